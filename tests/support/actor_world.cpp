@@ -6,6 +6,7 @@
 #include "hal/display/texture_upload.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat.h"
+#include "platform/low_stack.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/framework/heap.h"
@@ -46,6 +47,24 @@ fBase_c* make_scene() {
     auto* s = new (block) dScene_c();
     seat_bind(s, dscene_seat());
     return s;
+}
+
+void on_low_stack(const std::function<void()>& body) {
+    const int here = 0;
+    if (address_is_low(&here)) {
+        body();
+        return;
+    }
+    run_on_low_stack(
+        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
+
+std::vector<dActor_c*> all(u16 id) {
+    std::vector<dActor_c*> out;
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
+    return out;
 }
 
 }  // namespace actor_world

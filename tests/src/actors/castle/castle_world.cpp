@@ -1,13 +1,11 @@
 #include "tests/src/actors/castle/castle_world.h"
 
 #include <cstring>
-#include <functional>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/seat_services.h"
-#include "platform/low_stack.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/basement.h"
@@ -153,19 +151,6 @@ std::vector<DoorKindRow>& door_rows() {
     return rows;
 }
 
-// Every call takes a stack of its own for good (the low arena keeps them):
-// small ones, and none when the caller already runs on one.
-void on_low_stack(const std::function<void()>& body) {
-    const int here = 0;
-    if (address_is_low(&here)) {
-        body();
-        return;
-    }
-    run_on_low_stack(
-        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
-
 void frames(int n) {
     on_low_stack([n] {
         for (int i = 0; i < n; ++i) {
@@ -195,13 +180,6 @@ dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
     frames(2);
     dActor_c* live = dActor_c::FindWithUniqueId(serial);
     return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
-}
-
-std::vector<dActor_c*> all(u16 id) {
-    std::vector<dActor_c*> out;
-    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
-        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
-    return out;
 }
 
 Camera* camera() {

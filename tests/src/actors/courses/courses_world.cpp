@@ -5,7 +5,6 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
-#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_engine.h"
 #include "src/actors/courses/cloud.h"
@@ -76,17 +75,6 @@ FixtureCart& cart() {
 u16 model_file_id() { return u16(cart().id_of("obj/course.bmd")); }
 u16 broken_model_file_id() { return u16(cart().id_of("obj/broken.bmd")); }
 
-void on_low_stack(const std::function<void()>& body) {
-    const int here = 0;
-    if (address_is_low(&here)) {
-        body();
-        return;
-    }
-    run_on_low_stack(
-        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
-
 void frames(int n) {
     on_low_stack([n] {
         for (int i = 0; i < n; ++i) ProcessManager::StepFrame();
@@ -115,13 +103,6 @@ dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
     frames(1);
     dActor_c* live = dActor_c::FindWithUniqueId(serial);
     return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
-}
-
-std::vector<dActor_c*> all(u16 id) {
-    std::vector<dActor_c*> out;
-    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
-        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
-    return out;
 }
 
 void registration_pass() {
