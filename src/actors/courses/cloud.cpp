@@ -1,26 +1,15 @@
 // The cloud.
 #include "src/actors/courses/cloud.h"
 
-#include "hal/cartridge/load_file.h"
 #include "src/actors/courses/course_modules.h"
+#include "src/actors/courses/placed_model.h"
 
 s32 daObjKumo_c::InitResources(daObjKumo_c* c) {
-    SharedFilePtr* file = cloud_model_file();
-    void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
-    if (!data) return 0;
-    c->fileHeld = 1;
-    ModelBase::SetFile(&c->model, data, 1, 2);
-    if (!c->model.data.file) return 0;  // not set up: CleanupResources gives the file back
-    Mtx43::LoadRotationY(&c->model.transform, c->rotation[1]);
-    c->model.transform.m[3][0] = c->position.x >> 3;
-    c->model.transform.m[3][1] = c->position.y >> 3;
-    c->model.transform.m[3][2] = c->position.z >> 3;
-    return 1;
+    return placed_model_set_up(c, &c->model, &c->fileHeld, cloud_model_file(), 1, 2);
 }
 
 s32 daObjKumo_c::CleanupResources(daObjKumo_c* c) {
-    if (c->fileHeld && cloud_model_file()) SharedFilePtr::Release(cloud_model_file());
-    c->fileHeld = 0;
+    placed_model_release(&c->fileHeld, cloud_model_file());
     return 1;
 }
 

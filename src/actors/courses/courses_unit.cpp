@@ -17,17 +17,22 @@ using namespace slot;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+// An object of one model right after the actor, whose hosted table is the
+// cartridge's own in the game's image.
+template <class Object, u16 Profile> struct OneModelRow : UnitRow {
+    using base = ActorRoot;
+    using members = Members<Member<Model, offsetof(Object, model)>>;
+    static constexpr TableHome home = TableHome::Image;
+    static u32* image_table() { return image_actor_table(Profile).word; }
+};
+
 // The objects dispatch through the seat: its census counts their
 // destruction. Slot 9 is the shared model render (the model right after the
 // actor, drawn through its own table); 13 and 14 the generic traps.
-struct daObjKumo_c_row : UnitRow {
+struct daObjKumo_c_row : OneModelRow<daObjKumo_c, kProfileCloud> {
     static constexpr char class_name[] = "daObjKumo_c";
     static constexpr UnitId ids[] = {{kProfileCloud, "CLOUD", true}};
     static constexpr u32 size = kCloudFactorySize;
-    using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daObjKumo_c, model)>>;
-    static constexpr TableHome home = TableHome::Image;
-    static u32* image_table() { return image_actor_table(kProfileCloud).word; }
     using prelude = Calls<&ov039_module_setup>;
     using own = OwnSlots<Own<InitResources, &cshim_daObjKumo_c_InitResources>,
                          Own<CleanupResources, &cshim_daObjKumo_c_CleanupResources>,
@@ -36,14 +41,10 @@ struct daObjKumo_c_row : UnitRow {
 
 // The objects hold the class's own table; slot 6 keeps the body that returns
 // 1 (the billboard has no behaviour).
-struct daObjKb1Billboard_c_row : UnitRow {
+struct daObjKb1Billboard_c_row : OneModelRow<daObjKb1Billboard_c, kProfileOrangeBallBillboard> {
     static constexpr char class_name[] = "daObjKb1Billboard_c";
     static constexpr UnitId ids[] = {{kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", true}};
     static constexpr u32 size = kOrangeBallBillboardFactorySize;
-    using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daObjKb1Billboard_c, model)>>;
-    static constexpr TableHome home = TableHome::Image;
-    static u32* image_table() { return image_actor_table(kProfileOrangeBallBillboard).word; }
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov044";

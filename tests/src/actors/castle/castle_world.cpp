@@ -1,16 +1,11 @@
 #include "tests/src/actors/castle/castle_world.h"
 
 #include <cstring>
-#include <functional>
-#include <new>
 
 #include "hal/cartridge/load_file.h"
-#include "hal/display/texture_upload.h"
 #include "hosting/actors/actor_registry.h"
-#include "hosting/init/init_services.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/seat_services.h"
-#include "platform/low_stack.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/basement.h"
@@ -32,7 +27,6 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/camera/camera.h"
 #include "src/collision/bgw.h"
-#include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
@@ -45,7 +39,7 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage_words.h"
-#include "tests/src/models/model_fixture.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
@@ -79,17 +73,9 @@ template <u16 Id> fBase_c* counted() {
 SpawnInfo g_info[24];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {1, "CASTLE_SCENE", &g_scene_info, &scene_create, nullptr},
+        {1, "CASTLE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
         {kProfileDoor, "DOOR", &g_info[1], &Door_Create, &seat_Door},
         {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},
@@ -165,19 +151,6 @@ std::vector<DoorKindRow>& door_rows() {
     return rows;
 }
 
-// Every call takes a stack of its own for good (the low arena keeps them):
-// small ones, and none when the caller already runs on one.
-void on_low_stack(const std::function<void()>& body) {
-    const int here = 0;
-    if (address_is_low(&here)) {
-        body();
-        return;
-    }
-    run_on_low_stack(
-        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
-
 void frames(int n) {
     on_low_stack([n] {
         for (int i = 0; i < n; ++i) {
@@ -209,13 +182,6 @@ dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
     return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
 }
 
-std::vector<dActor_c*> all(u16 id) {
-    std::vector<dActor_c*> out;
-    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
-        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
-    return out;
-}
-
 Camera* camera() {
     if (!level_object_state().camera) level_object_state().camera = Camera::Create();
     return static_cast<Camera*>(level_object_state().camera);
@@ -229,26 +195,8 @@ void registration_pass() {
 
 void World::SetUp() {
     FixtureCart& c = cart();
-    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
-    ASSERT_NE(heap, nullptr);
-    scene_reset_for_tests();
+    ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();  // no mesh of an earlier test
-    __sinit_02074edc();
-    wipe_record_init();
-    seat_wipe_class_table();
-    fader_words() = {};
-    modeltest::ensure_texture_memory();
-    model_seats_install();
-    model_dispatch_tables_install();
-    seat_model_anim_tables();
-    seat_model_tables();
-    ReleaseSceneFileList();
-    InitTexVramAllocators(0x80000, 0x18000);
-    texture_upload_windows_reset();
-    model_upload_flag() = 1;
-    texcache_flush();
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
     stage_words_reset_for_tests();
     made().clear();
     level_object_state().camera = nullptr;

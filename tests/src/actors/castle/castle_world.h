@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "src/actors/castle/castle_services.h"
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
+#include "tests/support/actor_world.h"
 
 struct Camera;
 struct Player;
@@ -63,13 +63,13 @@ Camera* camera();
 // builders run.
 void registration_pass();
 // Runs the body on a low stack (spawns keep the addresses of locals).
-void on_low_stack(const std::function<void()>& body);
+using actor_world::on_low_stack;
 // Frames of the process lists, on the low stack.
 void frames(int n);
 // Spawns an actor and runs the frame that creates it; the live actor or null.
 dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}, const u16* rotation = nullptr);
 // The live actors of an id.
-std::vector<dActor_c*> all(u16 id);
+using actor_world::all;
 
 struct World : ::testing::Test {
     void SetUp() override;

@@ -1,26 +1,23 @@
 #include "tests/src/actors/courses/courses_world.h"
 
 #include <cstring>
-#include <new>
 
 #include "hal/cartridge/load_file.h"
-#include "hal/display/texture_upload.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
-#include "hosting/init/init_services.h"
-#include "platform/low_stack.h"
+#include "qvo/io/io.h"
 #include "render/gx/gx_engine.h"
 #include "src/actors/courses/cloud.h"
 #include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/orange_ball_billboard.h"
-#include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/g3d/g3.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
-#include "tests/src/models/model_fixture.h"
+#include "src/models/bmd.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
@@ -35,19 +32,11 @@ constexpr u32 kHeapBytes = 1 << 21;
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 SpawnInfo g_info[2];
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 // The scene, then the program's own rows of the two classes, each with a
 // record that says its id.
 const ActorClassRow* rows() {
     static ActorClassRow table[4];
-    table[0] = {1, "COURSES_SCENE", &g_scene_info, &scene_create, nullptr};
+    table[0] = {1, "COURSES_SCENE", &g_scene_info, &actor_world::make_scene, nullptr};
     int n = 1;
     for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
         if (r->id != kProfileCloud && r->id != kProfileOrangeBallBillboard) continue;
@@ -86,17 +75,6 @@ FixtureCart& cart() {
 u16 model_file_id() { return u16(cart().id_of("obj/course.bmd")); }
 u16 broken_model_file_id() { return u16(cart().id_of("obj/broken.bmd")); }
 
-void on_low_stack(const std::function<void()>& body) {
-    const int here = 0;
-    if (address_is_low(&here)) {
-        body();
-        return;
-    }
-    run_on_low_stack(
-        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
-
 void frames(int n) {
     on_low_stack([n] {
         for (int i = 0; i < n; ++i) ProcessManager::StepFrame();
@@ -127,13 +105,6 @@ dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
     return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
 }
 
-std::vector<dActor_c*> all(u16 id) {
-    std::vector<dActor_c*> out;
-    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
-        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
-    return out;
-}
-
 void registration_pass() {
     testing::internal::CaptureStdout();
     actor_registry_install_rows(rows());
@@ -142,25 +113,7 @@ void registration_pass() {
 
 void World::SetUp() {
     cart();
-    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
-    ASSERT_NE(heap, nullptr);
-    scene_reset_for_tests();
-    __sinit_02074edc();
-    wipe_record_init();
-    seat_wipe_class_table();
-    fader_words() = {};
-    modeltest::ensure_texture_memory();
-    model_seats_install();
-    model_dispatch_tables_install();
-    seat_model_anim_tables();
-    seat_model_tables();
-    ReleaseSceneFileList();
-    InitTexVramAllocators(0x80000, 0x18000);
-    texture_upload_windows_reset();
-    model_upload_flag() = 1;
-    texcache_flush();
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
+    ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     level_object_state().camera = nullptr;
     // The camera 8 units back along z, looking down -z.
     const s32 view[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -8 * 4096};

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "render/gx/frame_triangle.h"
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
+#include "tests/support/actor_world.h"
 
 struct SharedFilePtr;
 
@@ -25,7 +25,7 @@ inline constexpr fx32 kWhole = 4096;
 
 // Runs the body on a low stack (spawns keep the addresses of locals); at once
 // when it runs on one already.
-void on_low_stack(const std::function<void()>& body);
+using actor_world::on_low_stack;
 // Frames of the process lists, on the low stack.
 void frames(int n);
 // One frame whose 3D commands start from an empty triangle list; the
@@ -35,7 +35,7 @@ std::vector<FrameTriangle> drawn_frame();
 // creates it; the live actor or null.
 dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}, const u16* rotation = nullptr);
 // The live actors of an id.
-std::vector<dActor_c*> all(u16 id);
+using actor_world::all;
 // The registration pass of a level boot over the world's rows: the records
 // entered, the seat builders run.
 void registration_pass();

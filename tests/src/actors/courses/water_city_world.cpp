@@ -1,13 +1,9 @@
 #include "tests/src/actors/courses/water_city_world.h"
 
 #include <cstring>
-#include <new>
 
 #include "hal/cartridge/load_file.h"
-#include "hal/display/texture_upload.h"
 #include "hosting/actors/actor_registry.h"
-#include "hosting/init/init_services.h"
-#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/clock.h"
 #include "src/actors/courses/floating_raft.h"
@@ -16,7 +12,6 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
 #include "src/collision/hit_cylinder.h"
-#include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/framework.h"
 #include "src/framework/process_create.h"
@@ -27,7 +22,7 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "src/stage/stage_words.h"
-#include "tests/src/models/model_fixture.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
@@ -50,19 +45,11 @@ u16 g_handles[1760];
 SpawnInfo g_info[8];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 // The scene, then the program's own rows of the module's classes, each with a
 // record of its id.
 const ActorClassRow* rows() {
     static ActorClassRow table[10];
-    table[0] = {1, "WATER_CITY_SCENE", &g_scene_info, &scene_create, nullptr};
+    table[0] = {1, "WATER_CITY_SCENE", &g_scene_info, &actor_world::make_scene, nullptr};
     int n = 1;
     for (const u16 id : kProfiles)
         for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
@@ -132,17 +119,6 @@ const BgActorFiles* platform_files(u16 profile) {
     }
 }
 
-void on_low_stack(const std::function<void()>& body) {
-    const int here = 0;
-    if (address_is_low(&here)) {
-        body();
-        return;
-    }
-    run_on_low_stack(
-        96 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
-        const_cast<std::function<void()>*>(&body));
-}
-
 void frames(int n) {
     on_low_stack([n] {
         for (int i = 0; i < n; ++i) {
@@ -167,13 +143,6 @@ dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation, s8 area) {
     return live && !live->shouldBeKilled && live->state != kProcessDying ? live : nullptr;
 }
 
-std::vector<dActor_c*> all(u16 id) {
-    std::vector<dActor_c*> out;
-    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
-        if (!a->shouldBeKilled && a->state != kProcessDying) out.push_back(a);
-    return out;
-}
-
 bool gone(u32 serial) { return dActor_c::FindWithUniqueId(serial) == nullptr; }
 
 void touch(dBgActor_c* a, dActor_c* who) {
@@ -182,26 +151,8 @@ void touch(dBgActor_c* a, dActor_c* who) {
 
 void World::SetUp() {
     cart();
-    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
-    ASSERT_NE(heap, nullptr);
-    scene_reset_for_tests();
+    ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();
-    __sinit_02074edc();
-    wipe_record_init();
-    seat_wipe_class_table();
-    fader_words() = {};
-    modeltest::ensure_texture_memory();
-    model_seats_install();
-    model_dispatch_tables_install();
-    seat_model_anim_tables();
-    seat_model_tables();
-    ReleaseSceneFileList();
-    InitTexVramAllocators(0x80000, 0x18000);
-    texture_upload_windows_reset();
-    model_upload_flag() = 1;
-    texcache_flush();
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
     stage_words_reset_for_tests();
     level_object_state().camera = nullptr;
     game_level_words().versus_mode = 0;

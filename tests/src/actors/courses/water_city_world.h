@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "src/framework/actor.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/scene.h"
+#include "tests/support/actor_world.h"
 
 struct Player;
 struct SharedFilePtr;
@@ -53,12 +53,12 @@ RaftSetups& raft_setups();
 // references of the handles 1740/1741, 1749/1750 and 1751/1752).
 const BgActorFiles* platform_files(u16 profile);
 
-void on_low_stack(const std::function<void()>& body);
+using actor_world::on_low_stack;
 void frames(int n);
 // Spawns an actor by profile and runs the frame that creates it; the live
 // actor or null (refused by its InitResources).
 dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}, const u16* rotation = nullptr, s8 area = 0);
-std::vector<dActor_c*> all(u16 id);
+using actor_world::all;
 bool gone(u32 serial);
 // The mesh's touch callback, as the collision world calls it.
 void touch(dBgActor_c* a, dActor_c* who);

@@ -9,10 +9,7 @@
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/cartridge/orvelfs.h"
-#include "hal/display/texture_upload.h"
 #include "hosting/actors/actor_registry.h"
-#include "hosting/init/init_services.h"
-#include "src/fader/fader.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
@@ -62,6 +59,7 @@
 #include "src/framework/framework.h"
 #include "src/framework/process_create.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
@@ -70,7 +68,6 @@
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "tests/support/synthetic_model.h"
-#include "tests/src/models/model_fixture.h"
 
 namespace enemy_world {
 
@@ -250,17 +247,9 @@ fBase_c* real_cap() {
 }
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {1, "ENEMY_SCENE", &g_scene_info, &scene_create, nullptr},
+        {1, "ENEMY_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {kCoinIds[0], "TEST_COIN_A", nullptr, &counted<kCoinIds[0]>, &seat_plain},
         {kCoinIds[1], "TEST_COIN_B", nullptr, &counted<kCoinIds[1]>, nullptr},
         {kCoinIds[2], "TEST_COIN_C", nullptr, &counted<kCoinIds[2]>, nullptr},
@@ -476,27 +465,7 @@ SharedFilePtr* cap_files() {
 
 void World::SetUp() {
     FixtureCart& c = cart();
-    Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
-    ASSERT_NE(heap, nullptr);
-    scene_reset_for_tests();
-    // The fader globals the scene base installs its fader through.
-    __sinit_02074edc();
-    wipe_record_init();
-    seat_wipe_class_table();
-    fader_words() = {};
-    // The model tables and texture memory the cap models go to.
-    modeltest::ensure_texture_memory();
-    model_seats_install();
-    model_dispatch_tables_install();
-    seat_model_anim_tables();
-    seat_model_tables();
-    ReleaseSceneFileList();
-    InitTexVramAllocators(0x80000, 0x18000);
-    texture_upload_windows_reset();
-    model_upload_flag() = 1;
-    texcache_flush();
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
+    ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     stage_words_reset_for_tests();
     made().clear();
     level_paths().clear();

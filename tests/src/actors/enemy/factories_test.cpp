@@ -29,6 +29,7 @@
 #include "src/framework/process_list.h"
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -128,20 +129,13 @@ SpawnInfo* record_of(u16 id) {
     return r;
 }
 SpawnInfo g_scene_record{nullptr, 1, 0, 0, 0, 0, 0, 0};
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
 
 // The registry of the test: the scene, the hosting rows of the factories
 // here and the classes hosted elsewhere, as the program's rows give them.
 std::vector<ActorClassRow>& registry() {
     static std::vector<ActorClassRow> rows;
     rows.clear();
-    rows.push_back({1, "FACTORY_SCENE", &g_scene_record, &scene_create, nullptr});
+    rows.push_back({1, "FACTORY_SCENE", &g_scene_record, &actor_world::make_scene, nullptr});
     for (auto accessor : {&common_factory_rows, &cap_walker_rows, &seesaw_rows, &shockwave_rows})
         for (const ActorClassRow* r = accessor(&record_of); r->name[0]; ++r) rows.push_back(*r);
     struct Hand {

@@ -28,6 +28,7 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "src/player/player.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/game_heap.h"
 
 void script_commands_reset_for_tests();
@@ -72,17 +73,9 @@ fBase_c* cast_create() {
 
 SpawnInfo g_infos[2] = {{nullptr, 191, 0, 0, 0, 0, 0, 0}, {nullptr, 352, 0, 0, 0, 0, 0, 0}};
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
-fBase_c* scene_create() {
-    void* block = Memory::operator_new(sizeof(dScene_c));
-    if (!block) return nullptr;
-    auto* s = new (block) dScene_c();
-    seat_bind(s, dscene_seat());
-    return s;
-}
-
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {1, "CUTSCENE_SCENE", &g_scene_info, &scene_create, nullptr},
+        {1, "CUTSCENE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {191, "PLAYER", &g_infos[0], &player_create, &seat_plain},
         {352, "CUTSCENE_OBJECT", &g_infos[1], &cast_create, &seat_CutsceneObject},
         {0, "", nullptr, nullptr, nullptr},

@@ -1,0 +1,35 @@
+// What the actor classes' test worlds share: the fresh actor world every test
+// starts from (a game heap over a region of their own, no scene, the fader
+// globals built and no wipe, the model seats and dispatch tables seated over
+// the texture memory, no scene files and empty texture VRAM, an empty actor
+// list and no closest player), the scene their registry rows make, the low
+// stacks their spawns and frames run on, and the live actors of an id. What
+// a world keeps of its own (the stage words, the collision world, the level
+// words, its player, its registry rows) it sets after the reset.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "hosting/types.h"
+
+struct Heap;
+struct dActor_c;
+struct fBase_c;
+
+namespace actor_world {
+
+// Installs the game heap over `bytes` at `region`, then resets the rest; null,
+// with nothing else reset, when the heap cannot be made.
+Heap* reset(u8* region, u32 bytes);
+// A scene of the scene base from the current heap, its seat bound; null when
+// the heap has no room.
+fBase_c* make_scene();
+// Runs the body on a low stack (spawns keep the addresses of locals); at once
+// when it runs on one already. Every call takes a small stack of its own for
+// good (the low arena keeps every stack it hands out).
+void on_low_stack(const std::function<void()>& body);
+// The live actors of an id: listed, neither marked for destruction nor dying.
+std::vector<dActor_c*> all(u16 id);
+
+}  // namespace actor_world
