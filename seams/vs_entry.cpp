@@ -40,7 +40,7 @@ WEAK VsGlobals& vs_globals() {
 }
 
 WEAK bool vs_entry_scene_data(VsEntrySceneData*) { return false; }
-WEAK void level_preload_announce(int) {}
+WEAK void Level_PreloadOverlay(int) {}
 WEAK u8& level_preload_pending() { return g_preload_pending; }
 WEAK void VsTextOff() {}
 WEAK void VsShowWinnerName(int) {}

@@ -89,7 +89,7 @@ void VsBootMatch(u32, int stage) {
 }
 
 void VsAnnounceLevel(int level) {
-    level_preload_announce(level);
+    Level_PreloadOverlay(level);
     level_preload_pending() = 1;
 }
 

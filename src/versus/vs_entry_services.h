@@ -74,8 +74,8 @@ u16 player_keys_pressed(int player);
 // player without one).
 void SetControlMode(int player, u8 mode);
 
-// The level loader's preload: the level announced, and its pending byte.
-void level_preload_announce(int level);
+// The level loader's preload of a level's overlay, and its pending byte.
+void Level_PreloadOverlay(int level);
 u8& level_preload_pending();
 // The loopback transport configured from the environment, once per process
 // (hal/online, built; the transport word of the direct boot is read there).
