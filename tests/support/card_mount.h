@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
+#include <list>
 
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/fs_catalogue.h"
@@ -14,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/low_arena.h"
 #include "platform/low_stack.h"
+#include "qvo/io/io.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/run_vornax.h"
 
@@ -43,4 +46,19 @@ inline void mount_fixture_cart(const FixtureCart& cart, const TempDir& root, Han
         },
         nullptr);
     testing::internal::GetCapturedStderr();
+}
+
+// A test world's cartridge: built from `files`, finished by `prepare` (the
+// handles the build leaves empty), and mounted in a folder of its own after
+// the I/O start. The cartridge and its folder last until the process ends
+// (the folder is removed then); the world keeps the pointer.
+inline FixtureCart* mount_world_cart(const std::vector<CartFile>& files, HandleTable table = HandleTable::Keep,
+                                     const std::function<void(FixtureCart&)>& prepare = {}) {
+    static std::list<TempDir> roots;
+    io_init();
+    auto* cart = new FixtureCart;
+    cart->build(files);
+    if (prepare) prepare(*cart);
+    mount_fixture_cart(*cart, roots.emplace_back(), table);
+    return cart;
 }

@@ -7,7 +7,6 @@
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/seat_services.h"
 #include "qvo/backup/backup_services.h"
-#include "qvo/io/io.h"
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/clock.h"
@@ -109,18 +108,11 @@ const ActorClassRow* rows() {
 }
 
 FixtureCart& cart() {
-    static FixtureCart* c = [] {
-        io_init();
-        static TempDir root;
-        auto* made_cart = new FixtureCart;
-        made_cart->build({{"BUILDTIME", Bytes(40, 'x')},
-                          {"obj/castle.bmd", synthetic_model::bmd()},
-                          {"obj/extra.bmd", synthetic_model::bmd()},
-                          {"obj/door.bca", synthetic_model::bca(kDoorFrames, 0, 0, 0)},
-                          {"obj/castle.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
-        mount_fixture_cart(*made_cart, root);
-        return made_cart;
-    }();
+    static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
+                                              {"obj/castle.bmd", synthetic_model::bmd()},
+                                              {"obj/extra.bmd", synthetic_model::bmd()},
+                                              {"obj/door.bca", synthetic_model::bca(kDoorFrames, 0, 0, 0)},
+                                              {"obj/castle.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
     return *c;
 }
 

@@ -5,7 +5,6 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
-#include "qvo/io/io.h"
 #include "render/gx/gx_engine.h"
 #include "src/actors/courses/cloud.h"
 #include "src/actors/courses/course_modules.h"
@@ -53,20 +52,14 @@ const ActorClassRow* rows() {
 }
 
 FixtureCart& cart() {
-    static FixtureCart* c = [] {
-        io_init();
-        static TempDir root;
-        auto* made = new FixtureCart;
-        made->build({{"BUILDTIME", Bytes(40, 'x')},
-                     {"obj/course.bmd", synthetic_model::bmd()},
-                     {"obj/broken.bmd", Bytes(64, 0x5A)}});
-        // Both modules' numbers are handles: they name the model.
-        made->handles.assign(kOrangeBallBillboardModelFile + 1, 0);
-        made->handles[kCloudModelFile] = u16(made->id_of("obj/course.bmd"));
-        made->handles[kOrangeBallBillboardModelFile] = u16(made->id_of("obj/course.bmd"));
-        mount_fixture_cart(*made, root, HandleTable::FromCart);
-        return made;
-    }();
+    static FixtureCart* c = mount_world_cart(
+        {{"BUILDTIME", Bytes(40, 'x')}, {"obj/course.bmd", synthetic_model::bmd()}, {"obj/broken.bmd", Bytes(64, 0x5A)}},
+        HandleTable::FromCart, [](FixtureCart& made) {
+            // Both modules' numbers are handles: they name the model.
+            made.handles.assign(kOrangeBallBillboardModelFile + 1, 0);
+            made.handles[kCloudModelFile] = u16(made.id_of("obj/course.bmd"));
+            made.handles[kOrangeBallBillboardModelFile] = u16(made.id_of("obj/course.bmd"));
+        });
     return *c;
 }
 

@@ -4,7 +4,6 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
-#include "qvo/io/io.h"
 #include "src/actors/castle/clock.h"
 #include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
@@ -66,16 +65,9 @@ const ActorClassRow* rows() {
 }
 
 FixtureCart& cart() {
-    static FixtureCart* c = [] {
-        io_init();
-        static TempDir root;
-        auto* made_cart = new FixtureCart;
-        made_cart->build({{"BUILDTIME", Bytes(40, 'x')},
-                          {"obj/wc.bmd", synthetic_model::bmd()},
-                          {"obj/wc.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
-        mount_fixture_cart(*made_cart, root);
-        return made_cart;
-    }();
+    static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
+                                              {"obj/wc.bmd", synthetic_model::bmd()},
+                                              {"obj/wc.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
     return *c;
 }
 

@@ -53,7 +53,6 @@
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
-#include "qvo/io/io.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
@@ -362,22 +361,15 @@ kcl_fixture::Options floor_options() {
 }
 
 FixtureCart& cart() {
-    static FixtureCart* c = [] {
-        io_init();
-        static TempDir root;
-        auto* made_cart = new FixtureCart;
-        made_cart->build({{"BUILDTIME", Bytes(40, 'x')},
-                          {"obj/cap0.bmd", synthetic_model::bmd()},
-                          {"obj/cap1.bmd", synthetic_model::bmd()},
-                          {"obj/cap2.bmd", synthetic_model::bmd()},
-                          {"obj/other.bmd", synthetic_model::bmd()},
-                          {"obj/broken.bmd", Bytes(64, 0x5A)},
-                          {"obj/anim.bca", synthetic_model::bca(8, 0x400, 0, 0)},
-                          {"obj/floor.kcl", kcl_fixture::build(floor_tris(), floor_options())},
-                          {"obj/block.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
-        mount_fixture_cart(*made_cart, root);
-        return made_cart;
-    }();
+    static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
+                                              {"obj/cap0.bmd", synthetic_model::bmd()},
+                                              {"obj/cap1.bmd", synthetic_model::bmd()},
+                                              {"obj/cap2.bmd", synthetic_model::bmd()},
+                                              {"obj/other.bmd", synthetic_model::bmd()},
+                                              {"obj/broken.bmd", Bytes(64, 0x5A)},
+                                              {"obj/anim.bca", synthetic_model::bca(8, 0x400, 0, 0)},
+                                              {"obj/floor.kcl", kcl_fixture::build(floor_tris(), floor_options())},
+                                              {"obj/block.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
     return *c;
 }
 

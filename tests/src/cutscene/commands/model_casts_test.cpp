@@ -20,17 +20,10 @@ using namespace cutscene_world;
 namespace {
 
 FixtureCart& cart() {
-    static FixtureCart* c = [] {
-        io_init();
-        static TempDir root;
-        auto* made = new FixtureCart;
-        made->build({{"BUILDTIME", Bytes(40, 'x')},
-                     {"demo/cast.bmd", synthetic_model::bmd()},
-                     {"demo/cast.bca", synthetic_model::bca(8, 0x100, 0, 0x1000)},
-                     {"demo/broken.bmd", Bytes(64, 0x5A)}});
-        mount_fixture_cart(*made, root);
-        return made;
-    }();
+    static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
+                                              {"demo/cast.bmd", synthetic_model::bmd()},
+                                              {"demo/cast.bca", synthetic_model::bca(8, 0x100, 0, 0x1000)},
+                                              {"demo/broken.bmd", Bytes(64, 0x5A)}});
     return *c;
 }
 

@@ -11,7 +11,6 @@
 #include "hal/cartridge/orvelfs.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
-#include "qvo/io/io.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
@@ -27,27 +26,22 @@ inline void run_low(const std::function<void()>& body) {
 
 inline FixtureCart& cart() {
     static FixtureCart* c = [] {
-        io_init();
         Bytes kcl = kcl_fixture::build(kcl_fixture::test_scene());
         Bytes damaged = kcl;
         const u32 past = u32(damaged.size()) * 2;
         std::memcpy(&damaged[12], &past, 4);
-        static TempDir root;
-        auto* made = new FixtureCart;
-        made->build({{"BUILDTIME", Bytes(40, 'x')},
-                     {"obj/arrow_l.bmd", synthetic_model::bmd()},
-                     {"obj/arrow_l.kcl", kcl},
-                     {"obj/arrow_r.bmd", synthetic_model::bmd()},
-                     {"obj/arrow_r.kcl", kcl},
-                     {"obj/broken.kcl", damaged},
-                     {"obj/brick.bmd", synthetic_model::bmd()},
-                     {"obj/brick.kcl", kcl},
-                     {"obj/black.bmd", synthetic_model::bmd()},
-                     {"obj/black.kcl", kcl},
-                     {"obj/wall.bmd", synthetic_model::bmd()},
-                     {"obj/wall.kcl", kcl}});
-        mount_fixture_cart(*made, root);
-        return made;
+        return mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
+                                 {"obj/arrow_l.bmd", synthetic_model::bmd()},
+                                 {"obj/arrow_l.kcl", kcl},
+                                 {"obj/arrow_r.bmd", synthetic_model::bmd()},
+                                 {"obj/arrow_r.kcl", kcl},
+                                 {"obj/broken.kcl", damaged},
+                                 {"obj/brick.bmd", synthetic_model::bmd()},
+                                 {"obj/brick.kcl", kcl},
+                                 {"obj/black.bmd", synthetic_model::bmd()},
+                                 {"obj/black.kcl", kcl},
+                                 {"obj/wall.bmd", synthetic_model::bmd()},
+                                 {"obj/wall.kcl", kcl}});
     }();
     return *c;
 }
