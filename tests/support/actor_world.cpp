@@ -67,4 +67,15 @@ std::vector<dActor_c*> all(u16 id) {
     return out;
 }
 
+void mark_all_for_destruction(dActor_c* keep) {
+    on_low_stack([keep] {
+        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
+            if (a != keep) a->MarkForDestruction();
+    });
+}
+
+void release_all(SharedFilePtr* file) {
+    while (file && file->ref_count > 0 && file->data) SharedFilePtr::Release(file);
+}
+
 }  // namespace actor_world

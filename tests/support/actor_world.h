@@ -3,7 +3,8 @@
 // globals built and no wipe, the model seats and dispatch tables seated over
 // the texture memory, no scene files and empty texture VRAM, an empty actor
 // list and no closest player), the scene their registry rows make, the low
-// stacks their spawns and frames run on, and the live actors of an id. What
+// stacks their spawns and frames run on, the live actors of an id, and the
+// take-down: every actor marked, every file reference dropped. What
 // a world keeps of its own (the stage words, the collision world, the level
 // words, its player, its registry rows) it sets after the reset.
 #pragma once
@@ -16,6 +17,7 @@
 struct Heap;
 struct dActor_c;
 struct fBase_c;
+struct SharedFilePtr;
 
 namespace actor_world {
 
@@ -31,5 +33,11 @@ fBase_c* make_scene();
 void on_low_stack(const std::function<void()>& body);
 // The live actors of an id: listed, neither marked for destruction nor dying.
 std::vector<dActor_c*> all(u16 id);
+// Marks every listed actor but `keep` (null: none kept) for destruction, on a
+// low stack; the next frames take them down.
+void mark_all_for_destruction(dActor_c* keep = nullptr);
+// Drops every reference a shared file still holds (nothing for null or an
+// empty file), so that no file remembers the test heap's blocks.
+void release_all(SharedFilePtr* file);
 
 }  // namespace actor_world

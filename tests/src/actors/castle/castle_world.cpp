@@ -236,13 +236,10 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
-    on_low_stack([] {
-        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
-            if (a != player()) a->MarkForDestruction();
-    });
+    actor_world::mark_all_for_destruction(player());
     frames(1);
     for (SharedFilePtr* h : {&g_files[0], &g_files[1], &g_files[2], &g_extra_file})
-        while (h->ref_count > 0 && h->data) SharedFilePtr::Release(h);
+        actor_world::release_all(h);
     level_object_state().camera = nullptr;
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};

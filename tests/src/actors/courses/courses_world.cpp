@@ -117,9 +117,7 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
-    on_low_stack([] {
-        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a)) a->MarkForDestruction();
-    });
+    actor_world::mark_all_for_destruction();
     frames(2);
     for (SharedFilePtr* h : {cloud_model_file(), orange_ball_billboard_file()})
         if (h) EXPECT_EQ(h->ref_count, 0) << "every actor gave its model back";

@@ -181,14 +181,11 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
-    on_low_stack([] {
-        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
-            if (a != player()) a->MarkForDestruction();
-    });
+    actor_world::mark_all_for_destruction(player());
     frames(2);
     for (u16 h : kWaterCityFiles)
         if (SharedFilePtr* f = water_city_file(h))
-            while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
+            actor_world::release_all(f);
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     collider_list_head() = nullptr;

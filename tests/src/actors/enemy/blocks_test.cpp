@@ -29,6 +29,7 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ struct Blocks : enemy_world::World {
     }
     void TearDown() override {
         for (SharedFilePtr& h : g_handles)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         // Nothing of this test's meshes, level or event bits is left for the
         // next one.
         collision_world_reset_for_tests();
@@ -482,7 +483,7 @@ namespace {
 struct Switches : Blocks {
     void TearDown() override {
         for (SharedFilePtr& h : g_switch_handles)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         Blocks::TearDown();
     }
     static ExclamationSwitch* make(u32 param) {
@@ -601,7 +602,7 @@ namespace {
 struct Tags : Blocks {
     void TearDown() override {
         for (SharedFilePtr& h : g_bg_handles)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         Blocks::TearDown();
     }
 };

@@ -22,6 +22,7 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -75,12 +76,12 @@ struct Coins : enemy_world::World {
         });
         collider_list_head() = nullptr;
         for (SharedFilePtr& h : g_models)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         for (SharedFilePtr& h : g_switch_handles)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         if (const BrickBlockFiles* bricks = brick_block_file_table())
             for (SharedFilePtr* h : {bricks[0].model.get(), bricks[0].kcl.get()})
-                while (h && h->ref_count > 0 && h->data) SharedFilePtr::Release(h);
+                actor_world::release_all(h);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;

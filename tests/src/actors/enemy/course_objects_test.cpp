@@ -27,6 +27,7 @@
 #include "src/models/bmd.h"
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ struct CourseObjects : enemy_world::World {
     void TearDown() override {
         for (SharedFilePtr* f : {&g_lift_model, &g_log_model, &g_seaweed_model, &g_lift_kcl, &g_log_kcl,
                                  mushroom_model_file(kProfileMegaMushroom, false)})
-            while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
+            actor_world::release_all(f);
         collision_world_reset_for_tests();
         actor_run_all() = 0;
         enemy_world::level_paths().clear();

@@ -20,6 +20,7 @@
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ struct Crates : enemy_world::World {
     }
     void TearDown() override {
         for (SharedFilePtr& h : g_crate_handles)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;

@@ -491,12 +491,11 @@ void World::TearDown() {
     List_UnlinkAll();
     // Every cap file back, so that nothing remembers the heap's blocks.
     for (int i = 0; i < 7; ++i)
-        while (cap_files()[i].ref_count > 0 && cap_files()[i].data) SharedFilePtr::Release(&cap_files()[i]);
+        actor_world::release_all(&cap_files()[i]);
     for (int i = 0; i < 2; ++i)
-        while (common_files()[i].ref_count > 0 && common_files()[i].data) SharedFilePtr::Release(&common_files()[i]);
+        actor_world::release_all(&common_files()[i]);
     for (int i = 0; i < 3; ++i)
-        while (bomb_model_files()[i].ref_count > 0 && bomb_model_files()[i].data)
-            SharedFilePtr::Release(&bomb_model_files()[i]);
+        actor_world::release_all(&bomb_model_files()[i]);
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     game_heap::uninstall();

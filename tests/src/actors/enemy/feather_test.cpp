@@ -20,6 +20,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Feathers : enemy_world::World {
             frames(1);
         });
         collider_list_head() = nullptr;
-        while (g_file.ref_count > 0 && g_file.data) SharedFilePtr::Release(&g_file);
+        actor_world::release_all(&g_file);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;

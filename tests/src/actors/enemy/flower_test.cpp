@@ -21,6 +21,7 @@
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ struct World : enemy_world::World {
         });
         collider_list_head() = nullptr;
         for (SharedFilePtr& h : g_files)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;

@@ -1,4 +1,5 @@
 #include "tests/src/actors/enemy/grounds_world.h"
+#include "tests/support/actor_world.h"
 
 #include <cstring>
 
@@ -67,10 +68,6 @@ void reset_handles() {
     for (int i = 0; i < 2; ++i) *shared_block_model_handle(i) = {model, 0, 0, nullptr};
 }
 
-void release_all(SharedFilePtr* f) {
-    while (f->ref_count > 0 && f->data) SharedFilePtr::Release(f);
-}
-
 
 }  // namespace
 
@@ -123,6 +120,7 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
+    using actor_world::release_all;
     for (Handle& h : g_castle) release_all(&h.handle);
     for (SharedFilePtr& f : g_fish) release_all(&f);
     for (SharedFilePtr& f : g_butterfly) release_all(&f);

@@ -35,6 +35,7 @@
 #include "src/framework/factories.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/actor_world.h"
 
 namespace lifts_test {
 
@@ -175,7 +176,7 @@ struct LiftWorld : enemy_world::World {
     void TearDown() override {
         // Every model file back, so that nothing remembers the heap's blocks.
         for (SharedFilePtr* h : {&g_model, &g_marker, &g_bomb, &g_anim})
-            while (h->ref_count > 0 && h->data) SharedFilePtr::Release(h);
+            actor_world::release_all(h);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         game_player_count_set(0);

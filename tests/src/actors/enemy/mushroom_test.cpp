@@ -18,6 +18,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ struct Mushrooms : enemy_world::World {
         });
         collider_list_head() = nullptr;
         for (SharedFilePtr& h : g_files)
-            while (h.ref_count > 0 && h.data) SharedFilePtr::Release(&h);
+            actor_world::release_all(&h);
         delete g_flags;
         g_flags = nullptr;
         collision_world_reset_for_tests();

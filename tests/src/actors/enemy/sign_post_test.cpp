@@ -28,6 +28,7 @@
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/actor_world.h"
 
 namespace sign_test {
 
@@ -81,7 +82,7 @@ struct SignPosts : enemy_world::World {
         player()->position = {0, 0, 100 * kWhole};
     }
     void TearDown() override {
-        while (g_model.ref_count > 0 && g_model.data) SharedFilePtr::Release(&g_model);
+        actor_world::release_all(&g_model);
         collision_world_reset_for_tests();
         collider_list_head() = nullptr;
         closest_player_cache() = {};

@@ -33,6 +33,7 @@
 #include "src/framework/soft_reset.h"
 #include "src/player/player_event_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/actor_world.h"
 
 // This program's light beam and portrait load no model: the test cartridge
 // has no files of theirs.
@@ -70,7 +71,7 @@ struct SmallObjects : enemy_world::World {
         });
         collider_list_head() = nullptr;
         for (SharedFilePtr& f : g_tree_files)
-            while (f.ref_count > 0 && f.data) SharedFilePtr::Release(&f);
+            actor_world::release_all(&f);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
