@@ -299,11 +299,7 @@ void DrawTexturedGrid(const TexturedGrid* grid) {
     w32(TEXIMAGE_PARAM, (grid->image_address >> 3) | (grid->format_word & 0x3FF00000u));
     const u32 format = (grid->format_word >> 26) & 7;
     w32(PLTT_BASE, grid->palette_address >> (format == 2 ? 3 : 4));
-    // Both faces: the strips run each column's vertex in a row before the one
-    // in the next row up, so a grid seen from its lit side (its normals face
-    // the light along -z) turns its back to the viewer, and with front faces
-    // alone nothing of it would show.
-    w32(POLYGON_ATTR, 0x011F00C8u);
+    w32(POLYGON_ATTR, 0x011F0088u);
     for (int i = 0; i < 3; ++i) w32(MTX_SCALE, 0x10000);
     const GridVertex* v = grid->vertices.get();
     const u32 columns = grid->columns;
@@ -313,11 +309,15 @@ void DrawTexturedGrid(const TexturedGrid* grid) {
         w32(VTX_16, (u32(p.y >> 7) << 16) | (u32(p.x >> 7) & 0xFFFF));
         w32(VTX_16, u32(p.z >> 7) & 0xFFFF);
     };
-    for (u32 r = 0; r + 1 < grid->rows; ++r) {
+    // One strip per pair of neighbouring columns, walking up the rows: each
+    // point, then the one beside it. A grid laid out rows upward and columns
+    // rightward so winds counter-clockwise, its front towards a viewer on the
+    // side its normals point to.
+    for (u32 c = 0; c + 1 < columns; ++c) {
         w32(BEGIN_VTXS, 2);
-        for (u32 c = 0; c < columns; ++c) {
+        for (u32 r = 0; r < grid->rows; ++r) {
             send(v[r * columns + c]);
-            send(v[(r + 1) * columns + c]);
+            send(v[r * columns + c + 1]);
         }
         w32(END_VTXS, 0);
     }

@@ -52,7 +52,7 @@ struct TexturedGrid {
 static_assert(sizeof(TexturedGrid) == 32);
 namespace G3 {
 // Draws the grid through its matrix and the camera's as triangle strips of
-// two rows each, lit by light 3 along -z.
+// two neighbouring columns each, front faces only, lit by light 3 along -z.
 void DrawTexturedGrid(const TexturedGrid* grid);
 }  // namespace G3
 

@@ -277,24 +277,25 @@ TEST_F(G3Writes, TheToonCycleTurnsByOnePairAndBlends) {
 }
 
 
-TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
+TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoNeighbouringColumns) {
     static const Matrix4x3 placement{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {4096, 2 * 4096, 3 * 4096}}};
     s32* camera = game_camera_matrix();
     const s32 identity[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
     std::memcpy(camera, identity, sizeof identity);
-    // Three rows of two columns; vertex (r, c) at (c, -r) units, z = r + c.
-    static GridVertex vertices[6];
+    // Three rows of three columns, laid out as the lineup's picture is: vertex
+    // (r, c) at (c, r) units, rows upward, z = r + c.
+    static GridVertex vertices[9];
     for (u32 r = 0; r < 3; ++r)
-        for (u32 c = 0; c < 2; ++c)
-            vertices[r * 2 + c] = {s32(c) * 4096, -s32(r) * 4096, s32(r + c) * 4096, 0x100u + r * 2 + c,
-                                   0x200u + r * 2 + c};
+        for (u32 c = 0; c < 3; ++c)
+            vertices[r * 3 + c] = {s32(c) * 4096, s32(r) * 4096, s32(r + c) * 4096, 0x100u + r * 3 + c,
+                                   0x200u + r * 3 + c};
     struct Case {
         u32 format, palette_shift;
     };
     for (const Case k : {Case{2, 3}, Case{3, 4}}) {
         writes().clear();
         static TexturedGrid grid;
-        grid = {&placement, 0x12345678, 0x0BADF00D, 0x8000, k.format << 26 | 0x00B00000u | 0xC00FFFFFu, 0x400, 3, 2,
+        grid = {&placement, 0x12345678, 0x0BADF00D, 0x8000, k.format << 26 | 0x00B00000u | 0xC00FFFFFu, 0x400, 3, 3,
                 vertices};
         G3::DrawTexturedGrid(&grid);
         EXPECT_EQ(to(TEXIMAGE_PARAM), std::vector<u32>{0x1000u | k.format << 26 | 0x00B00000u})
@@ -305,7 +306,7 @@ TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
     EXPECT_EQ(to(LIGHT_COLOR), std::vector<u32>{0xC0007FFFu});
     EXPECT_EQ(to(DIF_AMB), std::vector<u32>{0x12345678u});
     EXPECT_EQ(to(SPE_EMI), std::vector<u32>{0x0BADF00Du});
-    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{0x011F00C8u}) << "light 3, both faces, alpha 31, polygon id 1";
+    EXPECT_EQ(to(POLYGON_ATTR), std::vector<u32>{0x011F0088u}) << "light 3, front faces, alpha 31, polygon id 1";
     EXPECT_EQ(to(MTX_MODE), (std::vector<u32>{2, 1}));
     EXPECT_EQ(to(MTX_SCALE), (std::vector<u32>{0x10000, 0x10000, 0x10000}));
     EXPECT_EQ(to(MTX_PUSH).size(), 1u);
@@ -320,12 +321,12 @@ TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
     }
     EXPECT_EQ(to(BEGIN_VTXS), (std::vector<u32>{2, 2}));
     EXPECT_EQ(to(END_VTXS).size(), 2u);
-    // Each strip takes this row's vertex, then the next row's, column by column.
+    // Each strip takes a column's vertex, then the one beside it, row by row.
     std::vector<u32> want_vtx, want_normal, want_tex;
-    for (u32 r = 0; r < 2; ++r)
-        for (u32 c = 0; c < 2; ++c)
-            for (u32 rr : {r, r + 1}) {
-                const GridVertex& v = vertices[rr * 2 + c];
+    for (u32 c = 0; c < 2; ++c)
+        for (u32 r = 0; r < 3; ++r)
+            for (u32 cc : {c, c + 1}) {
+                const GridVertex& v = vertices[r * 3 + cc];
                 want_vtx.push_back(u32(v.y >> 7) << 16 | (u32(v.x >> 7) & 0xFFFF));
                 want_vtx.push_back(u32(v.z >> 7) & 0xFFFF);
                 want_normal.push_back(v.normal);
@@ -334,6 +335,20 @@ TEST_F(G3Writes, ATexturedGridGoesOutAsStripsOfTwoRows) {
     EXPECT_EQ(to(VTX_16), want_vtx);
     EXPECT_EQ(to(NORMAL), want_normal);
     EXPECT_EQ(to(TEXCOORD), want_tex);
+    // Seen from +z, where the normals of such a picture point, the first
+    // triangle of each strip runs counter-clockwise: its front faces the viewer.
+    const std::vector<u32> sent = to(VTX_16);
+    ASSERT_EQ(sent.size(), 2u * 2 * 3 * 2);
+    for (size_t strip = 0; strip < 2; ++strip) {
+        double x[3], y[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const u32 xy = sent[(strip * 6 + k) * 2];
+            x[k] = s16(xy & 0xFFFF);
+            y[k] = s16(xy >> 16);
+        }
+        const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        EXPECT_GT(area, 0) << "strip " << strip;
+    }
     // Each vertex's words go texture coordinate, normal, position.
     std::vector<u32> order;
     for (const Write& w : writes())

@@ -92,10 +92,10 @@ std::vector<Rect> scene_rects(int local) {
     std::vector<Rect> out;
     const double fx = kFloorX * kStageScale, fnear = kFloorNearZ * kStageScale, ffar = kFloorFarZ * kStageScale;
     out.push_back({1, 0, {-fx, 0, ffar}, {fx, 0, fnear}, kFloor});
-    // The picture's grid, seen from its lit side: its strips turn their backs
-    // to the camera, and it is drawn from both sides.
+    // The picture's grid shows its front only, towards +z, where its normals
+    // point and the camera stands.
     out.push_back({2, kPictureZ, {-kPictureHalf, kPictureCentreY - kPictureHalf, 0},
-                   {kPictureHalf, kPictureCentreY + kPictureHalf, 0}, kPicture});
+                   {kPictureHalf, kPictureCentreY + kPictureHalf, 0}, kPicture, +1});
     for (int slot = 0; slot < 4; ++slot) {
         const double x = runner_x(slot);
         const double lift = body_lift(slot, local);
