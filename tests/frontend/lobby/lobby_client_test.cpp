@@ -192,10 +192,17 @@ TEST_F(LobbyWorker, AChatWithNoRoomLeavesTheLobbyFreeForTheNextRequest) {
 }
 
 TEST_F(LobbyWorker, OneRequestAtATime) {
-    ASSERT_TRUE(client().submit(kLobbyChat, "first", "", ""));
-    EXPECT_FALSE(client().submit(kLobbyCreate, "|Ann", "", ""));
+    // The lobby holds the first request's reply back, so that it is surely
+    // still under way when the second comes.
+    lobby_test::ScriptedReply stalled = scripted(kRoomReply);
+    stalled.stall_before_reply = true;
+    lobby_->script("create", {stalled});
+    ASSERT_TRUE(client().submit(kLobbyCreate, "|Ann", "", ""));
+    EXPECT_FALSE(client().submit(kLobbyJoin, "QX7R2B|Bea", "", "")) << "a second request while one is under way";
     wait_view([](const LobbyView& v) { return !v.busy; });
-    EXPECT_TRUE(lobby_->requests().empty()) << "the refused create was sent";
+    const auto requests = lobby_->requests();
+    ASSERT_EQ(requests.size(), 1u) << "the refused join was sent";
+    EXPECT_EQ(action_of(requests[0]), "create");
 }
 
 TEST_F(LobbyWorker, BusyViewSaysWhatIsUnderWay) {
