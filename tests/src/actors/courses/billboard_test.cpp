@@ -66,7 +66,10 @@ TEST_F(Billboard, TurnedAQuarterAboutYByItsYawAndNotTiltedByItsXAngle) {
             const float depth = c.z + 8.0f;  // -x of the model's corner
             EXPECT_TRUE(std::fabs(depth - 2.0f) < 0.01f || std::fabs(depth - 0.5f) < 0.01f) << depth;
         }
-        // Later frames draw it the same: the matrix is set once.
+        // Later frames draw it the same, wherever it has been moved or turned
+        // since: the matrix is set once, at spawn.
+        b->position.x += 3 * courses_world::kWhole;
+        b->rotation[1] = u16(b->rotation[1] + 0x2000);
         const std::vector<Corner> again = first_square(courses_world::drawn_frame());
         ASSERT_EQ(again.size(), corners.size());
         for (std::size_t i = 0; i < again.size(); ++i) {

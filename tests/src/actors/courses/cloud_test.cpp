@@ -94,6 +94,8 @@ TEST_F(Cloud, TheDistancesAreMeasuredFromEachCloudsOwnViewSpacePoint) {
         EXPECT_EQ(polygon_id(far_out), 4);
         // The first cloud's point near the second: measured from there, the
         // second is nearer than the first itself. The second's point stays.
+        // (The actor base works the point out only for an actor with a clip
+        // range, which a cloud has not; the test puts it there.)
         near_origin->cameraPosition = {1000 * kWhole, 0, 0};
         courses_world::frames(1);
         EXPECT_EQ(polygon_id(near_origin), 4);

@@ -119,8 +119,10 @@ void World::SetUp() {
 void World::TearDown() {
     actor_world::mark_all_for_destruction();
     frames(2);
-    for (SharedFilePtr* h : {cloud_model_file(), orange_ball_billboard_file()})
-        if (h) EXPECT_EQ(h->ref_count, 0) << "every actor gave its model back";
+    for (SharedFilePtr* h : {cloud_model_file(), orange_ball_billboard_file()}) {
+        ASSERT_NE(h, nullptr) << "the registration pass set both modules up";
+        EXPECT_EQ(h->ref_count, 0) << "every actor gave its model back";
+    }
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     ReleaseSceneFileList();

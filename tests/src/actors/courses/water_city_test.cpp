@@ -6,6 +6,7 @@
 // shared rotating and floating platforms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -74,7 +75,10 @@ TEST_F(WaterCity, EachBuilderWritesTheBaseFillerTheUnitsTrapsAndItsOwnSlots) {
             const u32* t = table_of(a);
             for (int k = 0; k < 31; ++k) {
                 if (k == 13 || k == 14) continue;
-                if (c.own.count(k)) EXPECT_NE(t[k], 0u) << "slot " << k;
+                if (c.own.count(k)) {
+                    EXPECT_NE(t[k], 0u) << "slot " << k;
+                    EXPECT_NE(t[k], filler.word[k]) << "slot " << k << " is the class's own";
+                }
                 else EXPECT_EQ(t[k], filler.word[k]) << "slot " << k << " is the filler's";
             }
             traps13.insert(t[13]);
@@ -226,13 +230,18 @@ TEST_F(WaterCity, TheHeightMovesToTheTargetBy10AFrameAndStopsOnIt) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->position.y, 0);
     w->targetHeight = 25 * kWhole;
+    // The wave's phase goes up by 512 a frame from where it stands now; the
+    // surface is the height plus 15.0 times its sine (within the sine
+    // table's rounding).
+    u32 phase = w->wavePhase;
     const s32 want_up[] = {10, 20, 25, 25};
     for (s32 y : want_up) {
         frames(1);
+        phase = (phase + 512) & 0xFFFF;
         EXPECT_EQ(w->position.y, y * kWhole);
-        const fx32 shown = w->position.y + 15 * sin_of(w->wavePhase);
-        EXPECT_EQ(w->shownHeight, shown);
-        EXPECT_EQ(stage_words().waterHeight, shown) << "the stage's water height is the surface";
+        const double shown = y * double(kWhole) + 15 * 4096 * std::sin(phase * 2 * M_PI / 65536);
+        EXPECT_NEAR(w->shownHeight, shown, 15 * 2) << "phase " << phase;
+        EXPECT_EQ(stage_words().waterHeight, w->shownHeight) << "the stage's water height is the surface";
     }
     w->targetHeight = -7 * kWhole;
     const s32 want_down[] = {15, 5, -5, -7, -7};

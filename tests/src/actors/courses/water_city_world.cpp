@@ -184,8 +184,10 @@ void World::TearDown() {
     actor_world::mark_all_for_destruction(player());
     frames(2);
     for (u16 h : kWaterCityFiles)
-        if (SharedFilePtr* f = water_city_file(h))
+        if (SharedFilePtr* f = water_city_file(h)) {
+            EXPECT_EQ(f->ref_count, 0) << "file " << h << ": every actor gave it back";
             actor_world::release_all(f);
+        }
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
     collider_list_head() = nullptr;

@@ -108,6 +108,8 @@ TEST(VsEntrySeat, EveryCallFillsTheIconTableThroughTheMap) {
         std::exit(0);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (int k = 0; k < 2; ++k)
+        EXPECT_TRUE(seat_word_is_host_entry(r.after_first[k])) << "word " << k << ": " << std::hex << r.after_first[k];
     EXPECT_EQ(r.after_second[0], r.after_first[0]) << "the tick keeps its host entry";
     EXPECT_EQ(r.after_second[1], r.after_first[1]) << "the render keeps its host entry";
     EXPECT_EQ(r.after_second[2], p32_narrow(reinterpret_cast<const void*>(&shared_body)))
