@@ -21,17 +21,12 @@ struct WaterCityModule {
 };
 VX_IMAGE_BAND_OBJECT(WaterCityModule, vornax_band_water_city_module, 320);
 
-// At exit a reference only notes its file id, as every static reference does.
-void release_at_exit(void* file) { SharedFilePtr::NoteFileId(static_cast<SharedFilePtr*>(file)); }
-
 // One static initialiser: the references of its files, first to last.
 template <u32 First, u32 Count> void make_references() {
     static_assert(First + Count <= kWaterCityFileCount);
-    for (u32 i = First; i < First + Count; ++i) {
-        SharedFilePtr* file = &vornax_band_water_city_module.files[i];
-        SharedFilePtr::Construct(file, kWaterCityFiles[i]);
-        RegisterGlobalDestructor(file, &release_at_exit, &vornax_band_water_city_module.exits[i]);
-    }
+    for (u32 i = First; i < First + Count; ++i)
+        static_file_ref_build(&vornax_band_water_city_module.files[i], kWaterCityFiles[i],
+                              &vornax_band_water_city_module.exits[i]);
 }
 
 // The eight, in the module's order: the water, a floating platform, the arrow
