@@ -32,30 +32,40 @@ set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
 
 add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
-  tools/tablegen/module_emit.cpp tools/tablegen/mount_tables.cpp hosting/romdata/romdata_format.cpp)
+  tools/tablegen/module_emit.cpp tools/tablegen/mount_tables.cpp tools/tablegen/data_bindings.cpp
+  hosting/romdata/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(vornax_tablegen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
 
-# vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...]): the object library
-# vornax_tables_<set>.
+# vornax_build_tables(<set> <folder> [PADS SYMBOL=BYTES...] [WRITTEN_BY <target> TABLES <file>...]):
+# the object library vornax_tables_<set>. A folder the build writes names the
+# target that writes it and the tables it writes.
 function(vornax_build_tables set folder)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PADS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "WRITTEN_BY" "PADS;TABLES")
   get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
-  foreach(table romdata.manifest romdata.recipe.tsv)
-    if(NOT EXISTS "${folder}/${table}")
-      message(FATAL_ERROR "Build tables '${set}': ${folder}/${table} does not exist")
-    endif()
-  endforeach()
-  # The pointer words, fix-up lists, mount rows and cross words: a set of the
-  # game's tables must have them (vornax_tablegen says so); a set made for the
-  # tests, marked by synthetic.txt, may leave them out.
-  set(inputs "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv")
-  foreach(table pointers.tsv fixups.tsv state_mounts.tsv cross_words.tsv synthetic.txt)
-    if(EXISTS "${folder}/${table}")
+  if(arg_WRITTEN_BY)
+    set(inputs)
+    foreach(table IN LISTS arg_TABLES)
       list(APPEND inputs "${folder}/${table}")
-    endif()
-  endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
+    endforeach()
+    list(APPEND inputs ${arg_WRITTEN_BY})
+  else()
+    foreach(table romdata.manifest romdata.recipe.tsv)
+      if(NOT EXISTS "${folder}/${table}")
+        message(FATAL_ERROR "Build tables '${set}': ${folder}/${table} does not exist")
+      endif()
+    endforeach()
+    # The pointer words, fix-up lists, mount rows, cross words and bindings: a
+    # set of the game's tables must have them (vornax_tablegen says so); a set
+    # made for the tests, marked by synthetic.txt, may leave them out.
+    set(inputs "${folder}/romdata.manifest" "${folder}/romdata.recipe.tsv")
+    foreach(table pointers.tsv fixups.tsv state_mounts.tsv cross_words.tsv data_bindings.tsv synthetic.txt)
+      if(EXISTS "${folder}/${table}")
+        list(APPEND inputs "${folder}/${table}")
+      endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
+  endif()
   set(pads)
   foreach(pad IN LISTS arg_PADS)
     list(APPEND pads --pad ${pad})
@@ -64,19 +74,21 @@ function(vornax_build_tables set folder)
   file(MAKE_DIRECTORY ${out})
   # The module routines come in as many units as tools/tablegen/module_tables.h's
   # kModuleDataShards says.
-  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S ${out}/mount_tables.cpp)
+  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S ${out}/mount_tables.cpp
+    ${out}/data_bindings.cpp)
   foreach(k RANGE 7)
     list(APPEND sources ${out}/module_data_${k}.cpp)
   endforeach()
   add_custom_command(
     OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
-    COMMAND vornax_tablegen --game "${CMAKE_SOURCE_DIR}/tools/tablegen/game" ${pads} "${folder}" "${out}"
-    DEPENDS vornax_tablegen ${inputs} ${CMAKE_SOURCE_DIR}/tools/tablegen/game/members.tsv
+    COMMAND vornax_tablegen --game "${CMAKE_SOURCE_DIR}/tools/tablegen/game" --keys "${data_keys_table}" ${pads}
+      "${folder}" "${out}"
+    DEPENDS vornax_tablegen ${inputs} ${data_keys_table} ${CMAKE_SOURCE_DIR}/tools/tablegen/game/members.tsv
       ${CMAKE_SOURCE_DIR}/tools/tablegen/game/relinks.tsv ${CMAKE_SOURCE_DIR}/tools/tablegen/game/cross.tsv
     COMMENT "Generating build tables '${set}' from ${folder}"
     VERBATIM)
   add_library(vornax_tables_${set} OBJECT ${sources})
-  target_include_directories(vornax_tables_${set} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(vornax_tables_${set} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   # The benchmarks time the tables in the plain build; in a sanitizer build
   # they only run (the module routines alone took minutes to optimise there).
   target_compile_options(vornax_tables_${set} PRIVATE ${VORNAX_UNTIMED_OPTIONS})
@@ -100,7 +112,43 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/romdata_symbols.h
   CONTENT "// The main program's objects of part romdata by name (generated).\n#pragma once\n${program_romdata_symbols}")
 
 if(TARGET test_hosting_romdata)
-  vornax_build_tables(synthetic tests/data/romdata/build-tables)
+  # The synthetic set's tables, written by the build from the tests' own
+  # description of the set (tests/support/synthetic_set.h) with the demo's
+  # tables (tests/support/demo).
+  add_executable(vornax_synthgen tools/synthgen/synthgen.cpp tests/support/synthetic_set.cpp
+    tests/support/binding_set.cpp tests/support/demo_set.cpp ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
+  target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(vornax_synthgen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
+  set(synthetic_tables ${CMAKE_BINARY_DIR}/generated/synthetic-tables)
+  set(synthetic_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv synthetic.txt)
+  file(MAKE_DIRECTORY ${synthetic_tables})
+  set(synthetic_outputs)
+  foreach(table IN LISTS synthetic_table_files)
+    list(APPEND synthetic_outputs ${synthetic_tables}/${table})
+  endforeach()
+  add_custom_command(OUTPUT ${synthetic_outputs}
+    COMMAND vornax_synthgen ${synthetic_tables}
+    DEPENDS vornax_synthgen
+    COMMENT "Writing the synthetic set's build tables"
+    VERBATIM)
+  vornax_build_tables(synthetic ${synthetic_tables} WRITTEN_BY vornax_synthgen TABLES ${synthetic_table_files})
+
+  # The small set of the bindings' tests, written by the same tool.
+  if(TARGET test_hosting_romdata_bindings)
+    set(binding_tables ${CMAKE_BINARY_DIR}/generated/binding-tables)
+    file(MAKE_DIRECTORY ${binding_tables})
+    set(binding_outputs)
+    foreach(table IN LISTS synthetic_table_files)
+      list(APPEND binding_outputs ${binding_tables}/${table})
+    endforeach()
+    add_custom_command(OUTPUT ${binding_outputs}
+      COMMAND vornax_synthgen --set bindings ${binding_tables}
+      DEPENDS vornax_synthgen
+      COMMENT "Writing the bindings' test set"
+      VERBATIM)
+    vornax_build_tables(bindings ${binding_tables} WRITTEN_BY vornax_synthgen TABLES ${synthetic_table_files})
+    target_link_libraries(test_hosting_romdata_bindings PRIVATE vornax_tables_bindings)
+  endif()
   add_executable(vornax_synthetic ${VORNAX_ENTRY_SOURCES})
   target_link_libraries(vornax_synthetic PRIVATE vornax_tables_synthetic
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")

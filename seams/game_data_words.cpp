@@ -171,9 +171,7 @@ WEAK u32 game_level_default() { return 0; }
 WEAK const u32* game_word_table() { return nullptr; }
 WEAK const u16* motion_restart_angles() { return nullptr; }
 
-// No game data is hosted for the scripts and object tables: no span holds
-// them, no script has a role, and the tables are empty.
-WEAK GameDataSpan game_data_span(const void*) { return {nullptr, nullptr}; }
+// No script has a role, and the object tables are empty.
 WEAK const void* tarko_script_by_role(TarkoScriptRole) { return nullptr; }
 WEAK u32& game_activity_word() {
     static u32 word = 0;
@@ -221,8 +219,6 @@ WEAK KeyVariantModelTables* key_variant_model_tables() {
 WEAK const ArrowSignFiles* arrow_sign_file_table() { return nullptr; }
 // Nor the brick blocks' one.
 WEAK const BrickBlockFiles* brick_block_file_table() { return nullptr; }
-// No profile record of the image is hosted.
-WEAK SpawnInfo* game_actor_profile_record(u16) { return nullptr; }
 
 // The castle overlay's watched words are not hosted.
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }
@@ -247,9 +243,7 @@ WEAK const u16* game_skybox_file_table(u32* count) {
 }
 WEAK const u8* game_vs_star_layout_table() { return nullptr; }
 WEAK const u32* game_reset_block() { return nullptr; }
-// No key maps, d-pad angles or Stage sprites in the image.
-WEAK const u16* game_control_key_maps() { return nullptr; }
-WEAK const u16* game_dpad_angle_table() { return nullptr; }
+// No Stage sprites in the image.
 WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
 // The digits' glyph widths are not hosted.
 WEAK const u8* glyph_width_table() { return nullptr; }

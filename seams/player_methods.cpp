@@ -23,7 +23,6 @@ WEAK PlayerState* image_player_state_object(u32 index) {
     return index < kPlayerStateObjects ? &objects[index] : nullptr;
 }
 WEAK u8 player_entry_logic_byte() { return 0; }
-WEAK SpawnInfo* player_spawn_info() { return nullptr; }
 
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet

@@ -3,6 +3,7 @@
 // every program built with tables links its set as objects of its own, which
 // take the place of these.
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/romdata/romdata_build.h"
 #include "seams/weak.h"
 
@@ -13,3 +14,6 @@ WEAK const RomdataBuild& romdata_build() {
 
 // Never reached: the loader refuses to start before it would apply anything.
 WEAK void romdata_apply(const u8*) {}
+
+// No key is bound without tables.
+WEAK DataBindingRows data_binding_rows() { return {nullptr, 0}; }

@@ -43,6 +43,7 @@
 #include "host/startup/startup_level.h"
 #include "host/startup/startup_state.h"
 #include "hosting/romdata/romdata.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/static_init.h"
 #include "mods/packs/respack.h"
 #include "platform/env.h"
@@ -387,6 +388,7 @@ int vornax_main() {
 
     // Step 15: the game's data image, then the cartridge file system.
     romdata_load();
+    game_data_start();
     orvelfs_boot();
     perf_trace_milestone("romdata loaded");
 

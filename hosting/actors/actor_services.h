@@ -20,9 +20,8 @@ Fn32<PreCreateHook>& pre_create_hook();
 void* process_walker_current_node();
 // The first node of the scene tree, or null.
 void* process_scene_tree_head();
-// The profile record of a class id in the game's data image, or null while
-// the image's records are not hosted (the registry then says so).
-SpawnInfo* game_actor_profile_record(u16 id);
+// The profile record of a class id in the game's data (game_actor_profile_record).
+#include "hosting/romdata/game_data.h"
 // The current fader object (its table pointer is its first word), or null.
 void* game_current_fader();
 // The player state of a player actor, for the fader watch's line.

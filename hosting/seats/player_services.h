@@ -23,5 +23,3 @@ s32 player_behavior_host(Player* player);
 // The drawing of one player (the Player's drawing, src/player).
 void player_render_host(void* player);
 
-// The PLAYER row's profile record in the game's data.
-SpawnInfo* player_spawn_info();

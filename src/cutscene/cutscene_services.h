@@ -10,14 +10,9 @@
 #include "hosting/types.h"
 #include "src/game_services.h"
 
-// The readable bytes of the game data around a pointer: [begin, end), both
-// null when the pointer lies in none. Scripts and object tables are walked
-// only inside the span that holds them.
-struct GameDataSpan {
-    const u8* begin;
-    const u8* end;
-};
-GameDataSpan game_data_span(const void* p);
+// The readable bytes of the game data around a pointer (game_data_span):
+// scripts and object tables are walked only inside the span that holds them.
+#include "hosting/romdata/game_data.h"
 
 // The scripts the runner knows by role (null when the game data has none).
 enum class TarkoScriptRole {

@@ -235,7 +235,7 @@ constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
 // once the cartridge's data is loaded: they are looked up at each call.
 const ActorClassRow* actor_class_rows() {
     for (ActorClassRow& row : g_rows)
-        if (row.name[0]) row.spawn_info = row.id == kPlayerClassId ? player_spawn_info() : game_actor_profile_record(row.id);
+        if (row.name[0]) row.spawn_info = game_actor_profile_record(row.id);
     if constexpr (HostedUnits::count == 0) {
         return g_rows;
     } else {

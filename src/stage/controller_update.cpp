@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/soft_reset.h"
 #include "src/stage/stage_frame_steps.h"
@@ -91,7 +92,7 @@ void dpad_stick(u8* r, const u8* touch, u16 held) {
     else if (r[kRetouch])
         --r[kRetouch];
     r[kTouchActive] = 0;
-    const u16* angles = game_dpad_angle_table();
+    const u16* angles = data_binding<const u16>("controls.dpad_angles");
     const u32 directions = (held & 0xF0u) >> 4;
     const u16 angle = angles ? angles[directions] : 0;
     if (mode_of(r) == 0 && directions != 0)
@@ -102,7 +103,7 @@ void dpad_stick(u8* r, const u8* touch, u16 held) {
 }
 
 void logical_words(u8* r, u16 raw_held, u16 raw_pressed) {
-    const u16* maps = game_control_key_maps();
+    const u16* maps = data_binding<const u16>("controls.key_maps");
     const u8 mode = mode_of(r);
     u16 held = 0, pressed = 0;
     for (int j = 0; j < 16 && maps; ++j) {

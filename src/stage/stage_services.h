@@ -43,11 +43,6 @@ const u16* game_skybox_file_table(u32* count);
 // models (hal/level/level_services.h).
 // The six-row table of 12-byte versus star layouts; null without game data.
 const u8* game_vs_star_layout_table();
-// The controller update's key maps (three control modes of 16 logical words,
-// indexed by raw key bit) and the d-pad angle table (16 angles by the four
-// direction bits); null without game data.
-const u16* game_control_key_maps();
-const u16* game_dpad_angle_table();
 // The sprite definitions the Stage's draw uses (null when the image holds
 // none): the match state's sprite by state, the coin, the multiplication sign,
 // and the number font's digits. (The versus countdown's sprites are the HUD's.)

@@ -61,13 +61,6 @@ std::uint8_t* span() {
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    const FuzzLevelData& d = fuzz_level_data();
-    if (b >= d.begin && b < d.end) return {d.begin, d.end};
-    return {nullptr, nullptr};
-}
-
 const RomdataBuild& romdata_build() {
     static RomdataBuild b;
     b.cammod = reinterpret_cast<u8*>(modes());
@@ -105,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = size - 4;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd - bytes});
     std::memcpy(at, data + 4, bytes);
-    fuzz_level_data() = {at, at + bytes};
+    fuzz_level_data_set(at, at + bytes);
     const u8 record_count = data[0], path_count = data[1];
     fuzz_run_low([&] {
         level_objects_reset_for_tests();

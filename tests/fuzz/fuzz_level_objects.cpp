@@ -27,13 +27,6 @@ std::uint8_t* span() {
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    const FuzzLevelData& d = fuzz_level_data();
-    if (b >= d.begin && b < d.end) return {d.begin, d.end};
-    return {nullptr, nullptr};
-}
-
 // A small object-id table, so that simple spawns reach the spawn.
 const u16* level_object_id_table(u32* count) {
     static const u16 ids[8] = {100, 101, 102, 191, 104, 105, 106, 107};
@@ -53,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)asset_root;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{base_for(std::uint32_t(size))});
     std::memcpy(at, data, size);
-    fuzz_level_data() = {at, at + size};
+    fuzz_level_data_set(at, at + size);
     fuzz_run_low([&] {
         level_objects_reset_for_tests();
         tarko_reset_for_tests();

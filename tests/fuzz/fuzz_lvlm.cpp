@@ -65,20 +65,13 @@ Level& level() {
         made.header->areaCount = 2;
         made.header->flags = 5u << 4;
         made.stock.assign(made.base, made.base + kSpan);
-        fuzz_level_data() = {made.base, made.base + kSpan};
+        fuzz_level_data_set(made.base, made.base + kSpan);
         return made;
     }();
     return l;
 }
 
 }  // namespace
-
-GameDataSpan game_data_span(const void* p) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    const FuzzLevelData& d = fuzz_level_data();
-    if (b >= d.begin && b < d.end) return {d.begin, d.end};
-    return {nullptr, nullptr};
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;

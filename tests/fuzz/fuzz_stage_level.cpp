@@ -20,9 +20,6 @@ namespace {
 
 using namespace stage_level_layout;
 
-const std::uint8_t* g_begin = nullptr;
-const std::uint8_t* g_end = nullptr;
-
 std::uint8_t* span() {
     static std::uint8_t* s = [] {
         fuzz_console_up();
@@ -39,12 +36,6 @@ volatile std::uint32_t g_sink;
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    if (b >= g_begin && b < g_end) return {g_begin, g_end};
-    return {nullptr, nullptr};
-}
-
 // A skybox file table of two entries.
 const u16* game_skybox_file_table(u32* count) {
     static const u16 files[2] = {0, 1};
@@ -59,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t level_bytes = size - kFogListBytes;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{base_for(std::uint32_t(level_bytes))});
     std::memcpy(at, data, level_bytes);
-    g_begin = at;
-    g_end = at + level_bytes;
+    fuzz_level_data_set(at, at + level_bytes);
     fuzz_run_low([&] {
         stage_words_reset_for_tests();
         std::memcpy(&stage_words().fogList, data + level_bytes, sizeof(FogList));

@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include "hosting/romdata/game_data.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,9 +78,12 @@ std::uint8_t* fuzz_guarded_span(std::uint32_t end, std::uint32_t span) {
     return reinterpret_cast<std::uint8_t*>(std::uintptr_t{end - span});
 }
 
-FuzzLevelData& fuzz_level_data() {
-    static FuzzLevelData d;
-    return d;
+void fuzz_level_data_set(const std::uint8_t* begin, const std::uint8_t* end) {
+    static GameDataObject object;
+    static GameDataSet set;
+    object = {"fuzz level data", const_cast<u8*>(begin), static_cast<u32>(end - begin)};
+    set = {&object, 1, nullptr, 0};
+    game_data_mount(&set);
 }
 
 namespace {

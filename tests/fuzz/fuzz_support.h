@@ -22,12 +22,9 @@ void fuzz_console_up();
 // guard page (a read past the data faults); the span's first byte, `span`
 // bytes before it.
 std::uint8_t* fuzz_guarded_span(std::uint32_t end, std::uint32_t span);
-// The game-data span the harness's level data lies in (null outside it).
-struct FuzzLevelData {
-    const std::uint8_t* begin = nullptr;
-    const std::uint8_t* end = nullptr;
-};
-FuzzLevelData& fuzz_level_data();
+// Makes [begin, end) the harness's level data: one object of the game data,
+// mounted over the build's tables, so that its span is that range.
+void fuzz_level_data_set(const std::uint8_t* begin, const std::uint8_t* end);
 // Runs the body on a stack below 4 GiB.
 void fuzz_run_low(const std::function<void()>& body);
 // A broken rule of the parser under test: prints it and aborts, which the

@@ -77,12 +77,6 @@ void run_commands(const u8* at) {
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    if (b >= g_begin && b < g_end) return {g_begin, g_end};
-    return {nullptr, nullptr};
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > kPage) return 0;
     fuzz_console_up();
@@ -94,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(at, data, size);
     g_begin = at;
     g_end = page() + kPage;
+    fuzz_level_data_set(g_begin, g_end);
     // Tame the commands of the records the walk would reach in order.
     for (u8* p = at; p + 1 < g_end && p[0] != 0 && p[0] <= g_end - p; p += p[0]) {
         u8& c = p[1];

@@ -1,9 +1,11 @@
 #include "tests/support/synthetic_set.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "hosting/romdata/sha256.h"
+#include "tests/support/demo_set.h"
 
 namespace {
 
@@ -27,9 +29,18 @@ constexpr SourceSpec kSources[] = {
     {"ov008", 0x400, 108}, {"ov009", 0x600, 109},
 };
 
+// A source image reaches as far as the demo's objects in it do.
+u64 source_size(const SourceSpec& spec) {
+    u64 size = spec.size;
+    for (const DemoObject& o : demo_set().objects())
+        if (o.source == spec.name) size = std::max<u64>(size, o.source_offset + o.bytes.size());
+    return size;
+}
+
 std::vector<u8> make_source(const SourceSpec& spec) {
-    std::vector<u8> image(spec.size);
-    for (u64 k = 0; k < spec.size; ++k) image[k] = pattern(spec.seed, k);
+    const u64 size = source_size(spec);
+    std::vector<u8> image(size);
+    for (u64 k = 0; k < size; ++k) image[k] = pattern(spec.seed, k);
     if (std::string(spec.name) == "arm9") {
         // Two main-program objects that are all zero on the cartridge: the first
         // two bytes of the object-message table and an 8-byte profile.
@@ -50,6 +61,11 @@ std::vector<u8> make_source(const SourceSpec& spec) {
         for (u64 k = 0x10; k < 0x20; ++k) image[k] = 0;
         image[0x14] = 1;
     }
+    // The demo's tables, and what it puts into objects of the base layout.
+    for (const DemoPatch& p : demo_set().patches())
+        if (p.source == spec.name) std::copy(p.bytes.begin(), p.bytes.end(), image.begin() + p.source_offset);
+    for (const DemoObject& o : demo_set().objects())
+        if (o.source == spec.name) std::copy(o.bytes.begin(), o.bytes.end(), image.begin() + o.source_offset);
     return image;
 }
 
@@ -99,12 +115,60 @@ std::vector<SynthRow> make_layout() {
     };
 }
 
-SyntheticSet make_set() {
+// The base layout with the demo's objects after the last row of their parts.
+std::vector<SynthRow> layout_with_demo() {
+    std::vector<SynthRow> base = make_layout();
+    for (const DemoObject& o : demo_set().objects()) {
+        auto last = base.end();
+        for (auto it = base.begin(); it != base.end(); ++it)
+            if (it->part == o.part) last = it;
+        base.insert(last == base.end() ? base.end() : last + 1, {o.part, o.name, o.bytes.size(), o.source, o.source_offset});
+    }
+    return base;
+}
+
+std::string bindings_table(const std::vector<DemoBinding>& bindings) {
+    std::ostringstream t;
+    t << "# data-bindings v1\r\n";
+    for (const DemoBinding& b : bindings) {
+        t << b.key << "\t" << b.symbol;
+        if (b.offset) t << "\t" << b.offset;
+        t << "\r\n";
+    }
+    return t.str();
+}
+
+}  // namespace
+
+const std::vector<u8>& synthetic_source(const std::string& source) {
+    static const std::map<std::string, std::vector<u8>> images = [] {
+        std::map<std::string, std::vector<u8>> m;
+        for (const SourceSpec& s : kSources) m[s.name] = make_source(s);
+        return m;
+    }();
+    return images.at(source);
+}
+
+std::vector<u8> assemble_blob(u64 size, const std::vector<SynthRow>& rows) { return assemble_blob(size, rows, synthetic_source); }
+
+std::vector<u8> assemble_blob(u64 size, const std::vector<SynthRow>& rows, const SourceImages& sources) {
+    std::vector<u8> blob(size, 0);
+    u64 at = 0;
+    for (const SynthRow& r : rows) {
+        const std::vector<u8>& image = sources(r.source);
+        for (u64 k = 0; k < r.size && r.source_offset + k < image.size(); ++k) blob[at + k] = image[r.source_offset + k];
+        at += r.size;
+    }
+    return blob;
+}
+
+SyntheticSet synthetic_set_of(const std::vector<SynthRow>& layout, const SourceImages& sources,
+                              const std::vector<DemoBinding>& bindings) {
     SyntheticSet set;
-    set.layout = make_layout();
+    set.layout = layout;
     u64 size = 0;
     for (const SynthRow& r : set.layout) size += r.size;
-    set.blob = assemble_blob(size, set.layout);
+    set.blob = assemble_blob(size, set.layout, sources);
     set.digest = digest_of(set.blob);
 
     u64 at = 0;
@@ -125,33 +189,12 @@ SyntheticSet make_set() {
                << set.syms[i].digest << "\r\n";
     }
     set.recipe = recipe.str();
+    set.bindings = bindings_table(bindings);
     return set;
 }
 
-}  // namespace
-
-const std::vector<u8>& synthetic_source(const std::string& source) {
-    static const std::map<std::string, std::vector<u8>> images = [] {
-        std::map<std::string, std::vector<u8>> m;
-        for (const SourceSpec& s : kSources) m[s.name] = make_source(s);
-        return m;
-    }();
-    return images.at(source);
-}
-
-std::vector<u8> assemble_blob(u64 size, const std::vector<SynthRow>& rows) {
-    std::vector<u8> blob(size, 0);
-    u64 at = 0;
-    for (const SynthRow& r : rows) {
-        const std::vector<u8>& image = synthetic_source(r.source);
-        for (u64 k = 0; k < r.size && r.source_offset + k < image.size(); ++k) blob[at + k] = image[r.source_offset + k];
-        at += r.size;
-    }
-    return blob;
-}
-
 const SyntheticSet& synthetic_set() {
-    static const SyntheticSet set = make_set();
+    static const SyntheticSet set = synthetic_set_of(layout_with_demo(), synthetic_source, demo_set().bindings());
     return set;
 }
 

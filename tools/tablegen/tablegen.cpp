@@ -1,4 +1,4 @@
-// vornax_tablegen --game <game folder> [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>
+// vornax_tablegen --game <game folder> --keys <key registry> [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>
 //
 // Turns a folder of build tables into the code that carries them: the record of
 // the blob this build is made for, the part table and the applier's straight run
@@ -15,6 +15,10 @@
 // relink lists given in full), which every set's members follow and a set of
 // the game's tables must match.
 //
+// --keys names the registry of the game-data keys (hosting/romdata/data_keys.tsv),
+// which the folder's data_bindings.tsv is held to (tools/tablegen/data_bindings.h);
+// the resolved bindings become data_bindings.cpp.
+//
 // --pad misplaces a pack symbol on purpose (a layout the checks must report):
 // BYTES zero bytes before it, or taken from the filler before it when negative.
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "hosting/romdata/romdata_format.h"
+#include "tools/tablegen/data_bindings.h"
 #include "tools/tablegen/module_tables.h"
 #include "tools/tablegen/mount_tables.h"
 
@@ -139,11 +144,13 @@ std::string table_asm(const TableRange& range, const std::vector<HostSym>& membe
 int main(int argc, char** argv) {
     PackPads pads;
     std::vector<std::string> paths;
-    std::string game;
+    std::string game, keys_path;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--game" && i + 1 < argc) {
             game = argv[++i];
+        } else if (a == "--keys" && i + 1 < argc) {
+            keys_path = argv[++i];
         } else if (a == "--pad" && i + 1 < argc) {
             std::string p = argv[++i];
             std::size_t eq = p.find('=');
@@ -155,8 +162,9 @@ int main(int argc, char** argv) {
             paths.push_back(a);
         }
     }
-    if (paths.size() != 2 || game.empty())
-        fail("usage: vornax_tablegen --game <game folder> [--pad SYMBOL=BYTES]... <build-tables folder> <output folder>");
+    if (paths.size() != 2 || game.empty() || keys_path.empty())
+        fail("usage: vornax_tablegen --game <game folder> --keys <key registry> [--pad SYMBOL=BYTES]... <build-tables folder> "
+             "<output folder>");
     std::string folder = paths[0], out = paths[1];
     check_path(out);
 
@@ -182,6 +190,25 @@ int main(int argc, char** argv) {
     std::string fixups_text = file_exists(fixups_path) ? read_file(fixups_path) : "";
     ModuleTables modules;
     if (!module_tables_build(manifest, recipe, pointers_text, fixups_text, modules, error)) fail(folder + ": " + error);
+    // The named bindings, held to the key registry and to this set's symbols
+    // before anything else is held to the game's figures.
+    std::vector<DataKeyRow> keys;
+    if (!data_keys_read(read_file(keys_path), keys, error)) fail(keys_path + ": " + error);
+    std::vector<DataSymbol> data_symbols;
+    for (const CodeModule& m : modules.modules)
+        for (const ModuleRow& r : m.rows) data_symbols.push_back({r.name, r.ident, r.size});
+    for (const LevelImage& img : modules.images) {
+        const std::string name = "port_" + img.tag + "_image";
+        data_symbols.push_back({name, name, img.image_size});
+    }
+    for (std::size_t i = manifest.first_sym.back(); i < manifest.syms.size(); ++i)
+        data_symbols.push_back({manifest.syms[i].name, manifest.syms[i].name, manifest.syms[i].size});
+    const std::string bindings_path = folder + "/" + kDataBindingsName;
+    std::vector<DataBindingOut> bindings;
+    if (!data_bindings_resolve(file_exists(bindings_path) ? read_file(bindings_path) : "", keys, data_symbols, synthetic,
+                               bindings, error))
+        fail(folder + ": " + error);
+
     // The members of the module rule: their operations always exist; a set of
     // the game's tables must give every count and every relink list they state.
     ModuleMembers members;
@@ -225,6 +252,8 @@ int main(int argc, char** argv) {
         if (file_exists(path) && !read(read_file(path), homes, mounts, error)) fail(path + ": " + error);
     }
     if (!synthetic && !mount_tables_match_game(mounts, error))
+        fail(folder + ": " + error + " (a set made for the tests says so in " + kSyntheticName + ")");
+    if (!synthetic && !data_bindings_complete(keys, bindings, error))
         fail(folder + ": " + error + " (a set made for the tests says so in " + kSyntheticName + ")");
 
     std::vector<HostSym> cammod = table_members(host, kCameraModes);
@@ -309,6 +338,7 @@ int main(int argc, char** argv) {
     write_file(out + "/romdata_symbols.h", hs.str());
     write_file(out + "/module_homes.S", module_homes);
     write_file(out + "/mount_tables.cpp", mount_tables_emit(mounts, folder));
+    write_file(out + "/data_bindings.cpp", data_bindings_emit(bindings, folder));
     write_file(out + "/module_data.cpp", module_code[0]);
     for (int k = 0; k < kModuleDataShards; ++k)
         write_file(out + "/module_data_" + std::to_string(k) + ".cpp", module_code[1 + k]);

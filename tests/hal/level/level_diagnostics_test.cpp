@@ -27,6 +27,7 @@
 #include "hosting/framework/framework_services.h"
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -45,13 +46,13 @@ void publish_entrances(u32 count) { level_object_state().tables[1] = {count ? g_
 void publish_paths(u32 count) { level_object_state().tables[3] = {g_paths, count, 0}; }
 }  // namespace
 
-// The level data holding the two tables: each table is a span of its own.
-GameDataSpan game_data_span(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    if (b >= g_entrances && b < g_entrances + sizeof g_entrances) return {g_entrances, g_entrances + sizeof g_entrances};
-    if (b >= g_paths && b < g_paths + sizeof g_paths) return {g_paths, g_paths + sizeof g_paths};
-    return {nullptr, nullptr};
-}
+// The level data holding the two tables: each table is an object of its own.
+namespace {
+struct LevelData {
+    TestGameData data;
+    LevelData() { data.object("entrances", g_entrances, sizeof g_entrances).object("paths", g_paths, sizeof g_paths); }
+} g_level_data;
+}  // namespace
 
 u8* player_floor_path_index(void*) { return g_have_floor ? &g_floor_index : nullptr; }
 

@@ -175,7 +175,8 @@ VornaxRun generate(const Tables& t, bool synthetic, const std::vector<std::strin
     if (synthetic) tables.write(kSyntheticName, "made for the tests\n");
     VornaxRunOptions options;
     options.program = build_paths::tablegen;
-    options.args = {"--game", game.empty() ? build_paths::source("tools/tablegen/game") : game};
+    options.args = {"--game", game.empty() ? build_paths::source("tools/tablegen/game") : game, "--keys",
+                    build_paths::source("hosting/romdata/data_keys.tsv")};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.args.push_back(tables.path());
     options.args.push_back(out.path());

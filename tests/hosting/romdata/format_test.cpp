@@ -26,21 +26,14 @@ std::string read_text(const std::string& path) {
     return text;
 }
 
-// The checked-in build tables are what the helper makes; set
-// VORNAX_WRITE_SYNTHETIC_TABLES=<folder> to write the helper's tables there.
-TEST(SyntheticSet, CheckedInTablesAreTheHelpersOutput) {
+// The tables the program of the tests was built from are the ones this
+// program's own description of the set makes: the two cannot drift apart.
+TEST(SyntheticSet, TheBuildsTablesAreTheHelpersOutput) {
     const SyntheticSet& set = synthetic_set();
-    if (const char* out = std::getenv("VORNAX_WRITE_SYNTHETIC_TABLES")) {
-        std::FILE* m = std::fopen((std::string(out) + "/romdata.manifest").c_str(), "wb");
-        std::FILE* r = std::fopen((std::string(out) + "/romdata.recipe.tsv").c_str(), "wb");
-        ASSERT_TRUE(m && r);
-        std::fwrite(set.manifest.data(), 1, set.manifest.size(), m);
-        std::fwrite(set.recipe.data(), 1, set.recipe.size(), r);
-        std::fclose(m);
-        std::fclose(r);
-    }
-    EXPECT_EQ(read_text(build_paths::source("tests/data/romdata/build-tables/romdata.manifest")), set.manifest);
-    EXPECT_EQ(read_text(build_paths::source("tests/data/romdata/build-tables/romdata.recipe.tsv")), set.recipe);
+    const std::string folder = build_paths::synthetic_tables;
+    EXPECT_EQ(read_text(folder + "/romdata.manifest"), set.manifest);
+    EXPECT_EQ(read_text(folder + "/romdata.recipe.tsv"), set.recipe);
+    EXPECT_EQ(read_text(folder + "/data_bindings.tsv"), set.bindings);
 }
 
 // The first run's assembly rules, as the set's blob shows them.
@@ -312,7 +305,8 @@ TEST(BuildTables, GeneratorRefusesBrokenTables) {
         tables.write("synthetic.txt", "made for the tests\n");  // no pointer words or fix-ups
         VornaxRunOptions options;
         options.program = build_paths::tablegen;
-        options.args = {"--game", build_paths::source("tools/tablegen/game"), tables.path(), out.path()};
+        options.args = {"--game", build_paths::source("tools/tablegen/game"), "--keys",
+                        build_paths::source("hosting/romdata/data_keys.tsv"), tables.path(), out.path()};
         options.folder = out.path();
         VornaxRun run = run_vornax(options);
         if (*c.error == '\0') {

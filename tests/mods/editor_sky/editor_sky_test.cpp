@@ -31,13 +31,18 @@
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/synthetic_model.h"
 
 namespace {
 
 constexpr u32 kLevelBytes = 4096;
+// The level's data: one object of the game data, mounted with the block.
 u8* level_block() {
     static u8* block = static_cast<u8*>(low_alloc(kLevelBytes, 16));
+    static TestGameData data;
+    static const bool mounted = (data.object("level data", block, kLevelBytes), true);
+    (void)mounted;
     return block;
 }
 // Skies 1 to 11: handles 1 to 3 of the cartridge, in turn.
@@ -45,11 +50,6 @@ u16 g_skies[12];
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* at = static_cast<const u8*>(p);
-    if (at >= level_block() && at < level_block() + kLevelBytes) return {level_block(), level_block() + kLevelBytes};
-    return {nullptr, nullptr};
-}
 const u16* game_skybox_file_table(u32* count) {
     *count = 12;
     return g_skies;

@@ -16,23 +16,23 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects.h"
 #include "tests/support/lvlm_builder.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 
 namespace {
 
 constexpr u32 kLevelBytes = 64 * 1024;
+// The level's data: one object of the game data, mounted with the block.
 u8* level_block() {
     static u8* block = static_cast<u8*>(low_alloc(kLevelBytes, 16));
+    static TestGameData data;
+    static const bool mounted = (data.object("level data", block, kLevelBytes), true);
+    (void)mounted;
     return block;
 }
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* at = static_cast<const u8*>(p);
-    if (at >= level_block() && at < level_block() + kLevelBytes) return {level_block(), level_block() + kLevelBytes};
-    return {nullptr, nullptr};
-}
 
 namespace {
 

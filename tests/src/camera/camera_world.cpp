@@ -14,6 +14,7 @@
 #include "src/framework/soft_reset.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/level/level_objects.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ u8* level_page() {
     return page;
 }
 size_t g_level_start = 0, g_level_used = 0;
+// The level data as the game data's one object [start, used), mounted afresh
+// whenever either end moves.
+void publish_level() {
+    static TestGameData data;
+    data.object("level data", level_page() + g_level_start, g_level_used - g_level_start);
+}
 u8* g_records = nullptr;
 
 CameraMode* const g_modes = low_zeroed<CameraMode>(kCameraModes);
@@ -69,12 +76,6 @@ bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
     return true;
 }
 void* game_player_actor(int slot) { return slot == 0 ? g_owner : nullptr; }
-GameDataSpan game_data_span(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    if (b >= level_page() + g_level_start && b < level_page() + g_level_used)
-        return {level_page() + g_level_start, level_page() + g_level_used};
-    return {nullptr, nullptr};
-}
 
 namespace cam_test {
 
@@ -105,10 +106,14 @@ u8* level_place(const void* bytes, size_t size) {
     u8* at = level_page() + g_level_used;
     std::memcpy(at, bytes, size);
     g_level_used += size;
+    publish_level();
     return at;
 }
 
-void level_start_at(size_t offset) { g_level_start = g_level_used = offset; }
+void level_start_at(size_t offset) {
+    g_level_start = g_level_used = offset;
+    publish_level();
+}
 size_t level_bytes() { return kLevelBytes; }
 u8* level_begin() { return level_page() + g_level_start; }
 size_t level_used() { return g_level_used - g_level_start; }
@@ -181,6 +186,7 @@ void reset() {
     g_player.floorRecord = 63;
     std::memset(level_page(), 0, kLevelBytes);
     g_level_start = g_level_used = 0;
+    publish_level();
     g_records = nullptr;
     level_objects_reset_for_tests();
     pending_level().currentLevel = 1;

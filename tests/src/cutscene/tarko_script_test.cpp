@@ -18,6 +18,7 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "tests/support/actor_tree.h"
+#include "tests/support/game_data_fixture.h"
 
 using actor_tree::spawned;
 
@@ -36,6 +37,13 @@ u8* data_page() {
 }
 u8* const g_data = data_page();
 size_t g_start = 0, g_end = 0;
+// The scripts' span as the game data's one object, mounted afresh whenever
+// either end moves.
+TestGameData& script_data() {
+    static TestGameData data;
+    return data;
+}
+void publish_span() { script_data().object("scripts", g_data + g_start, g_end - g_start); }
 
 std::vector<std::string> g_calls;
 u32 g_camera_word;  // stands for the level's camera
@@ -65,11 +73,6 @@ std::vector<u8> word(u32 v) { return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    if (b >= g_data + g_start && b < g_data + g_end) return {g_data + g_start, g_data + g_end};
-    return {nullptr, nullptr};
-}
 void Player_RunScriptCommand(void* player, const u8*, s16 start, s16 end) {
     g_calls.push_back("player " + std::to_string(static_cast<fBase_c*>(player)->param & 7) + " " +
                       std::to_string(start) + ".." + std::to_string(end));
@@ -94,6 +97,7 @@ struct Tarko : ::testing::Test {
         std::memset(g_data, 0, kPage);
         g_start = 0;
         g_end = kPage;
+        publish_span();
         g_calls.clear();
         g_skip = false;
         ResetTarkoScriptActors();
@@ -248,6 +252,7 @@ TEST_F(Tarko, ScriptsOutsideTheGameDataOrDamagedStopWithALine) {
         tarko_reset_for_tests();
         g_start = kPage - c.bytes.size();
         g_end = kPage;
+        publish_span();
         std::memcpy(g_data + g_start, c.bytes.data(), c.bytes.size());
         testing::internal::CaptureStderr();
         StartTarkoScript(g_data + g_start);
@@ -257,6 +262,7 @@ TEST_F(Tarko, ScriptsOutsideTheGameDataOrDamagedStopWithALine) {
         EXPECT_NE(err.find("[tarko] script 0x"), std::string::npos) << err;
     }
     g_start = g_end = 0;
+    publish_span();
     testing::internal::CaptureStderr();
     EXPECT_TRUE(StartTarkoScript(g_data));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -290,6 +296,7 @@ TEST_F(Tarko, DamagedScriptsNeverReadOutsideTheGameDataAndAlwaysEnd) {
     const std::vector<u8> pristine = s.bytes;
     g_start = kPage - pristine.size();
     g_end = kPage;
+    publish_span();
     std::mt19937 rng(37);
     int ended = 0, held = 0;
     for (int copy = 0; copy < 1000; ++copy) {

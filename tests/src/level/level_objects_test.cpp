@@ -20,6 +20,7 @@
 #include "src/level/level_objects_services.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
+#include "tests/support/game_data_fixture.h"
 
 // The path table as path lookups by index read it, and the level boot's entry.
 u8* level_path_table();
@@ -44,6 +45,13 @@ u8* data_page() {
 }
 u8* const g_data = data_page();
 size_t g_start = 0, g_used = 0;
+// The level data as the game data's one object [g_start, g_used), mounted
+// afresh whenever either end moves.
+TestGameData& level_data() {
+    static TestGameData data;
+    return data;
+}
+void publish_level_data() { level_data().object("level data", g_data + g_start, g_used - g_start); }
 const u16 g_object_ids[8] = {100, 101, 102, 191, 104, 105, 106, 107};
 std::vector<std::pair<int, void*>> g_seats;
 
@@ -60,6 +68,7 @@ struct Builder {
         u8* at = g_data + g_used;
         std::memcpy(at, bytes.data(), bytes.size());
         g_used += bytes.size();
+        publish_level_data();
         return at;
     }
 };
@@ -82,11 +91,6 @@ u8* header_of(const u8* main_list, const u8* areas, u8 area_count) {
 
 }  // namespace
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    if (b >= g_data + g_start && b < g_data + g_used) return {g_data + g_start, g_data + g_used};
-    return {nullptr, nullptr};
-}
 const u16* level_object_id_table(u32* count) {
     *count = 8;
     return g_object_ids;
@@ -102,6 +106,7 @@ struct LevelObjects : ::testing::Test {
         level_object_loaders_install();
         std::memset(g_data, 0, kDataBytes);
         g_start = g_used = 0;
+        publish_level_data();
         g_seats.clear();
     }
     void TearDown() override { tree.stop(); }
@@ -258,6 +263,7 @@ TEST_F(LevelObjects, DamagedTablesNeverReadOutsideTheLevelData) {
     const size_t size = g_used;
     std::memset(g_data, 0, kDataBytes);
     g_start = g_used = kDataBytes - size;
+    publish_level_data();
     u8* header = build();
     ASSERT_EQ(g_used, kDataBytes);
     const std::vector<u8> pristine(g_data + g_start, g_data + kDataBytes);

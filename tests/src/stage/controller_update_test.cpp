@@ -13,16 +13,19 @@
 #include "src/player/player_services.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/game_data_fixture.h"
 
-// The game's key maps and d-pad angles (stand-ins until the game's data is
-// hosted), and the touch camera buttons' byte, as the cases set them.
+// The game's key maps and d-pad angles, bound under their keys as a cartridge
+// binds them, and the touch camera buttons' byte, as the cases set them.
 namespace {
 u16 g_maps[3][16];
 const u16 g_angles[16] = {0, 0x4000, 0xC000, 0, 0x8000, 0x6000, 0xA000, 0, 0, 0x2000, 0xE000};
 u8 g_camera_touch = 0;
+struct ControlData {
+    TestGameData data;
+    ControlData() { data.bind("controls.key_maps", g_maps).bind("controls.dpad_angles", g_angles); }
+} g_control_data;
 }  // namespace
-const u16* game_control_key_maps() { return &g_maps[0][0]; }
-const u16* game_dpad_angle_table() { return g_angles; }
 u8 player_camera_touch(int) { return g_camera_touch; }
 
 namespace {

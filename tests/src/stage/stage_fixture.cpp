@@ -1,5 +1,6 @@
 #include "tests/src/stage/stage_fixture.h"
 #include "tests/support/card_mount.h"
+#include "tests/support/game_data_fixture.h"
 
 #include "hosting/seats/stage_seat.h"
 #include "src/cutscene/cutscene_services.h"
@@ -25,8 +26,12 @@ Tables& tables() {
     return t;
 }
 
+// The level's data: one object of the game data, mounted with the block.
 u8* level_data() {
     static u8* block = static_cast<u8*>(low_alloc(kLevelDataBytes, 16));
+    static TestGameData data;
+    static const bool mounted = (data.object("level data", block, kLevelDataBytes), true);
+    (void)mounted;
     return block;
 }
 
@@ -100,12 +105,6 @@ Stage* StageTest::build() {
 
 // ---- The tests' game data ----
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* at = static_cast<const u8*>(p);
-    const u8* begin = stagetest::level_data();
-    if (at >= begin && at < begin + stagetest::kLevelDataBytes) return {begin, begin + stagetest::kLevelDataBytes};
-    return {nullptr, nullptr};
-}
 u32* game_level_header_table() { return stagetest::tables().headers; }
 const s16* game_level_sequence_table() { return stagetest::tables().sequences; }
 const s16* game_level_bank_table() { return stagetest::tables().banks; }

@@ -29,6 +29,7 @@
 #include "src/level/level_objects.h"
 #include "src/player/player.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 void script_commands_reset_for_tests();
@@ -114,6 +115,9 @@ u8* Script::place() {
     u8* at = data_page() + kPage - bytes.size();
     std::memcpy(at, bytes.data(), bytes.size());
     g_begin = at;
+    // The placed script is the game data's one object, to the page's end.
+    static TestGameData data;
+    data.object("script", g_begin, data_page() + kPage - g_begin);
     return at;
 }
 
@@ -213,12 +217,6 @@ using namespace cutscene_world;
 
 // ---- The game's data and the services the world answers ----
 
-GameDataSpan game_data_span(const void* p) {
-    const u8* b = static_cast<const u8*>(p);
-    const u8* end = data_page() + kPage;
-    if (g_begin && b >= g_begin && b < end) return {g_begin, end};
-    return {nullptr, nullptr};
-}
 AnimSetTable cutscene_anim_set_table() {
     return anim_sets().empty() ? AnimSetTable{nullptr, 0} : AnimSetTable{anim_sets().data(), u32(anim_sets().size())};
 }
