@@ -37,6 +37,9 @@ const SaveBlockField* save_block_fields(int* count);
 // where the cartridge has it, otherwise one line per misplaced field and the
 // refusal.
 bool r2a_save_block();
+// The measure of R2a over `count` fields: one line per field that does not sit
+// where the cartridge has it; true when none.
+bool save_block_fields_intact(const SaveBlockField* fields, int count);
 // R2b: the download-play record, refused when the build's tables are missing or
 // do not match.
 bool r2b_download_play();

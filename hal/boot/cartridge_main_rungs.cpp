@@ -101,9 +101,7 @@ const SaveBlockField* save_block_fields(int* count) {
 
 void func_02013e64() { std::memset(data_0209caa0(), 0, kSaveBlockBytes); }
 
-bool r2a_save_block() {
-    int count = 0;
-    const SaveBlockField* fields = save_block_fields(&count);
+bool save_block_fields_intact(const SaveBlockField* fields, int count) {
     bool intact = true;
     for (int i = 0; i < count; ++i) {
         if (fields[i].host_offset == fields[i].rom_offset) continue;
@@ -111,7 +109,13 @@ bool r2a_save_block() {
         std::fprintf(stderr, "  [r2a] SAVE BLOCK RUN BROKEN: %s at +0x%x, ROM says +0x%x\n", fields[i].name,
                      fields[i].host_offset, fields[i].rom_offset);
     }
-    if (!intact) {
+    return intact;
+}
+
+bool r2a_save_block() {
+    int count = 0;
+    const SaveBlockField* fields = save_block_fields(&count);
+    if (!save_block_fields_intact(fields, count)) {
         std::fprintf(stderr,
                      "  [rom-a054] R2a REFUSED: the save block is not the ROM's 0x32c run, so its memset is not run\n");
         return false;

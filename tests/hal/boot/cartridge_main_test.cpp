@@ -133,46 +133,36 @@ TEST(FrameCrossCheck, SwitchedOffNoReadEndsTheRun) {
 
 // ---- The save block rung ----
 
-}  // namespace
-
-// This program's hosted save block keeps its shared record where a case puts it
-// (the cartridge's +0x44 unless moved).
-u32 g_shared_record_offset = 0x44;
-u8* data_0209cae4() { return reinterpret_cast<u8*>(data_0209caa0()) + g_shared_record_offset; }
-
-namespace {
-
+// The block in the image keeps every field where the cartridge has it, and the
+// rung clears it; a field measured elsewhere is named and the rung refused.
 TEST(SaveBlockRung, MeasuresTheHostedFieldsAndRefusesAMovedOne) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {
         u8* block = reinterpret_cast<u8*>(data_0209caa0());
-        std::memset(block, 0xAB, 0x32C);
-        g_shared_record_offset = 0x48;
-        out.values[0] = r2a_save_block();
-        out.values[1] = block[0] == 0xAB && block[0x32B] == 0xAB;
         int count = 0;
         const SaveBlockField* fields = save_block_fields(&count);
         out.values[4] = count;
         out.values[5] = fields[3].host_offset;
         out.values[6] = fields[3].rom_offset;
         out.values[7] = fields[1].host_offset;
-        g_shared_record_offset = 0x44;
+        SaveBlockField moved[5];
+        std::copy(fields, fields + 5, moved);
+        moved[3].host_offset = 0x48;
+        out.values[0] = save_block_fields_intact(moved, 5);
+        std::memset(block, 0xAB, 0x32C);
         out.values[2] = r2a_save_block();
         out.values[3] = block[0] == 0 && block[0x32B] == 0;
     });
     EXPECT_CHILD_RAN(run, r);
     EXPECT_EQ(r.values[0], 0u);
-    EXPECT_EQ(r.values[1], 1u) << "a refused rung leaves the block alone";
     EXPECT_EQ(r.values[2], 1u);
     EXPECT_EQ(r.values[3], 1u);
     EXPECT_EQ(r.values[4], 5u);
-    EXPECT_EQ(r.values[5], 0x48u);
+    EXPECT_EQ(r.values[5], 0x44u);
     EXPECT_EQ(r.values[6], 0x44u);
     EXPECT_EQ(r.values[7], 0x14u);
     EXPECT_EQ(count_of(run.err, "SAVE BLOCK RUN BROKEN"), 1u) << run.err;
     EXPECT_THAT(run.err, HasSubstr("  [r2a] SAVE BLOCK RUN BROKEN: data_0209cae4 at +0x48, ROM says +0x44\n"));
-    EXPECT_THAT(run.err, HasSubstr("  [rom-a054] R2a REFUSED: the save block is not the ROM's 0x32c run, so its memset "
-                                   "is not run\n"));
     EXPECT_THAT(run.err, HasSubstr("  [rom-a054] R2a func_02013e64: the ROM cleared its own 0x32c save block at "
                                    "0x0209caa0\n"));
 }

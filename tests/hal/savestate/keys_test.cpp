@@ -72,8 +72,8 @@ TEST(SavestateKeys, F8SavesToTheSlotAndDiskAndF9RestoresThroughTheFrameLoop) {
         c.expect(state.player == world_player(), "the loop's Player is the restored one");
         c.eq(state.local_character, 2, "the character cycle follows it");
         SsRanges now = ss_ranges();
-        const std::size_t at = vx_test_savestate_world.save_block - ss_image();
-        std::memcpy(now.image.data() + at, saved.image.data() + at, sizeof vx_test_savestate_world.save_block);
+        const std::size_t at = ss_save_block() - ss_image();
+        std::memcpy(now.image.data() + at, saved.image.data() + at, kSsSaveBlockBytes);
         c.expect(now.arena == saved.arena && now.image == saved.image && now.hw == saved.hw,
                  "the saved world, the open save file aside");
     });
@@ -84,13 +84,13 @@ TEST(SavestateKeys, F8SavesToTheSlotAndDiskAndF9RestoresThroughTheFrameLoop) {
         state.player = world_player();
         startup_register_savestates(state);
         FramePass pass(state);
-        const std::vector<u8> block(vx_test_savestate_world.save_block,
-                                    vx_test_savestate_world.save_block + sizeof vx_test_savestate_world.save_block);
+        const std::vector<u8> block(ss_save_block(),
+                                    ss_save_block() + kSsSaveBlockBytes);
         StderrCapture err;
         tap(pass, kF9);
         c.contains(err.text(), "the slot was empty, so the disk state was read instead", "the fallback line");
         c.eq(std::string(savestate_status_text()), std::string("state loaded from disk"), "F9 status");
-        c.expect(std::memcmp(block.data(), vx_test_savestate_world.save_block, block.size()) == 0,
+        c.expect(std::memcmp(block.data(), ss_save_block(), block.size()) == 0,
                  "the open save file is kept");
         c.eq(state.local_character, 2, "the loop follows the loaded Player");
         std::remove(ss_disk_path().c_str());

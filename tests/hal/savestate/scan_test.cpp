@@ -111,7 +111,7 @@ TEST(SavestateScan, APlantedHeapPointerIsReportedAndConsoleWordsAreNot) {
         env_set("VORNAX_HOST_ARENA_MB", "1");
         ss_build_world(65, 0);
         std::memset(vx_test_savestate_world.scratch, 0, sizeof vx_test_savestate_world.scratch);
-        std::memset(vx_test_savestate_world.save_block, 0, sizeof vx_test_savestate_world.save_block);
+        std::memset(ss_save_block(), 0, kSsSaveBlockBytes);
         StderrCapture before_plant;
         const int base_count = savestate_scan_dead_words("clean", 0);
         before_plant.text();

@@ -28,8 +28,8 @@ TEST(SavestateSlot, ALoadPutsBackAllThreeRangesWholeAndKeepsTheOpenSaveFile) {
 
         for (unsigned round = 0; round < 2; ++round) {
             ss_scribble(50 + round);
-            const std::vector<u8> block(vx_test_savestate_world.save_block,
-                                        vx_test_savestate_world.save_block + sizeof vx_test_savestate_world.save_block);
+            const std::vector<u8> block(ss_save_block(),
+                                        ss_save_block() + kSsSaveBlockBytes);
             c.expect(!(ss_ranges() == saved), "the world changed");
             StderrCapture err;
             c.expect(savestate_key_load(), "F9 restores");
@@ -37,10 +37,10 @@ TEST(SavestateSlot, ALoadPutsBackAllThreeRangesWholeAndKeepsTheOpenSaveFile) {
             c.eq(std::string(savestate_status_text()), std::string("state loaded"), "F9 status");
             c.contains(log, "the snapshot held an older copy of it", "the save block differed");
             SsRanges now = ss_ranges();
-            c.expect(std::memcmp(vx_test_savestate_world.save_block, block.data(), block.size()) == 0,
+            c.expect(std::memcmp(ss_save_block(), block.data(), block.size()) == 0,
                      "the open save file is the one from before the load");
             // Apart from the save block, the image is the saved one.
-            const std::size_t at = vx_test_savestate_world.save_block - ss_image();
+            const std::size_t at = ss_save_block() - ss_image();
             std::memcpy(now.image.data() + at, saved.image.data() + at, block.size());
             c.expect(now.arena == saved.arena, "arena byte-identical");
             c.expect(now.image == saved.image, "image byte-identical: " + ss_first_difference(now.image, saved.image));

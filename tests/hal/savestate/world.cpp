@@ -12,6 +12,7 @@
 #include "hal/sdat/sseq.h"
 #include "hosting/image_band.h"
 #include "platform/env.h"
+#include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/camera/camera.h"
 #include "src/player/player.h"
@@ -25,7 +26,7 @@ extern "C" u8 vornax_qvstate_end[];
 u32* data_0209f394() { return vx_test_savestate_world.players; }
 u32* data_0209f318() { return &vx_test_savestate_world.camera; }
 u8* data_0209f2f8() { return &vx_test_savestate_world.level; }
-u32* data_0209caa0() { return reinterpret_cast<u32*>(vx_test_savestate_world.save_block); }
+u8* ss_save_block() { return reinterpret_cast<u8*>(data_0209caa0()); }
 
 namespace {
 
@@ -58,7 +59,7 @@ void ss_build_world(unsigned seed, int character, bool camera, bool other) {
     fill(arena, ss_arena_size(), seed);
     SsWorldWords& w = vx_test_savestate_world;
     fill(w.scratch, sizeof w.scratch, seed + 7);
-    fill(w.save_block, sizeof w.save_block, seed + 9);
+    fill(ss_save_block(), kSsSaveBlockBytes, seed + 9);
     const u32 vtable = low_address(&w);  // an address inside the program's image
     u8* player = arena + (other ? kSsOtherPlayerAt : kSsPlayerAt);
     u8* cam = arena + (other ? kSsOtherCameraAt : kSsCameraAt);
@@ -89,7 +90,7 @@ void ss_scribble(unsigned seed) {
     fill(arena + 0x20000, 0x1000, seed);
     fill(arena + ss_arena_size() - 64, 64, seed + 1);
     fill(vx_test_savestate_world.scratch, 512, seed + 2);
-    vx_test_savestate_world.save_block[5 + seed % 7] ^= 0x40;  // a star collected
+    ss_save_block()[5 + seed % 7] ^= 0x40;  // a star collected
     if (io_hw_image_size()) {
         fill(reinterpret_cast<u8*>(std::uintptr_t{0x06000000}) + 0x8000, 0x1000, seed + 3);
         fill(reinterpret_cast<u8*>(std::uintptr_t{0x05000000}), 16, seed + 4);

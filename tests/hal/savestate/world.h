@@ -1,6 +1,6 @@
 // A synthetic world for the savestate tests: a Player and a Camera in the host
 // arena, the console globals that point at them in an image band of the test
-// program, a block of image bytes, the save block, and patterns over the
+// program, a block of image bytes, the game's save block, and patterns over the
 // hardware stores.
 #pragma once
 
@@ -15,11 +15,14 @@ struct SsWorldWords {
     u32 camera;
     u8 level;
     u8 pad[3];
-    u8 save_block[0x32C];
     u8 scratch[2048];
     u32 planted;  // a captured word the scans look at
 };
 extern "C" SsWorldWords vx_test_savestate_world;
+
+// The game's save block (its home in the image is the game's own).
+inline constexpr std::size_t kSsSaveBlockBytes = 0x32C;
+u8* ss_save_block();
 
 // Where the synthetic objects sit in the arena.
 inline constexpr std::size_t kSsPlayerAt = 0x1000, kSsCameraAt = 0x4000, kSsOtherPlayerAt = 0x8000,
