@@ -36,7 +36,6 @@ WEAK StateMemberFn* image_question_block_content_pairs() {
     }
     return pairs;
 }
-WEAK SharedFilePtr* number_display_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_model_file() { return nullptr; }
 WEAK SharedFilePtr* healing_heart_anim_file() { return nullptr; }
 WEAK void flame_keep_emitter(bool, const Vec3*) {}

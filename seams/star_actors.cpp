@@ -42,9 +42,8 @@ WEAK StarCollectWords& star_collect_words() {
 WEAK void vs_star_order_advance() {}
 WEAK bool player_in_star_carry_state(const Player*) { return false; }
 // The star model's height word is not read from its file yet (0), and no
-// digit style is loaded: a NUMBER is not created.
+// digit images are bound, stepped or given back.
 WEAK s32 star_model_height_word(const PowerStar*) { return 0; }
-WEAK SharedFilePtr* number_style_file(bool) { return nullptr; }
 WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}
 WEAK void number_step_digits(TextureSequence*) {}
 WEAK void number_release_style(bool) {}

@@ -40,8 +40,6 @@ StateMemberFn* image_question_block_state_pairs();
 StateMemberFn* image_question_block_content_pairs();
 
 // ---- The secrets, the heart and the flames ----
-// The number display's file (the same shared file the red coins hold).
-SharedFilePtr* number_display_file();
 // The heart's model and its texture animation.
 SharedFilePtr* healing_heart_model_file();
 SharedFilePtr* healing_heart_anim_file();

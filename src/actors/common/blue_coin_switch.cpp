@@ -1,6 +1,7 @@
 #include "src/actors/common/blue_coin_switch.h"
 
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/coin.h"
@@ -54,7 +55,7 @@ void run_timer(daObjBC_Switch_c* s) {
 u16 daObjBC_Switch_c::DurationOf(u8 byte) { return byte == 0 || byte == 0xFF ? kDefaultDuration : u16(byte * 10); }
 
 s32 daObjBC_Switch_c::InitResources(daObjBC_Switch_c* s) {
-    const BgActorFiles* f = blue_coin_switch_files();
+    const BgActorFiles* f = data_binding<const BgActorFiles>("blue_coin_switch.files");
     if (!f) return 0;
     if (void* data = model_loadfile(f->model.get())) {
         model_setfile(model_of(s), data, 1, -1);
@@ -76,7 +77,7 @@ s32 daObjBC_Switch_c::InitResources(daObjBC_Switch_c* s) {
 
 s32 daObjBC_Switch_c::CleanupResources(daObjBC_Switch_c* s) {
     unregister(s);
-    dBgActor_c_ReleaseFiles(blue_coin_switch_files(), &s->filesHeld);
+    dBgActor_c_ReleaseFiles(data_binding<const BgActorFiles>("blue_coin_switch.files"), &s->filesHeld);
     return 1;
 }
 

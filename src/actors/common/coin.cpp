@@ -4,10 +4,12 @@
 #include "src/actors/common/coin.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/render_entries.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/coin_services.h"
+#include "src/actors/common/number.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
@@ -47,6 +49,8 @@ constexpr u16 kProfilePlayer = 191;
 bool versus() { return game_level_words().versus_mode != 0; }
 
 bool player_index_ok(int n) { return n >= 0 && n < kCoinPlayers; }
+
+constexpr u32 kColours = 3;
 
 void take_file(SharedFilePtr* f, u8 bit, u8* held, bool model, void** out) {
     *out = nullptr;
@@ -120,6 +124,12 @@ void StarMarker_SpawnRedCoinStar(dActor_c* marker) {
 }
 
 // ---- Set-up and clean-up ----
+
+SharedFilePtr* coin_model_file(u32 colour, bool far) {
+    SharedFilePtr* files = far ? data_binding<SharedFilePtr>("coin.far_model_files")
+                               : data_binding<SharedFilePtr>("coin.near_model_files");
+    return files && colour < kColours ? &files[colour] : nullptr;
+}
 
 s32 Coin::InitResources(Coin* c) {
     c->kind = c->param & 0xF;

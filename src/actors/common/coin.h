@@ -16,6 +16,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -106,11 +107,20 @@ struct Coin : dActor_c {
 };
 static_assert(sizeof(Coin) <= kCoinFactorySize);
 
+struct SharedFilePtr;
+
 fBase_c* Coin_Create();
 // The red coins all players hold (players 0-3).
 s32 TotalRedCoins();
 // Adds to player n's red counter (0..99; players 0-3, others change nothing).
 void AddRedCoins(int player, s32 n);
+// The near (far false) or far model file record of a colour 0-2 (the game
+// data's tables under coin.near_model_files and coin.far_model_files); null
+// without them or for another colour.
+SharedFilePtr* coin_model_file(u32 colour, bool far);
+// The nine state rows: the game data's (coin.state_rows), or, in a build
+// whose data gives none, the host's own rows holding the host bodies.
+StateMemberFn* image_coin_state_rows();
 // Checks the nine state rows of the image and points them at the host bodies,
 // or stops the program with its "FATAL:" line.
 void port_coin_state_seat();

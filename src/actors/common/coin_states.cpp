@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "src/actors/common/coin.h"
+
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/coin_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
@@ -67,8 +69,18 @@ constexpr StateEntry* kRowBody[kCoinStateRows] = {
 u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
 
 bool g_rows_mounted;
+// The rows a build without the game's rows runs from: the host bodies at once.
+StateMemberFn g_host_rows[kCoinStateRows];
 
 }  // namespace
+
+StateMemberFn* image_coin_state_rows() {
+    // All nine rows (the key's least size).
+    if (StateMemberFn* rows = data_binding<StateMemberFn>("coin.state_rows")) return rows;
+    if (!g_host_rows[0].function)
+        for (u32 i = 0; i < kCoinStateRows; ++i) g_host_rows[i] = {word_of(kRowBody[i]), 0};
+    return g_host_rows;
+}
 
 u32 coin_state_row_address(u32 row) { return row < kCoinStateRows ? kRowAddress[row] : 0; }
 
@@ -193,7 +205,8 @@ s32 Coin::StateBounce(Coin* c) {
         Bounce(c);
     }
     if (n.x || n.z) {
-        const fx32* push = coin_slope_push_table();
+        // Eight factors, one per ground type (the key's least size).
+        const fx32* push = data_binding<const fx32>("coin.slope_push");
         const fx32 f = push ? push[type & 7] : 0;
         c->velocity.x += fx32(s64(f) * n.x);
         c->velocity.z += fx32(s64(f) * n.z);

@@ -2,6 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/number.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/framework/process_create.h"

@@ -1,5 +1,6 @@
 #include "src/actors/common/number.h"
 
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_services.h"
@@ -26,6 +27,11 @@ bool star_being_collected() {
 }
 
 }  // namespace
+
+SharedFilePtr* number_style_file(bool second_style) {
+    SharedFilePtr* files = data_binding<SharedFilePtr>("number.style_files");
+    return files ? &files[second_style ? 1 : 0] : nullptr;
+}
 
 u32 Number::DigitFrame(u32 param) { return ((param & 15) % 10) << 12; }
 

@@ -32,3 +32,10 @@ struct Number : dActor_c {
     static void UpdateMatrix(Number* number);
 };
 static_assert(sizeof(Number) <= kNumberFactorySize);
+
+// The model file record of the common digits (false) or the second style
+// (true), from the game data's table under number.style_files; null without
+// it. The common one is the number file the red coins and the secrets hold
+// while they may let out a number.
+SharedFilePtr* number_style_file(bool second_style);
+inline SharedFilePtr* number_display_file() { return number_style_file(false); }

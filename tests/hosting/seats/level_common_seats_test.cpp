@@ -21,12 +21,25 @@
 #include "src/actors/common/coin.h"
 #include "src/actors/common/coin_services.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 
 
 namespace {
 
 using namespace slot;
+
+// The game data's coin rows, each holding its cartridge routine as the static
+// initialiser leaves them, bound for the whole program: whichever test seats
+// the coin first checks them.
+StateMemberFn g_seat_coin_rows[kCoinStateRows];
+struct SeatCoinRows {
+    TestGameData data;
+    SeatCoinRows() {
+        for (u32 i = 0; i < kCoinStateRows; ++i) g_seat_coin_rows[i] = {coin_state_row_address(i), 0};
+        data.bind("coin.state_rows", g_seat_coin_rows);
+    }
+} g_seat_coin_rows_data;
 
 // What a class's slot holds beyond the level-common set.
 enum class Own { Method, One, Zero, Empty, Inherited };
@@ -125,6 +138,7 @@ TEST(LevelCommonSeats, TheConstantAndOwnBodiesAnswerThroughTheDispatch) {
 }
 
 TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheCheck) {
+    ASSERT_EQ(image_coin_state_rows(), g_seat_coin_rows);
     // The first seating checked the rows and pointed them at the host bodies;
     // a second finds them so and changes nothing.
     seat_Coin();

@@ -23,16 +23,29 @@
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 using enemy_world::kWhole;
 using enemy_world::made_count;
 
-SharedFilePtr g_models[6];  // near and far by colour
-SharedFilePtr g_switch_handles[2];  // the switch's model and mesh
+// The coins' model file records by colour, near and far, and the switch's
+// model and mesh, bound under their keys as the game's data binds them.
+SharedFilePtr g_near_models[3], g_far_models[3];
+SharedFilePtr g_switch_handles[2];
 BgActorFiles g_switch_files;
-bool g_models_on = true;
+// The nine state rows as the cartridge's static initialiser leaves them: each
+// row's own routine (bound for the whole program, so that the first seating
+// checks them; a fresh process checks them again).
+StateMemberFn g_coin_rows[kCoinStateRows];
+struct CoinRowsData {
+    TestGameData data;
+    CoinRowsData() {
+        for (u32 i = 0; i < kCoinStateRows; ++i) g_coin_rows[i] = {coin_state_row_address(i), 0};
+        data.bind("coin.state_rows", g_coin_rows);
+    }
+} g_coin_rows_data;
 // The star markers' mode and flag bytes, by serial id.
 struct MarkerBytes {
     u8 mode, flags;
@@ -51,11 +64,13 @@ struct Coins : enemy_world::World {
         actor_run_all() = 1;
         enemy_world::real_coins() = true;
         const u16 model = enemy_world::cart_file_id("obj/other.bmd");
-        for (SharedFilePtr& h : g_models) h = {model, 0, 0, nullptr};
-        g_models_on = true;
+        for (SharedFilePtr& h : g_near_models) h = {model, 0, 0, nullptr};
+        for (SharedFilePtr& h : g_far_models) h = {model, 0, 0, nullptr};
         g_switch_handles[0] = {model, 0, 0, nullptr};
         g_switch_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
         g_switch_files = {&g_switch_handles[0], &g_switch_handles[1], nullptr};
+        bind_models();
+        files.bind("blue_coin_switch.files", &g_switch_files, sizeof g_switch_files);
         g_markers.clear();
         for (int i = 0; i < 4; ++i) *game_player_health(i) = 0;
         for (int i = 0; i < 4; ++i) {
@@ -75,7 +90,9 @@ struct Coins : enemy_world::World {
             frames(1);
         });
         collider_list_head() = nullptr;
-        for (SharedFilePtr& h : g_models)
+        for (SharedFilePtr& h : g_near_models)
+            actor_world::release_all(&h);
+        for (SharedFilePtr& h : g_far_models)
             actor_world::release_all(&h);
         for (SharedFilePtr& h : g_switch_handles)
             actor_world::release_all(&h);
@@ -87,8 +104,13 @@ struct Coins : enemy_world::World {
         actor_run_all() = 0;
         for (int n = 0; n < 32; ++n) ClearEventBit(n);
         for (int i = 0; i < 4; ++i) *player_red_coins(i) = 0;
+        files.clear();
         World::TearDown();
     }
+    void bind_models() {
+        files.bind("coin.near_model_files", g_near_models).bind("coin.far_model_files", g_far_models);
+    }
+    TestGameData files;
     static dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}) {
         static Vec3 position;
         position = at;
@@ -129,10 +151,6 @@ struct Coins : enemy_world::World {
 
 }  // namespace
 
-SharedFilePtr* coin_model_file(u32 colour, bool far) {
-    return g_models_on && colour < 3 ? &g_models[colour * 2 + (far ? 1 : 0)] : nullptr;
-}
-const BgActorFiles* blue_coin_switch_files() { return &g_switch_files; }
 bool star_marker_bytes(dActor_c* marker, StarMarkerBytes* out) {
     if (!marker || marker->profileId != 180) return false;
     MarkerBytes& b = g_markers[marker->serialId];
@@ -214,7 +232,7 @@ TEST_F(Coins, KindFiveRollsInEightOfItsDirections) {
 }
 
 TEST_F(Coins, WithoutItsModelsNoCoinIsMade) {
-    g_models_on = false;
+    files.clear();  // no model file records
     enemy_world::on_low_stack([&] {
         static Vec3 at{};
         auto* a = static_cast<dActor_c*>(Actor::Spawn(288, 1, &at, nullptr, 0, 0xFFFF));
@@ -223,6 +241,36 @@ TEST_F(Coins, WithoutItsModelsNoCoinIsMade) {
         frames(2);
         EXPECT_FALSE(alive(serial));
     });
+}
+
+// Each colour draws its own near and far records of the tables; a red coin
+// also holds the number file from set-up to clean-up.
+TEST_F(Coins, EachColourTakesItsOwnModelRecordsAndARedCoinTheNumberFile) {
+    const u16 model = enemy_world::cart_file_id("obj/other.bmd");
+    SharedFilePtr numbers[2] = {{model, 0, 0, nullptr}, {model, 0, 0, nullptr}};
+    files.bind("number.style_files", numbers);
+    for (u16 id : {u16(288), u16(289), u16(290)}) {
+        SCOPED_TRACE(id);
+        const u32 colour = id - 288u;
+        enemy_world::on_low_stack([&] {
+            Coin* c = coin(id, 1);
+            ASSERT_NE(c, nullptr);
+            EXPECT_NE(g_near_models[colour].data.get(), nullptr);
+            EXPECT_NE(g_far_models[colour].data.get(), nullptr);
+            for (u32 later = colour + 1; later < 3; ++later) {
+                EXPECT_EQ(g_near_models[later].data.get(), nullptr) << later;
+                EXPECT_EQ(g_far_models[later].data.get(), nullptr) << later;
+            }
+            EXPECT_EQ(numbers[0].ref_count, id == 289 ? 1 : 0);
+            EXPECT_EQ(numbers[1].ref_count, 0);
+            const u32 serial = c->serialId;
+            c->MarkForDestruction();
+            frames(2);
+            ASSERT_FALSE(alive(serial));
+            EXPECT_EQ(numbers[0].ref_count, 0);
+        });
+    }
+    for (SharedFilePtr& h : numbers) actor_world::release_all(&h);
 }
 
 TEST_F(Coins, BlinkingFromFortyFourOnlyEvenLifetimesDrawn) {
