@@ -1,6 +1,8 @@
 #include "src/actors/common/power_star.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/common/star_services.h"
 #include "src/framework/fx_math.h"
@@ -10,7 +12,17 @@
 #include "src/player/player.h"
 #include "src/save/save_data_services.h"
 
+struct SharedWaterSurface {
+    fx32 height;
+};
+VX_IMAGE_BAND_OBJECT(SharedWaterSurface, vornax_band_shared_water_surface, 16);
+VX_IMAGE_BAND_START(shared_water_surface_start) { vornax_band_shared_water_surface.height = fx32(0x80000000u); }
+
+fx32& shared_water_surface() { return vornax_band_shared_water_surface.height; }
+
 namespace {
+
+constexpr u32 kSteepFloorEntry = 11;
 
 constexpr fx32 kFallAccel = -5632, kFallTerminal = -0x20000;
 constexpr fx32 kHopTerminal = -0x32000;
@@ -47,6 +59,13 @@ void cylinder_on(PowerStar* s, bool on) { PowerStar::SetCylinderOn(s, on); }
 
 Vec3 above_marker(const dActor_c* marker) {
     return {marker->position.x, marker->position.y + kAboveMarker, marker->position.z};
+}
+
+// The steep-floor threshold: a floor whose normal's y is below it is steep
+// (entry 11 of the ground-normal thresholds); 0 without them.
+fx32 steep_floor_threshold() {
+    const u16* thresholds = data_binding<const u16>("ground.normal_thresholds");
+    return thresholds ? fx32(thresholds[kSteepFloorEntry]) : 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
+#include "src/save/save_data.h"
 
 struct Player;
 
@@ -224,6 +225,25 @@ void seat_PowerStar();
 void port_powerstar_state_seat();
 // The cartridge routine row `row` holds before the check (0 past the table).
 u32 power_star_state_row_address(u32 row);
+// The 14 state rows: the game data's (power_star.state_rows, one pair a row),
+// or, in a build whose data gives none, the host's own rows holding the host
+// routines (nothing to check).
+StateMemberFn* image_power_star_state_rows();
+// The shared water-surface height, a word of the console image (0x80000000,
+// no water found yet, from the start).
+fx32& shared_water_surface();
+// What a collection writes for the rest of the game, words of the console
+// image: the last saved star collected, whether it was new, the after-star
+// event byte (bits 0-1: 1 a message after the star, 2 only the music back;
+// read once, cleared by every collection) and the pending coin record of each
+// course that keeps one (courses 0-14, kCoinRecordCourses of the save record).
+struct StarCollectWords {
+    u8 lastStarId;
+    u8 newStar;
+    u8 afterStarEvent;
+    u8 pendingCoinRecord[kCoinRecordCourses];
+};
+StarCollectWords& star_collect_words();
 // STAR_CAMERA (id 177): a plain actor of 212 bytes whose parameter bits 0-3
 // name the star it frames; its factory and seat builder.
 inline constexpr u32 kStarCameraFactorySize = 212;

@@ -5,6 +5,7 @@
 // pulled into a player who rides a shell. Rows 5, 6, 7, 10, 11 and 13.
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/power_star.h"
@@ -23,6 +24,10 @@
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "src/versus/vs_rules.h"
+
+VX_IMAGE_BAND_OBJECT(StarCollectWords, vornax_band_star_collect_words, 32);
+
+StarCollectWords& star_collect_words() { return vornax_band_star_collect_words; }
 
 namespace {
 

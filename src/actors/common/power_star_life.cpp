@@ -1,6 +1,7 @@
 // The power star's slots: its set-up by kind, its frame, its drawing and its
 // clean-up, and the eater that swallows it.
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
 #include "src/files/shared_file.h"
@@ -45,8 +46,30 @@ constexpr s32 kVanishBurstFrame = 117;
 
 const Vec3* cylinder_offset() {
     static const Vec3 none{0, 0, 0};
-    const Vec3* offset = star_cylinder_offset();
+    const Vec3* offset = data_binding<const Vec3>("power_star.cylinder_offset");
     return offset ? offset : &none;
+}
+
+// The star's file records: the four shared animations (idle, held, vanish,
+// raise) and the three models (star, collected star, silver star), each null
+// without the game data's table.
+inline constexpr u32 kStarAnimIdle = 0, kStarAnimHeld = 1, kStarAnimVanish = 2, kStarAnimRaise = 3;
+struct PowerStarFiles {
+    SharedFilePtr* anims[4];
+    SharedFilePtr* starModel;
+    SharedFilePtr* collectedModel;
+    SharedFilePtr* silverModel;
+};
+PowerStarFiles power_star_files() {
+    PowerStarFiles f{};
+    if (SharedFilePtr* anims = data_binding<SharedFilePtr>("power_star.anim_files"))
+        for (u32 i = 0; i < 4; ++i) f.anims[i] = &anims[i];
+    if (SharedFilePtr* models = data_binding<SharedFilePtr>("power_star.model_files")) {
+        f.starModel = &models[0];
+        f.collectedModel = &models[1];
+        f.silverModel = &models[2];
+    }
+    return f;
 }
 
 bool versus() { return game_level_words().versus_mode != 0; }
@@ -63,8 +86,7 @@ bool set_model(ModelAnim* model, SharedFilePtr* file, s32 flags) {
 }
 
 void start_anim(PowerStar* s, u32 which) {
-    const PowerStarFiles* files = power_star_files();
-    SharedFilePtr* file = files ? files->anims[which] : nullptr;
+    SharedFilePtr* file = power_star_files().anims[which];
     void* data = file ? file->data.get() : nullptr;
     if (!data) return;
     ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
@@ -83,8 +105,7 @@ dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
 
 // Held up by a player: the held animation, or under water the idle one.
 void PowerStar::StartHeldLook(PowerStar* s, bool in_water) {
-    const PowerStarFiles* files = power_star_files();
-    SharedFilePtr* file = files ? files->anims[in_water ? kStarAnimIdle : kStarAnimHeld] : nullptr;
+    SharedFilePtr* file = power_star_files().anims[in_water ? kStarAnimIdle : kStarAnimHeld];
     if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
 }
 
@@ -133,18 +154,18 @@ s32 PowerStar::InitResources(PowerStar* s) {
     s->startPos = s->position;
 
     // The shared animations, then the models.
-    const PowerStarFiles* files = power_star_files();
-    for (u32 i = 0; files && i < 4; ++i)
-        if (files->anims[i]) SharedFilePtr::LoadBCA(files->anims[i]);
+    const PowerStarFiles files = power_star_files();
+    for (SharedFilePtr* anim : files.anims)
+        if (anim) SharedFilePtr::LoadBCA(anim);
     bool models = false;
     if (s->profileId == kProfileStar) {
-        const bool normal = set_model(&s->modelNormal, files ? files->starModel : nullptr, 1);
-        const bool second = set_model(&s->modelCollected, files ? files->collectedModel : nullptr, 24);
+        const bool normal = set_model(&s->modelNormal, files.starModel, 1);
+        const bool second = set_model(&s->modelCollected, files.collectedModel, 24);
         models = normal && second;
     } else {
         LoadSharedBlockModels();
-        const bool normal = set_model(&s->modelNormal, files ? files->silverModel : nullptr, 1);
-        const bool second = set_model(&s->modelCollected, files ? files->silverModel : nullptr, 1);
+        const bool normal = set_model(&s->modelNormal, files.silverModel, 1);
+        const bool second = set_model(&s->modelCollected, files.silverModel, 1);
         models = normal && second;
     }
     const s32 result = models ? 1 : 0;
@@ -265,9 +286,8 @@ s32 PowerStar::CleanupResources(PowerStar* s) {
         SlotTable12::Release(&s->trackSlot);
         ReleaseSharedBlockModels();
     }
-    const PowerStarFiles* files = power_star_files();
-    for (u32 i = 0; files && i < 4; ++i)
-        if (files->anims[i] && files->anims[i]->ref_count) SharedFilePtr::Release(files->anims[i]);
+    for (SharedFilePtr* anim : power_star_files().anims)
+        if (anim && anim->ref_count) SharedFilePtr::Release(anim);
     return 1;
 }
 
@@ -285,7 +305,7 @@ void PowerStar::AttachToIceBlock(PowerStar* s) {
 
 void PowerStar::UpdateShadow(PowerStar* s) {
     if (!(s->starFlags & kStarVisible) || (s->actorFlags & kHeldFlag) || (s->starFlags & kStarCarried)) return;
-    if (const Matrix4x3* basis = star_shadow_basis()) s->shadowMatrix = *basis;
+    if (const Matrix4x3* basis = data_binding<const Matrix4x3>("power_star.shadow_basis")) s->shadowMatrix = *basis;
     else Mtx43::LoadScale(&s->shadowMatrix, kOne, kOne, kOne);
     s->shadowMatrix.m[3][0] = s->position.x >> 3;
     s->shadowMatrix.m[3][1] = s->position.y >> 3;

@@ -1,9 +1,10 @@
-// The star's state table: its 14 one-function rows in the game's image, the
+// The star's state table: its 14 one-function rows in the game's data, the
 // start-up check that proves each row still holds the cartridge's routine
 // before it points the row at the host's, and the dispatch of the current
-// row through the table.
+// row through the table. A build whose data gives no rows runs the host's own.
 
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/states/state_member_fn.h"
 #include "platform/fatal.h"
 #include "src/actors/common/power_star.h"
@@ -31,14 +32,25 @@ constexpr StateEntry* kRowBody[kStarRows] = {
 u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
 
 bool g_seated;
+// The rows a build without the game's rows runs from: the host bodies at once.
+StateMemberFn g_host_rows[kStarRows];
 
 }  // namespace
 
 u32 power_star_state_row_address(u32 row) { return row < kStarRows ? kRowAddress[row] : 0; }
 
+StateMemberFn* image_power_star_state_rows() {
+    // All 14 rows (the key's least size).
+    if (StateMemberFn* rows = data_binding<StateMemberFn>("power_star.state_rows")) return rows;
+    if (!g_host_rows[0].function)
+        for (u32 i = 0; i < kStarRows; ++i) g_host_rows[i] = {word_of(kRowBody[i]), 0};
+    return g_host_rows;
+}
+
 void port_powerstar_state_seat() {
     if (g_seated) return;
     StateMemberFn* rows = image_power_star_state_rows();
+    if (rows == g_host_rows) return;
     for (u32 i = 0; i < kStarRows; ++i) {
         StateMemberFn& r = rows[i];
         if (r.function != kRowAddress[i] || r.adjustment != 0) {

@@ -2,6 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
@@ -47,12 +48,21 @@ bool set_model(StarMarker* m, SharedFilePtr* file, s32 flags, u8 bit) {
     return false;
 }
 
+// The marker's file records (the game data's table): the plain marker's
+// model, the other forms' model and its companion file.
+struct StarMarkerFiles {
+    SharedFilePtr plainModel;
+    SharedFilePtr starModel;
+    SharedFilePtr companion;
+};
+StarMarkerFiles* star_marker_files() { return data_binding<StarMarkerFiles>("star_marker.files"); }
+
 bool bind_files(StarMarker* m) {
-    const StarMarkerFiles* files = star_marker_files();
+    StarMarkerFiles* files = star_marker_files();
     if (!files) return false;
-    if (m->mode == kMarkerPlain) return set_model(m, files->plainModel, 24, kHeldPlain);
-    if (files->companion && SharedFilePtr::Load(files->companion)) m->filesHeld |= kHeldCompanion;
-    return set_model(m, files->starModel, 25, kHeldStar);
+    if (m->mode == kMarkerPlain) return set_model(m, &files->plainModel, 24, kHeldPlain);
+    if (SharedFilePtr::Load(&files->companion)) m->filesHeld |= kHeldCompanion;
+    return set_model(m, &files->starModel, 25, kHeldStar);
 }
 
 }  // namespace
@@ -113,11 +123,11 @@ s32 StarMarker::InitResources(StarMarker* m) {
 }
 
 s32 StarMarker::CleanupResources(StarMarker* m) {
-    const StarMarkerFiles* files = star_marker_files();
+    StarMarkerFiles* files = star_marker_files();
     if (!files) return 1;
-    if ((m->filesHeld & kHeldPlain) && files->plainModel) SharedFilePtr::Release(files->plainModel);
-    if ((m->filesHeld & kHeldStar) && files->starModel) SharedFilePtr::Release(files->starModel);
-    if ((m->filesHeld & kHeldCompanion) && files->companion) SharedFilePtr::Release(files->companion);
+    if (m->filesHeld & kHeldPlain) SharedFilePtr::Release(&files->plainModel);
+    if (m->filesHeld & kHeldStar) SharedFilePtr::Release(&files->starModel);
+    if (m->filesHeld & kHeldCompanion) SharedFilePtr::Release(&files->companion);
     m->filesHeld = 0;
     return 1;
 }

@@ -28,33 +28,6 @@ bool star_marker_fields(dActor_c* marker, StarMarkerFields* out);
 // by the order's index byte); 0xFF when there is none.
 u8 vs_star_order_current();
 
-// The star's 14 state rows in the game's image (one pair a row).
-struct StateMemberFn;
-StateMemberFn* image_power_star_state_rows();
-
-// The shared water-surface height (0x80000000 at level start).
-fx32& shared_water_surface();
-// The steep-floor threshold: a floor whose normal's y is below it is steep
-// (entry 11 of the game's table of 16-bit values); 0 when not loaded.
-fx32 steep_floor_threshold();
-
-// The star's files (game data; null when not loaded): the four shared
-// animations (idle, held, vanish, raise) and the three models.
-struct SharedFilePtr;
-struct PowerStarFiles {
-    SharedFilePtr* anims[4];
-    SharedFilePtr* starModel;
-    SharedFilePtr* collectedModel;
-    SharedFilePtr* silverModel;
-};
-inline constexpr u32 kStarAnimIdle = 0, kStarAnimHeld = 1, kStarAnimVanish = 2, kStarAnimRaise = 3;
-const PowerStarFiles* power_star_files();
-// The hit cylinder's offset vector and the shadow's basis rows (game data;
-// null when not loaded: no offset, the identity basis).
-struct Vec3;
-struct Matrix4x3;
-const Vec3* star_cylinder_offset();
-const Matrix4x3* star_shadow_basis();
 // Whether the stage has finished its own set-up.
 bool stage_setup_done();
 // Gives back the two shared block files LoadSharedBlockModels took.
@@ -62,27 +35,6 @@ void ReleaseSharedBlockModels();
 // An ICE_BLOCK keeps a pointer to the star sitting in it.
 void ice_block_hold_star(dActor_c* ice, dActor_c* star);
 
-// The star marker's files (game data; null when not loaded): the plain
-// marker's model and the other forms' model and its companion file.
-struct StarMarkerFiles {
-    SharedFilePtr* plainModel;
-    SharedFilePtr* starModel;
-    SharedFilePtr* companion;
-};
-const StarMarkerFiles* star_marker_files();
-
-// What a collection writes for the rest of the game: the last saved star
-// collected, whether it was new, the after-star event byte (bits 0-1: 1 a
-// message after the star, 2 only the music back; read once, cleared by every
-// collection) and the pending coin record of each course that keeps one
-// (courses 0-14, kCoinRecordCourses of the save record).
-struct StarCollectWords {
-    u8 lastStarId;
-    u8 newStar;
-    u8 afterStarEvent;
-    u8 pendingCoinRecord[kCoinRecordCourses];
-};
-StarCollectWords& star_collect_words();
 // Keeps the larger of the course's pending coin record and `coins`; a course
 // without a coin record changes nothing (src/actors/common/power_star_collect.cpp).
 void RaisePendingCoinRecord(int course, u8 coins);

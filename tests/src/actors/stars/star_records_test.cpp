@@ -21,10 +21,23 @@
 #include "src/actors/common/star_marker.h"
 #include "src/actors/common/star_services.h"
 #include "src/framework/actor.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace star_records_test {
 
 constexpr fx32 U = 4096;
+
+// The game data's 14 rows as the static initialiser leaves them, each with
+// its cartridge routine, bound for the whole program (and again in a fresh
+// process): whichever test seats the star first proves them.
+StateMemberFn g_star_rows[kStarRows];
+struct StarRowsData {
+    TestGameData data;
+    StarRowsData() {
+        for (u32 i = 0; i < kStarRows; ++i) g_star_rows[i] = {power_star_state_row_address(i), 0};
+        data.bind("power_star.state_rows", g_star_rows);
+    }
+} g_star_rows_data;
 
 template <class T> T* listed_as(u16 profile) {
     void* block = low_map(sizeof(T));
@@ -105,6 +118,7 @@ TEST(StarStates, TheRowsHoldTheCartridgesRoutinesInRowOrder) {
 TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     seat_PowerStar();
     const StateMemberFn* rows = image_power_star_state_rows();
+    ASSERT_EQ(rows, g_star_rows);
     for (u32 i = 0; i < kStarRows; ++i) {
         EXPECT_TRUE(state_word_is_host_entry(rows[i].function)) << "row " << i;
         EXPECT_EQ(rows[i].adjustment, 0) << "row " << i;
