@@ -1,6 +1,7 @@
 #include "src/actors/common/enemy_switch_tag.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/process_create.h"
@@ -17,6 +18,8 @@ constexpr u16 kBombFuse = 150, kNoSpawnSlot = 0xFFFF;
 bool bit_set(u8 bit) { return TestGlobalFlagBit(bit) != 0; }
 
 }  // namespace
+
+SharedFilePtr* walking_bomb_model_file() { return data_binding<SharedFilePtr>("walking_bomb.model_file"); }
 
 s32 EnemySwitchTag::InitResources(EnemySwitchTag* t) {
     const fx32 radius = (s32(s16(t->rotation[0])) + 1) * kRadiusStep;

@@ -55,8 +55,9 @@ void seat_EnemySwitchTag();
 void seat_EnemySpawner();
 
 struct SharedFilePtr;
-// The walking bomb's model file (the build's tables; null: none), which a
-// spawner keeps loaded while it lives.
+// The walking bomb's model file record (the game data's, under
+// walking_bomb.model_file; null without it), which a spawner keeps loaded
+// while it lives.
 SharedFilePtr* walking_bomb_model_file();
 
 // The C entries the hosted slots run.

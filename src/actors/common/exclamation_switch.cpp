@@ -2,9 +2,11 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/files/shared_file.h"
 #include "src/framework/process_create.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
@@ -30,10 +32,14 @@ constexpr fx32 kSoundObjectX = -320 * kOne;
 
 Model* model_of(ExclamationSwitch* s) { return reinterpret_cast<Model*>(s->model); }
 bool is_star(const ExclamationSwitch* s) { return s->profileId == kProfileStarSwitch; }
+SharedFilePtr* star_switch_file() { return data_binding<SharedFilePtr>("exclamation_switch.star_file"); }
 bool timers_paused() { return (actor_flag_mask() & kTimedPause) != 0; }
 
+// The two switch sets' model and collision files with their attribute
+// tables (the game data's under exclamation_switch.files: 0 the exclamation
+// switch, 1 the star switch), and the star switch's own file.
 const BgActorFiles* files_of(const ExclamationSwitch* s) {
-    const BgActorFiles* rows = switch_file_table();
+    const BgActorFiles* rows = data_binding<const BgActorFiles>("exclamation_switch.files");
     return rows && s->set <= 1 ? rows + s->set : nullptr;
 }
 
@@ -198,9 +204,8 @@ s32 ExclamationSwitch::InitResources(ExclamationSwitch* s) {
         s->kind = 2;
         const u8 star = u8(s->param);
         s->starNumber = star == 0xFF ? 0 : star;
-        if (P32<SharedFilePtr>* shared = shared_block_files())
-            for (int i = 0; i < 2; ++i)
-                if (shared[i] && SharedFilePtr::Load(shared[i].get())) s->filesHeld |= u8(4 << i);
+        for (int i = 0; i < 2; ++i)
+            if (SharedFilePtr::Load(shared_block_model_handle(i))) s->filesHeld |= u8(4 << i);
         if (SharedFilePtr* f = star_switch_file())
             if (SharedFilePtr::Load(f)) s->filesHeld |= 16;
     } else {
@@ -233,9 +238,8 @@ s32 ExclamationSwitch::CleanupResources(ExclamationSwitch* s) {
     unregister(s);
     u8 held = s->filesHeld & 3;
     dBgActor_c_ReleaseFiles(files_of(s), &held);
-    if (P32<SharedFilePtr>* shared = shared_block_files())
-        for (int i = 0; i < 2; ++i)
-            if ((s->filesHeld & (4 << i)) && shared[i]) SharedFilePtr::Release(shared[i].get());
+    for (int i = 0; i < 2; ++i)
+        if (s->filesHeld & (4 << i)) SharedFilePtr::Release(shared_block_model_handle(i));
     if (s->filesHeld & 16)
         if (SharedFilePtr* f = star_switch_file()) SharedFilePtr::Release(f);
     s->filesHeld = 0;

@@ -2,7 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
-#include "src/actors/common/block_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/player/player.h"
 
 namespace {
@@ -14,6 +14,15 @@ constexpr u16 kProfilePlayer = 191;
 constexpr u32 kHealSound = 97;
 constexpr u8 kFastWhileAbove = 46;
 constexpr s32 kUnit = 256;
+
+// The heart's two shared file records (the game data's): its model and its
+// texture animation; null without them.
+SharedFilePtr* heart_file(u32 which) {
+    SharedFilePtr* files = data_binding<SharedFilePtr>("healing_heart.files");
+    return files ? &files[which] : nullptr;
+}
+SharedFilePtr* healing_heart_model_file() { return heart_file(0); }
+SharedFilePtr* healing_heart_anim_file() { return heart_file(1); }
 
 void update_matrix(HealingHeart* h) {
     Mtx43::LoadRotationY(&h->model.transform, h->rotation[1]);

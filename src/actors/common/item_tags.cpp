@@ -5,11 +5,14 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/common/block_services.h"
+#include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/brick_block.h"
 #include "src/framework/process_create.h"
@@ -17,13 +20,13 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/files/shared_file.h"
 
 namespace {
 
 constexpr fx32 kOne = 4096;
 constexpr fx32 kAttachRange = 0x31FFF;  // within 50.0
 constexpr u16 kNoSlot = 0xFFFF;
-constexpr u16 kProfileOneUp = 276, kProfileGiantMushroom = 277, kProfileShell = 285;
 constexpr u32 kMarkerParam = 80, kSilverStarFlag = 0x10;
 constexpr u16 kShellTimer = 180;
 constexpr fx32 kMeshScale = 409;
@@ -33,9 +36,12 @@ constexpr int kListSteps = 4096;
 
 // ---- The tags ----
 
+// The content's height above the tag, by kind (the game data's four under
+// item_tag.content_heights; none without them).
 Vec3 content_point(const BrickBlock* t) {
-    const fx32* heights = item_tag_content_heights();
-    return {t->position.x, t->position.y + (heights ? heights[t->kind] : 0), t->position.z};
+    const fx32* heights = data_binding<const fx32>("item_tag.content_heights");
+    const fx32 above = heights && t->kind < kItemTagKinds ? heights[t->kind] : 0;
+    return {t->position.x, t->position.y + above, t->position.z};
 }
 
 dActor_c* spawn(BrickBlock* t, u16 id, u32 param) {
@@ -44,10 +50,21 @@ dActor_c* spawn(BrickBlock* t, u16 id, u32 param) {
     return made ? static_cast<dActor_c*>(made) : nullptr;
 }
 
+// The model a tag keeps loaded for what it lets out: the content class's own
+// record (the shell's by parameter 0, as it is spawned).
 SharedFilePtr* model_file(const BrickBlock* t) {
-    P32<SharedFilePtr>* files = item_tag_model_files();
-    return files && t->kind < kTagSilverStar ? files[t->kind].get() : nullptr;
+    switch (t->kind) {
+        case kTagOneUp: return mushroom_model_file(kProfileOneUp, false);
+        case kTagGiantMushroom: return mushroom_model_file(kProfileMegaMushroom, false);
+        case kTagShell: return tarrak_shell_model_file(0);
+        default: return nullptr;
+    }
 }
+
+// The two shared block models a silver-star tag holds.
+SharedFilePtr* shared_block(int which) { return shared_block_model_handle(which); }
+
+const BgActorFiles* cannon_hatch_files() { return data_binding<const BgActorFiles>("cannon_hatch.files"); }
 
 // The first brick block within reach.
 daObjBlockL_c* brick_near(const BrickBlock* t) {
@@ -95,8 +112,12 @@ constexpr StaticMeshRow kStaticMesh[kStaticMeshIndexes] = {
     {298, kMeshScale, 1536 * kOne}, {340, kMeshScale, 768 * kOne}, {341, kMeshScale, 768 * kOne},
 };
 
+// The static mesh objects' three-word records by model index (the game
+// data's under static_mesh.files).
+DataTable<const BgActorFiles> static_mesh_file_table() { return data_table<const BgActorFiles>("static_mesh.files"); }
+
 const BgActorFiles* static_mesh_files(const WarpPipe* w) {
-    const StaticMeshFiles t = static_mesh_file_table();
+    const DataTable<const BgActorFiles> t = static_mesh_file_table();
     if (t.rows && w->modelIndex < t.count) return t.rows + w->modelIndex;
     std::fprintf(stderr, "[static mesh] actor %u: model index %u is past the %u records of the file table: not built\n",
                  unsigned(w->profileId), unsigned(w->modelIndex), unsigned(t.rows ? t.count : 0));
@@ -114,9 +135,8 @@ s32 BrickBlock::InitResources(BrickBlock* t) {
     if (t->kind >= kItemTagKinds) return 0;
     t->slot = 0xFF;
     if (t->kind == kTagSilverStar) {
-        if (P32<SharedFilePtr>* shared = shared_block_files())
-            for (int i = 0; i < 2; ++i)
-                if (shared[i] && SharedFilePtr::Load(shared[i].get())) t->filesHeld |= u8(1 << i);
+        for (int i = 0; i < 2; ++i)
+            if (SharedFilePtr::Load(shared_block(i))) t->filesHeld |= u8(1 << i);
         t->slot = u8(SlotTable12::Take(t, t->starNumber, 1));
     } else if (SharedFilePtr* f = model_file(t)) {
         if (SharedFilePtr::LoadBMD(f)) t->filesHeld |= 1;
@@ -126,9 +146,8 @@ s32 BrickBlock::InitResources(BrickBlock* t) {
 
 s32 BrickBlock::CleanupResources(BrickBlock* t) {
     if (t->kind == kTagSilverStar) {
-        if (P32<SharedFilePtr>* shared = shared_block_files())
-            for (int i = 0; i < 2; ++i)
-                if ((t->filesHeld & (1 << i)) && shared[i]) SharedFilePtr::Release(shared[i].get());
+        for (int i = 0; i < 2; ++i)
+            if (t->filesHeld & (1 << i)) SharedFilePtr::Release(shared_block(i));
     } else if (t->filesHeld & 1) {
         if (SharedFilePtr* f = model_file(t)) SharedFilePtr::Release(f);
     }
@@ -158,9 +177,9 @@ s32 BrickBlock::Behavior(BrickBlock* t) {
 s32 BrickBlock::Release(BrickBlock* t, int kind) {
     switch (kind) {
         case kTagOneUp: spawn(t, kProfileOneUp, 0); break;
-        case kTagGiantMushroom: spawn(t, kProfileGiantMushroom, 0); break;
+        case kTagGiantMushroom: spawn(t, kProfileMegaMushroom, 0); break;
         case kTagShell:
-            if (dActor_c* shell = spawn(t, kProfileShell, 0)) shell_timer_set(shell, kShellTimer);
+            if (dActor_c* shell = spawn(t, kProfileTarrakShell, 0)) shell_timer_set(shell, kShellTimer);
             break;
         case kTagSilverStar: {
             SlotTable12::Release(&t->slot);
@@ -283,7 +302,7 @@ s32 WarpPipe::InitResources(WarpPipe* w) {
 
 s32 WarpPipe::CleanupResources(WarpPipe* w) {
     unregister(w);
-    const StaticMeshFiles t = static_mesh_file_table();
+    const DataTable<const BgActorFiles> t = static_mesh_file_table();
     dBgActor_c_ReleaseFiles(t.rows && w->modelIndex < t.count ? t.rows + w->modelIndex : nullptr, &w->filesHeld);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/common/one_up_mushroom_services.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -54,6 +55,13 @@ constexpr TypeFn kTypes[kMushroomTypes] = {
 
 // ---- Set-up and clean-up ----
 
+SharedFilePtr* mushroom_model_file(u16 profile, bool piece) {
+    SharedFilePtr* files = data_binding<SharedFilePtr>("one_up_mushroom.model_files");
+    if (!files) return nullptr;
+    if (piece) return &files[2];
+    return profile == kProfileOneUp ? &files[0] : profile == kProfileMegaMushroom ? &files[1] : nullptr;
+}
+
 s32 da1up_c::InitResources(da1up_c* m) {
     m->type = m->param & 0xF;
     if (m->type >= kMushroomTypes) {
@@ -76,7 +84,8 @@ s32 da1up_c::InitResources(da1up_c* m) {
     if (piece) m->cylinder.mask |= kAttack;
 
     m->subState = 0;
-    if (const MushroomTypeFlags* flags = mushroom_type_flags()) {
+    // All fourteen rows (the key's least size); the type is below 14 here.
+    if (const auto* flags = data_binding<const MushroomTypeFlags>("one_up_mushroom.type_flags")) {
         if (flags[m->type].cylinderOff) m->cylinder.kind |= kCylinderOff;
         if (flags[m->type].clearFlag0) m->actorFlags &= ~1u;
     }

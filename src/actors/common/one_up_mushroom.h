@@ -90,3 +90,14 @@ struct da1up_c : dEnemyBase_c {
 static_assert(sizeof(da1up_c) <= kMushroomFactorySize);
 
 fBase_c* da1up_c_Create();
+// The model file record of actor 276 or 277, or (piece true) the shared
+// model file the spinning pieces draw: the game data's table under
+// one_up_mushroom.model_files; null without it or for another actor.
+SharedFilePtr* mushroom_model_file(u16 profile, bool piece);
+// The two flags of each of the fourteen types (the game data's table under
+// one_up_mushroom.type_flags): byte 0 switches the hit cylinder off, byte 1
+// clears bit 0 of the actor's flag word.
+struct MushroomTypeFlags {
+    u8 cylinderOff;
+    u8 clearFlag0;
+};

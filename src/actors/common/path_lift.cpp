@@ -2,12 +2,22 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/slots.h"
 #include "src/actors/common/mesh_rider.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/actor_services.h"
 #include "src/game_services.h"
 #include "src/sound/sound_entries.h"
+
+// The object module's references to the lift's model and collision file.
+struct PathLiftModuleFiles {
+    SharedFilePtr model, kcl;
+    u8 made;
+};
+VX_IMAGE_BAND_OBJECT(PathLiftModuleFiles, vornax_band_path_lift_files, 32);
+constexpr u16 kLiftModelFile = 39949, kLiftKclFile = 39950;
 
 namespace {
 
@@ -88,8 +98,8 @@ void port_pathlift_state_seat() {
     static bool done = false;
     if (done) return;
     done = true;
-    ActorStateEx* image = image_path_lift_states();
-    const u32* rom = path_lift_state_rom_words();
+    ActorStateEx* image = data_binding<ActorStateEx>("path_lift.state_rows");
+    const u32* rom = data_binding<const u32>("path_lift.state_rom_words");
     if (image && rom) {
         state_table_bind(g_states, image);
         StateSeatRecord records[6];
@@ -319,9 +329,19 @@ bool versus() { return game_level_words().versus_mode == 1; }
 
 }  // namespace
 
+PathLiftFiles path_lift_files() {
+    PathLiftModuleFiles& m = vornax_band_path_lift_files;
+    if (!m.made) {
+        SharedFilePtr::Construct(&m.model, kLiftModelFile);
+        SharedFilePtr::Construct(&m.kcl, kLiftKclFile);
+        m.made = 1;
+    }
+    return {data_binding<SharedFilePtr>("path_lift.marker_file"), &m.model, &m.kcl, nullptr};
+}
+
 s32 daObjPathLift_c::InitResources(daObjPathLift_c* l) {
-    const PathLiftFiles* f = path_lift_files();
-    if (!f || !f->model || !f->kcl) return 0;
+    const PathLiftFiles files = path_lift_files();
+    const PathLiftFiles* f = &files;
     if (f->marker) {
         if (void* data = SharedFilePtr::LoadBMD(f->marker.get())) {
             l->filesHeld |= kHeldMarker;
@@ -364,11 +384,10 @@ s32 daObjPathLift_c::InitResources(daObjPathLift_c* l) {
 
 s32 daObjPathLift_c::CleanupResources(daObjPathLift_c* l) {
     if (dBgW::IsRegistered(&l->mesh)) dBgW::Unregister(&l->mesh);
-    if (const PathLiftFiles* f = path_lift_files()) {
-        if ((l->filesHeld & kHeldMarker) && f->marker) SharedFilePtr::Release(f->marker.get());
-        if ((l->filesHeld & kHeldModel) && f->model) SharedFilePtr::Release(f->model.get());
-        if ((l->filesHeld & kHeldKcl) && f->kcl) SharedFilePtr::Release(f->kcl.get());
-    }
+    const PathLiftFiles f = path_lift_files();
+    if ((l->filesHeld & kHeldMarker) && f.marker) SharedFilePtr::Release(f.marker.get());
+    if (l->filesHeld & kHeldModel) SharedFilePtr::Release(f.model.get());
+    if (l->filesHeld & kHeldKcl) SharedFilePtr::Release(f.kcl.get());
     l->filesHeld = 0;
     return 1;
 }

@@ -100,25 +100,24 @@ struct daObjPathLift_c : dPathLiftActor_c {
 };
 static_assert(sizeof(daObjPathLift_c) <= kPathLiftFactorySize);
 
-// The lift's files (the build's tables): the markers' model, the lift's model
-// and collision file with their attribute table. Null: none (the lift is not
-// built).
+// The lift's files: the markers' model (the game data's record under
+// path_lift.marker_file; null without it), and the lift's model and
+// collision file, the object module's references to cartridge files 39949
+// and 39950 (made on first use, in the console image). The lift's mesh takes
+// no attribute table of its own (clps null: the mesh's defaults).
 struct PathLiftFiles {
     P32<SharedFilePtr> marker;
     P32<SharedFilePtr> model;
     P32<SharedFilePtr> kcl;
     P32<const ClpsTable> clps;
 };
-const PathLiftFiles* path_lift_files();
+PathLiftFiles path_lift_files();
 
-// The dPathLiftActor_c state table as the cartridge's image holds it (three
-// rows; null: the build gives none, the host's own rows stand in) and the six
-// words the cartridge's table holds in its cells, row 0 enter first.
-ActorStateEx* image_path_lift_states();
-const u32* path_lift_state_rom_words();
-// The state seat: once per process, each of the six cells proved against the
-// cartridge's word and given its host routine (FATAL "PathLift state ..."
-// on a mismatch).
+// The state seat: once per process, the dPathLiftActor_c state table bound to
+// the module's three rows (path_lift.state_rows) with each of the six cells
+// proved against the cartridge's word (path_lift.state_rom_words, row 0 enter
+// first) and given its host routine (FATAL "PathLift state ..." on a
+// mismatch); without both tables, to the host's own rows.
 void port_pathlift_state_seat();
 
 fBase_c* daObjPathLift_c_Create();

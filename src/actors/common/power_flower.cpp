@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/entries/special_entries.h"
 #include "src/actors/common/power_flower_services.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -17,6 +18,11 @@
 #include "src/sound/sound_entries.h"
 
 ActorStateEx PowerFlower::State[kPowerFlowerRows];
+
+SharedFilePtr* power_flower_model_file(u32 which) {
+    SharedFilePtr* files = data_binding<SharedFilePtr>("power_flower.model_files");
+    return files && which < 2 ? &files[which] : nullptr;
+}
 
 namespace {
 
@@ -259,14 +265,18 @@ ActorStateEx* g_rows = PowerFlower::State;
 
 void port_powerflower_state_seat() {
     if (g_seated) return;
-    const PowerFlowerStateRows* image = power_flower_state_rows();
-    if (image && image->rows && image->rom_words) g_rows = image->rows;
+    // The module's three rows and the cartridge's routine of each of their six
+    // halves (row 0 enter, row 0 tick, ... row 2 tick), when the game data
+    // gives both; else the class's own rows.
+    ActorStateEx* image = data_binding<ActorStateEx>("power_flower.state_rows");
+    const u32* rom_words = data_binding<const u32>("power_flower.state_rom_words");
+    if (image && rom_words) g_rows = image;
     for (u32 i = 0; i < 2 * kPowerFlowerRows; ++i) {
         const u32 row = i / 2, half = i % 2;
         StateMemberFn& cell = half ? g_rows[row].main : g_rows[row].init;
         const u32 host = word_of(kHost[row][half]);
         if (g_rows != PowerFlower::State) {
-            const u32 rom = image->rom_words[i];
+            const u32 rom = rom_words[i];
             if (cell.function != rom || cell.adjustment != 0) {
                 std::fprintf(stderr,
                              "FATAL: PushBlock state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 "

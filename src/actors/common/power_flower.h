@@ -76,4 +76,7 @@ void port_powerflower_state_seat();
 
 // The hosting rows' factories and seat builders (power_flower_seat.cpp).
 fBase_c* PowerFlower_Create();
+// Model file record 0 (the bud) or 1 (the flower), from the game data's table
+// under power_flower.model_files; null without it.
+SharedFilePtr* power_flower_model_file(u32 which);
 void seat_PowerFlower();

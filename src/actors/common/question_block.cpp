@@ -106,9 +106,7 @@ bool QuestionBlock::IsInactive(const QuestionBlock* b) {
 s32 QuestionBlock::InitResources(QuestionBlock* b) {
     const u32 kind = kind_of(b);
     if (kind > 5) return 0;
-    const QuestionBlockFiles* files = question_block_files();
-    if (!files) return 0;
-    const QuestionBlockFiles& f = *files;
+    const QuestionBlockFiles f = question_block_files();
     b->content = (b->param & 0xFF) == 0xFF ? 0 : u8(b->param);
     const u8 star = u8(b->param >> 8);
     b->starNumber = star == 0xFF ? 0 : star;
@@ -155,8 +153,8 @@ s32 QuestionBlock::InitResources(QuestionBlock* b) {
 
 s32 QuestionBlock::CleanupResources(QuestionBlock* b) {
     unregister(b);
-    if (const QuestionBlockFiles* files = question_block_files()) {
-        const QuestionBlockFiles& f = *files;
+    {
+        const QuestionBlockFiles f = question_block_files();
         const BgActorFiles row = mesh_files(b, f);
         u8 held = u8(b->filesHeld & 3);
         dBgActor_c_ReleaseFiles(&row, &held);

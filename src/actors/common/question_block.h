@@ -127,6 +127,32 @@ inline constexpr u16 kQbHeldModel = 0x1, kQbHeldCollision = 0x2, kQbHeldInactive
                      kQbHeldFlowerA = 0x80, kQbHeldFlowerB = 0x100, kQbHeldFeather = 0x200,
                      kQbHeldModelSet = 0x400;
 
+// The files a block takes: its own (the block module's references, built from
+// the module's numbers) and the models of what it may let out (the content
+// classes' records; null where their tables are not given).
+struct SharedFilePtr;
+struct ClpsTable;
+struct QuestionBlockFiles {
+    P32<SharedFilePtr> blockModel[6];  // by id - 20
+    P32<SharedFilePtr> inactiveModel;  // id 20's inactive look and its texture animation
+    P32<SharedFilePtr> inactiveAnim;
+    P32<SharedFilePtr> collision;
+    P32<SharedFilePtr> walkingBomb;
+    P32<SharedFilePtr> caps[3];         // by character kind 0-2
+    P32<SharedFilePtr> oneUp, shell, giantMushroom, wingFeather, flowerA, flowerB;
+};
+QuestionBlockFiles question_block_files();
+// The level's collision-attribute table (the checked level header's; null:
+// the mesh's defaults).
+const ClpsTable* level_clps_table();
+
+// The module's static pairs: the state table's six (enter and tick of rows
+// 0-2) and the content table's 36, the game data's (question_block.state_pairs
+// and question_block.content_pairs), or, in a build whose data gives none,
+// the host's own pairs holding the host bodies.
+StateMemberFn* image_question_block_state_pairs();
+StateMemberFn* image_question_block_content_pairs();
+
 // The module's start-up checks, each once per process: every pair must hold
 // its cartridge routine with adjustment 0 (then it gets the host body), else
 // the "FATAL: QuestionBlock ... -- WRONG BYTES" line and an abort.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/states/state_census.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/question_block.h"
@@ -84,6 +85,9 @@ void mount(StateMemberFn* pairs, u32 count, u32 (*expected)(u32), StateEntry* (*
 }
 
 bool g_states_mounted, g_contents_mounted;
+// The pairs a build without the module's pairs runs from: the host bodies.
+StateMemberFn g_host_state_pairs[kQuestionBlockStateCells];
+StateMemberFn g_host_content_pairs[kQuestionBlockContentCells];
 
 
 StateEntry* state_body(u32 cell) { return kStateBody[cell]; }
@@ -102,6 +106,22 @@ dActor_c* spawn(QuestionBlock* b, u16 id, u32 param, const u16* rotation = nullp
 u32 draw() { return RandomStep(&game_random_word()); }
 
 }  // namespace
+
+StateMemberFn* image_question_block_state_pairs() {
+    // All six pairs (the key's least size).
+    if (StateMemberFn* pairs = data_binding<StateMemberFn>("question_block.state_pairs")) return pairs;
+    if (!g_host_state_pairs[0].function)
+        for (u32 i = 0; i < kQuestionBlockStateCells; ++i) g_host_state_pairs[i] = {word_of(state_body(i)), 0};
+    return g_host_state_pairs;
+}
+
+StateMemberFn* image_question_block_content_pairs() {
+    // All 36 pairs (the key's least size).
+    if (StateMemberFn* pairs = data_binding<StateMemberFn>("question_block.content_pairs")) return pairs;
+    if (!g_host_content_pairs[0].function)
+        for (u32 i = 0; i < kQuestionBlockContentCells; ++i) g_host_content_pairs[i] = {word_of(content_body(i)), 0};
+    return g_host_content_pairs;
+}
 
 u32 questionblock_state_cell_address(u32 cell) { return cell < kQuestionBlockStateCells ? kStateAddress[cell] : 0; }
 u32 questionblock_content_cell_address(u32 cell) {

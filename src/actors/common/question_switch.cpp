@@ -4,14 +4,22 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
+#include "qvo/backup/backup_services.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+
+u32* question_switch_flag_word() {
+    auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+    return record ? &record->fileFlags : nullptr;
+}
 
 namespace {
 
@@ -30,6 +38,10 @@ constexpr u8 kHeldModel = 1, kHeldAnim = 2, kHeldRaised = 4, kHeldPressed = 8;
 bool probe_on() {
     static const bool on = switch_present("VORNAX_QS_PROBE");
     return on;
+}
+
+const QuestionSwitchFiles* question_switch_files() {
+    return data_binding<const QuestionSwitchFiles>("question_switch.files");
 }
 
 bool pressed_flag() {

@@ -49,9 +49,10 @@ struct daObjHatenaSwitch_c : dBgActor_c {
 };
 static_assert(sizeof(daObjHatenaSwitch_c) <= kQuestionSwitchFactorySize);
 
-// The switch's files (the build's tables): its model, its press animation and
-// the collision files of the raised and the pressed switch, with their
-// attribute table. Null: none (the switch is not built).
+// The switch's files (the game data's row under question_switch.files): its
+// model, its press animation and the collision files of the raised and the
+// pressed switch, with their attribute table. Without it the switch is not
+// built.
 struct QuestionSwitchFiles {
     P32<SharedFilePtr> model;
     P32<SharedFilePtr> anim;
@@ -59,9 +60,9 @@ struct QuestionSwitchFiles {
     P32<SharedFilePtr> pressed;
     P32<const ClpsTable> clps;
 };
-const QuestionSwitchFiles* question_switch_files();
-// The saved game flag word whose bit 31 says the switch was pressed (null:
-// the build gives none, the flag is never kept).
+// The saved game flag word whose bit 31 says the switch was pressed: word 1
+// of the current save file's record, whose bit 31 also wakes the question
+// blocks.
 u32* question_switch_flag_word();
 
 fBase_c* daObjHatenaSwitch_c_Create();

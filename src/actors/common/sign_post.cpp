@@ -3,6 +3,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/message/message_services.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/states/state_member_fn.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -11,6 +12,11 @@
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+
+const BgActorFiles* sign_post_files() { return data_binding<const BgActorFiles>("sign_post.files"); }
+const SignPostHoldTable* sign_post_hold_table() {
+    return data_binding<const SignPostHoldTable>("sign_post.hold");
+}
 
 namespace {
 

@@ -70,16 +70,17 @@ struct SignPost : dBgActor_c {
 };
 static_assert(sizeof(SignPost) <= kSignPostFactorySize);
 
-// The post's model and collision files (the build's tables; null: none, the
-// post is not built).
+// The post's model and collision files (the game data's row under
+// sign_post.files; null without it: the post is not built).
 const BgActorFiles* sign_post_files();
-// Where a carried post sits in its holder's hand (the build's tables; null:
-// the hand's own place): the pitch the post leans to while the holder stands
+// Where a carried post sits in its holder's hand (the game data's row under
+// sign_post.hold; null without it: the hand's own place): the pitch the post leans to while the holder stands
 // and while it walks, and the offset of each pose.
 struct SignPostHoldTable {
     u16 pitch[2];
     Vec3 offset[2];
 };
+static_assert(sizeof(SignPostHoldTable) == 28);
 const SignPostHoldTable* sign_post_hold_table();
 
 // The host routine of cell n of the post's state table (row n / 2, its enter

@@ -3,6 +3,7 @@
 #include "src/actors/common/tarrak_shell.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/slots.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/shell_services.h"
@@ -12,6 +13,11 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/sound/sound_entries.h"
+
+SharedFilePtr* tarrak_shell_model_file(u8 file_sel) {
+    SharedFilePtr* files = data_binding<SharedFilePtr>("tarrak_shell.model_files");
+    return files ? &files[file_sel & 1] : nullptr;
+}
 
 namespace {
 

@@ -101,4 +101,7 @@ void port_tarrakshell_state_seat();
 
 // The hosting row's factory and seat builder (tarrak_shell_seat.cpp).
 fBase_c* TarrakShell_Create();
+// One of the two shared model file records (by parameter bit 0), from the
+// game data's table under tarrak_shell.model_files; null without it.
+SharedFilePtr* tarrak_shell_model_file(u8 file_sel);
 void seat_TarrakShell();

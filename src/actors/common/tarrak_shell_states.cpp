@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "src/actors/common/shell_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/tarrak_shell.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/player/player.h"
@@ -111,6 +111,21 @@ StateEntry* const kHost[kShellRows][2] = {
     {state_forward<&TarrakShell::EnterSlide>, state_forward<&TarrakShell::TickSlide>},
 };
 u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
+
+// The module data's eight static source pairs of the rows, in their data
+// order, and the cartridge's own routine address of each (the game data's
+// tables); both null unless both are given.
+struct TarrakShellStateSources {
+    StateMemberFn* pairs;
+    const u32* rom_words;
+};
+TarrakShellStateSources state_sources() {
+    StateMemberFn* pairs = data_binding<StateMemberFn>("tarrak_shell.state_pairs");
+    const u32* rom = data_binding<const u32>("tarrak_shell.state_rom_words");
+    if (!pairs || !rom) return {nullptr, nullptr};
+    return {pairs, rom};
+}
+
 StateMemberFn& half_of(u32 row, u32 half) { return half ? TarrakShell::State[row].main : TarrakShell::State[row].init; }
 
 // A half must hold the cartridge's routine (or already its host routine) with
@@ -130,27 +145,26 @@ bool g_filled = false, g_seated = false;
 }  // namespace
 
 void tarrak_shell_state_sinit() {
-    const TarrakShellStateSources* src = tarrak_shell_state_sources();
+    const TarrakShellStateSources src = state_sources();
     for (u32 row = 0; row < kShellRows; ++row)
         for (u32 half = 0; half < 2; ++half)
-            half_of(row, half) = src && src->pairs ? src->pairs[kSourceOf[row][half]]
-                                                   : StateMemberFn{word_of(kHost[row][half]), 0};
+            half_of(row, half) = src.pairs ? src.pairs[kSourceOf[row][half]] : StateMemberFn{word_of(kHost[row][half]), 0};
     g_filled = true;
 }
 
 void port_tarrakshell_state_seat() {
     if (g_seated) return;
     if (!g_filled) tarrak_shell_state_sinit();
-    const TarrakShellStateSources* src = tarrak_shell_state_sources();
-    const bool proven = src && src->pairs && src->rom_words;
+    const TarrakShellStateSources src = state_sources();
+    const bool proven = src.pairs != nullptr;
     for (u32 h = 0; h < 2 * kShellRows; ++h) {
         const u32 row = h / 2, half = h % 2, source = kSourceOf[row][half];
         const u32 host = word_of(kHost[row][half]);
         StateMemberFn& cell = half_of(row, half);
         if (proven) {
-            StateMemberFn& pair = src->pairs[source];
-            prove(h, "static", pair, src->rom_words[source], host);
-            prove(h, "table", cell, src->rom_words[source], host);
+            StateMemberFn& pair = src.pairs[source];
+            prove(h, "static", pair, src.rom_words[source], host);
+            prove(h, "table", cell, src.rom_words[source], host);
             pair = {host, 0};
         }
         cell = {host, 0};

@@ -3,6 +3,7 @@
 #include "src/actors/common/wing_feather.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/entries/special_entries.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
@@ -30,6 +31,8 @@ fx32 mul12(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
 }  // namespace
 
 // ---- Set-up and clean-up ----
+
+SharedFilePtr* wing_feather_model_file() { return data_binding<SharedFilePtr>("wing_feather.model_file"); }
 
 s32 WingFeather::InitResources(WingFeather* f) {
     SharedFilePtr* file = wing_feather_model_file();

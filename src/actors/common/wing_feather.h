@@ -45,8 +45,8 @@ struct WingFeather : dActor_c {
 };
 static_assert(sizeof(WingFeather) <= kWingFeatherFactorySize);
 
-// The feather's model file (game data: a build input); null when this build
-// carries none. Stand-in in seams/number_feather_actors.cpp until then.
+// The feather's model file record, from the game data under
+// wing_feather.model_file; null without it.
 SharedFilePtr* wing_feather_model_file();
 
 // The hosting unit of the NUMBER and the WING_FEATHER: their factories and

@@ -5,9 +5,11 @@
 // speed and the swallowed flame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/block_services.h"
@@ -22,6 +24,7 @@
 #include "src/actors/common/question_block.h"
 #include "qvo/backup/backup_services.h"
 #include "src/collision/bgw.h"
+#include "src/files/shared_file.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager_services.h"
@@ -30,6 +33,7 @@
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -37,36 +41,45 @@ using enemy_world::kWhole;
 using enemy_world::made;
 using enemy_world::made_count;
 
-// The question block's files: every model the synthetic model, the
-// collision file a small mesh; each handle counted on its own.
-constexpr int kHandles = 18;
-SharedFilePtr g_handles[kHandles];
-QuestionBlockFiles g_files;
-bool g_files_on = true;
+// The question block's files: its own records (the module's) and the
+// content classes' (the game data's, bound here) each the synthetic model,
+// the collision file a small mesh; each handle counted on its own.
+SharedFilePtr g_bomb, g_feather, g_mushrooms[3], g_shells[2], g_flowers[2];
 s16 g_health[4];
 
+// The distinct records the blocks take.
+std::vector<SharedFilePtr*> block_records() {
+    const QuestionBlockFiles f = question_block_files();
+    std::vector<SharedFilePtr*> all;
+    auto add = [&](SharedFilePtr* p) {
+        if (p && std::find(all.begin(), all.end(), p) == all.end()) all.push_back(p);
+    };
+    for (auto& m : f.blockModel) add(m.get());
+    for (auto& c : f.caps) add(c.get());
+    for (SharedFilePtr* p : {f.inactiveModel.get(), f.inactiveAnim.get(), f.collision.get(), f.walkingBomb.get(),
+                             f.oneUp.get(), f.shell.get(), f.giantMushroom.get(), f.wingFeather.get(),
+                             f.flowerA.get(), f.flowerB.get()})
+        add(p);
+    return all;
+}
+
+// The block's own records are the world's files.
 void reset_files() {
     const u16 model = enemy_world::cart_file_id("obj/other.bmd");
-    for (SharedFilePtr& h : g_handles) h = {model, 0, 0, nullptr};
-    g_handles[8] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
-    int i = 0;
-    for (auto& m : g_files.blockModel) m = &g_handles[i++];
-    g_files.inactiveModel = &g_handles[6];
-    g_files.inactiveAnim = &g_handles[7];
-    g_files.collision = &g_handles[8];
-    g_files.walkingBomb = &g_handles[9];
-    for (int c = 0; c < 3; ++c) g_files.caps[c] = &g_handles[10 + c];
-    g_files.oneUp = &g_handles[13];
-    g_files.shell = &g_handles[14];
-    g_files.giantMushroom = &g_handles[15];
-    g_files.wingFeather = &g_handles[16];
-    g_files.flowerA = &g_handles[17];
-    g_files.flowerB = &g_handles[17];
+    const QuestionBlockFiles f = question_block_files();
+    for (auto& m : f.blockModel) *m = {model, 0, 0, nullptr};
+    *f.inactiveModel = {model, 0, 0, nullptr};
+    *f.inactiveAnim = {model, 0, 0, nullptr};
+    *f.collision = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+    for (SharedFilePtr* h : {&g_bomb, &g_feather, &g_mushrooms[0], &g_mushrooms[1], &g_mushrooms[2], &g_shells[0],
+                             &g_shells[1], &g_flowers[0], &g_flowers[1]})
+        *h = {model, 0, 0, nullptr};
+    for (int i = 0; i < 2; ++i) *shared_block_model_handle(i) = {model, 0, 0, nullptr};
 }
 
 int held_references() {
     int n = 0;
-    for (const SharedFilePtr& h : g_handles) n += h.ref_count;
+    for (const SharedFilePtr* h : block_records()) n += h->ref_count;
     return n;
 }
 
@@ -86,7 +99,11 @@ struct Blocks : enemy_world::World {
         collision_world_reset_for_tests();
         actor_run_all() = 1;
         reset_files();
-        g_files_on = true;
+        data.bind("walking_bomb.model_file", &g_bomb, sizeof g_bomb)
+            .bind("wing_feather.model_file", &g_feather, sizeof g_feather)
+            .bind("one_up_mushroom.model_files", g_mushrooms)
+            .bind("tarrak_shell.model_files", g_shells)
+            .bind("power_flower.model_files", g_flowers);
         std::memset(g_health, 0, sizeof g_health);
         save_record()->fileFlags = 0x80000000u;
         save_record()->character = 0;
@@ -97,8 +114,9 @@ struct Blocks : enemy_world::World {
         the_player()->position = {0, 0, 5000 * kWhole};
     }
     void TearDown() override {
-        for (SharedFilePtr& h : g_handles)
-            actor_world::release_all(&h);
+        for (SharedFilePtr* h : block_records()) actor_world::release_all(h);
+        for (int i = 0; i < 2; ++i) actor_world::release_all(shared_block_model_handle(i));
+        data.clear();
         // Nothing of this test's meshes, level or event bits is left for the
         // next one.
         collision_world_reset_for_tests();
@@ -109,6 +127,7 @@ struct Blocks : enemy_world::World {
         for (int n = 0; n < 32; ++n) ClearEventBit(n);
         World::TearDown();
     }
+    TestGameData data;
     // An actor of the registry at a point, its InitResources run by the
     // frame's create pass; null when it was not created.
     static dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}) {
@@ -143,7 +162,6 @@ struct Blocks : enemy_world::World {
 
 }  // namespace
 
-const QuestionBlockFiles* question_block_files() { return g_files_on ? &g_files : nullptr; }
 s16* game_player_health(int player_no) { return player_no >= 0 && player_no < 4 ? &g_health[player_no] : nullptr; }
 u8 star_marker_star_number(dActor_c* marker) { return marker && marker->profileId == 180 ? u8(marker->param) : 0xFF; }
 
@@ -292,8 +310,9 @@ TEST_F(Blocks, ABlockGivesBackEveryFileItTookAndNothingElse) {
     }
 }
 
-TEST_F(Blocks, NoFileTableNoBlock) {
-    g_files_on = false;
+TEST_F(Blocks, ABlockWhoseCollisionFileIsRefusedIsNotBuilt) {
+    // A record at its most references takes no more.
+    *question_block_files().collision = {enemy_world::cart_file_id("obj/block.kcl"), 255, 0, nullptr};
     enemy_world::on_low_stack([&] {
         dActor_c* b = block(20, 0);
         ASSERT_NE(b, nullptr);
@@ -469,18 +488,22 @@ GameByteTable game_area_table() {
     static u8 areas[24] = {0, 0, 0, 0, 1};
     return {areas, 2};
 }
-const BgActorFiles* switch_file_table() {
-    g_switch_handles[0] = {enemy_world::cart_file_id("obj/other.bmd"), g_switch_handles[0].ref_count, 0,
-                           g_switch_handles[0].data};
-    g_switch_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), g_switch_handles[1].ref_count, 0,
-                           g_switch_handles[1].data};
-    for (BgActorFiles& r : g_switch_rows) r = {&g_switch_handles[0], &g_switch_handles[1], nullptr};
-    return g_switch_rows;
-}
 
 namespace {
 
+// The two switch sets' rows, the world's model and mesh.
+void fill_switch_rows() {
+    g_switch_handles[0] = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+    g_switch_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+    for (BgActorFiles& r : g_switch_rows) r = {&g_switch_handles[0], &g_switch_handles[1], nullptr};
+}
+
 struct Switches : Blocks {
+    void SetUp() override {
+        Blocks::SetUp();
+        fill_switch_rows();
+        data.bind("exclamation_switch.files", g_switch_rows);
+    }
     void TearDown() override {
         for (SharedFilePtr& h : g_switch_handles)
             actor_world::release_all(&h);
@@ -595,11 +618,18 @@ const BgActorFiles* bg_rows() {
 }  // namespace
 
 const BrickBlockFiles* brick_block_file_table() { return bg_rows(); }
-const BgActorFiles* cannon_hatch_files() { return bg_rows(); }
 
 namespace {
 
+BgActorFiles g_static_rows[6];
+
 struct Tags : Blocks {
+    void SetUp() override {
+        Blocks::SetUp();
+        const BgActorFiles* one = bg_rows();
+        for (BgActorFiles& r : g_static_rows) r = one[0];
+        data.bind("cannon_hatch.files", &g_bg_rows[0], sizeof g_bg_rows[0]).bind("static_mesh.files", g_static_rows);
+    }
     void TearDown() override {
         for (SharedFilePtr& h : g_bg_handles)
             actor_world::release_all(&h);
@@ -677,67 +707,15 @@ TEST_F(Tags, OneOpenedHatchOpensEveryHatchOnceItHasSlid200) {
 
 }  // namespace
 
-// ---- The module's pairs ----
-
-namespace {
-
-// In a fresh process (nothing mounted yet), a pair that holds anything but its
-// cartridge routine stops the program with its line.
-void mount_with_wrong_content_pair() {
-    image_question_block_content_pairs()[5].function = 0x02000001;
-    port_questionblock_content_seat();
-}
-void mount_with_adjusted_state_pair() {
-    image_question_block_state_pairs()[2].adjustment = 4;
-    port_questionblock_state_seat();
-}
-
-TEST(QuestionBlockPairs, APairThatIsNotTheCartridgesStopsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(mount_with_wrong_content_pair(),
-                 "FATAL: QuestionBlock content static 5: the mount holds 02000001/0, the ROM's own table says "
-                 "02149478/0 -- WRONG BYTES");
-    EXPECT_DEATH(mount_with_adjusted_state_pair(),
-                 "FATAL: QuestionBlock state 2: the mount holds 02149c78/4, the ROM's own table says 02149c78/0 -- "
-                 "WRONG BYTES");
-}
-
-TEST(QuestionBlockPairs, TheContentTableNamesTheRoutineOfEachCell) {
-    // Content 5 and 7 give the flower past index 0; the versus cells a feather.
-    struct Case {
-        u32 cell, address;
-    };
-    for (const Case c : {Case{0, 0x021494CC}, Case{4, 0x02149478}, Case{8, 0x02149428}, Case{12, 0x02149384},
-                         Case{16, 0x021493DC}, Case{20, 0x021492D4}, Case{21, 0x02149288}, Case{24, 0x02149288},
-                         Case{28, 0x02149220}, Case{31, 0x02149288}, Case{32, 0x021492D4}, Case{35, 0x021492D4},
-                         Case{36, 0}}) {
-        SCOPED_TRACE(c.cell);
-        EXPECT_EQ(questionblock_content_cell_address(c.cell), c.address);
-    }
-    EXPECT_EQ(QuestionBlock::HitterIndex(0), 0u);
-    EXPECT_EQ(QuestionBlock::HitterIndex(3), 3u);
-    EXPECT_EQ(QuestionBlock::HitterIndex(4), 3u);
-    EXPECT_EQ(QuestionBlock::HitterIndex(255), 3u);
-}
-
-}  // namespace
-
 // ---- The static mesh objects ----
 
 namespace {
 
 int g_act = 0;
-u32 g_static_records = 6;
 
 }  // namespace
 
 int game_current_act() { return g_act; }
-StaticMeshFiles static_mesh_file_table() {
-    static BgActorFiles rows[6];
-    const BgActorFiles* one = bg_rows();
-    for (BgActorFiles& r : rows) r = one[0];
-    return {rows, g_static_records};
-}
 
 namespace {
 
@@ -772,8 +750,13 @@ TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhi
     g_act = 0;
 }
 
-TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
-    g_static_records = 2;  // the tower is index 2
+TEST_F(Tags, AFileTableShorterThanItsReadersNeedIsNotBoundAndBuildsNothing) {
+    // Two records where six are needed (the tower is index 2).
+    testing::internal::CaptureStderr();
+    data.bind("static_mesh.files", g_static_rows, 2 * sizeof g_static_rows[0]);
+    EXPECT_EQ(data_table<const BgActorFiles>("static_mesh.files").rows, nullptr);
+    const std::string note = testing::internal::GetCapturedStderr();
+    EXPECT_NE(note.find("static_mesh.files"), std::string::npos) << note;
     enemy_world::on_low_stack([&] {
         testing::internal::CaptureStderr();
         dActor_c* tower = spawn(49, 0);
@@ -782,11 +765,10 @@ TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
         const u32 serial = tower->serialId;
         ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
-        EXPECT_NE(err.find("[static mesh] actor 49: model index 2 is past the 2 records of the file table"),
+        EXPECT_NE(err.find("[static mesh] actor 49: model index 2 is past the 0 records of the file table"),
                   std::string::npos)
             << err;
     });
-    g_static_records = 6;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ const PathRecord g_paths[] = {{0, 3, 0, 0, 0}, {3, 1, 0, 0, 0}, {4, 3, 0, 0, 0x8
 // ---- The files the objects take ----
 
 SharedFilePtr g_lift_model, g_lift_kcl, g_log_model, g_log_kcl, g_seaweed_model;
+// The mushrooms' model file records (276, 277, the pieces'), as the game's
+// data binds them.
+SharedFilePtr g_course_mushrooms[3];
 BgActorFiles g_lift_files, g_log_files;
 s32 g_leash = 200 * kWhole;
 
@@ -99,8 +103,9 @@ struct CourseObjects : enemy_world::World {
         for (SharedFilePtr* f : {&g_lift_kcl, &g_log_kcl}) *f = {kcl, 0, 0, nullptr};
         g_lift_files = {&g_lift_model, &g_lift_kcl, nullptr};
         g_log_files = {&g_log_model, &g_log_kcl, nullptr};
-        // The mega mushroom's model (the mushroom tests' record of it) fresh.
-        *mushroom_model_file(kProfileMegaMushroom, false) = {model, 0, 0, nullptr};
+        // The mushrooms' model records fresh.
+        for (SharedFilePtr& f : g_course_mushrooms) f = {model, 0, 0, nullptr};
+        mushrooms.bind("one_up_mushroom.model_files", g_course_mushrooms);
         // The level's three paths, in the world's path table.
         enemy_world::Paths& paths = enemy_world::level_paths();
         paths.clear();
@@ -117,13 +122,15 @@ struct CourseObjects : enemy_world::World {
     }
     void TearDown() override {
         for (SharedFilePtr* f : {&g_lift_model, &g_log_model, &g_seaweed_model, &g_lift_kcl, &g_log_kcl,
-                                 mushroom_model_file(kProfileMegaMushroom, false)})
+                                 &g_course_mushrooms[1]})
             actor_world::release_all(f);
+        mushrooms.clear();
         collision_world_reset_for_tests();
         actor_run_all() = 0;
         enemy_world::level_paths().clear();
         World::TearDown();
     }
+    TestGameData mushrooms;
     // An actor of the registry at a point, its InitResources run by the
     // frame's create pass; null when it was not created.
     static dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}, u16 yaw = 0) {
@@ -238,12 +245,12 @@ TEST_F(CourseObjects, AnUnlinkedTriggerFiresOnATouchWithTheTouchFlagOnly) {
         ProcessManager::StepFrame();
         EXPECT_EQ(made_count(277), 1);
         EXPECT_TRUE(marked(trigger) && marked(create));
-        EXPECT_EQ(mushroom_model_file(kProfileMegaMushroom, false)->ref_count, 2) << "each tag holds the model";
+        EXPECT_EQ(g_course_mushrooms[1].ref_count, 2) << "each tag holds the model";
         // Gone for good: the pair never fires again, and gives the model back.
         ProcessManager::StepFrame();
         ProcessManager::StepFrame();
         EXPECT_EQ(made_count(277), 1);
-        EXPECT_EQ(mushroom_model_file(kProfileMegaMushroom, false)->ref_count, 0);
+        EXPECT_EQ(g_course_mushrooms[1].ref_count, 0);
     });
 }
 

@@ -21,6 +21,7 @@
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Feathers : enemy_world::World {
         actor_run_all() = 1;
         enemy_world::real_feathers() = true;
         g_file = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+        file.bind("wing_feather.model_file", &g_file, sizeof g_file);
         g_flags.clear();
         enemy_world::list_player(the_player(), 0x7700);
         game_player_count_set(1);
@@ -57,6 +59,7 @@ struct Feathers : enemy_world::World {
         closest_player_cache() = {};
         actor_run_all() = 0;
         game_level_words().versus_mode = 0;
+        file.clear();
         World::TearDown();
     }
     // A feather spawned (its first frame not yet run); its serial id.
@@ -86,11 +89,11 @@ struct Feathers : enemy_world::World {
         dActor_c* a = dActor_c::FindWithUniqueId(serial);
         return a && !a->shouldBeKilled && a->state != kProcessDying;
     }
+    TestGameData file;
 };
 
 }  // namespace
 
-SharedFilePtr* wing_feather_model_file() { return &g_file; }
 void player_flag_set(void*, bool on) { g_flags.push_back(on); }
 
 namespace {

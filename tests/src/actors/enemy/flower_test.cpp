@@ -21,6 +21,7 @@
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/actor_world.h"
 
 namespace {
@@ -42,6 +43,7 @@ struct World : enemy_world::World {
         enemy_world::real_flowers() = true;
         const u16 model = enemy_world::cart_file_id("obj/other.bmd");
         for (SharedFilePtr& h : g_files) h = {model, 0, 0, nullptr};
+        files.bind("power_flower.model_files", g_files);
         g_powers.clear();
         enemy_world::list_player(the_player(), 0x7600);
         game_player_count_set(1);
@@ -62,8 +64,10 @@ struct World : enemy_world::World {
         closest_player_cache() = {};
         actor_run_all() = 0;
         mugen_bgm_zone() = {};
+        files.clear();
         enemy_world::World::TearDown();
     }
+    TestGameData files;
     template <class T> static T* spawn(u16 id, u32 param, Vec3 at, u16 yaw = 0) {
         static Vec3 position;
         static u16 rotation[3];
@@ -118,23 +122,23 @@ using EndlessStairs = World;
 }  // namespace
 
 // The flower's three rows in the module's data as its initialiser left them
-// (the cartridge's routine addresses), which the seat proves cell by cell.
+// (the cartridge's routine addresses), which the seat proves cell by cell,
+// bound for the whole program with the cartridge's words.
 namespace {
 ActorStateEx g_image_rows[3];
 u32 g_rom_words[6];
-}  // namespace
-const PowerFlowerStateRows* power_flower_state_rows() {
-    static const PowerFlowerStateRows rows = [] {
+struct FlowerRows {
+    TestGameData data;
+    FlowerRows() {
         for (u32 i = 0; i < 6; ++i) {
             g_rom_words[i] = 0x020F2000 + 0x20 * i;
             StateMemberFn& cell = i % 2 ? g_image_rows[i / 2].main : g_image_rows[i / 2].init;
             cell = {g_rom_words[i], 0};
         }
-        return PowerFlowerStateRows{g_image_rows, g_rom_words};
-    }();
-    return &rows;
-}
-SharedFilePtr* power_flower_model_file(u32 which) { return which < 2 ? &g_files[which] : nullptr; }
+        data.bind("power_flower.state_rows", g_image_rows).bind("power_flower.state_rom_words", g_rom_words);
+    }
+} g_flower_rows;
+}  // namespace
 void Player_GivePowerOfCharacter(Player*, u32 character) { g_powers.push_back(character); }
 
 namespace {

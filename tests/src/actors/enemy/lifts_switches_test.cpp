@@ -36,10 +36,27 @@
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace lifts_test {
 
 using enemy_world::kWhole;
+
+// The module's rows as the game data gives them, holding the cartridge's
+// words of their six cells until the seat runs; bound for the whole program
+// (the seat runs once).
+constexpr u32 kRomWords[6] = {0x02141000, 0x02141040, 0x02141080, 0x021410C0, 0x02141100, 0x02141140};
+ActorStateEx g_image_rows[3] = {
+    {{kRomWords[0], 0}, {kRomWords[1], 0}, 0},
+    {{kRomWords[2], 0}, {kRomWords[3], 0}, 0},
+    {{kRomWords[4], 0}, {kRomWords[5], 0}, 0},
+};
+struct LiftRows {
+    TestGameData data;
+    LiftRows() {
+        data.bind("path_lift.state_rows", g_image_rows).bind("path_lift.state_rom_words", kRomWords, sizeof kRomWords);
+    }
+} g_lift_rows;
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -85,10 +102,10 @@ const KclFile* pressed_kcl() {
     return f;
 }
 
-SharedFilePtr g_model, g_marker, g_anim, g_lift_kcl, g_raised, g_pressed, g_bomb;
+SharedFilePtr g_model, g_marker, g_anim, g_raised, g_pressed, g_bomb;
 QuestionSwitchFiles g_switch_files;
-PathLiftFiles g_lift_files;
-u32 g_flag_word;
+// The save word whose bit 31 the switch keeps.
+u32& flag_word() { return *question_switch_flag_word(); }
 // The level's paths and nodes: the enemy world's table.
 enemy_world::Paths& g_paths = enemy_world::level_paths();
 
@@ -100,11 +117,13 @@ void reset_files() {
     g_marker = {model, 0, 0, nullptr};
     g_bomb = {model, 0, 0, nullptr};
     g_anim = {0, 0, 0, nullptr};
-    held(&g_lift_kcl, lift_kcl());
     held(&g_raised, raised_kcl());
     held(&g_pressed, pressed_kcl());
     g_switch_files = {&g_model, nullptr, &g_raised, &g_pressed, nullptr};
-    g_lift_files = {&g_marker, &g_model, &g_lift_kcl, nullptr};
+    // The lift's own records: the world's model and mesh.
+    const PathLiftFiles lift = path_lift_files();
+    *lift.model = {model, 0, 0, nullptr};
+    held(lift.kcl.get(), lift_kcl());
 }
 
 // The bomb the spawner lets out: a counted plain actor.
@@ -150,6 +169,7 @@ Vec3 whole(s32 x, s32 y, s32 z) { return {x * kWhole, y * kWhole, z * kWhole}; }
 
 struct LiftWorld : enemy_world::World {
     dBgCh_Actr* checker = nullptr;
+    TestGameData data;
 
     void SetUp() override {
         enemy_world::World::SetUp();
@@ -162,7 +182,10 @@ struct LiftWorld : enemy_world::World {
         collider_list_head() = nullptr;
         actor_run_all() = 1;
         reset_files();
-        g_flag_word = 0;
+        data.bind("question_switch.files", &g_switch_files, sizeof g_switch_files)
+            .bind("path_lift.marker_file", &g_marker, sizeof g_marker)
+            .bind("walking_bomb.model_file", &g_bomb, sizeof g_bomb);
+        flag_word() = 0;
         g_paths.clear();
         g_bombs.clear();
         enemy_world::list_player(player(), 0x7200);
@@ -175,8 +198,10 @@ struct LiftWorld : enemy_world::World {
     }
     void TearDown() override {
         // Every model file back, so that nothing remembers the heap's blocks.
-        for (SharedFilePtr* h : {&g_model, &g_marker, &g_bomb, &g_anim})
+        for (SharedFilePtr* h : {&g_model, &g_marker, &g_bomb, &g_anim, path_lift_files().model.get()})
             actor_world::release_all(h);
+        data.clear();
+        flag_word() = 0;
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         game_player_count_set(0);
@@ -506,15 +531,15 @@ TEST_F(QuestionSwitches, SevenFramesThenAJumpNeedEightMoreAndAPoundPressesOnTheN
         frame(s, false);
         for (int i = 0; i < 7; ++i) frame(s, true);
         EXPECT_FALSE(pressed(s)) << "a jump starts the eight frames again";
-        EXPECT_EQ(g_flag_word, 0u);
+        EXPECT_EQ(flag_word(), 0u);
         frame(s, true);
         EXPECT_TRUE(pressed(s));
-        EXPECT_EQ(g_flag_word, kQuestionSwitchPressedBit);
+        EXPECT_EQ(flag_word(), kQuestionSwitchPressedBit);
         EXPECT_FALSE(dBgW::IsRegistered(&s->raisedMesh));
         EXPECT_TRUE(dBgW::IsRegistered(&s->pressedMesh));
         EXPECT_NE(s->talk, 0);
 
-        g_flag_word = 0;
+        flag_word() = 0;
         remove(s);
         daObjHatenaSwitch_c* t = make();
         ASSERT_NE(t, nullptr);
@@ -529,7 +554,7 @@ TEST_F(QuestionSwitches, SevenFramesThenAJumpNeedEightMoreAndAPoundPressesOnTheN
 
 TEST_F(QuestionSwitches, ReenteringWithTheFlagSetShowsThePressedSwitch) {
     enemy_world::on_low_stack([&] {
-        g_flag_word = kQuestionSwitchPressedBit;
+        flag_word() = kQuestionSwitchPressedBit;
         daObjHatenaSwitch_c* s = make();
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(pressed(s));
@@ -676,8 +701,8 @@ TEST_F(PathLifts, TheMarkersShowThePointsAhead) {
 // wrote the host routines into them: the lifts of the tests above run through
 // those rows.
 TEST_F(PathLifts, TheImageRowsAreSeatedWithTheHostRoutines) {
-    ActorStateEx* rows = image_path_lift_states();
-    const u32* rom = path_lift_state_rom_words();
+    const ActorStateEx* rows = g_image_rows;
+    const u32* rom = kRomWords;
     for (u32 cell = 0; cell < 6; ++cell) {
         SCOPED_TRACE(cell);
         const StateMemberFn& pair = cell % 2 ? rows[cell / 2].main : rows[cell / 2].init;
@@ -695,23 +720,3 @@ TEST_F(PathLifts, TheImageRowsAreSeatedWithTheHostRoutines) {
 }
 
 }  // namespace lifts_test
-
-// ---- The build's tables, synthetic ----
-
-// The cartridge's words of the six cells, and the image's rows holding them
-// until the seat runs.
-namespace {
-constexpr u32 kRomWords[6] = {0x02141000, 0x02141040, 0x02141080, 0x021410C0, 0x02141100, 0x02141140};
-ActorStateEx g_image_rows[3] = {
-    {{kRomWords[0], 0}, {kRomWords[1], 0}, 0},
-    {{kRomWords[2], 0}, {kRomWords[3], 0}, 0},
-    {{kRomWords[4], 0}, {kRomWords[5], 0}, 0},
-};
-}  // namespace
-ActorStateEx* image_path_lift_states() { return g_image_rows; }
-const u32* path_lift_state_rom_words() { return kRomWords; }
-
-const QuestionSwitchFiles* question_switch_files() { return &lifts_test::g_switch_files; }
-u32* question_switch_flag_word() { return &lifts_test::g_flag_word; }
-const PathLiftFiles* path_lift_files() { return &lifts_test::g_lift_files; }
-SharedFilePtr* walking_bomb_model_file() { return &lifts_test::g_bomb; }

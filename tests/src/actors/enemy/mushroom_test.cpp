@@ -18,6 +18,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/actor_world.h"
 
 namespace {
@@ -25,9 +26,10 @@ namespace {
 using enemy_world::kWhole;
 using enemy_world::made_count;
 
-SharedFilePtr g_files[3];  // actor 276, actor 277, the pieces' shared file
-// Exactly fourteen rows on the heap: a read past them is caught.
-std::vector<MushroomTypeFlags>* g_flags = nullptr;
+// The model file records (actor 276, actor 277, the pieces' shared file) and
+// the type flags, bound under their keys as the game's data binds them.
+SharedFilePtr g_files[3];
+MushroomTypeFlags g_flags[kMushroomTypes];
 int g_giant_calls = 0;
 
 alignas(16) u8 g_player_block[sizeof(Player)];
@@ -48,7 +50,8 @@ struct Mushrooms : enemy_world::World {
         enemy_world::on_low_stack([] {
             for (SharedFilePtr& h : g_files) SharedFilePtr::LoadBMD(&h);
         });
-        g_flags = new std::vector<MushroomTypeFlags>(kMushroomTypes, MushroomTypeFlags{0, 0});
+        for (MushroomTypeFlags& f : g_flags) f = {0, 0};
+        data.bind("one_up_mushroom.model_files", g_files).bind("one_up_mushroom.type_flags", g_flags);
         g_giant_calls = 0;
         for (int i = 0; i < 4; ++i) {
             *game_player_health(i) = 0;
@@ -69,8 +72,7 @@ struct Mushrooms : enemy_world::World {
         collider_list_head() = nullptr;
         for (SharedFilePtr& h : g_files)
             actor_world::release_all(&h);
-        delete g_flags;
-        g_flags = nullptr;
+        data.clear();
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
@@ -102,6 +104,7 @@ struct Mushrooms : enemy_world::World {
             }
         });
     }
+    TestGameData data;
     static std::vector<da1up_c*> all(u16 id) {
         std::vector<da1up_c*> out;
         for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
@@ -112,11 +115,6 @@ struct Mushrooms : enemy_world::World {
 
 }  // namespace
 
-SharedFilePtr* mushroom_model_file(u16 profile, bool piece) {
-    if (piece) return &g_files[2];
-    return profile == kProfileOneUp ? &g_files[0] : profile == kProfileMegaMushroom ? &g_files[1] : nullptr;
-}
-const MushroomTypeFlags* mushroom_type_flags() { return g_flags ? g_flags->data() : nullptr; }
 void Player_BecomeGiant(Player*) { ++g_giant_calls; }
 
 namespace {
@@ -154,8 +152,8 @@ TEST_F(Mushrooms, TheTypesStartValues) {
 }
 
 TEST_F(Mushrooms, TheTypeFlagsSwitchTheCylinderOffAndClearFlagBit0) {
-    (*g_flags)[3] = {1, 0};
-    (*g_flags)[4] = {0, 1};
+    g_flags[3] = {1, 0};
+    g_flags[4] = {0, 1};
     da1up_c* a = spawn(276, 3);
     da1up_c* b = spawn(276, 4);
     ASSERT_TRUE(a && b);

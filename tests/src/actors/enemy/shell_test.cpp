@@ -18,14 +18,15 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/actor_world.h"
 
 namespace {
 
 using enemy_world::kWhole;
 
+// The two shared model file records, bound under their key.
 SharedFilePtr g_files[2];
-bool g_no_file = false;
 int g_talks = 0;
 bool g_talk_answer = true;
 
@@ -42,7 +43,7 @@ struct Shells : enemy_world::World {
         for (SharedFilePtr& h : g_files) h = {model, 0, 0, nullptr};
         g_talks = 0;
         g_talk_answer = true;
-        g_no_file = false;
+        files.bind("tarrak_shell.model_files", g_files);
         enemy_world::list_player(the_player(), 0x7500);
         game_player_count_set(1);
         enemy_world::player_seat(0) = the_player();
@@ -60,8 +61,10 @@ struct Shells : enemy_world::World {
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
+        files.clear();
         World::TearDown();
     }
+    TestGameData files;
     static TarrakShell* spawn(u32 param, Vec3 at) {
         static Vec3 position;
         position = at;
@@ -110,22 +113,21 @@ constexpr u32 kBodyTouch = 0x400000;
 
 // The module's eight source pairs, holding (as the cartridge's data does)
 // the cartridge's routine addresses, which the seat proves before it writes
-// the host routines.
+// the host routines, bound for the whole program with those addresses.
 namespace {
 StateMemberFn g_source_pairs[8];
 u32 g_source_words[8];
-}  // namespace
-const TarrakShellStateSources* tarrak_shell_state_sources() {
-    static const TarrakShellStateSources sources = [] {
+struct ShellSources {
+    TestGameData data;
+    ShellSources() {
         for (u32 i = 0; i < 8; ++i) {
             g_source_words[i] = 0x020F1000 + 0x40 * i;
             g_source_pairs[i] = {g_source_words[i], 0};
         }
-        return TarrakShellStateSources{g_source_pairs, g_source_words};
-    }();
-    return &sources;
-}
-SharedFilePtr* tarrak_shell_model_file(u8 file_sel) { return g_no_file ? nullptr : &g_files[file_sel & 1]; }
+        data.bind("tarrak_shell.state_pairs", g_source_pairs).bind("tarrak_shell.state_rom_words", g_source_words);
+    }
+} g_shell_sources;
+}  // namespace
 s32 cshim_Player_TryBeginTalk(Player*, dActor_c* actor) {
     ++g_talks;
     return g_talk_answer && (actor->actorFlags & 0x80) ? 1 : 0;
@@ -189,7 +191,7 @@ TEST_F(Shells, TheParameterChoosesTheShellAndItsStartValues) {
 }
 
 TEST_F(Shells, AShellWithoutItsModelIsNotCreated) {
-    g_no_file = true;
+    files.clear();  // no model file records
     TarrakShell* s = spawn(0, {0, 0, 0});
     const u32 serial = s ? s->serialId : 0;
     frames(2);

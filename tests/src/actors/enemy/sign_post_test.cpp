@@ -29,6 +29,7 @@
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace sign_test {
 
@@ -63,6 +64,7 @@ const ActorClassRow* rows() {
 }
 
 struct SignPosts : enemy_world::World {
+    TestGameData data;
     void SetUp() override {
         enemy_world::World::SetUp();
         testing::internal::CaptureStdout();
@@ -76,6 +78,7 @@ struct SignPosts : enemy_world::World {
         g_model = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
         g_kcl = {1, 1, 0, const_cast<KclFile*>(post_kcl())};
         g_files = {&g_model, &g_kcl, nullptr};
+        data.bind("sign_post.files", &g_files, sizeof g_files);
         enemy_world::list_player(player(), 0x7300);
         enemy_world::player_seat(0) = player();
         game_player_count_set(1);
@@ -323,5 +326,3 @@ TEST_F(SignPosts, TheQuestionsAnswerFollowsTheBoxAndEachChangeSoundsTheNotice) {
 }
 
 }  // namespace sign_test
-
-const BgActorFiles* sign_post_files() { return &sign_test::g_files; }
