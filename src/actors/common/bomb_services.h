@@ -1,10 +1,8 @@
-// What the walking bomb, the cannon and the water bomb use of services not
-// built here: their shared file handles and the cartridge's tables (build
-// inputs: none in a build without them), the camera's ride and aim targets of
-// the player cannon, the player's grab test, the camera's focus record and
-// the shared shadow file. The owners provide the bodies; until then the
-// stand-ins in seams/common_object_data.cpp answer "none" (nothing is loaded,
-// no table, no target) and let a grab touch decide.
+// What the walking bomb, the cannon and the water bomb use of their files and
+// tables (the game data's records, none without them), and of services not
+// built here: the camera's ride and aim targets of the player cannon and the
+// player's grab test, whose owners provide the bodies (until then the
+// stand-ins in seams answer "no target" and let a grab touch decide).
 #pragma once
 
 #include "hosting/types.h"
@@ -20,7 +18,9 @@ struct WalkingBombFiles {
 WalkingBombFiles walking_bomb_files();
 
 // The throw speeds and vertical speeds of a thrown bomb by the thrower's
-// power: `count` entries each (null: no table).
+// power (the game data's five of each, under walking_bomb.throw_speeds and
+// walking_bomb.throw_vertical_speeds): `count` entries each, as many as both
+// hold (null: no table).
 struct BombThrowTable {
     const fx32* speed;
     const fx32* vertical;
@@ -36,7 +36,8 @@ struct WaterBombFiles {
     SharedFilePtr* fragment;
 };
 WaterBombFiles water_bomb_files();
-// The five motion yaws of a burst's fragments (null: no table).
+// The five motion yaws of a burst's fragments (the game data's under
+// water_bomb.fragment_yaws, as many as are bound; null: no table).
 struct WaterBombYaws {
     const u16* yaws;
     u32 count;
@@ -55,7 +56,8 @@ bool player_grab_test(Player* player, dActor_c* actor);
 // (cshim_Camera_SetTarget, src/camera/camera.h).
 const void* cannon_camera_target(int which);
 
-// The camera state record of the focus on an object, and the shared shadow
-// model file (cartridge data; null: none).
+// The camera state record of the focus on an object (the game data's under
+// camera.focus_state) and the shared shadow model file record (under
+// shadow.model_file); null without them.
 const void* camera_focus_state_record();
 SharedFilePtr* shared_shadow_file();

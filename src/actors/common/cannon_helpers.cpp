@@ -2,6 +2,7 @@
 // point, the camera's focus on an object, the shared shadow file of a model
 // and the hit of the actor whose mesh a checker's wall contact touched (the
 // player's waiting state a cutscene puts it in has a unit of its own).
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/slots.h"
 #include "src/actors/common/cannon.h"
 #include "src/camera/camera.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr fx32 kShakeCap = 0xC000;
 constexpr u32 kCameraHeld = 0x10;
 }  // namespace
+
+const void* camera_focus_state_record() { return data_binding<const CameraState>("camera.focus_state"); }
+SharedFilePtr* shared_shadow_file() { return data_binding<SharedFilePtr>("shadow.model_file"); }
 
 void ShakeCameraNear(dActor_c*, const Vec3* point, fx32 radius) {
     auto* camera = static_cast<Camera*>(game_current_camera());

@@ -13,7 +13,7 @@ inline constexpr u16 kWalkingBombWalkFile = 696, kWalkingBombHoldFile = 695, kCa
 // The handle of one of the files above; null for any other id.
 SharedFilePtr* course_file_handle(u16 file_id);
 
-// The water bomb's small fragment model: a file the cartridge's tables name
-// (null: none). The walking bomb's model is the spawner's
+// The water bomb's small fragment model: the game data's record under
+// water_bomb.fragment_file (null without it). The walking bomb's model is the spawner's
 // (walking_bomb_model_file, src/actors/common/enemy_switch_tag.h).
 SharedFilePtr* water_bomb_fragment_file();

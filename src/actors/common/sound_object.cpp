@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hosting/romdata/game_data.h"
 #include "platform/fatal.h"
 #include "src/actors/common/own_state_table.h"
 #include "src/actors/common/star_services.h"
@@ -80,9 +81,14 @@ void remove(daSoundObj_c* c) {
 
 }  // namespace
 
+SoundObjectRecords sound_object_records() {
+    const DataTable<const SoundObjectRecord> t = data_table<const SoundObjectRecord>("sound_object.records");
+    return {t.rows, t.count};
+}
+
 void port_soundobject_cell_seat() {
-    own_state_table_seat<StateMemberFn>(g_cells, g_host_cells, image_sound_object_cells(), sound_object_cell_rom_words(),
-                                        kEntries, &prove);
+    own_state_table_seat<StateMemberFn>(g_cells, g_host_cells, data_binding<StateMemberFn>("sound_object.cells"),
+                                        data_binding<const u32>("sound_object.cell_rom_words"), kEntries, &prove);
 }
 
 u32 LightBeam_JingleStep(u16* frames) {

@@ -26,11 +26,13 @@ struct SoundObjectRecord {
     u8 playFlag;
     u8 pad;
 };
+static_assert(sizeof(SoundObjectRecord) == 12);
 struct SoundObjectRecords {
     const SoundObjectRecord* rows;
     u32 count;
 };
-// The cartridge's eight records (null: none).
+// The cue records, the game data's eight under sound_object.records (null
+// without them; as many as are bound).
 SoundObjectRecords sound_object_records();
 
 struct daSoundObj_c : dActor_c {
@@ -53,12 +55,10 @@ static_assert(sizeof(daSoundObj_c) <= kSoundObjectFactorySize);
 // `frames`, then 1 once it has faded out.
 u32 LightBeam_JingleStep(u16* frames);
 
-// The seven cue cells: the module's copy in the image and the cartridge's own
-// word of each (both null in a build whose tables give none: the class runs
-// from host cells of the same shape).
-StateMemberFn* image_sound_object_cells();
-const u32* sound_object_cell_rom_words();
-// Proves and seats the seven cells once ("FATAL: SoundObject cell %d: ..." on
+// Proves and seats the seven cue cells once (the module's cells under
+// sound_object.cells, each against the cartridge's own word under
+// sound_object.cell_rom_words; without both the class runs from host cells of
+// the same shape) ("FATAL: SoundObject cell %d: ..." on
 // a cell that is not the cartridge's, and abort), or binds the host cells.
 void port_soundobject_cell_seat();
 

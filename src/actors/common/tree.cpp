@@ -5,6 +5,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "src/camera/camera.h"
@@ -27,6 +28,11 @@ VX_IMAGE_BAND_OBJECT(TreeHeads, vornax_band_tree_heads, 32);
 P32<TreeRecord>* const g_heads = vornax_band_tree_heads.head;
 
 }  // namespace
+
+TreeModelFiles tree_model_files() {
+    const DataTable<SharedFilePtr> t = data_table<SharedFilePtr>("tree.model_files");
+    return {t.rows, t.count};
+}
 
 TreeRecord* tree_list_head(u32 kind) { return kind < kTreeKinds ? g_heads[kind].get() : nullptr; }
 

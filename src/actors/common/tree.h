@@ -49,7 +49,8 @@ struct daTree_c : dActor_c {
 
 // The head of a kind's list (null: empty; a kind past the five: null).
 TreeRecord* tree_list_head(u32 kind);
-// The kinds' model files, by kind (cartridge data; null: none, and the trees
+// The kinds' model files, by kind (the game data's five under
+// tree.model_files, as many as are bound; null without them, and the trees
 // collide without being drawn).
 struct TreeModelFiles {
     SharedFilePtr* files;

@@ -4,6 +4,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/bomb_services.h"
 #include "src/actors/common/cannon.h"
@@ -15,6 +16,13 @@
 #include "src/player/player.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
+
+BombThrowTable walking_bomb_throw_table() {
+    const DataTable<const fx32> speed = data_table<const fx32>("walking_bomb.throw_speeds");
+    const DataTable<const fx32> vertical = data_table<const fx32>("walking_bomb.throw_vertical_speeds");
+    if (!speed || !vertical) return {nullptr, nullptr, 0};
+    return {speed.rows, vertical.rows, speed.count < vertical.count ? speed.count : vertical.count};
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/bomb_services.h"
 #include "src/actors/common/own_state_table.h"
 #include "src/framework/process_create.h"
@@ -39,9 +40,14 @@ void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> en
 
 }  // namespace
 
+WaterBombYaws water_bomb_fragment_yaws() {
+    const DataTable<const u16> t = data_table<const u16>("water_bomb.fragment_yaws");
+    return {t.rows, t.count};
+}
+
 void port_waterbomb_state_seat() {
-    own_state_table_seat<StateMemberFn>(g_states, g_host_cells, image_water_bomb_states(), water_bomb_state_rom_words(),
-                                        kEntries, &prove);
+    own_state_table_seat<StateMemberFn>(g_states, g_host_cells, data_binding<StateMemberFn>("water_bomb.state_cells"),
+                                        data_binding<const u32>("water_bomb.state_rom_words"), kEntries, &prove);
 }
 
 // ---- Set-up ----

@@ -62,12 +62,10 @@ struct WaterBomb : dEnemyBase_c {
 };
 static_assert(sizeof(WaterBomb) <= kWaterBombFactorySize);
 
-// The three state cells: the module's copy in the image and the cartridge's
-// own word of each (both null in a build whose tables give none: the class
-// then runs from host cells of the same shape).
-StateMemberFn* image_water_bomb_states();
-const u32* water_bomb_state_rom_words();
-// Proves and seats the three cells once ("FATAL: WaterBomb state %u: ..."
+// Proves and seats the three state cells once (the module's cells under
+// water_bomb.state_cells, each against the cartridge's own word under
+// water_bomb.state_rom_words; without both the class runs from host cells of
+// the same shape) ("FATAL: WaterBomb state %u: ..."
 // on a cell that is not the cartridge's, and abort), or binds the host cells.
 void port_waterbomb_state_seat();
 

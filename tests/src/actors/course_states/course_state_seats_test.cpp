@@ -1,6 +1,7 @@
 // The state tables of the water bomb, the crate, the dinosaur egg and the
 // sound object seated over the image's rows that a build's tables give (this
-// program gives synthetic ones in place of the build tables' accessors): each
+// program gives synthetic ones: the game data's bindings of the water bomb's
+// and the sound object's, the build tables' accessors of the others): each
 // cell proved against its cartridge word, then the class running through the
 // image's rows; a wrong cell stops the program with the class's own line. The
 // overlays' mounts of the cannon's and the iron ball's rows get their host
@@ -20,6 +21,7 @@
 #include "src/actors/common/star_services.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/player/player_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -46,8 +48,17 @@ void fill_image() {
     for (u32 i = 0; i < kSoundObjectCells; ++i) g_cues[i] = {g_cue_rom[i] = rom_word(4, i), 0};
 }
 
+// The water bomb's and the sound object's cells and words are the game
+// data's, bound for the whole program (each seat runs once).
 struct Filled {
-    Filled() { fill_image(); }
+    TestGameData data;
+    Filled() {
+        fill_image();
+        data.bind("water_bomb.state_cells", g_water)
+            .bind("water_bomb.state_rom_words", g_water_rom)
+            .bind("sound_object.cells", g_cues)
+            .bind("sound_object.cell_rom_words", g_cue_rom);
+    }
 } g_filled;
 
 // A thunk that counts its calls and the object it was given.
@@ -71,14 +82,10 @@ template <class T> T* zeroed(std::vector<std::uint64_t>& store, u16 profile) {
 }  // namespace
 
 // The build tables' accessors, as a build with the game's tables gives them.
-StateMemberFn* image_water_bomb_states() { return g_water; }
-const u32* water_bomb_state_rom_words() { return g_water_rom; }
 ActorState* image_crate_states() { return g_crate; }
 const u32* crate_state_rom_words() { return g_crate_rom; }
 ActorState* image_dinnet_egg_states() { return g_egg; }
 const u32* dinnet_egg_state_rom_words() { return g_egg_rom; }
-StateMemberFn* image_sound_object_cells() { return g_cues; }
-const u32* sound_object_cell_rom_words() { return g_cue_rom; }
 
 namespace {
 

@@ -750,13 +750,8 @@ TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhi
     g_act = 0;
 }
 
-TEST_F(Tags, AFileTableShorterThanItsReadersNeedIsNotBoundAndBuildsNothing) {
-    // Two records where six are needed (the tower is index 2).
-    testing::internal::CaptureStderr();
-    data.bind("static_mesh.files", g_static_rows, 2 * sizeof g_static_rows[0]);
-    EXPECT_EQ(data_table<const BgActorFiles>("static_mesh.files").rows, nullptr);
-    const std::string note = testing::internal::GetCapturedStderr();
-    EXPECT_NE(note.find("static_mesh.files"), std::string::npos) << note;
+TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
+    data.bind("static_mesh.files", g_static_rows, 2 * sizeof g_static_rows[0]);  // the tower is index 2
     enemy_world::on_low_stack([&] {
         testing::internal::CaptureStderr();
         dActor_c* tower = spawn(49, 0);
@@ -765,7 +760,7 @@ TEST_F(Tags, AFileTableShorterThanItsReadersNeedIsNotBoundAndBuildsNothing) {
         const u32 serial = tower->serialId;
         ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
-        EXPECT_NE(err.find("[static mesh] actor 49: model index 2 is past the 0 records of the file table"),
+        EXPECT_NE(err.find("[static mesh] actor 49: model index 2 is past the 2 records of the file table"),
                   std::string::npos)
             << err;
     });

@@ -30,6 +30,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 
 namespace {
@@ -86,6 +87,7 @@ void install_mesh(bool water, bool wall) {
 }
 
 struct Bombs : enemy_world::World {
+    TestGameData data;
     void SetUp() override {
         World::SetUp();
         collision_world_reset_for_tests();
@@ -94,6 +96,9 @@ struct Bombs : enemy_world::World {
         g_throw_speed = new std::vector<fx32>{fx(10), fx(20), fx(30), fx(40), fx(50)};
         g_throw_rise = new std::vector<fx32>{fx(5), fx(10), fx(15), fx(20), fx(25)};
         g_fragment_yaws = new std::vector<u16>{0, 0x3333, 0x6666, 0x9999, 0xCCCC};
+        data.bind("walking_bomb.throw_speeds", g_throw_speed->data(), g_throw_speed->size() * sizeof(fx32))
+            .bind("walking_bomb.throw_vertical_speeds", g_throw_rise->data(), g_throw_rise->size() * sizeof(fx32))
+            .bind("water_bomb.fragment_yaws", g_fragment_yaws->data(), g_fragment_yaws->size() * sizeof(u16));
         enemy_world::list_player(the_player(), kPlayerSerial);
         game_player_count_set(1);
         enemy_world::player_seat(0) = the_player();
@@ -107,6 +112,7 @@ struct Bombs : enemy_world::World {
             frames(1);
         });
         collider_list_head() = nullptr;
+        data.clear();
         delete g_throw_speed;
         delete g_throw_rise;
         delete g_fragment_yaws;
@@ -576,13 +582,5 @@ TEST_F(Bombs, ACannonShotFliesStraightUntilAWallOrTheTopHeight) {
 // ---- The cartridge's files and tables, synthetic ----
 
 WalkingBombFiles walking_bomb_files() { return {&g_model_files[0], nullptr, nullptr}; }
-BombThrowTable walking_bomb_throw_table() {
-    if (!g_throw_speed) return {nullptr, nullptr, 0};
-    return {g_throw_speed->data(), g_throw_rise->data(), u32(g_throw_speed->size())};
-}
 SharedFilePtr* cannon_model_file() { return &g_model_files[1]; }
 WaterBombFiles water_bomb_files() { return {&g_model_files[2], &g_model_files[2]}; }
-WaterBombYaws water_bomb_fragment_yaws() {
-    if (!g_fragment_yaws) return {nullptr, 0};
-    return {g_fragment_yaws->data(), u32(g_fragment_yaws->size())};
-}

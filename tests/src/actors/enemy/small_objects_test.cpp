@@ -34,6 +34,7 @@
 #include "src/player/player_event_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 // This program's light beam and portrait load no model: the test cartridge
 // has no files of theirs.
@@ -47,17 +48,25 @@ using enemy_world::kWhole;
 constexpr u16 kStar = 178;
 u8 g_view_mode = 13;
 u8 g_warp_byte = 0;
+// Four of the five kinds have a model file; kind 4 is past the table.
 SharedFilePtr g_tree_files[4];
+// The cues' records: parameter n plays music 12 (the others 50), volume 40.
+const SoundObjectRecord g_cue_records[kSoundObjectRecords] = {
+    {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0}, {12, 40, 30, 0},
+    {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0},
+};
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
 
 struct SmallObjects : enemy_world::World {
+    TestGameData data;
     void SetUp() override {
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
         for (SharedFilePtr& f : g_tree_files) f = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+        data.bind("tree.model_files", g_tree_files).bind("sound_object.records", g_cue_records);
         enemy_world::list_player(the_player(), 0x7600);
         game_player_count_set(1);
         enemy_world::player_seat(0) = the_player();
@@ -381,14 +390,3 @@ TEST_F(SmallObjects, ThePortraitFadesOutAsAPlayerComesNear) {
 u8 player_view_mode_byte(const Player*) { return g_view_mode; }
 u8* game_player_warp_byte(int player_no) { return player_no == 0 ? &g_warp_byte : nullptr; }
 
-// The cues' records: parameter n plays music 12 (the others 50), volume 40.
-SoundObjectRecords sound_object_records() {
-    static const SoundObjectRecord rows[kSoundObjectRecords] = {
-        {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0}, {12, 40, 30, 0},
-        {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0}, {50, 40, 30, 0},
-    };
-    return {rows, kSoundObjectRecords};
-}
-
-// Four of the five kinds have a model file; kind 4 is past the table.
-TreeModelFiles tree_model_files() { return {g_tree_files, 4}; }
