@@ -56,10 +56,8 @@ WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
 WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
 // The records of the key and the number (their classes keep no such
 // words): no actor has one, so the spawn helpers that need one do nothing;
-// no key pose files, no death is saved, and what a number is told goes
-// nowhere.
+// no death is saved, and what a number is told goes nowhere.
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
-WEAK P32<SharedFilePtr>* key_pose_files() { return nullptr; }
 WEAK void number_display_set(dActor_c*, u32) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 

@@ -215,11 +215,6 @@ WEAK KeyVariantModelTables* key_variant_model_tables() {
     return &tables;
 }
 
-// No arrow sign file table is hosted.
-WEAK const ArrowSignFiles* arrow_sign_file_table() { return nullptr; }
-// Nor the brick blocks' one.
-WEAK const BrickBlockFiles* brick_block_file_table() { return nullptr; }
-
 // The castle overlay's watched words are not hosted.
 WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }

@@ -3,12 +3,15 @@
 #include <cstdio>
 
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/level_common_entries.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
 #include "hal/sdat/sound_game_services.h"
+
+const ArrowSignFiles* arrow_sign_file_table() { return data_binding<const ArrowSignFiles>("arrow_sign.files"); }
 
 namespace {
 

@@ -40,9 +40,8 @@ struct ArrowSignRight : dBgActor_c {
 // One row of the arrow signs' file table.
 using ArrowSignFiles = BgActorFiles;
 
-// ---- Game data (stand-in in seams/game_data_words.cpp until the game's own
-// data is hosted) ----
+// ---- Game data ----
 
-// The two rows (left, right) of the arrow signs' file table, or null when
-// this build carries none.
+// The two rows (left, right) of the arrow signs' file table (the game data's
+// under arrow_sign.files), or null without them.
 const ArrowSignFiles* arrow_sign_file_table();

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_entries.h"
@@ -23,6 +24,12 @@ constexpr u16 kExclamationSwitch = 11;
 // A partner search walks the live actors of id 11; a damaged list (a cycle)
 // ends the walk after this many.
 constexpr int kPartnerSearchSteps = 4096;
+
+}  // namespace
+
+const BrickBlockFiles* brick_block_file_table() { return data_binding<const BrickBlockFiles>("brick_block.files"); }
+
+namespace {
 
 Model* model_of(daObjBlockL_c* b) { return reinterpret_cast<Model*>(b->model); }
 

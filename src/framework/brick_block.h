@@ -78,11 +78,11 @@ const fx32* big_brick_block_scale();
 // One row of the brick blocks' file table.
 using BrickBlockFiles = BgActorFiles;
 
-// ---- Game data (stand-in in seams/game_data_words.cpp until the game's own
-// data is hosted) ----
+// ---- Game data ----
 
-// The three rows (brick, black brick, fortress tower wall), or null when this
-// build carries none.
+// The three rows (brick, black brick, fortress tower wall) of the brick
+// blocks' file table (the game data's under brick_block.files), or null
+// without them.
 const BrickBlockFiles* brick_block_file_table();
 
 // ---- Services of classes not built yet ----

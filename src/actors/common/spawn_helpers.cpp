@@ -1,6 +1,7 @@
 #include "src/actors/common/spawn_helpers.h"
 
 #include "src/actors/common/spawn_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/actor.h"
@@ -160,6 +161,8 @@ void dActor_c::BreakAndDropContents(dActor_c* egg) {
 
 
 // ---- The key ----
+
+P32<SharedFilePtr>* key_pose_files() { return data_binding<P32<SharedFilePtr>>("key.pose_files"); }
 
 void Key::SetPose(dActor_c* key, u32 pose) {
     KeyRecord k{};

@@ -56,8 +56,8 @@ struct KeyRecord {
     u8 variant;
 };
 bool key_record(dActor_c* key, KeyRecord* out);
-// The five pose animation handles of the game's static data (entry 0 unused);
-// null when this build carries none.
+// The five pose animation handles (entry 0 unused), the game data's under
+// key.pose_files; null without them.
 P32<SharedFilePtr>* key_pose_files();
 
 // The NUMBER's display word and its link to a player (its class keeps both).

@@ -18,6 +18,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/brick_block.h"
 #include "src/models/model.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace spawn_test {
 
@@ -123,7 +124,6 @@ bool key_record(dActor_c* key, KeyRecord* out) {
     *out = {&it->second.body, &it->second.pose, it->second.variant};
     return true;
 }
-P32<SharedFilePtr>* key_pose_files() { return g_pose_files; }
 void red_coin_holder_clear(dActor_c* coin) { g_red_coins_let_go.push_back(coin); }
 namespace spawn_test {
 std::map<dActor_c*, u32> g_number_values;
@@ -348,6 +348,8 @@ TEST_F(SpawnHelpers, ANumberShowsItsValueAndLinksItsPlayer) {
 }
 
 TEST_F(SpawnHelpers, TheKeysPoses) {
+    TestGameData data;
+    data.bind("key.pose_files", g_pose_files);
     alignas(4) static u8 files[5][64];
     static SharedFilePtr handles[5];
     for (int i = 0; i < 5; ++i) {

@@ -617,7 +617,6 @@ const BgActorFiles* bg_rows() {
 
 }  // namespace
 
-const BrickBlockFiles* brick_block_file_table() { return bg_rows(); }
 
 namespace {
 
@@ -628,7 +627,9 @@ struct Tags : Blocks {
         Blocks::SetUp();
         const BgActorFiles* one = bg_rows();
         for (BgActorFiles& r : g_static_rows) r = one[0];
-        data.bind("cannon_hatch.files", &g_bg_rows[0], sizeof g_bg_rows[0]).bind("static_mesh.files", g_static_rows);
+        data.bind("cannon_hatch.files", &g_bg_rows[0], sizeof g_bg_rows[0])
+            .bind("static_mesh.files", g_static_rows)
+            .bind("brick_block.files", g_bg_rows);
     }
     void TearDown() override {
         for (SharedFilePtr& h : g_bg_handles)

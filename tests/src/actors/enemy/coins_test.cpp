@@ -35,6 +35,9 @@ using enemy_world::made_count;
 SharedFilePtr g_near_models[3], g_far_models[3];
 SharedFilePtr g_switch_handles[2];
 BgActorFiles g_switch_files;
+// The brick blocks' three rows, the world's model and mesh.
+SharedFilePtr g_brick_handles[2];
+BgActorFiles g_brick_rows[3];
 // The nine state rows as the cartridge's static initialiser leaves them: each
 // row's own routine (bound for the whole program, so that the first seating
 // checks them; a fresh process checks them again).
@@ -71,6 +74,10 @@ struct Coins : enemy_world::World {
         g_switch_files = {&g_switch_handles[0], &g_switch_handles[1], nullptr};
         bind_models();
         files.bind("blue_coin_switch.files", &g_switch_files, sizeof g_switch_files);
+        g_brick_handles[0] = {model, 0, 0, nullptr};
+        g_brick_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+        for (BgActorFiles& r : g_brick_rows) r = {&g_brick_handles[0], &g_brick_handles[1], nullptr};
+        files.bind("brick_block.files", g_brick_rows);
         g_markers.clear();
         for (int i = 0; i < 4; ++i) *game_player_health(i) = 0;
         for (int i = 0; i < 4; ++i) {
@@ -96,9 +103,8 @@ struct Coins : enemy_world::World {
             actor_world::release_all(&h);
         for (SharedFilePtr& h : g_switch_handles)
             actor_world::release_all(&h);
-        if (const BrickBlockFiles* bricks = brick_block_file_table())
-            for (SharedFilePtr* h : {bricks[0].model.get(), bricks[0].kcl.get()})
-                actor_world::release_all(h);
+        for (SharedFilePtr& h : g_brick_handles)
+            actor_world::release_all(&h);
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;

@@ -33,6 +33,7 @@
 #include "src/player/player.h"
 #include "tests/src/framework/bg_actors/bg_actor_cart.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
@@ -46,16 +47,10 @@ using bg_actor_cart::run_low;
 SharedFilePtr g_handles[5];  // left model, left kcl, right model, right kcl, damaged kcl
 ClpsTable g_clps[2];
 ArrowSignFiles g_rows[2];
-bool g_table_hosted = true;
-
-}  // namespace
-
-const ArrowSignFiles* arrow_sign_file_table() { return g_table_hosted ? g_rows : nullptr; }
-
-namespace {
 
 class ArrowSign : public modeltest::ModelTest {
   protected:
+    TestGameData data;
     static void SetUpTestSuite() { cart = &bg_actor_cart::cart(); }
     void SetUp() override {
         ModelTest::SetUp();
@@ -65,7 +60,7 @@ class ArrowSign : public modeltest::ModelTest {
         for (int i = 0; i < 5; ++i) g_handles[i] = {u16(cart->id_of(paths[i])), 0, 0, nullptr};
         g_rows[0] = {&g_handles[0], &g_handles[1], &g_clps[0]};
         g_rows[1] = {&g_handles[2], &g_handles[3], &g_clps[1]};
-        g_table_hosted = true;
+        data.bind("arrow_sign.files", g_rows);
         shadow_list_locked() = false;
         collision_world_reset_for_tests();
         // A whole player record: the giant's hit reads its chain fields.
@@ -221,12 +216,12 @@ TEST_F(ArrowSign, TheSignIsDrawnWithItsModelMatrix) {
 
 TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
     run_low([&] {
-        g_table_hosted = false;
+        data.clear();
         testing::internal::CaptureStderr();
         EXPECT_EQ(cshim_ArrowSignRight_InitResources(new_sign(300)), 0);
         const std::string no_table = testing::internal::GetCapturedStderr();
         EXPECT_NE(no_table.find("[arrow sign] no file table row for variant 1"), std::string::npos) << no_table;
-        g_table_hosted = true;
+        data.bind("arrow_sign.files", g_rows);
 
         g_rows[0].kcl = &g_handles[4];
         testing::internal::CaptureStderr();

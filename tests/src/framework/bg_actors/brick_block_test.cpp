@@ -38,6 +38,7 @@
 #include "src/save/save_data_services.h"
 #include "tests/src/framework/bg_actors/bg_actor_cart.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
@@ -70,7 +71,6 @@ const u8 g_courses[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3};
 // The doubles of the stand-ins: the file table, the global flag word, the
 // act, the level's course, the player's attack and state, the exclamation switch (its
 // number is its parameter's low four bits here) and the shared break.
-const BrickBlockFiles* brick_block_file_table() { return g_rows; }
 int game_current_act() { return g_act; }
 GameByteTable game_level_course_table() { return {g_courses, 8}; }
 u8 player_attack_kind(const Player*) { return g_attack_kind; }
@@ -86,6 +86,7 @@ namespace {
 
 class BrickBlock : public modeltest::ModelTest {
   protected:
+    TestGameData data;
     static void SetUpTestSuite() { cart = &bg_actor_cart::cart(); }
     void SetUp() override {
         ModelTest::SetUp();
@@ -95,6 +96,7 @@ class BrickBlock : public modeltest::ModelTest {
                                 "obj/black.kcl", "obj/wall.bmd",  "obj/wall.kcl"};
         for (int i = 0; i < 6; ++i) g_handles[i] = {u16(cart->id_of(paths[i])), 0, 0, nullptr};
         for (int v = 0; v < 3; ++v) g_rows[v] = {&g_handles[2 * v], &g_handles[2 * v + 1], &g_clps[v]};
+        data.bind("brick_block.files", g_rows);
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 0);
         set_event_mask(0);
         g_attack_kind = 0;
