@@ -1,9 +1,8 @@
 // What the shared spawn helpers use of actor classes not built yet: the
 // records of the egg (DINNET_EGG), the stars, the star marker, the key and
-// the NUMBER, and the key's pose files of the game's static data. The
-// classes' owners provide the bodies; until then the stand-ins in
-// seams/common_actors.cpp do (no record: every helper that needs one does
-// nothing).
+// the NUMBER (the classes' owners provide the bodies; until then the
+// stand-ins in seams do: no record, and every helper that needs one does
+// nothing), and the key's pose files (the game data's).
 #pragma once
 
 #include "hosting/p32.h"

@@ -1,6 +1,8 @@
-// What the power star asks of its neighbours that are not built yet: its
-// STAR_MARKER's fields and the versus star order's current entry
-// (seams/star_actors.cpp until they are).
+// What the power star asks of its neighbours: its STAR_MARKER's fields, and of
+// those not built yet (the versus star order, the stage's set-up flag, the
+// shared block files' release, the ice block, the carry state, the model's
+// height word, the NUMBER's digit images), whose stand-ins are in seams until
+// their owners give the bodies.
 #pragma once
 
 #include "hosting/p32.h"
