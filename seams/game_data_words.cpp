@@ -209,21 +209,12 @@ WEAK u8* game_input_block() {
     return block;
 }
 
-// The key variants' model tables as host statics with no handle in them.
-WEAK KeyVariantModelTables* key_variant_model_tables() {
-    static KeyVariantModelTables tables{};
-    return &tables;
-}
 
 // No arrow sign file table is hosted.
 WEAK const ArrowSignFiles* arrow_sign_file_table() { return nullptr; }
 // Nor the brick blocks' one.
 WEAK const BrickBlockFiles* brick_block_file_table() { return nullptr; }
 
-// The castle overlay's watched words are not hosted.
-WEAK u16* ss_watch_gap_halfword() { return nullptr; }
-WEAK const u8* ss_watch_water_record() { return nullptr; }
-WEAK const u16* ss_watch_water_id() { return nullptr; }
 
 // The Stage's tables of the game's image: no level headers, sequences, banks,
 // music, modules, skyboxes, star layouts or reset block.
