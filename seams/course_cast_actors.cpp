@@ -1,9 +1,8 @@
 // Stand-ins for the course-cast and run-time spawn classes until
 // they are built: their main slots answer 1 (done), their eat answers 0, their
 // destructors do nothing, they have no model member; the casts' modules have
-// no state records or static initialisers to run; the painting's module has
-// an empty texture-record table; the image tables are host tables of the same
-// shape; no triangles are added to the frame.
+// no state records or static initialisers to run; no triangles are added to
+// the frame.
 
 #include "hosting/seats/course_cast_entries.h"
 #include "seams/weak.h"
@@ -99,30 +98,8 @@ WEAK Model* model_member(GorrakShockwaves*) { return nullptr; }
 WEAK void cshim_GorrakShockwaves_Dtor(GorrakShockwaves*) {}
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
 
-namespace {
-struct CastTables {
-    BgActorSeat bg[512];
-    ActorSeat actor[512];
-};
-CastTables& cast_tables() {
-    static CastTables t{};
-    return t;
-}
-}  // namespace
-WEAK BgActorSeat& image_course_cast_table(int id) { return cast_tables().bg[id & 511]; }
-WEAK ActorSeat& image_actor_table(int id) { return cast_tables().actor[id & 511]; }
-WEAK u32* image_daPuwakCap_c_extra_words() {
-    static u32 words[2];
-    return words;
-}
-WEAK u32 image_daPuwak_c_type_info() { return 0; }
-
 WEAK void ov065_state_record_check() {}
 WEAK void cav_module_static_initialisers() {}
 WEAK void clk_module_static_initialisers() {}
 
-WEAK u8* painting_texture_records() {
-    static u8 records[19 * 24];
-    return records;
-}
 WEAK void g3_load_projection_setup() {}

@@ -1,5 +1,7 @@
 // Stand-ins for the first courses' actors until they are built: no actor of
-// theirs exists, so a state change runs nothing and answers 1 (done).
+// theirs exists, so a state change runs nothing and answers 1 (done); no
+// stump keeps a tag; no scene gives the lower screen's layout; the pirate
+// bay's raft is not built.
 
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
@@ -8,19 +10,12 @@
 
 WEAK u32 Actor_SetStateAndEnter(void*, u32) { return 1; }
 
-// The course objects' files and tables come with the game's data: none here.
-WEAK SharedFilePtr* seaweed_model_file() { return nullptr; }
-WEAK SharedFilePtr* seaweed_anim_file() { return nullptr; }
-WEAK const BgActorFiles* ski_lift_files() { return nullptr; }
-WEAK const BgActorFiles* rolling_log_mtn_files() { return nullptr; }
-WEAK const s32* rolling_log_mtn_leash() { return nullptr; }
 // No stump class: a stump keeps no tag.
 WEAK void stump_link_trigger_tag(dActor_c*, dActor_c*) {}
 
-// No scene gives the lower screen's layout bytes, and no module its marker
-// sprites: the markers draw nothing.
+// No scene gives the lower screen's layout bytes: the markers take the
+// two-marker layout at the lower row.
 WEAK bool lower_screen_state(LowerScreenState*) { return false; }
-WEAK const void* lower_screen_marker_sprites() { return nullptr; }
 
 // The pirate bay's raft is not built: its set-up refuses (so no raft, and no
 // floating platform built on it, stands), its clean-up and behaviour do

@@ -209,16 +209,7 @@ WEAK u8* game_input_block() {
     return block;
 }
 
-// The key variants' model tables as host statics with no handle in them.
-WEAK KeyVariantModelTables* key_variant_model_tables() {
-    static KeyVariantModelTables tables{};
-    return &tables;
-}
 
-// The castle overlay's watched words are not hosted.
-WEAK u16* ss_watch_gap_halfword() { return nullptr; }
-WEAK const u8* ss_watch_water_record() { return nullptr; }
-WEAK const u16* ss_watch_water_id() { return nullptr; }
 
 // The Stage's tables of the game's image: no level headers, sequences, banks,
 // music, modules, skyboxes, star layouts or reset block.

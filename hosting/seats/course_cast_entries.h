@@ -47,12 +47,12 @@ s32 cshim_daPropeller_Nomim_c_Render(daPropeller_Nomim_c* self);
 s32 cshim_Ripplet_OnTurnIntoEgg(void* self, Player* player);  // shared by four classes
 s32 cshim_Fireball_OnDinnetTryEat(Fireball* self, Player* player);
 
-// The image tables of the image-seated classes. PLESKO_CAP's has two words
+// The image tables of the image-seated classes: the class's own table in its
+// module's data, by profile id (null when the game data gives none, or for
+// another id: the seat fills the unit's own table). PLESKO_CAP's has two words
 // past slot 30 (cleared, then the type-information record's address).
-BgActorSeat& image_course_cast_table(int profile_id);
-ActorSeat& image_actor_table(int profile_id);
-u32* image_daPuwakCap_c_extra_words();
-u32 image_daPuwak_c_type_info();
+BgActorSeat* image_course_cast_table(int profile_id);
+ActorSeat* image_actor_table(int profile_id);
 
 // The module preparation of the casts: the ov065 state-record check, the cav
 // modules' six static initialisers and the CLK module's seven. (The shared
@@ -71,8 +71,6 @@ struct PaintingView {
     u32 vram, pal, width, height, format;
 };
 PaintingView painting_view(Painting* painting);
-// The painting module's texture-record table: 19 records of 24 bytes.
-u8* painting_texture_records();
 
 // A bracket of the frame's triangle list for the painting's and the egg's
 // triangle probes: the triangles added since `first`.

@@ -32,6 +32,13 @@ static_assert(std::size(kStateMountKindRows) == std::size(kStateMountKindNames))
 inline constexpr const char* kSeatRowKindNames[] = {"VsEntry"};
 inline constexpr unsigned kSeatRowKindRows[] = {79};
 static_assert(std::size(kSeatRowKindRows) == std::size(kSeatRowKindNames));
+// The record kinds: a class's own state records, one pair each (8 bytes inside
+// the home) in record order, which the class's own seat checks against the
+// cartridge's word and seats with its host entries: the trapdoor's five and
+// the burrowing mole's six.
+inline constexpr const char* kStateRecordKindNames[] = {"Trapdoor", "TunnoMole"};
+inline constexpr unsigned kStateRecordKindRows[] = {5, 6};
+static_assert(std::size(kStateRecordKindRows) == std::size(kStateRecordKindNames));
 // The game's contested cross words: 72 words, 655 copies of their targets, 178
 // of those with a second accepted address.
 inline constexpr unsigned kCrossWordCount = 72, kCrossCopyCount = 655, kCrossSecondCount = 178;
@@ -51,7 +58,7 @@ struct StateMountBuildRow {
     u8* value;           // the data-word form's image address, else null
 };
 struct StateMountBuildKind {
-    const char* kind;    // one of kStateMountKindNames
+    const char* kind;    // one of kStateMountKindNames, kSeatRowKindNames or kStateRecordKindNames
     const StateMountBuildRow* rows;
     u32 count;
 };

@@ -52,6 +52,12 @@ struct ClpsTable {
     CLPS entries[1];
 };
 
+// An attribute table of the game's data (`size` bytes at `bytes`, as bound
+// under its key): the table when its entries lie within those bytes; null,
+// and a mesh given it keeps its default attributes, when there are no bytes
+// or the head's count runs past them (said once per table).
+const ClpsTable* clps_table_in(const u8* bytes, u32 size);
+
 inline constexpr u16 kNoListSlot = 24;
 inline constexpr int kCollisionWorldSize = 24;
 

@@ -9,6 +9,7 @@
 #include "hal/threads/os_thread.h"
 #include "hosting/image_band.h"
 #include "hosting/init/init_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/framework/heap.h"
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
@@ -204,6 +205,10 @@ SharedFilePtr* shared_block_model_handle(int which) {
 void LoadSharedBlockModels() {
     SharedFilePtr::LoadBMD(shared_block_model_handle(0));
     SharedFilePtr::LoadBMD(shared_block_model_handle(1));
+}
+
+KeyVariantModelTables* key_variant_model_tables() {
+    return data_binding<KeyVariantModelTables>("files.key_variant_models");
 }
 
 void LoadKeyVariantModels(u32 n) {

@@ -54,7 +54,8 @@ void LoadSharedBlockModels();
 SharedFilePtr* shared_block_model_handle(int which);
 
 // The key variants' model handles: the game's two tables of eight, the second
-// holding a variant's second handle or null.
+// holding a variant's second handle or null (the game data's; null when it
+// has none: no variant's models load).
 struct KeyVariantModelTables {
     P32<SharedFilePtr> first[8];
     P32<SharedFilePtr> second[8];

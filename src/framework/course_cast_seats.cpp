@@ -5,6 +5,7 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
@@ -202,14 +203,57 @@ s32 egg_render(void* self) {
 
 }  // namespace
 
+// ---- The image's tables ----
+
+// Each key's least size is the class's whole table (31 or 32 words; PLESKO_CAP
+// 33, its two words past slot 30 with it).
+BgActorSeat* image_course_cast_table(int profile_id) {
+    u32* words = nullptr;
+    switch (profile_id) {
+        case kClkRotatingCube: words = data_binding<u32>("course_casts.clk_rotating_cube.class_table"); break;
+        case kClkPendulum: words = data_binding<u32>("course_casts.clk_pendulum.class_table"); break;
+        case kClkConveyor: words = data_binding<u32>("course_casts.clk_conveyor_belt.class_table"); break;
+        case kClkMovingBar: words = data_binding<u32>("course_casts.clk_moving_bar.class_table"); break;
+        case kClkRotatingGear: words = data_binding<u32>("course_casts.clk_rotating_gear.class_table"); break;
+        case kClkMovingCube: words = data_binding<u32>("course_casts.clk_moving_cube.class_table"); break;
+        case kClkMovingBeam: words = data_binding<u32>("course_casts.clk_moving_beam.class_table"); break;
+        case kShutterCav: words = data_binding<u32>("course_casts.shutter_cav.class_table"); break;
+        case kWorkElevator: words = data_binding<u32>("course_casts.work_elevator.class_table"); break;
+        default: break;
+    }
+    return reinterpret_cast<BgActorSeat*>(words);
+}
+
+ActorSeat* image_actor_table(int profile_id) {
+    u32* words = nullptr;
+    switch (profile_id) {
+        case kPlesko: words = data_binding<u32>("course_casts.plesko.class_table"); break;
+        case kPleskoCap: words = data_binding<u32>("course_casts.plesko_cap.class_table"); break;
+        case kRollingRock: words = data_binding<u32>("course_casts.rolling_rock.class_table"); break;
+        case kMasklet: words = data_binding<u32>("course_casts.masklet.class_table"); break;
+        case kDuskflap: words = data_binding<u32>("course_casts.duskflap.class_table"); break;
+        case kPaintingId: words = data_binding<u32>("castle.painting.class_table"); break;
+        case kFireballId: words = data_binding<u32>("runtime_spawns.fireball.class_table"); break;
+        case kBubble: words = data_binding<u32>("runtime_spawns.bubble.class_table"); break;
+        case kDinnetEgg: words = data_binding<u32>("runtime_spawns.dinnet_egg.class_table"); break;
+        default: break;
+    }
+    return reinterpret_cast<ActorSeat*>(words);
+}
+
 // ---- The seats ----
 
 namespace {
 
+// PLESKO_CAP's two words past slot 30: cleared, then the address of the
+// cartridge's type-information record _ZTI9daPuwak_c (0 when the game data
+// has none). Without the image's table there are no such words.
 void puwak_cap_extra_words() {
-    u32* extra = image_daPuwakCap_c_extra_words();
+    ActorSeat* table = image_actor_table(kPleskoCap);
+    if (!table) return;
+    u32* extra = table->word + ActorSeat::words;
     extra[0] = 0;
-    extra[1] = image_daPuwak_c_type_info();
+    extra[1] = p32_narrow(data_binding<const u32>("course_casts.plesko.type_info"));
 }
 
 // The rows: every table is the game's own, reached by its profile id, over the
@@ -226,12 +270,18 @@ void puwak_cap_extra_words() {
 
 template <int Id> struct CastActorRow : UnitRow {
     static constexpr TableHome home = TableHome::LevelCommon;
-    static u32* image_table() { return image_actor_table(Id).word; }
+    static u32* image_table() {
+        ActorSeat* t = image_actor_table(Id);
+        return t ? t->word : nullptr;
+    }
 };
 template <int Id> struct CastSolidRow : UnitRow {
     static constexpr TableHome home = TableHome::LevelCommon;
     static constexpr int words = 32;
-    static u32* image_table() { return image_course_cast_table(Id).word; }
+    static u32* image_table() {
+        BgActorSeat* t = image_course_cast_table(Id);
+        return t ? t->word : nullptr;
+    }
 };
 template <int Id> struct ClkRow : CastSolidRow<Id> {
     using prelude = Calls<&prepare_clk>;
@@ -439,7 +489,8 @@ u32 painting_refusals() { return g_refusals; }
 
 void painting_texture_cache_clear(int overlay) {
     if (overlay != 80) return;
-    std::memset(painting_texture_records(), 0, 19 * 24);
+    const DataTable<PaintingTexture> records = data_table<PaintingTexture>("castle.painting.texture_records");
+    if (records) std::memset(records.rows, 0, records.count * sizeof(PaintingTexture));
     if (paint_tex()) std::fprintf(stderr, "[painttex] overlay load %d: texture cache cleared (%d slots)\n", 80, 19);
 }
 

@@ -29,6 +29,11 @@ struct MaterialChanger {
     P32<u8> file;
 };
 static_assert(sizeof(TextureSequence) == 20 && sizeof(TextureTransformer) == 20 && sizeof(MaterialChanger) == 20);
+// A texture-transform animation of the game's data (`size` bytes at `bytes`,
+// as bound under its key) made readable as a loaded file is: its size is
+// noted as its extent, so binding and every frame are bounded by it. Null
+// when there are no bytes.
+void* texture_animation_in(u8* bytes, u32 size);
 // The constructors of the three: the frame counter constructed (frame 0,
 // speed 1.0) and no file yet.
 void TextureSequence_Construct(TextureSequence* sequence);

@@ -113,7 +113,7 @@ bool state_mounts_read(const std::string& text, const MountHomes& homes, MountTa
         const std::vector<std::string> f = split_tabs(lines[n]);
         const std::string& kind = f[0];
         const bool seat_rows = listed(kSeatRowKindNames, kind);
-        if (!seat_rows && !listed(kStateMountKindNames, kind)) {
+        if (!seat_rows && !listed(kStateMountKindNames, kind) && !listed(kStateRecordKindNames, kind)) {
             error = at_line(n) + "\"" + kind + "\" is not a mount kind";
             return false;
         }
@@ -268,7 +268,8 @@ bool kind_rows_match(const MountTables& t, const char* const* names, const unsig
 
 bool mount_tables_match_game(const MountTables& t, std::string& error) {
     if (!kind_rows_match(t, kStateMountKindNames, kStateMountKindRows, std::size(kStateMountKindNames), error) ||
-        !kind_rows_match(t, kSeatRowKindNames, kSeatRowKindRows, std::size(kSeatRowKindNames), error))
+        !kind_rows_match(t, kSeatRowKindNames, kSeatRowKindRows, std::size(kSeatRowKindNames), error) ||
+        !kind_rows_match(t, kStateRecordKindNames, kStateRecordKindRows, std::size(kStateRecordKindNames), error))
         return false;
     std::size_t copies = 0, seconds = 0;
     for (const CrossWordRow& w : t.words) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hal/savestate/savestate.h"
+#include "hosting/romdata/game_data.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/selftest/selftest_services.h"
@@ -64,6 +65,17 @@ int fail(int code) {
 
 extern "C" u8 vornax_qvstate_begin[];
 extern "C" u8 vornax_qvstate_end[];
+
+// What the watch mode watches in the castle overlay's data, under the game
+// data's keys: the halfword at port_ov009_gap_0211222c+12 (console address
+// 0x02112238), and the water animation's record and its id (null while no set
+// binds them: the overlay not mounted or its patch pass not run).
+const u16* ss_watch_gap_halfword() {
+    const DataTable<const u16> gap = data_table<const u16>("selftest.watch.castle_gap");
+    return gap.count > 6 ? &gap.rows[6] : nullptr;
+}
+const u8* ss_watch_water_record() { return data_binding<const u8>("selftest.watch.castle_water_record"); }
+const u16* ss_watch_water_id() { return data_binding<const u16>("selftest.watch.castle_water_id"); }
 
 bool in_qvstate(const void* p, unsigned bytes) {
     const auto* b = static_cast<const u8*>(p);

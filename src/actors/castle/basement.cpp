@@ -2,16 +2,55 @@
 #include "src/actors/castle/basement.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/seats/render_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
+#include "src/collision/bgw.h"
+#include "src/files/static_file_refs.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager_services.h"
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 
+// The pillars' and the water's file references (the pillar's model 1449 and
+// mesh 1450, the water's 1451 and 1452), built on first use as the module's
+// static initialiser builds them, and the records that hand them with the
+// module's attribute table to the meshes; words of the image.
 namespace {
+struct BasementFiles {
+    StaticFileRefs<4> refs;
+    BgActorFiles pillar, water;
+};
+}  // namespace
+VX_IMAGE_BAND_OBJECT(BasementFiles, vx_basement_files, 128);
+
+namespace {
+
+const ClpsTable* attributes() {
+    const DataTable<const u8> t = data_table<const u8>("castle.basement.attributes");
+    return clps_table_in(t.rows, t.count);
+}
+const BgActorFiles* switch_pillar_files() {
+    BasementFiles& b = vx_basement_files;
+    SharedFilePtr* r = b.refs.get({1449, 1450, 1451, 1452});
+    b.pillar = {&r[0], &r[1], attributes()};
+    return &b.pillar;
+}
+const BgActorFiles* basement_water_files() {
+    BasementFiles& b = vx_basement_files;
+    SharedFilePtr* r = b.refs.get({1449, 1450, 1451, 1452});
+    b.water = {&r[2], &r[3], attributes()};
+    return &b.water;
+}
+// The water's texture-transform animation, the module's data (null: none;
+// the water does not scroll).
+void* water_texture_animation() {
+    const DataTable<u8> t = data_table<u8>("castle.basement_water.texture_animation");
+    return texture_animation_in(t.rows, t.count);
+}
 
 constexpr fx32 kPillarSink = 0x64000, kWaterDrop = 0x4B0000, kWaterStep = 0x5000;
 constexpr fx32 kPillarMeshScale = 409, kWaterMeshScale = 0x1000;
@@ -90,7 +129,7 @@ dActor_c* daObjC0_Switch_c::OnGroundPounded(daObjC0_Switch_c* s, Player*) {
 s32 BasementWater::InitResources(BasementWater* w) {
     const BgActorFiles* f = basement_water_files();
     if (!take_model(w, f, 1, 20, &w->filesHeld)) return 0;
-    if (void* anim = basement_water_texture_animation()) {
+    if (void* anim = water_texture_animation()) {
         TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
         TextureTransformer::SetAnim(&w->textureAnim, anim, 0, kOne, 0);
     }

@@ -10,7 +10,9 @@
 // Start: the factories (the ov012 unit's rows, 800 and 832 bytes) and
 // InitResources. Stop: CleanupResources takes the mesh out and gives back
 // the files. State: the actors' own fields; the water publishes the stage's
-// water height every frame. Game thread only.
+// water height every frame. The file references live in a band of the image;
+// the attribute table and the water's texture animation are the module's
+// data. Game thread only.
 #pragma once
 
 #include "hosting/types.h"

@@ -1,6 +1,7 @@
 #include "src/actors/castle/butterfly.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/grounds_services.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/fx_math.h"
@@ -34,21 +35,34 @@ void move_toward(fx32* speed, fx32 target, fx32 step) {
 
 SharedFilePtr* own_file(u16 id) { return castle_file_handle(id); }
 
+// The files beside its own model and animation, as the game's data gives
+// them: the bomb form's model and the two further shared files the course
+// objects keep with them (null: none carried).
+struct ButterflyFiles {
+    SharedFilePtr* bomb;
+    SharedFilePtr* extra[2];
+};
+ButterflyFiles butterfly_files() {
+    return {data_binding<SharedFilePtr>("grounds.butterfly.bomb_model"),
+            {data_binding<SharedFilePtr>("grounds.butterfly.shared_file_1"),
+             data_binding<SharedFilePtr>("grounds.butterfly.shared_file_2")}};
+}
+
 }  // namespace
 
 s32 Butterfly::InitResources(Butterfly* b) {
-    const ButterflyFiles* files = butterfly_files();
+    const ButterflyFiles files = butterfly_files();
     SharedFilePtr* model = own_file(kButterflyModelFile);
     SharedFilePtr* anim = own_file(kButterflyAnimFile);
     void* model_data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (model_data) b->filesHeld |= kHeldModel;
     void* anim_data = anim ? SharedFilePtr::LoadBCA(anim) : nullptr;
     if (anim_data) b->filesHeld |= kHeldAnim;
-    void* bomb_data = files && files->bomb ? SharedFilePtr::LoadBMD(files->bomb) : nullptr;
+    void* bomb_data = files.bomb ? SharedFilePtr::LoadBMD(files.bomb) : nullptr;
     if (bomb_data) b->filesHeld |= kHeldBomb;
-    bool extras = files != nullptr;
-    for (int i = 0; files && i < 2; ++i) {
-        if (files->extra[i] && SharedFilePtr::Load(files->extra[i]))
+    bool extras = true;
+    for (int i = 0; i < 2; ++i) {
+        if (files.extra[i] && SharedFilePtr::Load(files.extra[i]))
             b->filesHeld |= u8(kHeldExtra << i);
         else
             extras = false;
@@ -80,14 +94,12 @@ s32 Butterfly::InitResources(Butterfly* b) {
 }
 
 s32 Butterfly::CleanupResources(Butterfly* b) {
-    const ButterflyFiles* files = butterfly_files();
+    const ButterflyFiles files = butterfly_files();
     if (b->filesHeld & kHeldModel) SharedFilePtr::Release(own_file(kButterflyModelFile));
     if (b->filesHeld & kHeldAnim) SharedFilePtr::Release(own_file(kButterflyAnimFile));
-    if (files) {
-        if (b->filesHeld & kHeldBomb) SharedFilePtr::Release(files->bomb);
-        for (int i = 0; i < 2; ++i)
-            if (b->filesHeld & (kHeldExtra << i)) SharedFilePtr::Release(files->extra[i]);
-    }
+    if ((b->filesHeld & kHeldBomb) && files.bomb) SharedFilePtr::Release(files.bomb);
+    for (int i = 0; i < 2; ++i)
+        if ((b->filesHeld & (kHeldExtra << i)) && files.extra[i]) SharedFilePtr::Release(files.extra[i]);
     b->filesHeld = 0;
     return 1;
 }

@@ -9,7 +9,10 @@
 //
 // Start: the factory (the hosting row's, 1012 bytes) and InitResources.
 // Stop: CleanupResources gives back its files. State: the actor's own
-// fields. Game thread only.
+// fields. Its own model and animation are files 1082 and 1083; the bomb
+// form's model and two shared files are the game data's file references
+// (keys grounds.butterfly.bomb_model, grounds.butterfly.shared_file_1 and
+// _2): without them no butterfly is created. Game thread only.
 #pragma once
 
 #include "hosting/types.h"

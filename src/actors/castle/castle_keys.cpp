@@ -1,9 +1,10 @@
 #include "src/actors/castle/castle_keys.h"
 
+#include "hosting/image_band.h"
 #include "qvo/backup/backup_services.h"
-#include "src/actors/castle/castle_services.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
+#include "src/minigames/framework/minigame_menu_words.h"
 
 namespace {
 
@@ -17,7 +18,15 @@ bool key_bit(u32 kind, u32 character, u32* bit) {
     return true;
 }
 
+struct KeyWords {
+    u32 secondKeyWord;
+};
+
 }  // namespace
+
+VX_IMAGE_BAND_OBJECT(KeyWords, vx_castle_key_words, 16);
+
+u32& game_second_key_word() { return vx_castle_key_words.secondKeyWord; }
 
 u32* save_flag_word(int n) {
     if (n < 0 || n > 3) return nullptr;
@@ -29,7 +38,7 @@ void SetRabbitKeyBit(u32 kind, u32 character) {
     u32 bit = 0;
     if (!key_bit(kind, character, &bit)) return;
     if (u32* w = save_flag_word(3)) *w |= bit;
-    if (u32* second = game_second_key_word()) *second |= bit;
+    game_second_key_word() |= bit;
 }
 
 bool HasRabbitKey(u32 kind, s32 character) {
@@ -64,7 +73,7 @@ void AddStarKey() {
 }
 
 void OpenMinigameMenu(u32 mode) {
-    minigame_menu_mode_set(mode);
+    minigame_menu_mode() = mode;
     Scene::SetDefaultFader();
     Scene::StartSceneFade(kMinigameMenuScene, 0, kMenuFade);
 }

@@ -11,7 +11,8 @@
 // rabbit bits sets nothing.
 //
 // Start and stop: none; every routine reads and writes the record where the
-// game's data keeps it (nothing happens without one). Game thread only.
+// game's data keeps it (nothing happens without one), and the second key
+// word in a band of the image. Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -26,6 +27,9 @@ inline constexpr u32 kMinigameMenuScene = 5;
 // Word n (0-3) of the current save record's head; null without a record or
 // for another n.
 u32* save_flag_word(int n);
+// The second key word the game keeps beside the save record: the rabbit keys
+// set their bit in it too.
+u32& game_second_key_word();
 
 // Records the key of (kind, character): kinds 0-6 and characters 0-3 only.
 void SetRabbitKeyBit(u32 kind, u32 character);

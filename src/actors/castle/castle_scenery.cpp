@@ -2,8 +2,9 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/grounds_services.h"
-#include "src/actors/common/level_exit_services.h"
+#include "src/actors/common/level_exit.h"
 #include "src/camera/camera.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
@@ -16,6 +17,7 @@ namespace {
 
 struct AmbientWords {
     u32 mute;
+    u32 sequence;
 };
 VX_IMAGE_BAND_OBJECT(AmbientWords, vornax_band_ambient_sound, 16);
 
@@ -41,6 +43,7 @@ bool in_scripted_sequence() {
 }  // namespace
 
 u32& sound_setter_word() { return vornax_band_ambient_sound.mute; }
+u32& game_sequence_word() { return vornax_band_ambient_sound.sequence; }
 
 // ---- The flag ----
 
@@ -115,8 +118,8 @@ u32 daSetSE_c::SoundNow(const daSetSE_c* a) {
         const Camera* c = as_game_camera(game_current_camera());
         if (c && (c->mFlags & kCamUnderWater)) return 0;
     }
-    const AmbientSoundTable t = ambient_sound_ids();
-    return t.ids && slot < t.count ? t.ids[slot] : 0;
+    const DataTable<const u32> ids = data_table<const u32>("grounds.ambient_sounds");
+    return slot < ids.count ? ids[slot] : 0;
 }
 
 s32 daSetSE_c::Behavior(daSetSE_c* a) {

@@ -10,8 +10,9 @@
 //
 // Start: the factories (the hosting rows', 312, 220 and 216 bytes) and
 // InitResources. Stop: the flag gives back its model and animation files.
-// State: the actors' own fields; the mute word in an image band. Game thread
-// only.
+// State: the actors' own fields; the mute and sequence words in an image band.
+// The sound of each slot is the game data's (key grounds.ambient_sounds): a
+// build without it plays none. Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -61,6 +62,10 @@ static_assert(sizeof(daSetSE_c) <= kAmbientSoundFactorySize);
 // game's sound-effect setters) read: they play while it is 0; a cutscene's
 // record 17 clears it.
 u32& sound_setter_word();
+// The game's current sequence word: the ambient sounds of slots 1-4 keep
+// quiet while it names sequence 50, 51 or 52. A word of the image that no
+// built code writes yet (it stays 0).
+u32& game_sequence_word();
 
 fBase_c* daMcFlag_c_Create();
 fBase_c* daObjWaterfall_c_Create();

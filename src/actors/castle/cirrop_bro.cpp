@@ -6,18 +6,36 @@
 #include <cstdlib>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/camera/camera.h"
+#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/sound/sound_entries.h"
+#include "src/stage/stage_camera_indicator.h"
+
+namespace {
+struct CirropBroFileBand {
+    StaticFileRefs<3> refs;
+    CirropBroFiles record;
+};
+}  // namespace
+VX_IMAGE_BAND_OBJECT(CirropBroFileBand, vx_cirrop_bro_files, 80);
+
+const CirropBroFiles* cirrop_bro_files() {
+    CirropBroFileBand& b = vx_cirrop_bro_files;
+    SharedFilePtr* r = b.refs.get({727, 728, 729});
+    b.record = {&r[0], &r[1], &r[2]};
+    return &b.record;
+}
 
 namespace {
 
@@ -95,7 +113,7 @@ u8 text_mode() {
     return t ? t->mode : 0;
 }
 void indicator(bool on) {
-    if (u8* b = stage_camera_indicator()) *b = on ? 1 : 0;
+    stage_camera_indicator() = on ? 1 : 0;
 }
 
 u16 yaw_to(const Vec3& from, const Vec3& to) { return u16(Vec3_HorzAngle(&from, &to)); }

@@ -13,7 +13,8 @@
 // Start: the factory (the hosting row's, 744 bytes) and InitResources. Stop:
 // CleanupResources gives back the three files; the intro variant marks itself
 // for destruction at the end of its flight away. State: the actor's own
-// fields and its 11-row state table (by row pointer). Game thread only.
+// fields and its 11-row state table (by row pointer); the class's file
+// references in a band of the image. Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -25,9 +26,17 @@
 
 struct fBase_c;
 struct Player;
+struct SharedFilePtr;
 
 inline constexpr u16 kProfileCirropBro = 235;
 inline constexpr u32 kCirropBroFactorySize = 744;
+
+// The class's files: the body (file 727), its animation (728) and the lens's
+// texture sequence (729), references built on first use.
+struct CirropBroFiles {
+    P32<SharedFilePtr> model, animation, lens;
+};
+const CirropBroFiles* cirrop_bro_files();
 inline constexpr u32 kIntroSeenBit = 0x80, kBriefingTriggerBit = 0x10000, kBriefingBegunBit = 0x20000;  // word 2
 
 enum CirropBroStateId : u32 {

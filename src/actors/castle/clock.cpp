@@ -3,9 +3,16 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
-#include "src/actors/castle/castle_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
+#include "src/files/static_file_refs.h"
 #include "src/game_services.h"
 #include "src/save/save_data.h"
+
+// The module's file references: its two-entry table by hand (the long hand
+// 1457, the short hand 1458) and the pendulum's 1459, built on first use;
+// words of the image.
+VX_IMAGE_BAND_OBJECT(StaticFileRefs<3>, vx_clock_files, 64);
 
 namespace {
 
@@ -16,14 +23,9 @@ u8 g_course_entry_mode;
 
 bool change_pending() { return game_level_words().pending_level > 0; }
 
-SharedFilePtr* hand_file(u8 hand) {
-    const ClockFiles* f = clock_files();
-    return f ? (hand == kLongHand ? f->longHand : f->shortHand).get() : nullptr;
-}
-SharedFilePtr* pendulum_file() {
-    const ClockFiles* f = clock_files();
-    return f ? f->pendulum.get() : nullptr;
-}
+SharedFilePtr* files() { return vx_clock_files.get({1457, 1458, 1459}); }
+SharedFilePtr* hand_file(u8 hand) { return hand == kLongHand || hand == kShortHand ? &files()[hand] : nullptr; }
+SharedFilePtr* pendulum_file() { return &files()[2]; }
 
 bool take_model(Model* m, SharedFilePtr* f, u8* held) {
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
@@ -64,8 +66,9 @@ s32 daObjClock_c::CleanupResources(daObjClock_c* c) {
 
 s32 daObjClock_c::Behavior(daObjClock_c* c) {
     if (!change_pending()) {
-        const s16* rates = clock_turn_rates();
-        if (rates) c->rotation[2] = u16(c->rotation[2] + rates[c->hand]);
+        // The module's turn rates by hand (none: the hands stand).
+        const DataTable<const s16> rates = data_table<const s16>("castle.clock.turn_rates");
+        if (c->hand < rates.count) c->rotation[2] = u16(c->rotation[2] + rates.rows[c->hand]);
     } else if (c->hand == kLongHand && IsAreaShowing(c->area)) {
         g_course_entry_mode = clock_mode_of(c->rotation[2]);
     }

@@ -8,7 +8,9 @@
 //
 // Start: the factories (296 bytes each, cleared) and InitResources. Stop:
 // none of their own; CleanupResources gives back the model. State: the
-// actors' own fields and the course entry mode byte. Game thread only.
+// actors' own fields and the course entry mode byte; the module's file
+// references in a band of the image, the hands' turn rates its data (without
+// them the hands stand). Game thread only.
 #pragma once
 
 #include "hosting/types.h"

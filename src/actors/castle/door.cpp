@@ -9,6 +9,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
@@ -17,6 +18,7 @@
 #include "src/camera/camera.h"
 #include "src/camera/camera_services.h"
 #include "src/files/shared_file.h"
+#include "src/files/static_file_refs.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
@@ -25,10 +27,30 @@
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 
+// The door animation's file reference, built from its number on first use
+// as the module's static initialiser builds it; a word of the image, so a
+// savestate carries it.
+VX_IMAGE_BAND_OBJECT(StaticFileRefs<1>, vx_door_files, 32);
+
 namespace {
+
+constexpr u16 kAnimationFile = 39944;
+
+// The doors' shared files: the opening animation, and the star sign's and
+// the common lock's models of the game's data (null: none; no lock is drawn).
+struct DoorFiles {
+    SharedFilePtr* animation;
+    SharedFilePtr* starSign;
+    SharedFilePtr* commonLock;
+};
+DoorFiles door_files() {
+    return {vx_door_files.get({kAnimationFile}), data_binding<SharedFilePtr>("castle.door.star_sign_model"),
+            data_binding<SharedFilePtr>("castle.door.common_lock_model")};
+}
 
 using castle_states::entry;
 using castle_states::kNothing;
@@ -195,6 +217,11 @@ void HoldAllPlayerInputs() {
 
 const DoorState* door_state_row(DoorStateId id) { return id < kDoorStates ? &states()[id] : nullptr; }
 
+DoorKindTable door_kind_table() {
+    const DataTable<const DoorKindRow> t = data_table<const DoorKindRow>("castle.door_kinds");
+    return {t.rows, t.count};
+}
+
 const DoorKindRow& Door::Row() const { return door_kind_table().rows[param]; }
 
 DoorStateId Door::StateId() const {
@@ -241,29 +268,27 @@ s32 Door::InitResources(Door* d) {
     if (!model_data || !Model::DoSetFile(&d->model, model_data, 1, -1)) return 0;
     d->modelHeld = 1;
 
-    const DoorFiles* files = door_files();
-    if (game_level_words().versus_mode == 0 && files) {
+    const DoorFiles files = door_files();
+    if (game_level_words().versus_mode == 0) {
         SharedFilePtr* lock = nullptr;
         if (row.requirement > 0) {
-            lock = files->starSign.get();
+            lock = files.starSign;
         } else if (row.keyBit >= 0 && s32(kind) >= kKindBossFirst && s32(kind) <= kKindBossLast) {
             const u32 variant = kind - 8;
             LoadKeyVariantModels(variant + 1);
             if (KeyVariantModelTables* t = key_variant_model_tables()) lock = t->first[(variant + 1) & 7].get();
             d->keyVariant = s32(kind) == kKindNoReturn ? 0 : u8(variant);
         } else if (row.keyBit >= 0) {
-            lock = files->commonLock.get();
+            lock = files.commonLock;
         }
         if (lock && SharedFilePtr::LoadBMD(lock)) {
             d->lockFile = lock;
             d->lockHeld = 1;
         }
     }
-    if (files && files->animation.get()) {
-        if (void* anim = SharedFilePtr::LoadBCA(files->animation.get())) {
-            ModelAnim::SetAnim(&d->model, anim, kPlayOnce, kOne, 0);
-            d->animHeld = 1;
-        }
+    if (void* anim = SharedFilePtr::LoadBCA(files.animation)) {
+        ModelAnim::SetAnim(&d->model, anim, kPlayOnce, kOne, 0);
+        d->animHeld = 1;
     }
     update_matrix(d);
     if (SharedFilePtr* extra = row.extraModel.get()) {
@@ -294,10 +319,11 @@ s32 Door::InitResources(Door* d) {
 }
 
 s32 Door::CleanupResources(Door* d) {
-    const DoorKindRow* row = door_kind_table().rows ? &d->Row() : nullptr;
+    // A door refused before it stored its kind holds nothing of a row.
+    const DoorKindTable table = door_kind_table();
+    const DoorKindRow* row = table.rows && d->param < table.count ? &table.rows[d->param] : nullptr;
     if (d->modelHeld && row && row->model.get()) SharedFilePtr::Release(row->model.get());
-    const DoorFiles* files = door_files();
-    if (d->animHeld && files && files->animation.get()) SharedFilePtr::Release(files->animation.get());
+    if (d->animHeld) SharedFilePtr::Release(door_files().animation);
     if (Model* m = d->lockModel.get()) {
         Model::Destroy(m);
         Memory::operator_delete(m);

@@ -13,7 +13,9 @@
 //
 // Start: the factory (the hosting row's) and InitResources. Stop:
 // CleanupResources gives back the files and deletes the lock model. State:
-// the actor's own fields and its state record. Game thread only.
+// the actor's own fields and its state record; the kind table and the lock
+// models are the game's data, the animation's reference (file 39944) a word
+// of the image. Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -25,10 +27,31 @@
 struct fBase_c;
 struct Player;
 struct SharedFilePtr;
-struct DoorKindRow;
 
 inline constexpr u16 kProfileDoor = 353;
 inline constexpr u32 kDoorFactorySize = 360;
+
+// One row of the door kind table (16 bytes): the model file, an extra model
+// file (null: none), the requirement (negative: a key door; else stars), the
+// key bit (negative: none), the opened bit, a byte, the message.
+struct DoorKindRow {
+    P32<SharedFilePtr> model;
+    P32<SharedFilePtr> extraModel;
+    s8 requirement;
+    s8 keyBit;
+    s8 openedBit;
+    u8 flag;
+    s16 message;
+    u16 pad;
+};
+static_assert(sizeof(DoorKindRow) == 16);
+// The door kind table of the game's data, one row a kind (17 kinds, 0-16);
+// no rows when the build has none (no door is created).
+struct DoorKindTable {
+    const DoorKindRow* rows;
+    u32 count;
+};
+DoorKindTable door_kind_table();
 
 // A door state: its enter and its tick (the local player passed to both).
 struct DoorState {

@@ -2,7 +2,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
-#include "src/actors/castle/grounds_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/moat_water.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
@@ -29,9 +29,7 @@ const dActor_c* closest(Fish* f) { return reinterpret_cast<const dActor_c*>(f->C
 void set_anim(Fish* f, SharedFilePtr* file) {
     if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
 }
-void own_anim(Fish* f) {
-    if (const FishFiles* files = fish_files()) set_anim(f, files->anims[f->modelKind]);
-}
+void own_anim(Fish* f) { set_anim(f, fish_files().anims[f->modelKind]); }
 
 void change(Fish* f, u32 state) {
     f->state = state;
@@ -44,6 +42,18 @@ fx32 home_distance(const Fish* f, const Fish* spawner) { return Vec3::HorzDist(&
 
 }  // namespace
 
+FishFiles fish_files() {
+    FishFiles files = {};
+    const DataTable<SharedFilePtr> models = data_table<SharedFilePtr>("grounds.fish.models");
+    const DataTable<SharedFilePtr> anims = data_table<SharedFilePtr>("grounds.fish.anims");
+    for (u32 k = 0; k < 3; ++k) {
+        files.models[k] = k < models.count ? &models[k] : nullptr;
+        files.anims[k] = k < anims.count ? &anims[k] : nullptr;
+    }
+    files.approach = data_binding<SharedFilePtr>("grounds.fish.approach_anim");
+    return files;
+}
+
 Fish* Fish::Spawner() const {
     dActor_c* a = dActor_c::FindWithUniqueId(spawnerId);
     return a && a->profileId == kProfileFish ? static_cast<Fish*>(a) : nullptr;
@@ -52,23 +62,21 @@ Fish* Fish::Spawner() const {
 u32 Fish::SchoolParameter() const { return swimKind ? (u32(swimKind) + 2) << 4 : u32(modelKind) << 4; }
 
 s32 Fish::InitResources(Fish* f) {
-    const FishFiles* files = fish_files();
+    const FishFiles files = fish_files();
     const u32 kind = (f->param >> 4) & 7;
     f->modelKind = u8(kind <= 2 ? kind : 0);
     f->swimKind = u8(kind >= 3 && kind <= 5 ? kind - 2 : 0);
-    if (files) {
-        if (files->approach && SharedFilePtr::LoadBCA(files->approach)) f->filesHeld |= kHeldApproach;
-        if (SharedFilePtr* m = files->models[f->modelKind])
-            if (void* data = SharedFilePtr::LoadBMD(m)) {
-                f->filesHeld |= kHeldModel;
-                Model::DoSetFile(&f->model, data, 1, -1);
-            }
-        if (SharedFilePtr* a = files->anims[f->modelKind])
-            if (void* data = SharedFilePtr::LoadBCA(a)) {
-                f->filesHeld |= kHeldAnim;
-                ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
-            }
-    }
+    if (files.approach && SharedFilePtr::LoadBCA(files.approach)) f->filesHeld |= kHeldApproach;
+    if (SharedFilePtr* m = files.models[f->modelKind])
+        if (void* data = SharedFilePtr::LoadBMD(m)) {
+            f->filesHeld |= kHeldModel;
+            Model::DoSetFile(&f->model, data, 1, -1);
+        }
+    if (SharedFilePtr* a = files.anims[f->modelKind])
+        if (void* data = SharedFilePtr::LoadBCA(a)) {
+            f->filesHeld |= kHeldAnim;
+            ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+        }
     f->spawnerId = f->serialId;
     f->spawner = 1;
     f->ceiling = f->position.y + kCeilingAbove;
@@ -78,11 +86,10 @@ s32 Fish::InitResources(Fish* f) {
 }
 
 s32 Fish::CleanupResources(Fish* f) {
-    if (const FishFiles* files = fish_files()) {
-        if ((f->filesHeld & kHeldModel) && files->models[f->modelKind]) SharedFilePtr::Release(files->models[f->modelKind]);
-        if ((f->filesHeld & kHeldAnim) && files->anims[f->modelKind]) SharedFilePtr::Release(files->anims[f->modelKind]);
-        if ((f->filesHeld & kHeldApproach) && files->approach) SharedFilePtr::Release(files->approach);
-    }
+    const FishFiles files = fish_files();
+    if ((f->filesHeld & kHeldModel) && files.models[f->modelKind]) SharedFilePtr::Release(files.models[f->modelKind]);
+    if ((f->filesHeld & kHeldAnim) && files.anims[f->modelKind]) SharedFilePtr::Release(files.anims[f->modelKind]);
+    if ((f->filesHeld & kHeldApproach) && files.approach) SharedFilePtr::Release(files.approach);
     f->filesHeld = 0;
     if (!f->spawner)
         if (Fish* s = f->Spawner())
@@ -157,7 +164,7 @@ void Fish::Approach(Fish* f) {
     if (!p) return;
     const u16 toward = u16(Vec3_HorzAngle(&f->position, &p->position));
     if (StepAngleToward(&f->motionAngle[1], toward, kApproachTurn) && f->modelKind == 0)
-        if (const FishFiles* files = fish_files()) set_anim(f, files->approach);
+        set_anim(f, fish_files().approach);
     if (Vec3::HorzDist(&f->position, &p->position) < f->distLimit) {
         change(f, kFishFlee);
         own_anim(f);

@@ -11,7 +11,10 @@
 //
 // Start: the factory (the hosting row's, 352 bytes) and InitResources. Stop:
 // CleanupResources gives back its files, and a fish takes itself off its
-// spawner's count. State: the actor's own fields. Game thread only.
+// spawner's count. State: the actor's own fields. The files are the game
+// data's file references (keys grounds.fish.models, grounds.fish.anims and
+// grounds.fish.approach_anim): a fish without them stays unseen. Game thread
+// only.
 #pragma once
 
 #include "hosting/types.h"
@@ -19,9 +22,20 @@
 #include "src/models/model.h"
 
 struct fBase_c;
+struct SharedFilePtr;
 
 inline constexpr u16 kProfileFish = 344;
 inline constexpr u32 kFishFactorySize = 352;
+
+// The fish's files by model kind: three models, their three animations and
+// the second animation model kind 0 swims to a player with (null entries:
+// the game's data carries none).
+struct FishFiles {
+    SharedFilePtr* models[3];
+    SharedFilePtr* anims[3];
+    SharedFilePtr* approach;
+};
+FishFiles fish_files();
 
 enum FishState : u32 {
     kFishSpawnSchool = 0, kFishHoldSchool = 1, kFishVanish = 2,  // the spawner's

@@ -1,12 +1,14 @@
 #include "src/actors/castle/moat_water.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_scenery.h"
 #include "src/actors/castle/grounds_services.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
+#include "src/models/animation.h"
 #include "src/models/model.h"
 #include "src/save/save_data.h"
 #include "src/stage/stage_words.h"
@@ -49,6 +51,16 @@ bool take_files(dBgActor_c* a, BgActorFiles* files, u16 model_id, u16 kcl_id, co
     return files->kcl && dBgActor_c_TakeMesh(a, files, kOne, held);
 }
 
+// The attribute tables of the two meshes (null: the meshes' defaults).
+const ClpsTable* water_attributes() {
+    const DataTable<const u8> t = data_table<const u8>("grounds.moat_water.attributes");
+    return clps_table_in(t.rows, t.count);
+}
+const ClpsTable* grate_attributes() {
+    const DataTable<const u8> t = data_table<const u8>("grounds.metal_grate.attributes");
+    return clps_table_in(t.rows, t.count);
+}
+
 void unregister(dBgActor_c* a) {
     if (dBgW::IsRegistered(&a->mesh)) dBgW::Unregister(&a->mesh);
 }
@@ -64,10 +76,11 @@ bool moat_drained() { return save_record_view().event_words[2] & kMoatDrainedBit
 
 s32 daObjMcWater_c::InitResources(daObjMcWater_c* w) {
     if (!versus() && moat_drained()) w->position.y = kDrainedHeight;
-    if (!take_files(w, &g_water_files, kCastleWaterModelFile, kCastleWaterKclFile, moat_water_attributes(), 20,
+    if (!take_files(w, &g_water_files, kCastleWaterModelFile, kCastleWaterKclFile, water_attributes(), 20,
                     &w->filesHeld))
         return 0;
-    if (void* anim = moat_water_texture_animation()) {
+    const DataTable<u8> table = data_table<u8>("grounds.moat_water.texture_animation");
+    if (void* anim = texture_animation_in(table.rows, table.count)) {
         if (w->filesHeld & 1) TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
         TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
     }
@@ -114,7 +127,7 @@ s32 daObjMcWater_c::Render(daObjMcWater_c* w) {
 // ---- The grate ----
 
 s32 daObjMc_Metalnet_c::InitResources(daObjMc_Metalnet_c* g) {
-    if (!take_files(g, &g_grate_files, kMetalNetModelFile, kMetalNetKclFile, metal_grate_attributes(), -1,
+    if (!take_files(g, &g_grate_files, kMetalNetModelFile, kMetalNetKclFile, grate_attributes(), -1,
                     &g->filesHeld))
         return 0;
     if (versus()) return 1;

@@ -10,7 +10,11 @@
 // Start: the factories (the hosting rows', 824 and 800 bytes) and
 // InitResources. Stop: CleanupResources takes the mesh out and gives back
 // the model and collision files. State: the actors' own fields; the height
-// the water publishes is the stage's water height. Game thread only.
+// the water publishes is the stage's water height. The meshes' attribute
+// tables and the water's texture animation are the game data's (keys
+// grounds.moat_water.attributes, grounds.metal_grate.attributes and
+// grounds.moat_water.texture_animation): without them the meshes keep their
+// default attributes and the texture stands still. Game thread only.
 #pragma once
 
 #include "hosting/types.h"

@@ -3,6 +3,7 @@
 #include "src/actors/castle/painting.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/states/state_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
@@ -44,11 +45,11 @@ const PaintingRecord* records() {
     return table;
 }
 
-PaintingTexture g_textures[32];
 
+// The module's ripple records (14; none: the painting stays flat).
 const RippleParams* ripple_record(u32 n) {
-    const RippleParams* r = painting_ripple_records();
-    return r && n < kRippleRecords ? &r[n] : nullptr;
+    const DataTable<const RippleParams> r = data_table<const RippleParams>("castle.painting.ripple_records");
+    return n < r.count && n < kRippleRecords ? &r.rows[n] : nullptr;
 }
 
 // The vertex block from the default heap; a heap that cannot give it answers
@@ -152,15 +153,19 @@ s32 Painting::InitResources(Painting* p) {
         p->columns = p->rows = 2;
     } else {
         const u32 cls = w >= 2 && w <= 7 ? w - 2 : w == 15 ? 6 : 7;
-        const u8* sizes = painting_grid_sizes();
-        if (cls < 7 && sizes) p->columns = p->rows = sizes[cls];
+        // The module's grid size by width class (none: an empty grid).
+        const DataTable<const u8> sizes = data_table<const u8>("castle.painting.grid_sizes");
+        if (cls < 7 && cls < sizes.count) p->columns = p->rows = sizes.rows[cls];
     }
     p->vertexCount = u16(p->columns * p->rows);
     p->vertices = nullptr;
     if (p->vertexCount) p->vertices = vertex_block(u32(p->vertexCount) * sizeof(PaintingVertex));
     if (!p->vertices.get()) p->vertexCount = 0;  // a refused block: a flat painting
-    PaintingTexture* t = &g_textures[p->Picture()];
-    if (!t->loaded && painting_load_picture(p->Picture(), t)) t->loaded = 1;
+    // The picture's record in the module's table (none past the table, or
+    // without one: the painting draws untextured).
+    const DataTable<PaintingTexture> pictures = data_table<PaintingTexture>("castle.painting.texture_records");
+    PaintingTexture* t = p->Picture() < pictures.count ? &pictures.rows[p->Picture()] : nullptr;
+    if (t && !t->loaded && painting_load_picture(p->Picture(), t)) t->loaded = 1;
     p->texture = t;
     p->ripple = ripple_record(kDefaultRipple);
     p->record = &records()[type];

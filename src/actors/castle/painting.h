@@ -14,7 +14,8 @@
 //
 // Start: the factory (444 bytes) and InitResources. Stop: CleanupResources
 // gives the vertex buffer back to the default heap. State: the actor's own
-// fields; the per-picture texture records are the module's. Game thread only.
+// fields; the per-picture texture records (19), the ripple records and the
+// grid sizes are the module's data. Game thread only.
 #pragma once
 
 #include "hosting/p32.h"

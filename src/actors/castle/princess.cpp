@@ -3,11 +3,19 @@
 #include "src/actors/castle/princess.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/files/static_file_refs.h"
 #include "src/models/bmd.h"
 #include "src/player/player.h"
+
+// Her file references (the body 1011 and the seven animations 1008, 1009,
+// 1010, 1012, 1014, 1015, 1017 in that order), built on first use; words of
+// the image.
+VX_IMAGE_BAND_OBJECT(StaticFileRefs<8>, vx_princess_files, 176);
 
 namespace {
 
@@ -23,6 +31,8 @@ constexpr fx32 kShadowA = 0x8C000, kShadowB = 0x32000;
 constexpr u16 kLookCone = 0x3000, kHeadYawStep = 0x250, kHeadPitchStep = 0x100, kTalkTurn = 0x514;
 // The animations in the order of the princess's file list.
 enum Anim : u32 { kAnimHop, kAnim1009, kAnim1010, kAnimWait, kAnimHalt, kAnimSpeak, kAnimWalk, kAnims };
+// Without the game data's head node, a node past any model's: no head turn.
+constexpr u32 kNoHeadNode = 0xFFFF;
 
 const ActorState* rows() {
     static ActorState table[kPrincessStates];
@@ -41,9 +51,8 @@ const ActorState* rows() {
 }
 
 SharedFilePtr* file(u32 n) {
-    const PrincessFiles* f = princess_files();
-    if (!f) return nullptr;
-    return n == 0 ? f->model.get() : n <= kAnims ? f->anims[n - 1].get() : nullptr;
+    SharedFilePtr* refs = vx_princess_files.get({1011, 1008, 1009, 1010, 1012, 1014, 1015, 1017});
+    return n <= kAnims ? &refs[n] : nullptr;
 }
 
 u32 node_count(const Model* m) {
@@ -119,7 +128,8 @@ void PrincessAmarel::BuildMatrices() {
     m.m[3][0] = position.x >> 3;
     m.m[3][1] = position.y >> 3;
     m.m[3][2] = position.z >> 3;
-    const u32 head = princess_head_node();
+    const u32* head_word = data_binding<const u32>("castle.princess.head_node");
+    const u32 head = head_word ? *head_word : kNoHeadNode;
     Matrix4x3* nodes = body.data.matrices.get();
     if (nodes && head < node_count(&body)) {
         Mtx43::RotateY(&nodes[head], u16(headYaw));

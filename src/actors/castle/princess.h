@@ -6,7 +6,9 @@
 //
 // Start: the factory (the talkers' unit row, 876 bytes) and InitResources.
 // Stop: none of her own; CleanupResources gives back her files. State: the
-// actor's own fields and the five-row state table. Game thread only.
+// actor's own fields and the five-row state table; her file references in a
+// band of the image. Her head node is the game's data (without it: no head
+// turn). Game thread only.
 #pragma once
 
 #include "hosting/p32.h"

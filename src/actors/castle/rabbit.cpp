@@ -5,6 +5,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
@@ -14,6 +15,7 @@
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
+#include "src/files/static_file_refs.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
@@ -22,6 +24,21 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+
+namespace {
+struct RabbitFileBand {
+    StaticFileRefs<7> refs;
+    RabbitFiles record;
+};
+}  // namespace
+VX_IMAGE_BAND_OBJECT(RabbitFileBand, vx_rabbit_files, 176);
+
+const RabbitFiles* rabbit_files() {
+    RabbitFileBand& b = vx_rabbit_files;
+    SharedFilePtr* r = b.refs.get({932, 933, 934, 935, 936, 937, 1106});
+    b.record = {&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]};
+    return &b.record;
+}
 
 namespace {
 

@@ -14,7 +14,8 @@
 // CleanupResources gives back the files. State: the actor's own fields, its
 // 8-row state table, and the module's gold counter (the star keys owned at
 // the module's start plus the gold rabbits made since: at most 8) and its
-// kind-7 rabbit. Game thread only.
+// kind-7 rabbit; the module's file references in a band of the image. Game
+// thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -27,11 +28,20 @@
 
 struct fBase_c;
 struct Player;
+struct SharedFilePtr;
 
 inline constexpr u16 kProfileRabbit = 187;
 inline constexpr u32 kRabbitFactorySize = 1140;
 inline constexpr s8 kRecreationRoom = 50;
 inline constexpr u32 kRabbitsOutBit = 0x40000000;  // save word 1
+
+// The module's files: the body (file 932), its five animations (933 caught,
+// 934 hop, 935 landing, 936 crouch, 937 idle) and the key's model (1106, the
+// rabbit key's), references built on first use.
+struct RabbitFiles {
+    P32<SharedFilePtr> model, caught, hop, landing, crouch, idle, keyModel;
+};
+const RabbitFiles* rabbit_files();
 
 enum RabbitStateId : u32 {
     kRabbitIdle, kRabbitCrouch, kRabbitRun, kRabbitLand, kRabbitCaught, kRabbitFree, kRabbitChat, kRabbitStarTalk,

@@ -8,6 +8,7 @@
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
+#include "src/actors/castle/rabbit.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/camera/camera.h"

@@ -5,6 +5,8 @@
 #include "hosting/states/actor_state_ex.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
@@ -14,6 +16,7 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bg_check.h"
+#include "src/files/static_file_refs.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/scene_services.h"
@@ -23,6 +26,10 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+
+// The class's file references (the body 860, its talk-idle 861 and talk 862
+// animations), built on first use; words of the image.
+VX_IMAGE_BAND_OBJECT(StaticFileRefs<3>, vx_sporr_files, 64);
 
 namespace {
 
@@ -39,6 +46,8 @@ constexpr fx32 kTalkLookAbove = 0x46000, kStarAbove = 0xC8000;
 constexpr u8 kFadeStep = 6, kShadowOpacity = 15;
 constexpr s8 kRecreationRoom = 50;
 constexpr u16 kProfileCap = 269, kProfileSoundObject = 359, kNoSlot = 0xFFFF;
+// Without the game data's head node, a node past any model's: no head turn.
+constexpr u32 kNoHeadNode = 0xFFFF;
 constexpr u32 kCapWorn = 13, kCapHandedOver = 0x13, kStarGiven = 0x20, kMetBit = 0x40000000;
 constexpr s32 kJingle = 37, kJingleMusic = 20, kJingleUp = 127, kJingleRate = 0x15666, kJingleOffRate = 0x7222;
 constexpr u16 kThresholdBases[3] = {2805, 2807, 2809};
@@ -56,11 +65,7 @@ const ActorStateEx* rows() {
     return table;
 }
 
-SharedFilePtr* file(u32 n) {
-    const SporrFiles* f = sporr_files();
-    if (!f) return nullptr;
-    return (n == 0 ? f->model : n == 1 ? f->idle : f->talk).get();
-}
+SharedFilePtr* file(u32 n) { return n < 3 ? &vx_sporr_files.get({860, 861, 862})[n] : nullptr; }
 
 void set_anim(Sporr* s, u32 n, u8 held) {
     if (!(s->filesHeld & held)) return;
@@ -79,8 +84,8 @@ u8 step_byte_toward(u8 value, u8 target, u8 step) {
 }
 
 u8 star_threshold(u8 index) {
-    const u8* t = sporr_star_thresholds();
-    return t && index < 3 ? t[index] : 0;
+    const DataTable<const u8> t = data_table<const u8>("castle.sporr.star_thresholds");
+    return index < t.count ? t.rows[index] : 0;
 }
 
 bool star_open(const Sporr* s) {
@@ -204,7 +209,8 @@ void Sporr::BuildMatrices() {
     headMatrix.m[3][1] = (position.y + kHeadAbove) >> 3;
     headMatrix.m[3][2] = position.z >> 3;
     body.transform = headMatrix;
-    const u32 head = sporr_head_node();
+    const u32* head_word = data_binding<const u32>("castle.sporr.head_node");
+    const u32 head = head_word ? *head_word : kNoHeadNode;
     Matrix4x3* nodes = body.data.matrices.get();
     const bool has_head = nodes && head < node_count(&body);
     if (has_head) {

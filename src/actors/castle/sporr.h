@@ -10,7 +10,10 @@
 //
 // Start: the factory (the talkers' unit row, 528 bytes) and InitResources.
 // Stop: none of its own; CleanupResources gives back the files. State: the
-// actor's own fields and its two-row state table. Game thread only.
+// actor's own fields and its two-row state table; the class's file references
+// in a band of the image. The star thresholds and the body's head node are
+// the game's data (without them: no threshold, no head turn). Game thread
+// only.
 #pragma once
 
 #include "hosting/p32.h"

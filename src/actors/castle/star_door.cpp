@@ -5,6 +5,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
@@ -58,6 +59,10 @@ bool opened(const daStarGate_c* d) {
 
 bool main_character(const Player* p) { return p->mCharacter == 0; }
 
+// The star doors' model, the game data's file reference (null: none; no star
+// door is created).
+SharedFilePtr* model_file() { return data_binding<SharedFilePtr>("castle.star_door.model"); }
+
 void update_matrix(daStarGate_c* d) {
     Matrix4x3& m = d->model.transform;
     Mtx43::LoadRotationY(&m, d->rotation[1]);
@@ -66,7 +71,11 @@ void update_matrix(daStarGate_c* d) {
     m.m[3][2] = d->position.z >> 3;
 }
 
+constexpr StarDoorKindRow kKinds[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 30, 39}, {80, 8, 31, 36}};
+
 }  // namespace
+
+StarDoorKindTable star_door_kind_table() { return {kKinds, sizeof kKinds / sizeof kKinds[0]}; }
 
 StarDoorStateId daStarGate_c::StateId() const {
     const DoorState* s = state.get();
@@ -86,12 +95,6 @@ bool daStarGate_c::PlayerAtDoor(const Player* p) const {
 s32 daStarGate_c::InitResources(daStarGate_c* d) {
     const u32 kind = d->param >> 16;
     const StarDoorKindTable table = star_door_kind_table();
-    if (!table.rows) {
-        static bool said = false;
-        if (!said) std::fputs("[star door] this build's tables carry no star door table: no star door is created\n", stderr);
-        said = true;
-        return 0;
-    }
     if (kind >= table.count) {
         std::fprintf(stderr, "[star door] kind %u is past the star door table (%u rows); not created\n",
                      unsigned(kind), unsigned(table.count));
@@ -104,8 +107,7 @@ s32 daStarGate_c::InitResources(daStarGate_c* d) {
         return 0;
     }
     d->param = kind;
-    const DoorFiles* files = door_files();
-    SharedFilePtr* file = files ? files->starDoor.get() : nullptr;
+    SharedFilePtr* file = model_file();
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
     d->modelHeld = 1;
@@ -116,8 +118,7 @@ s32 daStarGate_c::InitResources(daStarGate_c* d) {
 }
 
 s32 daStarGate_c::CleanupResources(daStarGate_c* d) {
-    const DoorFiles* files = door_files();
-    if (d->modelHeld && files && files->starDoor.get()) SharedFilePtr::Release(files->starDoor.get());
+    if (d->modelHeld && model_file()) SharedFilePtr::Release(model_file());
     d->modelHeld = 0;
     return 1;
 }
@@ -232,7 +233,7 @@ void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
         p->area = far;
         SetCurrentArea(far);
     }
-    if (Vec3* shared = star_door_leaf_vector()) {
+    if (Vec3* shared = data_binding<Vec3>("castle.star_door.leaf_vector")) {
         shared->x = d->swing;
         const Vec3 origin{0, 0, 0};
         Vec3::RotateYAdd(&d->leafOffset, &origin, d->rotation[1], shared);

@@ -14,8 +14,8 @@
 //
 // Start: the factory (the hosting row's, 280 bytes, zero-filled) and
 // InitResources. Stop: CleanupResources gives back the model file. State:
-// the actor's own fields; the leaf vector is shared by all star doors. Game
-// thread only.
+// the actor's own fields; the leaf vector is shared by all star doors (the
+// game's data gives it, with the model's reference). Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -39,6 +39,7 @@ struct StarDoorKindTable {
     const StarDoorKindRow* rows;
     u32 count;
 };
+// The four kinds: 12, 30, 50 and 80 stars (opened bits 5-8).
 StarDoorKindTable star_door_kind_table();
 
 enum StarDoorStateId : u32 {

@@ -11,7 +11,9 @@
 // Start: the factory (the ov010 unit's row, 944 bytes, cleared) and
 // InitResources. Stop: a flap whose spawner has gone destroys itself;
 // CleanupResources takes the mesh out and gives back the files. State: the
-// actors' own fields and the five state records. Game thread only.
+// actors' own fields and the five state records; the flap's file references
+// in a band of the image, its attribute table the module's data. Game thread
+// only.
 #pragma once
 
 #include "hosting/states/state_member_fn.h"

@@ -2,8 +2,8 @@
 // checks the image's records against the cartridge's and seats them.
 #include <type_traits>
 
+#include "hosting/states/state_mount_rows.h"
 #include "platform/fatal.h"
-#include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/actors/castle/trapdoor.h"
 
@@ -61,16 +61,17 @@ void trapdoor_record_seat() {
     if (r.seated) return;
     r.seated = true;
     for (u32 i = 0; i < kTrapStates; ++i) r.in_use[i] = &r.host[i];
-    const CastleStateRecordRows rows = trapdoor_state_records();
-    if (!rows.rows) return;  // no image records: the host's run
-    if (rows.count != kTrapStates) fatal("trapdoor state records: the build's table gives %u rows, not 5", rows.count);
+    const StateMountBuildKind* rows = state_mount_build_kind(kStateRecordKindNames[0]);
+    if (!rows) return;  // no image records: the host's run
+    if (rows->count != kTrapStates) fatal("trapdoor state records: the build's table gives %u rows, not 5", rows->count);
     for (u32 i = 0; i < kTrapStates; ++i) {
-        StateMemberFn* cell = rows.rows[i].cell;
-        if (!cell) fatal("trapdoor state record %u: the build's table names no cell", i);
-        if (cell->function != rows.rows[i].rom_word || cell->adjustment != 0)
+        const StateMountBuildRow& row = rows->rows[i];
+        if (!row.home) fatal("trapdoor state record %u: the build's table names no cell", i);
+        auto* cell = reinterpret_cast<StateMemberFn*>(row.home + row.offset);
+        if (cell->function != row.rom_word || cell->adjustment != 0)
             fatal("FATAL: ov010 TRAP PMF source %s: the mount holds %08x/%u, the ROM's own record says %08x/0 -- WRONG "
                   "BYTES\n",
-                  kRecordNames[i], cell->function, static_cast<u32>(cell->adjustment), rows.rows[i].rom_word);
+                  kRecordNames[i], cell->function, static_cast<u32>(cell->adjustment), row.rom_word);
         *cell = r.host[i];
         r.in_use[i] = cell;
     }

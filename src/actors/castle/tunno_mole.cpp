@@ -4,14 +4,22 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/actors/enemy/enemy_services.h"
+#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
+
+// The module's file references (the mole's model 721, its animations 722
+// hide, 723 duck, 724 emerge, 725 throw, the rock's model 726), built on first
+// use; words of the image.
+VX_IMAGE_BAND_OBJECT(StaticFileRefs<6>, vx_tunno_mole_files, 128);
 
 namespace {
 
@@ -28,14 +36,12 @@ constexpr u32 kDust = 41, kHideEffect = 42, kHideEffectHigh = 43;
 constexpr u16 kNoSlot = 0xFFFF;
 enum Anim : u32 { kAnimHide = 1, kAnimDuck, kAnimEmerge, kAnimThrow };
 
-SharedFilePtr* file(u32 n) {
-    const TunnoMoleFiles* f = tunno_mole_files();
-    if (!f) return nullptr;
-    const P32<SharedFilePtr>* all[6] = {&f->model, &f->hide, &f->duck, &f->emerge, &f->throwAnim, &f->rock};
-    return n < 6 ? all[n]->get() : nullptr;
-}
+SharedFilePtr* file(u32 n) { return n < 6 ? &vx_tunno_mole_files.get({721, 722, 723, 724, 725, 726})[n] : nullptr; }
 
-fx32 height_of(ByteTable t, u32 frame) { return t.bytes && frame < t.count ? fx32(t.bytes[frame]) * kOne : 0; }
+// The cylinder's height at a frame of the emerge or the hide, from the
+// module's tables (whole units; a frame past a table's end, or no table,
+// reads 0).
+fx32 height_of(DataTable<const u8> t, u32 frame) { return frame < t.count ? fx32(t.rows[frame]) * kOne : 0; }
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 u32 random_byte() { return RandomStep(&game_random_word()) >> 8; }
 
@@ -155,7 +161,7 @@ void TunnoMole::Emerge(TunnoMole* m) {
     const u32 n = m->Frame();
     if (n == 6) enable(m, true);
     if (n >= 6 && n <= 25) {
-        m->cylinder.height = height_of(tunno_mole_emerge_heights(), n);
+        m->cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.emerge_heights"), n);
         m->dust = dPa_c::SpawnOrMove(m->dust, kDust, m->position.x, m->position.y, m->position.z, nullptr, nullptr);
     } else {
         m->cylinder.height = n >= 26 ? kUpHeight : 0;
@@ -219,7 +225,7 @@ void TunnoMole::Hide(TunnoMole* m) {
         dPa_c::Spawn(kHideEffect, m->position.x, m->position.y, m->position.z);
         dPa_c::Spawn(kHideEffectHigh, m->position.x, m->position.y + 0x1E000, m->position.z);
     }
-    m->cylinder.height = height_of(tunno_mole_hide_heights(), n);
+    m->cylinder.height = height_of(data_table<const u8>("castle.tunno_mole.hide_heights"), n);
     if (!Animation::IsAtEnd(&m->body.anim)) return;
     m->state = kMoleUnderground;
     m->PassTurn();

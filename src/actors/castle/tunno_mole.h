@@ -12,8 +12,9 @@
 //
 // Start: the factories (396 and 852 bytes) and InitResources. Stop: a rock
 // marks itself for destruction on landing; CleanupResources gives back the
-// files. State: the actors' own fields, the mole's six state records. Game
-// thread only.
+// files. State: the actors' own fields, the mole's six state records; the
+// module's file references in a band of the image, its two height tables the
+// module's data. Game thread only.
 #pragma once
 
 #include "hosting/states/state_member_fn.h"

@@ -1,8 +1,8 @@
 // The burrowing mole's six state records: the host's own, and the seat that
 // checks the image's records against the cartridge's and seats them.
 #include "hosting/states/state_mount.h"
+#include "hosting/states/state_mount_rows.h"
 #include "platform/fatal.h"
-#include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/actors/castle/tunno_mole.h"
 
@@ -45,14 +45,17 @@ void tunno_mole_record_seat() {
     Records& r = records();
     if (r.seated) return;
     r.seated = true;
-    const CastleStateRecordRows rows = tunno_mole_state_records();
-    if (!rows.rows) return;  // no image records: the host's run
-    if (rows.count != kMoleStates) fatal("TunnoMole state records: the build's table gives %u rows, not 6", rows.count);
+    const StateMountBuildKind* rows = state_mount_build_kind(kStateRecordKindNames[1]);
+    if (!rows) return;  // no image records: the host's run
+    if (rows->count != kMoleStates) fatal("TunnoMole state records: the build's table gives %u rows, not 6", rows->count);
     StatePlainRow plain[kMoleStates];
+    StateMemberFn* cells[kMoleStates];
     for (u32 i = 0; i < kMoleStates; ++i) {
-        if (!rows.rows[i].cell) fatal("TunnoMole state record %u: the build's table names no cell", i);
-        plain[i] = {rows.rows[i].cell, rows.rows[i].rom_word, state_host_entry(kEntries[i])};
+        const StateMountBuildRow& row = rows->rows[i];
+        if (!row.home) fatal("TunnoMole state record %u: the build's table names no cell", i);
+        cells[i] = reinterpret_cast<StateMemberFn*>(row.home + row.offset);
+        plain[i] = {cells[i], row.rom_word, state_host_entry(kEntries[i])};
     }
     state_mount_plain({"TunnoMole state %u"}, plain, kMoleStates);
-    for (u32 i = 0; i < kMoleStates; ++i) r.in_use[i] = rows.rows[i].cell;
+    for (u32 i = 0; i < kMoleStates; ++i) r.in_use[i] = cells[i];
 }

@@ -2,9 +2,12 @@
 // the read.
 #include "src/actors/castle/wall_sign.h"
 
+#include "hosting/image_band.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/files/static_file_refs.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
 
@@ -25,15 +28,22 @@ bool in_front_of(const Vec3& from, u16 facing, const Vec3& at) {
     return off > -s32(kFront) && off < s32(kFront);
 }
 
+// The sign's model reference (file 1140), built on first use; a word of the
+// image.
+VX_IMAGE_BAND_OBJECT(StaticFileRefs<1>, vx_wall_sign_files, 32);
+namespace {
+SharedFilePtr* model_file() { return vx_wall_sign_files.get({1140}); }
+}  // namespace
+
 s32 WallSign::InitResources(WallSign* s) {
-    SharedFilePtr* f = wall_sign_model_file();
+    SharedFilePtr* f = model_file();
     void* data = f ? model_loadfile(f) : nullptr;
     if (!data) return 0;
     s->filesHeld = 1;
     model_setfile(model_of(s), data, 1, -1);
     dBgActor_c::UpdateModelMatrix(s);
     static const Vec3 none{};
-    const Vec3* offset = wall_sign_cylinder_offset();
+    const Vec3* offset = data_binding<const Vec3>("castle.wall_sign.cylinder_offset");
     dCcAcPos_c::InitWithOwner(&s->cylinder, s, offset ? offset : &none, kCylRadius, kCylHeight, kCylFlags, 0);
     const u16 m = u16(s->param & 0xFFFF);
     s->message = m == 0xFFFF ? 0 : s16(m);
@@ -42,7 +52,7 @@ s32 WallSign::InitResources(WallSign* s) {
 
 s32 WallSign::CleanupResources(WallSign* s) {
     if (s->filesHeld & 1)
-        if (SharedFilePtr* f = wall_sign_model_file()) SharedFilePtr::Release(f);
+        SharedFilePtr::Release(model_file());
     s->filesHeld = 0;
     return 1;
 }

@@ -6,8 +6,9 @@
 // Parameter word: bits 0-15 the message (0xffff read as 0).
 //
 // Start: the factory (the talkers' unit row, 872 bytes) and InitResources.
-// Stop: CleanupResources gives back the model. State: the actor's own fields.
-// Game thread only.
+// Stop: CleanupResources gives back the model. State: the actor's own fields;
+// the model's reference in a band of the image, the cylinder's offset the
+// module's data (without it: no offset). Game thread only.
 #pragma once
 
 #include "hosting/p32.h"

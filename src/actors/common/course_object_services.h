@@ -1,7 +1,6 @@
 // What the rolling iron ball, the crate, the fireball, the dinosaur egg, the
-// small common objects (one-up logo, air bubble, change room, pushable block),
-// the seaweed, the mega-mushroom tags, the ski lift and the rolling logs
-// use of data and services not built here: their file handles and the small
+// small common objects (one-up logo, air bubble, change room, pushable block)
+// and the mega-mushroom tags use of data and services not built here: their file handles and the small
 // tables of the game's data (build inputs: none in a build without them), and
 // the few player and level facts whose owners are not built yet (and the first
 // course's stump). The owners provide the bodies; until then the stand-ins in
@@ -98,16 +97,5 @@ void Player_AnnounceAreaChange(Player* player, s8 area);
 
 // ---- The seaweed, the mega-mushroom tags, the ski lift and the logs ----
 
-// The seaweed's model file and its one animation (null: none carried).
-SharedFilePtr* seaweed_model_file();
-SharedFilePtr* seaweed_anim_file();
-
 // A stump (actor 27) keeps the trigger tag that it fires when it is pounded.
 void stump_link_trigger_tag(dActor_c* stump, dActor_c* tag);
-
-// The ski lift's model, collision file and attribute table (null: none).
-const BgActorFiles* ski_lift_files();
-
-// The mountain log's file record and its leash length (null: none carried).
-const BgActorFiles* rolling_log_mtn_files();
-const s32* rolling_log_mtn_leash();

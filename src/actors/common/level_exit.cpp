@@ -4,7 +4,6 @@
 
 #include "hosting/message/message_services.h"
 #include "src/actors/common/cannon.h"
-#include "src/actors/common/level_exit_services.h"
 #include "src/camera/camera.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"

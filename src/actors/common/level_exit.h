@@ -50,3 +50,9 @@ struct daChScene_c : dActor_c {
 static_assert(sizeof(daChScene_c) <= kExitFactorySize);
 
 fBase_c* daChScene_c_Create();
+
+// The game's exit-kind byte (how the player came through an exit, which the
+// next level's entrance reads) and the save byte that keeps the level-8 exit
+// while it is 1; words of the image (level_exit_words.cpp).
+u8& level_exit_kind_byte();
+u8& level_exit_save_byte();

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "hal/sdat/sound_game_services.h"
-#include "src/actors/common/course_object_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/player/player.h"
 
@@ -138,15 +138,20 @@ s32 RollingLog::OnHitByMegaChar(RollingLog* l, Player* giant) {
 
 // ---- ROLLING_LOG_MTN: the table's one-line entries ----
 
-s32 cshim_RollingLogMtn_InitResources(RollingLog* self) {
-    return RollingLog::InitBody(self, rolling_log_mtn_files());
-}
+// The mountain log's file record and its leash length, the mountain module's
+// data (null: none carried; the log is not built, or not held).
+namespace {
+const BgActorFiles* mtn_files() { return data_binding<const BgActorFiles>("courses.rolling_log_mtn.files"); }
+const s32* mtn_leash() { return data_binding<const s32>("courses.rolling_log_mtn.leash"); }
+}  // namespace
+
+s32 cshim_RollingLogMtn_InitResources(RollingLog* self) { return RollingLog::InitBody(self, mtn_files()); }
 s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self) {
     if (dBgW::IsRegistered(&self->mesh)) dBgW::Unregister(&self->mesh);
-    dBgActor_c_ReleaseFiles(rolling_log_mtn_files(), &self->filesHeld);
+    dBgActor_c_ReleaseFiles(mtn_files(), &self->filesHeld);
     return 1;
 }
-s32 cshim_RollingLogMtn_Behavior(RollingLog* self) { return RollingLog::Step(self, rolling_log_mtn_leash()); }
+s32 cshim_RollingLogMtn_Behavior(RollingLog* self) { return RollingLog::Step(self, mtn_leash()); }
 s32 cshim_RollingLog_OnHitByMegaChar(RollingLog* self, Player* giant) {
     return RollingLog::OnHitByMegaChar(self, giant);
 }

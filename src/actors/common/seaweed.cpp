@@ -1,7 +1,7 @@
 #include "src/actors/common/seaweed.h"
 
 #include "hal/cartridge/load_file.h"
-#include "src/actors/common/course_object_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/framework/fx_math.h"
 
 namespace {
@@ -15,16 +15,21 @@ void update_matrix(daObjWakame_c* w) {
     w->model.transform.m[3][2] = w->position.z >> 3;
 }
 
+// The class's two file references, as the game's data gives them (null: none
+// carried; nothing is loaded).
+SharedFilePtr* model_file() { return data_binding<SharedFilePtr>("seaweed.model_file"); }
+SharedFilePtr* anim_file() { return data_binding<SharedFilePtr>("seaweed.anim_file"); }
+
 }  // namespace
 
 s32 daObjWakame_c::InitResources(daObjWakame_c* w) {
-    if (SharedFilePtr* f = seaweed_model_file()) {
+    if (SharedFilePtr* f = model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             w->filesHeld |= 1;
             Model::DoSetFile(&w->model, data, 1, -1);
         }
     }
-    if (SharedFilePtr* f = seaweed_anim_file()) {
+    if (SharedFilePtr* f = anim_file()) {
         if (void* anim = SharedFilePtr::LoadBCA(f)) {
             w->filesHeld |= 2;
             if (w->filesHeld & 1) ModelAnim::SetAnim(&w->model, anim, 0, kAnimSpeed, 0);
@@ -36,9 +41,9 @@ s32 daObjWakame_c::InitResources(daObjWakame_c* w) {
 
 s32 daObjWakame_c::CleanupResources(daObjWakame_c* w) {
     if (w->filesHeld & 1)
-        if (SharedFilePtr* f = seaweed_model_file()) SharedFilePtr::Release(f);
+        if (SharedFilePtr* f = model_file()) SharedFilePtr::Release(f);
     if (w->filesHeld & 2)
-        if (SharedFilePtr* f = seaweed_anim_file()) SharedFilePtr::Release(f);
+        if (SharedFilePtr* f = anim_file()) SharedFilePtr::Release(f);
     w->filesHeld = 0;
     return 1;
 }

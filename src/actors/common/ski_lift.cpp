@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
+#include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
-#include "src/actors/common/course_object_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bgw.h"
+#include "src/files/shared_file.h"
 #include "src/player/player.h"
 #include "src/sound/sound_entries.h"
 
@@ -21,6 +25,34 @@ constexpr u32 kLoopSound = 140, kSoundKind = 3;
 constexpr u16 kQuarterTurn = 0x4000;
 
 void* word(fx32 v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+
+// The lift's two file references, made on first use as the snow module's
+// static initialiser makes them (each with its release at exit), and the
+// record that hands them with the module's attribute table to the mesh; words
+// of the image, so a savestate carries them.
+constexpr u16 kModelFile = 1715, kKclFile = 1716;
+struct SkiLiftFiles {
+    SharedFilePtr model, kcl;
+    GlobalDestructorNode exits[2];
+    BgActorFiles record;
+    u32 made;
+};
+}  // namespace
+VX_IMAGE_BAND_OBJECT(SkiLiftFiles, vx_ski_lift_files, 64);
+
+const BgActorFiles* ski_lift_files() {
+    SkiLiftFiles& f = vx_ski_lift_files;
+    if (!f.made) {
+        static_file_ref_build(&f.model, kModelFile, &f.exits[0]);
+        static_file_ref_build(&f.kcl, kKclFile, &f.exits[1]);
+        f.made = 1;
+    }
+    const DataTable<const u8> clps = data_table<const u8>("courses.ski_lift.attributes");
+    f.record = {&f.model, &f.kcl, clps_table_in(clps.rows, clps.count)};
+    return &f.record;
+}
+
+namespace {
 
 PathPtr path_of(const SkiLift* l) { return PathPtr{level_path_record(u32(l->pathIndex))}; }
 
@@ -92,7 +124,6 @@ s32 SkiLift::InitResources(SkiLift* l) {
     const u8 path = u8(l->param & 0xFF);
     if (path == kNoPath) return 0;
     const BgActorFiles* f = ski_lift_files();
-    if (!f || !f->model || !f->kcl) return 0;
     l->pathIndex = path;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
         Model::DoSetFile(reinterpret_cast<Model*>(l->model), data, 1, -1);

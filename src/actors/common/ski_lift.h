@@ -10,7 +10,10 @@
 //
 // Start: the factory (the hosting row's, 852 bytes) and InitResources. Stop:
 // CleanupResources takes the mesh out of the world and gives back both files.
-// State: the actor's own fields. Game thread only.
+// State: the actor's own fields; its file references (files 1715 and 1716,
+// made on first use) in a band of the image. The mesh's attribute table is
+// the game data's (key courses.ski_lift.attributes; without it the mesh
+// keeps its default attributes). Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -23,6 +26,11 @@ struct Player;
 inline constexpr u16 kProfileSkiLift = 63;
 inline constexpr u32 kSkiLiftFactorySize = 852;
 inline constexpr u8 kSkiLiftWait = 60;
+
+// The lift's file record: its model and collision file references (made on
+// first use from files 1715 and 1716) and the snow module's attribute table
+// (null when the game's data carries none, or a damaged one).
+const BgActorFiles* ski_lift_files();
 
 struct SkiLift : dBgActor_c {
     P32<Player> rider;  // the player on the lift this frame (cleared by every Behavior)

@@ -1,8 +1,9 @@
 // The hosting rows of the later courses' objects: the cloud (ov039) and the
 // orange-ball billboard (ov044). Both hosted tables are the cartridge's own
-// tables in the game's image, over the default base bodies; each builder runs
-// its module's set-up on its first call.
-#include "hosting/seats/course_cast_entries.h"
+// tables in the game's image (their modules' data, by key; without them the
+// unit's own), over the default base bodies; each builder runs its module's
+// set-up on its first call.
+#include "hosting/romdata/game_data.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/castle/bird.h"
 #include "src/actors/courses/cloud.h"
@@ -23,7 +24,11 @@ template <class Object, u16 Profile> struct OneModelRow : UnitRow {
     using base = ActorRoot;
     using members = Members<Member<Model, offsetof(Object, model)>>;
     static constexpr TableHome home = TableHome::Image;
-    static u32* image_table() { return image_actor_table(Profile).word; }
+    static u32* image_table() {
+        // Each key's least size is the class's whole table (31 words).
+        if constexpr (Profile == kProfileCloud) return data_binding<u32>("courses.cloud.class_table");
+        else return data_binding<u32>("courses.orange_ball_billboard.class_table");
+    }
 };
 
 // The objects dispatch through the seat: its census counts their

@@ -16,8 +16,14 @@
 // starting water level. Stop: every CleanupResources takes the mesh out of
 // the collision world and gives back the files it took. State: the actors'
 // own fields, the module's once flag and file references (an image band), and
-// the stage's water height, which the water writes every frame. Game thread
-// only.
+// the stage's water height, which the water writes every frame. The
+// module's tables (the water's heights, the platforms' rest heights, the
+// attribute tables, the water's texture animation, the platforms' file
+// records and spin word, the classes' tables) are the game data's, under the
+// keys water_city.*: without them the water keeps its placed height, the
+// platforms their own, the meshes take the default attributes, the water's
+// texture stands still, the platforms are not built and the classes' tables
+// are the unit's own. Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -29,6 +35,7 @@
 
 struct fBase_c;
 struct SharedFilePtr;
+struct ClpsTable;
 
 inline constexpr u16 kProfileRotatingPlatformTid = 94, kProfileFloatSquare = 95, kProfileArrowLift = 96,
                      kProfileWaterDiamond = 97, kProfileSwitchPlank = 98, kProfileCageLift = 99,
@@ -62,6 +69,14 @@ SharedFilePtr* water_city_file(u16 handle);
 // The entry setting the module reads: the course entry mode byte, 3 and above
 // counting as 2.
 u32 water_city_entry_setting();
+// The module's data by profile, as the game's data gives it (keys
+// water_city.*; null when the build carries none): a class's collision
+// attribute table (null too when its entries run past its bytes: the mesh's
+// defaults), the file record of a floating platform or of the rotating
+// platform, and a class's table in the game's image (null: the unit's own).
+const ClpsTable* water_city_attributes(u16 profile);
+const BgActorFiles* water_city_platform_files(u16 profile);
+u32* water_city_class_table(u16 profile);
 
 // ---- The arrow lift ----
 

@@ -9,7 +9,6 @@
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/mesh_rider.h"
 #include "src/actors/courses/water_city.h"
-#include "src/actors/courses/water_city_services.h"
 #include "src/collision/bgw.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"

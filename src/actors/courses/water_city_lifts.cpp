@@ -8,7 +8,6 @@
 #include "src/actors/common/mesh_rider.h"
 #include "src/actors/courses/fire_sea_elevator.h"
 #include "src/actors/courses/water_city.h"
-#include "src/actors/courses/water_city_services.h"
 #include "src/collision/bgw.h"
 #include "src/sound/sound_entries.h"
 

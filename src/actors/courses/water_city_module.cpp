@@ -2,10 +2,13 @@
 // data is checked and relinked, then its eight static initialisers make one
 // shared file reference for each of the module's files, each with its
 // release on the game's destructor chain. The once flag and the references
-// are words of the image, so a savestate carries them.
+// are words of the image, so a savestate carries them. And the module's data
+// by profile, from the game's data by key.
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/romdata/game_data.h"
+#include "src/collision/bgw.h"
 #include "src/actors/castle/clock.h"
 #include "src/actors/courses/water_city.h"
 #include "src/files/shared_file.h"
@@ -56,4 +59,40 @@ SharedFilePtr* water_city_file(u16 handle) {
 u32 water_city_entry_setting() {
     const u8 mode = clock_course_entry_mode();
     return mode > 2 ? 2 : mode;
+}
+
+const ClpsTable* water_city_attributes(u16 profile) {
+    DataTable<const u8> t = {nullptr, 0};
+    switch (profile) {
+        case kProfileTidWater: t = data_table<const u8>("water_city.water.attributes"); break;
+        case kProfileArrowLift: t = data_table<const u8>("water_city.arrow_lift.attributes"); break;
+        case kProfileCageLift: t = data_table<const u8>("water_city.cage_lift.attributes"); break;
+        case kProfileSwitchPlank: t = data_table<const u8>("water_city.plank.attributes"); break;
+        default: break;
+    }
+    return clps_table_in(t.rows, t.count);
+}
+
+const BgActorFiles* water_city_platform_files(u16 profile) {
+    switch (profile) {
+        case kProfileFloatSquare: return data_binding<const BgActorFiles>("water_city.float_square.files");
+        case kProfileFloatRectangle: return data_binding<const BgActorFiles>("water_city.float_rectangle.files");
+        case kProfileRotatingPlatformTid: return data_binding<const BgActorFiles>("water_city.rotating_platform.files");
+        default: return nullptr;
+    }
+}
+
+// Every key's least size is the class's whole table (31 or 32 words).
+u32* water_city_class_table(u16 profile) {
+    switch (profile) {
+        case kProfileArrowLift: return data_binding<u32>("water_city.arrow_lift.class_table");
+        case kProfileWaterDiamond: return data_binding<u32>("water_city.diamond.class_table");
+        case kProfileSwitchPlank: return data_binding<u32>("water_city.plank.class_table");
+        case kProfileCageLift: return data_binding<u32>("water_city.cage_lift.class_table");
+        case kProfileTidWater: return data_binding<u32>("water_city.water.class_table");
+        case kProfileFloatSquare: return data_binding<u32>("water_city.float_square.class_table");
+        case kProfileFloatRectangle: return data_binding<u32>("water_city.float_rectangle.class_table");
+        case kProfileRotatingPlatformTid: return data_binding<u32>("water_city.rotating_platform.class_table");
+        default: return nullptr;
+    }
 }

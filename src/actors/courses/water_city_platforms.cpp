@@ -2,10 +2,10 @@
 // rectangular floating platform (rafts with the module's file sets, which
 // start at the rest height the entry setting gives, or on the ground above
 // it) and the rotating platform (from the module's record and spin word).
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/rotating_platform.h"
 #include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
-#include "src/actors/courses/water_city_services.h"
 #include "src/collision/bg_check.h"
 #include "src/game_services.h"
 
@@ -40,15 +40,16 @@ s32 floating_platform_init(daObjKi_Ita_c* p, u16 profile) {
 
 fx32 water_city_rest_height(const dActor_c* platform) {
     if (game_level_words().current_level != kWaterCityLevel || platform->area != 0) return platform->position.y;
-    const s32* rest = water_city_rest_heights();
-    return rest ? rest[water_city_entry_setting()] : platform->position.y;
+    const DataTable<const s32> rest = data_table<const s32>("water_city.rest_heights");
+    const u32 setting = water_city_entry_setting();
+    return setting < rest.count ? rest[setting] : platform->position.y;
 }
 
 s32 ov029_FloatRectangle_InitResources(daObjKi_Ita_c* p) { return floating_platform_init(p, kProfileFloatRectangle); }
 s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* p) { return floating_platform_init(p, kProfileFloatSquare); }
 
 s32 ov029_RotatingPlatform_InitResources(RotatingPlatform* p) {
-    const u16* spin = water_city_rotating_platform_spin();
+    const u16* spin = data_binding<const u16>("water_city.rotating_platform.spin");
     return dBgActor_c::InitCollisionFromFile(p, water_city_platform_files(kProfileRotatingPlatformTid),
                                              spin ? *spin : 0);
 }

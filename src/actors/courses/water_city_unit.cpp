@@ -15,7 +15,6 @@
 #include "src/actors/common/rotating_platform.h"
 #include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
-#include "src/actors/courses/water_city_services.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {

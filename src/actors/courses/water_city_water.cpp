@@ -4,10 +4,10 @@
 // It runs in every area, but its mesh is in the collision world only while
 // the area it was placed in is shown.
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/moat_water.h"
 #include "src/actors/courses/water_city.h"
-#include "src/actors/courses/water_city_services.h"
 #include "src/collision/bgw.h"
 #include "src/framework/fx_math.h"
 #include "src/save/save_data.h"
@@ -41,13 +41,16 @@ s32 daObjWc_Mizu_c::InitResources(daObjWc_Mizu_c* w) {
     if (!data) return 0;
     Model::DoSetFile(model_of(w), data, 1, -1);
     w->filesHeld |= 1;
-    if (void* anim = water_city_water_texture_animation()) {
+    const DataTable<u8> table = data_table<u8>("water_city.water.texture_animation");
+    if (void* anim = texture_animation_in(table.rows, table.count)) {
         TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
         TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
     }
     w->kind = u8(w->param & 1);
     if (w->kind == 0)
-        if (const s32* heights = water_city_water_heights()) w->position.y = heights[water_city_entry_setting()];
+        if (const DataTable<const s32> heights = data_table<const s32>("water_city.water_heights");
+            water_city_entry_setting() < heights.count)
+            w->position.y = heights[water_city_entry_setting()];
     w->targetHeight = w->position.y;
     stage_words().waterHeight = w->position.y;
     dBgActor_c::UpdateModelMatrix(w);

@@ -42,10 +42,10 @@ struct LowerScreenState {
 // The scenes' bytes (false while no scene gives them: the two-marker layout at
 // the lower row).
 bool lower_screen_state(LowerScreenState* out);
-// The module data's marker sprite set (null when there is none).
-const void* lower_screen_marker_sprites();
 
-// The marker sprites of the lower screen on engine A: at y 174 while the
+// The marker sprites of the lower screen on engine A (the module data's set,
+// key courses.lower_screen.marker_sprites: none drawn without it, or when its
+// last entry does not lie in its bytes): at y 174 while the
 // marker bit is set (0x10 with mode word 1, else 0x8), else 176; at x 64,
 // 128 and 192 in the three-marker layout (a first byte with a kind of 9-11, or
 // no first byte, a second byte and a third byte other than 1), else 12 and 244.

@@ -1,4 +1,8 @@
 #include "src/actors/enemy/course_actor_helpers.h"
+
+#include <cstdio>
+
+#include "hosting/romdata/game_data.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -12,12 +16,29 @@ bool three_markers(const LowerScreenState& s) {
     return s.second != 0 && s.third != 1;
 }
 
+// The module data's marker sprite set: its entries (two words each) up to the
+// one that ends it (0xFFFF in the second word's top half), which must lie in
+// the bytes bound; null when there are none or the set runs past them (said
+// once).
+const void* marker_sprites() {
+    const DataTable<const u32> words = data_table<const u32>("courses.lower_screen.marker_sprites");
+    for (u32 i = 1; i < words.count; i += 2)
+        if ((words[i] >> 16) == 0xFFFF) return words.rows;
+    static bool said = false;
+    if (words && !said) {
+        said = true;
+        std::fprintf(stderr, "[markers] the marker sprite set has no last entry in its %u bytes; no markers drawn\n",
+                     unsigned(words.count * 4));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void DrawLowerScreenMarkers() {
     LowerScreenState s{};
     if (!lower_screen_state(&s)) s = {};
-    const void* sprites = lower_screen_marker_sprites();
+    const void* sprites = marker_sprites();
     if (!sprites) return;
     const u8 bit = s.mode == 1 ? 0x10 : 0x8;
     const s32 y = s.markerByte & bit ? kRaisedY : kRowY;

@@ -4,7 +4,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
-#include "src/actors/enemy/unchained_gnarl_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/files/shared_file.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
@@ -43,22 +43,28 @@ void load(SharedFilePtr* f, FileKind kind, u8 bit, u8* held) {
 
 }  // namespace
 
+GnarlFiles gnarl_files() {
+    return {data_binding<SharedFilePtr>("unchained_gnarl.body_model"),
+            data_binding<SharedFilePtr>("unchained_gnarl.link_model"),
+            {data_binding<SharedFilePtr>("unchained_gnarl.bite_anim"),
+             data_binding<SharedFilePtr>("unchained_gnarl.second_anim")},
+            data_binding<SharedFilePtr>("unchained_gnarl.shadow_file")};
+}
+
 // ---- Set-up and clean-up ----
 
 s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
-    const GnarlFiles* files = gnarl_files();
-    if (files) {
-        load(files->body, FileKind::model, 1, &g->filesHeld);
-        load(files->link, FileKind::model, 2, &g->filesHeld);
-        load(files->anims[0], FileKind::animation, 4, &g->filesHeld);
-        load(files->anims[1], FileKind::animation, 8, &g->filesHeld);
-        load(files->shadow, FileKind::plain, 16, &g->filesHeld);
-    }
+    const GnarlFiles files = gnarl_files();
+    load(files.body, FileKind::model, 1, &g->filesHeld);
+    load(files.link, FileKind::model, 2, &g->filesHeld);
+    load(files.anims[0], FileKind::animation, 4, &g->filesHeld);
+    load(files.anims[1], FileKind::animation, 8, &g->filesHeld);
+    load(files.shadow, FileKind::plain, 16, &g->filesHeld);
     LoadSharedBlockModels();
     g->filesHeld |= kHeldShared;
-    if (g->filesHeld & 1) Model::DoSetFile(&g->body, files->body->data.get(), 1, -1);
+    if (g->filesHeld & 1) Model::DoSetFile(&g->body, files.body->data.get(), 1, -1);
     for (int i = 0; i < kGnarlLinks; ++i) {
-        if (g->filesHeld & 2) Model::DoSetFile(&g->links[i], files->link->data.get(), 1, -1);
+        if (g->filesHeld & 2) Model::DoSetFile(&g->links[i], files.link->data.get(), 1, -1);
         ShadowModel::InitCylinder(&g->linkShadows[i]);
     }
     ShadowModel::InitCylinder(&g->bodyShadow);
@@ -70,7 +76,7 @@ s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
     g->pointCount = PathPtr::NumPoints(&g->path);
     g->gravity = kFall;
     g->terminalVelocity = kMaxFall;
-    const Vec3* offset = gnarl_cylinder_offset();
+    const Vec3* offset = data_binding<const Vec3>("unchained_gnarl.cylinder_offset");
     const Vec3 none = {0, 0, 0};
     dCcAcPos_c::InitWithOwner(&g->cylinder, g, offset ? offset : &none, kRadius, kHeight, kCylinderFlags, kAttack);
     g->motionAngle[1] = g->targetYaw = g->rotation[1];
@@ -89,11 +95,10 @@ s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
 }
 
 s32 UnchainedGnarl::CleanupResources(UnchainedGnarl* g) {
-    if (const GnarlFiles* files = gnarl_files()) {
-        SharedFilePtr* held[5] = {files->body, files->link, files->anims[0], files->anims[1], files->shadow};
-        for (int i = 0; i < 5; ++i)
-            if ((g->filesHeld & (1 << i)) && held[i]) SharedFilePtr::Release(held[i]);
-    }
+    const GnarlFiles files = gnarl_files();
+    SharedFilePtr* held[5] = {files.body, files.link, files.anims[0], files.anims[1], files.shadow};
+    for (int i = 0; i < 5; ++i)
+        if ((g->filesHeld & (1 << i)) && held[i]) SharedFilePtr::Release(held[i]);
     if (g->filesHeld & kHeldShared) ReleaseSharedBlockModels();
     g->filesHeld = 0;
     return 1;
@@ -102,8 +107,8 @@ s32 UnchainedGnarl::CleanupResources(UnchainedGnarl* g) {
 // ---- The state ----
 
 void UnchainedGnarl::Enter(UnchainedGnarl* g) {
-    if (const GnarlFiles* files = gnarl_files())
-        if ((g->filesHeld & 4) && files->anims[0]) ModelAnim::SetAnim(&g->body, files->anims[0]->data.get(), 0, kOne, 0);
+    SharedFilePtr* bite = gnarl_files().anims[0];
+    if ((g->filesHeld & 4) && bite) ModelAnim::SetAnim(&g->body, bite->data.get(), 0, kOne, 0);
 }
 
 void UnchainedGnarl::UpdateChain() {
@@ -165,7 +170,8 @@ void UnchainedGnarl::Tick(UnchainedGnarl* g) {
     Animation::Advance(&g->body.anim);
     g->UpdateChain();
     const Vec3 none = {0, 0, 0};
-    dCcAcPos_c::UpdatePos(&g->cylinder, gnarl_cylinder_offset() ? gnarl_cylinder_offset() : &none);
+    const Vec3* offset = data_binding<const Vec3>("unchained_gnarl.cylinder_offset");
+    dCcAcPos_c::UpdatePos(&g->cylinder, offset ? offset : &none);
     if (g->cylinder.hitFlags) {
         dActor_c* who = dActor_c::FindWithUniqueId(g->cylinder.hitOwnerId);
         const bool egg = who && who->profileId == kProfileDinnetEgg && (g->cylinder.hitFlags & kEggFlag);
@@ -207,7 +213,7 @@ void UnchainedGnarl::UpdateMatrices() {
     Mtx43::LoadTranslation(&body.transform, position.x >> 3, position.y >> 3, position.z >> 3);
     Mtx43::RotateZYX(&body.transform, rotation[0], rotation[1], rotation[2]);
     dActor_c::UpdateShadow(this, &bodyShadow, &body.transform, kBodyShadowRadius, kShadowDepth, 15);
-    const Matrix4x3* orientation = gnarl_link_orientation();
+    const Matrix4x3* orientation = data_binding<const Matrix4x3>("unchained_gnarl.link_orientation");
     for (int i = 0; i < kGnarlLinks; ++i) {
         Matrix4x3& m = links[i].transform;
         if (orientation) m = *orientation;

@@ -9,7 +9,11 @@
 //
 // Start: the factory (the hosting row's, 1956 bytes) and InitResources. Stop:
 // CleanupResources gives back its five files and the two shared models.
-// State: the actor's own fields. Game thread only.
+// State: the actor's own fields. Its five files, its cylinder's offset and
+// the links' fixed orientation are the game data's (keys unchained_gnarl.*):
+// without the files the ball stands undrawn, without the offset its cylinder
+// sits at its position, without the orientation the links are unturned.
+// Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -20,6 +24,16 @@
 #include "src/models/model.h"
 
 struct fBase_c;
+struct SharedFilePtr;
+
+// Its files as the game's data gives them (null entries: none carried).
+struct GnarlFiles {
+    SharedFilePtr* body;
+    SharedFilePtr* link;
+    SharedFilePtr* anims[2];  // the bite first
+    SharedFilePtr* shadow;
+};
+GnarlFiles gnarl_files();
 
 inline constexpr u16 kProfileUnchainedGnarl = 337;
 inline constexpr u32 kUnchainedGnarlFactorySize = 1956;

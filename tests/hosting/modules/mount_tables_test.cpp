@@ -49,6 +49,21 @@ TEST(MountTables, GoodRowsAreReadWithTheirHomes) {
     EXPECT_NE(mount_tables_emit(MountTables{}, "folder").find("return {nullptr, 0}; }"), std::string::npos);
 }
 
+// A record kind's rows are plain pairs: five fields, the pair inside its home.
+TEST(MountTables, ARecordKindsRowsArePairsOfTheirHome) {
+    MountTables t;
+    std::string error;
+    ASSERT_TRUE(state_mounts_read(mounts("Trapdoor\t0\tdata_a\t0\t02112a78\nTrapdoor\t1\tdata_a\t16\t02112a88\n"
+                                         "TunnoMole\t0\tdata_b\t0\t0212e000\n"),
+                                  kHomes, t, error))
+        << error;
+    ASSERT_EQ(t.kinds.size(), 2u);
+    EXPECT_EQ(t.kinds[0].rows[1].offset, 16u) << "records need not lie back to back";
+    MountTables past;
+    EXPECT_FALSE(state_mounts_read(mounts("TunnoMole\t0\tdata_b\t4\t0212e000\n"), kHomes, past, error));
+    EXPECT_NE(error.find("offset 4 and 8 bytes leave data_b"), std::string::npos) << error;
+}
+
 TEST(MountTables, ARowThatBreaksARuleIsRefusedWithItsLine) {
     struct Case {
         const char* what;
@@ -98,6 +113,11 @@ TEST(MountTables, TheGamesTablesGiveEveryMountAndCrossWord) {
     for (std::size_t k = 0; k < std::size(kStateMountKindNames); ++k) {
         MountKind m{kStateMountKindNames[k], {}};
         m.rows.resize(kStateMountKindRows[k]);
+        whole.kinds.push_back(m);
+    }
+    for (std::size_t k = 0; k < std::size(kStateRecordKindNames); ++k) {
+        MountKind m{kStateRecordKindNames[k], {}};
+        m.rows.resize(kStateRecordKindRows[k]);
         whole.kinds.push_back(m);
     }
     for (std::size_t k = 0; k < std::size(kSeatRowKindNames); ++k) {

@@ -16,10 +16,47 @@
 #include "src/actors/castle/painting.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 using namespace slot;
+
+// The classes' tables in their modules' data, the cap's with its two words
+// past slot 30, the Plesko's type-information record and the painting's
+// texture records: the test program's own, bound under their keys for the
+// whole program.
+BgActorSeat g_solid[9];
+u32 g_actor[9][33];
+u32 g_type_info[2];
+PaintingTexture g_textures[19];
+struct GameTables : testing::Environment {
+    TestGameData data;
+    void SetUp() override {
+        data.bind("course_casts.clk_rotating_cube.class_table", g_solid[0].word)
+            .bind("course_casts.clk_pendulum.class_table", g_solid[1].word)
+            .bind("course_casts.clk_conveyor_belt.class_table", g_solid[2].word)
+            .bind("course_casts.clk_moving_bar.class_table", g_solid[3].word)
+            .bind("course_casts.clk_rotating_gear.class_table", g_solid[4].word)
+            .bind("course_casts.clk_moving_cube.class_table", g_solid[5].word)
+            .bind("course_casts.clk_moving_beam.class_table", g_solid[6].word)
+            .bind("course_casts.shutter_cav.class_table", g_solid[7].word)
+            .bind("course_casts.work_elevator.class_table", g_solid[8].word)
+            .bind("course_casts.plesko.class_table", g_actor[0], 124)
+            .bind("course_casts.plesko_cap.class_table", g_actor[1], 132)
+            .bind("course_casts.rolling_rock.class_table", g_actor[2], 124)
+            .bind("course_casts.masklet.class_table", g_actor[3], 124)
+            .bind("course_casts.duskflap.class_table", g_actor[4], 124)
+            .bind("castle.painting.class_table", g_actor[5], 124)
+            .bind("runtime_spawns.fireball.class_table", g_actor[6], 124)
+            .bind("runtime_spawns.bubble.class_table", g_actor[7], 124)
+            .bind("runtime_spawns.dinnet_egg.class_table", g_actor[8], 124)
+            .bind("course_casts.plesko.type_info", g_type_info)
+            .bind("castle.painting.texture_records", g_textures);
+    }
+    void TearDown() override { data.clear(); }
+};
+testing::Environment* const kGameTables = testing::AddGlobalTestEnvironment(new GameTables);
 
 struct Row {
     const char* name;
@@ -32,24 +69,24 @@ struct Row {
 
 std::vector<Row> rows() {
     return {
-        {"CLK_ROTATING_CUBE", seat_ClkRotatingCube, image_course_cast_table(kClkRotatingCube).word, true, true, {}},
-        {"CLK_PENDULUM", seat_daObjCtMecha03_c, image_course_cast_table(kClkPendulum).word, true, true, {}},
-        {"CLK_CONVEYOR_BELT", seat_daObjCtMecha04_c, image_course_cast_table(kClkConveyor).word, true, true, {}},
-        {"CLK_MOVING_BAR", seat_daObjCtMecha05_c, image_course_cast_table(kClkMovingBar).word, true, true, {}},
-        {"CLK_ROTATING_GEAR", seat_CLK_MovingBar, image_course_cast_table(kClkRotatingGear).word, true, true, {}},
-        {"CLK_MOVING_CUBE", seat_ClkMovingCube, image_course_cast_table(kClkMovingCube).word, true, true, {}},
-        {"CLK_MOVING_BEAM", seat_CLK_MovingBeam, image_course_cast_table(kClkMovingBeam).word, true, true, {}},
-        {"PLESKO", seat_Plesko, image_actor_table(kPlesko).word, false, true, {}},
-        {"PLESKO_CAP", seat_daPuwakCap_c, image_actor_table(kPleskoCap).word, false, true, {{3, 1}, {18, 4}}},
-        {"ROLLING_ROCK", seat_RollingRock, image_actor_table(kRollingRock).word, false, true, {{29, 0}}},
-        {"SHUTTER_CAV", seat_daObjCvShutter_c, image_course_cast_table(kShutterCav).word, true, true, {}},
-        {"MASKLET", seat_daYurei_Bokur_c, image_actor_table(kMasklet).word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
-        {"DUSKFLAP", seat_Duskflap, image_actor_table(kDuskflap).word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
-        {"WORK_ELEVATOR", seat_WorkElevator, image_course_cast_table(kWorkElevator).word, true, true, {}},
-        {"FIREBALL", seat_Fireball, image_actor_table(kFireballId).word, false, false, {{3, 1}, {9, 1}}},
+        {"CLK_ROTATING_CUBE", seat_ClkRotatingCube, image_course_cast_table(kClkRotatingCube)->word, true, true, {}},
+        {"CLK_PENDULUM", seat_daObjCtMecha03_c, image_course_cast_table(kClkPendulum)->word, true, true, {}},
+        {"CLK_CONVEYOR_BELT", seat_daObjCtMecha04_c, image_course_cast_table(kClkConveyor)->word, true, true, {}},
+        {"CLK_MOVING_BAR", seat_daObjCtMecha05_c, image_course_cast_table(kClkMovingBar)->word, true, true, {}},
+        {"CLK_ROTATING_GEAR", seat_CLK_MovingBar, image_course_cast_table(kClkRotatingGear)->word, true, true, {}},
+        {"CLK_MOVING_CUBE", seat_ClkMovingCube, image_course_cast_table(kClkMovingCube)->word, true, true, {}},
+        {"CLK_MOVING_BEAM", seat_CLK_MovingBeam, image_course_cast_table(kClkMovingBeam)->word, true, true, {}},
+        {"PLESKO", seat_Plesko, image_actor_table(kPlesko)->word, false, true, {}},
+        {"PLESKO_CAP", seat_daPuwakCap_c, image_actor_table(kPleskoCap)->word, false, true, {{3, 1}, {18, 4}}},
+        {"ROLLING_ROCK", seat_RollingRock, image_actor_table(kRollingRock)->word, false, true, {{29, 0}}},
+        {"SHUTTER_CAV", seat_daObjCvShutter_c, image_course_cast_table(kShutterCav)->word, true, true, {}},
+        {"MASKLET", seat_daYurei_Bokur_c, image_actor_table(kMasklet)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"DUSKFLAP", seat_Duskflap, image_actor_table(kDuskflap)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"WORK_ELEVATOR", seat_WorkElevator, image_course_cast_table(kWorkElevator)->word, true, true, {}},
+        {"FIREBALL", seat_Fireball, image_actor_table(kFireballId)->word, false, false, {{3, 1}, {9, 1}}},
         {"GORRAK_SHOCKWAVES", seat_GorrakShockwaves, GorrakShockwaves_seat().word, false, false, {}},
-        {"BUBBLE", seat_daObjAbuku_c, image_actor_table(kBubble).word, false, false, {{3, 1}, {9, 1}}},
-        {"DINNET_EGG", seat_DinnetEgg, image_actor_table(kDinnetEgg).word, false, false, {}},
+        {"BUBBLE", seat_daObjAbuku_c, image_actor_table(kBubble)->word, false, false, {{3, 1}, {9, 1}}},
+        {"DINNET_EGG", seat_DinnetEgg, image_actor_table(kDinnetEgg)->word, false, false, {}},
     };
 }
 
@@ -79,13 +116,15 @@ TEST(CourseCastSeats, EveryTableHoldsItsSetItsTrapsAndItsOwnSlots) {
         for (auto [k, want] : r.constants) EXPECT_EQ(dispatch(&object, r.words, k), want) << r.name << " slot " << k;
     }
     // Slot 17 of a cast is its deleting destructor, not the set's trap there.
-    EXPECT_NE(image_actor_table(kPlesko).word[17], image_actor_table(kPlesko).word[13]);
+    EXPECT_NE(image_actor_table(kPlesko)->word[17], image_actor_table(kPlesko)->word[13]);
     // One family per set: every cast shares its trap words, every spawn its own.
-    EXPECT_EQ(image_actor_table(kPlesko).word[13], image_course_cast_table(kClkRotatingCube).word[13]);
-    EXPECT_EQ(image_actor_table(kFireballId).word[13], GorrakShockwaves_seat().word[13]);
-    EXPECT_NE(image_actor_table(kPlesko).word[13], image_actor_table(kFireballId).word[13]);
-    EXPECT_EQ(image_daPuwakCap_c_extra_words()[0], 0u);
-    EXPECT_EQ(image_daPuwakCap_c_extra_words()[1], image_daPuwak_c_type_info());
+    EXPECT_EQ(image_actor_table(kPlesko)->word[13], image_course_cast_table(kClkRotatingCube)->word[13]);
+    EXPECT_EQ(image_actor_table(kFireballId)->word[13], GorrakShockwaves_seat().word[13]);
+    EXPECT_NE(image_actor_table(kPlesko)->word[13], image_actor_table(kFireballId)->word[13]);
+    // The cap's words past slot 30: cleared, then the type record's address.
+    EXPECT_EQ(image_actor_table(kPleskoCap)->word, g_actor[1]) << "the image's table";
+    EXPECT_EQ(g_actor[1][31], 0u);
+    EXPECT_EQ(g_actor[1][32], p32_narrow(g_type_info));
 }
 
 TEST(CourseCastSeats, TheTrapsNameTheirFamilyAndDeclineTheActor) {
@@ -93,9 +132,9 @@ TEST(CourseCastSeats, TheTrapsNameTheirFamilyAndDeclineTheActor) {
     seat_Fireball();
     FakeActor plesko, fireball;
     plesko.profile_id = kPlesko;
-    plesko.table = image_actor_table(kPlesko).address();
+    plesko.table = image_actor_table(kPlesko)->address();
     fireball.profile_id = kFireballId;
-    fireball.table = image_actor_table(kFireballId).address();
+    fireball.table = image_actor_table(kFireballId)->address();
     EXPECT_DEATH(slot_call<Virtual38>(&plesko, 0u, nullptr),
                  "UNHOSTED: cav-cast vtable slot 14 is not hosted \\(actor id 168 .*unhosted cav-cast vtable slot 14 on id 168");
     EXPECT_DEATH(slot_call<Virtual34>(&fireball, 0u, nullptr),
@@ -123,7 +162,7 @@ TEST(Painting, ABehaviorBeforeInitIsRefusedAndReportedOnTheFirstAndThe257th) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         seat_Painting();
         static FakePainting painting;
-        painting.table = image_actor_table(kPaintingId).address();
+        painting.table = image_actor_table(kPaintingId)->address();
         testing::internal::CaptureStderr();
         int refused = 0;
         for (int i = 0; i < 513; ++i) refused += slot_call<Behavior>(&painting) == 1;
@@ -140,7 +179,7 @@ TEST(Painting, ABehaviorBeforeInitIsRefusedAndReportedOnTheFirstAndThe257th) {
 }
 
 TEST(Painting, OnlyOverlayEightyClearsTheTextureCache) {
-    u8* records = painting_texture_records();
+    u8* records = reinterpret_cast<u8*>(g_textures);
     std::memset(records, 0xAB, 19 * 24);
     painting_texture_cache_clear(79);
     EXPECT_EQ(records[0], 0xAB);

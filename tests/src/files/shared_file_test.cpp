@@ -32,13 +32,13 @@
 #include "src/models/bmd.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/synthetic_model.h"
 
 namespace {
 KeyVariantModelTables g_key_tables{};
 }  // namespace
 
-KeyVariantModelTables* key_variant_model_tables() { return &g_key_tables; }
 
 namespace {
 
@@ -207,6 +207,9 @@ TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOneAndGivesThem
         SharedFilePtr::Construct(&plain, 1);
         SharedFilePtr::Construct(&packed, 2);
         SharedFilePtr::Construct(&alone, 1);
+        TestGameData data;
+        data.bind("files.key_variant_models", &g_key_tables, sizeof g_key_tables);
+        EXPECT_EQ(key_variant_model_tables(), &g_key_tables);
         g_key_tables = {};
         g_key_tables.first[3] = &plain;
         g_key_tables.second[3] = &packed;

@@ -37,6 +37,7 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/synthetic_model.h"
 
 // ---- The game's data for the Player: records over the fixture's files ----
@@ -61,7 +62,6 @@ u32 player_entry_kind_count() { return g_entry_kinds; }
 GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
 u8 game_entry_reason() { return g_entry_reason; }
 s8 game_level_left() { return g_level_left; }
-KeyVariantModelTables* key_variant_model_tables() { return &g_key_tables; }
 
 namespace {
 
@@ -158,7 +158,10 @@ protected:
         g_key_tables.second[2] = model();
         g_key_tables.first[0] = model();
     }
+    // The key variants' tables, bound under their key.
+    TestGameData data;
     void SetUp() override {
+        data.bind("files.key_variant_models", &g_key_tables, sizeof g_key_tables);
         Memory::defaultHeapPtr() = test_heap();
         Memory::gameHeapPtr() = test_heap();
         InitTexVramAllocators(0x80000, 0x18000);

@@ -22,6 +22,7 @@
 #include "host/frame/selftest/selftest_services.h"
 #include "hal/online/comms_seam.h"
 #include "host/startup/startup_state.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -36,7 +37,11 @@ bool g_saves = true;
 bool g_load_restores_lock = true, g_load_restores_hw = true;
 u32 g_saved_lock = 0;
 u64 g_saved_hw = 0;
-u16 g_gap = 0, g_saved_gap = 0;
+// The castle overlay's gap the watch reads (its halfword at +12), bound under
+// its key in every child.
+u16 g_gap_words[20] = {};
+u16& g_gap = g_gap_words[6];
+u16 g_saved_gap = 0;
 bool g_load_restores_gap = true;
 }  // namespace
 
@@ -57,9 +62,6 @@ u64 savestate_hw_hash() { return g_hw; }
 
 // The watched halfword of the castle overlay: changed with the world on frame 7,
 // put back by a load when the case says so; the state captures none of it.
-u16* ss_watch_gap_halfword() { return &g_gap; }
-const u8* ss_watch_water_record() { return nullptr; }
-const u16* ss_watch_water_id() { return nullptr; }
 bool savestate_captures(const void*, unsigned) { return false; }
 
 // The player as the per-pass lines read it, and the watched head words.
@@ -142,6 +144,8 @@ ChildRun run_steps(const ChildEnv& env, const TempDir& folder, int last) {
     Done done{};
     return run_in_child(env, done, [&](Done&) {
         if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        static TestGameData data;
+        data.bind("selftest.watch.castle_gap", g_gap_words);
         StartupState state;
         state.selftest_frames = 300;
         FramePass pass(state);

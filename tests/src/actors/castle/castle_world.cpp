@@ -4,28 +4,33 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
+#include "hosting/init/init_services.h"
+#include "hosting/p32.h"
 #include "hosting/seats/common_actor_seats.h"
+#include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/seat_services.h"
+#include "hosting/states/state_mount_rows.h"
 #include "qvo/backup/backup_services.h"
 #include "src/actors/castle/basement.h"
+#include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/clock.h"
 #include "src/actors/castle/cupboard.h"
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/painting.h"
-#include "hosting/seats/course_cast_seats.h"
 #include "src/actors/castle/princess.h"
-#include "src/actors/castle/sporr.h"
-#include "src/actors/castle/wall_sign.h"
-#include "src/actors/common/power_star.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
+#include "src/actors/castle/wall_sign.h"
 #include "src/actors/common/one_up_mushroom.h"
+#include "src/actors/common/power_star.h"
 #include "src/camera/camera.h"
 #include "src/collision/bgw.h"
+#include "src/files/shared_file.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
@@ -33,6 +38,7 @@
 #include "src/framework/process_list.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "src/minigames/framework/minigame_menu_words.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
@@ -41,6 +47,7 @@
 #include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
@@ -55,7 +62,37 @@ alignas(16) u8 g_player_block[sizeof(Player)];
 SharedFilePtr g_files[3];
 SharedFilePtr g_extra_file;
 TextBoxBytes g_text_box{};
-u32 g_second_key = 0;
+
+// The game data the world binds (static storage: the actors keep 32-bit
+// pointers into it). The door kind table's rows, the star door's leaf vector,
+// the mushroom people's thresholds, the clock's rates and the painting's
+// tables (its texture records empty at every start); the lock and star door
+// models are the world's model.
+DoorKindRow g_door_rows[17];
+u32 g_door_row_count = 0;
+Vec3 g_leaf_vector;
+const u8 g_thresholds[3] = {3, 10, 20};
+const s16 g_turn_rates[2] = {0x40, 0x10};  // long, short
+RippleParams g_ripples[kRippleRecords];
+PaintingTexture g_pictures[19];
+u8 g_grid_sizes[7] = {5, 6, 7, 8, 9, 10, 255};
+TestGameData* g_data = nullptr;
+
+// No rows: the key unbound (a world without the table).
+void bind_door_rows() {
+    if (g_data && g_door_row_count) g_data->bind("castle.door_kinds", g_door_rows, g_door_row_count * sizeof(DoorKindRow));
+}
+
+// The file table of the world: the classes' files by their numbers, each the
+// world's model, animation, mesh or extra model (the camera operator's lens
+// a texture sequence).
+constexpr u32 kHandles = 1460;
+u16 g_handles[kHandles];
+P32<u16> g_kept_table = nullptr;
+u32 g_kept_count = 0;
+// The door animation, file 39944: member 8 of the shared archive ar1.
+constexpr int kDoorArchiveSlot = 7;
+constexpr u32 kDoorAnimFile = 39944;
 
 ActorSeat& plain_seat() {
     static ActorSeat seat{};
@@ -107,13 +144,65 @@ const ActorClassRow* rows() {
     return table;
 }
 
+Bytes door_archive() {
+    const FsArchiveSlot& slot = fs_archive_slots[kDoorArchiveSlot];
+    std::vector<Bytes> members(slot.end - slot.first, Bytes(16, 0));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < members.size(); ++i) names.push_back("m" + std::to_string(i));
+    members[kDoorAnimFile - slot.first] = synthetic_model::bca(kDoorFrames, 0, 0, 0);
+    return build_narc(members, names);
+}
+
 FixtureCart& cart() {
-    static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
-                                              {"obj/castle.bmd", synthetic_model::bmd()},
-                                              {"obj/extra.bmd", synthetic_model::bmd()},
-                                              {"obj/door.bca", synthetic_model::bca(kDoorFrames, 0, 0, 0)},
-                                              {"obj/castle.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
+    static FixtureCart* c = mount_world_cart(
+        {{"BUILDTIME", Bytes(40, 'x')},
+         {"obj/castle.bmd", synthetic_model::bmd()},
+         {"obj/extra.bmd", synthetic_model::bmd()},
+         {"obj/door.bca", synthetic_model::bca(kDoorFrames, 0, 0, 0)},
+         {"obj/castle.kcl", kcl_fixture::build(kcl_fixture::test_scene())},
+         {"obj/lens.btp", synthetic_model::btp()},
+         {std::string(fs_archive_slots[kDoorArchiveSlot].path.get() + 1), door_archive()}});
     return *c;
+}
+
+void install_handles(FixtureCart& c) {
+    const u16 model = u16(c.id_of("obj/castle.bmd")), anim = u16(c.id_of("obj/door.bca"));
+    const u16 mesh = u16(c.id_of("obj/castle.kcl")), extra = u16(c.id_of("obj/extra.bmd"));
+    std::memset(g_handles, 0, sizeof g_handles);
+    struct Given {
+        u16 number, id;
+    };
+    const Given given[] = {
+        {727, model}, {728, anim}, {729, u16(c.id_of("obj/lens.btp"))},                   // the camera operator
+        {932, model}, {933, anim}, {934, anim}, {935, anim}, {936, anim}, {937, anim}, {1106, extra},  // the rabbit
+        {1449, model}, {1450, mesh}, {1451, extra}, {1452, mesh},                          // the basement
+        {860, model}, {861, anim}, {862, anim},                                            // the mushroom people
+        {1011, model}, {1008, anim}, {1009, anim}, {1010, anim}, {1012, anim}, {1014, anim}, {1015, anim},
+        {1017, anim},                                                                      // the princess
+        {1140, model},                                                                     // the wall sign
+        {1455, model}, {1456, mesh},                                                       // the trapdoor
+        {721, model}, {722, anim}, {723, anim}, {724, anim}, {725, anim}, {726, model},    // the mole
+        {1457, model}, {1458, model}, {1459, model},                                       // the clock
+    };
+    for (const Given& g : given) g_handles[g.number] = g.id;
+    g_kept_table = ov0_handle_table;
+    g_kept_count = ov0_handle_table_count;
+    ov0_handle_table = g_handles;
+    ov0_handle_table_count = kHandles;
+}
+
+// Every reference the classes build from a number, given back whole: the
+// static references on the game's destructor chain (their exit is the one
+// the camera operator's model reference has).
+void release_class_files() {
+    const u32 known = p32_narrow(cirrop_bro_files()->model.get());
+    u32 exit_word = 0;
+    for (u32 link = game_dtor_chain_head(); link; link = p32_widen<GlobalDestructorNode>(link)->next)
+        if (p32_widen<GlobalDestructorNode>(link)->object == known) exit_word = p32_widen<GlobalDestructorNode>(link)->destructor;
+    for (u32 link = game_dtor_chain_head(); link; link = p32_widen<GlobalDestructorNode>(link)->next) {
+        const GlobalDestructorNode* node = p32_widen<GlobalDestructorNode>(link);
+        if (exit_word && node->destructor == exit_word) actor_world::release_all(p32_widen<SharedFilePtr>(node->object));
+    }
 }
 
 }  // namespace
@@ -133,15 +222,27 @@ void player_state(Player* p, int state) {
     p->mCurrentState = player_state_object_by_index(u32(state));
 }
 u32& save_word(int n) { return data_0209caa0()[n & 3]; }
-u32& second_key_word() { return g_second_key; }
+u32& second_key_word() { return game_second_key_word(); }
 TextBoxBytes& text_box() { return g_text_box; }
 SharedFilePtr* model_file() { return &g_files[0]; }
 SharedFilePtr* anim_file() { return &g_files[1]; }
 SharedFilePtr* mesh_file() { return &g_files[2]; }
-std::vector<DoorKindRow>& door_rows() {
-    static std::vector<DoorKindRow> rows;
-    return rows;
+void door_rows(std::initializer_list<DoorKindRow> rows) {
+    std::memset(g_door_rows, 0, sizeof g_door_rows);
+    g_door_row_count = 0;
+    for (const DoorKindRow& r : rows)
+        if (g_door_row_count < 17) g_door_rows[g_door_row_count++] = r;
+    bind_door_rows();
 }
+void door_row(u32 kind, const DoorKindRow& row) {
+    if (kind >= 17) return;
+    g_door_rows[kind] = row;
+    if (kind >= g_door_row_count) g_door_row_count = kind + 1;
+    bind_door_rows();
+}
+u32 door_row_count() { return g_door_row_count; }
+RippleParams* ripple_records() { return g_ripples; }
+u8* grid_sizes() { return g_grid_sizes; }
 
 void frames(int n) {
     on_low_stack([n] {
@@ -187,6 +288,23 @@ void registration_pass() {
 
 void World::SetUp() {
     FixtureCart& c = cart();
+    install_handles(c);
+    fs_archive_slots[kDoorArchiveSlot].name = "ar1";
+    g_data = &data;
+    std::memset(g_door_rows, 0, sizeof g_door_rows);
+    g_door_row_count = 0;
+    g_leaf_vector = {};
+    data.bind("castle.door.star_sign_model", &g_files[0], sizeof(SharedFilePtr))
+        .bind("castle.door.common_lock_model", &g_files[0], sizeof(SharedFilePtr))
+        .bind("castle.star_door.model", &g_files[0], sizeof(SharedFilePtr))
+        .bind("castle.star_door.leaf_vector", &g_leaf_vector, sizeof g_leaf_vector)
+        .bind("castle.sporr.star_thresholds", g_thresholds, sizeof g_thresholds)
+        .bind("castle.clock.turn_rates", g_turn_rates, sizeof g_turn_rates)
+        .bind("castle.painting.ripple_records", g_ripples, sizeof g_ripples)
+        .bind("castle.painting.grid_sizes", g_grid_sizes, sizeof g_grid_sizes)
+        .bind("castle.painting.texture_records", g_pictures, sizeof g_pictures);
+    std::memset(g_pictures, 0, sizeof g_pictures);
+    bind_door_rows();
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();  // no mesh of an earlier test
     stage_words_reset_for_tests();
@@ -208,9 +326,9 @@ void World::SetUp() {
     sound_entry_state().music_.musicVolumeTarget = 127;
     sound_entry_state().music_.musicVolume = 127 << 12;
     g_text_box = {};
-    g_second_key = 0;
+    game_second_key_word() = 0;
     level_patches() = 0;
-    menu_modes().clear();
+    minigame_menu_mode() = kNoMenu;
     std::memset(data_0209caa0(), 0, kSaveRecordBytes);
     g_files[0] = {u16(c.id_of("obj/castle.bmd")), 0, 0, nullptr};
     g_files[1] = {u16(c.id_of("obj/door.bca")), 0, 0, nullptr};
@@ -240,6 +358,13 @@ void World::TearDown() {
     frames(1);
     for (SharedFilePtr* h : {&g_files[0], &g_files[1], &g_files[2], &g_extra_file})
         actor_world::release_all(h);
+    release_class_files();
+    fs_archive_slots_unload_all();
+    fs_archive_slots[kDoorArchiveSlot].name = nullptr;
+    data.clear();
+    g_data = nullptr;
+    ov0_handle_table = g_kept_table;
+    ov0_handle_table_count = g_kept_count;
     level_object_state().camera = nullptr;
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
@@ -251,10 +376,7 @@ void World::TearDown() {
 
 SharedFilePtr* extra_file() { return &g_extra_file; }
 
-std::vector<u32>& menu_modes() {
-    static std::vector<u32> modes;
-    return modes;
-}
+u32& menu_mode() { return minigame_menu_mode(); }
 
 int& level_patches() {
     static int n = 0;
@@ -276,47 +398,7 @@ void give_stars(int n) {
 
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
 int GetLocalPlayerIndex() { return 0; }
-u32* game_second_key_word() { return &castle_world::second_key_word(); }
 TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
-DoorKindTable door_kind_table() {
-    auto& rows = castle_world::door_rows();
-    return {rows.data(), u32(rows.size())};
-}
-const DoorFiles* door_files() {
-    static DoorFiles files;
-    files.animation = castle_world::anim_file();
-    files.starSign = castle_world::model_file();
-    files.commonLock = castle_world::model_file();
-    files.starDoor = castle_world::model_file();
-    return &files;
-}
-Vec3* star_door_leaf_vector() {
-    static Vec3 v;
-    return &v;
-}
-const BgActorFiles* switch_pillar_files() {
-    static BgActorFiles files;
-    files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
-    return &files;
-}
-const BgActorFiles* basement_water_files() {
-    static BgActorFiles files;
-    files = {castle_world::extra_file(), castle_world::mesh_file(), nullptr};
-    return &files;
-}
-const CirropBroFiles* cirrop_bro_files() {
-    static CirropBroFiles files;
-    files = {castle_world::model_file(), castle_world::anim_file(), nullptr};
-    return &files;
-}
-const RabbitFiles* rabbit_files() {
-    static RabbitFiles files;
-    SharedFilePtr* m = castle_world::model_file();
-    SharedFilePtr* a = castle_world::anim_file();
-    files = {m, a, a, a, a, a, castle_world::extra_file()};
-    return &files;
-}
-void minigame_menu_mode_set(u32 mode) { castle_world::menu_modes().push_back(mode); }
 // One level path: four nodes around the origin, 300.0 apart.
 const PathRecord* level_path_record(u32 index) {
     static const PathRecord path{0, 4, 0, 0, 0x80};
@@ -327,49 +409,11 @@ PathNodes level_path_nodes() {
     return {nodes, 4};
 }
 void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
-// The star doors of 12, 30, 50 and 80 stars.
-StarDoorKindTable star_door_kind_table() {
-    static const StarDoorKindRow rows[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 30, 39}, {80, 8, 31, 36}};
-    return {rows, 4};
-}
-// The talkers: the world's model and animation for every file, three star
-// thresholds, no head node.
-const SporrFiles* sporr_files() {
-    static SporrFiles files;
-    files = {castle_world::model_file(), castle_world::anim_file(), castle_world::anim_file()};
-    return &files;
-}
-const u8* sporr_star_thresholds() {
-    static const u8 thresholds[3] = {3, 10, 20};
-    return thresholds;
-}
-const PrincessFiles* princess_files() {
-    static PrincessFiles files;
-    files.model = castle_world::model_file();
-    for (auto& a : files.anims) a = castle_world::anim_file();
-    return &files;
-}
-SharedFilePtr* wall_sign_model_file() { return castle_world::model_file(); }
-const BgActorFiles* trapdoor_files() {
-    static BgActorFiles files;
-    files = {castle_world::model_file(), castle_world::mesh_file(), nullptr};
-    return &files;
-}
-// The mole's files: the world's model and animation.
-const TunnoMoleFiles* tunno_mole_files() {
-    static TunnoMoleFiles files;
-    SharedFilePtr* a = castle_world::anim_file();
-    files = {castle_world::model_file(), a, a, a, a, castle_world::model_file()};
-    return &files;
-}
-// The clock's models and the hands' rates (long 0x40, short 0x10).
-const ClockFiles* clock_files() {
-    static ClockFiles files;
-    SharedFilePtr* m = castle_world::model_file();
-    files = {m, m, m};
-    return &files;
-}
-const s16* clock_turn_rates() {
-    static const s16 rates[2] = {0x40, 0x10};
-    return rates;
+
+// The test program's state-record rows: the trapdoor's and the mole's, the
+// build's tables as their tests give them.
+StateMountBuildSet state_mount_build_rows() {
+    static const StateMountBuildKind kinds[] = {castle_world::trapdoor_record_kind(),
+                                                castle_world::mole_record_kind()};
+    return {kinds, 2};
 }

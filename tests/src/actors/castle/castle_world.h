@@ -1,23 +1,30 @@
 // The world the castle actors' tests stand on: a game heap, a scene, a
-// synthetic cartridge (a model, a door animation of 40 frames, a collision
-// mesh), the actor registry with the castle classes themselves and counted
-// stand-ins for what they spawn, one player listed as the local player in
-// seat 0, a save record and small synthetic tables in place of the
-// cartridge's (castle_world.cpp).
+// synthetic cartridge (a model, a door animation of 40 frames, also as member
+// 39944 of its shared archive, a collision mesh, a texture sequence) with a
+// file table that gives every file number the classes name one of those, the
+// actor registry with the castle classes themselves and counted stand-ins for
+// what they spawn, one player listed as the local player in seat 0, a save
+// record and small synthetic tables bound under the game data's keys
+// (castle_world.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
+#include "hosting/states/state_mount_rows.h"
 #include "src/actors/castle/castle_services.h"
+#include "src/actors/castle/door.h"
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 struct Camera;
 struct Player;
 struct SharedFilePtr;
+struct RippleParams;
 
 namespace castle_world {
 
@@ -45,13 +52,21 @@ TextBoxBytes& text_box();
 SharedFilePtr* model_file();
 SharedFilePtr* anim_file();
 SharedFilePtr* mesh_file();
-// The synthetic door kind table the world hands out (rows may be changed).
-std::vector<DoorKindRow>& door_rows();
+// The synthetic door kind table bound under its key (none at first): the
+// rows given, or one row set (the table grows to it; at most 17 rows).
+void door_rows(std::initializer_list<DoorKindRow> rows);
+void door_row(u32 kind, const DoorKindRow& row);
+u32 door_row_count();
+// The painting's 14 ripple records and its grid sizes ({5, 6, 7, 8, 9, 10,
+// 255}) bound under their keys.
+RippleParams* ripple_records();
+u8* grid_sizes();
 
 // The extra model file a kind may name.
 SharedFilePtr* extra_file();
-// The modes the minigame menu was asked to open in.
-std::vector<u32>& menu_modes();
+// The minigame menu's mode word (kNoMenu until the menu is asked for).
+inline constexpr u32 kNoMenu = 0xFFFFFFFF;
+u32& menu_mode();
 // How often the level's per-level patch ran.
 int& level_patches();
 // Gives the save record n stars (over the courses in order).
@@ -75,6 +90,12 @@ struct World : ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     dScene_c* scene = nullptr;
+    TestGameData data;
 };
+
+// The state-record rows of the test program's build tables: the trapdoor's
+// (trapdoor_test.cpp) and the burrowing mole's (tunno_mole_test.cpp).
+StateMountBuildKind trapdoor_record_kind();
+StateMountBuildKind mole_record_kind();
 
 }  // namespace castle_world

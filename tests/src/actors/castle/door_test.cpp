@@ -24,13 +24,13 @@ constexpr u16 kFacingFromBehind = 0x8000;
 struct Doors : castle_world::World {
     void SetUp() override {
         World::SetUp();
-        castle_world::door_rows() = {
+        castle_world::door_rows({
             row(-1, -1, 0, 50),  // 0: a plain door
             row(3, -1, 2, 51),   // 1: three stars, opened bit 2
             row(-1, 1, 3, 52),   // 2: a key door: key bit 1, opened bit 3
             row(5, -1, 17, 53),  // 3: a star door whose opened bit is past word 1
             row(-1, 31, 0, 54),  // 4: a key door whose key bit is past word 1
-        };
+        });
     }
     static DoorKindRow row(s8 requirement, s8 key, s8 opened, s16 message) {
         return DoorKindRow{castle_world::model_file(), nullptr, requirement, key, opened, 0, message, 0};
@@ -151,9 +151,8 @@ TEST_F(Doors, ACharacterDoorFreesItsCharacterAfterItsOpening) {
     // The whole case on one low stack (spawns keep the addresses of locals).
     castle_world::on_low_stack([&] {
         // Kind 9: the first character door (key variant 1), its key bit 4.
-        auto& rows = castle_world::door_rows();
-        while (rows.size() < 10) rows.push_back(row(-1, -1, 0, 60));
-        rows[9] = row(-1, 4, 5, 61);
+        for (u32 k = castle_world::door_row_count(); k < 9; ++k) castle_world::door_row(k, row(-1, -1, 0, 60));
+        castle_world::door_row(9, row(-1, 4, 5, 61));
         save_word(1) = 0x100u << 5;  // unlocked
         Door* d = door(9);
         ASSERT_NE(d, nullptr);

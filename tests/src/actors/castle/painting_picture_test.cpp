@@ -114,8 +114,8 @@ TEST_F(PaintingPicture, TheQuartersFollowTheProjectionStillAndRippling) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         XServer x(1400, 1000);
         c.expect(x.ok(), x.error());
-        // The test program's ripple records are its own static storage.
-        auto* records = const_cast<RippleParams*>(painting_ripple_records());
+        // The world's ripple records, bound under their key.
+        RippleParams* records = castle_world::ripple_records();
         c.expect(records != nullptr, "the ripple records");
         if (!records) return;
         for (u32 i = 0; i < kRippleRecords; ++i) records[i] = kStrongRipple;

@@ -22,13 +22,11 @@ using castle_world::player;
 
 constexpr RippleParams kRecord{16 * kWhole, 0x400, 100 * kWhole, 400 * kWhole, 60};
 
-// Static storage: the painting keeps 32-bit pointers to its record.
-RippleParams g_records[kRippleRecords];
-RippleParams* records() { return g_records; }
+// The world's ripple records, bound under their key.
+RippleParams* records() { return castle_world::ripple_records(); }
 void reset_records() {
-    for (RippleParams& r : g_records) r = kRecord;
+    for (u32 i = 0; i < kRippleRecords; ++i) records()[i] = kRecord;
 }
-u8 g_sizes[7] = {5, 6, 7, 8, 9, 10, 255};
 
 // The reference: the same wave in doubles (angles in turns, the decay
 // linear in r, the amplitude's step truncated as the record's integers are).
@@ -186,8 +184,6 @@ TEST_F(Paintings, TheSlidingPictureStartsAsideOnceItHasSlid) {
 
 }  // namespace
 
-const RippleParams* painting_ripple_records() { return records(); }
-const u8* painting_grid_sizes() { return g_sizes; }
 
 namespace {
 

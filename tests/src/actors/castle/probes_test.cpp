@@ -48,7 +48,7 @@ struct CastleProbes : castle_world::World {
     void SetUp() override {
         World::SetUp();
         g_talk_yes = false;
-        castle_world::door_rows() = {DoorKindRow{castle_world::model_file(), nullptr, -1, -1, 0, 0, 50, 0}};
+        castle_world::door_rows({DoorKindRow{castle_world::model_file(), nullptr, -1, -1, 0, 0, 50, 0}});
     }
     void TearDown() override {
         for (const char* name : {"VORNAX_TRACE_RABBITKEY", "VORNAX_RABBIT_TRIGGER", "VORNAX_RABBIT_PARAM",

@@ -93,7 +93,7 @@ TEST_F(RabbitKeys, TheQuestionLeadsToTheMinigameMenuOrEndsTheTalk) {
     castle_world::on_low_stack([&] {
         for (u8 answer : {2, 3}) {
             SCOPED_TRACE(answer);
-            castle_world::menu_modes().clear();
+            castle_world::menu_mode() = castle_world::kNoMenu;
             RabbitKey* k = key(1, {0, 150 * kWhole, 0});
             ASSERT_NE(k, nullptr);
             ASSERT_LT(until_collect(k, 600), 600);
@@ -109,9 +109,9 @@ TEST_F(RabbitKeys, TheQuestionLeadsToTheMinigameMenuOrEndsTheTalk) {
                 castle_world::frames(1);
                 castle_world::text_box() = {0, 0, 0, 0};
                 castle_world::frames(1);
-                EXPECT_EQ(castle_world::menu_modes(), std::vector<u32>{1});
+                EXPECT_EQ(castle_world::menu_mode(), 1u) << "the menu, opened from a level";
             } else {
-                EXPECT_TRUE(castle_world::menu_modes().empty());
+                EXPECT_EQ(castle_world::menu_mode(), castle_world::kNoMenu) << "no menu";
             }
             castle_world::frames(1);
             EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr) << "the key went";

@@ -118,11 +118,12 @@ TEST_F(Trapdoors, FlapsWithoutTheirSpawnerGo) {
 constexpr u32 kRomWords[kTrapStates] = {0x0211F100, 0x0211F120, 0x0211F140, 0x0211F160, 0x0211F180};
 StateMemberFn g_image_records[kTrapStates] = {{kRomWords[0], 0}, {kRomWords[1], 0}, {kRomWords[2], 0},
                                               {kRomWords[3], 0}, {kRomWords[4], 0}};
-CastleStateRecordRow g_record_rows[kTrapStates] = {{&g_image_records[0], kRomWords[0]},
-                                                 {&g_image_records[1], kRomWords[1]},
-                                                 {&g_image_records[2], kRomWords[2]},
-                                                 {&g_image_records[3], kRomWords[3]},
-                                                 {&g_image_records[4], kRomWords[4]}};
+u8* image_records() { return reinterpret_cast<u8*>(g_image_records); }
+const StateMountBuildRow g_record_rows[kTrapStates] = {{image_records(), 0, kRomWords[0], nullptr, nullptr},
+                                                       {image_records(), 8, kRomWords[1], nullptr, nullptr},
+                                                       {image_records(), 16, kRomWords[2], nullptr, nullptr},
+                                                       {image_records(), 24, kRomWords[3], nullptr, nullptr},
+                                                       {image_records(), 32, kRomWords[4], nullptr, nullptr}};
 
 TEST_F(Trapdoors, TheImagesRecordsAreSeatedAndRun) {
     for (u32 i = 0; i < kTrapStates; ++i) {
@@ -176,4 +177,4 @@ TEST(TrapdoorRecordSeat, AWrongRecordStopsWithItsName) {
 
 }  // namespace
 
-CastleStateRecordRows trapdoor_state_records() { return {g_record_rows, kTrapStates}; }
+StateMountBuildKind castle_world::trapdoor_record_kind() { return {"Trapdoor", g_record_rows, kTrapStates}; }

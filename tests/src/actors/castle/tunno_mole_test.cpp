@@ -117,10 +117,11 @@ TEST_F(Moles, TheEighthDefeatInAGroupSpawnsOneOneUp) {
 constexpr u32 kMoleRomWords[kMoleStates] = {0x0212E000, 0x0212E010, 0x0212E020, 0x0212E030, 0x0212E040, 0x0212E050};
 StateMemberFn g_mole_records[kMoleStates] = {{kMoleRomWords[0], 0}, {kMoleRomWords[1], 0}, {kMoleRomWords[2], 0},
                                              {kMoleRomWords[3], 0}, {kMoleRomWords[4], 0}, {kMoleRomWords[5], 0}};
-CastleStateRecordRow g_mole_rows[kMoleStates] = {
-    {&g_mole_records[0], kMoleRomWords[0]}, {&g_mole_records[1], kMoleRomWords[1]},
-    {&g_mole_records[2], kMoleRomWords[2]}, {&g_mole_records[3], kMoleRomWords[3]},
-    {&g_mole_records[4], kMoleRomWords[4]}, {&g_mole_records[5], kMoleRomWords[5]}};
+u8* mole_records() { return reinterpret_cast<u8*>(g_mole_records); }
+const StateMountBuildRow g_mole_rows[kMoleStates] = {
+    {mole_records(), 0, kMoleRomWords[0], nullptr, nullptr},  {mole_records(), 8, kMoleRomWords[1], nullptr, nullptr},
+    {mole_records(), 16, kMoleRomWords[2], nullptr, nullptr}, {mole_records(), 24, kMoleRomWords[3], nullptr, nullptr},
+    {mole_records(), 32, kMoleRomWords[4], nullptr, nullptr}, {mole_records(), 40, kMoleRomWords[5], nullptr, nullptr}};
 
 TEST_F(Moles, TheImagesRecordsAreSeatedAndRun) {
     for (u32 i = 0; i < kMoleStates; ++i) {
@@ -161,4 +162,4 @@ TEST(TunnoMoleRecordSeat, AWrongRecordStopsWithItsNumber) {
 
 }  // namespace
 
-CastleStateRecordRows tunno_mole_state_records() { return {g_mole_rows, kMoleStates}; }
+StateMountBuildKind castle_world::mole_record_kind() { return {"TunnoMole", g_mole_rows, kMoleStates}; }

@@ -49,7 +49,7 @@ std::vector<Corner> first_square(const std::vector<FrameTriangle>& tris) {
     return out;
 }
 
-const u32* seat_words() { return image_actor_table(kProfileOrangeBallBillboard).word; }
+const u32* seat_words() { return courses_world::billboard_table().word; }
 
 TEST_F(Billboard, TurnedAQuarterAboutYByItsYawAndNotTiltedByItsXAngle) {
     courses_world::on_low_stack([&] {
@@ -212,7 +212,7 @@ TEST_F(Billboard, TheSeatWritesAll31SlotsWithTheBaseBodiesTheModulesTrapsAndItsO
         daObjKb1Billboard_c* b = spawn_billboard(0, 0, 0);
         ASSERT_NE(b, nullptr);
         const u32 own = b->seat;
-        seat_bind(b, image_actor_table(kProfileOrangeBallBillboard));
+        seat_bind(b, courses_world::billboard_table());
         const struct {
             int slot;
             s32 want;
@@ -232,7 +232,7 @@ TEST_F(Billboard, TheObjectsHoldTheClassesOwnTableNotTheSeat) {
         daObjKb1Billboard_c* b = spawn_billboard(1, 0, 0);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->seat, b->seat);
-        EXPECT_NE(a->seat, image_actor_table(kProfileOrangeBallBillboard).address());
+        EXPECT_NE(a->seat, courses_world::billboard_table().address());
         // Its destruction is not counted by the census.
         const u32 before = dtor_census_dispatches();
         a->MarkForDestruction();
@@ -247,7 +247,7 @@ TEST_F(Billboard, TheSeatsTrapsNameTheModule) {
     courses_world::on_low_stack([&] {
         daObjKb1Billboard_c* b = spawn_billboard(0, 0, 0);
         ASSERT_NE(b, nullptr);
-        seat_bind(b, image_actor_table(kProfileOrangeBallBillboard));
+        seat_bind(b, courses_world::billboard_table());
         EXPECT_DEATH(slot_call<Virtual34>(static_cast<dActor_c*>(b), 64u, static_cast<Heap*>(nullptr)),
                      "UNHOSTED: ov044 vtable slot 13 is not hosted \\(actor id 301 ORANGE_BALL_BILLBOARD\\)\n.*"
                      "unhosted ov044 vtable slot 13 on id 301 ORANGE_BALL_BILLBOARD");
@@ -270,7 +270,7 @@ TEST_F(Billboard, TheSeatsDeletingDestructorGivesTheBlockBackAndTheOwnTablesAbor
         EXPECT_LT(cshim_Heap_TotalFree(heap), before);
         EXPECT_DEATH(slot_call<DeletingDestructor>(static_cast<dActor_c*>(b)),
                      "ACTORPORT TRAP: a COMPILER vtable destructor slot was dispatched on ");
-        seat_bind(b, image_actor_table(kProfileOrangeBallBillboard));
+        seat_bind(b, courses_world::billboard_table());
         slot_call<DeletingDestructor>(static_cast<dActor_c*>(b));
         EXPECT_EQ(cshim_Heap_TotalFree(heap), before);
         EXPECT_TRUE(courses_world::all(kProfileOrangeBallBillboard).empty()) << "it left the actor list";
@@ -292,7 +292,7 @@ TEST_F(Billboard, ItsDrawIsProbedAndThroughTheSeatItsCleanupIsCounted) {
             std::snprintf(probe, sizeof probe, "[actor] ORANGE_BALL_BILLBOARD model %p file ",
                           static_cast<void*>(&b->model));
             c.contains(out.text(), probe, "the probe names the class and its model");
-            const ActorSeat& seat = image_actor_table(kProfileOrangeBallBillboard);
+            const ActorSeat& seat = courses_world::billboard_table();
             seat_bind(b, seat);
             const u32 counted = dtor_census_dispatches();
             b->MarkForDestruction();

@@ -132,7 +132,7 @@ TEST_F(Cloud, TheCloudsShareTheModelFileAndGiveItBack) {
 
 TEST_F(Cloud, TheSeatWritesAll31SlotsAndTheObjectsHoldIt) {
     courses_world::on_low_stack([&] {
-        const ActorSeat& seat = image_actor_table(kProfileCloud);
+        const ActorSeat& seat = courses_world::cloud_table();
         for (int k = 0; k < 31; ++k) EXPECT_TRUE(seat_word_is_host_entry(seat.word[k])) << "slot " << k;
         ActorSeat base{};
         default_base_template(base);
@@ -186,7 +186,7 @@ TEST_F(Cloud, UnderTheCensusSwitchTheCleanupPrintsTheCensusLine) {
                 char line[128];
                 std::snprintf(line, sizeof line, "[dtorcall] slot-16 dispatch #%lu  actor %p  table %p\n",
                               static_cast<unsigned long>(counted + 1), static_cast<void*>(cloud),
-                              reinterpret_cast<const void*>(&image_actor_table(kProfileCloud)));
+                              reinterpret_cast<const void*>(&courses_world::cloud_table()));
                 c.eq(dtor_census_dispatches(), counted + 1, "counted either way");
                 c.eq(out.text(), k.prints ? std::string(line) : std::string(), "standard output");
             });

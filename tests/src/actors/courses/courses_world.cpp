@@ -104,8 +104,19 @@ void registration_pass() {
     testing::internal::GetCapturedStdout();
 }
 
+ActorSeat& cloud_table() {
+    static ActorSeat table;
+    return table;
+}
+ActorSeat& billboard_table() {
+    static ActorSeat table;
+    return table;
+}
+
 void World::SetUp() {
     cart();
+    data.bind("courses.cloud.class_table", cloud_table().word, sizeof cloud_table().word)
+        .bind("courses.orange_ball_billboard.class_table", billboard_table().word, sizeof billboard_table().word);
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     level_object_state().camera = nullptr;
     // The camera 8 units back along z, looking down -z.

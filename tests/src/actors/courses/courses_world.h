@@ -4,8 +4,9 @@
 // program's own rows of the two classes (each with a synthetic profile
 // record). Actors are spawned outside every area, so that they run and draw
 // without an area table; their view-space point is left where the factory
-// put it, at the origin. The frame's 3D commands go to the 3D engine, whose
-// triangle list a test reads (courses_world.cpp).
+// put it, at the origin. The two classes' tables in their modules' data are
+// the world's own, bound under their keys. The frame's 3D commands go to the
+// 3D engine, whose triangle list a test reads (courses_world.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include "render/gx/frame_triangle.h"
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
+#include "hosting/seats/seat.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 struct SharedFilePtr;
 
@@ -43,10 +46,15 @@ void registration_pass();
 u16 model_file_id();
 u16 broken_model_file_id();
 
+// The cloud's and the billboard's tables in their modules' data.
+ActorSeat& cloud_table();
+ActorSeat& billboard_table();
+
 struct World : ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     dScene_c* scene = nullptr;
+    TestGameData data;
 };
 
 }  // namespace courses_world

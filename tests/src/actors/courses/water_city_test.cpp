@@ -27,6 +27,7 @@
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
 #include "tests/src/actors/courses/water_city_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -482,10 +483,10 @@ TEST_F(WaterCity, TheRotatingPlatformSpinsAtTheModulesRateOrItsOwnRoll) {
 TEST_F(WaterCity, ARotatingPlatformWithoutItsRecordIsNotBuiltAndTakesNoReferenceAway) {
     auto* p = static_cast<dBgActor_c*>(spawn(kProfileRotatingPlatformTid, 0));
     ASSERT_NE(p, nullptr);
-    tables_on() = false;
+    tables_on(false);
     EXPECT_EQ(spawn(kProfileRotatingPlatformTid, 0), nullptr);
     frames(2);
-    tables_on() = true;
+    tables_on(true);
     EXPECT_EQ(water_city_file(1751)->ref_count, 1) << "the standing platform keeps its reference";
     EXPECT_EQ(water_city_file(1752)->ref_count, 1);
 }
@@ -505,7 +506,7 @@ TEST_F(WaterCity, AFloatingPlatformRestsAtTheEntrySettingsHeightInItsLevelsFirst
     game_level_words().current_level = 20;
     EXPECT_EQ(water_city_rest_height(a), 700 * kWhole) << "another level";
     game_level_words().current_level = kWaterCityLevel;
-    tables_on() = false;
+    tables_on(false);
     EXPECT_EQ(water_city_rest_height(a), 700 * kWhole) << "no table carried";
 }
 
@@ -543,6 +544,50 @@ TEST_F(WaterCity, AFloatingPlatformAboveItsRestHeightComesDownToIt) {
         EXPECT_EQ(p->basePosition.y, c.want * kWhole) << "the base follows";
         EXPECT_EQ(p->basePosition.z, 40 * kWhole);
         p->MarkForDestruction();
+        frames(2);
+    }
+}
+
+// ---- The module's data by key ----
+
+TEST_F(WaterCity, AClassTableInTheModulesDataIsTheOneItsObjectsDispatchThrough) {
+    auto* own = spawn(kProfileArrowLift, 0);
+    ASSERT_NE(own, nullptr);
+    u32 own_words[32];
+    std::memcpy(own_words, table_of(own), sizeof own_words);
+    own->MarkForDestruction();
+    frames(2);
+
+    alignas(16) static u32 table[32];
+    std::memset(table, 0, sizeof table);
+    TestGameData data;
+    data.bind("water_city.arrow_lift.class_table", table);
+    registration_pass();
+    auto* l = spawn(kProfileArrowLift, 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(table_of(l), table) << "the object carries the module's table";
+    for (int k = 0; k < 32; ++k) EXPECT_EQ(table[k], own_words[k]) << "slot " << k << " as the unit's own";
+    l->MarkForDestruction();
+    frames(2);
+}
+
+TEST_F(WaterCity, ALiftsMeshTakesTheModulesAttributeTableOnlyWhenItsEntriesFit) {
+    alignas(4) static u8 fits[24] = {'C', 'L', 'P', 'S', 8, 0, 2, 0};
+    alignas(4) static u8 overruns[16] = {'C', 'L', 'P', 'S', 8, 0, 9, 0};
+    struct Case {
+        const char* what;
+        u8* bytes;
+        u32 size;
+        bool taken;
+    } const cases[] = {{"two entries in their bytes", fits, sizeof fits, true},
+                       {"nine entries in the bytes of one", overruns, sizeof overruns, false}};
+    for (const Case& c : cases) {
+        TestGameData data;
+        data.bind("water_city.arrow_lift.attributes", c.bytes, c.size);
+        auto* l = static_cast<dBgActor_c*>(spawn(kProfileArrowLift, 0));
+        ASSERT_NE(l, nullptr) << c.what;
+        EXPECT_EQ(static_cast<const void*>(l->mesh.clps.get()), c.taken ? c.bytes : nullptr) << c.what;
+        l->MarkForDestruction();
         frames(2);
     }
 }

@@ -7,7 +7,6 @@
 #include "src/actors/castle/clock.h"
 #include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
-#include "src/actors/courses/water_city_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
 #include "src/collision/hit_cylinder.h"
@@ -26,6 +25,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/synthetic_model.h"
 
 namespace water_city_world {
@@ -39,7 +39,17 @@ constexpr u16 kProfiles[] = {kProfileArrowLift,          kProfileCageLift,     k
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 u8 g_areas[4 * 12];
-bool g_tables_on = true;
+// The module's data, synthetic: the water's and the platforms' heights, the
+// platforms' file records (the module's file references of the handles
+// 1740/1741, 1749/1750 and 1751/1752) and the rotating platform's spin word,
+// bound under their keys while the tables are on.
+s32 g_water_heights[3], g_rest_heights[3];
+BgActorFiles g_platform_files[3];
+const u16 g_spin = kSpin;
+TestGameData& module_data() {
+    static TestGameData data;
+    return data;
+}
 u16 g_handles[1760];
 SpawnInfo g_info[8];
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
@@ -91,7 +101,24 @@ void set_event_bit(int n, bool set) {
     if (set) SetEventBit(n);
     else ClearEventBit(n);
 }
-bool& tables_on() { return g_tables_on; }
+void tables_on(bool on) {
+    module_data().clear();
+    if (!on) return;
+    for (int i = 0; i < 3; ++i) {
+        g_water_heights[i] = kWaterHeights[i] * kWhole;
+        g_rest_heights[i] = kRestHeights[i] * kWhole;
+    }
+    g_platform_files[0] = {water_city_file(1740), water_city_file(1741), nullptr};
+    g_platform_files[1] = {water_city_file(1749), water_city_file(1750), nullptr};
+    g_platform_files[2] = {water_city_file(1751), water_city_file(1752), nullptr};
+    module_data()
+        .bind("water_city.water_heights", g_water_heights)
+        .bind("water_city.rest_heights", g_rest_heights)
+        .bind("water_city.float_square.files", &g_platform_files[0], sizeof(BgActorFiles))
+        .bind("water_city.float_rectangle.files", &g_platform_files[1], sizeof(BgActorFiles))
+        .bind("water_city.rotating_platform.files", &g_platform_files[2], sizeof(BgActorFiles))
+        .bind("water_city.rotating_platform.spin", &g_spin, sizeof g_spin);
+}
 const u8* area_bytes() { return g_areas; }
 RaftSetups& raft_setups() {
     static RaftSetups r;
@@ -99,14 +126,10 @@ RaftSetups& raft_setups() {
 }
 
 const BgActorFiles* platform_files(u16 profile) {
-    static BgActorFiles files[3];
-    files[0] = {water_city_file(1740), water_city_file(1741), nullptr};
-    files[1] = {water_city_file(1749), water_city_file(1750), nullptr};
-    files[2] = {water_city_file(1751), water_city_file(1752), nullptr};
     switch (profile) {
-        case kProfileFloatSquare: return &files[0];
-        case kProfileFloatRectangle: return &files[1];
-        case kProfileRotatingPlatformTid: return &files[2];
+        case kProfileFloatSquare: return &g_platform_files[0];
+        case kProfileFloatRectangle: return &g_platform_files[1];
+        case kProfileRotatingPlatformTid: return &g_platform_files[2];
         default: return nullptr;
     }
 }
@@ -141,6 +164,14 @@ void touch(dBgActor_c* a, dActor_c* who) {
     on_low_stack([&] { a->mesh.GetTouchCallback()(&a->mesh, a, who); });
 }
 
+void registration_pass() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    actor_registry_install_rows(rows());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
 void World::SetUp() {
     cart();
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
@@ -154,7 +185,7 @@ void World::SetUp() {
     std::memset(data_0209caa0(), 0, kSaveRecordBytes);
     for (int a = 0; a < 4; ++a) show_area(a, true);
     for (int n = 0; n < 32; ++n) ClearEventBit(n);
-    g_tables_on = true;
+    tables_on(true);
     raft_setups() = {};
     install_handle_table();
 
@@ -170,12 +201,7 @@ void World::SetUp() {
     closest_player_cache().closest = p;
     game_player_count_set(1);
 
-    // The registration pass of a level boot.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    actor_registry_install_rows(rows());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    registration_pass();
     scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
     ASSERT_NE(scene, nullptr);
 }
@@ -195,6 +221,7 @@ void World::TearDown() {
     game_level_words().current_level = 0;
     ov0_handle_table = nullptr;
     ov0_handle_table_count = 0;
+    module_data().clear();
     game_heap::uninstall();
 }
 
@@ -205,25 +232,6 @@ void World::TearDown() {
 void* game_player_actor(int slot) { return slot == 0 ? water_city_world::player() : nullptr; }
 int GetLocalPlayerIndex() { return 0; }
 GameByteTable game_area_table() { return {water_city_world::area_bytes(), 4}; }
-
-// The module's data, synthetic.
-const s32* water_city_water_heights() {
-    static s32 heights[3];
-    for (int i = 0; i < 3; ++i) heights[i] = water_city_world::kWaterHeights[i] * water_city_world::kWhole;
-    return water_city_world::tables_on() ? heights : nullptr;
-}
-const s32* water_city_rest_heights() {
-    static s32 heights[3];
-    for (int i = 0; i < 3; ++i) heights[i] = water_city_world::kRestHeights[i] * water_city_world::kWhole;
-    return water_city_world::tables_on() ? heights : nullptr;
-}
-const BgActorFiles* water_city_platform_files(u16 profile) {
-    return water_city_world::tables_on() ? water_city_world::platform_files(profile) : nullptr;
-}
-const u16* water_city_rotating_platform_spin() {
-    static const u16 spin = water_city_world::kSpin;
-    return water_city_world::tables_on() ? &spin : nullptr;
-}
 
 // The raft is not built: its set-up here only records what it was given and
 // answers as the test asks.

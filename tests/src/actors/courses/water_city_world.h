@@ -4,8 +4,8 @@
 // registry rows of the module's eight classes (installed as a level boot's
 // registration pass installs them, which runs their seat builders), one
 // player listed as the local player, a save record, an area table whose
-// areas can be shown or hidden, and small synthetic tables in place of the
-// module's data (water_city_world.cpp).
+// areas can be shown or hidden, and small synthetic tables of the module's
+// data bound under their keys (water_city_world.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,8 +38,8 @@ u16 mesh_file_id();
 void show_area(int area, bool shown);
 // The event bits TestGlobalFlagBit reads (cleared at SetUp).
 void set_event_bit(int n, bool set);
-// Whether the module's tables are handed out (true at SetUp).
-bool& tables_on();
+// The module's tables bound under their keys, or none (bound at SetUp).
+void tables_on(bool on);
 const u8* area_bytes();
 // The raft's set-up (not built) as the world answers it: the file sets it was
 // given, the last raft, and its answer (0 at SetUp: refused).
@@ -60,6 +60,9 @@ void frames(int n);
 dActor_c* spawn(u16 id, u32 param, Vec3 at = {0, 0, 0}, const u16* rotation = nullptr, s8 area = 0);
 using actor_world::all;
 bool gone(u32 serial);
+// The registration pass of a level boot: the rows installed, their seat
+// builders run (SetUp runs one).
+void registration_pass();
 // The mesh's touch callback, as the collision world calls it.
 void touch(dBgActor_c* a, dActor_c* who);
 

@@ -118,11 +118,11 @@ TEST_F(Scenery, SlotsOneToFourKeepQuietInTheScriptedSequences) {
             game_level_words().versus_mode = 1;  // not muted
             auto* a = static_cast<daSetSE_c*>(spawn(kProfileAmbientSound, c.slot));
             ASSERT_NE(a, nullptr);
-            grounds_world::sequence_word() = c.sequence;
+            game_sequence_word() = c.sequence;
             EXPECT_EQ(daSetSE_c::SoundNow(a), c.sound) << c.slot << " in " << c.sequence;
-            grounds_world::ambient_table_on() = false;
+            grounds_world::ambient_table(false);
             EXPECT_EQ(daSetSE_c::SoundNow(a), 0u) << "no table, no sound";
-            grounds_world::ambient_table_on() = true;
+            grounds_world::ambient_table(true);
             a->MarkForDestruction();
             frames(1);
         });

@@ -45,12 +45,19 @@ const PathRecord g_paths[] = {{0, 3, 0, 0, 0}, {3, 1, 0, 0, 0}, {4, 3, 0, 0, 0x8
 
 // ---- The files the objects take ----
 
-SharedFilePtr g_lift_model, g_lift_kcl, g_log_model, g_log_kcl, g_seaweed_model;
+// The lift's files are its own references of files 1715 and 1716, which the
+// file table turns into the world's model and mesh; the log's file record,
+// its leash and the seaweed's model are the game data's, bound under their
+// keys.
+u16 g_handles[1717];
+SharedFilePtr g_log_model, g_log_kcl, g_seaweed_model;
 // The mushrooms' model file records (276, 277, the pieces'), as the game's
 // data binds them.
 SharedFilePtr g_course_mushrooms[3];
-BgActorFiles g_lift_files, g_log_files;
+BgActorFiles g_log_files;
 s32 g_leash = 200 * kWhole;
+SharedFilePtr* lift_model() { return ski_lift_files()->model.get(); }
+SharedFilePtr* lift_kcl() { return ski_lift_files()->kcl.get(); }
 
 // The stumps' links: {stump, tag}.
 struct Link {
@@ -94,15 +101,27 @@ alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
 
 struct CourseObjects : enemy_world::World {
+    TestGameData data;
+    P32<u16> kept_table = nullptr;
+    u32 kept_count = 0;
     void SetUp() override {
         World::SetUp();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
         const u16 model = enemy_world::cart_file_id("obj/other.bmd"), kcl = enemy_world::cart_file_id("obj/block.kcl");
-        for (SharedFilePtr* f : {&g_lift_model, &g_log_model, &g_seaweed_model}) *f = {model, 0, 0, nullptr};
-        for (SharedFilePtr* f : {&g_lift_kcl, &g_log_kcl}) *f = {kcl, 0, 0, nullptr};
-        g_lift_files = {&g_lift_model, &g_lift_kcl, nullptr};
+        for (SharedFilePtr* f : {&g_log_model, &g_seaweed_model}) *f = {model, 0, 0, nullptr};
+        g_log_kcl = {kcl, 0, 0, nullptr};
         g_log_files = {&g_log_model, &g_log_kcl, nullptr};
+        std::memset(g_handles, 0, sizeof g_handles);
+        kept_table = ov0_handle_table;
+        kept_count = ov0_handle_table_count;
+        g_handles[1715] = model;
+        g_handles[1716] = kcl;
+        ov0_handle_table = g_handles;
+        ov0_handle_table_count = sizeof g_handles / sizeof g_handles[0];
+        data.bind("courses.rolling_log_mtn.files", &g_log_files, sizeof g_log_files)
+            .bind("courses.rolling_log_mtn.leash", &g_leash, sizeof g_leash)
+            .bind("seaweed.model_file", &g_seaweed_model, sizeof g_seaweed_model);
         // The mushrooms' model records fresh.
         for (SharedFilePtr& f : g_course_mushrooms) f = {model, 0, 0, nullptr};
         mushrooms.bind("one_up_mushroom.model_files", g_course_mushrooms);
@@ -121,13 +140,16 @@ struct CourseObjects : enemy_world::World {
         the_player()->position = {0, 0, 3000 * kWhole};
     }
     void TearDown() override {
-        for (SharedFilePtr* f : {&g_lift_model, &g_log_model, &g_seaweed_model, &g_lift_kcl, &g_log_kcl,
+        for (SharedFilePtr* f : {lift_model(), &g_log_model, &g_seaweed_model, lift_kcl(), &g_log_kcl,
                                  &g_course_mushrooms[1]})
             actor_world::release_all(f);
         mushrooms.clear();
         collision_world_reset_for_tests();
         actor_run_all() = 0;
         enemy_world::level_paths().clear();
+        data.clear();
+        ov0_handle_table = kept_table;
+        ov0_handle_table_count = kept_count;
         World::TearDown();
     }
     TestGameData mushrooms;
@@ -154,10 +176,6 @@ struct CourseObjects : enemy_world::World {
 
 // ---- The build tables the objects read, synthetic ----
 
-const BgActorFiles* ski_lift_files() { return &g_lift_files; }
-const BgActorFiles* rolling_log_mtn_files() { return &g_log_files; }
-const s32* rolling_log_mtn_leash() { return &g_leash; }
-SharedFilePtr* seaweed_model_file() { return &g_seaweed_model; }
 void stump_link_trigger_tag(dActor_c* stump, dActor_c* tag) { links().push_back({stump, tag}); }
 
 namespace {
@@ -376,7 +394,7 @@ TEST_F(CourseObjects, ALiftOfPathIndex255IsNotCreated) {
         ProcessManager::StepFrame();
         ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
-        EXPECT_EQ(g_lift_model.ref_count, 0) << "it took nothing";
+        EXPECT_EQ(lift_model()->ref_count, 0) << "it took nothing";
     });
 }
 

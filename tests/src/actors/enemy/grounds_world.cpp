@@ -10,8 +10,9 @@
 #include "src/actors/castle/castle_scenery.h"
 #include "src/actors/castle/grounds_services.h"
 #include "src/actors/castle/moat_water.h"
-#include "src/actors/common/level_exit_services.h"
-#include "src/actors/enemy/unchained_gnarl_services.h"
+#include "src/actors/common/level_exit.h"
+#include "src/actors/castle/fish.h"
+#include "src/actors/enemy/unchained_gnarl.h"
 #include "src/collision/bgw.h"
 #include "src/fader/fader.h"
 #include "src/files/shared_file.h"
@@ -23,6 +24,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace grounds_world {
 namespace {
@@ -45,10 +47,35 @@ Handle g_castle[] = {
     {kMetalNetModelFile, "obj/other.bmd", {}},   {kMetalNetKclFile, "obj/block.kcl", {}},
     {kCastleWaterModelFile, "obj/other.bmd", {}}, {kCastleWaterKclFile, "obj/floor.kcl", {}},
 };
+// The game data's file references: the fish's three models, three
+// animations and approach animation; the butterfly's bomb model and two
+// shared files; the ball's body and link models, two animations and shadow
+// file. Bound under their keys, with the ambient sounds (slot n's id is
+// 500 + n), while the world stands.
 SharedFilePtr g_fish[7], g_butterfly[3], g_gnarl[5];
-FishFiles g_fish_files;
-ButterflyFiles g_butterfly_files;
-GnarlFiles g_gnarl_files;
+const u32 g_ambient_ids[16] = {500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515};
+TestGameData& files_data() {
+    static TestGameData data;
+    return data;
+}
+TestGameData& ambient_data() {
+    static TestGameData data;
+    return data;
+}
+void bind_files() {
+    files_data()
+        .bind("grounds.fish.models", &g_fish[0], 3 * sizeof(SharedFilePtr))
+        .bind("grounds.fish.anims", &g_fish[3], 3 * sizeof(SharedFilePtr))
+        .bind("grounds.fish.approach_anim", &g_fish[6], sizeof(SharedFilePtr))
+        .bind("grounds.butterfly.bomb_model", &g_butterfly[0], sizeof(SharedFilePtr))
+        .bind("grounds.butterfly.shared_file_1", &g_butterfly[1], sizeof(SharedFilePtr))
+        .bind("grounds.butterfly.shared_file_2", &g_butterfly[2], sizeof(SharedFilePtr))
+        .bind("unchained_gnarl.body_model", &g_gnarl[0], sizeof(SharedFilePtr))
+        .bind("unchained_gnarl.link_model", &g_gnarl[1], sizeof(SharedFilePtr))
+        .bind("unchained_gnarl.bite_anim", &g_gnarl[2], sizeof(SharedFilePtr))
+        .bind("unchained_gnarl.second_anim", &g_gnarl[3], sizeof(SharedFilePtr))
+        .bind("unchained_gnarl.shadow_file", &g_gnarl[4], sizeof(SharedFilePtr));
+}
 
 u16 id_of(const char* path) { return path ? enemy_world::cart_file_id(path) : u16(0xFFFF); }
 
@@ -60,9 +87,7 @@ void reset_handles() {
     for (SharedFilePtr& f : g_butterfly) f = {model, 0, 0, nullptr};
     // The ball: body and link models, two animations, the shadow file.
     for (int i = 0; i < 5; ++i) g_gnarl[i] = {i == 2 || i == 3 ? anim : model, 0, 0, nullptr};
-    g_fish_files = {{&g_fish[0], &g_fish[1], &g_fish[2]}, {&g_fish[3], &g_fish[4], &g_fish[5]}, &g_fish[6]};
-    g_butterfly_files = {&g_butterfly[0], {&g_butterfly[1], &g_butterfly[2]}};
-    g_gnarl_files = {&g_gnarl[0], &g_gnarl[1], {&g_gnarl[2], &g_gnarl[3]}, &g_gnarl[4]};
+    bind_files();
     // The two shared block models (the biting ball takes them) from the
     // synthetic cartridge too.
     for (int i = 0; i < 2; ++i) *shared_block_model_handle(i) = {model, 0, 0, nullptr};
@@ -84,17 +109,11 @@ void set_path(const std::vector<Vec3>& points) {
     paths.count = 2;
 }
 
-bool& ambient_table_on() {
-    static bool on = true;
-    return on;
-}
-u32& sequence_word() {
-    static u32 word = 0;
-    return word;
-}
-u8& level8_save_byte() {
-    static u8 byte = 0;
-    return byte;
+void ambient_table(bool on) {
+    if (on)
+        ambient_data().bind("grounds.ambient_sounds", g_ambient_ids);
+    else
+        ambient_data().clear();
 }
 
 void World::SetUp() {
@@ -103,9 +122,9 @@ void World::SetUp() {
     actor_run_all() = 1;
     reset_handles();
     set_path({});
-    ambient_table_on() = true;
-    sequence_word() = 0;
-    level8_save_byte() = 0;
+    ambient_table(true);
+    game_sequence_word() = 0;
+    level_exit_save_byte() = 0;
     level_exit_kind_byte() = 0;
     // The stage's wipes, which the exits start.
     for (int i = 0; i < kStageWipes; ++i) HalFaderWipe_Construct(stage_wipe(i));
@@ -126,6 +145,8 @@ void World::TearDown() {
     for (SharedFilePtr& f : g_butterfly) release_all(&f);
     for (SharedFilePtr& f : g_gnarl) release_all(&f);
     for (int i = 0; i < 2; ++i) release_all(shared_block_model_handle(i));
+    files_data().clear();
+    ambient_data().clear();
     collision_world_reset_for_tests();
     actor_run_all() = 0;
     pending_level() = {};
@@ -165,19 +186,10 @@ void World::put_player(fx32 x, fx32 y, fx32 z) { grounds_player()->position = {x
 
 }  // namespace grounds_world
 
-// ---- The castle's files and the cartridge's tables, synthetic ----
+// ---- The castle's files, synthetic ----
 
 SharedFilePtr* castle_file_handle(u16 file_id) {
     for (auto& h : grounds_world::g_castle)
         if (h.id == file_id) return h.path ? &h.handle : nullptr;
     return nullptr;
 }
-const FishFiles* fish_files() { return &grounds_world::g_fish_files; }
-const ButterflyFiles* butterfly_files() { return &grounds_world::g_butterfly_files; }
-const GnarlFiles* gnarl_files() { return &grounds_world::g_gnarl_files; }
-AmbientSoundTable ambient_sound_ids() {
-    static const u32 ids[16] = {500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515};
-    return grounds_world::ambient_table_on() ? AmbientSoundTable{ids, 16} : AmbientSoundTable{nullptr, 0};
-}
-u32 game_sequence_word() { return grounds_world::sequence_word(); }
-u8 level_exit_save_byte() { return grounds_world::level8_save_byte(); }

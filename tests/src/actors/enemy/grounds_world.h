@@ -20,12 +20,9 @@ Player* grounds_player();
 
 // The path table: path 0 is the points given (whole units), path 1 has none.
 void set_path(const std::vector<Vec3>& points);
-// The ambient sound table's ids (slot n's id is 500 + n) handed out or not,
-// and the sequence word.
-bool& ambient_table_on();
-u32& sequence_word();
-// The level-8 save byte the exit and the ambient sound read.
-u8& level8_save_byte();
+// The ambient sound table (slot n's id is 500 + n) bound under its key, or
+// not.
+void ambient_table(bool on);
 
 struct World : enemy_world::World {
     void SetUp() override;

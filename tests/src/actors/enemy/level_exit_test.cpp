@@ -10,7 +10,6 @@
 #include "qvo/backup/backup_services.h"
 #include "src/actors/castle/castle_scenery.h"
 #include "src/actors/common/level_exit.h"
-#include "src/actors/common/level_exit_services.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "src/player/player.h"
@@ -221,7 +220,7 @@ TEST_F(Exit, InLevel8TheExitAndTheAmbientSoundNeverStandTogether) {
         SCOPED_TRACE(int(c.save_byte) * 10 + c.star);
         enemy_world::on_low_stack([&] {
             pending_level().currentLevel = 8;
-            grounds_world::level8_save_byte() = c.save_byte;
+            level_exit_save_byte() = c.save_byte;
             std::memset(data_0209caa0(), 0, 64);
             if (c.star) SaveData::SetStarCollectedInLevel(8, 1);
             dActor_c* e = spawn(kProfileExit, exit_param(5), {0, 0, 0}, kPitched);

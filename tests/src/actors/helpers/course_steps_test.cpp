@@ -18,6 +18,7 @@
 #include "src/files/shared_file.h"
 #include "src/models/model.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
+#include "tests/support/game_data_fixture.h"
 
 using namespace course_rec;
 
@@ -326,6 +327,8 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
         s32 y;
     };
     const std::vector<s32> three{64, 128, 192}, two{12, 244};
+    TestGameData markers;
+    markers.bind("courses.lower_screen.marker_sprites", g_marker_sprites);
     const Case cases[] = {
         {"first byte, kind 9", {1, 9, 0, 0, 0, 0}, three, 176},
         {"first byte, kind 11", {1, 11, 0, 0, 0, 0}, three, 176},
@@ -350,7 +353,7 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
             EXPECT_EQ(d.x, k.xs[i]);
             EXPECT_EQ(d.y, k.y);
             EXPECT_EQ(d.list, 0) << "engine A";
-            EXPECT_EQ(d.def, g_markers);
+            EXPECT_EQ(d.def, static_cast<const void*>(g_marker_sprites));
             EXPECT_EQ(d.sx, 0x1000);
             EXPECT_EQ(d.sy, 0x1000);
             EXPECT_EQ(d.angle, 0);
@@ -363,11 +366,15 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
     ASSERT_EQ(g_drawn.size(), 2u);
     EXPECT_EQ(g_drawn[0].y, 176);
     g_lower_known = true;
-    g_markers = nullptr;
+    markers.clear();
     g_drawn.clear();
     DrawLowerScreenMarkers();
     EXPECT_TRUE(g_drawn.empty());
-    g_markers = g_marker_sprites;
+    // A set whose last entry does not lie in its bytes is not drawn.
+    static const u32 open_set[4] = {0, 0, 0, 0x0000FFFFu};
+    markers.bind("courses.lower_screen.marker_sprites", open_set);
+    DrawLowerScreenMarkers();
+    EXPECT_TRUE(g_drawn.empty());
 }
 
 TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {

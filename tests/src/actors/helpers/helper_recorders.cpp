@@ -20,8 +20,7 @@ ParticleEmitter g_kept_emitters[2];
 VillainScript g_villain;
 LowerScreenState g_lower{};
 bool g_lower_known = true;
-const u8 g_marker_sprites[8] = {};
-const void* g_markers = g_marker_sprites;
+const u32 g_marker_sprites[2] = {0, 0xFFFF0000u};
 std::vector<Drawn> g_drawn;
 u8 g_action_byte;
 bool g_has_action_byte = true;
@@ -41,7 +40,6 @@ bool lower_screen_state(LowerScreenState* out) {
     if (g_lower_known) *out = g_lower;
     return g_lower_known;
 }
-const void* lower_screen_marker_sprites() { return g_markers; }
 s32 Gorrak_LandingTest(Gorrak*) {
     ++g_villain.landings;
     return g_villain.landing;

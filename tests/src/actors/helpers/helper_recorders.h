@@ -51,8 +51,8 @@ extern VillainScript g_villain;
 // The lower screen's bytes and the markers drawn.
 extern LowerScreenState g_lower;
 extern bool g_lower_known;
-extern const u8 g_marker_sprites[8];
-extern const void* g_markers;
+// A marker sprite set of one entry (its last), as the module data gives one.
+extern const u32 g_marker_sprites[2];
 struct Drawn {
     s32 list;
     const void* def;
