@@ -5,6 +5,7 @@
 #include "hosting/states/actor_state_ex.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
@@ -33,9 +34,9 @@ void fall_out(Cap* c) {
 
 // The kind's animation file i, or null.
 void* animation(const Cap* c, u32 i) {
-    const CapFileTable t = cap_animation_files(c->kind);
-    if (!t.files || i >= t.count || !(c->animsHeld & (1u << i))) return nullptr;
-    return t.files[i].data.get();
+    const DataTable<SharedFilePtr> t = cap_animation_files(c->kind);
+    if (i >= t.count || !(c->animsHeld & (1u << i))) return nullptr;
+    return t[i].data.get();
 }
 
 void start_animation(Cap* c, u32 i, u32 mode) {
