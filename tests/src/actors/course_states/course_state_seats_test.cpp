@@ -1,6 +1,7 @@
 // The state tables of the water bomb, the crate, the dinosaur egg and the
 // sound object seated over the image's rows that a build's tables give (this
-// program gives synthetic ones in place of the build tables' accessors): each
+// program gives synthetic ones in place of the build tables' accessors and,
+// for the crate and the egg, under their keys): each
 // cell proved against its cartridge word, then the class running through the
 // image's rows; a wrong cell stops the program with the class's own line. The
 // overlays' mounts of the cannon's and the iron ball's rows get their host
@@ -20,6 +21,7 @@
 #include "src/actors/common/star_services.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/player/player_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -46,8 +48,22 @@ void fill_image() {
     for (u32 i = 0; i < kSoundObjectCells; ++i) g_cues[i] = {g_cue_rom[i] = rom_word(4, i), 0};
 }
 
+// The crate's and the egg's tables come by key: bound to the copies above for
+// the whole program.
+TestGameData& tables() {
+    static TestGameData data;
+    return data;
+}
+
 struct Filled {
-    Filled() { fill_image(); }
+    Filled() {
+        fill_image();
+        tables()
+            .bind("crate.states", g_crate)
+            .bind("crate.state_words", g_crate_rom)
+            .bind("egg.states", g_egg)
+            .bind("egg.state_words", g_egg_rom);
+    }
 } g_filled;
 
 // A thunk that counts its calls and the object it was given.
@@ -73,10 +89,6 @@ template <class T> T* zeroed(std::vector<std::uint64_t>& store, u16 profile) {
 // The build tables' accessors, as a build with the game's tables gives them.
 StateMemberFn* image_water_bomb_states() { return g_water; }
 const u32* water_bomb_state_rom_words() { return g_water_rom; }
-ActorState* image_crate_states() { return g_crate; }
-const u32* crate_state_rom_words() { return g_crate_rom; }
-ActorState* image_dinnet_egg_states() { return g_egg; }
-const u32* dinnet_egg_state_rom_words() { return g_egg_rom; }
 StateMemberFn* image_sound_object_cells() { return g_cues; }
 const u32* sound_object_cell_rom_words() { return g_cue_rom; }
 
