@@ -14,6 +14,7 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/stage/stage_words.h"
 
 namespace {
 
@@ -361,4 +362,15 @@ CapView cap_view(daObjPelloCap_c* self) {
     v.hit_flags = self->cylinder.hitFlags;
     v.vuln_flags = self->cylinder.mask;
     return v;
+}
+// The cap manager's three bytes of each character's icon list.
+CapManagerBytes cap_manager_bytes() {
+    CapManagerBytes m{};
+    const StageWords& s = stage_words();
+    for (int i = 0; i < 3; ++i) {
+        m.state628[i] = s.capIcons[i].state;
+        m.busy62c[i] = s.capIcons[i].choice;
+        m.count630[i] = s.capIcons[i].show;
+    }
+    return m;
 }

@@ -108,12 +108,9 @@ void Player_ClearPresenceBits();
 // the image's records and the cartridge's 18 words (enter, then tick, of each
 // record) every cell must hold its word with adjustment 0 ("FATAL: Cap state
 // pair ..." and abort otherwise) and gets the host routine; without them the
-// host's own records are used. cap_state_check runs it over the build's.
+// host's own records are used. cap_state_check runs it over the game data's
+// (cap.states, cap.state_words).
 void cap_state_seat(ActorState* image, const u32* rom_words);
-// The image's nine records and the cartridge's words of them (build data;
-// null when the build has none).
-ActorState* image_cap_states();
-const u32* cap_state_rom_words();
 
 // The animation files of a cap kind (kind 15: three; kinds 20-22: eight; the
 // others two: the pick-up, then the put-on animation); empty when the game
