@@ -9,6 +9,7 @@
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "hal/level/level_services.h"
+#include "src/actors/common/message_box_start.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/player/player_event_services.h"
 #include "src/scenes/scenes_services.h"

@@ -85,8 +85,10 @@ s32 cshim_BrickBlock_Behavior(BrickBlock* self);
 void cshim_BrickBlock_Dtor(BrickBlock* self);
 // The tag's four state functions (cell i runs function i).
 s32 cshim_BrickBlock_State(BrickBlock* self, int cell);
-// The tag's state table in the image: four cells.
-StateMemberFn* image_item_tag_state_cells();
+// The tag's four state cells: the game data's (item_tag.states, the
+// cartridge's addresses until item_tag_state_mount), else host cells holding
+// the bodies.
+StateMemberFn* item_tag_state_cells();
 // What the tag probe reads: whether the tag is attached (its attach flag set
 // and its detach byte clear), the state cell it runs, a block's attached-tag
 // pointer, and the block's kill routine (daObjBlockL_c::Kill).
@@ -132,7 +134,8 @@ struct CoinModelView {
 };
 CoinModelView coin_model_view(Coin* coin);
 
-// What the cap probes read of the cap manager and of a cap.
+// What the cap probes read of the cap manager (each character's icon list:
+// its state, its versus choice and its show byte) and of a cap.
 struct CapManagerBytes {
     u8 state628[3], busy62c[3], count630[3];
 };
@@ -146,5 +149,3 @@ struct CapView {
     u32 other_owner, hit_flags, vuln_flags;
 };
 CapView cap_view(daObjPelloCap_c* cap);
-// The spawn watch's coin count (the local player's).
-s32 game_coin_count();

@@ -10,7 +10,8 @@
 // class's own words. The actor registry runs a class's filler for every row
 // that names it; the state checks and the item-tag mount run once each. Host
 // seats live in zero-initialised host storage (<Class>_seat()); image seats
-// are the game's own tables (image_<Class>_table()).
+// are the game's own tables (the camera tag's, the invisible pole's and
+// secret's and the warp's, by key), else the unit's own.
 //
 // Start: the registry install at the first level bring-up. Stop: the tables
 // live for the process. Hooks no register. State: the once flags, the probes'
@@ -25,7 +26,6 @@
 void seat_ArrowSignRight();
 // CAMERA_TAG (333).
 void seat_daCamTag_c();
-ActorSeat& image_daCamTag_c_table();
 // CANNON_HATCH (14).
 void seat_daObjCannonShutter_c();
 BgActorSeat& daObjCannonShutter_c_seat();
@@ -43,10 +43,8 @@ void seat_HealingHeart();
 ActorSeat& HealingHeart_seat();
 // INVISIBLE_POLE (287).
 void seat_daBar_c();
-ActorSeat& image_daBar_c_table();
 // INVISIBLE_SECRET (329).
 void seat_daSCoin_c();
-ActorSeat& image_daSCoin_c_table();
 // MEGA_MUSHROOM_BLOCK_TAG (322), SILVER_STAR_BLOCK_TAG (324).
 void seat_BrickBlock();
 ActorSeat& BrickBlock_seat();
@@ -65,7 +63,6 @@ void seat_WarpPipe();
 BgActorSeat& WarpPipe_seat();
 // WARP (347).
 void seat_daWarpkun_c();
-ActorSeat& image_daWarpkun_c_table();
 // WATER_BOMB (208).
 void seat_WaterBomb();
 ActorSeat& WaterBomb_seat();

@@ -153,6 +153,12 @@ void dBgW_Kc::SetFile(dBgW_Kc* mesh, const KclFile* data, const ClpsTable* table
     mesh->edgeShift = 2;
 }
 
+const ClpsTable* clps_table_within(const void* data, u32 size) {
+    const auto* t = static_cast<const ClpsTable*>(data);
+    if (!t || size < 8 || 8 + u64(t->entrySize) * t->entryCount > size) return nullptr;
+    return t;
+}
+
 CLPS dBgW_Kc::AttributeOf(u32 index) const {
     const ClpsTable* t = clps;
     // An index past the table's count reads the default pair: the table is the

@@ -51,6 +51,10 @@ struct ClpsTable {
     u16 entryCount;
     CLPS entries[1];
 };
+static_assert(sizeof(ClpsTable) == 16);
+// A table of the game data `size` bytes long: the table, or null when its
+// header or its entries run past those bytes.
+const ClpsTable* clps_table_within(const void* data, u32 size);
 
 // An attribute table of the game's data (`size` bytes at `bytes`, as bound
 // under its key): the table when its entries lie within those bytes; null,

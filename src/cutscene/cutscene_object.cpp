@@ -175,22 +175,22 @@ s32 CutsceneObject::InitResources(CutsceneObject* o) {
     const u32 cast = o->Cast();
     if (is_animated(cast)) {
         const bool variant = cast == 19 && game_play_mode() == 2;
-        const CutsceneCastFiles* files = cutscene_cast_files(cast, variant);
-        if (!files || !files->model) return 0;
+        const CutsceneCastFiles files = cutscene_cast_files(cast, variant);
+        if (!files.model) return 0;
         daDemo_c::anmModel_c* m = new_animated();
         if (!m) return 0;
         o->animated = m;
         const u8 follow = is_bird(cast) ? 0 : 1;
-        if (!daDemo_c::anmModel_c::Load(m, files->model, files->animCount, files->anims, follow, is_bird(cast) ? 0 : files->texAnimCount,
-                                        files->texAnims, set_file_argument(cast)))
+        if (!daDemo_c::anmModel_c::Load(m, files.model, files.animCount, files.anims, follow,
+                                        is_bird(cast) ? 0 : files.texAnimCount, files.texAnims, set_file_argument(cast)))
             return 0;
     } else if (is_simple(cast)) {
-        const CutsceneCastFiles* files = cutscene_cast_files(cast, false);
-        if (!files || !files->model) return 0;
+        const CutsceneCastFiles files = cutscene_cast_files(cast, false);
+        if (!files.model) return 0;
         daDemo_c::simpleModel_c* m = new_simple();
         if (!m) return 0;
         o->simple = m;
-        if (!daDemo_c::simpleModel_c::Load(m, files->model, set_file_argument(cast))) return 0;
+        if (!daDemo_c::simpleModel_c::Load(m, files.model, set_file_argument(cast))) return 0;
     }
     o->classVector = {kOne, kOne, kOne};
     return 1;

@@ -1,7 +1,8 @@
 // What the cutscene object, its commands and the ending screens read of the
-// game's data and of services not all built yet. The game's data is
-// cartridge-derived: each accessor answers null (or an empty table) when this
-// build carries none, and a cast or command that needs it then does nothing.
+// game's data and of services not all built yet. The game data's accessors
+// (src/cutscene/cutscene_cast_data.cpp) answer null (or an empty table) when
+// the game data lacks them, and a cast or command that needs it then does
+// nothing.
 #pragma once
 
 #include "hosting/p32.h"
@@ -12,7 +13,8 @@
 struct SharedFilePtr;
 
 // The model files of a cast (18-45): the model, and for an animated cast its
-// animation and texture-animation lists (file references of the image).
+// animation and texture-animation lists (file references of the image); a
+// null model when the game data lacks the cast's files or a list is damaged.
 // `variant`: cast 19's second variant (the game-mode byte is 2).
 struct CutsceneCastFiles {
     SharedFilePtr* model;
@@ -21,7 +23,7 @@ struct CutsceneCastFiles {
     P32<SharedFilePtr>* texAnims;
     u8 texAnimCount;
 };
-const CutsceneCastFiles* cutscene_cast_files(u32 cast, bool variant);
+CutsceneCastFiles cutscene_cast_files(u32 cast, bool variant);
 // The three places cast 25 is drawn at.
 const Vec3* cutscene_cast25_points();
 // The animation-set table of command 12 and the animated models' steps.

@@ -147,7 +147,7 @@ u32 rd32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<
 void dump_opening() {
     const u8* script = cutscene_opening_script();
     std::fprintf(stderr, "  [script1] hosted at %p, sublevel data_02092110 = %d\n", static_cast<const void*>(script),
-                 static_cast<int>(cutscene_sublevel_word()));
+                 static_cast<int>(game_level_words().pending_level));
     if (!script) return;
     const GameDataSpan span = game_data_span(script);
     if (!span.begin) return;

@@ -2,8 +2,8 @@
 // the value the cartridge itself holds there, and a difference stops the
 // program with one "FATAL:" line ending "-- WRONG BYTES" (nothing is
 // repaired). The words' places and the cartridge's values are the game's data
-// (the accessors answer null when this build carries none; nothing is then
-// checked or seated).
+// (the accessors, src/cutscene/cutscene_seat_data.cpp, answer null when the
+// game data lacks them; nothing is then checked or seated).
 //
 // - cutscene_object_tables_seat: the cast's two model tables (their slots
 //   against the cartridge's relocation values, then filled from the seated
@@ -33,7 +33,7 @@ void cutscene_state_census(u32 table, u32 row);
 // The VORNAX_INTRO_WATCH script trace, run before the cast's Behavior.
 void cutscene_script_watch();
 
-// ---- The game's data the checks read (null: none in this build) ----
+// ---- The game's data the checks read (null: the game data lacks it) ----
 
 // A cast model table of the image and the cartridge's relocation value of each
 // slot (6 slots for the simple model, 7 for the animated one).
@@ -71,7 +71,8 @@ StateCellRows ending_state_cell_rows();
 // is not one of the screen's).
 StateEntryArg<u32>* ending_state_function(u32 table, u32 row);
 // One relinked script parameter: where its four bytes are, and the console
-// address and byte size of the record it names.
+// address and byte size of the record it names (the game data's rows name the
+// parameter by its console address too).
 struct ScriptRelinkRow {
     u8* parameter;
     u32 target;
@@ -87,9 +88,8 @@ ScriptRelinkRows cutscene_script_relink_rows();
 void* cutscene_console_to_host(u32 address);
 // The word at data_02089dcc+0x180.
 u32* intro_dcc_trap_word();
-// Script 1 (the opening) and the sublevel word it is traced with.
+// Script 1 (the opening), traced with the pending level.
 const u8* cutscene_opening_script();
-s32 cutscene_sublevel_word();
 
 // Tests only: the once flags and the census back to their start.
 void cutscene_seats_reset_for_tests();

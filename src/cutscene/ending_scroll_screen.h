@@ -32,7 +32,7 @@ static_assert(sizeof(EndingScroll) <= kEndingScrollBytes);
 void ending_scroll_step(CutsceneObject* o);
 void ending_scroll_draw(CutsceneObject* o);
 
-// ---- The game's data and words (null: this build carries none) ----
+// ---- The game's data (null: the game data lacks it) and words ----
 // The frame sprite (0) and the three flying sprites (1-3).
 const void* ending_scroll_sprite(u32 which);
 // The game's ending-scroll byte, set to 1 when the scroll starts.

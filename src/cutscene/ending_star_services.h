@@ -1,6 +1,7 @@
 // What the ending's star screen reads of the game's data and of the text
-// printer. The tables are cartridge-derived: null when this build carries
-// none, and the screen then leaves out what they steer (the stars stay where
+// printer. The tables come from the game data (src/cutscene/
+// ending_screen_data.cpp): null when it lacks them, and the screen then leaves
+// out what they steer (the stars stay where
 // their rows put them, nothing is drawn from a missing sprite).
 #pragma once
 
@@ -22,6 +23,7 @@ struct EndingStarData {
     EndingCaptionPlace captions[3][5];  // by unlocked count - 2 (at least 0)
     u8 colourBlocks[32][4];        // the tile blocks of a colour step
 };
+static_assert(sizeof(EndingStarData) == 384);
 const EndingStarData* ending_star_data();
 // The sprite definitions: the four stars, the two sparkles, the captions by
 // sprite number, the four logos (by language).

@@ -8,6 +8,7 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/fatal.h"
 #include "src/cutscene/script_commands.h"
 #include "src/cutscene/tarko_script.h"
@@ -104,6 +105,15 @@ void report_once(ScriptTable t, const u8* record, const char* what, u32 value) {
 }
 
 }  // namespace
+
+StateMemberFn* image_script_command_records(ScriptTable table) {
+    return table == ScriptTable::Player ? data_binding<StateMemberFn>("cutscene.player_commands")
+                                        : data_binding<StateMemberFn>("cutscene.cast_commands");
+}
+const u32* rom_script_command_functions(ScriptTable table) {
+    return table == ScriptTable::Player ? data_binding<const u32>("cutscene.player_command_words")
+                                        : data_binding<const u32>("cutscene.cast_command_words");
+}
 
 const ScriptCommandRow* script_command_rows(ScriptTable table) {
     return table == ScriptTable::Player ? player_script_command_rows() : cast_script_command_rows();

@@ -41,8 +41,8 @@ u32 script_command_count(ScriptTable table);
 ScriptCommand* script_command_thunk(ScriptTable table, u32 index);
 u32 script_command_calls(ScriptTable table, u32 index);
 
-// ---- What the seat reads of the game data (cartridge-derived; null when this
-// build carries none) ----
+// ---- What the seat reads of the game data (null when the game data lacks
+// it; every binding holds the table's whole count) ----
 // The table's command records in the game's image.
 StateMemberFn* image_script_command_records(ScriptTable table);
 // The cartridge's function word of each record of the table.

@@ -60,11 +60,12 @@ const Tables& tables() {
     return t;
 }
 
-// The scene's random generator and the divider's last quotient: the game
-// reads both, so they travel with the image.
+// The scene's random generator, the actors' shared random word and the
+// divider's last quotient: the game reads them, so they travel with the image.
 struct MathWords {
     s64 fxdiv_quotient;
     u32 scene_random;
+    u32 game_random;
 };
 VX_IMAGE_BAND_OBJECT(MathWords, vx_math_words, 16);
 
@@ -802,6 +803,7 @@ u32 RandomStep(u32* state) {
     return *state;
 }
 u32& scene_random_state() { return vx_math_words.scene_random; }
+u32& game_random_word() { return vx_math_words.game_random; }
 u32 SceneRandom() {
     vx_math_words.scene_random = vx_math_words.scene_random * 1103515245u + 12345u;
     return (vx_math_words.scene_random >> 16) & 0x7FFF;

@@ -202,6 +202,8 @@ u32 sqrt_unit(u64 value);
 u32 RandomStep(u32* state);
 u32 SceneRandom();
 u32& scene_random_state();
+// The game's shared random word, which the actors step with RandomStep.
+u32& game_random_word();
 
 // ---- The narrow-return audit ----
 

@@ -11,6 +11,7 @@
 #include "hosting/seats/probed_bodies.h"
 #include "hosting/seats/census.h"
 #include "hosting/models/model_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/level_common_entries.h"
@@ -33,6 +34,8 @@
 #include "src/framework/actor.h"
 #include "src/framework/common_factories.h"
 #include "src/framework/hosting_parts.h"
+#include "src/game_services.h"
+#include "src/player/player_services.h"
 
 namespace {
 
@@ -240,9 +243,16 @@ bool g_coin_checked, g_cap_checked, g_switch_checked, g_item_tag_mounted;
 u32 item_tag_cell_address(int cell) { return kItemTagCells[cell]; }
 u32 item_tag_cell_body(int cell) { return p32_narrow(reinterpret_cast<const void*>(kItemTagBodies[cell])); }
 
+StateMemberFn* item_tag_state_cells() {
+    if (StateMemberFn* cells = data_binding<StateMemberFn>("item_tag.states")) return cells;
+    static StateMemberFn host[4] = {{item_tag_cell_body(0), 0}, {item_tag_cell_body(1), 0}, {item_tag_cell_body(2), 0},
+                                    {item_tag_cell_body(3), 0}};
+    return host;
+}
+
 void item_tag_state_mount() {
     if (g_item_tag_mounted) return;
-    StateMemberFn* cells = image_item_tag_state_cells();
+    StateMemberFn* cells = item_tag_state_cells();
     for (int i = 0; i < 4; ++i) {
         StateMemberFn& c = cells[i];
         const u32 body = item_tag_cell_body(i);
@@ -317,7 +327,7 @@ struct ArrowSignRight_row : LevelCommonRow {
                          Own<BgActorSlot31, &cshim_ArrowSignRight_Virtual31>>;
 };
 struct daCamTag_c_row : LevelCommonRow {
-    static u32* image_table() { return image_daCamTag_c_table().word; }
+    static u32* image_table() { return data_binding<u32>("camera_tag.class_table"); }
     static constexpr auto census_target = &cshim_daCamTag_c_Dtor;
     using own = OwnSlots<OwnWord<Behavior, &camtag_behavior>>;
 };
@@ -401,7 +411,7 @@ struct daBar_c_row : LevelCommonRow {
     static constexpr u32 size = sizeof(daBar_c);
     using base = ActorRoot;
     using members = Members<Member<dCcAc_c, offsetof(daBar_c, cylinder)>>;
-    static u32* image_table() { return image_daBar_c_table().word; }
+    static u32* image_table() { return data_binding<u32>("invisible_pole.class_table"); }
     static constexpr auto census_target = &cshim_daBar_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daBar_c_InitResources>, Own<Behavior, &cshim_daBar_c_Behavior>>;
 };
@@ -414,7 +424,7 @@ struct daSCoin_c_row : LevelCommonRow {
     static constexpr u32 size = kSecretFactorySize;
     using base = ActorRoot;
     using members = Members<Member<dCcAc_c, offsetof(daSCoin_c, cylinder)>>;
-    static u32* image_table() { return image_daSCoin_c_table().word; }
+    static u32* image_table() { return data_binding<u32>("invisible_secret.class_table"); }
     static constexpr auto census_target = &cshim_daSCoin_c_Dtor;
     using own = OwnSlots<MAIN3(daSCoin_c)>;
 };
@@ -490,7 +500,7 @@ struct daWarpkun_c_row : LevelCommonRow {
     static constexpr u32 size = sizeof(daWarpkun_c);
     using base = ActorRoot;
     using members = Members<Member<dCcAc_c, offsetof(daWarpkun_c, cylinder)>>;
-    static u32* image_table() { return image_daWarpkun_c_table().word; }
+    static u32* image_table() { return data_binding<u32>("warp.class_table"); }
     static constexpr auto census_target = &cshim_daWarpkun_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daWarpkun_c_InitResources>,
                          Own<Behavior, &cshim_daWarpkun_c_Behavior>>;
@@ -620,7 +630,7 @@ void spawn_watch(int tick) {
     if (count < 0) count = spawn_watch_parse(env_get("VORNAX_SPAWN_ACTOR"), ids);
     if (count == 0) return;
     if (calls++ % 60 != 0) return;
-    std::fprintf(stdout, "[watch] frame %d coins %d:", tick, game_coin_count());
+    std::fprintf(stdout, "[watch] frame %d coins %d:", tick, *player_coin_count(GetLocalPlayerIndex()));
     for (int i = 0; i < count; ++i) {
         int live = 0;
         const dActor_c* first = nullptr;

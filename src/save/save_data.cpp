@@ -31,6 +31,8 @@ u32 count_low_bits(u8 byte) { return static_cast<u32>(__builtin_popcount(byte));
 
 }  // namespace
 
+u32* save_cannon_word() { return &active()->cannonWord; }
+
 namespace SaveData {
 
 u32 IsStarCollected(int course, int n) {

@@ -27,7 +27,7 @@ struct SaveFileRecord {
     u32 fileFlags;     // bit 0 written; bit 24 + c character c unlocked
     u32 unlockWord;    // bit 3 set in a fresh record; bit 7 centred text boxes
     u32 collection;    // bits 0-27 counted by the text number handler
-    u8 other16[4];
+    u32 cannonWord;    // bit n: the cannon of course n is open
     u8 stars[30];      // one per course; bit n star n collected
     u8 coinRecords[15];  // one per main course (0-14): the most coins it was left with
     u8 character;      // current character (3 in a fresh record)
@@ -38,6 +38,7 @@ static_assert(sizeof(SaveFileRecord) == 68);
 static_assert(offsetof(SaveFileRecord, fileFlags) == 4);
 static_assert(offsetof(SaveFileRecord, unlockWord) == 8);
 static_assert(offsetof(SaveFileRecord, collection) == 12);
+static_assert(offsetof(SaveFileRecord, cannonWord) == 16);
 static_assert(offsetof(SaveFileRecord, stars) == 20);
 static_assert(offsetof(SaveFileRecord, coinRecords) == 50);
 static_assert(offsetof(SaveFileRecord, character) == 65);
@@ -78,6 +79,9 @@ int LastCollectedStar();
 u8 GetCoinRecord(int course);
 void SetCoinRecord(int course, u8 coins);
 }  // namespace SaveData
+
+// The active record's cannon word (bit n: the cannon of course n is open).
+u32* save_cannon_word();
 
 u8 CountStarsCollectedInLevelToDisplay(u32 course);
 u8 NumStars();

@@ -108,16 +108,16 @@ u32 node_count(const Model* m) {
 Vec3 above(const dActor_c* a, fx32 dy) { return {a->position.x, a->position.y + dy, a->position.z}; }
 
 void preload_cap_files(Sporr* s) {
-    const CapFileTable caps = cap_model_files();
-    if (!caps.files || caps.count < 3) return;
-    for (u32 n = 0; n < 3; ++n) SharedFilePtr::LoadBMD(&caps.files[n]);
+    const DataTable<SharedFilePtr> caps = data_table<SharedFilePtr>("enemy.cap_model_files");
+    if (caps.count < 3) return;
+    for (u32 n = 0; n < 3; ++n) SharedFilePtr::LoadBMD(&caps[n]);
     s->filesHeld |= kCapHeld;
 }
 
 void release_cap_files(Sporr* s) {
     if (!(s->filesHeld & kCapHeld)) return;
-    const CapFileTable caps = cap_model_files();
-    for (u32 n = 0; caps.files && n < 3 && n < caps.count; ++n) SharedFilePtr::Release(&caps.files[n]);
+    const DataTable<SharedFilePtr> caps = data_table<SharedFilePtr>("enemy.cap_model_files");
+    for (u32 n = 0; n < 3 && n < caps.count; ++n) SharedFilePtr::Release(&caps[n]);
     s->filesHeld &= u8(~kCapHeld);
 }
 

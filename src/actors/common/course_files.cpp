@@ -1,5 +1,5 @@
-// The shared file handles of the walking bomb's, the cannon's and the water
-// bomb's module and of the castle's light beam and portrait, one for each
+// The shared file handles of the walking bomb's, the cannon's, the water
+// bomb's and the crate's modules and of the castle's light beam and portrait, one for each
 // file they name, made on first use as the modules' static initialisers
 // make them. The numbers are the game's own, below 0x8000: handles of the
 // file table, which the construction turns into file ids. A unit of its
@@ -11,7 +11,7 @@
 namespace {
 
 constexpr u16 kIds[] = {kWalkingBombWalkFile, kWalkingBombHoldFile, kCannonModelFile, kWaterBombModelFile,
-                        kLightBeamModelFile, kPortraitModelFile};
+                        kLightBeamModelFile, kPortraitModelFile, kCrateModelFile, kCrateCollisionFile};
 constexpr int kCount = sizeof kIds / sizeof kIds[0];
 struct CourseFiles {
     SharedFilePtr handles[kCount];

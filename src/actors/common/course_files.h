@@ -1,5 +1,5 @@
-// The files the walking bomb, the cannon, the water bomb, the light beam and
-// the portrait name by id, and their shared handles (made on first use, kept
+// The files the walking bomb, the cannon, the water bomb, the crate, the light
+// beam and the portrait name by id, and their shared handles (made on first use, kept
 // in the console image so that a savestate carries their references).
 #pragma once
 
@@ -8,7 +8,8 @@
 struct SharedFilePtr;
 
 inline constexpr u16 kWalkingBombWalkFile = 696, kWalkingBombHoldFile = 695, kCannonModelFile = 1118,
-                     kWaterBombModelFile = 1068, kLightBeamModelFile = 1453, kPortraitModelFile = 1454;
+                     kWaterBombModelFile = 1068, kLightBeamModelFile = 1453, kPortraitModelFile = 1454,
+                     kCrateModelFile = 1112, kCrateCollisionFile = 1113;
 
 // The handle of one of the files above; null for any other id.
 SharedFilePtr* course_file_handle(u16 file_id);

@@ -2,16 +2,21 @@
 // reactions, sliding and sinking, breaking, matrices, shadow and drawing.
 #include "src/actors/common/crate.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/actors/actor_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
+#include "src/actors/common/course_files.h"
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/common/own_state_table.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
+#include "src/collision/bgw.h"
 #include "src/framework/actor_services.h"
 #include "src/particle/particle_manager.h"
 #include "src/particle/particle_manager_services.h"
@@ -35,6 +40,13 @@ constexpr fx32 kSetDownAhead = 80 * kOne, kSetDownSpeed = 0x1E000, kSetDownRise 
 constexpr u16 kPlayer = 191, kBrickBlock = 15;
 constexpr u32 kBreakEffect = 14, kBreakSound = 65, kHopSound = 81, kSlideSound = 147, kFire1 = 314, kFire2 = 315;
 constexpr u8 kBurnFrames = 60, kWallCooldown = 3;
+
+// The crate's file record, built from the module's two files and the game
+// data's attribute table (its words point into the image and the game data).
+struct CrateFiles {
+    BgActorFiles record;
+};
+VX_IMAGE_BAND_OBJECT(CrateFiles, vornax_band_crate_files, 16);
 
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 bool is_crusher(u16 id) {
@@ -141,9 +153,26 @@ void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entri
 
 }  // namespace
 
+const BgActorFiles* crate_files() {
+    const DataTable<const u8> clps = data_table<const u8>("crate.collision_attributes");
+    if (!clps) return nullptr;
+    const ClpsTable* attributes = clps_table_within(clps.rows, clps.count);
+    if (!attributes) {
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "[crate] the collision-attribute table runs past its data: no crate is built\n");
+        told = true;
+        return nullptr;
+    }
+    vornax_band_crate_files.record = {course_file_handle(kCrateModelFile), course_file_handle(kCrateCollisionFile),
+                                      attributes};
+    return &vornax_band_crate_files.record;
+}
+
 void port_crate_state_seat() {
-    own_state_table_seat<ActorState>(g_states, g_host_rows, image_crate_states(), crate_state_rom_words(), kEntries,
-                                     &prove);
+    const DataTable<ActorState> image = data_table<ActorState>("crate.states");
+    const DataTable<const u32> rom = data_table<const u32>("crate.state_words");
+    own_state_table_seat<ActorState>(g_states, g_host_rows, image.count >= kCrateStates ? image.rows : nullptr,
+                                     rom.count >= 2 * kCrateStates ? rom.rows : nullptr, kEntries, &prove);
 }
 
 void Crate::ChangeState(Crate* c, s32 state) {
@@ -169,10 +198,10 @@ void Crate::EnterRow(s32 state) {
         case kCrateThrown: {
             Player* h = c->holder.get();
             const u32 power = h ? Player_ThrowPower(h) : 0;
-            const fx32* speeds = crate_throw_speeds();
-            const fx32* rises = crate_throw_rises();
-            c->horzSpeed = speeds && power < 5 ? speeds[power] : 0;
-            c->velocity.y = rises && power < 5 ? rises[power] : 0;
+            const DataTable<const fx32> speeds = data_table<const fx32>("crate.throw_speeds");
+            const DataTable<const fx32> rises = data_table<const fx32>("crate.throw_rises");
+            c->horzSpeed = power < speeds.count ? speeds[power] : 0;
+            c->velocity.y = power < rises.count ? rises[power] : 0;
             if (h) c->motionAngle[1] = h->rotation[1];
             c->body.kind |= kMoving;
             c->thrower = h;
@@ -512,10 +541,10 @@ void Crate::UpdateMatrices() {
     Matrix4x3& m = ModelMatrix();
     Player* h = holder.get();
     if (h && (actorFlags & kHeldByHands)) {
-        const Vec3* table = crate_hold_offsets();
+        const DataTable<const Vec3> table = data_table<const Vec3>("crate.hold_offsets");
         // The holder's character chooses one of the four entries.
         const u32 index = u8(h->param);
-        const Vec3 target = table && index < 4 ? table[index] : Vec3{0, 0, 0};
+        const Vec3 target = index < table.count ? table[index] : Vec3{0, 0, 0};
         ApproachLinear(&holdOffset.x, target.x, kOne);
         ApproachLinear(&holdOffset.y, target.y, kOne);
         ApproachLinear(&holdOffset.z, target.z, kOne);

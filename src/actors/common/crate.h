@@ -94,13 +94,16 @@ struct Crate : dBgActor_c {
     void TickRespawn();
 };
 
-// The seven rows (fourteen cells): the module's copy in the image and the
-// cartridge's own word of each cell, enter then tick by row (both null in a
-// build whose tables give none: the class runs from host rows).
-ActorState* image_crate_states();
-const u32* crate_state_rom_words();
+// The crate's file record: the module's model and collision files (1112 and
+// 1113) and the game data's collision-attribute table; null when the table is
+// missing or runs past its data (the crate is then not built).
+const BgActorFiles* crate_files();
+
 // Proves and seats the fourteen cells once ("FATAL: Crate state %u: ..." on a
-// cell that is not the cartridge's, and abort), or binds the host rows.
+// cell that is not the cartridge's, and abort), or binds the host rows. The
+// rows are the module's copy in the image and the cartridge's own word of each
+// cell, enter then tick by row (keys crate.states and crate.state_words); a
+// build whose tables give none runs the class from host rows.
 void port_crate_state_seat();
 
 fBase_c* Crate_Create();

@@ -9,6 +9,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound.h"
 #include "host/settings/env_switch.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/course_cast_entries.h"
 #include "platform/fatal.h"
 #include "src/actors/common/course_object_services.h"
@@ -66,8 +67,8 @@ void give_back(SharedFilePtr* f, u8 bit, u8* held) {
     *held &= u8(~bit);
 }
 void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
-    const EggFiles* files = egg_files();
-    SharedFilePtr* f = files ? (flight ? files->flightAnim.get() : files->idleAnim.get()) : nullptr;
+    const EggFiles files = egg_files();
+    SharedFilePtr* f = flight ? files.flightAnim : files.idleAnim;
     if (f && f->data && e->model.data.file) ModelAnim::SetAnim(&e->model, f->data.get(), 0, speed, 0);
 }
 
@@ -80,19 +81,16 @@ s32 DinnetEgg::InitResources(DinnetEgg* e) {
     e->mode = u8(e->param & 3);
     e->variantBits = u8(e->param >> 4);
     const int variant = e->Special() ? 1 : 0;
-    if (const EggFiles* f = egg_files()) {
-        take(f->idleAnim.get(), 4, &e->filesHeld, false);
-        take(f->flightAnim.get(), 8, &e->filesHeld, false);
-        if (SharedFilePtr* m = f->model[variant].get()) {
-            void* data = take(m, 1, &e->filesHeld, true);
-            if (!data || !Model::DoSetFile(&e->model, data, 1, -1)) return 0;
-        }
-        if (SharedFilePtr* s = f->shadow[variant].get()) {
-            void* data = take(s, 2, &e->filesHeld, true);
-            if (!data || !ShadowModel::DoSetFile(&e->shadow, data, 1)) return 0;
-        } else {
-            ShadowModel::InitCylinder(&e->shadow);
-        }
+    const EggFiles f = egg_files();
+    take(f.idleAnim, 4, &e->filesHeld, false);
+    take(f.flightAnim, 8, &e->filesHeld, false);
+    if (SharedFilePtr* m = f.model[variant]) {
+        void* data = take(m, 1, &e->filesHeld, true);
+        if (!data || !Model::DoSetFile(&e->model, data, 1, -1)) return 0;
+    }
+    if (SharedFilePtr* s = f.shadow[variant]) {
+        void* data = take(s, 2, &e->filesHeld, true);
+        if (!data || !ShadowModel::DoSetFile(&e->shadow, data, 1)) return 0;
     } else {
         ShadowModel::InitCylinder(&e->shadow);
     }
@@ -131,12 +129,12 @@ s32 DinnetEgg::InitResources(DinnetEgg* e) {
 }
 
 s32 DinnetEgg::CleanupResources(DinnetEgg* e) {
-    const EggFiles* f = egg_files();
+    const EggFiles f = egg_files();
     const int variant = e->Special() ? 1 : 0;
-    give_back(f ? f->idleAnim.get() : nullptr, 4, &e->filesHeld);
-    give_back(f ? f->flightAnim.get() : nullptr, 8, &e->filesHeld);
-    give_back(f ? f->model[variant].get() : nullptr, 1, &e->filesHeld);
-    give_back(f ? f->shadow[variant].get() : nullptr, 2, &e->filesHeld);
+    give_back(f.idleAnim, 4, &e->filesHeld);
+    give_back(f.flightAnim, 8, &e->filesHeld);
+    give_back(f.model[variant], 1, &e->filesHeld);
+    give_back(f.shadow[variant], 2, &e->filesHeld);
     if (e->filesHeld & 16) ReleaseCommonEnemyFiles();
     e->filesHeld = 0;
     if (!(e->slotIndex & 0x80)) SlotTable12::Release(&e->slotIndex);
@@ -210,9 +208,19 @@ void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entri
 
 }  // namespace
 
+EggFiles egg_files() {
+    const DataTable<SharedFilePtr> models = data_table<SharedFilePtr>("egg.model_files");
+    const DataTable<SharedFilePtr> shadows = data_table<SharedFilePtr>("egg.shadow_files");
+    const DataTable<SharedFilePtr> anims = data_table<SharedFilePtr>("egg.animation_files");
+    auto at = [](const DataTable<SharedFilePtr>& t, u32 i) { return i < t.count ? &t[i] : nullptr; };
+    return {{at(models, 0), at(models, 1)}, {at(shadows, 0), at(shadows, 1)}, at(anims, 0), at(anims, 1)};
+}
+
 void port_dinnetegg_state_seat() {
-    own_state_table_seat<ActorState>(g_states, g_host_rows, image_dinnet_egg_states(), dinnet_egg_state_rom_words(),
-                                     kEntries, &prove);
+    const DataTable<ActorState> image = data_table<ActorState>("egg.states");
+    const DataTable<const u32> rom = data_table<const u32>("egg.state_words");
+    own_state_table_seat<ActorState>(g_states, g_host_rows, image.count >= kEggRows ? image.rows : nullptr,
+                                     rom.count >= 2 * kEggRows ? rom.rows : nullptr, kEntries, &prove);
 }
 
 void DinnetEgg::ChangeState(DinnetEgg* e, u32 row) {
@@ -468,8 +476,9 @@ void DinnetEgg::Wobble() {
     } else if (o) {
         u32 d = 0, k = 0;
         if (Player_GetEggWobble(o, &d, &k)) {
-            const s16* table = egg_wobble_directions();
-            if (table && d < 4) {
+            // {x, z} per direction.
+            const DataTable<const s16> table = data_table<const s16>("egg.wobble_directions");
+            if (2 * d + 1 < table.count) {
                 rotation[0] = u16(s32(table[2 * d]) * s32(k));
                 rotation[2] = u16(s32(table[2 * d + 1]) * s32(k));
                 wobbling = 1;

@@ -99,11 +99,22 @@ struct DinnetEgg : dEnemyBase_c {
 };
 static_assert(sizeof(DinnetEgg) <= kDinnetEggFactorySize);
 
-// The four rows (eight halves, enter then tick by row): the module's copy in
-// the image and the cartridge's own routine word of each half (both null in
-// a build whose tables give none: the class runs from host rows).
-ActorState* image_dinnet_egg_states();
-const u32* dinnet_egg_state_rom_words();
+// The egg's files of the game data: the model and the shadow of the normal
+// and the special egg, and its idle and flight texture animations (each null
+// when the game data has none).
+struct SharedFilePtr;
+struct EggFiles {
+    SharedFilePtr* model[2];
+    SharedFilePtr* shadow[2];
+    SharedFilePtr* idleAnim;
+    SharedFilePtr* flightAnim;
+};
+EggFiles egg_files();
+
+// The four rows (eight halves, enter then tick by row) are the module's copy
+// in the image and the cartridge's own routine word of each half (keys
+// egg.states and egg.state_words); a build whose tables give none runs the
+// class from host rows.
 // Proves and seats the eight halves once: an adjustment word other than 0,
 // or a routine word that is neither the host routine nor the cartridge's
 // address, stops the program with its FATAL line; a half already holding the

@@ -4,6 +4,7 @@
 
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/course_cast_entries.h"
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/common/shared_routines.h"
@@ -139,13 +140,15 @@ void Fireball::Burst() {
 }
 
 void Fireball::UpdateEffects() {
-    const fx32* heights = fireball_effect_heights();
-    const u16* trail = fireball_trail_effects();
-    const u16* emitter = fireball_emitter_effects();
+    const DataTable<const fx32> heights = data_table<const fx32>("fireball.effect_heights");
+    const DataTable<const u16> trail = data_table<const u16>("fireball.trail_effects");
+    const DataTable<const u16> emitter = data_table<const u16>("fireball.emitter_effects");
+    const u32 kind = fireKind & 7;
     const fx32 x = mirrorX ? -position.x : position.x;
-    const fx32 y = position.y + (heights ? heights[fireKind & 7] : 0);
-    if (trail) fxHandleA = SpawnParticles(fxHandleA, trail[fireKind & 7], x, y, position.z, nullptr);
-    if (emitter) fxHandleB = dPa_c::SpawnOrMove(fxHandleB, emitter[fireKind & 7], x, y, position.z, nullptr, nullptr);
+    const fx32 y = position.y + (kind < heights.count ? heights[kind] : 0);
+    if (kind < trail.count) fxHandleA = SpawnParticles(fxHandleA, trail[kind], x, y, position.z, nullptr);
+    if (kind < emitter.count)
+        fxHandleB = dPa_c::SpawnOrMove(fxHandleB, emitter[kind], x, y, position.z, nullptr, nullptr);
     Mtx43::LoadTranslation(&shadowMatrix, x >> 3, position.y >> 3, position.z >> 3);
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, 0x28000, 0x64000, 15);
 }
@@ -166,7 +169,7 @@ void Fireball::DropReward() {
         // Only the caps whose unlock bit is set are candidates; with none there is no cap.
         int caps[3], count = 0;
         for (int c = 0; c < 3; ++c)
-            if (save_unlock_bit(c)) caps[count++] = c;
+            if (SaveData::IsUnlockBitSet(c)) caps[count++] = c;
         if (count) {
             const int cap = caps[(RandomStep(&game_random_word()) >> 16) % u32(count)];
             static Vec3 at;

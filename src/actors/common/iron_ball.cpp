@@ -7,9 +7,11 @@
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
 #include "src/actors/common/mounted_states.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
@@ -45,7 +47,10 @@ StateEntry* const kKindEntries[kIronBallKinds] = {
     state_forward<&RollingIronBall::TickRail>};
 
 fx32 spawn_maximum(s8 lv) {
-    if (lv == 25) return iron_ball_level25_spawn_distance();
+    if (lv == 25) {
+        const fx32* distance = data_binding<const fx32>("iron_ball.level25_spawn_distance");
+        return distance ? *distance : 0;
+    }
     if (lv == 6) return 4600 * kOne;
     if (lv == 22 || lv == 24) return 7000 * kOne;
     return 6500 * kOne;
@@ -73,7 +78,7 @@ s32 RollingIronBall::InitResources(RollingIronBall* b) {
         std::fprintf(stderr, "[ironball] kind %u has no routine; not created\n", unsigned(b->ballKind));
         return 0;
     }
-    if (SharedFilePtr* f = iron_ball_model_file()) {
+    if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) b->fileHeld = 1;
@@ -152,7 +157,7 @@ s32 RollingIronBall::CleanupResources(RollingIronBall* b) {
         b->spawner = nullptr;
     }
     if (b->fileHeld)
-        if (SharedFilePtr* f = iron_ball_model_file()) SharedFilePtr::Release(f);
+        if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) SharedFilePtr::Release(f);
     b->fileHeld = 0;
     b->rollSound = 0;
     return 1;

@@ -169,7 +169,7 @@ s32 BrickBlock::Behavior(BrickBlock* t) {
     if (!t->released) return 1;
     // The kind's routine through the image's cell.
     item_tag_state_mount();
-    state_call(t, image_item_tag_state_cells()[t->kind]);
+    if (t->kind < 4) state_call(t, item_tag_state_cells()[t->kind]);
     t->MarkForDestruction();
     return 1;
 }

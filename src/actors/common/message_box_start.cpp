@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
 #include "qvo/io/io.h"
-#include "src/actors/enemy/enemy_services.h"
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
@@ -26,6 +26,13 @@ u32 rd32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<
 u16 rd16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 void reg16(u32 address, u32 value) { io_write(address, value & 0xFFFF, 2); }
 
+// The box's timer and its two open flags.
+struct OpenWords {
+    u16 timer;
+    u8 open[2];
+};
+VX_IMAGE_BAND_OBJECT(OpenWords, vornax_band_message_box_open, 16);
+
 void clear_chars(u32 offset, u32 bytes) {
     const TextMemory m = text_layer_chars(kTextLayer);
     if (!m.data || offset >= m.size) return;
@@ -37,6 +44,11 @@ void screen_put(u32 entry, u16 value) {
 }
 
 }  // namespace
+
+MessageBoxOpenWords message_box_open_words() {
+    OpenWords& w = vornax_band_message_box_open;
+    return {&w.timer, {&w.open[0], &w.open[1]}};
+}
 
 MessageBoxLayout message_box_layout(u32 width, u32 lines) {
     const s32 columns = s32(((width / 8) * 9 + 7) / 8);
@@ -58,10 +70,8 @@ void StartMessageBox(u16 n) {
     MessageBoxState& s = message_box_state();
     t.id = n;
     Text::ResetState();
-    const MessageBoxOpenWords w = message_box_open_words();
-    if (w.timer) *w.timer = 60;
-    if (w.open[0]) *w.open[0] = 1;
-    if (w.open[1]) *w.open[1] = 1;
+    vornax_band_message_box_open.timer = 60;
+    vornax_band_message_box_open.open[0] = vornax_band_message_box_open.open[1] = 1;
     Sound::PlayBank2(4);
 
     const u8* entry = bank.data + entry_at;

@@ -5,7 +5,7 @@
 //
 // Start: StartMessageBox opens it; the message box step (cshim_Message_Next)
 // runs it on from there. State: the text box's and the message box step's
-// own records. Registers: engine A's display control, window 0, the window
+// own records, and the box's open words (a band of the image). Registers: engine A's display control, window 0, the window
 // masks and the blend registers, through the register layer. Game thread.
 #pragma once
 
@@ -23,3 +23,11 @@ struct MessageBoxLayout {
     s32 top;
 };
 MessageBoxLayout message_box_layout(u32 width, u32 lines);
+
+// The message box's open words, game words of the image: its 16-bit timer
+// and the two box-open flags.
+struct MessageBoxOpenWords {
+    u16* timer;
+    u8* open[2];
+};
+MessageBoxOpenWords message_box_open_words();

@@ -1,7 +1,7 @@
 // The one-up logo: set-up with its frame, the hop and its one bounce, riding
 // on an actor, drawing after its delay.
 #include "hal/cartridge/load_file.h"
-#include "src/actors/common/course_object_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/small_objects.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_services.h"
@@ -21,14 +21,14 @@ u32 OneUpLogo::FrameOf(u32 param) {
 }
 
 s32 OneUpLogo::InitResources(OneUpLogo* l) {
-    if (SharedFilePtr* f = one_up_logo_model_file()) {
+    if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.model_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) l->filesHeld |= 1;
         if (!data || !Model::DoSetFile(&l->model, data, 1, -1)) return 0;
     }
     const u32 frame = FrameOf(l->param);
-    if (SharedFilePtr* f = one_up_logo_texture_file()) {
+    if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::Load(f);
         if (f->ref_count > before) l->filesHeld |= 2;
@@ -44,9 +44,9 @@ s32 OneUpLogo::InitResources(OneUpLogo* l) {
 
 s32 OneUpLogo::CleanupResources(OneUpLogo* l) {
     if (l->filesHeld & 1)
-        if (SharedFilePtr* f = one_up_logo_model_file()) SharedFilePtr::Release(f);
+        if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.model_file")) SharedFilePtr::Release(f);
     if (l->filesHeld & 2)
-        if (SharedFilePtr* f = one_up_logo_texture_file()) SharedFilePtr::Release(f);
+        if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) SharedFilePtr::Release(f);
     l->filesHeld = 0;
     return 1;
 }

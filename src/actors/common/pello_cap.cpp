@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
 #include "qvo/backup/backup_services.h"
 #include "src/actors/common/shared_routines.h"
@@ -13,6 +14,7 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/stage/stage_words.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ bool kind_in(s32 kind, std::initializer_list<s32> kinds) {
 }
 
 SharedFilePtr* model_file(s32 character) {
-    const CapFileTable t = cap_model_files();
-    return t.files && character >= 0 && u32(character) < t.count ? &t.files[character] : nullptr;
+    const DataTable<SharedFilePtr> t = data_table<SharedFilePtr>("enemy.cap_model_files");
+    return t && character >= 0 && u32(character) < t.count ? &t[character] : nullptr;
 }
 
 // The cap's icon kinds: kinds 4 and 17 take 0-2 (2 is the creator's), the
@@ -68,6 +70,12 @@ u32* presence_word(u32* character) {
 }
 
 }  // namespace
+
+DataTable<SharedFilePtr> cap_animation_files(s32 kind) {
+    if (kind == 15) return data_table<SharedFilePtr>("cap.animation_files_15");
+    if (kind >= 20 && kind <= 22) return data_table<SharedFilePtr>("cap.animation_files_20");
+    return data_table<SharedFilePtr>("cap.animation_files");
+}
 
 void Player_SetPresenceBit() {
     u32 c = 0;
@@ -112,9 +120,9 @@ s32 daObjPelloCap_c::InitResources(daObjPelloCap_c* c) {
     if (creator) c->capFlags |= kCapCreatorFlag;
 
     // The animation files of the kind, then the character's cap model.
-    const CapFileTable anims = cap_animation_files(c->kind);
-    for (u32 i = 0; anims.files && i < anims.count && i < 16; ++i)
-        if (SharedFilePtr::LoadBCA(&anims.files[i])) c->animsHeld |= u16(1u << i);
+    const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
+    for (u32 i = 0; i < anims.count && i < 16; ++i)
+        if (SharedFilePtr::LoadBCA(&anims[i])) c->animsHeld |= u16(1u << i);
     if (SharedFilePtr* f = model_file(c->character)) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
@@ -177,9 +185,9 @@ s32 daObjPelloCap_c::InitResources(daObjPelloCap_c* c) {
 }
 
 s32 daObjPelloCap_c::CleanupResources(daObjPelloCap_c* c) {
-    const CapFileTable anims = cap_animation_files(c->kind);
-    for (u32 i = 0; anims.files && i < anims.count && i < 16; ++i)
-        if (c->animsHeld & (1u << i)) SharedFilePtr::Release(&anims.files[i]);
+    const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
+    for (u32 i = 0; i < anims.count && i < 16; ++i)
+        if (c->animsHeld & (1u << i)) SharedFilePtr::Release(&anims[i]);
     c->animsHeld = 0;
     if (c->capFlags & kCapModelHeld)
         if (SharedFilePtr* f = model_file(c->character)) SharedFilePtr::Release(f);
@@ -312,9 +320,9 @@ s32 daObjPelloCap_c::OnDinnetTryEat(daObjPelloCap_c* c, Player*) { return c->kin
 s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
     if (!eater || !Player::StartPickupState(eater, 8, -1, false)) return 0;
     Player::BeginCharacterChange(eater, u8(c->character), 0);
-    const CapFileTable anims = cap_animation_files(c->kind);
-    if (anims.files && anims.count > 0 && anims.files[0].data)
-        ModelAnim::SetAnim(&c->model, anims.files[0].data.get(), kAnimHold, kOne, 0);
+    const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
+    if (anims.count > 0 && anims[0].data)
+        ModelAnim::SetAnim(&c->model, anims[0].data.get(), kAnimHold, kOne, 0);
     c->player = eater;
     c->ChangeRecord(kCapPutOn);
     return 0;
@@ -354,4 +362,15 @@ CapView cap_view(daObjPelloCap_c* self) {
     v.hit_flags = self->cylinder.hitFlags;
     v.vuln_flags = self->cylinder.mask;
     return v;
+}
+// The cap manager's three bytes of each character's icon list.
+CapManagerBytes cap_manager_bytes() {
+    CapManagerBytes m{};
+    const StageWords& s = stage_words();
+    for (int i = 0; i < 3; ++i) {
+        m.state628[i] = s.capIcons[i].state;
+        m.busy62c[i] = s.capIcons[i].choice;
+        m.count630[i] = s.capIcons[i].show;
+    }
+    return m;
 }

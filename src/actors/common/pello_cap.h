@@ -17,6 +17,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/states/state_member_fn.h"
 #include "src/actors/common/cap_icon.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -107,12 +108,15 @@ void Player_ClearPresenceBits();
 // the image's records and the cartridge's 18 words (enter, then tick, of each
 // record) every cell must hold its word with adjustment 0 ("FATAL: Cap state
 // pair ..." and abort otherwise) and gets the host routine; without them the
-// host's own records are used. cap_state_check runs it over the build's.
+// host's own records are used. cap_state_check runs it over the game data's
+// (cap.states, cap.state_words).
 void cap_state_seat(ActorState* image, const u32* rom_words);
-// The image's nine records and the cartridge's words of them (build data;
-// null when the build has none).
-ActorState* image_cap_states();
-const u32* cap_state_rom_words();
+
+// The animation files of a cap kind (kind 15: three; kinds 20-22: eight; the
+// others two: the pick-up, then the put-on animation); empty when the game
+// data has none.
+struct SharedFilePtr;
+DataTable<SharedFilePtr> cap_animation_files(s32 kind);
 
 // The class's factory (the row's, 1040 bytes) for the registry tables.
 struct fBase_c;

@@ -1,10 +1,12 @@
 // The nine state records of the cap in the world: what each does when it is
 // entered and on every frame.
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/states/actor_state_ex.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/enemy/cap_enemy.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
@@ -33,9 +35,9 @@ void fall_out(Cap* c) {
 
 // The kind's animation file i, or null.
 void* animation(const Cap* c, u32 i) {
-    const CapFileTable t = cap_animation_files(c->kind);
-    if (!t.files || i >= t.count || !(c->animsHeld & (1u << i))) return nullptr;
-    return t.files[i].data.get();
+    const DataTable<SharedFilePtr> t = cap_animation_files(c->kind);
+    if (i >= t.count || !(c->animsHeld & (1u << i))) return nullptr;
+    return t[i].data.get();
 }
 
 void start_animation(Cap* c, u32 i, u32 mode) {
@@ -279,7 +281,12 @@ void cap_state_seat(ActorState* image, const u32* rom_words) {
     state_table_bind(g_cap_states, g_host_records);
 }
 
-void cap_state_check() { cap_state_seat(image_cap_states(), cap_state_rom_words()); }
+void cap_state_check() {
+    const DataTable<ActorState> image = data_table<ActorState>("cap.states");
+    const DataTable<const u32> rom = data_table<const u32>("cap.state_words");
+    if (image.count >= kCapRecords && rom.count >= 2 * kCapRecords) cap_state_seat(image.rows, rom.rows);
+    else cap_state_seat(nullptr, nullptr);
+}
 
 void daObjPelloCap_c::Enter(daObjPelloCap_c* c, u8 r) { CapStates::ChangeState(c, &records()[r]); }
 

@@ -13,6 +13,7 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "src/versus/versus_services.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 
 namespace {

@@ -1,10 +1,15 @@
 // The pushable block: set-up, the push that never leaves its floor height, the
 // secret it carries back home, its break by the giant character, drawing.
+#include <cstdio>
+
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/collision/bgw.h"
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/small_objects.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -19,6 +24,30 @@ constexpr fx32 kFall = -8192, kMaxFall = -0x3C000, kCheckerSize = 0x96000, kProb
 constexpr fx32 kFastPush = 0x8000, kSlowPush = 0x4000, kAhead = 150 * kOne, kCullRange = 0x3E8000,
                kCullHeight = 0x96000, kHomeRange = 300 * kOne, kAboveHome = 150 * kOne;
 constexpr u32 kPushSound = 151, kBreakEffect = 72, kBreakSound = 65;
+
+// The block's file record, built from the game data's files and attribute
+// table (its words point into the game data).
+struct PushblockFiles {
+    BgActorFiles record;
+};
+VX_IMAGE_BAND_OBJECT(PushblockFiles, vornax_band_pushblock_files, 16);
+
+// The record: null when the game data has neither file. An attribute table
+// that runs past its data is left out (the mesh takes the default attributes).
+const BgActorFiles* pushblock_files() {
+    SharedFilePtr* model = data_binding<SharedFilePtr>("pushblock.model_file");
+    SharedFilePtr* kcl = data_binding<SharedFilePtr>("pushblock.collision_file");
+    if (!model && !kcl) return nullptr;
+    const DataTable<const u8> clps = data_table<const u8>("pushblock.collision_attributes");
+    const ClpsTable* attributes = clps_table_within(clps.rows, clps.count);
+    if (clps && !attributes) {
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "[pushblock] the collision-attribute table runs past its data: left out\n");
+        told = true;
+    }
+    vornax_band_pushblock_files.record = {model, kcl, attributes};
+    return &vornax_band_pushblock_files.record;
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // own records), and the level's collision-attribute table.
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/enemy_switch_tag.h"
 #include "src/actors/common/power_flower.h"
@@ -47,8 +48,8 @@ QuestionBlockFiles question_block_files() {
     f.inactiveAnim = own(kInactiveAnim);
     f.collision = own(kCollision);
     f.walkingBomb = walking_bomb_model_file();
-    const CapFileTable caps = cap_model_files();
-    for (u32 k = 0; k < 3; ++k) f.caps[k] = caps.files && k < caps.count ? &caps.files[k] : nullptr;
+    const DataTable<SharedFilePtr> caps = data_table<SharedFilePtr>("enemy.cap_model_files");
+    for (u32 k = 0; k < 3; ++k) f.caps[k] = k < caps.count ? &caps.rows[k] : nullptr;
     f.oneUp = mushroom_model_file(kProfileOneUp, false);
     f.shell = tarrak_shell_model_file(0);
     f.giantMushroom = mushroom_model_file(kProfileMegaMushroom, false);

@@ -9,6 +9,7 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
+#include "src/stage/stage_words.h"
 
 namespace {
 // Whether the music is ducked, kept in the image so that a savestate carries it.
@@ -16,7 +17,20 @@ struct BgmDuckWords {
     bool ducked;
 };
 VX_IMAGE_BAND_OBJECT(BgmDuckWords, vornax_band_bgm_duck, 16);
+
+// The game's words beside the tracked-object table and the level's kill
+// height, in the image so that a savestate carries them.
+struct SharedActorWords {
+    TrackedStarWords tracked;
+    fx32 killHeight;
+};
+VX_IMAGE_BAND_OBJECT(SharedActorWords, vornax_band_shared_actor_words, 16);
+// No level has set its kill height yet: nothing is below it.
+VX_IMAGE_BAND_START(shared_actor_words_start) { vornax_band_shared_actor_words.killHeight = -0x7FFFFFFF - 1; }
 }  // namespace
+
+TrackedStarWords& tracked_star_words() { return vornax_band_shared_actor_words.tracked; }
+fx32& level_kill_height() { return vornax_band_shared_actor_words.killHeight; }
 
 namespace SlotTable12 {
 
@@ -45,11 +59,12 @@ void TakeForStar(dActor_c* star) {
     }
     Set(free_entry, star, icon);
     *f.trackSlot = u8(free_entry);
-    const TrackedStarWords w = tracked_star_words();
+    TrackedStarWords& w = tracked_star_words();
     if (f.row == 9 && w.row9Collected == 0) return;
-    if (w.vsCountdown != 0) return;
-    if (w.timer) *w.timer = 180;
-    if (w.paired) *w.paired = 0;
+    // The versus countdown's count: not 0 while it runs.
+    if (stage_words().vsCountdownStep != 0) return;
+    w.timer = 180;
+    w.paired = 0;
 }
 
 }  // namespace SlotTable12

@@ -8,7 +8,8 @@
 // Calls the framework, the save data, sound and particles beside it; what is
 // not built yet comes through src/actors/enemy/enemy_services.h.
 //
-// Start: none. Stop: none. State: the ducked flag (a host static, game thread).
+// Start: none. Stop: none. State: the ducked flag, the tracked-star words and
+// the kill height, in bands of the image (game thread).
 #pragma once
 
 #include "hosting/types.h"
@@ -23,6 +24,19 @@ void TakeForStar(dActor_c* star);
 }  // namespace SlotTable12
 // The C entry of the hundred-coin, red-coin and secret stars.
 void cshim_SlotTable12_TakeForStar(dActor_c* star);
+
+// The game's words beside the tracked-object table: the tracked-star timer
+// (180 when a star is filed) and the byte paired with it, and the count of
+// collected stars whose home row was 9 (waiting at their marker).
+struct TrackedStarWords {
+    u16 timer;
+    u8 paired;
+    u8 row9Collected;
+};
+TrackedStarWords& tracked_star_words();
+// The level's kill height: a loose object below it is out of the world (the
+// lowest value until a level sets it).
+fx32& level_kill_height();
 
 namespace Sound {
 // The music down to 64 before a talk (once: while ducked it stays so), and

@@ -1,6 +1,7 @@
 #include "src/actors/enemy/cap_enemy.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
@@ -12,8 +13,8 @@ namespace {
 bool versus() { return game_level_words().versus_mode == 1; }
 
 SharedFilePtr* cap_file(u32 character) {
-    const CapFileTable t = cap_model_files();
-    return t.files && character < t.count ? &t.files[character] : nullptr;
+    const DataTable<SharedFilePtr> t = data_table<SharedFilePtr>("enemy.cap_model_files");
+    return t && character < t.count ? &t[character] : nullptr;
 }
 
 u8 character_of(const dActor_c* player) { return u8(player->param & 7); }

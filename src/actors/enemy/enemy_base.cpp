@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/slots.h"
 #include "hosting/states/state_member_fn.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -31,9 +32,9 @@ bool at_wall(const dBgCh_Actr* c) { return c->sphere.query & kSphWall; }
 // the table has no entry for its parameter word (the plain speeds then).
 s32 player_speed_value(const dActor_c* attacker) {
     if (!attacker || attacker->profileId != kPlayerProfile) return -1;
-    const GameHalfTable t = enemy_player_speed_table();
-    if (!t.words || attacker->param >= t.count) return -1;
-    return static_cast<s16>(t.words[attacker->param]);
+    const DataTable<const u16> t = data_table<const u16>("enemy.player_speeds");
+    if (!t || attacker->param >= t.count) return -1;
+    return static_cast<s16>(t[attacker->param]);
 }
 
 void play0(dEnemyBase_c* e, u32 id) { Sound::PlayBank0(id, &e->cameraPosition.x); }
@@ -331,8 +332,8 @@ void dEnemyBase_c::SpawnCoinBurst(dEnemyBase_c* e) {
     u32 kind = e->coinKind;
     if (kind == 0) return;
     if (kind > 3) kind = 1;
-    const GameHalfTable ids = coin_burst_actor_table();
-    if (!ids.words || kind + 5 >= ids.count) {
+    const DataTable<const u16> ids = data_table<const u16>("enemy.coin_burst_actors");
+    if (!ids || kind + 5 >= ids.count) {
         static bool told = false;
         if (!told) std::fprintf(stderr, "[enemy] the coin burst's actor table has no entry %u: no coins\n", kind + 5);
         told = true;
@@ -340,7 +341,7 @@ void dEnemyBase_c::SpawnCoinBurst(dEnemyBase_c* e) {
     }
     const Vec3 at{e->position.x, e->position.y + 0x78000, e->position.z};
     for (u32 i = 0; i <= e->coinCount; ++i) {
-        auto* coin = static_cast<dActor_c*>(Actor::Spawn(ids.words[kind + 5], 242, &at, nullptr, e->area, 0xFFFF));
+        auto* coin = static_cast<dActor_c*>(Actor::Spawn(ids[kind + 5], 242, &at, nullptr, e->area, 0xFFFF));
         if (!coin) continue;
         const u16 step = u16(RandomStep(&game_random_word()) >> 16) & 0xF800;
         const u32 h = RandomStep(&game_random_word()) >> 16;

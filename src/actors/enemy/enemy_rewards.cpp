@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/settings/env_switch.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -70,17 +71,18 @@ void dActor_c::DestroyForLevelPart(dActor_c* actor) {
 
 void dActor_c::SpawnRewardAbove(dActor_c* actor, Player* player, s32 count, u32 kind) {
     if (!player || count == 0 || kind >= 3) return;
-    const GameHalfTable values = reward_value_table(), ids = reward_actor_table();
-    if (!values.words || !ids.words || kind >= values.count || kind >= ids.count) {
+    const DataTable<const u16> values = data_table<const u16>("enemy.reward_values");
+    const DataTable<const u16> ids = data_table<const u16>("enemy.reward_actors");
+    if (!values || !ids || kind >= values.count || kind >= ids.count) {
         std::fprintf(stderr, "[enemy] the reward tables have no kind %u: no reward\n", kind);
         return;
     }
     Sound::PlayBank3(player->mInWater ? 18 : 17, &actor->cameraPosition.x);
-    const s32 coins = count * s32(values.words[kind]);
+    const s32 coins = count * s32(values[kind]);
     AddPlayerCoins(player->mPlayerNo, coins);
     cshim_Player_Heal(player, coins * 256);
     const Vec3 at{player->position.x, player->position.y + 0x96000, player->position.z};
-    if (fBase_c* reward = Actor::Spawn(ids.words[kind], 8, &at, nullptr, player->area, 0xFFFF))
+    if (fBase_c* reward = Actor::Spawn(ids[kind], 8, &at, nullptr, player->area, 0xFFFF))
         reward_actor_link_player(static_cast<dActor_c*>(reward), player);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -11,14 +12,14 @@
 #include "src/save/save_data_services.h"
 
 void LoadCommonEnemyFiles() {
-    const CapFileTable t = common_enemy_files();
-    for (u32 i = 0; t.files && i < t.count && i < 2; ++i) SharedFilePtr::LoadBMD(&t.files[i]);
+    const DataTable<SharedFilePtr> t = data_table<SharedFilePtr>("enemy.common_files");
+    for (u32 i = 0; i < t.count && i < 2; ++i) SharedFilePtr::LoadBMD(&t[i]);
 }
 
 void ReleaseCommonEnemyFiles() {
-    const CapFileTable t = common_enemy_files();
-    for (u32 i = 0; t.files && i < t.count && i < 2; ++i)
-        if (t.files[i].ref_count > 0) SharedFilePtr::Release(&t.files[i]);
+    const DataTable<SharedFilePtr> t = data_table<SharedFilePtr>("enemy.common_files");
+    for (u32 i = 0; i < t.count && i < 2; ++i)
+        if (t[i].ref_count > 0) SharedFilePtr::Release(&t[i]);
 }
 
 void ResolveNamedEntries(std::span<const KeyedRecord> table, std::span<NamedEntry> list) {

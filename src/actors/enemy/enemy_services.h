@@ -1,9 +1,10 @@
 // What the enemy and cap-enemy bases use of services not built yet: the
-// Player's heal, the reward actors' player link, the giant-character hit
-// test of collision actors, the power star's tracking fields, and the
-// cartridge's tables (the death states' player speeds, the rewards, the coin
-// burst's actor ids, the cap model files). Their owners provide the bodies;
-// until then the stand-ins in seams/enemy_base.cpp do.
+// Player's heal, powers and poses, the reward actors' player link, the
+// giant-character hit test of collision actors, the power star's tracking
+// fields, the actor's extra flag byte and the build's death-state tables.
+// Their owners provide the bodies; until then the stand-ins in
+// seams/enemy_base.cpp do. (The cartridge's tables the bases read come by
+// their keys, hosting/romdata/data_keys.tsv.)
 #pragma once
 
 #include "hal/sdat/sound_game_services.h"  // Sound::PlayBank3
@@ -14,7 +15,6 @@ struct dBgActor_c;
 struct dBgCh_Actr;
 struct Player;
 struct Matrix4x3;
-struct SharedFilePtr;
 
 // Player::Heal (C entry): adds the amount to the health of the player's slot
 // unless the player is dying in a pit or otherwise blocked.
@@ -27,27 +27,6 @@ void reward_actor_link_player(dActor_c* reward, Player* player);
 s32 dBgActor_c_GiantHitTest(dBgActor_c* actor, void* a, void* b, void* c, void* d);
 bool dBgActor_c_CollisionLive(const dBgActor_c* actor);
 
-// A table of 16-bit words of the cartridge's image and its entry count.
-struct GameHalfTable {
-    const u16* words;
-    u32 count;
-};
-// The 16-bit speed values of the death states against a player, indexed by
-// the player's parameter word.
-GameHalfTable enemy_player_speed_table();
-// The rewards: the coin value and the actor id of each reward kind (three
-// entries each).
-GameHalfTable reward_value_table();
-GameHalfTable reward_actor_table();
-// The actor ids of the coin burst (kind k at index k + 5).
-GameHalfTable coin_burst_actor_table();
-// The cap model files, one per cap character (seven entries).
-struct CapFileTable {
-    SharedFilePtr* files;
-    u32 count;
-};
-CapFileTable cap_model_files();
-
 // The power star's fields that filing it in the tracked-object table reads
 // and writes; false for an actor that is not a power star.
 struct StarTrackFields {
@@ -59,16 +38,6 @@ struct StarTrackFields {
     u8 row;         // 9: waiting at its marker
 };
 bool power_star_track_fields(dActor_c* star, StarTrackFields* out);
-// The game's words beside the tracked-object table: the tracked-star timer and
-// the byte paired with it, the count of collected stars whose home row was 9,
-// and the versus countdown's count.
-struct TrackedStarWords {
-    u16* timer;
-    u8* paired;
-    u8 row9Collected;
-    u16 vsCountdown;
-};
-TrackedStarWords tracked_star_words();
 
 // The build's shared death-state tables: the image's enter and tick tables
 // (eight cells each, death state s at s - 1), the static source pair each cell
@@ -85,48 +54,28 @@ struct EnemyDeathStateSources {
 };
 const EnemyDeathStateSources* enemy_death_state_sources();
 
-// The game's shared random word, stepped by RandomStep.
-u32& game_random_word();
-
 // The actor's extra flag byte (bit 1: a copy may end its special state; bit 2:
 // keeps a cap enemy's icon).
 u8 actor_extra_flags(const dActor_c* actor);
 
 // ---- What the cap in the world (daObjPelloCap_c) uses ----
 
-// The level's kill height: a loose object below it is out of the world.
-fx32 level_kill_height();
 // The two 600-frame powers a cap can give: A sets the player's second water
 // flag, B its untouchable flag (each with its own timer).
 void Player_GivePowerA(Player* player, u16 frames);
 void Player_GivePowerB(Player* player, u16 frames);
 // The progress the player's pick-up pose reports (1: the cap is in hand).
 s32 Player_PickupReport(Player* player);
-// The cap's animation files by kind (kind 15: three; kinds 20-22: eight; the
-// others two: the pick-up, then the put-on animation).
-CapFileTable cap_animation_files(s32 kind);
 
 // ---- What the shared enemy routines use ----
 
-// The two shared enemy model files.
-CapFileTable common_enemy_files();
 // Whether the player is in one of its attacking states.
 bool Player_IsAttacking(const Player* player);
-// The save data's cannon word (bit n: the cannon of course n is open); null
-// when the save block is not in place.
-u32* save_cannon_word();
 // The player's action parameter byte: (n & 15) << 2, + 64 with the second
 // flag, | 0x80 with the first; the byte (src/actors/enemy/enemy_event_helpers.cpp).
 u8 Player_SetActionParam(Player* player, u32 n, u32 first, u32 second);
 // Where the Player keeps that byte (null when its record has none).
 u8* player_action_param_byte(Player* player);
-
-// The message box's open words: its 16-bit timer and the two box-open flags.
-struct MessageBoxOpenWords {
-    u16* timer;
-    u8* open[2];
-};
-MessageBoxOpenWords message_box_open_words();
 
 // The player's hand: its body model matrix composed with its hand node's
 // (false when it has no model).

@@ -120,7 +120,7 @@ TEST_F(AdventureProbes, TheCannonTracePrintsItsFirstAnswerAndTheFlip) {
         g_course_of_level[3] = 5;  // level 3 is course 5
         g_course_of_level[4] = 6;
         pending_level().currentLevel = 3;
-        g_cannon_word = 1u << 6;  // another course's cannon is open
+        cannon_word() = 1u << 6;  // another course's cannon is open
         StderrCapture err;
         probe_trace_cannon(0);
         probe_trace_cannon(1);
@@ -129,7 +129,7 @@ TEST_F(AdventureProbes, TheCannonTracePrintsItsFirstAnswerAndTheFlip) {
         probe_trace_cannon(3);
         c.eq(err.text(), std::string("[cannon] f0 IsCannonOpenInCurLevel=0\n[cannon] f2 IsCannonOpenInCurLevel=1  <-- FLIPPED OPEN\n"),
              "the lines");
-        c.eq(g_cannon_word, (1u << 5) | (1u << 6), "only the current course's bit was set");
+        c.eq(cannon_word(), (1u << 5) | (1u << 6), "only the current course's bit was set");
     });
 }
 
@@ -139,11 +139,11 @@ TEST_F(AdventureProbes, ALevelOfNoCourseHasNoCannonToOpen) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         pending_level().currentLevel = 2;  // no course in the table
         OpenCannonInCurLevel();
-        c.eq(g_cannon_word, 0u, "no bit set");
+        c.eq(cannon_word(), 0u, "no bit set");
         c.expect(!IsCannonOpenInCurLevel(), "closed");
         pending_level().currentLevel = 40;  // past the table
         OpenCannonInCurLevel();
-        c.eq(g_cannon_word, 0u, "no bit set past the table");
+        c.eq(cannon_word(), 0u, "no bit set past the table");
     });
 }
 

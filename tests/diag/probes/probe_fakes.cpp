@@ -2,6 +2,7 @@
 
 #include "src/actors/enemy/enemy_services.h"
 #include "src/player/player.h"
+#include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 
 namespace probe_fakes {
@@ -11,7 +12,6 @@ VsProbeState g_vs{};
 int g_king = 0;
 s32 g_total = 0;
 Player* g_slots[4] = {};
-u32 g_cannon_word = 0;
 u8 g_course_of_level[8] = {};
 std::map<const fBase_c*, TalkPartnerView> g_buddies;
 std::map<const fBase_c*, u32> g_talk_armed;
@@ -20,6 +20,8 @@ s32 g_buddy_state_set = -1;
 std::map<const fBase_c*, GnarlView> g_gnarls;
 std::map<const fBase_c*, s32> g_posts;
 
+u32& cannon_word() { return *save_cannon_word(); }
+
 void reset() {
     g_collected.clear();
     g_vs = VsProbeState{};
@@ -27,7 +29,7 @@ void reset() {
     g_king = 0;
     g_total = 0;
     for (Player*& p : g_slots) p = nullptr;
-    g_cannon_word = 0;
+    cannon_word() = 0;
     for (u8& c : g_course_of_level) c = 0xFF;
     g_buddies.clear();
     g_talk_armed.clear();
@@ -46,7 +48,6 @@ VsProbeState vs_probe_state() { return g_vs; }
 int vs_king_target() { return g_king; }
 u8 NumVsStarsObtained() { return u8(g_total); }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_slots[slot] : nullptr; }
-u32* save_cannon_word() { return &g_cannon_word; }
 GameByteTable game_level_course_table() { return {g_course_of_level, sizeof g_course_of_level}; }
 
 template <class V> bool view_of(const std::map<const fBase_c*, V>& m, const fBase_c* a, V* out) {

@@ -18,7 +18,8 @@ extern VsProbeState g_vs;
 extern int g_king;
 extern s32 g_total;  // the versus rules' stars obtained (not built yet)
 extern Player* g_slots[4];
-extern u32 g_cannon_word;     // the save data (not built yet)
+// The save data's cannon word (the active save record's).
+u32& cannon_word();
 extern u8 g_course_of_level[8];  // the game data's level-to-course table
 // The buddies of a built class with their views, and what was done to them:
 // touched by, state-0 steps run, state set.

@@ -1,12 +1,17 @@
 // The host-pointer check of the level bring-up: what passes, and the line of
 // the first word of each table that is not a host pointer.
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 #include "hosting/init/init_services.h"
 #include "hosting/init/static_inits.h"
+#include "hosting/p32.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
-// The four tables, as these tests fill them.
+// The four tables, as these tests fill them; the script table is the game
+// data's, bound under its key for the whole program (its slots are its words).
 u32 g_words[4][12];
 HostPointerSlot g_slots[4][12];
 int g_counts[4] = {9, 39 > 12 ? 12 : 39, 6, 12};
@@ -16,7 +21,22 @@ HostPointerSlots slots_of(int t) {
 }
 HostPointerSlots card_command_table_slots() { return slots_of(0); }
 HostPointerSlots camera_script_record_slots() { return slots_of(1); }
-HostPointerSlots tarko_script_slots() { return slots_of(2); }
+namespace {
+struct Bound {
+    Bound() { tables().bind("cutscene.scripts", g_words[2], 6 * sizeof(u32)); }
+    static TestGameData& tables() {
+        static TestGameData data;
+        return data;
+    }
+} g_bound;
+std::string script_slot_line() {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "^FATAL: tarko script table slot 5 \\(ROM %08x\\) holds 023fffff, not a host pointer\n$",
+                  p32_narrow(&g_words[2][5]));
+    return line;
+}
+}  // namespace
 HostPointerSlots shared_model_slots() { return slots_of(3); }
 
 namespace {
@@ -42,7 +62,7 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
     } cases[] = {
         {0, 4, 0, "^FATAL: card command table word 02086768 holds 00000000, not a host pointer\n$"},
         {1, 2, 0x01FF0000, "^FATAL: camera script record 02186760 \\(command 2\\) holds 01ff0000, not a host pointer\n$"},
-        {2, 5, 0x023FFFFF, "^FATAL: tarko script table slot 5 \\(ROM 0228676c\\) holds 023fffff, not a host pointer\n$"},
+        {2, 5, 0x023FFFFF, nullptr},
         {3, 3, 0x02140000, "^FATAL: shared-model table slot 3 \\(ov002 02386764\\) holds 02140000, not a host pointer\n$"},
     };
     for (const Case& c : cases) {
@@ -55,7 +75,7 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
                 host_pointer_table_check();
                 std::_Exit(0);
             },
-            testing::KilledBySignal(SIGABRT), c.line);
+            testing::KilledBySignal(SIGABRT), c.line ? std::string(c.line) : script_slot_line());
     }
 }
 

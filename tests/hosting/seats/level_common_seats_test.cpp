@@ -2,6 +2,7 @@
 // one-time checks, the item-tag state-cell mount and the spawn watch's list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -22,6 +23,9 @@
 #include "src/actors/common/coin_services.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
+#include "src/game_services.h"
+#include "src/player/player_services.h"
+#include "src/stage/stage_words.h"
 
 
 
@@ -40,6 +44,30 @@ struct SeatCoinRows {
         data.bind("coin.state_rows", g_seat_coin_rows);
     }
 } g_seat_coin_rows_data;
+// The game data's tables of the image-seated classes (31 words each) and the
+// item tag's four cells as the module's static initialiser leaves them (the
+// cartridge's addresses), bound for the whole program.
+u32 g_cam_tag[31], g_pole[31], g_secret[31], g_warp[31];
+StateMemberFn g_tag_cells[4];
+const StateMemberFn kTagCellsAtStart[4] = {{0x020B429C, 0}, {0x020B4250, 0}, {0x020B41F8, 0}, {0x020B42E4, 0}};
+TestGameData& tables() {
+    static TestGameData data;
+    return data;
+}
+void bind_tables() {
+    tables()
+        .bind("camera_tag.class_table", g_cam_tag)
+        .bind("invisible_pole.class_table", g_pole)
+        .bind("invisible_secret.class_table", g_secret)
+        .bind("warp.class_table", g_warp)
+        .bind("item_tag.states", g_tag_cells);
+}
+struct Bound {
+    Bound() {
+        std::copy(std::begin(kTagCellsAtStart), std::end(kTagCellsAtStart), g_tag_cells);
+        bind_tables();
+    }
+} g_bound;
 
 // What a class's slot holds beyond the level-common set.
 enum class Own { Method, One, Zero, Empty, Inherited };
@@ -64,21 +92,21 @@ std::vector<Row> rows() {
     };
     return {
         {"ARROW_SIGN", seat_ArrowSignRight, arrow_sign_right_table().word, 32, plus({22, 27, 31}), {}},
-        {"CAMERA_TAG", seat_daCamTag_c, image_daCamTag_c_table().word, 31, main, {{0, 1}, {3, 1}, {6, 1}, {9, 1}}},
+        {"CAMERA_TAG", seat_daCamTag_c, g_cam_tag, 31, main, {{0, 1}, {3, 1}, {6, 1}, {9, 1}}},
         {"CANNON_HATCH", seat_daObjCannonShutter_c, daObjCannonShutter_c_seat().word, 32, plus({31}), {}},
         {"CAP", seat_daObjPelloCap_c, daObjPelloCap_c_seat().word, 31, plus({18, 19}), {}},
         {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{18, 4}, {19, 0}}},
         // The switch's ground pound is its own body now (tests/src/actors/enemy/blocks_test.cpp).
         {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {}},
         {"HEALING_HEART", seat_HealingHeart, HealingHeart_seat().word, 31, main, {}},
-        {"INVISIBLE_POLE", seat_daBar_c, image_daBar_c_table().word, 31, main, {{3, 1}, {9, 1}}},
-        {"INVISIBLE_SECRET", seat_daSCoin_c, image_daSCoin_c_table().word, 31, main, {{9, 1}}},
+        {"INVISIBLE_POLE", seat_daBar_c, g_pole, 31, main, {{3, 1}, {9, 1}}},
+        {"INVISIBLE_SECRET", seat_daSCoin_c, g_secret, 31, main, {{9, 1}}},
         {"ITEM_TAG", seat_BrickBlock, BrickBlock_seat().word, 31, main, {{9, 1}}},
         {"ROLLING_IRON_BALL", seat_RollingIronBall, RollingIronBall_seat().word, 31, plus({29}), {}},
         {"SEESAW", seat_Seesaw, Seesaw_seat().word, 32, plus({21, 31}), {{21, 0}}},
         {"SHUTTER", seat_Shutter, Shutter_seat().word, 32, plus({31}), {}},
         {"WARP_PIPE", seat_WarpPipe, WarpPipe_seat().word, 32, plus({31}), {}},
-        {"WARP", seat_daWarpkun_c, image_daWarpkun_c_table().word, 31, main, {{3, 1}, {9, 1}}},
+        {"WARP", seat_daWarpkun_c, g_warp, 31, main, {{3, 1}, {9, 1}}},
         {"WATER_BOMB", seat_WaterBomb, WaterBomb_seat().word, 31, main, {}},
     };
 }
@@ -167,14 +195,14 @@ TEST(ItemTagMount, CellsHoldingTheirBodyOrTheCartridgeAddressPassAndTheRestAbort
     // The cartridge's addresses become the host bodies; a second mount (or a
     // cell already holding its body) leaves them.
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        StateMemberFn* cells = image_item_tag_state_cells();
+        StateMemberFn* cells = item_tag_state_cells();
         cells[2].function = item_tag_cell_body(2);
         item_tag_state_mount();
         for (int i = 0; i < 4; ++i) c.eq_hex(cells[i].function, item_tag_cell_body(i), "cell body");
     });
     EXPECT_EXIT(
         {
-            StateMemberFn* cells = image_item_tag_state_cells();
+            StateMemberFn* cells = item_tag_state_cells();
             cells[1].adjustment = 4;
             item_tag_state_mount();
         },
@@ -182,11 +210,21 @@ TEST(ItemTagMount, CellsHoldingTheirBodyOrTheCartridgeAddressPassAndTheRestAbort
         literal("FATAL: item-tag state cell 1: the sinit left 020b4250/4, the ROM's own record says 020b4250/0 -- WRONG BYTES\n"));
     EXPECT_EXIT(
         {
-            StateMemberFn* cells = image_item_tag_state_cells();
+            StateMemberFn* cells = item_tag_state_cells();
             cells[3].function = 0x02001234;
             item_tag_state_mount();
         },
         ::testing::KilledBySignal(SIGABRT), literal("FATAL: item-tag state cell 3: the sinit left 02001234/0"));
+    // Without the game data's cells the tag runs from host cells that hold
+    // the bodies from the start.
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        tables().clear();
+        StateMemberFn* cells = item_tag_state_cells();
+        c.expect(cells != g_tag_cells, "host cells");
+        for (int i = 0; i < 4; ++i) c.eq_hex(cells[i].function, item_tag_cell_body(i), "host cell body");
+        item_tag_state_mount();
+        for (int i = 0; i < 4; ++i) c.eq_hex(cells[i].function, item_tag_cell_body(i), "host cell body kept");
+    });
 }
 
 // The tag probe's switch, read once: a value beginning with 0 leaves the cell
@@ -237,9 +275,35 @@ TEST(SpawnWatch, TheListTakesAtMostSixteenIdsAndStopsAtAnUnreadableOne) {
     }
 }
 
+// The watch's line names the local player's coin count.
+TEST(SpawnWatch, ItsLineCountsTheLocalPlayersCoins) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_SPAWN_ACTOR", "288");
+        *player_coin_count(GetLocalPlayerIndex()) = 37;
+        StdoutCapture out;
+        spawn_watch(5);
+        std::fflush(stdout);
+        c.eq(out.text(), std::string("[watch] frame 5 coins 37:  288 x0\n"), "the watch line");
+    });
+}
+
 }  // namespace
 
 namespace {
+
+// The cap manager's bytes are each character's icon list's state, versus
+// choice and show byte.
+TEST(CapProbes, TheManagerBytesAreTheIconListsStateChoiceAndShow) {
+    stage_words_reset_for_tests();
+    for (int i = 0; i < 3; ++i) stage_words().capIcons[i] = {nullptr, u8(0x10 + i), u8(i + 1), u8(2 - i), 0};
+    const CapManagerBytes m = cap_manager_bytes();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.state628[i], 0x10 + i) << i;
+        EXPECT_EQ(m.busy62c[i], 2 - i) << i;
+        EXPECT_EQ(m.count630[i], i + 1) << i;
+    }
+    stage_words_reset_for_tests();
+}
 
 TEST(CapProbes, TheTriangleProbeReportsACapOnceUntilItsCountChanges) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {

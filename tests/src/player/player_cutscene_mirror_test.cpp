@@ -12,11 +12,11 @@
 #include "src/framework/scene.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "tests/support/game_data_fixture.h"
 
 // ---- The game data and model services, recorded ----
 
 namespace {
-std::vector<int> g_indexes_asked;
 int g_star_setting = 5;
 bool g_have_record;
 u32 g_record_flags;
@@ -26,10 +26,6 @@ Matrix4x3 g_drawn;
 u8 g_drawn_alpha;
 }  // namespace
 
-const void* cutscene_script_by_index(int index) {
-    g_indexes_asked.push_back(index);
-    return nullptr;
-}
 int game_star_camera_setting() { return g_star_setting; }
 const u32* game_global_anim_record_flags() { return g_have_record ? &g_record_flags : nullptr; }
 u8 game_sub_room_byte() { return g_sub_room; }
@@ -42,19 +38,27 @@ void model_render_alpha(Model* model, const fx32*, u8 alpha) {
 
 namespace {
 
+// The game data's table of cutscene scripts: six holes (no script starts, and
+// each start that looked says which index it took).
 TEST(StartCutscene, AnIndexOrTheStarsSettingAndNothingWhileAScriptRuns) {
+    static const u32 holes[6] = {};
+    TestGameData data;
+    data.bind("cutscene.scripts", holes);
     testing::internal::CaptureStderr();
-    g_indexes_asked.clear();
     StartCutsceneByIndex(3);
     StartCutsceneByIndex(-1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_indexes_asked, (std::vector<int>{3, 5}));
-    EXPECT_NE(err.find("[cutscene] no cutscene script 3 in the game's table: none starts\n"), std::string::npos);
+    StartCutsceneByIndex(9);  // past the table's end
+    std::string err = testing::internal::GetCapturedStderr();
+    for (int index : {3, 5, 9})
+        EXPECT_NE(err.find("[cutscene] no cutscene script " + std::to_string(index) + " in the game's table: none starts\n"),
+                  std::string::npos)
+            << index << ": " << err;
     static const u8 script[4] = {};
     cutscene_running_word() = p32_narrow(script);
-    g_indexes_asked.clear();
+    testing::internal::CaptureStderr();
     StartCutsceneByIndex(3);
-    EXPECT_TRUE(g_indexes_asked.empty()) << "a running script is left alone";
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "") << "a running script is left alone";
     cutscene_running_word() = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "src/framework/actor.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+#include "src/stage/stage_words.h"
 
 // The star-slot table of the save-side words (src/save/save_data_services.h,
 // whose other names clash with the framework's in this program's units).
@@ -21,10 +22,6 @@ struct Star {
 };
 Star g_stars[14];
 bool g_is_star = true;
-u16 g_timer = 0;
-u8 g_paired = 1;
-u8 g_row9 = 0;
-u16 g_countdown = 0;
 
 dActor_c* as_actor(Star& s) { return reinterpret_cast<dActor_c*>(&s); }
 
@@ -36,7 +33,6 @@ bool power_star_track_fields(dActor_c* star, StarTrackFields* out) {
     *out = {&s->trackSlot, &s->lookMode, s->starFlags, s->kind, s->starId, s->row};
     return true;
 }
-TrackedStarWords tracked_star_words() { return {&g_timer, &g_paired, g_row9, g_countdown}; }
 
 namespace {
 
@@ -45,11 +41,10 @@ struct TrackedStars : ::testing::Test {
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 2);
         for (Star& s : g_stars) s = Star{};
         g_is_star = true;
-        g_timer = 0;
-        g_paired = 1;
-        g_row9 = 0;
-        g_countdown = 0;
+        tracked_star_words() = {0, 1, 0};
+        stage_words().vsCountdownStep = 0;
     }
+    void TearDown() override { stage_words().vsCountdownStep = 0; }
     const StarSlot& slot(int i) const { return game_star_slots()[i]; }
 };
 
@@ -69,8 +64,8 @@ TEST_F(TrackedStars, AStarTakesTheFirstFreeEntryWithItsIconKind) {
         EXPECT_EQ(s.trackSlot, 1) << int(c.lookMode) << "/" << int(c.starFlags);
         EXPECT_EQ(slot(1).owner.get(), &s);
         EXPECT_EQ(slot(1).kind, c.icon) << int(c.lookMode) << "/" << int(c.starFlags);
-        EXPECT_EQ(g_timer, 180) << "the tracked-star timer";
-        EXPECT_EQ(g_paired, 0);
+        EXPECT_EQ(tracked_star_words().timer, 180) << "the tracked-star timer";
+        EXPECT_EQ(tracked_star_words().paired, 0);
     }
 }
 
@@ -89,14 +84,20 @@ TEST_F(TrackedStars, AFiledStarStaysAndAFullTableTakesNoMore) {
 TEST_F(TrackedStars, TheTimerWaitsForAMarkerStarAndTheVersusCountdown) {
     g_stars[0].row = 9;
     SlotTable12::TakeForStar(as_actor(g_stars[0]));
-    EXPECT_EQ(g_timer, 0) << "row 9 while no star of row 9 was collected";
-    g_countdown = 3;
+    EXPECT_EQ(tracked_star_words().timer, 0) << "row 9 while no star of row 9 was collected";
+    stage_words().vsCountdownStep = 3;
     SlotTable12::TakeForStar(as_actor(g_stars[1]));
-    EXPECT_EQ(g_timer, 0);
+    EXPECT_EQ(tracked_star_words().timer, 0) << "the versus countdown runs";
     EXPECT_EQ(g_stars[1].trackSlot, 1) << "filed all the same";
+    stage_words().vsCountdownStep = 0;
+    tracked_star_words().row9Collected = 1;
+    g_stars[3].row = 9;
+    SlotTable12::TakeForStar(as_actor(g_stars[3]));
+    EXPECT_EQ(tracked_star_words().timer, 180) << "row 9 once a star of row 9 was collected";
+    EXPECT_EQ(tracked_star_words().paired, 0);
     g_is_star = false;
-    SlotTable12::TakeForStar(as_actor(g_stars[2]));
-    EXPECT_EQ(g_stars[2].trackSlot, 0xFF) << "not a power star";
+    SlotTable12::TakeForStar(as_actor(g_stars[4]));
+    EXPECT_EQ(g_stars[4].trackSlot, 0xFF) << "not a power star";
 }
 
 TEST(MusicDuck, TheMusicDucksTo64AndComesBackTo127) {

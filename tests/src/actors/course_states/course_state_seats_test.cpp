@@ -1,7 +1,6 @@
 // The state tables of the water bomb, the crate, the dinosaur egg and the
 // sound object seated over the image's rows that a build's tables give (this
-// program gives synthetic ones: the game data's bindings of the water bomb's
-// and the sound object's, the build tables' accessors of the others): each
+// program gives synthetic ones under the game data's keys): each
 // cell proved against its cartridge word, then the class running through the
 // image's rows; a wrong cell stops the program with the class's own line. The
 // overlays' mounts of the cannon's and the iron ball's rows get their host
@@ -48,8 +47,8 @@ void fill_image() {
     for (u32 i = 0; i < kSoundObjectCells; ++i) g_cues[i] = {g_cue_rom[i] = rom_word(4, i), 0};
 }
 
-// The water bomb's and the sound object's cells and words are the game
-// data's, bound for the whole program (each seat runs once).
+// The water bomb's, the sound object's, the crate's and the egg's cells and
+// words are the game data's, bound for the whole program (each seat runs once).
 struct Filled {
     TestGameData data;
     Filled() {
@@ -57,7 +56,11 @@ struct Filled {
         data.bind("water_bomb.state_cells", g_water)
             .bind("water_bomb.state_rom_words", g_water_rom)
             .bind("sound_object.cells", g_cues)
-            .bind("sound_object.cell_rom_words", g_cue_rom);
+            .bind("sound_object.cell_rom_words", g_cue_rom)
+            .bind("crate.states", g_crate)
+            .bind("crate.state_words", g_crate_rom)
+            .bind("egg.states", g_egg)
+            .bind("egg.state_words", g_egg_rom);
     }
 } g_filled;
 
@@ -79,15 +82,6 @@ template <class T> T* zeroed(std::vector<std::uint64_t>& store, u16 profile) {
     return t;
 }
 
-}  // namespace
-
-// The build tables' accessors, as a build with the game's tables gives them.
-ActorState* image_crate_states() { return g_crate; }
-const u32* crate_state_rom_words() { return g_crate_rom; }
-ActorState* image_dinnet_egg_states() { return g_egg; }
-const u32* dinnet_egg_state_rom_words() { return g_egg_rom; }
-
-namespace {
 
 struct SeatCase {
     const char* name;

@@ -10,6 +10,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "platform/fixed_memory.h"
+#include "src/actors/common/course_files.h"
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/common/crate.h"
 #include "src/collision/bgw.h"
@@ -21,6 +22,7 @@
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -32,17 +34,26 @@ constexpr u16 kCoin = 288;
 // shown, which leaves the actor culled.
 constexpr s8 kInView = -1, kCulledArea = 100;
 
-SharedFilePtr g_crate_handles[2];
-BgActorFiles g_crate_files;
-fx32 g_throw_speed = 25 * kWhole;
-const fx32 g_throw_rise = 10 * kWhole;
-// The four hold offsets (synthetic), one per holder character.
+// The crate's tables (synthetic), bound under their keys while a test runs: a
+// throw speed and rise for each of the five throw powers, the four hold
+// offsets (one per holder character) and a one-entry collision-attribute
+// table.
+fx32 g_throw_speeds[5];
+fx32 g_throw_rises[5] = {10 * kWhole, 10 * kWhole, 10 * kWhole, 10 * kWhole, 10 * kWhole};
 const Vec3 g_hold_offsets[4] = {{kWhole, 0, 0}, {0, 2 * kWhole, 0}, {0, 0, 3 * kWhole}, {4 * kWhole, 0, 0}};
+ClpsTable g_clps = {{'C', 'L', 'P', 'S'}, 8, 1, {{kClpsDefaultLow, kClpsDefaultHigh}}};
+void set_throw_speed(fx32 speed) {
+    for (fx32& s : g_throw_speeds) s = speed;
+}
+// The crate's two files, which it names by number: the handles given the
+// cartridge's model and mesh.
+SharedFilePtr* crate_handle(int i) { return course_file_handle(i == 0 ? kCrateModelFile : kCrateCollisionFile); }
 
 alignas(16) u8 g_crate_player[sizeof(Player)];
 Player* player() { return reinterpret_cast<Player*>(g_crate_player); }
 
 struct Crates : enemy_world::World {
+    TestGameData data;
     void SetUp() override {
         course_scene::clear_colliders();
         World::SetUp();
@@ -53,19 +64,22 @@ struct Crates : enemy_world::World {
         auto* level = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
         dBgW_Kc::SetFile(level, course_scene::floor_and_wall(), nullptr);
         ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
-        g_crate_handles[0] = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
-        g_crate_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
-        g_crate_files = {&g_crate_handles[0], &g_crate_handles[1], nullptr};
+        *crate_handle(0) = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
+        *crate_handle(1) = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
+        data.bind("crate.throw_speeds", g_throw_speeds)
+            .bind("crate.throw_rises", g_throw_rises)
+            .bind("crate.hold_offsets", g_hold_offsets, sizeof g_hold_offsets)
+            .bind("crate.collision_attributes", &g_clps, sizeof g_clps);
         enemy_world::list_player(player(), 0x7300);
         enemy_world::player_seat(0) = player();
         game_player_count_set(1);
         player()->position = {0, 0, 500 * kWhole};
         player()->rotation[1] = 0x4000;  // facing +x, toward the wall
-        g_throw_speed = 25 * kWhole;
+        set_throw_speed(25 * kWhole);
     }
     void TearDown() override {
-        for (SharedFilePtr& h : g_crate_handles)
-            actor_world::release_all(&h);
+        for (int i = 0; i < 2; ++i) actor_world::release_all(crate_handle(i));
+        data.clear();
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
@@ -99,11 +113,7 @@ struct Crates : enemy_world::World {
 
 }  // namespace
 
-const BgActorFiles* crate_files() { return &g_crate_files; }
-const fx32* crate_throw_speeds() { return &g_throw_speed; }
-const fx32* crate_throw_rises() { return &g_throw_rise; }
 bool Player_TryPickUp(Player*, dActor_c*) { return true; }
-const Vec3* crate_hold_offsets() { return g_hold_offsets; }
 
 namespace {
 
@@ -115,7 +125,7 @@ TEST_F(Crates, AThrownCrateBreaksAgainstAWallAbove20AndBouncesOffBelow) {
     for (const Case c : {Case{25 * kWhole, true}, Case{15 * kWhole, false}}) {
         SCOPED_TRACE(c.speed);
         enemy_world::on_low_stack([&] {
-            g_throw_speed = c.speed;
+            set_throw_speed(c.speed);
             Crate* crate = spawn({850 * kWhole, 100 * kWhole, 0}, kInView);
             ASSERT_NE(crate, nullptr);
             const int coins = made_count(kCoin);

@@ -190,7 +190,7 @@ TEST_F(EnemyBase, TheCoinBurstGivesCountPlusOneCoinsOfItsKindAndSevenCountsAsOne
 
 TEST_F(EnemyBase, ABurstWithoutTheCartridgeTableRefusesWithOneLine) {
     enemy_world::on_low_stack([&] {
-        enemy_world::tables_on() = false;
+        enemy_world::tables_on(false);
         dEnemyBase_c* e = enemy();
         e->coinKind = 1;
         testing::internal::CaptureStderr();

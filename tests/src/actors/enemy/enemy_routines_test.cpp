@@ -61,7 +61,7 @@ TEST_F(Routines, TheSharedEnemyFilesAreTakenOnceAndGivenBackOnce) {
         EXPECT_EQ(f[1].ref_count, 0);
         ReleaseCommonEnemyFiles();  // nothing held: nothing given back
         EXPECT_EQ(f[0].ref_count, 0);
-        enemy_world::tables_on() = false;
+        enemy_world::tables_on(false);
         LoadCommonEnemyFiles();  // no table: nothing loaded
         EXPECT_EQ(f[0].ref_count, 0);
     });

@@ -36,11 +36,13 @@
 #include "hosting/seats/course_cast_seats.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
+#include "src/save/save_data.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
 #include "src/actors/common/invisible_secret.h"
 #include "src/actors/common/iron_ball.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/actors/common/item_tags.h"
 #include "src/framework/brick_block.h"
 #include "src/actors/common/pello_cap.h"
@@ -61,6 +63,7 @@
 #include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
 #include "platform/fixed_memory.h"
@@ -91,14 +94,8 @@ bool& player_attacks() {
     static bool on = false;
     return on;
 }
-u32& cannon_word() {
-    static u32 word = 0;
-    return word;
-}
-fx32& kill_height() {
-    static fx32 y = -0x7FFFFFFF - 1;
-    return y;
-}
+u32& cannon_word() { return *save_cannon_word(); }
+fx32& kill_height() { return level_kill_height(); }
 bool& real_coins() {
     static bool on = false;
     return on;
@@ -136,10 +133,6 @@ void list_player(Player* p, u32 serial) {
     else head = node;
     tail = node;
     closest_player_cache().closest = p;
-}
-bool& tables_on() {
-    static bool on = true;
-    return on;
 }
 
 namespace {
@@ -455,6 +448,22 @@ SharedFilePtr* cap_files() {
     return files;
 }
 
+// The cartridge's tables of the bases, synthetic: the coin burst's kinds 1-3
+// at 6-8 (the entries before them belong to other kinds), the rewards, the
+// players' speed values, the cap and shared enemy files.
+void tables_on(bool on) {
+    static TestGameData data;
+    static const u16 burst[9] = {0, 0, 0, 0, 0, 0, kCoinIds[0], kCoinIds[1], kCoinIds[2]};
+    data.clear();
+    if (!on) return;
+    data.bind("enemy.coin_burst_actors", burst)
+        .bind("enemy.reward_values", kRewardValues)
+        .bind("enemy.reward_actors", kRewardIds)
+        .bind("enemy.player_speeds", kSpeedValues)
+        .bind("enemy.cap_model_files", cap_files(), 7 * sizeof(SharedFilePtr))
+        .bind("enemy.common_files", common_files(), 2 * sizeof(SharedFilePtr));
+}
+
 void World::SetUp() {
     FixtureCart& c = cart();
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
@@ -462,7 +471,7 @@ void World::SetUp() {
     made().clear();
     level_paths().clear();
     for (int i = 0; i < 3; ++i) bomb_model_files()[i] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
-    tables_on() = true;
+    tables_on(true);
     real_coins() = false;
     real_mushrooms() = false;
     real_shells() = false;
@@ -550,30 +559,5 @@ PathNodes level_path_nodes() {
     return {p.node_count ? p.nodes : nullptr, p.node_count};
 }
 
-using enemy_world::tables_on;
-
-GameHalfTable coin_burst_actor_table() {
-    // Kinds 1-3 at 6-8; the entries before them belong to other kinds.
-    static const u16 ids[9] = {0, 0, 0, 0, 0, 0, enemy_world::kCoinIds[0], enemy_world::kCoinIds[1],
-                               enemy_world::kCoinIds[2]};
-    return tables_on() ? GameHalfTable{ids, 9} : GameHalfTable{nullptr, 0};
-}
-GameHalfTable reward_value_table() {
-    return tables_on() ? GameHalfTable{enemy_world::kRewardValues, 3} : GameHalfTable{nullptr, 0};
-}
-GameHalfTable reward_actor_table() {
-    return tables_on() ? GameHalfTable{enemy_world::kRewardIds, 3} : GameHalfTable{nullptr, 0};
-}
-GameHalfTable enemy_player_speed_table() {
-    return tables_on() ? GameHalfTable{enemy_world::kSpeedValues, 3} : GameHalfTable{nullptr, 0};
-}
-CapFileTable cap_model_files() {
-    return tables_on() ? CapFileTable{enemy_world::cap_files(), 7} : CapFileTable{nullptr, 0};
-}
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? enemy_world::player_seat(slot) : nullptr; }
-fx32 level_kill_height() { return enemy_world::kill_height(); }
-CapFileTable common_enemy_files() {
-    return tables_on() ? CapFileTable{enemy_world::common_files(), 2} : CapFileTable{nullptr, 0};
-}
 bool Player_IsAttacking(const Player*) { return enemy_world::player_attacks(); }
-u32* save_cannon_word() { return &enemy_world::cannon_word(); }

@@ -3,7 +3,7 @@
 // power star, the one-up logo, the CAP class itself and a cap enemy of their
 // own), each counting what it
 // made; a synthetic cartridge with three cap models; small synthetic tables
-// in place of the cartridge's (enemy_world.cpp).
+// bound under the cartridge's keys (enemy_world.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ inline constexpr u16 kRewardIds[3] = {430, 431, 432};
 inline constexpr u16 kCapEnemyId = 440;
 inline constexpr u16 kOneUpLogoId = 331;
 inline constexpr u16 kRewardValues[3] = {1, 3, 10};
-inline constexpr u16 kSpeedValues[3] = {100, 150, 50};
+inline constexpr u16 kSpeedValues[4] = {100, 150, 50, 120};
 
 // What the registered factories made, in order: {id, actor}.
 struct Made {
@@ -44,15 +44,15 @@ int made_count(u16 id);
 
 // The player seats that game_player_actor answers (null: empty).
 dActor_c*& player_seat(int i);
-// The cap files the table hands out (seven; entries 0-2 name the cart's
-// cap models, the others one more model).
+// The cap files bound as the cap model table (seven; entries 0-2 name the
+// cart's cap models, the others one more model).
 SharedFilePtr* cap_files();
-// The two shared enemy files (obj/other.bmd, obj/cap0.bmd), whether the
-// player attacks, the save data's cannon word.
+// The two shared enemy files bound as their table (obj/other.bmd,
+// obj/cap0.bmd), whether the player attacks, the save data's cannon word.
 SharedFilePtr* common_files();
 bool& player_attacks();
 u32& cannon_word();
-// The level's kill height the world answers (lowest: none).
+// The level's kill height (each SetUp puts the lowest: none).
 fx32& kill_height();
 // Whether the coin rows (288-290) create the coin class itself (false: a
 // counted plain actor).
@@ -72,8 +72,9 @@ bool& real_feathers();
 // the actor list, so that a touch's owner id finds it, and made the closest
 // player of every actor.
 void list_player(Player* player, u32 serial);
-// Whether the synthetic tables are handed out (false: every table empty).
-bool& tables_on();
+// Binds the synthetic tables under their keys, or (false) leaves every key
+// of the enemy bases unbound.
+void tables_on(bool on);
 
 // The file id of a path of the world's cartridge (obj/broken.bmd: a damaged
 // model).

@@ -4,12 +4,14 @@
 // is neither burned nor stops it.
 #include <gtest/gtest.h>
 
+#include "qvo/backup/backup_services.h"
 #include "src/actors/common/fireball.h"
 #include "src/collision/bgw.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/save/save_data.h"
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 
@@ -18,15 +20,15 @@ namespace {
 using enemy_world::kWhole;
 
 alignas(16) u8 g_fire_player[sizeof(Player)];
-// The villain's cap byte and the cap unlock bits the world answers.
+// The villain's cap byte the world answers; the cap unlock bits are the
+// active save record's.
 u8 g_villain_cap = 0;
-u32 g_unlocked = 0;
+void set_unlocked(u32 bits) { reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = bits; }
 Player* player() { return reinterpret_cast<Player*>(g_fire_player); }
 
 }  // namespace
 
 u8* villain_cap_byte(dActor_c*) { return &g_villain_cap; }
-bool save_unlock_bit(int n) { return (g_unlocked >> n) & 1; }
 
 namespace {
 
@@ -41,9 +43,10 @@ struct Fireballs : enemy_world::World {
         game_player_count_set(1);
         player()->position = {1000 * kWhole, 0, 0};  // to the fireball's +x
         g_villain_cap = 0;
-        g_unlocked = 0;
+        set_unlocked(0);
     }
     void TearDown() override {
+        set_unlocked(0);
         closest_player_cache() = {};
         actor_run_all() = 0;
         course_scene::leave_lists();
@@ -119,7 +122,7 @@ TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes)
             static Vec3 at;
             at = {0, 0, 0};
             ASSERT_NE(Actor::Spawn(279, 0, &at, nullptr, -1, 0xFFFF), nullptr);  // the villain
-            g_unlocked = c.unlocked;
+            set_unlocked(c.unlocked);
             g_villain_cap = 0;
             player()->param = 3;
             enemy_world::made().clear();

@@ -19,13 +19,14 @@
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 using enemy_world::kWhole;
 
+// The pushable block's model and mesh handles, bound under its keys.
 SharedFilePtr g_block_handles[2];
-BgActorFiles g_block_files;
 
 alignas(16) u8 g_small_player[sizeof(Player)];
 Player* player() { return reinterpret_cast<Player*>(g_small_player); }
@@ -62,6 +63,7 @@ const ClpsTable* water_clps() {
 }
 
 struct LogoBubbleRoomBlock : enemy_world::World {
+    TestGameData data;
     void SetUp() override {
         course_scene::clear_colliders();
         World::SetUp();
@@ -69,7 +71,8 @@ struct LogoBubbleRoomBlock : enemy_world::World {
         actor_run_all() = 1;
         g_block_handles[0] = {enemy_world::cart_file_id("obj/other.bmd"), 0, 0, nullptr};
         g_block_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
-        g_block_files = {&g_block_handles[0], &g_block_handles[1], nullptr};
+        data.bind("pushblock.model_file", &g_block_handles[0], sizeof(SharedFilePtr))
+            .bind("pushblock.collision_file", &g_block_handles[1], sizeof(SharedFilePtr));
         enemy_world::list_player(player(), 0x7600);
         enemy_world::player_seat(0) = player();
         game_player_count_set(1);
@@ -77,6 +80,7 @@ struct LogoBubbleRoomBlock : enemy_world::World {
     void TearDown() override {
         for (SharedFilePtr& h : g_block_handles)
             actor_world::release_all(&h);
+        data.clear();
         collision_world_reset_for_tests();
         closest_player_cache() = {};
         actor_run_all() = 0;
@@ -98,12 +102,6 @@ struct LogoBubbleRoomBlock : enemy_world::World {
         return dActor_c::FindWithUniqueId(serial);
     }
 };
-
-}  // namespace
-
-const BgActorFiles* pushblock_files() { return &g_block_files; }
-
-namespace {
 
 TEST_F(LogoBubbleRoomBlock, TheLogoShowsTheChainCountsFrame) {
     struct Case {

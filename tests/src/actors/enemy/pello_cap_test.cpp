@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/seats/level_common_entries.h"
 #include "qvo/backup/backup_services.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/framework/framework.h"
@@ -18,6 +19,7 @@
 #include "src/save/save_data.h"
 #include "src/stage/stage_words.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -484,12 +486,15 @@ struct CapImage {
     }
 };
 
-// Proven records get the host's routines, and a cap runs on the image's
-// records: a kind-3 cap enters record 2 (its 200-frame timer) through them.
+// Proven records (the game data's, under their keys) get the host's routines,
+// and a cap runs on them: a kind-3 cap enters record 2 (its 200-frame timer)
+// through them.
 TEST_F(Cap, ProvenImageRecordsCarryTheCapsRoutines) {
     enemy_world::on_low_stack([&] {
         static CapImage image;
-        cap_state_seat(image.rows, image.rom);
+        TestGameData data;
+        data.bind("cap.states", image.rows).bind("cap.state_words", image.rom);
+        cap_state_check();
         for (u32 i = 0; i < 2 * kCapRecords; ++i) {
             const StateMemberFn& cell = i % 2 ? image.rows[i / 2].main : image.rows[i / 2].init;
             EXPECT_NE(cell.function, image.rom[i]) << "cell " << i << " holds its host routine";
@@ -506,7 +511,8 @@ TEST_F(Cap, ProvenImageRecordsCarryTheCapsRoutines) {
         c->MarkForDestruction();
         for (int i = 0; i < 3 && dActor_c::FindWithUniqueId(serial); ++i) ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);
-        cap_state_seat(nullptr, nullptr);  // the host's own records again for the next test
+        data.clear();
+        cap_state_check();  // the host's own records again for the next test
     });
 }
 

@@ -20,31 +20,58 @@
 #include "src/cutscene/script_commands.h"
 #include "src/cutscene/tarko_script.h"
 #include "tests/src/cutscene/commands/cutscene_world.h"
+#include "tests/support/game_data_fixture.h"
 
 using namespace cutscene_world;
 
 namespace {
 
+// The game data the checks read, bound under its keys by each test that
+// wants it (the common module's pointer rows are the build tables' and stand
+// in here).
 u32 g_simple[6], g_animated[7], g_simple_rom[6], g_animated_rom[7];
-bool g_model_tables = false;
 u32 g_pointer_words[3];
 std::vector<PointerSeatRow> g_pointer_rows;
 StateMemberFn g_cells[69];
-std::vector<StateCellRow> g_cell_rows;
-u32 g_trap_word;
-bool g_trap_on = false;
-std::vector<ScriptRelinkRow> g_relinks;
+u32 g_cell_words[69], g_cell_copies[69];
+u32 g_dcc_words[97];
+u32& g_trap_word = g_dcc_words[0x180 / 4];
+u32 g_relinks[1][3];
 std::vector<u8> g_record_bytes;
 u8* g_relink_target = nullptr;
+u8* g_relink_parameter = nullptr;
+
+TestGameData& data() {
+    static TestGameData d;
+    return d;
+}
 
 void reset_data() {
-    g_model_tables = false;
+    data().clear();
     g_pointer_rows.clear();
-    g_cell_rows.clear();
-    g_trap_on = false;
-    g_relinks.clear();
     cutscene_seats_reset_for_tests();
 }
+
+void model_tables_on() {
+    data().bind("cutscene.simple_model_table", g_simple)
+        .bind("cutscene.simple_model_relocs", g_simple_rom)
+        .bind("cutscene.animated_model_table", g_animated)
+        .bind("cutscene.animated_model_relocs", g_animated_rom);
+}
+// All 69 cells good: cell i holds its cartridge word 0x020c1000 + 4i and is
+// copied to 0x02111000 + 8i.
+void good_cells() {
+    for (u32 i = 0; i < 69; ++i) {
+        g_cell_words[i] = 0x020c1000 + 4 * i;
+        g_cell_copies[i] = 0x02111000 + 8 * i;
+        g_cells[i] = {g_cell_words[i], 0};
+    }
+    data()
+        .bind("ending.state_cells", g_cells)
+        .bind("ending.state_cell_words", g_cell_words)
+        .bind("ending.state_cell_copies", g_cell_copies);
+}
+void trap_on() { data().bind("cutscene.intro_dcc_words", g_dcc_words); }
 
 struct Seats : World {
     void SetUp() override {
@@ -58,7 +85,7 @@ struct Seats : World {
 
 // The cartridge's words of both command tables, and the image holding them.
 void good_records() {
-    image_records_on() = true;
+    image_records_on(true);
     for (ScriptTable t : {ScriptTable::Player, ScriptTable::Cast})
         for (u32 i = 0; i < script_command_count(t); ++i) {
             rom_words(t)[i] = 0x0210a000 + 8 * i;
@@ -97,7 +124,7 @@ TEST_F(Seats, AWrongCommandRecordStopsTheProgram) {
 }
 
 void seat_wrong_model_slot(bool animated) {
-    g_model_tables = true;
+    model_tables_on();
     for (int i = 0; i < 7; ++i) g_animated[i] = g_animated_rom[i] = 0x020a0000 + 4 * i;
     for (int i = 0; i < 6; ++i) g_simple[i] = g_simple_rom[i] = 0x020b0000 + 4 * i;
     if (animated)
@@ -111,21 +138,19 @@ void seat_pointer(u32 value) {
     g_pointer_rows = {{&g_pointer_words[0], 0x0210bcf0, 0x41000000, "data_ov002_0210bcf0+0x4"}};
     cutscene_object_tables_seat();
 }
+// Cell 17 is row 2 of the sixth source table (2 + 3 + 3 + 3 + 4 rows before it).
 void seat_wrong_cell() {
-    for (u32 i = 0; i < 3; ++i) g_cells[i] = {0x020c1000 + 4 * i, 0};
-    g_cells[2].function = 0x020c1001;
-    g_cell_rows = {{&g_cells[0], 0x02111000, 0x020c1000, 0, 0x02110e24},
-                   {&g_cells[1], 0x02111008, 0x020c1004, 1, 0x02110e24},
-                   {&g_cells[2], 0x02111010, 0x020c1008, 2, 0x02110e9c}};
+    good_cells();
+    g_cells[17].function = 0x020c1045;
     port_cutscene_state_seat();
 }
 void seat_wrong_trap() {
-    g_trap_on = true;
+    trap_on();
     g_trap_word = 0x12345678;
     intro_dcc_trap_seat();
 }
 void call_trap() {
-    g_trap_on = true;
+    trap_on();
     g_trap_word = 0x020c020c;
     intro_dcc_trap_seat();
     reinterpret_cast<void (*)()>(static_cast<uintptr_t>(g_trap_word))();
@@ -143,15 +168,15 @@ TEST_F(Seats, TheOtherSeatsStopOnAWrongWord) {
                  "FATAL: ov002 mount data_ov002_0210bcf0\\+0x4: holds 02001234, the ROM's own reloc says 0210bcf0 -- "
                  "WRONG BYTES");
     EXPECT_DEATH(seat_wrong_cell(),
-                 "FATAL: data_ov002_02111010 \\(the source record data_ov002_02110e9c\\[2\\] is copied from\\) holds "
-                 "020c1001/0, the cartridge's own record says 020c1008/0 -- WRONG BYTES");
+                 "FATAL: data_ov002_02111088 \\(the source record data_ov002_02110e9c\\[2\\] is copied from\\) holds "
+                 "020c1045/0, the cartridge's own record says 020c1044/0 -- WRONG BYTES");
     EXPECT_DEATH(seat_wrong_trap(), "FATAL: data_02089dcc\\+0x180 holds 12345678, the ROM says 020c020c -- WRONG BYTES");
     EXPECT_DEATH(call_trap(),
                  "UNHOSTED: data_02089dcc\\+0x180 calls func_ov007_020c020c, which is not hosted. It is ov007 territory");
 }
 
 TEST_F(Seats, GoodWordsAreSeated) {
-    g_model_tables = true;
+    model_tables_on();
     for (int i = 0; i < 7; ++i) g_animated[i] = g_animated_rom[i] = 0x020a0000 + 4 * i;
     for (int i = 0; i < 6; ++i) g_simple[i] = g_simple_rom[i] = 0x020b0000 + 4 * i;
     // One word to seat, one the emitter relocated, one null.
@@ -180,19 +205,29 @@ TEST_F(Seats, GoodWordsAreSeated) {
     for (int i = 2; i < 6; ++i) EXPECT_NE(g_simple[i], g_simple_rom[i]) << i;  // filled from Model's table
     for (int i = 0; i < 7; ++i) EXPECT_NE(g_animated[i], g_animated_rom[i]) << i;
 
-    for (u32 i = 0; i < 2; ++i) g_cells[i] = {0x020c1000 + 4 * i, 0};
-    g_cell_rows = {{&g_cells[0], 0x02111000, 0x020c1000, 0, 0x02110e24},
-                   {&g_cells[1], 0x02111008, 0x020c1004, 1, 0x02110f9c}};
+    // The cells are the source tables' rows, table by table: the first is row
+    // 0 of the first table, the last row 21 of the tenth.
+    good_cells();
     port_cutscene_state_seat();
-    EXPECT_EQ(g_cells[0].function, p32_narrow(reinterpret_cast<const void*>(ending_state_function(0x02110e24, 0))));
-    EXPECT_EQ(g_cells[1].function, p32_narrow(reinterpret_cast<const void*>(ending_state_function(0x02110f9c, 1))));
+    struct Cell {
+        u32 index, table, row;
+    } cells[] = {{0, 0x02110e24, 0}, {1, 0x02110e24, 1}, {2, 0x02110e34, 0}, {17, 0x02110e9c, 2},
+                 {47, 0x02110f9c, 0}, {68, 0x02110f9c, 21}};
+    for (const Cell& c : cells)
+        EXPECT_EQ(g_cells[c.index].function, p32_narrow(reinterpret_cast<const void*>(ending_state_function(c.table, c.row))))
+            << c.index;
     EXPECT_EQ(ending_state_function(0x02110f9c, 22), nullptr);  // past the table's 22 rows
 }
 
+// The relink rows name the parameter and the record by console address.
 void relink_outside() {
     cutscene_seats_reset_for_tests();
     g_record_bytes.assign(16, 0);
-    g_relinks = {{g_record_bytes.data() + 1, 0x02200000, 8}};
+    g_relink_parameter = g_record_bytes.data() + 1;
+    g_relinks[0][0] = 0x02150006;
+    g_relinks[0][1] = 0x02200000;
+    g_relinks[0][2] = 8;
+    data().bind("cutscene.script_relinks", g_relinks);
     cutscene_script_relink();
 }
 
@@ -202,7 +237,11 @@ TEST_F(Seats, TheRelinkWritesHostAddressesInsideTheRecordsTheyName) {
     s.record(6, 0, 0, w(0x02150010)).record(1, 0, 0, {});
     u8* script = s.place();
     g_relink_target = script + 10;
-    g_relinks = {{script + 6, 0x02150010, 6}};
+    g_relink_parameter = script + 6;
+    g_relinks[0][0] = 0x02150006;
+    g_relinks[0][1] = 0x02150010;
+    g_relinks[0][2] = 6;
+    data().bind("cutscene.script_relinks", g_relinks);
     cutscene_script_relink();
     const u32 host = script[6] | (script[7] << 8) | (script[8] << 16) | (u32(script[9]) << 24);
     EXPECT_EQ(host, p32_narrow(script + 10));
@@ -296,18 +335,12 @@ TEST_F(Seats, TheStateCensusKeepsAtMost128Cells) {
 
 // ---- The game's data the checks read ----
 
-u32* image_cast_model_table(bool animated) { return g_model_tables ? (animated ? g_animated : g_simple) : nullptr; }
-const u32* rom_cast_model_relocs(bool animated) {
-    return g_model_tables ? (animated ? g_animated_rom : g_simple_rom) : nullptr;
-}
 PointerSeatRows cutscene_pointer_seat_rows() { return {g_pointer_rows.data(), u32(g_pointer_rows.size())}; }
-StateCellRows ending_state_cell_rows() { return {g_cell_rows.data(), u32(g_cell_rows.size())}; }
-ScriptRelinkRows cutscene_script_relink_rows() { return {g_relinks.data(), u32(g_relinks.size())}; }
 void* cutscene_console_to_host(u32 address) {
-    // The relink test's one record lies 10 bytes into its script.
+    // The relink test's parameter lies 6 bytes into its script, its record 10.
+    if (address == 0x02150006) return g_relink_parameter;
     return address == 0x02150010 ? g_relink_target : nullptr;
 }
-u32* intro_dcc_trap_word() { return g_trap_on ? &g_trap_word : nullptr; }
 
 namespace {
 
@@ -328,7 +361,7 @@ TEST_F(Seats, TheIntroTraceNamesTheCastAndTheScript) {
         testing::ExitedWithCode(0),
         "  \\[cast\\] obj 0x[0-9a-f]+ unk8 0x3c -> InitResources 1 \\| no arm \\| model \\(nil\\) \\| ModelComponents "
         "\\(nil\\) \\| info \\(nil\\) \\| entries \\(nil\\)\n(.|\n)*"
-        "  \\[script1\\] hosted at \\(nil\\), sublevel data_02092110 = 0\n(.|\n)*"
+        "  \\[script1\\] hosted at \\(nil\\), sublevel data_02092110 = -1\n(.|\n)*"
         "  \\[script\\] SCRIPT NOW 0x[0-9a-f]+ \\(was \\(nil\\)\\), cursor 1\n(.|\n)*"
         "  \\[script\\] script 0x[0-9a-f]+ cursor 122\n");
     unsetenv("VORNAX_INTRO_WATCH");

@@ -129,20 +129,34 @@ u32& refuse_size() {
     static u32 size = 0;
     return size;
 }
-std::vector<AnimSetEntry>& anim_sets() {
-    static std::vector<AnimSetEntry> v;
-    return v;
-}
-bool& image_records_on() {
-    static bool on = false;
-    return on;
+void image_records_on(bool on) {
+    static TestGameData data;
+    data.clear();
+    if (!on) return;
+    data.bind("cutscene.player_commands", g_records[0], kPlayerScriptCommands * sizeof(StateMemberFn))
+        .bind("cutscene.player_command_words", g_rom[0], kPlayerScriptCommands * sizeof(u32))
+        .bind("cutscene.cast_commands", g_records[1])
+        .bind("cutscene.cast_command_words", g_rom[1]);
 }
 StateMemberFn* records(ScriptTable t) { return g_records[at(t)]; }
 u32* rom_words(ScriptTable t) { return g_rom[at(t)]; }
 
-const void*& fixed_script() {
-    static const void* script = nullptr;
-    return script;
+void set_fixed_script(const u8* script) {
+    static TestGameData data;
+    data.clear();
+    if (script) data.bind("cutscene.fixed_script", script, data_page() + kPage - script);
+}
+const void* fixed_script() { return data_binding<const u8>("cutscene.fixed_script"); }
+
+void bind_ending_sprites(TestGameData& data) {
+    static const u32 sprites[8][2] = {{0, 0xFFFF0000u | 1}, {0, 0xFFFF0000u | 2}, {0, 0xFFFF0000u | 3},
+                                      {0, 0xFFFF0000u | 4}, {0, 0xFFFF0000u | 5}, {0, 0xFFFF0000u | 6},
+                                      {0, 0xFFFF0000u | 7}, {0, 0xFFFF0000u | 8}};
+    data.bind("ending.scroll_sprites", sprites, 4 * sizeof sprites[0])
+        .bind("ending.star_sprites", sprites, sizeof sprites)
+        .bind("ending.sparkle_sprites", sprites + 2, 6 * sizeof sprites[0])
+        .bind("ending.caption_sprites", sprites + 4, 4 * sizeof sprites[0])
+        .bind("ending.logo_sprites", sprites + 6, 2 * sizeof sprites[0]);
 }
 
 void on_low_stack(const std::function<void()>& body) {
@@ -174,10 +188,9 @@ void World::SetUp() {
     actor_list_head() = actor_list_tail() = nullptr;
     players().clear();
     for (int i = 0; i < 4; ++i) std::memset(PlayerTable_GameRecord(i), 0, kPlayerGameRecordBytes);
-    anim_sets().clear();
     refuse_size() = 0;
-    image_records_on() = false;
-    fixed_script() = nullptr;
+    image_records_on(false);
+    set_fixed_script(nullptr);
     tarko_reset_for_tests();
     script_commands_reset_for_tests();
     cast_commands_reset_for_tests();
@@ -212,14 +225,3 @@ void World::frames(int n) {
 CutsceneObject* World::cast(u32 id) { return static_cast<CutsceneObject*>(FindTarkoScriptObject(id)); }
 
 }  // namespace cutscene_world
-
-using namespace cutscene_world;
-
-// ---- The game's data and the services the world answers ----
-
-AnimSetTable cutscene_anim_set_table() {
-    return anim_sets().empty() ? AnimSetTable{nullptr, 0} : AnimSetTable{anim_sets().data(), u32(anim_sets().size())};
-}
-StateMemberFn* image_script_command_records(ScriptTable t) { return image_records_on() ? records(t) : nullptr; }
-const u32* rom_script_command_functions(ScriptTable t) { return image_records_on() ? rom_words(t) : nullptr; }
-const void* fixed_tarko_script() { return fixed_script(); }

@@ -1,7 +1,7 @@
 // The world the cutscene-command tests stand on: a game heap and a scene, the
 // actor registry with the real CUTSCENE_OBJECT row and a player stand-in for
 // id 191 (a zeroed record of the Player's size), scripts in low memory before
-// a guard page, and synthetic game data handed out through the accessors
+// a guard page, and synthetic game data bound under its keys
 // (cutscene_world.cpp).
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "src/framework/actor.h"
 
 struct Player;
+class TestGameData;
 
 namespace cutscene_world {
 
@@ -40,16 +41,22 @@ std::vector<dActor_c*>& players();
 // Whether the registry's CUTSCENE_OBJECT row may have a heap block (false:
 // the test's heap refuses the next allocation of the given size).
 u32& refuse_size();
-// The synthetic animation-set table handed out (empty: none).
-std::vector<AnimSetEntry>& anim_sets();
-// The command records of the image the seat checks (null: none), and the
-// cartridge's words.
-bool& image_records_on();
+// The command records of the image the seat checks, and the cartridge's
+// words: bound under their keys while on (none at SetUp).
+void image_records_on(bool on);
 StateMemberFn* records(ScriptTable t);
 u32* rom_words(ScriptTable t);
 
-// The script at the game data's fixed place (null: none).
-const void*& fixed_script();
+// The script at the game data's fixed place, bound under its key (none at
+// SetUp), and what the key holds now.
+void set_fixed_script(const u8* script);
+const void* fixed_script();
+
+// Binds the ending screens' sprite blocks: eight 8 x 8 sprites, each its
+// definition's number as its tile; the scroll's four and the stars' from the
+// first, the sparkles' from the third, the captions' from the fifth, the
+// logos' from the seventh.
+void bind_ending_sprites(TestGameData& data);
 
 // Runs the body on a low stack, as the program runs game code.
 void on_low_stack(const std::function<void()>& body);

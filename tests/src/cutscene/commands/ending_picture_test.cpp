@@ -27,6 +27,7 @@
 #include "src/twod/twod_game.h"
 #include "tests/src/cutscene/commands/cutscene_world.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/x_server.h"
 
 using namespace cutscene_world;
@@ -54,7 +55,13 @@ u32 on_screen(const std::vector<std::uint32_t>& screen, int x, int y) {
     return screen[static_cast<std::size_t>(2 * y + 1) * 512 + 2 * x + 1] & 0xFFFFFFu;
 }
 
-struct EndingPicture : World {};
+struct EndingPicture : World {
+    TestGameData data;
+    void SetUp() override {
+        World::SetUp();
+        bind_ending_sprites(data);
+    }
+};
 
 TEST_F(EndingPicture, TheScrollScreensFrameClosesIn) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {

@@ -21,15 +21,12 @@
 #include "src/save/save_data.h"
 #include "src/twod/twod_game.h"
 #include "tests/src/cutscene/commands/cutscene_world.h"
+#include "tests/support/game_data_fixture.h"
 
 using namespace cutscene_world;
 
 namespace {
 
-// One 8 x 8 sprite per definition, its tile the definition's number.
-const u32 kSprites[8][2] = {{0, 0xFFFF0000u | 1}, {0, 0xFFFF0000u | 2}, {0, 0xFFFF0000u | 3}, {0, 0xFFFF0000u | 4},
-                            {0, 0xFFFF0000u | 5}, {0, 0xFFFF0000u | 6}, {0, 0xFFFF0000u | 7}, {0, 0xFFFF0000u | 8}};
-bool g_sprites_on = true;
 
 struct Entry {
     int x, y, tile;
@@ -50,9 +47,10 @@ std::vector<Entry> drawn() {
 }
 
 struct Screens : World {
+    TestGameData data;
     void SetUp() override {
         World::SetUp();
-        g_sprites_on = true;
+        bind_ending_sprites(data);
         oam_list(1).count = 0;
         ending_scroll_byte() = 0;
     }
@@ -211,12 +209,3 @@ TEST_F(Screens, TheStarScreensWindowOpensAndItsStarsArePlaced) {
 }
 
 }  // namespace
-
-const void* ending_scroll_sprite(u32 which) { return g_sprites_on && which < 4 ? kSprites[which] : nullptr; }
-u8& ending_scroll_byte() {
-    static u8 byte = 0;
-    return byte;
-}
-const void* ending_star_sprite(EndingSprite kind, u32 index) {
-    return g_sprites_on ? kSprites[(static_cast<u32>(kind) * 2 + index) & 7] : nullptr;
-}

@@ -23,7 +23,9 @@
 #include "src/framework/process_list.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
 #include "tests/src/cutscene/commands/cutscene_world.h"
+#include "tests/support/game_data_fixture.h"
 
 using namespace cutscene_world;
 
@@ -253,7 +255,7 @@ TEST_F(Commands, ACastMemberOutsideTheModelCastsHasNoModelButMoves) {
 
 // The seated records are the ones the dispatchers copy and call.
 TEST_F(Commands, TheSeatedRecordsHoldTheCountingThunks) {
-    image_records_on() = true;
+    image_records_on(true);
     for (ScriptTable t : {ScriptTable::Player, ScriptTable::Cast})
         for (u32 i = 0; i < script_command_count(t); ++i) {
             rom_words(t)[i] = 0x02100000 + 4 * i;
@@ -387,13 +389,37 @@ TEST_F(Commands, DamagedAnimationTablesStayInsideTheirTables) {
 
 namespace {
 
+// The table of cutscene scripts: an entry that points into the game data
+// starts, one that points elsewhere does not.
+TEST_F(Commands, AScriptOfTheTableStartsByItsIndex) {
+    Script s;
+    s.command(kCast, 0, 3, 14, cat({h(5), h(0), h(0), h(0)}));
+    u8* script = s.place();
+    static u8 stray[8];
+    static u32 table[6];
+    table[2] = p32_narrow(script);
+    table[4] = p32_narrow(stray);
+    TestGameData data;
+    data.bind("cutscene.scripts", table);
+    testing::internal::CaptureStderr();
+    on_low_stack([] { StartCutsceneByIndex(4); });
+    EXPECT_EQ(cutscene_script_running(), nullptr);
+    on_low_stack([] { StartCutsceneByIndex(2); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[cutscene] no cutscene script 4 in the game's table: none starts\n"), std::string::npos) << err;
+    EXPECT_EQ(cutscene_script_running(), script);
+    frames(1);
+    ASSERT_NE(cast(kCast), nullptr);
+    EXPECT_EQ(cast(kCast)->position.x, 5 * kWhole);
+}
+
 TEST_F(Commands, TheFixedScriptStartsOnceAndRunsItsFirstFrameAtOnce) {
     u32 result = 9;
     on_low_stack([&] { result = StartFixedTarkoScript(); });
     EXPECT_EQ(result, 0u);  // the game data holds none
     Script s;
     s.command(kCast, 0, 3, 14, cat({h(7), h(0), h(0), h(0)}));
-    fixed_script() = s.place();
+    set_fixed_script(s.place());
     game_activity_word() = 0;
     on_low_stack([&] { result = StartFixedTarkoScript(); });
     EXPECT_EQ(result, 1u);
