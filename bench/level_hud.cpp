@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "hosting/romdata/game_data.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/game_services.h"
@@ -67,6 +68,21 @@ std::vector<u8> bank_of_a_60_glyph_line() {
     return b;
 }
 
+// The synthetic level's game data: bindings of its own, mounted over the
+// build's tables.
+void bind(DataKeyFor<void> key, const void* home, std::size_t size) {
+    static DataBindingRow rows[kDataKeyCount];
+    static u32 count = 0;
+    static GameDataSet set;
+    const char* name = data_key_name(key.index);
+    u32 i = 0;
+    while (i < count && rows[i].key != name) ++i;
+    rows[i] = {name, name, static_cast<u8*>(const_cast<void*>(home)), static_cast<u32>(size)};
+    if (i == count) ++count;
+    set = {nullptr, 0, rows, count};
+    game_data_mount(&set);
+}
+
 MapObject at(s32 x, s32 z) { return {x * 4096, 0, z * 4096, 0, 0, 1, 1}; }
 
 void setup() {
@@ -79,6 +95,13 @@ void setup() {
     g_bank = bank_of_a_60_glyph_line();
     for (int c = 0; c < 256; ++c) g_narrow[c] = g_wide[c] = static_cast<u8>(4 + c % 5);
     for (u32& m : g_masks) m = 0xFFFFFFFFu;
+    for (DataKeyFor<void> key : {DataKeyFor<void>("printer.banks.language_5"), DataKeyFor<void>("printer.banks.language_4"),
+                                 DataKeyFor<void>("printer.banks.language_3"), DataKeyFor<void>("printer.banks.language_2"),
+                                 DataKeyFor<void>("printer.banks.default")})
+        bind(key, g_bank.data(), g_bank.size());
+    bind("printer.widths.narrow", g_narrow, sizeof g_narrow);
+    bind("printer.widths.wide", g_wide, sizeof g_wide);
+    bind("printer.colour_masks", g_masks, sizeof g_masks);
     u8* save = reinterpret_cast<u8*>(data_0209caa0());
     save[8] |= 0x80;
     std::memset(save + 20, 0x3F, 8);
@@ -129,18 +152,6 @@ bool map_third_object(int i, MapObject* out) {
     *out = at(7 * i, 7 * i);
     return true;
 }
-PrinterTables printer_tables() {
-    PrinterTables t{};
-    for (int i = 0; i < 5; ++i) {
-        t.banks[i] = g_bank.data();
-        t.bankSizes[i] = static_cast<u32>(g_bank.size());
-    }
-    t.narrow = g_narrow;
-    t.wide = g_wide;
-    t.colourMasks = g_masks;
-    return t;
-}
-
 namespace {
 
 void BM_HudAndMinimapRender(benchmark::State& state) {

@@ -188,15 +188,6 @@ WEAK const s8* entrance_wipe_table(u32* count) {
     return nullptr;
 }
 
-// No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
-// symbol, place value or object-message pair exists.
-WEAK TextTables text_tables() { return {}; }
-// The background offset cache: a host static of its three pairs.
-WEAK BgOffsetPair* bg_offset_cache() {
-    static BgOffsetPair pairs[kBgOffsetPairs] = {};
-    return pairs;
-}
-
 // The camera's fixed values are not hosted; the offset vectors and the input
 // block are host statics.
 WEAK const CameraFixedData* camera_fixed_data() { return nullptr; }
@@ -318,9 +309,6 @@ WEAK u8* game_host_latch() {
     return &latch;
 }
 WEAK const u8* game_setting_record() { return nullptr; }
-// The printer's banks, width, colour, icon, digit and character-code tables
-// live in the game's static data: without them no bank is loaded.
-WEAK PrinterTables printer_tables() { return {}; }
 
 // No game over letter data.
 WEAK bool gameover_scene_data(GameOverData*) { return false; }

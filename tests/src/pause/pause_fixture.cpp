@@ -20,6 +20,7 @@
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/text_data.h"
 
 using namespace pausetest;
 
@@ -188,13 +189,20 @@ MessageBank message_bank() {
     const World& w = world();
     return {w.bank.data(), static_cast<u32>(w.bank.size()), 16, 0};
 }
-TextTables text_tables() {
-    static u8 widths[256];
-    static const u8 digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-    static const u16 places[3] = {100, 10, 1};
-    std::fill(std::begin(widths), std::end(widths), u8{8});
-    return {{widths, widths}, nullptr, digits, nullptr, 0, places, nullptr};
-}
+namespace {
+// Every glyph 8 pixels wide, the digits' glyphs from 20 and the place values,
+// bound under their keys.
+struct PauseTextTables {
+    u8 widths[256];
+    const u8 digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    const u16 places[3] = {100, 10, 1};
+    TestGameData data;
+    PauseTextTables() {
+        std::fill(std::begin(widths), std::end(widths), u8{8});
+        bind_text_tables(data, {{widths, widths}, nullptr, digits, nullptr, 0, places, nullptr});
+    }
+} g_pause_text_tables;
+}  // namespace
 const u8* cartridge_file_bytes(u32 id, u32* size) {
     const auto it = world().files.find(id);
     if (it == world().files.end()) {
