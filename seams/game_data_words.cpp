@@ -120,19 +120,12 @@ WEAK const u8* SndChannelVolumeTable() {
 WEAK s32 snd_music_layer_rate(int) { return 0; }
 WEAK const char* snd_archive_path() { return nullptr; }
 
-// The message-box sprite templates live in the game's static data.
-WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
-// The minimap-arrow sprite templates live in the game's static data.
-WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
-WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
 
 // The image's soft-reset record pairs and character-wipe table are not hosted.
 WEAK const u16* table28_default_pairs() { return nullptr; }
 WEAK const u8* character_wipe_table() { return nullptr; }
-
-WEAK int message_font_width(int) { return 0; }
 
 // The display helpers' words: no banks recorded, copies by the processor, no
 // base tile.
@@ -236,8 +229,6 @@ WEAK const u8* game_vs_star_layout_table() { return nullptr; }
 WEAK const u32* game_reset_block() { return nullptr; }
 // No Stage sprites in the image.
 WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
-// The digits' glyph widths are not hosted.
-WEAK const u8* glyph_width_table() { return nullptr; }
 
 // The Player's words of the game's image: the notice byte, the ledge-hang
 // request and the carried Dinnet byte are host statics.
