@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
 #include <new>
 #include <vector>
 
@@ -26,13 +25,14 @@
 #include "src/message/text_box_printer.h"
 #include "src/message/text_services.h"
 #include "src/twod/twod_game.h"
+#include "tests/support/hud_sprite_data.h"
 
 namespace {
 
 HudView g_view{};
 u8 g_input[4][24];
 u8 g_touch[4][4];
-std::map<u32, std::vector<u32>> g_defs;
+TestGameData g_data;
 std::vector<u8> g_record, g_bank;
 u8 g_narrow[256], g_wide[256];
 u32 g_masks[16];
@@ -69,19 +69,8 @@ std::vector<u8> bank_of_a_60_glyph_line() {
 }
 
 // The synthetic level's game data: bindings of its own, mounted over the
-// build's tables.
-void bind(DataKeyFor<void> key, const void* home, std::size_t size) {
-    static DataBindingRow rows[kDataKeyCount];
-    static u32 count = 0;
-    static GameDataSet set;
-    const char* name = data_key_name(key.index);
-    u32 i = 0;
-    while (i < count && rows[i].key != name) ++i;
-    rows[i] = {name, name, static_cast<u8*>(const_cast<void*>(home)), static_cast<u32>(size)};
-    if (i == count) ++count;
-    set = {nullptr, 0, rows, count};
-    game_data_mount(&set);
-}
+// build's tables, and the HUD's sprites as the tests' worlds bind them.
+void bind(DataKeyFor<void> key, const void* home, std::size_t size) { g_data.bind(key, home, size); }
 
 MapObject at(s32 x, s32 z) { return {x * 4096, 0, z * 4096, 0, 0, 1, 1}; }
 
@@ -102,6 +91,7 @@ void setup() {
     bind("printer.widths.narrow", g_narrow, sizeof g_narrow);
     bind("printer.widths.wide", g_wide, sizeof g_wide);
     bind("printer.colour_masks", g_masks, sizeof g_masks);
+    bind_hud_sprites(g_data);
     u8* save = reinterpret_cast<u8*>(data_0209caa0());
     save[8] |= 0x80;
     std::memset(save + 20, 0x3F, 8);
@@ -121,11 +111,6 @@ void setup() {
 HudView hud_view() { return g_view; }
 u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_input[player] : nullptr; }
 const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
-const void* hud_sprite(HudSprite sprite, u32 index) {
-    std::vector<u32>& d = g_defs[static_cast<u32>(sprite) << 16 | (index & 0xFFFF)];
-    if (d.empty()) d = {0, 0xFFFF0000u | ((static_cast<u32>(sprite) * 32 + index) & 0x3FF)};
-    return d.data();
-}
 MinimapRecordBytes minimap_record_bytes() { return {g_record.data(), static_cast<u32>(g_record.size())}; }
 bool map_followed_object(MapObject* out) {
     *out = at(20, 30);
