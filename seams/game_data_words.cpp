@@ -34,7 +34,6 @@
 #include "src/framework/scene_services.h"
 #include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
-#include "src/pause/pause_services.h"
 #include "src/scenes/game_over.h"
 #include "hal/rollback/rollback_services.h"
 
@@ -266,16 +265,6 @@ WEAK u8* game_restart_latch() {
     static u8 latch;
     return &latch;
 }
-
-// The pause menu's and the dialogs' tables: no row offsets, boxes, page
-// controls, sprites, course names or stop list.
-WEAK const u16* pause_row_offsets(PauseRowTable) { return nullptr; }
-WEAK bool pause_map_box(PauseBox, PauseMapBox*) { return false; }
-WEAK PauseBgControls pause_castle_page_controls() { return {-1, -1, -1}; }
-WEAK s32 pause_control_mode_screen(int) { return -1; }
-WEAK const void* pause_sprite(PauseSprite, int) { return nullptr; }
-WEAK bool course_name_message(int, u16*) { return false; }
-WEAK const u8* pause_stop_list() { return nullptr; }
 
 // The debug level-select table's row names are not in this build.
 // The debug level select draws with no font until the game's data gives one.
