@@ -1,11 +1,10 @@
 // Stand-ins for what is left of the game's message system: the centred-box
 // switch of the host, the modal state of the game, the message-box steps and
-// their trace, the main font's bytes and the Player's messages are not there.
+// their trace and the Player's messages are not there.
 
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
 #include "src/message/text_services.h"
-#include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "hal/level/level_services.h"
 #include "src/player/player_event_services.h"
@@ -20,12 +19,6 @@ WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 // The host keeps no centred-box switch: boxes take the layout the game's own
 // bytes choose.
 WEAK bool text_centred_box_switch() { return false; }
-
-// No main font is loaded.
-WEAK const u8* main_font_bytes(std::size_t* size) {
-    if (size) *size = 0;
-    return nullptr;
-}
 
 // The Player's messages open nothing yet (none is ever open) and the talk flag
 // is nobody's.
