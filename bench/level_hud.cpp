@@ -11,10 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <map>
 #include <new>
 #include <vector>
 
+#include "hosting/romdata/game_data.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "src/game_services.h"
@@ -25,13 +25,14 @@
 #include "src/message/text_box_printer.h"
 #include "src/message/text_services.h"
 #include "src/twod/twod_game.h"
+#include "tests/support/hud_sprite_data.h"
 
 namespace {
 
 HudView g_view{};
 u8 g_input[4][24];
 u8 g_touch[4][4];
-std::map<u32, std::vector<u32>> g_defs;
+TestGameData g_data;
 std::vector<u8> g_record, g_bank;
 u8 g_narrow[256], g_wide[256];
 u32 g_masks[16];
@@ -67,6 +68,10 @@ std::vector<u8> bank_of_a_60_glyph_line() {
     return b;
 }
 
+// The synthetic level's game data: bindings of its own, mounted over the
+// build's tables, and the HUD's sprites as the tests' worlds bind them.
+void bind(DataKeyFor<void> key, const void* home, std::size_t size) { g_data.bind(key, home, size); }
+
 MapObject at(s32 x, s32 z) { return {x * 4096, 0, z * 4096, 0, 0, 1, 1}; }
 
 void setup() {
@@ -79,6 +84,14 @@ void setup() {
     g_bank = bank_of_a_60_glyph_line();
     for (int c = 0; c < 256; ++c) g_narrow[c] = g_wide[c] = static_cast<u8>(4 + c % 5);
     for (u32& m : g_masks) m = 0xFFFFFFFFu;
+    for (DataKeyFor<void> key : {DataKeyFor<void>("printer.banks.language_5"), DataKeyFor<void>("printer.banks.language_4"),
+                                 DataKeyFor<void>("printer.banks.language_3"), DataKeyFor<void>("printer.banks.language_2"),
+                                 DataKeyFor<void>("printer.banks.default")})
+        bind(key, g_bank.data(), g_bank.size());
+    bind("printer.widths.narrow", g_narrow, sizeof g_narrow);
+    bind("printer.widths.wide", g_wide, sizeof g_wide);
+    bind("printer.colour_masks", g_masks, sizeof g_masks);
+    bind_hud_sprites(g_data);
     u8* save = reinterpret_cast<u8*>(data_0209caa0());
     save[8] |= 0x80;
     std::memset(save + 20, 0x3F, 8);
@@ -98,11 +111,6 @@ void setup() {
 HudView hud_view() { return g_view; }
 u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_input[player] : nullptr; }
 const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
-const void* hud_sprite(HudSprite sprite, u32 index) {
-    std::vector<u32>& d = g_defs[static_cast<u32>(sprite) << 16 | (index & 0xFFFF)];
-    if (d.empty()) d = {0, 0xFFFF0000u | ((static_cast<u32>(sprite) * 32 + index) & 0x3FF)};
-    return d.data();
-}
 MinimapRecordBytes minimap_record_bytes() { return {g_record.data(), static_cast<u32>(g_record.size())}; }
 bool map_followed_object(MapObject* out) {
     *out = at(20, 30);
@@ -129,18 +137,6 @@ bool map_third_object(int i, MapObject* out) {
     *out = at(7 * i, 7 * i);
     return true;
 }
-PrinterTables printer_tables() {
-    PrinterTables t{};
-    for (int i = 0; i < 5; ++i) {
-        t.banks[i] = g_bank.data();
-        t.bankSizes[i] = static_cast<u32>(g_bank.size());
-    }
-    t.narrow = g_narrow;
-    t.wide = g_wide;
-    t.colourMasks = g_masks;
-    return t;
-}
-
 namespace {
 
 void BM_HudAndMinimapRender(benchmark::State& state) {

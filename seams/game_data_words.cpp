@@ -34,7 +34,6 @@
 #include "src/framework/scene_services.h"
 #include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
-#include "src/pause/pause_services.h"
 #include "src/scenes/game_over.h"
 #include "hal/rollback/rollback_services.h"
 
@@ -120,19 +119,12 @@ WEAK const u8* SndChannelVolumeTable() {
 WEAK s32 snd_music_layer_rate(int) { return 0; }
 WEAK const char* snd_archive_path() { return nullptr; }
 
-// The message-box sprite templates live in the game's static data.
-WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
-// The minimap-arrow sprite templates live in the game's static data.
-WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
-WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
 
 // The image's soft-reset record pairs and character-wipe table are not hosted.
 WEAK const u16* table28_default_pairs() { return nullptr; }
 WEAK const u8* character_wipe_table() { return nullptr; }
-
-WEAK int message_font_width(int) { return 0; }
 
 // The display helpers' words: no banks recorded, copies by the processor, no
 // base tile.
@@ -188,15 +180,6 @@ WEAK const s8* entrance_wipe_table(u32* count) {
     return nullptr;
 }
 
-// No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
-// symbol, place value or object-message pair exists.
-WEAK TextTables text_tables() { return {}; }
-// The background offset cache: a host static of its three pairs.
-WEAK BgOffsetPair* bg_offset_cache() {
-    static BgOffsetPair pairs[kBgOffsetPairs] = {};
-    return pairs;
-}
-
 // The camera's fixed values are not hosted; the offset vectors and the input
 // block are host statics.
 WEAK const CameraFixedData* camera_fixed_data() { return nullptr; }
@@ -231,8 +214,6 @@ WEAK const u8* game_vs_star_layout_table() { return nullptr; }
 WEAK const u32* game_reset_block() { return nullptr; }
 // No Stage sprites in the image.
 WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
-// The digits' glyph widths are not hosted.
-WEAK const u8* glyph_width_table() { return nullptr; }
 
 // The Player's words of the game's image: the notice byte, the ledge-hang
 // request and the carried Dinnet byte are host statics.
@@ -271,16 +252,6 @@ WEAK u8* game_restart_latch() {
     return &latch;
 }
 
-// The pause menu's and the dialogs' tables: no row offsets, boxes, page
-// controls, sprites, course names or stop list.
-WEAK const u16* pause_row_offsets(PauseRowTable) { return nullptr; }
-WEAK bool pause_map_box(PauseBox, PauseMapBox*) { return false; }
-WEAK PauseBgControls pause_castle_page_controls() { return {-1, -1, -1}; }
-WEAK s32 pause_control_mode_screen(int) { return -1; }
-WEAK const void* pause_sprite(PauseSprite, int) { return nullptr; }
-WEAK bool course_name_message(int, u16*) { return false; }
-WEAK const u8* pause_stop_list() { return nullptr; }
-
 // The debug level-select table's row names are not in this build.
 // The debug level select draws with no font until the game's data gives one.
 WEAK LevelSelectFont level_select_font() { return {}; }
@@ -304,9 +275,6 @@ WEAK u8* game_host_latch() {
     return &latch;
 }
 WEAK const u8* game_setting_record() { return nullptr; }
-// The printer's banks, width, colour, icon, digit and character-code tables
-// live in the game's static data: without them no bank is loaded.
-WEAK PrinterTables printer_tables() { return {}; }
 
 // No game over letter data.
 WEAK bool gameover_scene_data(GameOverData*) { return false; }

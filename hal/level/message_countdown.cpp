@@ -2,10 +2,28 @@
 
 #include "hal/boot/boot_os.h"
 #include "hal/level/level_services.h"
+#include "hosting/image_band.h"
 #include "src/actors/common/message_box_start.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
 #include "src/pause/pause_services.h"
+
+namespace {
+// The box's done and chain flags, beside the open flag and countdown that the
+// box's opener keeps.
+struct ChainFlags {
+    u8 done;
+    u8 chain;
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(ChainFlags, vx_message_chain_flags, 16);
+
+MessageBoxCountdownWords message_box_countdown_words() {
+    const MessageBoxOpenWords w = message_box_open_words();
+    return {w.open[0], w.timer, &vx_message_chain_flags.done, &vx_message_chain_flags.chain};
+}
 
 void message_countdown_step() {
     const MessageBoxCountdownWords w = message_box_countdown_words();

@@ -4,8 +4,9 @@
 // question saving on its first frame), and a chained save question that
 // closes opens its answer.
 //
-// Start: nothing; the words are the message box's (level_services.h). State:
-// none of its own. Registers: engine A's display control and BG3 offset,
+// Start: nothing; the open flag and countdown are the message box's opener's
+// (level_services.h). State: the done and chain flags, in a band of the
+// console image (zero at start). Registers: engine A's display control and BG3 offset,
 // through the box's display update. Game thread.
 #pragma once
 

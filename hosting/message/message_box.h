@@ -51,6 +51,9 @@ struct MessageBoxState {
 };
 static_assert(sizeof(MessageBoxState) == 32);
 
+// The message system's state, in the game's image.
+MessageBoxState& message_box_state();
+
 // The sounds of the step (Sound::PlayBank2).
 constexpr u32 kMessageSoundCursor = 150;
 constexpr u32 kMessageSoundPage = 20;

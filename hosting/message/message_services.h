@@ -1,8 +1,8 @@
-// What the message box step uses of services not all built yet: the game's
-// message system state, its text layer and advance test, the 2D engine's
-// sprite drawer, the interface sounds and the current player's input words.
-// Their owners provide the bodies; until then the stand-ins in
-// seams/messages.cpp, seams/display_2d.cpp and seams/sound_entry_points.cpp do.
+// What the message box step uses of the game beside it: its text layer and
+// advance test, the layout's width and the box's sprites (src/message), the 2D
+// engine's sprite drawer, the interface sounds and the current player's input
+// words. Their owners provide the bodies; where one is not built yet, a
+// stand-in in seams/display_2d.cpp or seams/sound_entry_points.cpp does.
 #pragma once
 
 #include "hosting/message/message_box.h"
@@ -14,11 +14,8 @@ namespace Sound {
 void PlayBank2(u32 id);
 }  // namespace Sound
 
-// The message system's state in the game's image.
-MessageBoxState& message_box_state();
-
 // The usable line width in pixels of a text layout (its 16-bit width field);
-// 0 for none.
+// 0 for none, or for one that does not lie in the loaded message bank.
 u16 text_layout_width(const void* layout);
 
 namespace Text {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/romdata/game_data.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
@@ -243,12 +244,12 @@ bool enga_msgbox_sprite(u16 a0, u16 a1, u16 a2) {
     static Templates tp;
     if (!tp.read) {
         tp.read = true;
-        u16 raw[4][3] = {};
-        tp.have = msgbox_sprite_templates(raw);
-        for (int i = 0; i < 4; ++i) {
-            tp.t[i][0] = raw[i][0] & 0xC000;
-            tp.t[i][1] = raw[i][1] & 0xC000;
-            tp.t[i][2] = raw[i][2] & 0xF3FF;
+        const auto* raw = data_binding<const u16[4][4]>("twod.msgbox_sprites");
+        tp.have = raw != nullptr;
+        for (int i = 0; i < 4 && raw; ++i) {
+            tp.t[i][0] = (*raw)[i][0] & 0xC000;
+            tp.t[i][1] = (*raw)[i][1] & 0xC000;
+            tp.t[i][2] = (*raw)[i][2] & 0xF3FF;
         }
     }
     if (!tp.have) return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod.h"
@@ -39,9 +40,9 @@ bool trace() {
 
 void read_tiles(Capture& c) {
     c.tiles_read = true;
-    u16 records[16][4] = {};
-    const int n = std::min(minimap_arrow_templates(records), 16);
-    for (int i = 0; i < n; ++i) {
+    const DataTable<const u16[4]> records = data_table<const u16[4]>("twod.minimap_arrow_sprite");
+    const u32 n = std::min<u32>(records.count, 16);
+    for (u32 i = 0; i < n; ++i) {
         if (records[i][1] == 0xFFFF) break;
         const u16 tile = records[i][2] & 0x3FF;
         if (!tile || c.tile_count >= 16) continue;

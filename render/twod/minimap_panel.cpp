@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/settings/settings.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 #include "render/picture/picture_file.h"
 #include "render/picture/picture_geometry.h"
@@ -716,15 +717,22 @@ void camera_button_tiles_collect() {
     State& s = st();
     if (s.tiles_done) return;
     s.tiles_done = true;
+    using Run = const u16[4][4][4];
+    Run* runs[2] = {data_binding<Run>("twod.camera_buttons.first"), data_binding<Run>("twod.camera_buttons.second")};
     for (int t = 0; t < 8; ++t) {
-        u16 rec[16][4];
-        const int n = std::min(camera_button_templates(t, rec), 16);
-        for (int i = 0; i < n; ++i) {
+        if (!runs[t / 4]) continue;
+        const u16(&rec)[4][4] = (*runs[t / 4])[t % 4];
+        for (int i = 0; i < 4; ++i) {
             const u16 tile = rec[i][2] & 0x3FF;
-            if (!tile || s.tile_count >= 64) continue;
+            const bool last = rec[i][3] == 0xFFFF;
+            if (!tile || s.tile_count >= 64) {
+                if (last) break;
+                continue;
+            }
             bool dup = false;
             for (int k = 0; k < s.tile_count && !dup; ++k) dup = s.tiles[k] == tile;
             if (!dup) s.tiles[s.tile_count++] = tile;
+            if (last) break;
         }
     }
     if (trace_on()) {

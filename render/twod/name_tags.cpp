@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/settings/settings.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod_memory.h"
@@ -75,6 +76,7 @@ bool tag_font_decode() {
     bool loaded = false;
     for (u32 i = 320; i < 352 && !loaded; ++i) loaded = twod::mem8(base + i) != 0;
     if (!loaded) return false;
+    const u8* widths = data_binding<const u8>("text.font_widths");
     for (int c = 32; c <= 126; ++c) {
         Glyph& g = f.glyphs[c - 32];
         g = Glyph{};
@@ -94,7 +96,7 @@ bool tag_font_decode() {
                     g.ink[half * 8 + r][x + 1] = b >> 4;
                 }
         }
-        const int w = message_font_width(n);
+        const int w = widths ? widths[n] : 0;
         g.advance = w >= 1 && w <= 16 ? w : 6;
     }
     f.ready = true;

@@ -101,9 +101,6 @@ void oam_upload_shadows();
 // The game's OAM shadow of engine 0 (A) or 1 (B) as written this frame (128
 // entries of 8 bytes), or null while the game's data is not there.
 const u8* game_oam_shadow(int engine);
-// The game's four message-box sprite templates (a0, a1, a2 each); false while
-// the game's data is not there.
-bool msgbox_sprite_templates(u16 out[4][3]);
 // The level-clear lettering's lift for this frame: true and the host-row bands
 // [top, bottom) of the text (BG3) and of the coin counter (the other layers).
 bool clear_lettering_lift(int* text_top, int* text_bottom, int* coin_top, int* coin_bottom);
@@ -201,8 +198,6 @@ const char* player_name(int slot);
 int player_star_count(int slot);
 // Engine A's BG3 character base as a console address, 0 for a bitmap BG.
 u32 G2_GetBG3CharPtr();
-// The game's message-font width table entry of a font index.
-int message_font_width(int index);
 // This frame's camera matrices as the 3D engine published them: the 3 x 4 view
 // matrix (20.12, row-major, translation last), the 4 x 4 projection (floats,
 // row vectors) and the viewport (x, y, width, height); false before any.
@@ -257,11 +252,3 @@ u8 render_overlay_flag_clear();
 // Resets the game's sprite buffers.
 void oam_hide_all();
 
-// The game's minimap-arrow sprite template list: up to 16 8-byte records (four
-// halfwords each), ending at the record whose second halfword is 0xFFFF; gives
-// the number of records copied (0 while the game's data is not there).
-int minimap_arrow_templates(u16 out[16][4]);
-// The game's sprite template `which` (0..7) of the sub screen's camera buttons:
-// up to 16 records of four halfwords, the last one's fourth halfword 0xFFFF;
-// gives the number of records copied (0 while the game's data is not there).
-int camera_button_templates(int which, u16 out[16][4]);

@@ -1,5 +1,6 @@
 #include "src/g3d/primitive_draw.h"
 
+#include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
 #include "src/g3d/g3.h"
 
@@ -163,7 +164,7 @@ void DrawDigits(GlyphObject* o, s32 value) {
     if (value >= 100) digits[count++] = value / 100;
     if (value >= 10) digits[count++] = value / 10 % 10;
     digits[count++] = value % 10;
-    const u8* widths = glyph_width_table();
+    const u8* widths = data_binding<const u8>("g3d.glyph_widths");
     auto width = [widths](int d) -> s32 { return widths ? widths[kDigitWidthBase + u32(d)] : 0; };
     s32 total = 0;
     for (int i = 0; i < count; ++i) total += width(digits[i]);

@@ -110,7 +110,6 @@ void DrawDigits(GlyphObject* object, s32 value);
 void DrawShapeGlyph(GlyphObject* object, GlyphShape* shape, u32 polygon_id, u32 alpha, u32 flags, void* out);
 }  // namespace G3
 
-// The digits' glyph widths: a byte table of the game's data indexed by
-// digit + 140 (null while the image's data is not hosted: every width 0).
-const u8* glyph_width_table();
+// The digits' glyph widths: the key g3d.glyph_widths of the game's data, a
+// byte table indexed by digit + 140 (every width 0 without it).
 inline constexpr u32 kDigitWidthBase = 140;

@@ -1,10 +1,11 @@
 // What the level HUD and the minimap use of services beside them that are not
 // all built yet: the words of the Stage, the Player and the pause that they
-// read (by the names their owners will give them), the sprite definitions and
-// tables of the game image, the level's minimap record and the objects the map
-// marks. Each body lives with its owner; until it is built a stand-in in
-// seams/level_hud_world.cpp does the least: nothing paused, no message, no
-// sprite, no map.
+// read (by the names their owners will give them), the level's minimap record
+// and the objects the map marks. Each body lives with its owner; until it is
+// built a stand-in in seams/level_hud_world.cpp does the least: nothing paused,
+// no message, no map. The sprite definitions and tables of the game's data,
+// the level timer and the level byte the map patches test are the HUD's own
+// (src/hud/hud_sprites.cpp).
 #pragma once
 
 #include "hosting/types.h"
@@ -52,10 +53,10 @@ HudView hud_view();
 // record (touching, new touch, x, y); null for an empty slot.
 u8* hud_input_record(int player);
 const u8* hud_touch_record(int player);
-// The level timer the HUD shows.
+// The level timer the HUD shows, a word of the console image.
 const Stopwatch* hud_level_timer();
 
-// ---- The sprite definitions of the game image (null: none) ----
+// ---- The sprite definitions of the game's data (null: none, or damaged) ----
 
 enum class HudSprite : u8 {
     Numbers,          // 10
@@ -91,7 +92,7 @@ enum class HudSprite : u8 {
 };
 const void* hud_sprite(HudSprite sprite, u32 index);
 // The split divisors (3, highest first) and the power meter's colour table
-// (9 x 16 colours); null without the game's data.
+// (9 x 16 colours) of the game's data; null when unbound.
 const u16* hud_digit_divisors();
 const u16* hud_meter_colours();
 

@@ -1,12 +1,12 @@
 // What the pause menu and the level dialogs use of services beside them and
 // above them that are not all built yet, by the names their owners give them:
 // the stopwatch's resume, the HUD's bytes, the Player's pause answer and
-// control mode, the message-box bank's printer,
-// the save write, the sound groups' stop, the backlight and the game's tables
-// (row offsets, boxes, sprites, course names, the stop list). Each body lives
-// with its owner; until it is built, a stand-in in seams/ (seams/README.md
-// names the file) does the least: no table, no sprite, nothing pressed, no
-// message in the bank.
+// control mode, the message-box bank's printer, the save write, the sound
+// groups' stop and the backlight. Each body lives with its owner; until it is
+// built, a stand-in in seams/ (seams/README.md names the file) does the least:
+// nothing pressed, no message in the bank. The game's tables (row offsets,
+// boxes, BG controls, sprites, course names, the stop list) are read from the
+// game's data by key (src/pause/pause_tables.cpp); unbound, there is none.
 #pragma once
 
 #include "hosting/types.h"
@@ -89,7 +89,7 @@ u32 PrintSubLine();
 void ClearText(bool main);
 }  // namespace TextBox
 
-// ---- The game's tables ----
+// ---- The game's tables (src/pause/pause_tables.cpp) ----
 
 // The pages' row tables: map offsets (in entries) of each row's four map rows
 // in the sub BG1 map.

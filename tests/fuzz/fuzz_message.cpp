@@ -23,7 +23,6 @@ const u16 g_places[3] = {100, 10, 1};
 }  // namespace
 
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextTables text_tables() { return {{g_widths, g_widths}, nullptr, g_digits, g_symbols, 4, g_places, nullptr}; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 const u8* text_font(int) { return g_font.data(); }
@@ -32,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1 << 16)) return 0;
     fuzz_console_up();
     for (int c = 0; c < 256; ++c) g_widths[c] = u8(1 + c % 9);
+    fuzz_data_bind("text.widths.main", g_widths, sizeof g_widths);
+    fuzz_data_bind("text.widths.sub", g_widths, sizeof g_widths);
+    fuzz_data_bind("text.digit_glyphs", g_digits, sizeof g_digits);
+    fuzz_data_bind("text.symbol_glyphs", g_symbols, sizeof g_symbols);
+    fuzz_data_bind("text.place_values", g_places, sizeof g_places);
     for (int i = 0; i < 4; ++i) {
         g_chars[i].assign(0x10000, 0);
         g_screen[i].assign(2048, 0);

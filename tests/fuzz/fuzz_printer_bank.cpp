@@ -20,24 +20,22 @@ const u8 g_icons[3] = {10, 20, 30};
 const u8 g_digits[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 u16 g_codes[2][256];
 
-}  // namespace
-
-PrinterTables printer_tables() {
-    PrinterTables t{};
-    for (int i = 0; i < 5; ++i) {
-        t.banks[i] = g_bank.data();
-        t.bankSizes[i] = static_cast<u32>(g_bank.size());
-    }
-    t.narrow = g_narrow;
-    t.wide = g_wide;
-    t.colourMasks = g_masks;
-    t.icons = g_icons;
-    t.iconCount = 3;
-    t.digits = g_digits;
-    t.codes[0] = g_codes[0];
-    t.codes[1] = g_codes[1];
-    return t;
+// The printer's tables under their keys, the input as every language's bank.
+void bind_tables() {
+    for (DataKeyFor<void> key : {DataKeyFor<void>("printer.banks.language_5"), DataKeyFor<void>("printer.banks.language_4"),
+                                 DataKeyFor<void>("printer.banks.language_3"), DataKeyFor<void>("printer.banks.language_2"),
+                                 DataKeyFor<void>("printer.banks.default")})
+        fuzz_data_bind(key, g_bank.data(), g_bank.size());
+    fuzz_data_bind("printer.widths.narrow", g_narrow, sizeof g_narrow);
+    fuzz_data_bind("printer.widths.wide", g_wide, sizeof g_wide);
+    fuzz_data_bind("printer.colour_masks", g_masks, sizeof g_masks);
+    fuzz_data_bind("printer.icon_glyphs", g_icons, sizeof g_icons);
+    fuzz_data_bind("printer.digit_glyphs", g_digits, sizeof g_digits);
+    fuzz_data_bind("printer.char_codes.first", g_codes[0], sizeof g_codes[0]);
+    fuzz_data_bind("printer.char_codes.second", g_codes[1], sizeof g_codes[1]);
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1 << 16)) return 0;
@@ -56,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (u32& m : g_masks) m = 0xFFFFFFFFu;
     g_bank.assign(data, data + size);
     g_bank.shrink_to_fit();
+    bind_tables();
     printer_words() = PrinterWords{};
     session_words() = SessionWords{};
     session_words().names[0][1] = 12;  // a length past the record's ten characters

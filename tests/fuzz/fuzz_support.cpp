@@ -86,6 +86,20 @@ void fuzz_level_data_set(const std::uint8_t* begin, const std::uint8_t* end) {
     game_data_mount(&set);
 }
 
+void fuzz_data_bind(DataKeyFor<void> key, const void* home, std::size_t size) {
+    static DataBindingRow rows[kDataKeyCount];
+    static u32 count = 0;
+    static GameDataSet set;
+    const char* name = data_key_name(key.index);
+    const DataBindingRow row = {name, name, static_cast<u8*>(const_cast<void*>(home)), static_cast<u32>(size)};
+    u32 i = 0;
+    while (i < count && rows[i].key != name) ++i;
+    rows[i] = row;
+    if (i == count) ++count;
+    set = {nullptr, 0, rows, count};
+    game_data_mount(&set);
+}
+
 namespace {
 
 // One fiber on a low stack, made once and reused by every input: a stack made

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "hosting/romdata/game_data.h"
+
 // A folder made once per process under the temporary folder and removed at exit.
 const std::string& fuzz_scratch();
 // Writes the bytes to the file (folders made as needed); aborts when it cannot,
@@ -25,6 +27,10 @@ std::uint8_t* fuzz_guarded_span(std::uint32_t end, std::uint32_t span);
 // Makes [begin, end) the harness's level data: one object of the game data,
 // mounted over the build's tables, so that its span is that range.
 void fuzz_level_data_set(const std::uint8_t* begin, const std::uint8_t* end);
+// Binds a key of the game data to `size` bytes at `home` (in place of an
+// earlier binding of it), in a set of the harness's own mounted over the
+// build's tables.
+void fuzz_data_bind(DataKeyFor<void> key, const void* home, std::size_t size);
 // Runs the body on a stack below 4 GiB.
 void fuzz_run_low(const std::function<void()>& body);
 // A broken rule of the parser under test: prints it and aborts, which the

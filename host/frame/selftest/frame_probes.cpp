@@ -37,6 +37,8 @@
 #include "qvo/backup/backup_services.h"
 #include "src/game_services.h"
 #include "src/save/save_data_services.h"
+#include "src/twod/file_loads.h"
+#include "src/twod/twod_game.h"
 
 namespace {
 
@@ -655,6 +657,18 @@ void write_file(const char* name, const void* bytes, std::size_t size) {
         std::fprintf(stderr, "[subbg] could not write %s: %s\n", name, error.c_str());
     else
         std::fprintf(stderr, "[subbg] wrote %s (%zu bytes)\n", name, size);
+}
+
+// The main engine's font: the characters the font loads put at engine A's BG3
+// character base; null and 0 while that memory is not held or holds nothing.
+const u8* main_font_bytes(std::size_t* size) {
+    *size = 0;
+    const u32 base = G2::GetBG3CharPtr();
+    if (!base || !io_span_is_backed(base, kFontCopyBytes)) return nullptr;
+    const u8* font = reinterpret_cast<const u8*>(std::uintptr_t{base});
+    if (std::all_of(font, font + kFontCopyBytes, [](u8 b) { return b == 0; })) return nullptr;
+    *size = kFontCopyBytes;
+    return font;
 }
 
 void subbg_dump(int f) {

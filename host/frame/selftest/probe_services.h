@@ -2,11 +2,10 @@
 // own needs (selftest_services.h): the player's forced states and its collision
 // and surface records, the level's stars, exits and doors, the coin writers,
 // the course harness, the game
-// camera as the probes print it, the pause state and the fonts and video
-// memory the sub-screen dump writes. They belong to the player, the Stage, the
-// camera, the pause menu and the text layer; until those
+// camera as the probes print it and the pause state. They belong to the
+// player, the Stage, the camera and the pause menu; until those
 // are built, stand-ins in seams/ (player.cpp, stage.cpp, camera.cpp,
-// pause_menu.cpp, messages.cpp)
+// pause_menu.cpp)
 // answer "none".
 #pragma once
 
@@ -96,7 +95,3 @@ void course_sound_probe();
 
 // The camera's probe view is the camera's (src/camera/camera_services.h).
 
-// ---- The sub screen's dump ----
-
-// The main engine's font bytes (null and 0 when not loaded).
-const u8* main_font_bytes(std::size_t* size);

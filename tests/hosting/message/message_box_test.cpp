@@ -9,6 +9,8 @@
 
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
+#include "src/message/text_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct DrawnLine {
     u8 line_offset;
 };
 
-MessageBoxState g_state;
+MessageBoxState& g_state = message_box_state();
 MessageBoxInput g_input;
 u32 g_confirm;
 int g_confirm_queries;
@@ -40,16 +42,29 @@ std::vector<u32> g_blits;
 int g_scroll_steps;
 std::vector<Sprite> g_sprites;
 std::vector<u32> g_sounds;
-u16 g_layout_width;
-const char g_layout[4] = {};
-const char g_cursor[2] = {};
-const char g_arrow[2] = {};
+// The loaded message bank: a header word and one message entry, the current
+// layout (its width at +4).
+u8 g_bank[16];
+const u8* const g_layout = g_bank + 8;
+void set_layout_width(u16 width) {
+    g_bank[12] = static_cast<u8>(width);
+    g_bank[13] = static_cast<u8>(width >> 8);
+}
+// The box's sprite definitions, one 8-byte entry each, bound under their keys.
+const u16 g_cursor[2][4] = {{0, 0, 1, 0xFFFF}, {0, 0, 2, 0xFFFF}};
+const u16 g_arrow[2][4] = {{0, 0, 3, 0xFFFF}, {0, 0, 4, 0xFFFF}};
+TestGameData g_sprite_data;
+void bind_sprites() {
+    g_sprite_data.bind("message.sprites.cursor_0", g_cursor[0])
+        .bind("message.sprites.cursor_1", g_cursor[1])
+        .bind("message.sprites.arrow_0", g_arrow[0])
+        .bind("message.sprites.arrow_1", g_arrow[1]);
+}
 
 }  // namespace
 
-MessageBoxState& message_box_state() { return g_state; }
+MessageBank message_bank() { return {g_bank, sizeof g_bank, 8, 0}; }
 MessageBoxInput message_box_input() { return g_input; }
-u16 text_layout_width(const void* layout) { return layout == g_layout ? g_layout_width : 0; }
 namespace Text {
 u32 MeasureLine(u32 second_table) {
     EXPECT_EQ(second_table, 0u);
@@ -85,12 +100,6 @@ void DrawSprite(s32 engine, const void* definition, s32 x, s32 y, s32 palette, s
 namespace Sound {
 void PlayBank2(u32 id) { g_sounds.push_back(id); }
 }  // namespace Sound
-// The game data may lack the box's sprites (g_no_sprites): the definitions are null.
-bool g_no_sprites;
-const void* message_cursor_sprite(u32 frame) { return g_no_sprites ? nullptr : &g_cursor[frame & 1]; }
-const void* message_arrow_sprite(bool alternative_kind) {
-    return g_no_sprites ? nullptr : &g_arrow[alternative_kind ? 1 : 0];
-}
 
 namespace {
 
@@ -118,8 +127,8 @@ protected:
         g_scroll_steps = 0;
         g_sprites.clear();
         g_sounds.clear();
-        g_layout_width = 200;
-        g_no_sprites = false;
+        set_layout_width(200);
+        bind_sprites();
     }
     static void step() { cshim_Message_Next(nullptr); }
     // Runs steps with nothing pressed until the state is at least `state`, as
@@ -305,7 +314,7 @@ TEST_F(MessageBox, ArrowPositionFramesAndBlinkPeriod) {
         ASSERT_EQ(g_sprites.size(), c.drawn ? 1u : 0u);
         if (!c.drawn) continue;
         const Sprite& s = g_sprites[0];
-        EXPECT_EQ(s.definition, &g_arrow[c.arrow_kind ? 1 : 0]);
+        EXPECT_EQ(s.definition, g_arrow[c.arrow_kind ? 1 : 0]);
         EXPECT_EQ(s.x, 2 * 100 - 40 - 6);
         EXPECT_EQ(s.y, 2 * 80 - 100 + 2);
         EXPECT_EQ(s.engine, 0);
@@ -391,7 +400,7 @@ TEST_F(MessageBox, CursorPositionsAndBlink) {
         ASSERT_EQ(g_sprites.size(), 1u);
         EXPECT_EQ(g_sprites[0].x, c.x);
         EXPECT_EQ(g_sprites[0].y, c.y);
-        EXPECT_EQ(g_sprites[0].definition, &g_cursor[c.frame]);
+        EXPECT_EQ(g_sprites[0].definition, g_cursor[c.frame]);
         EXPECT_EQ(g_sprites[0].scale_x, 4096);
         EXPECT_EQ(g_sprites[0].angle, 0);
     }
@@ -512,7 +521,7 @@ TEST_F(MessageBox, VersusBoxesCentreTheirLines) {
     for (const Case& c : cases) {
         SetUp();
         g_input.versus_mode = 2;
-        g_layout_width = c.layout_width;
+        set_layout_width(c.layout_width);
         g_state.state = kMessageDrawLine;
         g_script = {{"line", c.measured, kMessageCopyGlyphs}};
         step();
@@ -543,7 +552,7 @@ TEST_F(MessageBox, ScrollDrawsTheNextLineOnItsSixteenthStep) {
 // Without the sprites' definitions the box still moves its choice and pages,
 // and hands the sprite list nothing to read.
 TEST_F(MessageBox, MissingSpritesAreNotDrawn) {
-    g_no_sprites = true;
+    g_sprite_data.clear();
     g_input.frame_counter = 8;  // the blink's visible phase
     choice_state(kMessageChoiceAcross, 0);
     g_input.stick_x = 129;
@@ -570,3 +579,26 @@ TEST_F(MessageBox, OtherStatesDoNothing) {
 }
 
 }  // namespace
+
+// A layout's width is read only where the whole field lies in the loaded bank.
+TEST_F(MessageBox, LayoutWidthsComeFromTheBank) {
+    static const u8 elsewhere[8] = {0, 0, 0, 0, 100, 0, 1, 0};
+    EXPECT_EQ(text_layout_width(g_layout), 200);
+    EXPECT_EQ(text_layout_width(g_bank + 10), 0) << "its width field runs past the bank";
+    EXPECT_EQ(text_layout_width(elsewhere), 0);
+    EXPECT_EQ(text_layout_width(nullptr), 0);
+}
+
+// A definition whose last entry is not inside its binding is never handed to
+// the sprite list.
+TEST_F(MessageBox, SpritesWithoutTheirLastEntryAreRefused) {
+    static const u16 open_ended[2][4] = {{0, 0, 5, 0}, {0, 0, 6, 0}};
+    for (u32 frame : {0u, 8u}) {
+        SetUp();
+        g_sprite_data.bind("message.sprites.cursor_0", open_ended).bind("message.sprites.cursor_1", open_ended);
+        choice_state(kMessageChoiceUpDown, 0);
+        g_input.frame_counter = frame;
+        step();
+        EXPECT_TRUE(g_sprites.empty()) << "frame " << frame;
+    }
+}

@@ -8,13 +8,24 @@
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 // The game's side, as these tests set it.
 namespace {
 bool g_have_camera = false;
 }  // namespace
 u32 G2_GetBG3CharPtr() { return 0x06000000u + 0x10000u; }
-int message_font_width(int) { return 5; }
+namespace {
+// The message font's width table: every glyph 5 pixels wide.
+struct FontWidths {
+    u8 widths[256];
+    TestGameData data;
+    FontWidths() {
+        for (u8& w : widths) w = 5;
+        data.bind("text.font_widths", widths);
+    }
+} g_font_widths;
+}  // namespace
 bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) {
     if (!g_have_camera) return false;
     for (int i = 0; i < 12; ++i) view[i] = 0;

@@ -21,6 +21,7 @@
 #include "src/models/model.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "tests/support/game_data_fixture.h"
 
 // The glyph shapes are drawn by the actors' shape drawer: recorded here with
 // the glyph's x and image index at the time of the draw.
@@ -35,12 +36,17 @@ std::vector<GlyphDraw> g_glyph_draws;
 void G3::DrawShapeGlyph(GlyphObject*, GlyphShape* shape, u32, u32 alpha, u32, void*) {
     g_glyph_draws.push_back({shape, shape->x, shape->image, alpha});
 }
-// Digit d is 4 + d wide.
-const u8* glyph_width_table() {
-    static u8 widths[160] = {};
-    for (u32 d = 0; d < 10; ++d) widths[kDigitWidthBase + d] = u8(4 + d);
-    return widths;
-}
+// Digit d is 4 + d wide, under the glyph widths' key.
+namespace {
+struct GlyphWidths {
+    u8 widths[150] = {};
+    TestGameData data;
+    GlyphWidths() {
+        for (u32 d = 0; d < 10; ++d) widths[kDigitWidthBase + d] = u8(4 + d);
+        data.bind("g3d.glyph_widths", widths);
+    }
+} g_glyph_widths;
+}  // namespace
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "tests/src/hud/hud_world.h"
 
 #include <cstring>
-#include <map>
 
 #include "qvo/backup/backup_services.h"
 #include "src/twod/twod_game.h"
@@ -9,16 +8,21 @@
 namespace {
 
 HudWorld g_world;
-std::map<u32, std::vector<u32>> g_defs;
 
 void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
 
 }  // namespace
 
 HudWorld& hud_world() { return g_world; }
-void hud_world_reset() { g_world = HudWorld{}; }
-
-u16 hud_sprite_tile(HudSprite sprite, u32 index) { return static_cast<u16>((static_cast<u32>(sprite) * 32 + index) & 0x3FF); }
+void hud_world_reset() {
+    g_world = HudWorld{};
+    static TestGameData* sprites = [] {
+        auto* data = new TestGameData;
+        bind_hud_sprites(*data);
+        return data;
+    }();
+    (void)sprites;
+}
 
 std::vector<SpriteAt> sprites_with_tile(int list, u16 tile) {
     std::vector<SpriteAt> out;
@@ -83,12 +87,6 @@ void set_save_bit(bool on) {
 HudView hud_view() { return g_world.view; }
 u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_world.input[player] : nullptr; }
 const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_world.touch[player] : nullptr; }
-const void* hud_sprite(HudSprite sprite, u32 index) {
-    const u32 key = static_cast<u32>(sprite) << 16 | (index & 0xFFFF);
-    std::vector<u32>& d = g_defs[key];
-    if (d.empty()) d = {0, 0xFFFF0000u | hud_sprite_tile(sprite, index)};
-    return d.data();
-}
 u8 game_entry_mode() { return g_world.entryMode; }
 MinimapRecordBytes minimap_record_bytes() {
     return {g_world.record.empty() ? nullptr : g_world.record.data(), static_cast<u32>(g_world.record.size())};

@@ -1,13 +1,15 @@
 // The synthetic level the HUD and minimap tests run on: the words the HUD
 // reads (a HudView the test sets), the input and touch records, sprite
-// definitions whose tile numbers name the sprite, a minimap record built from
-// a small description, and the objects the map marks.
+// definitions whose tile numbers name the sprite (bound by the reset), a
+// minimap record built from a small description, and the objects the map
+// marks.
 #pragma once
 
 #include <vector>
 
 #include "hosting/types.h"
 #include "src/hud/hud_services.h"
+#include "tests/support/hud_sprite_data.h"
 
 struct HudWorld {
     HudView view{};
@@ -24,8 +26,6 @@ struct HudWorld {
 HudWorld& hud_world();
 void hud_world_reset();
 
-// The tile number a sprite definition of (sprite, index) carries.
-u16 hud_sprite_tile(HudSprite sprite, u32 index);
 // The entries of a sprite list with a given tile: their (x, y).
 struct SpriteAt {
     s32 x, y;

@@ -15,6 +15,7 @@
 #include "src/message/text_services.h"
 #include "src/save/save_data.h"
 #include "tests/support/printer_bank.h"
+#include "tests/support/text_data.h"
 
 namespace {
 
@@ -26,6 +27,30 @@ const u32 g_masks[16] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFF
 const u8 g_icons[4] = {120, 130, 140, 150};
 const u8 g_digits[10] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109};
 u16 g_codes[2][256];
+TestGameData g_printer_data;
+
+// The printer's tables, the current bank under every language's key.
+void bind_printer() {
+    PrinterTables t{};
+    for (int i = 0; i < 5; ++i) {
+        t.banks[i] = g_bank.empty() ? nullptr : g_bank.data();
+        t.bankSizes[i] = static_cast<u32>(g_bank.size());
+    }
+    t.narrow = g_narrow;
+    t.wide = g_wide;
+    t.colourMasks = g_masks;
+    t.icons = g_icons;
+    t.iconCount = 4;
+    t.digits = g_digits;
+    t.codes[0] = g_codes[0];
+    t.codes[1] = g_codes[1];
+    g_printer_data.clear();
+    bind_printer_tables(g_printer_data, t);
+}
+void set_bank(std::vector<u8> bank) {
+    g_bank = std::move(bank);
+    bind_printer();
+}
 
 constexpr u32 kMainChars = 0x06000000, kSubChars = 0x06208000, kSubMap = 0x0620F800;
 
@@ -80,8 +105,9 @@ struct Printer : ::testing::Test {
         printer_words().message = -1;
         session_words() = SessionWords{};
         TextBox::SelectBank();
+        set_bank({});
     }
-    void use(std::vector<PrinterBankMessage> messages) { g_bank = build_printer_bank(messages); }
+    void use(std::vector<PrinterBankMessage> messages) { set_bank(build_printer_bank(messages)); }
     void open(u32 message) {
         TextBox::SetMessage(message);
         TextBox::ResetState();
@@ -107,23 +133,6 @@ void set_name(int slot, const std::vector<u16>& chars, u8 length) {
 }
 
 }  // namespace
-
-PrinterTables printer_tables() {
-    PrinterTables t{};
-    for (int i = 0; i < 5; ++i) {
-        t.banks[i] = g_bank.empty() ? nullptr : g_bank.data();
-        t.bankSizes[i] = static_cast<u32>(g_bank.size());
-    }
-    t.narrow = g_narrow;
-    t.wide = g_wide;
-    t.colourMasks = g_masks;
-    t.icons = g_icons;
-    t.iconCount = 4;
-    t.digits = g_digits;
-    t.codes[0] = g_codes[0];
-    t.codes[1] = g_codes[1];
-    return t;
-}
 
 TEST_F(Printer, TheNumberCommandDropsLeadingZerosButNotTheUnits) {
     struct Case {
@@ -283,7 +292,7 @@ TEST_F(Printer, TheBankIsHeldToEveryBound) {
     cases.push_back({"an icon past the table is skipped", build_printer_bank({{bytes({254, 5, 3, 0, 99, 254, 5, 3, 0, 1, 255, 253}), 8, 1}}),
                      0, 1, {marker(130), marker(131)}, kPrinterLineEnded});
     for (const Case& c : cases) {
-        g_bank = c.bank;
+        set_bank(c.bank);
         EXPECT_EQ(TextBox::MessageCount(), c.count) << c.what;
         testing::internal::CaptureStderr();
         open(c.message);
@@ -333,8 +342,8 @@ TEST_F(Printer, AThousandDamagedBanksStayInsideTheBankAndTheirMemory) {
         const int damage = 1 + static_cast<int>(rng() % 12);
         for (int d = 0; d < damage; ++d) b[rng() % b.size()] = static_cast<u8>(rng());
         if (round % 3 == 0) b.resize(rng() % b.size());
-        g_bank.assign(b.begin(), b.end());
-        g_bank.shrink_to_fit();
+        b.shrink_to_fit();
+        set_bank(std::move(b));
         const u32 count = TextBox::MessageCount();
         for (u32 m = 0; m < count + 2 && m < 30; m += 1 + rng() % 4) {
             open(m);

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "hosting/message/message_services.h"
+#include "hosting/romdata/romdata_build.h"
 #include "qvo/io/io.h"
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -34,7 +36,6 @@ std::vector<u8> g_chars[4], g_screen[4];
 std::vector<u8> g_bank;
 TextInterface g_interface;
 MessageBoxInput g_input;
-u32 g_text_flags;
 DisplayRegisterShadows g_register_shadows[2];
 
 u8 marker(u8 c) { return u8(c % 15 + 1); }
@@ -101,18 +102,34 @@ std::vector<Placement> read_placements(int layer, int lines, int tiles, bool bot
     return out;
 }
 
+// The text tables, bound under their keys as a cartridge binds them, and the
+// main program's object-message table.
+struct TextBoxTables {
+    TestGameData data;
+    TextBoxTables() {
+        data.bind("text.widths.main", g_widths)
+            .bind("text.widths.sub", g_widths2)
+            .bind("text.colour_masks", g_masks)
+            .bind("text.digit_glyphs", g_digits)
+            .bind("text.symbol_glyphs", g_symbols)
+            .bind("text.place_values", g_places);
+    }
+} g_text_box_tables;
+RomdataBuild g_text_box_build;
+
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextTables text_tables() {
-    return {{g_widths, g_widths2}, g_masks, g_digits, g_symbols, 2, g_places, g_pairs};
+const RomdataBuild& romdata_build() {
+    g_text_box_build.objmsg = reinterpret_cast<u8*>(g_pairs);
+    g_text_box_build.objmsg_size = sizeof g_pairs;
+    return g_text_box_build;
 }
+MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 const u8* text_font(int) { return g_font.data(); }
 TextInterface text_interface() { return g_interface; }
 MessageBoxInput message_box_input() { return g_input; }
-u32& text_flags_word() { return g_text_flags; }
 DisplayRegisterShadows display_register_shadows(int engine) { return g_register_shadows[engine & 1]; }
 
 struct TextBox : ::testing::Test {
@@ -313,7 +330,7 @@ TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     std::vector<std::vector<u8>> texts(42, std::vector<u8>{1, 255});
     g_bank = make_bank(texts, 64, 2);
     display_shadow(0) = 0x0100;  // BG0 shown before the box
-    g_text_flags = 0x80000005u;
+    text_flags_word() = 0x80000005u;
     g_register_shadows[0] = {0x1234, 0x0A0B, 0x0003, 0x3F1F, 0x001D};
     Message::Open(41);
     ASSERT_NE(display_shadow(0) & 0x0800, 0u) << "the box's layer shown";
@@ -324,14 +341,14 @@ TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     const TextState& t = text_state();
     EXPECT_EQ(t.left, t.boxX);
     EXPECT_EQ(t.top, t.boxY);
-    EXPECT_EQ(g_text_flags, 0x80000005u) << "still shown while open";
+    EXPECT_EQ(text_flags_word(), 0x80000005u) << "still shown while open";
 
     text_state().closing = 1;
     frames = 0;
     while (text_state().closing && ++frames < 64) EXPECT_EQ(Text::AnimateWindow(), 0u);
     ASSERT_LT(frames, 64) << "the window never closed";
     EXPECT_TRUE(t.left >= t.centreX || t.top >= t.centreY);
-    EXPECT_EQ(g_text_flags, 0x00000005u) << "the shown bit alone cleared";
+    EXPECT_EQ(text_flags_word(), 0x00000005u) << "the shown bit alone cleared";
     EXPECT_EQ(t.opening, 0);
     EXPECT_EQ(display_shadow(0), 0x0100) << "the box's layer taken off the shadow";
     const u32 control = u32(io_read(0x04000000, 4));

@@ -1,6 +1,7 @@
 #include "tests/src/pause/pause_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "hal/level/level_services.h"
@@ -19,9 +20,15 @@
 #include "src/twod/twod_game_services.h"
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
+#include "platform/low_arena.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/text_data.h"
 
 using namespace pausetest;
+
+namespace {
+void bind_pause_tables();
+}  // namespace
 
 namespace pausetest {
 
@@ -58,6 +65,7 @@ std::vector<u8> make_bank(int messages, int len) {
 void reset_world(int level) {
     World& w = world();
     w = World{};
+    bind_pause_tables();
     rec() = Record{};
     for (int l = 0; l < 4; ++l) {
         w.chars[l].assign(0x10000, 0);
@@ -65,7 +73,7 @@ void reset_world(int level) {
     }
     w.bank = make_bank(700, 4);
     // The rows as the castle page lays them out: map row 4 + 5 r.
-    for (int t = 0; t < kRowTableCount; ++t) w.rows[t] = {128, 288, 448, 608};
+    for (auto& rows : w.rows) rows = {128, 288, 448, 608};
     w.boxes[kBoxOk] = {612, 12};
     w.boxes[kBoxBack] = {627, 4};
     w.boxes[kBoxOkAlt] = {610, 14};
@@ -188,13 +196,96 @@ MessageBank message_bank() {
     const World& w = world();
     return {w.bank.data(), static_cast<u32>(w.bank.size()), 16, 0};
 }
-TextTables text_tables() {
-    static u8 widths[256];
-    static const u8 digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-    static const u16 places[3] = {100, 10, 1};
-    std::fill(std::begin(widths), std::end(widths), u8{8});
-    return {{widths, widths}, nullptr, digits, nullptr, 0, places, nullptr};
+namespace {
+// Every glyph 8 pixels wide, the digits' glyphs from 20 and the place values,
+// bound under their keys.
+struct PauseTextTables {
+    u8 widths[256];
+    const u8 digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    const u16 places[3] = {100, 10, 1};
+    TestGameData data;
+    PauseTextTables() {
+        std::fill(std::begin(widths), std::end(widths), u8{8});
+        bind_text_tables(data, {{widths, widths}, nullptr, digits, nullptr, 0, places, nullptr});
+    }
+} g_pause_text_tables;
+
+// The pause's own tables, bound over the world's (which the cases may change)
+// at the first reset, and its sprites: one 8 x 8 entry at its origin (attribute 0 shape
+// 0, attribute 1 size 0) whose tile number names the sprite and variant, as
+// definitions of their own or as tables of words pointing at them.
+struct PauseSpriteKey {
+    DataKeyFor<void> key;
+    PauseSprite sprite;
+    u32 variants;  // 0: a definition of its own
+};
+constexpr PauseSpriteKey kPauseSpriteKeys[] = {
+    {"pause.sprites.versus_banner", kSpriteVersusBanner, 6}, {"pause.sprites.browser_arrow", kSpriteBrowserArrow, 2},
+    {"pause.sprites.star", kSpriteStar, 0},                  {"pause.sprites.times", kSpriteTimes, 0},
+    {"pause.sprites.course_star", kSpriteCourseStar, 2},     {"pause.sprites.next_star", kSpriteNextStar, 0},
+    {"pause.sprites.coin", kSpriteCoin, 0},                  {"pause.sprites.reduced_page", kSpriteReducedPage, 0},
+    {"pause.sprites.cursor_hand", kSpriteCursorHand, 0},     {"pause.sprites.mode_picture", kSpriteModePicture, 24},
+    {"pause.sprites.sound_arrow", kSpriteSoundArrow, 2},     {"pause.sprites.star_banner", kSpriteStarBanner, 6},
+    {"pause.sprites.record", kSpriteRecord, 6},              {"pause.sprites.window_cursor", kSpriteWindowCursor, 2},
+    {"pause.sprites.window_arrow", kSpriteWindowArrow, 2},
+};
+constexpr u32 kPauseDefinitions = [] {
+    u32 n = 0;
+    for (const PauseSpriteKey& k : kPauseSpriteKeys) n += k.variants ? k.variants : 1;
+    return n;
+}();
+
+struct PauseTables {
+    static constexpr u16 kCastleControls[3] = {0x0D00, 0, 0};
+    static constexpr u16 kModeScreens[3] = {0x1010, 0x1210, 0x1410};
+    TestGameData data;
+    PauseTables() {
+        World& w = world();
+        const DataKeyFor<void> rows[] = {"pause.rows.castle",  "pause.rows.course", "pause.rows.versus",
+                                         "pause.rows.control", "pause.rows.sound",  "pause.rows.castle_quit",
+                                         "pause.rows.star_save"};
+        for (int t = 0; t < kRowsExit; ++t) data.bind(rows[t], w.rows[t].data(), sizeof w.rows[t]);
+        data.bind("pause.boxes.ok", &w.boxes[kBoxOk], 4)
+            .bind("pause.boxes.back", &w.boxes[kBoxBack], 4)
+            .bind("pause.boxes.ok_alt", &w.boxes[kBoxOkAlt], 4)
+            .bind("pause.boxes.back_alt", &w.boxes[kBoxBackAlt], 4)
+            .bind("pause.boxes.sound_label", &w.boxes[kBoxSoundLabel].offset, 2)
+            .bind("pause.boxes.backlight_on", &w.boxes[kBoxBacklightOn], 4)
+            .bind("pause.boxes.backlight_off", &w.boxes[kBoxBacklightOff], 4)
+            .bind("pause.boxes.answer_yes", &w.boxes[kBoxAnswerYes].offset, 2)
+            .bind("pause.boxes.answer_no", &w.boxes[kBoxAnswerNo].offset, 2)
+            .bind("pause.castle_page_controls", kCastleControls, sizeof kCastleControls)
+            .bind("pause.control_mode_screens", kModeScreens, sizeof kModeScreens)
+            .bind("pause.course_names", w.course_names, sizeof w.course_names)
+            .bind("pause.stop_list", w.stop_list, sizeof w.stop_list);
+        // Below 4 GiB: the tables' words hold the definitions' addresses.
+        struct Block {
+            u32 definitions[kPauseDefinitions][2];
+            u32 words[kPauseDefinitions];
+        };
+        auto* b = static_cast<Block*>(low_alloc(sizeof(Block), 16, "the pause tests' sprites"));
+        data.object("test:pause sprite definitions", b->definitions, sizeof b->definitions);
+        u32 at = 0;
+        for (const PauseSpriteKey& k : kPauseSpriteKeys) {
+            const u32 n = k.variants ? k.variants : 1;
+            for (u32 v = 0; v < n; ++v) {
+                b->definitions[at + v][0] = 0;
+                b->definitions[at + v][1] = 0xFFFF0000u | static_cast<u32>(k.sprite) << 4 | (v & 15);
+                b->words[at + v] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(b->definitions[at + v]));
+            }
+            if (k.variants)
+                data.bind(k.key, &b->words[at], n * sizeof(u32));
+            else
+                data.bind(k.key, b->definitions[at], 8);
+            at += n;
+        }
+    }
+};
+void bind_pause_tables() {
+    static PauseTables* tables = new PauseTables;
+    (void)tables;
 }
+}  // namespace
 const u8* cartridge_file_bytes(u32 id, u32* size) {
     const auto it = world().files.find(id);
     if (it == world().files.end()) {
@@ -208,33 +299,6 @@ GameByteTable game_level_course_table() {
     const World& w = world();
     return {w.course_table.data(), static_cast<u32>(w.course_table.size())};
 }
-
-const u16* pause_row_offsets(PauseRowTable table) {
-    const auto& rows = world().rows[table];
-    return rows.empty() ? nullptr : rows.data();
-}
-bool pause_map_box(PauseBox box, PauseMapBox* out) {
-    const auto it = world().boxes.find(box);
-    if (it == world().boxes.end()) return false;
-    *out = it->second;
-    return true;
-}
-PauseBgControls pause_castle_page_controls() { return {0x0D00, -1, -1}; }
-s32 pause_control_mode_screen(int mode) { return 0x1010 + 0x200 * mode; }
-const void* pause_sprite(PauseSprite sprite, int variant) {
-    auto& sprites = world().sprites;
-    auto& def = sprites[{sprite, variant}];
-    // One 8 x 8 entry at its origin: attribute 0 shape 0, attribute 1 size 0,
-    // the last entry of the definition.
-    if (def.empty()) def = {0, 0xFFFF0000u | static_cast<u32>(sprite) << 4 | static_cast<u32>(variant & 15)};
-    return def.data();
-}
-bool course_name_message(int course, u16* message) {
-    if (course < 0 || course > 15) return false;
-    *message = world().course_names[course];
-    return true;
-}
-const u8* pause_stop_list() { return world().stop_list; }
 
 namespace TextBox {
 u32 MessageCount() { return world().printer.count; }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,9 +78,10 @@ struct World {
     u8* screen_at[4] = {};
     u32 screen_size[4] = {};
     std::vector<u8> bank;
-    std::vector<u16> rows[kRowTableCount];
-    std::map<int, PauseMapBox> boxes;
-    std::map<std::pair<int, int>, std::vector<u32>> sprites;
+    // The game's tables, bound under their keys (the sound label's and the
+    // answer boxes' widths are the pause's own).
+    std::array<u16, 4> rows[kRowTableCount];
+    PauseMapBox boxes[kBoxCount];
     std::vector<u8> course_table;  // level -> course
     u16 course_names[16] = {};
     u8 stop_list[kStopListGroups] = {};
@@ -113,7 +115,7 @@ std::vector<u8> make_bank(int messages, int len);
 
 // The sprites' OAM entries on a list (0 main, 1 sub): their x and y, and
 // which sprite and variant they are (the tests' definitions carry both in the
-// tile number).
+// tile number: sprite x 16 + variant, the variant's low four bits).
 struct SpriteAt {
     int x, y, sprite, variant;
     bool operator==(const SpriteAt&) const = default;

@@ -3,7 +3,8 @@
 // points, the text boxes, the save queries, the scene requests, the top
 // picture's dialog composition and keys) and only the services not built yet
 // answered here (the local player's input, the 2D side's layer
-// masks and text layers, the message bank, the game's tables).
+// masks and text layers, the message bank; the game's row tables are bound
+// under their keys).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "tests/src/pause/level_frame.h"
+#include "tests/support/game_data_fixture.h"
 #include "src/stage/stage_words.h"
 
 namespace {
@@ -61,8 +63,15 @@ void frame() {
 
 class PauseRoad : public ::testing::Test {
 protected:
+    // Every page's rows where the castle page lays them out.
+    TestGameData data_;
     void SetUp() override {
         ASSERT_TRUE(io_init());
+        for (DataKeyFor<void> key : {DataKeyFor<void>("pause.rows.castle"), DataKeyFor<void>("pause.rows.course"),
+                                     DataKeyFor<void>("pause.rows.versus"), DataKeyFor<void>("pause.rows.control"),
+                                     DataKeyFor<void>("pause.rows.sound"), DataKeyFor<void>("pause.rows.castle_quit"),
+                                     DataKeyFor<void>("pause.rows.star_save")})
+            data_.bind(key, g_rows);
         for (int l = 0; l < 4; ++l) {
             g_chars[l].assign(0x10000, 0);
             g_screens[l].assign(2048, 0);
@@ -110,7 +119,6 @@ TextMemory text_layer_screen(int layer) { return {g_screens[layer].data(), stati
 const u8* text_font(int) { return g_font.data(); }
 MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
 GameByteTable game_level_course_table() { return {g_courses, 52}; }
-const u16* pause_row_offsets(PauseRowTable) { return g_rows; }
 
 namespace {
 

@@ -26,7 +26,9 @@
 #include "src/stage/stage_boot_steps.h"
 #include "src/stage/stage_frame_steps.h"
 #include "tests/src/stage/stage_fixture.h"
+#include "src/twod/twod_game.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/hud_sprite_data.h"
 #include "hal/level/course_hooks.h"
 #include "src/hud/hud_seat.h"
 #include "platform/env.h"
@@ -41,20 +43,30 @@ namespace OAM {
 void HideAll() { ++g_hides; }
 }  // namespace OAM
 bool camera_fog_zone() { return g_fog_zone; }
-// The image's HUD sprite definitions: every one answers with a one-entry
-// sprite, and the cases see which the level's draw asked for.
+// The HUD's sprite definitions of the test's game data: each one entry whose
+// tile names it, so the sprite lists tell which the level's draw asked for.
 namespace {
 struct HudAsk {
     HudSprite sprite;
     u32 index;
 };
 std::vector<HudAsk> g_hud_asks;
-const u32 g_hud_def[2] = {0, 0xFFFF0000u};
-}  // namespace
-const void* hud_sprite(HudSprite sprite, u32 index) {
-    g_hud_asks.push_back({sprite, index});
-    return g_hud_def;
+// Empties both sprite lists; hud_asks_drawn() then reads what was drawn since.
+void hud_asks_clear() {
+    oam_list(0).count = 0;
+    oam_list(1).count = 0;
+    g_hud_asks.clear();
 }
+void hud_asks_drawn() {
+    for (int list : {0, 1}) {
+        const OamList& l = oam_list(list);
+        for (u32 i = 0; i < l.count && i < 128; ++i) {
+            HudAsk a{};
+            if (hud_sprite_of_tile(l.entries[i][2] & 0x3FF, &a.sprite, &a.index)) g_hud_asks.push_back(a);
+        }
+    }
+}
+}  // namespace
 
 namespace {
 
@@ -525,6 +537,11 @@ TEST_F(StageFrameTest, TheClosingStepResetsTheSpritesAndAdvancesTheFadersUnlessT
 
 class StageRender : public StageFrameTest {
   protected:
+    void SetUp() override {
+        StageFrameTest::SetUp();
+        bind_hud_sprites(sprites_);
+    }
+    TestGameData sprites_;
     int triangles() {
         int n = 0;
         raster_frame_triangles(&n);
@@ -598,8 +615,9 @@ TEST_F(StageRender, AVersusMatchDrawsTheHudsCountdownBanner) {
             s.msgWindowActive = 0;
             s.playerCount = 0;
             fader_words().current = 0;
-            g_hud_asks.clear();
+            hud_asks_clear();
             stage->Render();
+            hud_asks_drawn();
             ASSERT_EQ(g_hud_asks.size(), c.asked.size()) << c.name;
             for (std::size_t i = 0; i < c.asked.size(); ++i) EXPECT_EQ(g_hud_asks[i].sprite, c.asked[i]) << c.name;
             if (c.banner) EXPECT_EQ(g_hud_asks[1].index, c.banner) << c.name;
@@ -669,11 +687,13 @@ TEST_F(StageRender, TheTagModesCountdownHookDrawsTheBannerInsteadOfTheStage) {
                     s.msgWindowActive = 0;
                     s.playerCount = 0;
                     fader_words().current = 0;
-                    g_hud_asks.clear();
+                    hud_asks_clear();
                     stage->Render();
+                    hud_asks_drawn();
                     k.eq(banners(), c.stage_draws, what + ": the Stage's banners");
-                    g_hud_asks.clear();
+                    hud_asks_clear();
                     tag_countdown_hud();
+                    hud_asks_drawn();
                     k.eq(banners(), c.hook_draws, what + ": the hook's banners");
                     if (c.with_hud) ProcessTree::Remove(tree, &hud->treeNode);
                 }

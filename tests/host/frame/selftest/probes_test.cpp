@@ -284,6 +284,35 @@ TEST(FrameProbes, TheFadeWatchPrintsChangesAndTheSubScreenDumpWritesItsMemory) {
     EXPECT_EQ(run.err.find("[subbg] f60"), run.err.rfind("[subbg] f60")) << "once";
 }
 
+// The main font is what lies at engine A's BG3 character base once a font load
+// has put something there.
+TEST(FrameProbes, TheSubScreenDumpWritesTheMainFontFromTheBg3Characters) {
+    TempDir folder;
+    struct Ready {
+        bool ok;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_SUBBG_DUMP", "1"}}, r, [&](Ready& out) {
+        if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        if (!child_registers_ready()) return;
+        out.ok = true;
+        io_write(0x04000000, 0x10000, 4);                 // mode 0, the character base at 0x06000000
+        io_write(0x0400000E, 2u << 2, 2);                 // BG3's characters 0x8000 on
+        io_write(0x06008000 + 0x3FFC, 0x0F0F0F0Fu, 4);    // the font's last word
+        StartupState state;
+        FramePass pass(state);
+        for (int f = 0; f <= 60; ++f) {
+            state.frame = f;
+            frame_tail_probes(pass);
+        }
+    });
+    ASSERT_TRUE(r.ok) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string font = folder.read("mainfont.bin");
+    ASSERT_EQ(font.size(), 0x4000u) << run.err;
+    EXPECT_EQ(font.substr(0x3FFC), std::string("\x0F\x0F\x0F\x0F", 4));
+    EXPECT_THAT(run.err, HasSubstr("[subbg] wrote mainfont.bin (16384 bytes)\n"));
+}
+
 }  // namespace
 
 #include "src/sound/sound_entries.h"

@@ -14,6 +14,7 @@
 #include "src/actors/enemy/enemy_services.h"
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -23,10 +24,20 @@ const u32 g_masks[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 
 const u8 g_digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 const u8 g_symbols[2] = {30, 40};
 const u16 g_places[3] = {100, 10, 1};
-u16 g_pairs[98 * 2];
 std::vector<u8> g_chars[4], g_screen[4];
 std::vector<u8> g_bank;
-u32 g_text_flags;
+// The text tables, bound under their keys as a cartridge binds them.
+struct StartBoxTables {
+    TestGameData data;
+    StartBoxTables() {
+        data.bind("text.widths.main", g_widths)
+            .bind("text.widths.sub", g_widths)
+            .bind("text.colour_masks", g_masks)
+            .bind("text.digit_glyphs", g_digits)
+            .bind("text.symbol_glyphs", g_symbols)
+            .bind("text.place_values", g_places);
+    }
+} g_start_box_tables;
 
 // One message: the header (text base at 4, count at 8), its entry at 16
 // (offset 0, width, lines), its text at 40.
@@ -45,13 +56,11 @@ u16 reg16(u32 a) { return u16(io_read(a, 2)); }
 }  // namespace
 
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextTables text_tables() { return {{g_widths, g_widths}, g_masks, g_digits, g_symbols, 2, g_places, g_pairs}; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 const u8* text_font(int) { return g_font.data(); }
 TextInterface text_interface() { return {}; }
 MessageBoxInput message_box_input() { return {}; }
-u32& text_flags_word() { return g_text_flags; }
 
 namespace {
 
@@ -64,7 +73,7 @@ struct MessageBox : ::testing::Test {
             g_chars[i].assign(0x10000, 0xAA);
             g_screen[i].assign(2048, 0x55);
         }
-        g_text_flags = 0;
+        text_flags_word() = 0;
         display_shadow(0) = 0x0300;  // BG0 and BG1 shown
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
@@ -130,7 +139,7 @@ TEST_F(MessageBox, OpeningLaysTheBoxOutDrawsThePageAndDarkensTheScene) {
     const u32 control = u32(io_read(0x04000000, 4));
     EXPECT_EQ(control & 0xE000, 0x2000u) << "window 0 on, window 1 and the sprite window off";
     EXPECT_EQ(control & 0x1F00, 0x0B00u) << "the text layer joins the shown layers";
-    EXPECT_TRUE(g_text_flags & 0x80000000u);
+    EXPECT_TRUE(text_flags_word() & 0x80000000u);
 }
 
 TEST_F(MessageBox, AMessageTheBankLacksOpensNothing) {
@@ -141,7 +150,7 @@ TEST_F(MessageBox, AMessageTheBankLacksOpensNothing) {
     EXPECT_NE(err.find("[message] box 1"), std::string::npos);
     EXPECT_EQ(*message_box_open_words().timer, 0);
     EXPECT_EQ(map_entry(33), 0x5555);
-    EXPECT_EQ(g_text_flags, 0u);
+    EXPECT_EQ(text_flags_word(), 0u);
     // An entry past the file's end.
     g_bank.assign(20, 0);
     g_bank[8] = 1;

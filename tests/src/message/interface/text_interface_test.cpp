@@ -26,6 +26,7 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/scenes/scenes_services.h"
+#include "tests/support/text_data.h"
 
 namespace {
 
@@ -77,7 +78,13 @@ SaveFileRecord& save_record() { return *reinterpret_cast<SaveFileRecord*>(data_0
 }  // namespace
 
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextTables text_tables() { return {{g_widths[0], g_widths[1]}, nullptr, nullptr, nullptr, 0, nullptr, nullptr}; }
+namespace {
+// The two width tables, bound under their keys.
+struct InterfaceTextTables {
+    TestGameData data;
+    InterfaceTextTables() { bind_text_tables(data, {{g_widths[0], g_widths[1]}, nullptr, nullptr, nullptr, 0, nullptr, nullptr}); }
+} g_interface_text_tables;
+}  // namespace
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/scenes/scenes_services.h"
+#include "tests/support/text_data.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ const u32 g_masks[16] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFF
 const u8 g_digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 const u8 g_symbols[2] = {30, 40};
 const u16 g_places[3] = {100, 10, 1};
-u16 g_pairs[98 * 2];
 std::vector<u8> g_chars(0x10000), g_screen(2048);
 std::vector<u8> g_bank;
 
@@ -53,7 +53,13 @@ std::vector<u8> make_bank(u32 count) {
 }  // namespace
 
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextTables text_tables() { return {{g_widths, g_widths}, g_masks, g_digits, g_symbols, 2, g_places, g_pairs}; }
+namespace {
+// The text tables, bound under their keys.
+struct BootDialogTextTables {
+    TestGameData data;
+    BootDialogTextTables() { bind_text_tables(data, {{g_widths, g_widths}, g_masks, g_digits, g_symbols, 2, g_places, nullptr}); }
+} g_boot_dialog_text_tables;
+}  // namespace
 TextMemory text_layer_chars(int layer) { return layer == 3 ? TextMemory{g_chars.data(), u32(g_chars.size())} : TextMemory{}; }
 TextMemory text_layer_screen(int layer) {
     return layer == 3 ? TextMemory{g_screen.data(), u32(g_screen.size())} : TextMemory{};

@@ -10,11 +10,36 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/text_data.h"
 
 namespace vs_test {
 bool g_has_data;
 VsEntrySceneData g_data;
+
+namespace {
 std::vector<u8> g_printer_bank;
+TestGameData g_printer_data;
+}  // namespace
+
+void use_printer_bank(std::vector<u8> bank) {
+    static u8 widths[256];
+    static u32 masks[16];
+    if (!widths[0]) {
+        std::memset(widths, 8, sizeof widths);
+        for (u32 i = 0; i < 16; ++i) masks[i] = 0x11111111u * i;
+    }
+    g_printer_bank = std::move(bank);
+    g_printer_data.clear();
+    if (g_printer_bank.empty()) return;
+    PrinterTables t{};
+    for (int i = 0; i < 5; ++i) {
+        t.banks[i] = g_printer_bank.data();
+        t.bankSizes[i] = static_cast<u32>(g_printer_bank.size());
+    }
+    t.narrow = t.wide = widths;
+    t.colourMasks = masks;
+    bind_printer_tables(g_printer_data, t);
+}
 }  // namespace vs_test
 
 using namespace vs_test;
@@ -23,24 +48,6 @@ bool vs_entry_scene_data(VsEntrySceneData* out) {
     if (!g_has_data) return false;
     *out = g_data;
     return true;
-}
-
-PrinterTables printer_tables() {
-    static u8 widths[256];
-    static u32 masks[16];
-    if (!widths[0]) {
-        std::memset(widths, 8, sizeof widths);
-        for (u32 i = 0; i < 16; ++i) masks[i] = 0x11111111u * i;
-    }
-    PrinterTables t{};
-    if (g_printer_bank.empty()) return t;
-    for (int i = 0; i < 5; ++i) {
-        t.banks[i] = g_printer_bank.data();
-        t.bankSizes[i] = static_cast<u32>(g_printer_bank.size());
-    }
-    t.narrow = t.wide = widths;
-    t.colourMasks = masks;
-    return t;
 }
 
 namespace vs_test {

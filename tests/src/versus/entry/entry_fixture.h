@@ -14,8 +14,9 @@ namespace vs_test {
 // Synthetic scene data (when `g_has_data`).
 extern bool g_has_data;
 extern VsEntrySceneData g_data;
-// The printer's message bank (none while empty); every glyph 8 pixels wide.
-extern std::vector<u8> g_printer_bank;
+// The printer's message bank (none while empty), bound under every language's
+// key with the printer's other tables; every glyph 8 pixels wide.
+void use_printer_bank(std::vector<u8> bank);
 
 // Newly pressed keys and touches by player, in the players' input words.
 void press(int player, u16 keys);

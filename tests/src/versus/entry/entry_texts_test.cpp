@@ -63,14 +63,14 @@ class VsEntryTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         g_has_data = false;
-        g_printer_bank = synthetic_bank();
+        use_printer_bank(synthetic_bank());
         reset_world(1);
         VsSetupDisplay();
         std::memset(&printer_words(), 0, sizeof(PrinterWords));
         printer_words().message = -1;
     }
     void TearDown() override {
-        g_printer_bank.clear();
+        use_printer_bank({});
         reset_world(1);
     }
 };
@@ -245,7 +245,7 @@ std::vector<u8> option_bank() {
 constexpr u16 kOptionMessages[3] = {10, 20, 30};
 
 TEST_F(VsEntryTexts, TheOptionsPrintTheBlocksOfTheSoundOutputModesTexts) {
-    g_printer_bank = option_bank();
+    use_printer_bank(option_bank());
     g_has_data = true;
     g_data = VsEntrySceneData{};
     g_data.optionMessages = kOptionMessages;

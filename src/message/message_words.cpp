@@ -1,0 +1,18 @@
+// The message system's words in the console image.
+#include "src/message/message_words.h"
+
+#include "hosting/image_band.h"
+
+namespace {
+struct MessageWords {
+    u32 textFlags;
+    BgOffsetPair bgOffsets[kBgOffsetPairs];
+    u8 confirmMode;
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(MessageWords, vx_message_words, 32);
+
+u32& text_flags_word() { return vx_message_words.textFlags; }
+u8& message_input_byte() { return vx_message_words.confirmMode; }
+BgOffsetPair* bg_offset_cache() { return vx_message_words.bgOffsets; }

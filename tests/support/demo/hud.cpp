@@ -1,0 +1,104 @@
+// The level HUD's and the minimap's tables: the single sprite definitions
+// (the multiplication sign, the coin and star icons, the timer's marks and
+// clock, the minimap's arrow and markers), the tables of definition words
+// (the OAM tables the game's data names, and the unnamed ones), the digit
+// divisors, the power meter's colours, and the 2D layer's minimap arrows and
+// camera-button templates.
+#include "tests/support/demo_set.h"
+
+namespace {
+
+// An 8-byte sprite entry: attribute 0 (y, shape), attribute 1 (x, size),
+// attribute 2 (tile, palette), and the end mark on the last one.
+DemoBytes& entry(DemoBytes& b, s32 x, s32 y, u32 shape, u32 size, u32 tile, u32 palette, bool last) {
+    return b.u16v((static_cast<u32>(y) & 0xFF) | shape << 14)
+        .u16v((static_cast<u32>(x) & 0x1FF) | size << 14)
+        .u16v(tile | palette << 12)
+        .u16v(last ? 0xFFFF : 0);
+}
+
+// A 16 x 16 icon centred on its origin.
+DemoBytes icon(u32 tile, u32 palette) {
+    DemoBytes b;
+    return entry(b, -8, -8, 0, 1, tile, palette, true);
+}
+
+// A table of `count` definition words. The synthetic set relinks no word of
+// its data, so no word can hold a definition's address: every word is 0 (no
+// sprite) until the set can relink them.
+DemoBytes words(u32 count) { return DemoBytes().zeros(4 * count); }
+
+}  // namespace
+
+void demo_tables_hud(DemoSet& set) {
+    set.table("hud.sprites.silver_star", icon(0x1C, 3));
+    set.table("hud.sprites.red_coin", icon(0x20, 4));
+    set.table("hud.sprites.timer_minute_mark", icon(0x24, 0));
+    set.table("hud.sprites.timer_second_mark", icon(0x25, 0));
+    set.table("hud.sprites.timer_clock", icon(0x28, 0));
+    set.table("hud.sprites.mm_arrow", icon(0x40, 5));
+    set.table("hud.sprites.mm_kind4_marker", icon(0x44, 6));
+    set.table("hud.sprites.mm_third_marker", icon(0x48, 6));
+
+    // The OAM tables the game's data names, rows of the common module.
+    set.common("_ZN3OAM7NUMBERSE", words(10));
+    set.common("_ZN3OAM10LIFE_ICONSE", words(4));
+    set.common("_ZN3OAM17VS_YELLOW_NUMBERSE", words(10));
+    set.common("_ZN3OAM15MM_PLAYER_ICONSE", words(16));
+    set.common("_ZN3OAM18MM_VS_PLAYER_ICONSE", words(16));
+    set.common("_ZN3OAM20MM_VS_PLAYER_ICONS_SE", words(16));
+    set.common("_ZN3OAM15MM_STAR_MARKERSE", words(8));
+    set.common("_ZN3OAM12MM_STAR_KEYSE", words(2));
+    // The singles the game's data names.
+    set.common("_ZN3OAM5TIMESE", icon(0x10, 0));
+    set.common("_ZN3OAM4COINE", icon(0x14, 1));
+    set.common("_ZN3OAM10POWER_STARE", icon(0x18, 2));
+    // The unnamed tables.
+    set.table("hud.sprites.countdown_caption", words(5));
+    set.table("hud.sprites.countdown_finish", words(5));
+    set.table("hud.sprites.versus_header", words(5));
+    set.table("hud.sprites.versus_banners", words(4));
+    set.table("hud.sprites.new_star_text", words(5));
+    set.table("hud.sprites.countdown_small", words(3));
+    set.table("hud.sprites.meter_frames", words(9));
+    set.table("hud.sprites.meter_caption", words(3));
+    set.table("hud.sprites.touch_buttons", words(6));
+    set.table("hud.sprites.mm_second_markers", words(3));
+    set.table("hud.sprites.mm_second_markers_vs", words(3));
+
+    set.table("hud.digit_divisors", DemoBytes().u16v(100).u16v(10).u16v(1));
+    // The meter's colours by health: transparent, then a ramp from dark to
+    // light, red at health 0 to blue at 8.
+    DemoBytes colours;
+    for (u32 h = 0; h < 9; ++h) {
+        colours.u16v(0);
+        for (u32 i = 1; i < 16; ++i) {
+            const u32 level = 2 * i + 1;
+            const u32 red = level * (8 - h) / 8, blue = level * h / 8;
+            colours.u16v(red | (level / 3) << 5 | blue << 10);
+        }
+    }
+    set.table("hud.meter_colours", colours);
+
+    // The minimap arrows' entries: one 16 x 16 arrow, then the entry whose
+    // second halfword ends them.
+    DemoBytes arrows;
+    entry(arrows, -8, -8, 0, 1, 0x50, 5, false);
+    arrows.u16v(0).u16v(0xFFFF).u16v(0).u16v(0);
+    set.table("twod.minimap_arrow_sprite", arrows);
+    // The camera buttons: each run four templates of up to four entries,
+    // ending at the entry whose fourth halfword is the end mark.
+    const struct {
+        const char* key;
+        u32 base;
+    } runs[] = {{"twod.camera_buttons.first", 0x80}, {"twod.camera_buttons.second", 0xA0}};
+    for (const auto& [key, base] : runs) {
+        DemoBytes run;
+        for (u32 t = 0; t < 4; ++t) {
+            entry(run, -16, -8, 1, 2, base + 8 * t, 7, false);
+            entry(run, 16, -8, 1, 2, base + 8 * t + 4, 7, true);
+            run.zeros(16);
+        }
+        set.table(key, run);
+    }
+}

@@ -1,0 +1,71 @@
+// The pause menu's and the dialogs' tables: the pages' rows in the sub BG1
+// map, the boxes that light up, the BG controls of the castle and control-mode
+// pages, the sprites, the course names and the stop list.
+#include "tests/support/demo_set.h"
+
+namespace {
+
+DemoBytes halfwords(std::initializer_list<u32> values) {
+    DemoBytes b;
+    for (u32 v : values) b.u16v(v);
+    return b;
+}
+
+// A 16 x 16 sprite centred on its origin, the definition's one entry.
+DemoBytes icon(u32 tile, u32 palette) {
+    return DemoBytes().u16v(0xF8).u16v(0x1F8 | 1u << 14).u16v(tile | palette << 12).u16v(0xFFFF);
+}
+
+// A table of definition words: 0 each, as the synthetic set relinks no word
+// that could hold a definition's address.
+DemoBytes words(u32 count) { return DemoBytes().zeros(4 * count); }
+
+}  // namespace
+
+void demo_tables_pause(DemoSet& set) {
+    // Rows of four map rows each, five map rows apart from map row 4.
+    set.table("pause.rows.castle", halfwords({128, 288, 448, 608}));
+    set.table("pause.rows.course", halfwords({128, 288, 448, 608}));
+    set.table("pause.rows.versus", halfwords({192, 352, 512}));
+    set.table("pause.rows.control", halfwords({128, 256, 384}));
+    set.table("pause.rows.sound", halfwords({160, 320}));
+    set.table("pause.rows.castle_quit", halfwords({192, 352, 512}));
+    set.table("pause.rows.star_save", halfwords({192, 352, 512}));
+    // The buttons' row from map row 19.
+    set.table("pause.boxes.ok", halfwords({612, 12}));
+    set.table("pause.boxes.back", halfwords({627, 4}));
+    set.table("pause.boxes.ok_alt", halfwords({610, 14}));
+    set.table("pause.boxes.back_alt", halfwords({627, 4}));
+    set.table("pause.boxes.sound_label", halfwords({200}));
+    set.table("pause.boxes.backlight_on", halfwords({334, 7}));
+    set.table("pause.boxes.backlight_off", halfwords({342, 7}));
+    set.table("pause.boxes.answer_yes", halfwords({613}));
+    set.table("pause.boxes.answer_no", halfwords({625}));
+    // BG controls: priority, character base and screen base of each layer.
+    set.table("pause.castle_page_controls", halfwords({0x0D00, 0x0A01, 0x0B02}));
+    set.table("pause.control_mode_screens", halfwords({0x1010, 0x1210, 0x1410}));
+
+    set.table("pause.sprites.star", icon(0x100, 2));
+    set.table("pause.sprites.times", icon(0x104, 0));
+    set.table("pause.sprites.next_star", icon(0x108, 2));
+    set.table("pause.sprites.coin", icon(0x10C, 1));
+    set.table("pause.sprites.reduced_page", icon(0x110, 0));
+    set.table("pause.sprites.cursor_hand", icon(0x114, 3));
+    set.table("pause.sprites.versus_banner", words(6));
+    set.table("pause.sprites.browser_arrow", words(2));
+    set.table("pause.sprites.course_star", words(2));
+    set.table("pause.sprites.mode_picture", words(24));
+    set.table("pause.sprites.sound_arrow", words(2));
+    set.table("pause.sprites.star_banner", words(6));
+    set.table("pause.sprites.record", words(6));
+    set.table("pause.sprites.window_cursor", words(2));
+    set.table("pause.sprites.window_arrow", words(2));
+
+    // Each course's name message, the total page's last.
+    DemoBytes names;
+    for (u32 c = 0; c < 16; ++c) names.u16v(406 + c);
+    set.table("pause.course_names", names);
+    DemoBytes groups;
+    for (u32 g = 0; g < 11; ++g) groups.u8v(2 + g);
+    set.table("pause.stop_list", groups);
+}
