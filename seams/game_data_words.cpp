@@ -105,21 +105,6 @@ WEAK u32* image_particle_table(int) { return nullptr; }
 WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
-// The sound library's tables from the cartridge's data: every volume at 0 dB,
-// every channel-volume byte 0, the music-layer fades standing still, and no
-// archive path (the game's own archive open is not attempted).
-
-WEAK const s16* SndVolumeTable() {
-    static const s16 table[128] = {};
-    return table;
-}
-WEAK const u8* SndChannelVolumeTable() {
-    static const u8 table[724] = {};
-    return table;
-}
-WEAK s32 snd_music_layer_rate(int) { return 0; }
-WEAK const char* snd_archive_path() { return nullptr; }
-
 // The message-box sprite templates live in the game's static data.
 WEAK bool msgbox_sprite_templates(u16 (*)[3]) { return false; }
 // The minimap-arrow sprite templates live in the game's static data.
