@@ -156,23 +156,6 @@ WEAK u32 game_level_default() { return 0; }
 WEAK const u32* game_word_table() { return nullptr; }
 WEAK const u16* motion_restart_angles() { return nullptr; }
 
-// No script has a role, and the object tables are empty.
-WEAK const void* tarko_script_by_role(TarkoScriptRole) { return nullptr; }
-WEAK u32& game_activity_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK const u16* level_object_id_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
-WEAK const u16* level_kind_profile_table() { return nullptr; }
-WEAK const u8* level_kind_flag_table() { return nullptr; }
-WEAK const s8* entrance_wipe_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
-
 // No text tables: glyphs are 8 pixels wide and drawn unmasked, and no digit,
 // symbol, place value or object-message pair exists.
 WEAK TextTables text_tables() { return {}; }
@@ -182,13 +165,7 @@ WEAK BgOffsetPair* bg_offset_cache() {
     return pairs;
 }
 
-// The camera's fixed values are not hosted; the offset vectors and the input
-// block are host statics.
-WEAK const CameraFixedData* camera_fixed_data() { return nullptr; }
-WEAK Vec3* camera_offset_vectors() {
-    static Vec3 vectors[3];
-    return vectors;
-}
+// The input block is a host static.
 WEAK u8* game_input_block() {
     static u8 block[32];
     return block;

@@ -86,6 +86,19 @@ void fuzz_level_data_set(const std::uint8_t* begin, const std::uint8_t* end) {
     game_data_mount(&set);
 }
 
+void fuzz_data_bind(const char* key, const void* home, std::uint32_t size) {
+    struct Bound {
+        GameDataObject object;
+        DataBindingRow row;
+        GameDataSet set;
+    };
+    auto* b = new Bound;  // mounted for the rest of the run
+    b->object = {key, static_cast<u8*>(const_cast<void*>(home)), size};
+    b->row = {key, key, b->object.home, size};
+    b->set = {&b->object, 1, &b->row, 1};
+    game_data_mount(&b->set);
+}
+
 namespace {
 
 // One fiber on a low stack, made once and reused by every input: a stack made

@@ -25,6 +25,10 @@ std::uint8_t* fuzz_guarded_span(std::uint32_t end, std::uint32_t span);
 // Makes [begin, end) the harness's level data: one object of the game data,
 // mounted over the build's tables, so that its span is that range.
 void fuzz_level_data_set(const std::uint8_t* begin, const std::uint8_t* end);
+// Binds `size` bytes at `home` under the game-data key `key` (a name of
+// hosting/romdata/data_keys.tsv), mounted over the build's tables for the rest
+// of the run; the caller keeps the bytes alive.
+void fuzz_data_bind(const char* key, const void* home, std::uint32_t size);
 // Runs the body on a stack below 4 GiB.
 void fuzz_run_low(const std::function<void()>& body);
 // A broken rule of the parser under test: prints it and aborts, which the

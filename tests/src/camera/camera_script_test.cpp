@@ -367,8 +367,8 @@ TEST_F(ScriptCamera, LiftTargetStartsHighAndOnlyRaisesTheTarget) {
 // ---- The work vectors ----
 
 TEST_F(ScriptCamera, WorkCommandsUseTheGameDataVectors) {
-    fixed().scriptWork[0] = v(0, 0, 300);
-    fixed().scriptWork[1] = v(40, 80, 120);
+    game_tables().scriptWork[0] = v(0, 0, 300);
+    game_tables().scriptWork[1] = v(40, 80, 120);
     owner()->position = v(100, 10, 0);
     owner()->rotation[1] = 0x8000;  // the owner frame's heading is 0
     Camera* c = make_camera();
@@ -383,7 +383,7 @@ TEST_F(ScriptCamera, WorkCommandsUseTheGameDataVectors) {
     EXPECT_EQ(c->mRestartTarget.y, fx32((s64(80 * kUnit) * 204 + 2048) >> 12));
     EXPECT_EQ(c->mRestartEye.y, 48 * kUnit);
     EXPECT_EQ(c->mRestartEye.z, -27306);
-    fixed_present() = false;  // without the game's data: zero vectors
+    game_tables_unbind();  // without the game's data: zero vectors
     run(c, 28, Params());
     EXPECT_TRUE(eq(c->mRestartTarget, v(100, 457, 0))) << str(c->mRestartTarget);
 }
