@@ -187,26 +187,6 @@ WEAK u16* ss_watch_gap_halfword() { return nullptr; }
 WEAK const u8* ss_watch_water_record() { return nullptr; }
 WEAK const u16* ss_watch_water_id() { return nullptr; }
 
-// The Stage's tables of the game's image: no level headers, sequences, banks,
-// music, modules, skyboxes, star layouts or reset block.
-WEAK u32* game_level_header_table() { return nullptr; }
-WEAK const s16* game_level_sequence_table() { return nullptr; }
-WEAK const s16* game_level_bank_table() { return nullptr; }
-WEAK const s16* game_level_music_table() { return nullptr; }
-WEAK const u8* game_level_module_rows() { return nullptr; }
-WEAK const void* game_level_module(int, int) { return nullptr; }
-WEAK const void* game_shared_level_module(int) { return nullptr; }
-WEAK const void* game_arena_level_module() { return nullptr; }
-WEAK int game_level_extra_module(int) { return -1; }
-WEAK const void* game_level_extra_module_record(int) { return nullptr; }
-WEAK const u16* game_skybox_file_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
-WEAK const u8* game_vs_star_layout_table() { return nullptr; }
-WEAK const u32* game_reset_block() { return nullptr; }
-// No Stage sprites in the image.
-WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
 // The digits' glyph widths are not hosted.
 WEAK const u8* glyph_width_table() { return nullptr; }
 
@@ -226,7 +206,7 @@ WEAK u8* game_carried_dinnet_byte() {
 }
 
 // No character swap is queued; the per-player character table is host
-// statics; there is no area table.
+// statics.
 WEAK s8* game_queued_swap() {
     static s8 swap = -1;
     return &swap;
@@ -234,17 +214,6 @@ WEAK s8* game_queued_swap() {
 WEAK u8* game_player_character_entry(int player_no) {
     static u8 characters[4];
     return player_no >= 0 && player_no < 4 ? &characters[player_no] : nullptr;
-}
-WEAK const u8* game_area_record(s8) { return nullptr; }
-
-// No global animation record, sub room 0.
-WEAK const u32* game_global_anim_record_flags() { return nullptr; }
-WEAK u8 game_sub_room_byte() { return 0; }
-
-// The game's restart latch is a host static.
-WEAK u8* game_restart_latch() {
-    static u8 latch;
-    return &latch;
 }
 
 // The pause menu's and the dialogs' tables: no row offsets, boxes, page
@@ -261,25 +230,6 @@ WEAK const u8* pause_stop_list() { return nullptr; }
 // The debug level select draws with no font until the game's data gives one.
 WEAK LevelSelectFont level_select_font() { return {}; }
 
-// The words the per-player flag records use: the flag bytes, the host halfword and latch are host statics; no area table and no
-// setting record. The flag bytes are a whole flag record: what this console
-// publishes becomes its record on the others (byte 4 the control mode, byte 16
-// the flight forms).
-WEAK u8* game_flag_bytes(u32* count) {
-    static u8 bytes[kPlayerRecordBytes];
-    *count = sizeof bytes;
-    return bytes;
-}
-WEAK u8* area_record_done_byte(int) { return nullptr; }
-WEAK u16* game_host_halfword() {
-    static u16 word = 0;
-    return &word;
-}
-WEAK u8* game_host_latch() {
-    static u8 latch = 0;
-    return &latch;
-}
-WEAK const u8* game_setting_record() { return nullptr; }
 // The printer's banks, width, colour, icon, digit and character-code tables
 // live in the game's static data: without them no bank is loaded.
 WEAK PrinterTables printer_tables() { return {}; }

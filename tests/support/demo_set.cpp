@@ -1,17 +1,46 @@
 #include "tests/support/demo_set.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 u64 aligned(u64 at) { return (at + 3) & ~u64(3); }
 }  // namespace
 
-std::string DemoSet::main(const std::vector<u8>& bytes) {
-    const u64 at = aligned(main_next_);
+namespace {
+std::string main_name(u64 at) {
     char name[16];
     std::snprintf(name, sizeof name, "data_%08x", static_cast<unsigned>(0x02000000u + at));
+    return name;
+}
+}  // namespace
+
+std::string DemoSet::main(const std::vector<u8>& bytes) {
+    u64 at = aligned(main_next_);
+    // Past every object placed at its own address that the bytes would meet.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const DemoObject& o : objects_)
+            if (o.source == "arm9" && at < o.source_offset + o.bytes.size() && o.source_offset < at + bytes.size()) {
+                at = aligned(o.source_offset + o.bytes.size());
+                moved = true;
+            }
+    }
+    const std::string name = main_name(at);
     objects_.push_back({"romdata", name, "arm9", at, bytes});
     main_next_ = at + bytes.size();
+    return name;
+}
+
+std::string DemoSet::main_at(u32 address, const std::vector<u8>& bytes) {
+    const u64 at = address - 0x02000000u;
+    for (const DemoObject& o : objects_)
+        if (o.source == "arm9" && at < o.source_offset + o.bytes.size() && o.source_offset < at + bytes.size()) {
+            std::fprintf(stderr, "FATAL: demo object %s meets %s\n", main_name(at).c_str(), o.name.c_str());
+            std::abort();
+        }
+    const std::string name = main_name(at);
+    objects_.push_back({"romdata", name, "arm9", at, bytes});
     return name;
 }
 

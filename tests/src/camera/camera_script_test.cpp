@@ -18,14 +18,13 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/camera/camera_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 using namespace cam_test;
 
-u8 g_courses[64];
-bool g_courses_on = false;
-int g_act = 0;
+u8 g_courses[52];
 
 struct Params {
     std::vector<u8> b;
@@ -53,16 +52,11 @@ struct ScriptCamera : CameraWorld {
     void SetUp() override {
         CameraWorld::SetUp();
         tarko_reset_for_tests();
-        g_courses_on = false;
-        g_act = 0;
+        pending_level().currentStart = 0;
     }
 };
 
 }  // namespace
-
-// The course of a level is its byte in the test's table; the act is the test's.
-GameByteTable game_level_course_table() { return {g_courses_on ? g_courses : nullptr, 64}; }
-int game_current_act() { return g_act; }
 
 namespace {
 
@@ -253,8 +247,10 @@ TEST_F(ScriptCamera, ScriptYawCheckTakesTheAngleOnlyPastTheLimit) {
 }
 
 TEST_F(ScriptCamera, CourseChecksPreferTheirHeadings) {
-    g_courses_on = true;
+    // The course of a level is its byte in the test's table.
+    TestGameData courses;
     std::memset(g_courses, 0xFF, sizeof g_courses);
+    courses.bind("level.courses", g_courses);
     // The eye's heading from the focus (and the fixed point) and the reference
     // wanted after the command.
     struct Case {
@@ -278,7 +274,7 @@ TEST_F(ScriptCamera, CourseChecksPreferTheirHeadings) {
         Camera* c = make_camera();
         g_courses[5] = u8(k.course);
         pending_level().currentLevel = 5;
-        g_act = k.act;
+        pending_level().currentStart = u8(k.act);
         c->mFocus = v(0, 0, 0);
         // The eye far from every preferred heading.
         Vec3 eye;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "qvo/backup/backup_services.h"
+#include "src/game_services.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -16,7 +17,10 @@ void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &
 }  // namespace
 
 HudWorld& hud_world() { return g_world; }
-void hud_world_reset() { g_world = HudWorld{}; }
+void hud_world_reset() {
+    g_world = HudWorld{};
+    game_level_words().current_reason = 0;  // the entry mode
+}
 
 u16 hud_sprite_tile(HudSprite sprite, u32 index) { return static_cast<u16>((static_cast<u32>(sprite) * 32 + index) & 0x3FF); }
 
@@ -89,7 +93,6 @@ const void* hud_sprite(HudSprite sprite, u32 index) {
     if (d.empty()) d = {0, 0xFFFF0000u | hud_sprite_tile(sprite, index)};
     return d.data();
 }
-u8 game_entry_mode() { return g_world.entryMode; }
 MinimapRecordBytes minimap_record_bytes() {
     return {g_world.record.empty() ? nullptr : g_world.record.data(), static_cast<u32>(g_world.record.size())};
 }

@@ -19,6 +19,9 @@ struct Camera;
 struct Player;
 struct SharedFilePtr;
 
+// Binds the castle world's course table (tests/src/actors/castle/castle_courses.cpp).
+void castle_courses_bind();
+
 namespace castle_world {
 
 inline constexpr fx32 kWhole = 4096;

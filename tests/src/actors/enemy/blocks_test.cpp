@@ -726,12 +726,11 @@ TEST(QuestionBlockPairs, TheContentTableNamesTheRoutineOfEachCell) {
 
 namespace {
 
-int g_act = 0;
 u32 g_static_records = 6;
+void set_act(int act) { pending_level().currentStart = u8(act); }
 
 }  // namespace
 
-int game_current_act() { return g_act; }
 StaticMeshFiles static_mesh_file_table() {
     static BgActorFiles rows[6];
     const BgActorFiles* one = bg_rows();
@@ -756,7 +755,7 @@ TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhi
         SCOPED_TRACE(std::to_string(c.level) + " y " + std::to_string(c.y) + " act " + std::to_string(c.act));
         enemy_world::on_low_stack([&] {
             pending_level().currentLevel = c.level;
-            g_act = c.act;
+            set_act(c.act);
             // Level 7 is course 3 (the course table of enemy_routines_test.cpp).
             save_record()->stars[3] = c.collected ? 2 : 0;
             dActor_c* tower = spawn(49, 0, {0, c.y, 0});
@@ -769,7 +768,7 @@ TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhi
         });
     }
     save_record()->stars[3] = 0;
-    g_act = 0;
+    set_act(0);
 }
 
 TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
