@@ -3,14 +3,17 @@
 // star camera words, the sound rows, the skybox files, the object-id and
 // entrance-wipe tables, the versus star layouts, the Stage's sprite blocks
 // and the shared window's graphics. The level headers lie at the console
-// address the game's data names them by, so they come first, before any
-// other demo object takes the place.
+// address the game's data names them by, the course table in the base
+// layout's object of its name.
 #include "tests/support/demo_set.h"
 
 namespace {
 
 constexpr int kLevels = 52;
 constexpr int kNoLevel = 41;  // the one level no overlay holds
+// Where the base layout (tests/support/synthetic_set.cpp) puts the game's
+// SUBLEVEL_LEVEL_TABLE, the course table the registry names.
+constexpr u64 kCourseTable = 0x10300;
 
 // Each level's header address: the level data address the build's own mount
 // rows give for its overlay (hosting/overlays/overlay_mount.cpp), so that the
@@ -80,7 +83,7 @@ void demo_tables_level(DemoSet& set) {
         parts.u8v(static_cast<u32>(n % 3));
     }
     for (u32 c = 0; c < 30; ++c) star_cameras.u32v(0x76543210u + c * 0x11111111u);
-    set.table("level.courses", courses);
+    set.patch("arm9", kCourseTable, courses);  // level.courses: the base layout's SUBLEVEL_LEVEL_TABLE
     set.table("level.parts", parts);
     set.table("level.star_camera_words", star_cameras);
 
