@@ -117,7 +117,7 @@ if(TARGET test_hosting_romdata)
   # tables (tests/support/demo).
   add_executable(vornax_synthgen tools/synthgen/synthgen.cpp tests/support/synthetic_set.cpp
     tests/support/binding_set.cpp tests/support/demo_set.cpp ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
-  target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(vornax_synthgen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
   set(synthetic_tables ${CMAKE_BINARY_DIR}/generated/synthetic-tables)
   set(synthetic_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv synthetic.txt)

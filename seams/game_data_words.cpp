@@ -104,21 +104,6 @@ WEAK u32* image_particle_table(int) { return nullptr; }
 WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
-// The sound library's tables from the cartridge's data: every volume at 0 dB,
-// every channel-volume byte 0, the music-layer fades standing still, and no
-// archive path (the game's own archive open is not attempted).
-
-WEAK const s16* SndVolumeTable() {
-    static const s16 table[128] = {};
-    return table;
-}
-WEAK const u8* SndChannelVolumeTable() {
-    static const u8 table[724] = {};
-    return table;
-}
-WEAK s32 snd_music_layer_rate(int) { return 0; }
-WEAK const char* snd_archive_path() { return nullptr; }
-
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
 
@@ -163,57 +148,11 @@ WEAK u32 game_level_default() { return 0; }
 WEAK const u32* game_word_table() { return nullptr; }
 WEAK const u16* motion_restart_angles() { return nullptr; }
 
-// No script has a role, and the object tables are empty.
-WEAK const void* tarko_script_by_role(TarkoScriptRole) { return nullptr; }
-WEAK u32& game_activity_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK const u16* level_object_id_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
-WEAK const u16* level_kind_profile_table() { return nullptr; }
-WEAK const u8* level_kind_flag_table() { return nullptr; }
-WEAK const s8* entrance_wipe_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
-
-// The camera's fixed values are not hosted; the offset vectors and the input
-// block are host statics.
-WEAK const CameraFixedData* camera_fixed_data() { return nullptr; }
-WEAK Vec3* camera_offset_vectors() {
-    static Vec3 vectors[3];
-    return vectors;
-}
+// The input block is a host static.
 WEAK u8* game_input_block() {
     static u8 block[32];
     return block;
 }
-
-
-
-// The Stage's tables of the game's image: no level headers, sequences, banks,
-// music, modules, skyboxes, star layouts or reset block.
-WEAK u32* game_level_header_table() { return nullptr; }
-WEAK const s16* game_level_sequence_table() { return nullptr; }
-WEAK const s16* game_level_bank_table() { return nullptr; }
-WEAK const s16* game_level_music_table() { return nullptr; }
-WEAK const u8* game_level_module_rows() { return nullptr; }
-WEAK const void* game_level_module(int, int) { return nullptr; }
-WEAK const void* game_shared_level_module(int) { return nullptr; }
-WEAK const void* game_arena_level_module() { return nullptr; }
-WEAK int game_level_extra_module(int) { return -1; }
-WEAK const void* game_level_extra_module_record(int) { return nullptr; }
-WEAK const u16* game_skybox_file_table(u32* count) {
-    *count = 0;
-    return nullptr;
-}
-WEAK const u8* game_vs_star_layout_table() { return nullptr; }
-WEAK const u32* game_reset_block() { return nullptr; }
-// No Stage sprites in the image.
-WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
 
 // The Player's words of the game's image: the notice byte, the ledge-hang
 // request and the carried Dinnet byte are host statics.
@@ -231,7 +170,7 @@ WEAK u8* game_carried_dinnet_byte() {
 }
 
 // No character swap is queued; the per-player character table is host
-// statics; there is no area table.
+// statics.
 WEAK s8* game_queued_swap() {
     static s8 swap = -1;
     return &swap;
@@ -240,41 +179,10 @@ WEAK u8* game_player_character_entry(int player_no) {
     static u8 characters[4];
     return player_no >= 0 && player_no < 4 ? &characters[player_no] : nullptr;
 }
-WEAK const u8* game_area_record(s8) { return nullptr; }
-
-// No global animation record, sub room 0.
-WEAK const u32* game_global_anim_record_flags() { return nullptr; }
-WEAK u8 game_sub_room_byte() { return 0; }
-
-// The game's restart latch is a host static.
-WEAK u8* game_restart_latch() {
-    static u8 latch;
-    return &latch;
-}
 
 // The debug level-select table's row names are not in this build.
 // The debug level select draws with no font until the game's data gives one.
 WEAK LevelSelectFont level_select_font() { return {}; }
-
-// The words the per-player flag records use: the flag bytes, the host halfword and latch are host statics; no area table and no
-// setting record. The flag bytes are a whole flag record: what this console
-// publishes becomes its record on the others (byte 4 the control mode, byte 16
-// the flight forms).
-WEAK u8* game_flag_bytes(u32* count) {
-    static u8 bytes[kPlayerRecordBytes];
-    *count = sizeof bytes;
-    return bytes;
-}
-WEAK u8* area_record_done_byte(int) { return nullptr; }
-WEAK u16* game_host_halfword() {
-    static u16 word = 0;
-    return &word;
-}
-WEAK u8* game_host_latch() {
-    static u8 latch = 0;
-    return &latch;
-}
-WEAK const u8* game_setting_record() { return nullptr; }
 
 // No game over letter data.
 WEAK bool gameover_scene_data(GameOverData*) { return false; }

@@ -1,29 +1,20 @@
-// Stand-ins for the level boot's game words until they exist: the globals the
-// level boot starts from are left as they are, and the level part's flag words
-// are a host block of their size, all zero.
+// Stand-ins for the level boot's words that have no home yet: the globals the
+// level boot starts from are left as they are; the 204-byte block of level
+// globals before the entrance-table words and the word beside it, which the
+// savestate hooks keep, are none (this port keeps those globals in bands of
+// its own layout, which a savestate carries whole); the world's Y bounds are
+// unknown; the level's point table (which published kind holds the 8-byte
+// points is not given) is none; and the current level byte.
 
 #include "hal/level/level_boot.h"
 #include "hal/savestate/savestate_services.h"
 #include "hal/level/level_diagnostics_services.h"
-#include "hosting/framework/framework_services.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
 
 WEAK void level_boot_prepare_globals(int) {}
 
-// The level part's flag words: a host block of their size, all zero.
-WEAK u32* level_part_flag_words() {
-    static u32 words[16];
-    return words;
-}
-
-// No intro overlay record, no level globals block.
-WEAK bool intro_shared_file(u32* file_id, u32* references, void** data) {
-    *file_id = 0;
-    *references = 0;
-    *data = nullptr;
-    return false;
-}
+// No level globals block.
 WEAK u8* level_globals_block() { return nullptr; }
 WEAK u32* level_globals_word() { return nullptr; }
 

@@ -1,7 +1,6 @@
-// Stand-ins for the game code and data the level and scene paths call, until
-// each is built: the level tables and words are host statics
-// at their start values; nothing loads, nothing is drawn, no sound plays, and
-// the probes print nothing.
+// Stand-ins for the game code the level and scene paths call, until each is
+// built: nothing loads, nothing is drawn, no sound plays, the player number
+// field is a host byte, and the probes print nothing.
 
 #include "hal/level/level_services.h"
 #include "hal/level/title_probes.h"
@@ -9,29 +8,6 @@
 #include "src/player/player_services.h"
 #include "src/stage/stage_services.h"
 
-WEAK u32* defeated_object_table() {
-    static u32 table[48];
-    return table;
-}
-WEAK u32& red_coin_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK s32* player_coin_count(int player) {
-    static s32 coins[16];
-    return &coins[player & 15];
-}
-WEAK u8* player_silver_stars(int player) {
-    static u8 stars[16];
-    return &stars[player & 15];
-}
-WEAK u8* player_red_coins(int player) {
-    static u8 coins[16];
-    return &coins[player & 15];
-}
-WEAK u32 game_level_overlay_address_entry(int) { return 0; }
-WEAK int game_level_overlay_number_entry(int) { return -1; }
-WEAK SharedFilePtr* shared_model_table() { return nullptr; }
 WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
 WEAK void level_display_words_reset(int) {}
@@ -40,7 +16,6 @@ WEAK void star_order_set(const u8*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void level_player_words_clear() {}
 WEAK void snd_queue_drain() {}
-WEAK CourseSoundRow course_sound_row(int) { return {0, -1}; }
 WEAK int course_sound_group(int) { return 0; }
 WEAK void course_sequence_start(int, int) {}
 WEAK bool level_is_castle_room(int) { return false; }
@@ -52,7 +27,6 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
 }
 WEAK u16 online_pad_word() { return 0; }
 WEAK void input_publish_frame() {}
-WEAK u32 vs_star_order_word() { return 0; }
 WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }

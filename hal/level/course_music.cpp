@@ -1,5 +1,6 @@
-// The course music row applied at every level boot, and the main engine's
-// layer seat with the versus countdown.
+// The course music row applied at every level boot (each level's three-byte
+// sound row of the game data), and the main engine's layer seat with the
+// versus countdown.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,14 +10,29 @@
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/settings/env_switch.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 
 namespace {
+// A level's sound row: byte 1 the sound bank, byte 2 the layer-1 track.
+struct SoundRow {
+    u8 unread;
+    u8 bank;
+    s8 track;  // negative: none
+};
+static_assert(sizeof(SoundRow) == 3);
+
 int g_previous_level = -1;
 int g_music_track = -1;
 }  // namespace
+
+CourseSoundRow course_sound_row(int level) {
+    const DataTable<const SoundRow> rows = data_table<const SoundRow>("level.sound_rows");
+    if (level < 0 || static_cast<u32>(level) >= rows.count) return {0, -1};
+    return {rows[static_cast<u32>(level)].bank, rows[static_cast<u32>(level)].track};
+}
 
 void course_set_from_level(int level) { g_previous_level = level; }
 int course_music_track() { return g_music_track; }

@@ -10,7 +10,9 @@
 #include "hal/level/level_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
+#include "hal/cartridge/load_file.h"
 #include "hosting/framework/framework_services.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
 #include "host/frame/world/world_render.h"
@@ -225,9 +227,17 @@ void intro_flag_watch() {
 
 void intro_file_watch(const char* label) {
     if (!intro_file_watch_on()) return;
+    // The intro overlay's shared file record, the game data's object of that
+    // name (zeros without it).
     u32 file_id = 0, references = 0;
     void* data = nullptr;
-    intro_shared_file(&file_id, &references, &data);
+    const GameDataObject* record = game_data_object("data_ov085_02130744");
+    if (record && record->size >= sizeof(SharedFilePtr)) {
+        const SharedFilePtr* file = reinterpret_cast<const SharedFilePtr*>(record->home);
+        file_id = file->file_id;
+        references = file->ref_count;
+        data = file->data.get();
+    }
     std::fprintf(stderr, "  [watch] %-28s data_ov085_02130744 fileID %u numRefs %u filePtr %p\n", label, file_id,
                  references, data);
 }

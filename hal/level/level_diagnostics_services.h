@@ -23,9 +23,6 @@ void egg_owner_set(dActor_c* egg, void* player);
 
 // The save record's flags2 byte.
 u8 save_record_flags2();
-// The intro overlay's shared file record (data_ov085_02130744): its file id,
-// reference count and data pointer; false when the overlay is not mounted.
-bool intro_shared_file(u32* file_id, u32* references, void** data);
 // The 204 bytes of level globals before the entrance-table words, and the one
 // further word the savestate hooks keep; null when not hosted.
 u8* level_globals_block();

@@ -1,12 +1,13 @@
 // The level mount registry (52 levels, filled once from the descriptor table),
-// the game's two level tables, the current level record and the debug level
-// select's rows.
+// the game's two level tables (the level headers and overlay numbers of the
+// game data), the current level record and the debug level select's rows.
 #include <cstdio>
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_mount.h"
 #include "hal/level/level_services.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/overlays/overlay_mount.h"
 #include "src/scenes/debug_level_select.h"
 
@@ -27,13 +28,15 @@ VX_IMAGE_BAND_START(current_level_band_start) { vornax_band_current_level.level 
 LevelMountRegistry& level_mount_registry() { return g_registry; }
 
 u32 rom_level_overlay_address(int level) {
-    if (level < 0 || level > kLastLevel) return 0;
-    return game_level_overlay_address_entry(level);
+    const DataTable<const u32> headers = data_table<const u32>("level.headers");
+    if (level < 0 || level > kLastLevel || static_cast<u32>(level) >= headers.count) return 0;
+    return headers[static_cast<u32>(level)];
 }
 
 int rom_level_overlay_number(int level) {
-    if (level < 0 || level > kLastLevel) return -1;
-    return game_level_overlay_number_entry(level);
+    const DataTable<const s32> numbers = data_table<const s32>("level.overlay_numbers");
+    if (level < 0 || level > kLastLevel || static_cast<u32>(level) >= numbers.count) return -1;
+    return numbers[static_cast<u32>(level)];
 }
 
 int port_level_mount_register(int level, LevelMountRoutine* routine) {

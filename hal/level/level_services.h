@@ -18,10 +18,8 @@ struct SpawnInfo;
 
 // ---- The game's level tables ----
 
-// Level (0..51) to the console address of its LVL_Overlay record and to its
-// overlay number (-1: none).
-u32 game_level_overlay_address_entry(int level);
-int game_level_overlay_number_entry(int level);
+// The level headers' and overlay numbers' tables are the game data's
+// ("level.headers", "level.overlay_numbers"; hal/level/level_mount.cpp).
 // The debug level select's 54 rows of 8 bytes (level at +0, entrance at +1).
 const u8* game_debug_level_rows();
 
@@ -89,7 +87,8 @@ void heap_block_free(void* block);
 // ---- Sound ----
 
 void snd_queue_drain();
-// The course music: the row's bank and track, the game's group lookup and the
+// The course music: the row's bank and track (hal/level/course_music.cpp; bank
+// 0 and no track without the game data's row), the game's group lookup and the
 // sequence start (the layer-1 track starts through Sound::LoadAndSetMusic_Layer1).
 struct CourseSoundRow {
     u8 bank;
@@ -147,8 +146,9 @@ u32& mg_random_word2();
 // ---- Odds and ends the level boot reads ----
 
 // The game's mode byte, game_mode (2 while the staff roll runs): src/player/player_services.h.
-// The game's word at 0x020A1040 that picks the versus star order.
-u32 vs_star_order_word();
+// The game's word (at 0x020A1040 on the console) that picks the versus star
+// order (hal/level/vs_star_order_word.cpp).
+u32& vs_star_order_word();
 
 // ---- The shared bring-up ----
 

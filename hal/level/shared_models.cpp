@@ -1,18 +1,20 @@
 // The twelve shared models every level preloads and every level change
-// releases: records of the game's shared model table, loaded through the
+// releases: records of the game data's shared model table (its key
+// "level.shared_models", which the game writes as it loads), loaded through the
 // model entry (which takes a reference and reads the model file) and released
 // through the handle (which frees the data with its last reference). A table
 // the game's data does not provide loads nothing, and its handles read 0.
 #include "hal/cartridge/load_file.h"
 #include "hal/level/level_services.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/romdata/game_data.h"
 
 namespace {
 
 SharedFilePtr* record(int index) {
-    if (index < 0 || index >= kSharedModels) return nullptr;
-    SharedFilePtr* table = shared_model_table();
-    return table ? &table[index] : nullptr;
+    const DataTable<SharedFilePtr> table = data_table<SharedFilePtr>("level.shared_models");
+    if (index < 0 || index >= kSharedModels || static_cast<u32>(index) >= table.count) return nullptr;
+    return &table[static_cast<u32>(index)];
 }
 
 }  // namespace

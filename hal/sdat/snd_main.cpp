@@ -3,10 +3,17 @@
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/snd_stream.h"
+#include "hosting/romdata/game_data.h"
 
 namespace {
 
 constexpr s32 kLevelFull = 0x7F000;  // 127.0 in 20.12
+
+// Fade rate n (1..5) of the game's data; 0 (no fade) without it.
+s32 music_layer_rate(int n) {
+    const DataTable<const s32> rates = data_table<const s32>("sound.music_layer_rates");
+    return n >= 1 && static_cast<u32>(n) <= rates.count ? rates[static_cast<u32>(n - 1)] : 0;
+}
 
 // One music-layer request: the sequence it needs, and per track group a mask
 // with a fade (rate number 1..5, negative to fall; 0 leaves the group as it is).
@@ -41,7 +48,7 @@ void Snd_ApplyMusicLayer(s32 request) {
     SndTrackFade& fade = snd_players().track_fade;
     for (int group = 0; group < 2; ++group) {
         if (r.rate[group] == 0) continue;
-        const s32 rate = snd_music_layer_rate(r.rate[group] > 0 ? r.rate[group] : -r.rate[group]);
+        const s32 rate = music_layer_rate(r.rate[group] > 0 ? r.rate[group] : -r.rate[group]);
         fade.mask[group] = r.mask[group];
         fade.step[group] = r.rate[group] > 0 ? rate : -rate;
         fade.target[group] = static_cast<s32>(r.target[group]) << 12;

@@ -5,6 +5,7 @@
 #include "hal/sdat/sdat_bytes.h"
 #include "hal/sdat/snd_arc.h"
 #include "hal/sdat/snd_command.h"
+#include "hosting/romdata/game_data.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ void SndHandle::SetVolume(SndHandle* handle, int volume, int frames) {
 int snd_volume_db(int volume) {
     if (volume < 0) volume = 0;
     if (volume > 127) volume = 127;
-    return SndVolumeTable()[volume];
+    // Without the game's table every volume stands at 0 dB.
+    const DataTable<const s16> table = data_table<const s16>("sound.volume_table");
+    return static_cast<u32>(volume) < table.count ? table[static_cast<u32>(volume)] : 0;
 }
 
 namespace SndPlayer {

@@ -5,10 +5,17 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/threads/boot2_thread.h"
+#include "hosting/romdata/game_data.h"
 
 namespace {
 
 SndStreamState g = {};
+
+// Byte i of the game's channel-volume table; 0 without the table.
+u32 channel_volume_byte(s32 i) {
+    const DataTable<const u8> table = data_table<const u8>("sound.channel_volume_table");
+    return i >= 0 && static_cast<u32>(i) < table.count ? table[static_cast<u32>(i)] : 0;
+}
 
 void release_third_mask(u32 mask) {
     g.lock[2] &= ~mask;
@@ -26,15 +33,14 @@ void Snd_ClearLockState() {
 }
 
 u32 SndChannelVolume(s32 tenths_db) {
-    const u8* table = SndChannelVolumeTable();
     u32 word;
     if (tenths_db < -723) {
-        word = table[0] | 3u << 8;
+        word = channel_volume_byte(0) | 3u << 8;
     } else if (tenths_db > 0) {
-        word = table[723];
+        word = channel_volume_byte(723);
     } else {
         const u32 range = tenths_db < -240 ? 3 : tenths_db < -120 ? 2 : tenths_db < -60 ? 1 : 0;
-        word = table[tenths_db + 723] | range << 8;
+        word = channel_volume_byte(tenths_db + 723) | range << 8;
     }
     if (narrowret_armed())
         narrowret_audit(static_cast<u32>(tenths_db), word, 3, "func_0205b63c", __builtin_return_address(0));

@@ -116,16 +116,9 @@ void LoopingSound_Clear(LoopingSoundTable* table);
 LoopingSoundCensus looping_sound_census(const LoopingSoundTable* table);
 SoundSlotCensus sound_slot_census();
 
-// ---- Cartridge data (seams/game_data_words.cpp) ----
-
-// The 128 tenths-of-a-decibel values indexed by a volume 0..127.
-const s16* SndVolumeTable();
-// The 724 channel-volume bytes, one per tenth of a decibel from -723 to 0.
-const u8* SndChannelVolumeTable();
-// The five fade rates of the music-layer requests (n = 1..5), 20.12 per frame.
-s32 snd_music_layer_rate(int n);
-// The path the game opens its sound archive by; null when not known.
-const char* snd_archive_path();
+// The game's sound tables (the volume table, the channel-volume table, the
+// music-layer fade rates and the archive path) are read by their keys of the
+// game data (hosting/romdata/data_keys.tsv, area "sound").
 
 // ---- The game's OS message queues (seams/message_queue.cpp) ----
 

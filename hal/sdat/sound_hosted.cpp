@@ -15,11 +15,24 @@
 #include "hal/sdat/sseq.h"
 #include "hal/sdat/voice_trace.h"
 #include "host/settings/env_switch.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 
 namespace {
 
 constexpr u32 kSoundHeapBytes = 0x100000;
+
+// The path the game opens its own archive by: the game data's text, which must
+// end inside its bytes; null without it.
+const char* game_archive_path() {
+    const DataTable<const char> text = data_table<const char>("sound.archive_path");
+    if (!text) return nullptr;
+    for (u32 i = 0; i < text.count; ++i)
+        if (text[i] == 0) return text.rows;
+    std::fprintf(stderr, "[snd] the game's sound archive path does not end inside its %u bytes: the game opens no archive\n",
+                 text.count);
+    return nullptr;
+}
 
 // The boot record the archive open is stamped between.
 struct SoundBootRecord {
@@ -109,7 +122,7 @@ void sound_init_hosted() {
     SND_Init();
     if (void* block = cshim_Memory_AllocAligned4(kSoundHeapBytes)) g.heap = SndHeap_Create(block, kSoundHeapBytes);
     Tick::Stamp(&g.boot.before);
-    if (const char* path = snd_archive_path()) SndArc_Open(&g_game_archive, path, g.heap, 0);
+    if (const char* path = game_archive_path()) SndArc_Open(&g_game_archive, path, g.heap, 0);
     Tick::Stamp(&g.boot.after);
     sdat_seat_residency();
     SndPlayer_SetupGroups(nullptr);

@@ -7,8 +7,9 @@ void cshim_Model_Render(Model* model, const fx32* argument) { slot_call<model_sl
 
 u32 cshim_Actor_SetLevelFlagBit(dActor_c* actor) {
     const s8 bit = dactor_level_flag_bit(actor);
-    if (bit < 0) return 0;
-    u32& word = level_part_flag_words()[bit / 32];
+    u32* words = level_part_flag_words();
+    if (bit < 0 || !words) return 0;
+    u32& word = words[bit / 32];
     word |= 1u << (bit % 32);
     return word;
 }

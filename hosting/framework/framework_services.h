@@ -104,8 +104,10 @@ void quarantine_runner_step(void* node);
 // ---- What the C entries read ----
 
 // The actor's flag-bit number (negative for none), the current level part's
-// 16 flag words, the polygon information of a background checker (null when
-// none), and the level's path table (6-byte records).
+// 16 flag words (null for a level of no part;
+// src/stage/stage_part_flag_words.cpp), the polygon information of a
+// background checker (null when none), and the level's path table (6-byte
+// records).
 s8 dactor_level_flag_bit(const dActor_c* actor);
 u32* level_part_flag_words();
 const u32* bg_checker_polygon_info(const void* checker);

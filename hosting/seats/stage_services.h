@@ -31,11 +31,7 @@ struct StageMembers {
 };
 StageMembers stage_members(Stage* stage);
 
-// The Stage's profile record (SpawnInfo) in the image, null when the image
-// holds none; the game's word that points at the Stage's area
-// texture-transformer array.
-struct SpawnInfo;
-SpawnInfo* stage_spawn_record();
+// The game's word that points at the Stage's area texture-transformer array.
 u32& game_transformer_array_word();
 
 // The game's fader-wipe pool pointer.

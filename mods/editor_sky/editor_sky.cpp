@@ -5,6 +5,7 @@
 
 #include "hal/memory/memory_helper_services.h"
 #include "hosting/models/model_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
@@ -160,12 +161,11 @@ bool editor_sky_set(int index, std::string* reason) {
         *reason = "there was not enough texture memory after all; the level's own sky is showing instead";
         return false;
     }
-    u32 count = 0;
-    const u16* files = game_skybox_file_table(&count);
+    const DataTable<const u16> files = data_table<const u16>("level.skybox_files");
     Model* model = nullptr;
     u32 file = 0;
-    if (files && static_cast<u32>(index) < count) {
-        file = files[index];
+    if (static_cast<u32>(index) < files.count) {
+        file = files[static_cast<u32>(index)];
         g_sky.before = sky_memory_marks();
         model = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
         if (model) {

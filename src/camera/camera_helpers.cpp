@@ -32,13 +32,21 @@ const CameraMode& mode_of(const Camera* c) {
     return m ? *m : none;
 }
 
+// Offset vector k of the game data with its third word set to `z` (the game
+// keeps the word it writes); (0, 0, z) without the game's vectors.
+Vec3 offset_vector(int k, fx32 z) {
+    Vec3* offsets = camera_offset_vectors();
+    if (!offsets) return Vec3{0, 0, z};
+    offsets[k].z = z;
+    return offsets[k];
+}
+
 // Steps a to c of the placement: the followed position, the lead target and
 // its height; returns the height term.
 fx32 place_target(Camera* c, dActor_c* a) {
-    Vec3* offsets = camera_offset_vectors();
     c->mFocus = a->position;
-    offsets[0].z = Camera::ScaleByInvSin(c, mode_of(c).lead);
-    Vec3::RotateYAdd(&c->mTarget, &c->mFocus, a->rotation[1], &offsets[0]);
+    const Vec3 lead = offset_vector(0, Camera::ScaleByInvSin(c, mode_of(c).lead));
+    Vec3::RotateYAdd(&c->mTarget, &c->mFocus, a->rotation[1], &lead);
     const fx32 h = Camera::ScaleByInvCos(c, mode_of(c).height);
     c->mTarget.y += h;
     return h;
@@ -85,10 +93,9 @@ void Camera::InitView(Camera* c) {
 
 void Camera::PlaceBehindFollowed(Camera* c) {
     if (dActor_c* a = c->mOwner.get()) {
-        Vec3* offsets = camera_offset_vectors();
         const fx32 h = place_target(c, a);
-        offsets[1].z = ScaleByInvSin(c, -mode_of(c).nearDist);
-        Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &offsets[1]);
+        const Vec3 eye = offset_vector(1, ScaleByInvSin(c, -mode_of(c).nearDist));
+        Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &eye);
         dBgCh_Lin line;
         ConfigureChecker(c, &line);
         Vec3 upper = c->mEye;
@@ -115,10 +122,9 @@ void Camera::PlaceBehindFollowed(Camera* c) {
 void Camera::FollowStepFree(Camera* c) {
     dActor_c* a = c->mOwner.get();
     if (!a) return;
-    Vec3* offsets = camera_offset_vectors();
     const fx32 h = place_target(c, a);
-    offsets[2].z = ScaleByInvSin(c, mode_of(c).nearDist);
-    Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &offsets[2]);
+    const Vec3 eye = offset_vector(2, ScaleByInvSin(c, mode_of(c).nearDist));
+    Vec3::RotateYAdd(&c->mEye, &c->mTarget, a->rotation[1], &eye);
     c->mEye.y += h - 0x8B000;
     c->mTargetOffset = Vec3{0, 802717, 0};
     SetCurrentArea(a->area);

@@ -81,10 +81,13 @@ struct CameraFixedData {
     const void* turnSprite[2];
     Vec3 scriptWork[2];
 };
-// Null until the game's data is hosted: the camera then uses zero offsets, the
-// plain up vector (0, 1.0, 0), no rectangles and no sprites.
+// Assembled from the game data's keys "camera.*" (src/camera/camera_data.cpp),
+// what a key does not hold left zero (the up vectors (0, 1.0, 0)); null when
+// no key is bound: the camera then uses zero offsets, the plain up vector, no
+// rectangles and no sprites.
 const CameraFixedData* camera_fixed_data();
-// The three static offset vectors (lead, placement eye, follow eye).
+// The three offset vectors of the game data (lead, placement eye, follow eye),
+// whose third words the camera rewrites; null without them.
 Vec3* camera_offset_vectors();
 // The console's input block: four touch halfwords, status, keys, the camera
 // angle and 17 state bytes (31 bytes, kept 32).

@@ -8,6 +8,7 @@
 #include "hosting/romdata/game_data.h"
 #include "src/cutscene/cutscene_seats.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/player/player_services.h"
 
 namespace {

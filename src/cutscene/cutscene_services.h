@@ -1,5 +1,5 @@
 // What the cutscene scripts use of services beside them: where a script lies
-// in the game data, the scripts the runner treats specially, the players' and
+// in the game data, the players' and
 // cutscene objects' command handlers, the camera's script commands, the shared
 // 2D display byte and the sound-effect setters' word. Their owners provide the
 // bodies; until then the stand-ins in seams/ do. The skip input is the
@@ -14,15 +14,6 @@
 // scripts and object tables are walked only inside the span that holds them.
 #include "hosting/romdata/game_data.h"
 
-// The scripts the runner knows by role (null when the game data has none).
-enum class TarkoScriptRole {
-    Opening,            // the opening cutscene the level boot starts
-    FollowUpEnding,     // as a follow-up: play mode 2, sequence 38, stars 1 of levels 7 and 8
-    FollowUpTable28,    // as a follow-up: the table-28 records of the ten pairs cleared
-    EndResetsStage,     // its end resets the stage state it changed
-    EndRestoresTable28  // its end restores the ten table-28 defaults and the output option
-};
-const void* tarko_script_by_role(TarkoScriptRole role);
 // The script at the fixed place of the game data that StartFixedTarkoScript
 // starts (null when the game data has none).
 const void* fixed_tarko_script();
@@ -45,8 +36,6 @@ u8& shared_2d_display_byte();
 // The stage's play-mode byte (as the actor base reads it; the player count,
 // game_player_count, is in src/game_services.h).
 u8 game_play_mode();
-// The game's activity word (bit 0x20000000 while a script runs).
-u32& game_activity_word();
 
 // The message system's opener (the text boxes).
 namespace Message {

@@ -8,6 +8,7 @@
 
 #include "hal/sdat/sound.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/entries/entries_services.h"
 #include "src/actors/castle/castle_scenery.h"
 #include "src/cutscene/cutscene_services.h"
@@ -32,6 +33,12 @@ struct TarkoWords {
     bool fader_made;
 };
 VX_IMAGE_BAND_OBJECT(TarkoWords, vx_tarko_words, 160);
+
+// The game's global activity word.
+struct ActivityWord {
+    u32 word;
+};
+VX_IMAGE_BAND_OBJECT(ActivityWord, vx_activity_word, 16);
 
 // The record header: length, command, start and end frame.
 constexpr u32 kRecordHeader = 6;
@@ -163,6 +170,18 @@ void* live_actor(u32 serial) { return serial ? dActor_c::FindWithUniqueId(serial
 TarkoScriptState& tarko_state() { return vx_tarko_words.state; }
 FaderColor* tarko_fader() { return static_cast<FaderColor*>(cutscene_fader()); }
 
+u32& game_activity_word() { return vx_activity_word.word; }
+
+const void* tarko_script_by_role(TarkoScriptRole role) {
+    switch (role) {
+    case TarkoScriptRole::Opening: return data_binding<const u8>("cutscene.script.opening");
+    case TarkoScriptRole::FollowUpEnding: return data_binding<const u8>("cutscene.script.follow_up_ending");
+    case TarkoScriptRole::FollowUpTable28: return data_binding<const u8>("cutscene.script.follow_up_table28");
+    case TarkoScriptRole::EndResetsStage: return data_binding<const u8>("cutscene.script.end_resets_stage");
+    case TarkoScriptRole::EndRestoresTable28: return data_binding<const u8>("cutscene.script.end_restores_table28");
+    }
+    return nullptr;
+}
 
 bool StartTarkoScript(const void* script) {
     if (running() || !script) return false;

@@ -8,7 +8,8 @@
 // Start: StartTarkoScript, a jump record, or the level boot's follow-up
 // (StartFollowUpScript). Stop: EndTarkoScript once every record is over and no
 // level is pending (also the stage's cleanup and the level teardown), or
-// EndTarkoScriptNow on a soft reset. State: TarkoScriptState, a host static;
+// EndTarkoScriptNow on a soft reset. State: TarkoScriptState and the activity
+// word, in image bands;
 // the running script and follow-up words are host statics of their own unit
 // (cutscene_running_word, cutscene_pending_word), which the level boot also
 // clears and reads. Game thread only.
@@ -62,6 +63,21 @@ void ClearTable28Entries();
 // The running script (null for none) and whether one runs.
 void* cutscene_script_running();
 bool cutscene_running();
+
+// The scripts the runner knows by role, from the game data (null when it has
+// none): each role's script is bound under a key of its own.
+enum class TarkoScriptRole {
+    Opening,            // the opening cutscene the level boot starts
+    FollowUpEnding,     // as a follow-up: play mode 2, sequence 38, stars 1 of levels 7 and 8
+    FollowUpTable28,    // as a follow-up: the table-28 records of the ten pairs cleared
+    EndResetsStage,     // its end resets the stage state it changed
+    EndRestoresTable28  // its end restores the ten table-28 defaults and the output option
+};
+const void* tarko_script_by_role(TarkoScriptRole role);
+
+// The game's global activity word (bit 0x20000000 while a script runs), in an
+// image band.
+u32& game_activity_word();
 
 // Tests only: no script, the state and the fader back to their start.
 void tarko_reset_for_tests();

@@ -16,6 +16,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/save/save_data.h"
@@ -69,9 +70,9 @@ const u8* table_records(const ObjectTableEntry* entry, u32 size) {
 bool g_id_reported = false;
 
 u16 profile_of_object(u16 object_id) {
-    u32 count = 0;
-    const u16* table = level_object_id_table(&count);
-    if (!table || object_id >= count) {
+    const DataTable<const u16> table = data_table<const u16>("level.object_ids");
+    const u32 count = table.count;
+    if (object_id >= count) {
         if (!g_id_reported)
             std::fprintf(stderr, "[level-objects] object id %u is outside the object-id table (%u ids) -- not spawned\n",
                          object_id, count);
@@ -205,9 +206,8 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
     }
     vx_level_object_words.state.camera = scene_spawn_actor(kProfileCamera, static_cast<fBase_c*>(game_current_scene()), camera_param, 0);
     if (game_play_mode() != 2 && view >= 0) {
-        u32 wipes = 0;
-        const s8* table = entrance_wipe_table(&wipes);
-        if (table && static_cast<u32>(view) < wipes && table[view] >= 0) InstallStageWipeAtEnd(table[view]);
+        const DataTable<const s8> wipes = data_table<const s8>("level.entrance_wipes");
+        if (static_cast<u32>(view) < wipes.count && wipes[static_cast<u32>(view)] >= 0) InstallStageWipeAtEnd(wipes[static_cast<u32>(view)]);
     }
 }
 
@@ -281,8 +281,9 @@ void LoadWarps(const ObjectTableEntry* entry, s8, u32) {
 void LoadKindSpawns(const ObjectTableEntry* entry, s8, u32) {
     const u8* r = table_records(entry, 12);
     if (!r) return;
-    const u16* profiles = level_kind_profile_table();
-    const u8* flags = level_kind_flag_table();
+    // Both tables hold a row for each of the 32 kinds (their least size).
+    const u16* profiles = data_binding<const u16>("level.kind_profiles");
+    const u8* flags = data_binding<const u8>("level.kind_flags");
     if (!profiles || !flags) return;
     for (u32 i = 0; i < entry->count; ++i, r += 12) {
         const u16 a = rd16(r + 8);

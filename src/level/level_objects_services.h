@@ -1,18 +1,12 @@
-// What the level object tables use of services beside them: the game data's
-// object-id table, the kind-9 profile and flag tables, the entrance-wipe
-// table, the player seats and the player table, and the level object's own
-// file. Their owners provide the bodies; until then the stand-ins in seams/ do.
+// What the level object tables use of services beside them: the player seats
+// and the player table, and the level object's own file. (The object-id
+// table, the kind-9 profile and flag tables and the entrance-wipe table are
+// the game data's, read under their keys.) Their owners provide the bodies;
+// until then the stand-ins in seams/ do.
 #pragma once
 
 #include "hosting/types.h"
 
-// The object-id table (a profile id per level object id) and its length.
-const u16* level_object_id_table(u32* count);
-// The kind-9 tables: 32 profile ids and 32 flag bytes.
-const u16* level_kind_profile_table();
-const u8* level_kind_flag_table();
-// The entrance-wipe table (an s8 per view, negative = none) and its length.
-const s8* entrance_wipe_table(u32* count);
 // Whether player seat n is active and the character it chose.
 bool player_seat_active(int seat);
 u8 player_seat_character(int seat);

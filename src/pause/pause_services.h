@@ -47,8 +47,6 @@ void Player_SetControlMode(u32 mode);
 
 // The 68-byte save record to the current save slot and the second block.
 void SaveGame();
-// The star collected last was not owned before.
-bool level_star_was_new();
 
 // ---- The sound library ----
 

@@ -10,6 +10,8 @@
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/actors/common/power_star.h"
+#include "src/actors/common/star_services.h"
 #include "src/message/text_box.h"
 #include "src/pause/pause.h"
 #include "src/pause/pause_pages.h"
@@ -60,7 +62,7 @@ void open_page(PauseWords& p, int course) {
     stage_star_save_step() = 1;
     p.jinglePlaying = 0;
     if (course_coins() == 0) return;
-    if (level_star_was_new()) start_jingle();
+    if (star_collect_words().newStar) start_jingle();
     stage_input_wait() = 30;
 }
 
@@ -78,7 +80,7 @@ void count_coins(PauseWords& p, int course) {
             Sound::PlayBank2(21);
             return;
         }
-        if (level_star_was_new()) start_jingle();
+        if (star_collect_words().newStar) start_jingle();
         stage_input_wait() = 30;
         if (course > 20) return;
         if (course >= 15) {

@@ -18,6 +18,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/models/bmd.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_services.h"

@@ -1,10 +1,14 @@
-// The cutscene start by index and the mirrored copy of a model in the two
-// mirror rooms.
+// The cutscene start by index (a negative index: the camera setting of the
+// current star) and the mirrored copy of a model in the two mirror rooms, with
+// the two game words the mirror reads.
 #include <cstdio>
 
+#include "hosting/image_band.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
 
 namespace {
 
@@ -15,9 +19,13 @@ constexpr fx32 kMirrorRoomPlane2 = 4331520;  // 2p = 1057.5
 
 }  // namespace
 
+VX_IMAGE_BAND_OBJECT(MirrorWords, vx_mirror_words, 16);
+
+MirrorWords& mirror_words() { return vx_mirror_words; }
+
 void StartCutsceneByIndex(int index) {
     if (cutscene_script_running()) return;
-    if (index < 0) index = game_star_camera_setting();
+    if (index < 0) index = GetStarCameraSetting(game_current_act());
     const void* script = cutscene_script_by_index(index);
     if (!script) {
         std::fprintf(stderr, "[cutscene] no cutscene script %d in the game's table: none starts\n", index);
@@ -30,10 +38,10 @@ void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha) {
     const s8 level = game_current_level();
     fx32 plane2;
     if (level == kMirrorLevel) {
-        const u32* flags = game_global_anim_record_flags();
+        const u32* flags = vx_mirror_words.animRecord.get();
         if (flags && !(*flags & kAnimRecordMirrors)) return;
         plane2 = 0;
-    } else if (level == kMirrorRoomLevel && game_sub_room_byte() == kMirrorRoom) {
+    } else if (level == kMirrorRoomLevel && vx_mirror_words.subRoom == kMirrorRoom) {
         plane2 = kMirrorRoomPlane2;
     } else {
         return;

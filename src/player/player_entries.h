@@ -5,6 +5,7 @@
 // src/player/player.h.
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/fx_math.h"
 
@@ -29,12 +30,21 @@ s32 Player_AddHealth(int player_no, s32 amount);
 void Player_SetNoDamageFlag(Player* player);
 
 // Starts cutscene script `index` of the game's table (a negative index: the
-// camera setting of the current star entry); nothing while one runs.
+// camera setting of the current star, GetStarCameraSetting of the current
+// act); nothing while one runs.
 void StartCutsceneByIndex(int index);
 // Draws a second, mirrored copy of a model in the two mirror rooms (level 47
 // unless the global animation record lacks its mirror bit, level 5 in sub-room
 // 3); elsewhere nothing.
 void Player_RenderMirrored(Model* model, const fx32* scale, u8 alpha);
+// The game's words the mirrored drawing reads, in the console image: the
+// global animation record (its first word the record's flags; null: none) and
+// the level's sub-room byte.
+struct MirrorWords {
+    P32<const u32> animRecord;
+    u8 subRoom;
+};
+MirrorWords& mirror_words();
 
 // The contact with another player of the frame (an attack, a stomp): 1 when
 // a contact was resolved, 0 when none counts.

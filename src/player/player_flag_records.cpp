@@ -3,7 +3,10 @@
 // read (five of them audited: each reports its full value and its byte to the
 // narrow-return hook when one is installed), the local player's flags copied
 // into the global flag bytes, the area table's done bytes, the two-word clear,
-// the host latch and the setting bit.
+// the host latch and the setting bit. The small globals (the flag bytes, the
+// host halfword and latch, the restart latch) live in the console image, so
+// that a savestate carries them.
+#include "hosting/image_band.h"
 #include "src/player/player.h"
 #include "src/framework/small_game_routines.h"
 #include "src/player/player_event_services.h"
@@ -20,6 +23,15 @@ constexpr u32 kSettingByte = 21;
 constexpr u32 kPlayerBit = 0x8000000;
 constexpr int kLastBitSlot = 4;  // a shift past it would leave the word
 
+// The flag bytes are a whole flag record: what this console publishes becomes
+// its record on the others (byte 4 the control mode, byte 16 the flight forms).
+struct PlayerSmallGlobals {
+    u8 flagBytes[kPlayerRecordBytes];
+    u16 hostHalfword;
+    u8 hostLatch;
+    u8 restartLatch;
+};
+
 // Byte n of player's record; 0 for a player or byte outside the table.
 u8 record_byte(int player, int n) {
     if (player < 0 || player >= kPlayerRecords || n < 0 || u32(n) >= kPlayerRecordBytes) return 0;
@@ -34,6 +46,16 @@ u8 audited(u32 full, const char* name, const void* caller) {
 }
 
 }  // namespace
+
+VX_IMAGE_BAND_OBJECT(PlayerSmallGlobals, vx_player_small_globals, 48);
+
+u8* game_flag_bytes(u32* count) {
+    *count = sizeof vx_player_small_globals.flagBytes;
+    return vx_player_small_globals.flagBytes;
+}
+u16* game_host_halfword() { return &vx_player_small_globals.hostHalfword; }
+u8* game_host_latch() { return &vx_player_small_globals.hostLatch; }
+u8* game_restart_latch() { return &vx_player_small_globals.restartLatch; }
 
 u8 GetPlayerFlagByte(int player, int n) {
     return audited(record_byte(player, n), "GetPlayerFlagByte", __builtin_return_address(0));

@@ -19,5 +19,6 @@ int player_texmodel_dump(Model* model);
 // the probe's line.
 void model_render_level_scaled(Model* model, int arg);
 
-// The level's uniform model scale (20.12) of the game's data (the Stage's).
+// The level's uniform model scale (20.12), a game word of the Stage's
+// (src/stage/level_model_scale.cpp).
 s32 level_model_scale();

@@ -203,7 +203,9 @@ s32 Player::InitResources(Player* p) {
     // 13.
     if (game_current_level() == kLevelRemembering) level_loader_remember(2, 14);
     // 14.
-    if (const u8* area = game_area_record(p->area); area && (area[21] & 1)) p->mLookToggle = 1;
+    // The current area record is the level's header, the record the setting
+    // pointer names.
+    if (GetSettingBit0()) p->mLookToggle = 1;
     p->mFallTop = p->position.y;
     return 1;
 }

@@ -100,8 +100,6 @@ u8 game_entry_mode();
 void save_unlock_bookkeeping();
 // The level loader's remembered previous level and option byte.
 void level_loader_remember(s8 level, u8 option);
-// The current area table's record of an area (null when there is none).
-const u8* game_area_record(s8 area);
 // Whether a player slot's flag asks for the shared block models.
 bool player_slot_block_models_flag(int player_no);
 // Selects the sound bank of a character's voice; selects the bank row of a
@@ -125,17 +123,12 @@ u32 IsCharacterBitSet();
 }  // namespace SaveData
 // GetCourseOfLevel: src/save/save_data.h.
 
-// ---- What the cutscene start and the mirrored drawing read ----
+// ---- What the cutscene start reads ----
 
 struct Model;
 // The cutscene script of an index of the game's table (null past its end or
-// for a hole); the camera setting of the current star entry.
+// for a hole).
 const void* cutscene_script_by_index(int index);
-int game_star_camera_setting();
-// The flags of the global animation record (null when there is none); the
-// level's sub-room byte.
-const u32* game_global_anim_record_flags();
-u8 game_sub_room_byte();
 
 // ---- What the animation and the per-character factors read ----
 

@@ -7,11 +7,21 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/sound/sound_entries_services.h"
 
 namespace {
 
 constexpr s32 kFullVolume = 0x7F000;
+
+}  // namespace
+
+u16 game_sound_pan_track_mask() {
+    const u16* mask = data_binding<const u16>("sound.pan_track_mask");
+    return mask ? *mask : 0;
+}
+
+namespace {
 
 s32 clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -156,10 +166,10 @@ bool IsAudible(const fx32* position, u32 kind, u32 id) {
 
 void SetDistanceRange(u32 n) {
     if (n > 8) return;
-    const u32* ranges = game_sound_distance_ranges();
-    if (!ranges) return;
-    sound_entry_state().soundNear = ranges[2 * n];
-    sound_entry_state().soundFar = ranges[2 * n + 1];
+    const DataTable<const u32[2]> ranges = data_table<const u32[2]>("sound.distance_ranges");
+    if (n >= ranges.count) return;
+    sound_entry_state().soundNear = ranges[n][0];
+    sound_entry_state().soundFar = ranges[n][1];
 }
 void SetDistanceRange0() { SetDistanceRange(0); }
 void SetDistanceRange2() { SetDistanceRange(2); }
@@ -190,7 +200,11 @@ s32 PlayAtPosition(u32 kind, u32 id, const fx32* position, fx32 loudness) {
 }
 
 void PlayBank0(u32 id, const fx32* position) { Play(0, id, position); }
-void PlayCharVoice(u32 slot, u32 id, const fx32* position) { Play(1, id + game_voice_base(slot), position); }
+void PlayCharVoice(u32 slot, u32 id, const fx32* position) {
+    // A slot the game's table does not hold has voice base 0.
+    const DataTable<const u8> bases = data_table<const u8>("sound.voice_bases");
+    Play(1, id + (slot < bases.count ? bases[slot] : 0), position);
+}
 void PlayBank3(u32 id, const fx32* position) { Play(3, id, position); }
 void PlayBank2(u32 id) { PlayOnSystemHandle(2, id); }
 

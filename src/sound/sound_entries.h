@@ -3,8 +3,8 @@
 // rules, one-shot sounds at a position, the looping-sound table that keeps a
 // sound alive while its owner refreshes it every frame, and the music volume's
 // fades and ducking. Calls the sound library's handle and parameter routines,
-// the square-root unit (src/framework) and, through sound_entries_services.h,
-// the tables of the game's image.
+// the square-root unit (src/framework), the game data's sound tables by their
+// keys and, through sound_entries_services.h, the level's music-layer inputs.
 //
 // Start and stop: Sound::InitSharedHandles clears the shared handles and sets
 // distance range 0 when the sound library starts; the looping-sound table is
@@ -154,6 +154,9 @@ void UpdateHandleVolumes();
 // The free and active handle lists and the player groups as at start-up.
 void InitHandleLists();
 }  // namespace Sound
+// The tracks whose pan the positional rules set (the game data's mask; 0
+// without it).
+u16 game_sound_pan_track_mask();
 // An interface sound: Sound::PlayBank2 by the name the game's callers use
 // (src/sound/interface_sound.cpp).
 void interface_sound(u32 id);

@@ -1,8 +1,7 @@
-// What the sound entry points need of what is not built yet: the tables of the
-// game's image (the distance ranges, the pan track mask, the voice bases of
-// the character slots), the level's music-layer inputs and the tick alarm. Their owners'
-// headers take the place of these declarations as they land; the stand-ins are
-// in seams/sound_entry_points.cpp and seams/sound_tables.cpp.
+// What the sound entry points need of what is not built yet: the level's
+// music-layer inputs and the tick alarm. Their owners' headers take the place
+// of these declarations as they land; the stand-ins are in
+// seams/sound_entry_points.cpp.
 #pragma once
 
 #include "hosting/types.h"
@@ -15,13 +14,6 @@ namespace Sound {
 // when it started (src/sound/music_start.cpp).
 s32 StartMusic(SndHandle* handle, s32 id);
 }  // namespace Sound
-
-// Nine {near, far} pairs of distances in whole units.
-const u32* game_sound_distance_ranges();
-// The tracks whose pan the positional rules set.
-u16 game_sound_pan_track_mask();
-// The voice base of a character slot (0 for a slot the table does not hold).
-u8 game_voice_base(u32 slot);
 
 // The level's music-layer kind, the level flag the layers read and the local
 // player's flag (the choice of layer 0 or 1).

@@ -1,17 +1,21 @@
 // The level's code modules: the seven module groups of its row, then the arena
-// module (levels 36, 38 and 40) or the two shared modules. Every module's code
-// is present in this program, so loading one does nothing; unloading hands it
-// to the overlay manager's unload.
+// module (levels 36, 38 and 40) or the two shared modules. A module is handed
+// on as its overlay number (the game data's module tables), the arena and
+// shared ones as the identity tokens of overlays 60, 98 and 102. Every module's
+// code is present in this program, so loading one does nothing; unloading
+// hands it to the overlay manager's unload.
 #include "hal/boot/crash.h"
 #include "hal/cartridge/cart_services.h"
+#include "hosting/romdata/game_data.h"
 #include "src/game_services.h"
+#include "src/level/level_objects.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
 
 namespace {
 
-constexpr int kModuleGroups = 7;
+constexpr u32 kModuleGroups = 7;
 
 s32 load_module(void*) { return 0; }
 
@@ -19,27 +23,48 @@ void hand(LevelModuleRoutine* routine, const void* module) {
     if (module) routine(const_cast<void*>(module));
 }
 
+// A module as the routines take it: its overlay number in the word.
+const void* overlay_module(u32 overlay) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(overlay)); }
+
+// Module choice c (1..6) of group g: entry c + 7 g of the overlay-number
+// table; none past the table.
+const void* group_module(u32 choice, u32 group) {
+    const DataTable<const u32> overlays = data_table<const u32>("level.module_overlays");
+    const u32 entry = choice + kModuleGroups * group;
+    return entry < overlays.count ? overlay_module(overlays[entry]) : nullptr;
+}
+
+// The level's extra module, its overlay number (-1: none; so is any other
+// negative byte).
+int extra_module(int level) {
+    const DataTable<const s8> extras = data_table<const s8>("level.extra_modules");
+    if (level < 0 || static_cast<u32>(level) >= extras.count) return -1;
+    const s8 overlay = extras[static_cast<u32>(level)];
+    return overlay < 0 ? -1 : overlay;
+}
+
 }  // namespace
 
 void ForEachLevelModule(LevelModuleRoutine* routine, int level) {
     if (game_level_words().versus_mode == 1) return;
-    const u8* rows = game_level_module_rows();
-    if (rows && level >= 0 && level < kStageLevels) {
-        const u8* row = rows + kModuleGroups * level;
-        for (int g = 0; g < kModuleGroups; ++g)
-            if (row[g] != 0) hand(routine, game_level_module(row[g], g));
+    using ModuleRow = const u8[kModuleGroups];
+    const DataTable<ModuleRow> rows = data_table<ModuleRow>("level.module_rows");
+    if (level >= 0 && static_cast<u32>(level) < rows.count) {
+        const u8* row = rows[static_cast<u32>(level)];
+        for (u32 g = 0; g < kModuleGroups; ++g)
+            if (row[g] != 0) hand(routine, group_module(row[g], g));
     }
     if (level == 36 || level == 38 || level == 40) {
-        hand(routine, game_arena_level_module());
+        hand(routine, xl_seat_identity_token(0));
     } else {
-        hand(routine, game_shared_level_module(0));
-        hand(routine, game_shared_level_module(1));
+        hand(routine, xl_seat_identity_token(1));
+        hand(routine, xl_seat_identity_token(2));
     }
 }
 
 void LoadLevelModules(int level) {
     StageWords& s = stage_words();
-    const int extra = level >= 0 && level < kStageLevels ? game_level_extra_module(level) : -1;
+    const int extra = extra_module(level);
     if (s.modulesKept) {
         // The kept modules must be the ones the level needs.
         if (extra + 1 != s.extraModule) Crash();
@@ -52,7 +77,7 @@ void LoadLevelModules(int level) {
 
 void UnloadLevelModules(int level) {
     StageWords& s = stage_words();
-    if (s.extraModule != 0) hand(&UnloadOverlay, game_level_extra_module_record(s.extraModule - 1));
+    if (s.extraModule != 0) hand(&UnloadOverlay, overlay_module(s.extraModule - 1u));
     ForEachLevelModule(&UnloadOverlay, level);
     s.extraModule = 0;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "hosting/entries/special_entries.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/stage_seat.h"
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
@@ -66,11 +67,10 @@ void Stage::LoadModel() {
 void Stage::LoadSkybox() {
     const int id = GetLevelSkyboxId();
     if (id == 0) return;
-    u32 count = 0;
-    const u16* files = game_skybox_file_table(&count);
-    if (!files || static_cast<u32>(id) >= count) {
+    const DataTable<const u16> files = data_table<const u16>("level.skybox_files");
+    if (static_cast<u32>(id) >= files.count) {
         std::fprintf(stderr, "[stage] skybox %d is past the skybox file table (%u entries): the level has none\n", id,
-                     count);
+                     files.count);
         return;
     }
     auto* model = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
@@ -80,7 +80,7 @@ void Stage::LoadSkybox() {
     }
     Model::Construct(model);
     mSkybox = model;
-    Model::LoadAndSetFile(model, files[id], 0, 2);
+    Model::LoadAndSetFile(model, files[static_cast<u32>(id)], 0, 2);
 }
 
 bool IsCastleIndoorLevel(int level) { return level == 2 || level == 4 || level == 5 || level == 50; }
@@ -89,7 +89,7 @@ bool IsTwinSizeLevel(int level) { return level == 24 || level == 25; }
 int GetLevelSequence(int level, int star) {
     if (level == 6 && (star == 1 || star == 4)) return 4;
     if (level == 6 && star == 2) return 5;
-    const s16* table = game_level_sequence_table();
-    if (!table || level < 0 || level >= kStageLevels) return -1;
-    return table[level];
+    const DataTable<const s16> table = data_table<const s16>("level.sequences");
+    if (level < 0 || static_cast<u32>(level) >= table.count) return -1;
+    return table[static_cast<u32>(level)];
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/fader/fader.h"
@@ -156,7 +157,7 @@ void boot_players(StageWords& s) {
 // Step 12's words and step 13.
 void boot_frame_words(StageWords& s) {
     s.messageBoxByte = 0;
-    s.resetBlock = game_reset_block();
+    s.resetBlock = data_binding<const u32>("stage.reset_block");
     s.eventFlags = 0;
     std::memset(s.scratchA, 0, sizeof s.scratchA);
     s.entryPlayerCount = s.playerCount;
@@ -175,10 +176,10 @@ StageSequence stage_boot_sequence(int versus_mode, int level, int star) {
         if (level == 42) return {44, 54};
         if (level == 43) return {45, 54};
     }
-    const s16* banks = game_level_bank_table();
+    const DataTable<const s16> banks = data_table<const s16>("level.banks");
     const int sequence = GetLevelSequence(level, star);
-    if (sequence < 0 || !banks || !level_in_tables(level)) return {-1, 0};
-    return {sequence, banks[level]};
+    if (sequence < 0 || !level_in_tables(level) || static_cast<u32>(level) >= banks.count) return {-1, 0};
+    return {sequence, banks[static_cast<u32>(level)]};
 }
 
 bool stage_boot_music(int versus_mode, int previous, int level, bool entry_event, bool castle_entered, s32* music) {
@@ -186,9 +187,9 @@ bool stage_boot_music(int versus_mode, int previous, int level, bool entry_event
     if (IsCastleIndoorLevel(previous) && IsCastleIndoorLevel(level)) return false;
     if (IsTwinSizeLevel(previous) && IsTwinSizeLevel(level)) return false;
     if (level == 2 && !castle_entered) return false;
-    const s16* table = game_level_music_table();
-    if (!table || !level_in_tables(level)) return false;
-    *music = table[level];
+    const DataTable<const s16> table = data_table<const s16>("level.music");
+    if (!level_in_tables(level) || static_cast<u32>(level) >= table.count) return false;
+    *music = table[static_cast<u32>(level)];
     return true;
 }
 
@@ -296,9 +297,10 @@ s32 Stage::InitResources() {
         // 20.
         stage_wipe_pool_create(versus && versus_map_slot(level) >= 0 ? 2 : level == 5 ? 1 : 0);
         // 21.
-        const u32* headers = game_level_header_table();
-        stage_level_header_take(headers && level_in_tables(level) ? p32_widen<const LevelHeader>(headers[level])
-                                                                    : nullptr);
+        const DataTable<const u32> headers = data_table<const u32>("level.headers");
+        stage_level_header_take(level_in_tables(level) && static_cast<u32>(level) < headers.count
+                                    ? p32_widen<const LevelHeader>(headers[static_cast<u32>(level)])
+                                    : nullptr);
         LoadModel();
         game_frame_step_word() = 2;
         if (const LevelHeader* header = stage_level_header())
@@ -316,8 +318,9 @@ s32 Stage::InitResources() {
     const u32 seed = GetCommsWord();
     scene_random_state() = seed;
     s.versusBreak = 0;
-    const u8* layouts = game_vs_star_layout_table();
-    s.vsStarLayout = layouts ? layouts + 12 * (seed % 6) : nullptr;
+    using StarLayout = const u8[12];
+    const DataTable<StarLayout> layouts = data_table<StarLayout>("stage.vs_star_layouts");
+    s.vsStarLayout = layouts ? layouts[seed % 6] : nullptr;
     return 1;
 }
 

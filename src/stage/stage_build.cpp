@@ -6,6 +6,7 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "hosting/seats/stage_seat.h"
 #include "hosting/seats/stage_services.h"
@@ -57,7 +58,9 @@ void* stage_seat_build_with(StageConstructor* construct) {
         stage_seat_probe(value ? std::strtol(value, nullptr, 10) : 0);
     }
 
-    SpawnInfo* record = stage_spawn_record();
+    // The Stage's spawn record: the game data's profile record of the Stage's
+    // class id (null when the data holds none).
+    SpawnInfo* record = game_actor_profile_record(kStageId);
     const u16 says = record ? record_word(record, 4) : 0;
     if (says != kStageId)
         std::fprintf(stderr, "  [stage] SPAWNDATA LOOKS WRONG: +4 is %u, the ROM's Stage id is 3\n", says);

@@ -4,6 +4,7 @@
 // HUD, the hit-cylinder pass, the cap icons and the dialog sprites.
 #include <cstdio>
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "qvo/io/io.h"
 #include "src/collision/hit_cylinder.h"
@@ -17,6 +18,7 @@
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
+#include "src/twod/sprite_definitions.h"
 #include "src/twod/twod_game_services.h"
 #include "src/versus/vs_tag.h"
 
@@ -58,8 +60,11 @@ void mark_pass(Stage* stage, bool opaque_pass) {
     }
 }
 
-void draw_sprite(StageSprite which, u32 index, s32 x, s32 y) {
-    if (const void* def = game_stage_sprite(which, index)) OAM::DrawSpriteAt(def, x, y);
+// Definition `index` of one of the game data's sprite blocks (null: none).
+const void* sprite_of(DataTable<const SpriteEntry> block, u32 index) { return sprite_block_definition(block, index); }
+
+void draw_sprite(DataTable<const SpriteEntry> block, u32 index, s32 x, s32 y) {
+    if (const void* def = sprite_of(block, index)) OAM::DrawSpriteAt(def, x, y);
 }
 
 // Step 7: the versus HUD.
@@ -70,7 +75,8 @@ void versus_hud(Stage* stage, const StageWords& s) {
     if (!VsTag_DrawsCountdown()) Hud::DrawVersusBanner();
     stage->RenderVsModeNewStar();
     if (s.exitDialogFlag && s.exitDialogStep != 2) UpdateBottomScreenMode();
-    if (s.vsMatchState != 0) draw_sprite(StageSprite::MatchState, s.vsMatchState, 8, 184);
+    if (s.vsMatchState != 0)
+        draw_sprite(data_table<const SpriteEntry>("stage.sprites.match_state"), s.vsMatchState, 8, 184);
 }
 
 }  // namespace
@@ -142,8 +148,8 @@ s32 Stage::Render() {
         Pause_DrawSprites();
     } else if (s.starSaveFlag && s.starSaveStep != 0) {
         const s32 y = (GetCourseOfLevel(w.current_level) < 15 ? 128 : 112) + (s.newCoinRecord ? 16 : 0);
-        draw_sprite(StageSprite::Coin, 0, 104, y);
-        draw_sprite(StageSprite::Times, 0, 120, y + 8);
+        draw_sprite(data_table<const SpriteEntry>("stage.sprites.coin"), 0, 104, y);
+        draw_sprite(data_table<const SpriteEntry>("stage.sprites.times"), 0, 120, y + 8);
         DrawNumber(static_cast<u32>(*player_coin_count(s.localPlayer)), 128, y, false, 0);
     }
     StarSaveDialog_DrawStar();
@@ -152,12 +158,13 @@ s32 Stage::Render() {
 
 void DrawNumber(u32 value, s32 x, s32 y, bool engine_b, u32 palette) {
     static const u32 kDivisors[3] = {100, 10, 1};
+    const DataTable<const SpriteEntry> digits = data_table<const SpriteEntry>("stage.sprites.digits");
     bool leading = true;
     for (int i = 0; i < 3; ++i) {
         const u32 digit = (value / kDivisors[i]) % 10;
         if (leading && digit == 0 && i < 2) continue;
         leading = false;
-        if (const void* def = game_stage_sprite(StageSprite::Digit, digit))
+        if (const void* def = sprite_of(digits, digit))
             OAM::AddObj(engine_b ? 1 : 0, def, x, y, static_cast<s32>(palette), 0, nullptr);
         x += 9;
     }

@@ -16,41 +16,14 @@ struct Player;
 struct dCc_c;
 struct Fader;
 
-// ---- The game's tables (its static data, filled from the build tables) ----
+// ---- The game's tables ----
 
-// The 52-entry per-level table of level headers (LVL_Overlay words); null
-// without game data. Writable: the boot probe puts the host's mount into it.
-u32* game_level_header_table();
-// Column 0 of the per-level sequence, bank and music tables (52 entries each,
-// the music signed); null without game data.
-const s16* game_level_sequence_table();
-const s16* game_level_bank_table();
-const s16* game_level_music_table();
-// The seven-byte module row of each level (52 rows) and the 7 x 7 module table
-// (row = choice - 1, column = group); the two shared module records and the
-// arena module record. Null without game data.
-const u8* game_level_module_rows();
-const void* game_level_module(int choice, int group);
-const void* game_shared_level_module(int n);
-const void* game_arena_level_module();
-// The extra module of a level (-1: none) and that module's record.
-int game_level_extra_module(int level);
-const void* game_level_extra_module_record(int module);
-// The skybox file table: the file id of each skybox id and the table's entry
-// count.
-const u16* game_skybox_file_table(u32* count);
-// The twelve files of the fixed preload list are the level path's shared
-// models (hal/level/level_services.h).
-// The six-row table of 12-byte versus star layouts; null without game data.
-const u8* game_vs_star_layout_table();
-// The sprite definitions the Stage's draw uses (null when the image holds
-// none): the match state's sprite by state, the coin, the multiplication sign,
-// and the number font's digits. (The versus countdown's sprites are the HUD's.)
-enum class StageSprite { MatchState, Coin, Times, Digit };
-const void* game_stage_sprite(StageSprite which, u32 index);
-// The game's wipe/reset block (its word 0 is the address of a table whose
-// first entry answers whether the frame resets), null when the image has none.
-const u32* game_reset_block();
+// The Stage reads the game data's per-level tables (level headers, sequences,
+// banks, music, module rows and overlays, extra modules, skybox files), the
+// versus star layouts, the reset block and its sprite blocks under their keys
+// (hosting/romdata/data_keys.tsv, areas "level" and "stage"). The twelve files
+// of the fixed preload list are the level path's shared models
+// (hal/level/level_services.h).
 
 // ---- The Player's fields the level reads ----
 
@@ -202,12 +175,9 @@ void LoadLanguageArchives();
 void G3_InitDefaultState(int clear_alpha);
 void GX_Enable3D();
 void ReleaseSceneFileList();
-// The twelve shared models: the game's table of their file records (null
-// when the game's data holds none), load one (true when it holds data), its
-// handle, and release one.
-struct SharedFilePtr;
+// The twelve shared models of the game data's table: load one (true when it
+// holds data), its handle, and release one (hal/level/shared_models.cpp).
 inline constexpr int kSharedModels = 12;
-SharedFilePtr* shared_model_table();
 bool shared_model_load(int index);
 unsigned shared_model_handle(int index);
 void shared_model_release(int index);

@@ -5,6 +5,7 @@
 
 #include "src/game_services.h"
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 #include "hosting/seats/stage_services.h"
 #include "src/fader/fader.h"
@@ -53,9 +54,9 @@ s32 stage_slot0_rom_probe(Stage* stage) {
     }
     if (mode >= 2) {
         const int level = w.current_level;
-        u32* table = game_level_header_table();
+        const DataTable<u32> table = data_table<u32>("level.headers");
         void* mount = level_boot_result();
-        if (table && level >= 0 && level < kStageLevels && mount) {
+        if (level >= 0 && static_cast<u32>(level) < table.count && mount) {
             std::fprintf(stderr, "[slot0] data_02092208[%d]: %08x (ROM, a QV address) -> %08x (the host mount)\n", level,
                         table[level], p32_narrow(mount));
             table[level] = p32_narrow(mount);

@@ -40,3 +40,19 @@ const SpriteEntry* sprite_definition_word(u32 word) {
     return sprite_definition(reinterpret_cast<const SpriteEntry*>(at),
                              static_cast<u32>((span.end - at) / sizeof(SpriteEntry)));
 }
+
+const SpriteEntry* sprite_block_definition(const SpriteEntry* rows, u32 count, u32 index) {
+    u32 start = 0;
+    for (u32 i = 0; rows && i < count; ++i) {
+        if (rows[i].end != kSpriteLastEntry) continue;
+        if (index == 0) return rows + start;
+        --index;
+        start = i + 1;
+    }
+    if (rows && start < count) {
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "[oam] a sprite block ends inside a definition: its later sprites are not drawn\n");
+        told = true;
+    }
+    return nullptr;
+}

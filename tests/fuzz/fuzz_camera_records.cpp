@@ -68,22 +68,24 @@ const RomdataBuild& romdata_build() {
     return b;
 }
 
-const CameraFixedData* camera_fixed_data() {
-    static CameraFixedData f = [] {
-        CameraFixedData d{};
-        d.keptMode = modes();
-        d.up[0] = Vec3{0, 4096, 0};
-        d.up[1] = Vec3{0, 0, -4096};
-        d.turnTable[0][0] = d.turnTable[1][0] = 500 << 12;
-        d.turnTable[0][1] = d.turnTable[1][1] = 1024;
-        static const s32 pivots[2][3] = {{2048, 800 << 12, 600 << 12}, {1024, 900 << 12, 700 << 12}};
-        d.pivotTable = pivots;
-        d.pivotRows = 2;
-        d.pivotOffset = Vec3{0, 100 << 12, 300 << 12};
-        return d;
-    }();
-    return &f;
+namespace {
+// The camera's fixed tables of the game data: the kept mode, the up vectors,
+// the mode-22 and mode-26 rows and the pivot-behind offset.
+const Vec3 kUp[2] = {{0, 4096, 0}, {0, 0, -4096}};
+const s32 kTurn[2][2] = {{500 << 12, 1024}, {500 << 12, 1024}};
+const s32 kPivots[2][3] = {{2048, 800 << 12, 600 << 12}, {1024, 900 << 12, 700 << 12}};
+const Vec3 kViews[4] = {{}, {}, {}, {0, 100 << 12, 300 << 12}};
+Vec3 g_offsets[3] = {};
+
+void bind_camera_tables() {
+    fuzz_data_bind("camera.kept_mode", modes(), sizeof(CameraMode));
+    fuzz_data_bind("camera.up_vectors", kUp, sizeof kUp);
+    fuzz_data_bind("camera.turn_table", kTurn, sizeof kTurn);
+    fuzz_data_bind("camera.pivot_table", kPivots, sizeof kPivots);
+    fuzz_data_bind("camera.view_offsets", kViews, sizeof kViews);
+    fuzz_data_bind("camera.offset_vectors", g_offsets, sizeof g_offsets);
 }
+}  // namespace
 
 void* game_player_actor(int slot) { return slot == 0 ? owner() : nullptr; }
 
@@ -95,6 +97,8 @@ bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4 || size - 4 > kSpan) return 0;
     span();
+    static const bool bound = (bind_camera_tables(), true);
+    (void)bound;
     const std::size_t bytes = size - 4;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{kEnd - bytes});
     std::memcpy(at, data + 4, bytes);

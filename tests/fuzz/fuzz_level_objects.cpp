@@ -27,12 +27,10 @@ std::uint8_t* span() {
 
 }  // namespace
 
+namespace {
 // A small object-id table, so that simple spawns reach the spawn.
-const u16* level_object_id_table(u32* count) {
-    static const u16 ids[8] = {100, 101, 102, 191, 104, 105, 106, 107};
-    *count = 8;
-    return ids;
-}
+const u16 kObjectIds[8] = {100, 101, 102, 191, 104, 105, 106, 107};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The level boot hands over a word-aligned header: the data is taken in
@@ -41,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size &= ~std::size_t{3};
     if (size < sizeof(LevelHeader) || size > kSpan) return 0;
     span();
+    static const bool ids = (fuzz_data_bind("level.object_ids", kObjectIds, sizeof kObjectIds), true);
+    (void)ids;
     // A follow-up script or a message the boot starts finds an empty asset folder.
     static const bool asset_root = setenv("VORNAX_ASSET_ROOT", fuzz_scratch().c_str(), 1) == 0;
     (void)asset_root;

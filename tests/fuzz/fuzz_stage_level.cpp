@@ -36,17 +36,17 @@ volatile std::uint32_t g_sink;
 
 }  // namespace
 
+namespace {
 // A skybox file table of two entries.
-const u16* game_skybox_file_table(u32* count) {
-    static const u16 files[2] = {0, 1};
-    *count = 2;
-    return files;
-}
+const u16 kSkyboxFiles[2] = {0, 1};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     size &= ~std::size_t{3};
     if (size < sizeof(LevelHeader) + kFogListBytes || size > kSpan) return 0;
     span();
+    static const bool skies = (fuzz_data_bind("level.skybox_files", kSkyboxFiles, sizeof kSkyboxFiles), true);
+    (void)skies;
     const std::size_t level_bytes = size - kFogListBytes;
     auto* at = reinterpret_cast<std::uint8_t*>(std::uintptr_t{base_for(std::uint32_t(level_bytes))});
     std::memcpy(at, data, level_bytes);

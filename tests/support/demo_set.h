@@ -62,8 +62,15 @@ struct DemoBinding {
 class DemoSet {
 public:
     // An object of the main program (part romdata) at the next free console
-    // address of the made-up program; its name (data_hhhhhhhh) is returned.
+    // address of the made-up program, past the places the key registry names
+    // a table by (a data_hhhhhhhh symbol, its least bytes), which main_at
+    // fills; its name (data_hhhhhhhh) is returned.
     std::string main(const std::vector<u8>& bytes);
+    // An object of the main program at its own console address (the game's
+    // data names it data_hhhhhhhh by that address); its name is returned. The
+    // objects main() places go past it; two such objects that meet stop the
+    // demo's making.
+    std::string main_at(u32 address, const std::vector<u8>& bytes);
     // A row of the common module (part ov002) under its own name, at the next
     // free place of the made-up overlay.
     std::string common(const std::string& name, const std::vector<u8>& bytes);

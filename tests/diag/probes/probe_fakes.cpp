@@ -4,6 +4,7 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace probe_fakes {
 
@@ -12,7 +13,7 @@ VsProbeState g_vs{};
 int g_king = 0;
 s32 g_total = 0;
 Player* g_slots[4] = {};
-u8 g_course_of_level[8] = {};
+u8 g_course_of_level[52] = {};
 std::map<const fBase_c*, TalkPartnerView> g_buddies;
 std::map<const fBase_c*, u32> g_talk_armed;
 int g_state0_runs = 0;
@@ -31,6 +32,8 @@ void reset() {
     for (Player*& p : g_slots) p = nullptr;
     cannon_word() = 0;
     for (u8& c : g_course_of_level) c = 0xFF;
+    static TestGameData data;
+    data.bind("level.courses", g_course_of_level);
     g_buddies.clear();
     g_talk_armed.clear();
     g_state0_runs = 0;
@@ -48,7 +51,6 @@ VsProbeState vs_probe_state() { return g_vs; }
 int vs_king_target() { return g_king; }
 u8 NumVsStarsObtained() { return u8(g_total); }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_slots[slot] : nullptr; }
-GameByteTable game_level_course_table() { return {g_course_of_level, sizeof g_course_of_level}; }
 
 template <class V> bool view_of(const std::map<const fBase_c*, V>& m, const fBase_c* a, V* out) {
     auto it = m.find(a);

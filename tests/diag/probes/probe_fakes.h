@@ -20,7 +20,7 @@ extern s32 g_total;  // the versus rules' stars obtained (not built yet)
 extern Player* g_slots[4];
 // The save data's cannon word (the active save record's).
 u32& cannon_word();
-extern u8 g_course_of_level[8];  // the game data's level-to-course table
+extern u8 g_course_of_level[52];  // the game data's level-to-course table (bound by reset)
 // The buddies of a built class with their views, and what was done to them:
 // touched by, state-0 steps run, state set.
 extern std::map<const fBase_c*, TalkPartnerView> g_buddies;

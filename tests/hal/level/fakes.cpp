@@ -115,7 +115,6 @@ void course_sequence_start(int group, int bank) {
     std::fprintf(stderr, "<note> course_sequence_start %d 0x%02x\n", group, bank);
 }
 void* stage_current() { return fakes().stage; }
-u32 vs_star_order_word() { return fakes().vs_word; }
 
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
 

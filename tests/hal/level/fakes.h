@@ -11,7 +11,6 @@ struct fBase_c;
 
 struct LevelFakes {
     void* stage = nullptr;          // what stage_current answers
-    u32 vs_word = 0;                // the word that picks the versus star order
     u32 model_fail_mask = 0;        // shared models that do not load
     const u8* star_order = nullptr; // the last order the boot set
     int entrance = -1;              // the entrance LoadClsnAndObjects got

@@ -212,7 +212,7 @@ TEST(LevelBoot, TheVersusStarOrderComesFromTheGamesWord) {
     for (const Case& c : cases) {
         Record r;
         ChildRun run = boot_child(c.env, r, [&](Record& rec) {
-            fakes().vs_word = c.word;
+            vs_star_order_word() = c.word;
             level_boot_run(nullptr, 1);
             const u8* order = fakes().star_order;
             for (int i = 0; i < 5; ++i) rec.values[i] = order ? order[i] : 0x100;

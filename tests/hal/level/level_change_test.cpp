@@ -19,6 +19,7 @@
 #include "src/framework/framework.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -379,6 +380,13 @@ TEST(SceneLatch, APendingSceneIsReleasedUnlessTheSwitchKeepsIt) {
 // A level this build does not mount: the request is dropped and the current
 // level stays.
 TEST(LevelChange, AnUnmountedLevelIsDeclined) {
+    // The game data's level tables: level 41 lies in no overlay and has no
+    // header.
+    s32 overlays[52];
+    u32 headers[52] = {};
+    for (int n = 0; n < 52; ++n) overlays[n] = n == 41 ? -1 : n + 8;
+    TestGameData data;
+    data.bind("level.overlay_numbers", overlays).bind("level.headers", headers);
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& rec) {
         level_mount_register_all();

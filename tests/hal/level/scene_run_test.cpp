@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -246,6 +248,11 @@ TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
         {{{"VORNAX_SCENE", "1"}},
          "[scene] sublevel NOT written (SCENE_TITLE does not read data_02092110; 0 relocations from ov007). It holds -1.\n"},
     };
+    // The game data's course table: no level lies in a course.
+    u8 courses[52];
+    std::memset(courses, 0xFF, sizeof courses);
+    TestGameData data;
+    data.bind("level.courses", courses);
     for (const Case& c : cases) {
         Record r;
         ChildEnv env = c.env;

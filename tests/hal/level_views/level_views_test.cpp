@@ -3,6 +3,8 @@
 // current fader, and the current scene is the scene base's.
 #include <gtest/gtest.h>
 
+#include "tests/support/game_data_fixture.h"
+
 #include "hal/level/level_services.h"
 #include "hosting/p32.h"
 #include "src/fader/fader.h"
@@ -96,19 +98,10 @@ TEST(CutsceneWords, TheScriptRunnerAndTheLevelPathShareThem) {
 
 namespace {
 
-SharedFilePtr* g_shared_models = nullptr;
-
-}  // namespace
-
-// The game's shared model table as this test lays it out.
-SharedFilePtr* shared_model_table() { return g_shared_models; }
-
-namespace {
-
 // The preload takes a reference on each record and answers whether it holds
 // data; the release gives that reference back; the handle is the file id.
 TEST(SharedModels, ThePreloadTakesAReferenceAndTheReleaseGivesItBack) {
-    g_shared_models = nullptr;
+    // Without the game's table nothing loads and every handle reads 0.
     EXPECT_FALSE(shared_model_load(0));
     EXPECT_EQ(shared_model_handle(0), 0u);
     shared_model_release(0);  // nothing to release
@@ -119,7 +112,8 @@ TEST(SharedModels, ThePreloadTakesAReferenceAndTheReleaseGivesItBack) {
         table[i].ref_count = 1;  // already held, so no file is read
         table[i].data = static_cast<u8*>(low_map(64));
     }
-    g_shared_models = table;
+    TestGameData data;
+    data.bind("level.shared_models", table, sizeof(SharedFilePtr) * kSharedModels);
     EXPECT_EQ(shared_model_handle(11), 0x20Bu);
     EXPECT_EQ(shared_model_handle(12), 0u) << "past the table";
     EXPECT_EQ(shared_model_handle(-1), 0u);
@@ -129,7 +123,6 @@ TEST(SharedModels, ThePreloadTakesAReferenceAndTheReleaseGivesItBack) {
     for (int i = 0; i < kSharedModels; ++i) shared_model_release(i);
     EXPECT_EQ(table[3].ref_count, 1);
     EXPECT_NE(table[3].data.get(), nullptr) << "the first holder keeps its data";
-    g_shared_models = nullptr;
 }
 
 }  // namespace
@@ -154,21 +147,20 @@ TEST(ColliderKcl, TheImageIsTheMeshsFile) {
 
 namespace {
 
-const u8 kCourses[4] = {0xFF, 0, 5, 29};
-
-}  // namespace
-
-// The game's level-to-course table as this test lays it out.
-GameByteTable game_level_course_table() { return {kCourses, sizeof kCourses}; }
-
-namespace {
-
 TEST(LevelCourse, TheSublevelsCourseComesFromTheGamesTable) {
+    // The game's level-to-course table as this test lays it out, one byte a level.
+    u8 courses[52] = {0xFF, 0, 5, 29};
+    courses[51] = 14;
+    TestGameData data;
+    data.bind("level.courses", courses);
     EXPECT_EQ(level_course_entry(0), -1) << "a signed byte";
     EXPECT_EQ(level_course_entry(2), 5);
     EXPECT_EQ(level_course_entry(3), 29);
-    EXPECT_EQ(level_course_entry(4), -1) << "past the table";
+    EXPECT_EQ(level_course_entry(51), 14);
+    EXPECT_EQ(level_course_entry(52), -1) << "past the table";
     EXPECT_EQ(level_course_entry(-1), -1);
+    data.clear();
+    EXPECT_EQ(level_course_entry(2), -1) << "without the game's table";
 }
 
 }  // namespace

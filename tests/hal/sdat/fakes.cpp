@@ -18,6 +18,7 @@
 #include "hal/memory/memory_helper_services.h"
 #include "platform/low_arena.h"
 #include "src/game_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -309,28 +310,34 @@ void LoopingSound_Clear(LoopingSoundTable*) {}
 LoopingSoundCensus looping_sound_census(const LoopingSoundTable*) { return {3, 2, 9}; }
 SoundSlotCensus sound_slot_census() { return {1, 0, 9}; }
 
-// ---- Cartridge tables (synthetic values) ----
+// ---- Cartridge tables (synthetic values), bound under their keys ----
 
-// 0 dB at 127, -723 at 0, 4 tenths of a decibel a step between.
-const s16* SndVolumeTable() {
-    static const auto table = [] {
-        static s16 t[128];
-        for (int v = 0; v < 128; ++v) t[v] = static_cast<s16>(v == 0 ? -723 : -(127 - v) * 4);
-        return t;
-    }();
-    return table;
+namespace {
+struct SoundTables {
+    s16 volume[128];
+    u8 channel[724];
+    s32 rates[5];
+    TestGameData data;
+    SoundTables() {
+        // 0 dB at 127, -723 at 0, 4 tenths of a decibel a step between.
+        for (int v = 0; v < 128; ++v) volume[v] = static_cast<s16>(v == 0 ? -723 : -(127 - v) * 4);
+        // Each byte its index's low byte, so a test can tell which entry was taken.
+        for (int i = 0; i < 724; ++i) channel[i] = static_cast<u8>(i);
+        for (int n = 1; n <= 5; ++n) rates[n - 1] = n * 0x10000;
+        data.bind("sound.volume_table", volume).bind("sound.channel_volume_table", channel).bind("sound.music_layer_rates", rates);
+    }
+} g_sound_tables;
+
+// The archive path, bound while it is not empty.
+std::string g_archive_path;
+TestGameData g_archive_path_data;
+}  // namespace
+
+void fake_archive_path(const std::string& path) {
+    g_archive_path = path;
+    g_archive_path_data.clear();
+    if (!path.empty()) g_archive_path_data.bind("sound.archive_path", g_archive_path.c_str(), path.size() + 1);
 }
-// Each byte its index's low byte, so a test can tell which entry was taken.
-const u8* SndChannelVolumeTable() {
-    static const auto table = [] {
-        static u8 t[724];
-        for (int i = 0; i < 724; ++i) t[i] = static_cast<u8>(i);
-        return t;
-    }();
-    return table;
-}
-s32 snd_music_layer_rate(int n) { return n * 0x10000; }
-const char* snd_archive_path() { return g_game.archive_path.empty() ? nullptr : g_game.archive_path.c_str(); }
 
 s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }
 bool narrowret_armed() { return false; }

@@ -36,7 +36,6 @@ void fake_sequence_end(int player);
 
 // What the game-side entry points answer and count.
 struct FakeGame {
-    std::string archive_path;       // what snd_archive_path gives ("" = null)
     s8 effect_bank = -1;
     s32 layer_request = -1;         // the next music-layer request (taken once)
     int music_steps = 0, event_steps = 0, looping_refreshes = 0, looping_stops = 0;
@@ -45,6 +44,8 @@ struct FakeGame {
     bool has_player = false;
 };
 FakeGame& fake_game();
+// The game data's sound archive path ("" = none).
+void fake_archive_path(const std::string& path);
 SndHandle& fake_music_handle();
 
 // The frame heaps' figures.

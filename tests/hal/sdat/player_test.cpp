@@ -205,7 +205,7 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
                                       {"VORNAX_SND_BREAKPROBE", "3"},
                                       {"VORNAX_WAV_DUMP", "out.wav"}});
     ChildRun run = run_sound(env, r, [&](SoundRecord& out) {
-        fake_game().archive_path = archive.path;
+        fake_archive_path(archive.path);
         PXI_Init();
         for (int frame = 1; frame <= 4; ++frame) {
             if (frame == 4) {

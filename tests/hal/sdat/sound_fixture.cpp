@@ -4,7 +4,7 @@
 #include "src/system/pxi.h"
 
 void start_sound(const std::string& path) {
-    fake_game().archive_path = path;
+    fake_archive_path(path);
     PXI_Init();
     sound_init_hosted();
 }

@@ -20,15 +20,21 @@
 #include "src/framework/process_create.h"
 #include "src/stage/stage.h"
 #include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/thread_child.h"
 
-// A fake of the Stage's profile record in the image (a stand-in in seams/
-// until the Stage is built).
+// A fake of the Stage's profile record of the game data.
 namespace {
 alignas(8) u8 g_record[28];
 bool g_has_record = true;
 }  // namespace
-SpawnInfo* stage_spawn_record() { return g_has_record ? reinterpret_cast<SpawnInfo*>(g_record) : nullptr; }
+// The game data's profile record of the Stage, mounted unless a case takes it
+// away; the build finds it by the class id at its +4.
+void mount_record() {
+    static TestGameData data;
+    data.clear();
+    if (g_has_record) data.object("g_profile_TEST_STAGE", g_record, sizeof g_record);
+}
 
 namespace {
 
@@ -46,9 +52,11 @@ BuildRecord* g_out;
 // with the Stage's table, its flag byte and its members constructed (the
 // process base is not linked: no scene tree in these cases).
 Stage* construct() {
-    ++g_out->constructed;
-    g_out->profile_seen = profile_table().get()[3].get() == reinterpret_cast<SpawnInfo*>(g_record);
-    g_out->id_seen = create_globals().profileId == 3;
+    // (The first build's: the later one has no record to put in.)
+    if (++g_out->constructed == 1) {
+        g_out->profile_seen = profile_table().get()[3].get() == reinterpret_cast<SpawnInfo*>(g_record);
+        g_out->id_seen = create_globals().profileId == 3;
+    }
     std::memset(g_stage, 0, sizeof g_stage);
     auto* stage = reinterpret_cast<Stage*>(g_stage);
     const u32 table = stage_table().address();  // the constructor points the Stage at its table
@@ -63,6 +71,7 @@ Stage* construct_nothing() { return nullptr; }
 void record_words(u16 at4, u16 at6) {
     std::memcpy(g_record + 4, &at4, 2);
     std::memcpy(g_record + 6, &at6, 2);
+    mount_record();
 }
 
 ChildRun build_twice(const ChildEnv& env, BuildRecord& r) {
@@ -78,7 +87,7 @@ ChildRun build_twice(const ChildEnv& env, BuildRecord& r) {
         out.same_again = stage_seat_build_with(&construct) == stage;
         std::fputs("--forgotten--\n", stderr);
         stage_current_slot() = nullptr;  // the game's teardown destroyed it
-        record_words(7, 9);
+        record_words(7, 9);  // a record of another class: the data holds none of the Stage's
         stage_seat_build_with(&construct);
         out.builds = stage_builds();
         std::fflush(stdout);
@@ -116,7 +125,7 @@ TEST(StageBuild, OneStageAtATimeBuiltUnderTheStagesProfileAndReportedOnce) {
                           "teardown)\n"),
               std::string::npos)
         << second;
-    EXPECT_NE(second.find("  [stage] SPAWNDATA LOOKS WRONG: +4 is 7, the ROM's Stage id is 3\n"), std::string::npos)
+    EXPECT_NE(second.find("  [stage] SPAWNDATA LOOKS WRONG: +4 is 0, the ROM's Stage id is 3\n"), std::string::npos)
         << second;
     EXPECT_EQ(err.find("[stage-seat]"), std::string::npos) << "no probe unless asked";
     EXPECT_EQ(err.find("[stage-slot3]"), std::string::npos) << "no at-exit dispatch unless asked";
@@ -156,6 +165,7 @@ TEST(StageBuild, ANullStageOrAMissingRecordIsReported) {
     const ChildRun run = run_in_child({}, r, [](BuildRecord& out) {
         g_out = &out;
         g_has_record = false;
+        mount_record();
         stage_seat_build_with(&construct_nothing);
     });
     EXPECT_EQ(run.signal, SIGABRT) << run.err;

@@ -50,10 +50,11 @@ u16 g_skies[12];
 
 }  // namespace
 
-const u16* game_skybox_file_table(u32* count) {
-    *count = 12;
-    return g_skies;
-}
+// The skybox file table, bound under its key as a cartridge binds it.
+struct SkyFiles {
+    TestGameData data;
+    SkyFiles() { data.bind("level.skybox_files", g_skies); }
+} g_sky_files;
 
 namespace {
 

@@ -66,13 +66,14 @@ TEST_F(CameraWorld, DamagedCameraRecordsAndPathsAreNeverReadOutsideTheLevel) {
         m.fov = 0x1000;
         m.flags = u16(n & kModeWallProbe);
     }
-    fixed().turnTable[0][0] = fixed().turnTable[1][0] = 500 * kUnit;
-    fixed().turnTable[0][1] = fixed().turnTable[1][1] = 1024;
+    CameraTables& g = game_tables();
+    g.turnTable[0][0] = g.turnTable[1][0] = 500 * kUnit;
+    g.turnTable[0][1] = g.turnTable[1][1] = 1024;
     static const s32 pivots[3][3] = {{2048, 800 * kUnit, 600 * kUnit}, {1024, 900 * kUnit, 700 * kUnit},
                                      {3072, 500 * kUnit, 400 * kUnit}};
-    fixed().pivotTable = pivots;
-    fixed().pivotRows = 3;
-    fixed().pivotOffset = Vec3{0, 100 * kUnit, 300 * kUnit};
+    std::memcpy(g.pivots, pivots, sizeof pivots);
+    pivot_rows(3);
+    g.views[3] = Vec3{0, 100 * kUnit, 300 * kUnit};
     // Measure, then place the tables so that the level data ends at the guard page.
     const Tables t = tables();
     place(t);

@@ -18,14 +18,13 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/camera/camera_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 using namespace cam_test;
 
-u8 g_courses[64];
-bool g_courses_on = false;
-int g_act = 0;
+u8 g_courses[52];
 
 struct Params {
     std::vector<u8> b;
@@ -53,16 +52,11 @@ struct ScriptCamera : CameraWorld {
     void SetUp() override {
         CameraWorld::SetUp();
         tarko_reset_for_tests();
-        g_courses_on = false;
-        g_act = 0;
+        pending_level().currentStart = 0;
     }
 };
 
 }  // namespace
-
-// The course of a level is its byte in the test's table; the act is the test's.
-GameByteTable game_level_course_table() { return {g_courses_on ? g_courses : nullptr, 64}; }
-int game_current_act() { return g_act; }
 
 namespace {
 
@@ -253,8 +247,10 @@ TEST_F(ScriptCamera, ScriptYawCheckTakesTheAngleOnlyPastTheLimit) {
 }
 
 TEST_F(ScriptCamera, CourseChecksPreferTheirHeadings) {
-    g_courses_on = true;
+    // The course of a level is its byte in the test's table.
+    TestGameData courses;
     std::memset(g_courses, 0xFF, sizeof g_courses);
+    courses.bind("level.courses", g_courses);
     // The eye's heading from the focus (and the fixed point) and the reference
     // wanted after the command.
     struct Case {
@@ -278,7 +274,7 @@ TEST_F(ScriptCamera, CourseChecksPreferTheirHeadings) {
         Camera* c = make_camera();
         g_courses[5] = u8(k.course);
         pending_level().currentLevel = 5;
-        g_act = k.act;
+        pending_level().currentStart = u8(k.act);
         c->mFocus = v(0, 0, 0);
         // The eye far from every preferred heading.
         Vec3 eye;
@@ -367,8 +363,8 @@ TEST_F(ScriptCamera, LiftTargetStartsHighAndOnlyRaisesTheTarget) {
 // ---- The work vectors ----
 
 TEST_F(ScriptCamera, WorkCommandsUseTheGameDataVectors) {
-    fixed().scriptWork[0] = v(0, 0, 300);
-    fixed().scriptWork[1] = v(40, 80, 120);
+    game_tables().scriptWork[0] = v(0, 0, 300);
+    game_tables().scriptWork[1] = v(40, 80, 120);
     owner()->position = v(100, 10, 0);
     owner()->rotation[1] = 0x8000;  // the owner frame's heading is 0
     Camera* c = make_camera();
@@ -383,7 +379,7 @@ TEST_F(ScriptCamera, WorkCommandsUseTheGameDataVectors) {
     EXPECT_EQ(c->mRestartTarget.y, fx32((s64(80 * kUnit) * 204 + 2048) >> 12));
     EXPECT_EQ(c->mRestartEye.y, 48 * kUnit);
     EXPECT_EQ(c->mRestartEye.z, -27306);
-    fixed_present() = false;  // without the game's data: zero vectors
+    game_tables_unbind();  // without the game's data: zero vectors
     run(c, 28, Params());
     EXPECT_TRUE(eq(c->mRestartTarget, v(100, 457, 0))) << str(c->mRestartTarget);
 }

@@ -277,14 +277,14 @@ TEST_F(CameraRender, TheZoomBlendLeavesTheFovAtFullAndBlendsBelowIt) {
 TEST_F(CameraRender, TheEyeStraightAboveTheTargetTakesTheSecondUpVector) {
     c->mTarget = c->mPrevTarget = Vec3{0, 0, 0};
     c->mEye = c->mPrevEye = Vec3{0, 200 * kUnit, 0};
-    fixed().up[1] = Vec3{0, 0, -kUnit};
+    game_tables().up[1] = Vec3{0, 0, -kUnit};
     EXPECT_EQ(render().m[0][0], kUnit);
-    fixed().up[1] = Vec3{0, 0, kUnit};
+    game_tables().up[1] = Vec3{0, 0, kUnit};
     EXPECT_EQ(render().m[0][0], -kUnit);
     // Off the vertical the first one is used, whatever the second says.
     c->mEye = c->mPrevEye = Vec3{0, 200 * kUnit, 8 * 8};
     const fx32 plain = render().m[0][0];
-    fixed().up[1] = Vec3{0, 0, -kUnit};
+    game_tables().up[1] = Vec3{0, 0, -kUnit};
     EXPECT_EQ(render().m[0][0], plain);
 }
 

@@ -45,8 +45,25 @@ u8* g_records = nullptr;
 CameraMode* const g_modes = low_zeroed<CameraMode>(kCameraModes);
 CameraMode* const g_kept = low_zeroed<CameraMode>();
 dActor_c* const g_owner = low_zeroed<dActor_c>();
-CameraFixedData g_fixed;
-bool g_fixed_present = true;
+CameraTables g_tables;
+u32 g_pivot_rows = 1;
+TestGameData& camera_data() {
+    static TestGameData data;
+    return data;
+}
+void bind_tables() {
+    CameraTables& t = g_tables;
+    camera_data()
+        .bind("camera.kept_mode", g_kept, sizeof *g_kept)
+        .bind("camera.view_offsets", t.views)
+        .bind("camera.up_vectors", t.up)
+        .bind("camera.projection_scale", &t.projectionScale, sizeof t.projectionScale)
+        .bind("camera.pause_rects", t.pauseRect)
+        .bind("camera.turn_table", t.turnTable)
+        .bind("camera.pivot_table", t.pivots, g_pivot_rows * sizeof t.pivots[0])
+        .bind("camera.script_work", t.scriptWork)
+        .bind("camera.offset_vectors", t.offsets);
+}
 CameraStageView g_stage;
 bool g_player_on = false;
 CameraPlayerView g_player;
@@ -68,7 +85,6 @@ const RomdataBuild& romdata_build() {
     g_build.cammod_size = kCameraModes * sizeof(CameraMode);
     return g_build;
 }
-const CameraFixedData* camera_fixed_data() { return g_fixed_present ? &g_fixed : nullptr; }
 CameraStageView camera_stage_view() { return g_stage; }
 bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
     if (!g_player_on) return false;
@@ -80,8 +96,12 @@ void* game_player_actor(int slot) { return slot == 0 ? g_owner : nullptr; }
 namespace cam_test {
 
 CameraMode* modes() { return g_modes; }
-CameraFixedData& fixed() { return g_fixed; }
-bool& fixed_present() { return g_fixed_present; }
+CameraTables& game_tables() { return g_tables; }
+void pivot_rows(u32 rows) {
+    g_pivot_rows = rows < 8 ? rows : 8;
+    bind_tables();
+}
+void game_tables_unbind() { camera_data().clear(); }
 CameraMode* kept_mode() { return g_kept; }
 CameraStageView& stage() { return g_stage; }
 bool& player_view_on() { return g_player_on; }
@@ -173,12 +193,13 @@ void reset() {
     std::memset(g_modes, 0, sizeof(CameraMode) * kCameraModes);
     std::memset(g_kept, 0, sizeof *g_kept);
     std::memset(static_cast<void*>(g_owner), 0, sizeof(dActor_c));
-    g_fixed = {};
-    g_fixed.keptMode = g_kept;
-    g_fixed.up[0] = Vec3{0, kUnit, 0};
-    g_fixed.up[1] = Vec3{0, 0, -kUnit};
-    g_fixed.projectionScale = kUnit;
-    g_fixed_present = true;
+    g_tables = {};
+    g_tables.up[0] = Vec3{0, kUnit, 0};
+    g_tables.up[1] = Vec3{0, 0, -kUnit};
+    g_tables.projectionScale = kUnit;
+    g_pivot_rows = 1;
+    camera_data().clear();
+    bind_tables();
     g_stage = {};
     g_player_on = false;
     g_player = {};

@@ -21,9 +21,24 @@ constexpr fx32 kUnit = 4096;
 
 // The 33 mode records (low memory), zero but for what a test writes.
 CameraMode* modes();
-// The fixed data the camera reads; `present` false makes camera_fixed_data null.
-CameraFixedData& fixed();
-bool& fixed_present();
+// The game data's camera tables, bound under their keys "camera.*" (the kept
+// mode record is kept_mode()): reset() binds them with the plain up vector,
+// the second one (0, 0, -1.0), a projection scale of 1.0 and zeros elsewhere.
+struct CameraTables {
+    Vec3 views[4];  // behind, front, look-at-exit, pivot-behind
+    Vec3 up[2];
+    fx32 projectionScale;
+    CameraRect pauseRect[2];
+    s32 turnTable[2][2];
+    s32 pivots[8][3];
+    Vec3 scriptWork[2];
+    Vec3 offsets[3];  // lead, placement eye, follow eye
+};
+CameraTables& game_tables();
+// The pivot table holds its first `rows` rows (8 at most; 1 after reset()).
+void pivot_rows(u32 rows);
+// No camera key bound: the camera runs without the game's data.
+void game_tables_unbind();
 CameraMode* kept_mode();
 CameraStageView& stage();
 // With `on`, the followed actor is a player and reads as `view`.

@@ -64,7 +64,7 @@ TEST_F(LevelHud, TheStarCountersOffScreenEdgeFollowsTheStarCountAndSlidesInToIts
         EXPECT_EQ(hud_words().slideState, 6) << c.stars;
         // Entry mode 1: the stars slide in from their edge.
         set_save_bit(true);
-        hud_world().entryMode = 1;
+        game_level_words().current_reason = 1;  // the entry mode
         Hud::InitResources(&hud);
         EXPECT_EQ(hud.starsX, c.edge) << c.stars << " stars, entry mode 1";
         s16 before_last = 0;
@@ -75,7 +75,7 @@ TEST_F(LevelHud, TheStarCountersOffScreenEdgeFollowsTheStarCountAndSlidesInToIts
         EXPECT_EQ(hud_words().slideState, 4) << c.stars;
         EXPECT_EQ(hud.starsX, 240) << c.stars;
         EXPECT_EQ(before_last, c.last_step) << c.stars;
-        hud_world().entryMode = 0;
+        game_level_words().current_reason = 0;
     }
 }
 

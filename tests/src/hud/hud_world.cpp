@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qvo/backup/backup_services.h"
+#include "src/game_services.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -16,6 +17,7 @@ void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &
 HudWorld& hud_world() { return g_world; }
 void hud_world_reset() {
     g_world = HudWorld{};
+    game_level_words().current_reason = 0;  // the entry mode
     static TestGameData* sprites = [] {
         auto* data = new TestGameData;
         bind_hud_sprites(*data);
@@ -87,7 +89,6 @@ void set_save_bit(bool on) {
 HudView hud_view() { return g_world.view; }
 u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_world.input[player] : nullptr; }
 const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_world.touch[player] : nullptr; }
-u8 game_entry_mode() { return g_world.entryMode; }
 MinimapRecordBytes minimap_record_bytes() {
     return {g_world.record.empty() ? nullptr : g_world.record.data(), static_cast<u32>(g_world.record.size())};
 }

@@ -15,7 +15,6 @@ struct HudWorld {
     HudView view{};
     u8 input[4][24]{};
     u8 touch[4][4]{};
-    u8 entryMode = 0;
     std::vector<u8> record;
     MapObject followed{};
     bool hasFollowed = false;

@@ -25,6 +25,7 @@
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
 #include "tests/src/hud/hud_world.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -34,7 +35,17 @@ constexpr u16 kColours[7] = {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FE0, 0x03FF, 0x7
 constexpr fx32 kFrameUnit = 4096;
 
 alignas(16) u8 g_frame_map_block[sizeof(MinimapProcess)];
-const u8 g_courses[8] = {0, 1, 5, 5, 5, 5, 5, 5};
+// The course table, bound for the whole program: levels 0..7 are courses 0, 1
+// and 5, the others none.
+const bool g_courses_bound = [] {
+    static u8 courses[52];
+    std::memset(courses, 0xFF, sizeof courses);
+    const u8 first[8] = {0, 1, 5, 5, 5, 5, 5, 5};
+    std::memcpy(courses, first, sizeof first);
+    static TestGameData data;
+    data.bind("level.courses", courses);
+    return true;
+}();
 
 // Memory written through the register layer, as the 2D engines' tests do.
 void w8(u32 a, u8 v) { io_write(a, v, 1); }
@@ -60,8 +71,6 @@ void synthetic_map() {
 }
 
 }  // namespace
-
-GameByteTable game_level_course_table() { return {g_courses, sizeof g_courses}; }
 
 TEST(MinimapFrame, TheComposedSubScreenMatchesTheReferenceFrame) {
     ASSERT_TRUE(io_init());

@@ -91,10 +91,11 @@ u8* header_of(const u8* main_list, const u8* areas, u8 area_count) {
 
 }  // namespace
 
-const u16* level_object_id_table(u32* count) {
-    *count = 8;
-    return g_object_ids;
-}
+// The object-id table, bound under its key as a cartridge binds it.
+const struct ObjectIds {
+    TestGameData data;
+    ObjectIds() { data.bind("level.object_ids", g_object_ids); }
+} g_object_id_data;
 void game_player_actor_set(int seat, void* player) { g_seats.push_back({seat, player}); }
 
 struct LevelObjects : ::testing::Test {
@@ -169,6 +170,30 @@ TEST_F(LevelObjects, TheEntranceLoaderSpawnsTheSeatsAndTheCamera) {
     ASSERT_EQ(g_seats.size(), 1u);
     EXPECT_NE(g_seats[0].second, nullptr);
     EXPECT_NE(level_camera(), nullptr);
+}
+
+// A kind-9 record spawns the profile of its 5-bit kind (word b's low bits) with
+// the kind's flag byte over word a; without the game's kind tables none spawns.
+TEST_F(LevelObjects, KindNineSpawnsTakeTheProfileAndFlagByteOfTheirKind) {
+    u16 profiles[32] = {};
+    u8 flags[32] = {};
+    profiles[3] = 104, flags[3] = 0x12;
+    profiles[31] = 105, flags[31] = 0x7F;
+    u8* records = Builder()
+                      .u16v(1).u16v(2).u16v(3).u16v(0x4000).u16v(0x3A56).u16v(0x0023)
+                      .u16v(4).u16v(5).u16v(6).u16v(0).u16v(0x0001).u16v(0xFFFF)
+                      .place();
+    const ObjectTableEntry entry{9, 2, 0, addr(records)};
+    LoadKindSpawns(&entry, -1, 0);
+    EXPECT_TRUE(spawned().empty()) << "no kind tables: nothing spawns";
+    TestGameData data;
+    data.bind("level.kind_profiles", profiles).bind("level.kind_flags", flags);
+    LoadKindSpawns(&entry, -1, 0);
+    const std::vector<Spawned> want = {
+        {104, 0x123A56, 1 << 12, 2 << 12, 3 << 12, 0xA, 0x4000, 3, -1, 0xFFFF},
+        {105, 0x7F0001, 4 << 12, 5 << 12, 6 << 12, 0, 0, 0, -1, 0xFFFF},
+    };
+    EXPECT_EQ(std::vector<Spawned>(spawned().begin(), spawned().end()), want);
 }
 
 TEST_F(LevelObjects, HeightMarksStayHighestFirstWithEqualHeightsInArrivalOrder) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hal/level/level_services.h"
+#include "src/actors/common/power_star.h"
 #include "src/game_services.h"
 #include "render/twod/twod_services.h"
 #include "src/message/text_box.h"
@@ -90,7 +91,7 @@ TEST_F(StarSaveDialog, TheCoinRecordOnlyGrows) {
 }
 
 TEST_F(StarSaveDialog, ANewStarPlaysTheJingleAndTheEndStopsIt) {
-    world().star_new = true;
+    star_collect_words().newStar = 1;  // the star collected last was new
     star_save_open(2, 3);
     star_save_until(3);
     ASSERT_GE(rec().fades.size(), 1u);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hal/level/level_services.h"
+#include "src/actors/common/power_star.h"
 #include "src/game_services.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/threads/boot2_thread.h"
@@ -23,6 +24,7 @@
 #include "platform/low_arena.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/text_data.h"
+#include "tests/support/game_data_fixture.h"
 
 using namespace pausetest;
 
@@ -67,6 +69,7 @@ void reset_world(int level) {
     w = World{};
     bind_pause_tables();
     rec() = Record{};
+    star_collect_words().newStar = 0;
     for (int l = 0; l < 4; ++l) {
         w.chars[l].assign(0x10000, 0);
         w.screens[l].assign(2048, 0);
@@ -86,6 +89,8 @@ void reset_world(int level) {
     w.course_table.assign(52, 0xFF);
     for (int l : {1, 2, 4, 5, 50}) w.course_table[l] = 29;
     for (int c = 0; c < 30; ++c) w.course_table[10 + c] = static_cast<u8>(c);
+    static TestGameData data;
+    data.bind("level.courses", w.course_table.data(), w.course_table.size());
     for (int c = 0; c < 16; ++c) w.course_names[c] = static_cast<u16>(406 + c);
     for (int i = 0; i < kStopListGroups; ++i) w.stop_list[i] = static_cast<u8>(2 + i);
     stage_pause_state() = 0;
@@ -170,7 +175,6 @@ void Player_SetControlMode(u32 mode) {
 }
 u8 GetLanguage() { return world().language; }
 void SaveGame() { ++rec().saves; }
-bool level_star_was_new() { return world().star_new; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 s32 AddLives(s32 n) { return rec().lives += n; }
 void UpdateBottomScreenMode() { ++rec().bottom_mode; }
@@ -294,10 +298,6 @@ const u8* cartridge_file_bytes(u32 id, u32* size) {
     }
     if (size) *size = static_cast<u32>(it->second.size());
     return it->second.data();
-}
-GameByteTable game_level_course_table() {
-    const World& w = world();
-    return {w.course_table.data(), static_cast<u32>(w.course_table.size())};
 }
 
 namespace TextBox {

@@ -16,6 +16,7 @@
 
 #include "hosting/types.h"
 #include "src/pause/pause.h"
+#include "src/actors/common/star_services.h"
 #include "src/pause/pause_services.h"
 
 namespace pausetest {
@@ -64,7 +65,6 @@ struct World {
     s16 health = 0x880;
     u8 control_mode = 0;
     u8 language = 1;
-    bool star_new = false;
     bool backlight_on = true;
     u8 masks[2] = {0, 0};
     u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)

@@ -81,6 +81,7 @@ protected:
         std::memset(g_courses, 0xFF, sizeof g_courses);
         for (int l : {1, 2, 4, 5, 50}) g_courses[l] = 29;
         for (int c = 0; c < 30; ++c) g_courses[10 + c] = static_cast<u8>(c);
+        data_.bind("level.courses", g_courses);
         g_input = {};
         g_masks[0] = g_masks[1] = 0;
         pause_words() = PauseWords{};
@@ -118,7 +119,6 @@ TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), static_c
 TextMemory text_layer_screen(int layer) { return {g_screens[layer].data(), static_cast<u32>(g_screens[layer].size())}; }
 const u8* text_font(int) { return g_font.data(); }
 MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
-GameByteTable game_level_course_table() { return {g_courses, 52}; }
 
 namespace {
 

@@ -17,18 +17,12 @@
 // ---- The game data and model services, recorded ----
 
 namespace {
-int g_star_setting = 5;
-bool g_have_record;
-u32 g_record_flags;
-u8 g_sub_room;
+u32 g_record_flags;  // the global animation record's first word
 std::vector<std::string> g_draws;
 Matrix4x3 g_drawn;
 u8 g_drawn_alpha;
 }  // namespace
 
-int game_star_camera_setting() { return g_star_setting; }
-const u32* game_global_anim_record_flags() { return g_have_record ? &g_record_flags : nullptr; }
-u8 game_sub_room_byte() { return g_sub_room; }
 void model_cull_mirrored(Model*, bool mirrored) { g_draws.push_back(mirrored ? "cull mirrored" : "cull plain"); }
 void model_render_alpha(Model* model, const fx32*, u8 alpha) {
     g_draws.push_back("draw");
@@ -38,12 +32,19 @@ void model_render_alpha(Model* model, const fx32*, u8 alpha) {
 
 namespace {
 
-// The game data's table of cutscene scripts: six holes (no script starts, and
-// each start that looked says which index it took).
+// No script starts, and each start that looked says which index it took.
 TEST(StartCutscene, AnIndexOrTheStarsSettingAndNothingWhileAScriptRuns) {
+    // The game data's table of cutscene scripts: six holes. Level 1 is course
+    // 0, whose star camera word gives star 2 setting 5.
     static const u32 holes[6] = {};
+    u8 courses[52];
+    std::memset(courses, 0xFF, sizeof courses);
+    courses[1] = 0;
+    u32 words[30] = {0x00000500};
     TestGameData data;
-    data.bind("cutscene.scripts", holes);
+    data.bind("cutscene.scripts", holes).bind("level.courses", courses).bind("level.star_camera_words", words);
+    pending_level().currentLevel = 1;
+    pending_level().currentStart = 2;
     testing::internal::CaptureStderr();
     StartCutsceneByIndex(3);
     StartCutsceneByIndex(-1);
@@ -85,9 +86,9 @@ TEST(RenderMirrored, OnlyInTheMirrorRoomsWithItsPlane) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pending_level().currentLevel = c.level;
-        g_have_record = c.record;
         g_record_flags = c.flags;
-        g_sub_room = c.room;
+        mirror_words().animRecord = c.record ? &g_record_flags : nullptr;
+        mirror_words().subRoom = c.room;
         g_draws.clear();
         Matrix4x3 m{};
         m.m[0][0] = 4096, m.m[0][1] = 7, m.m[1][1] = 4096, m.m[2][2] = 4096;

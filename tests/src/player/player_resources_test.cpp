@@ -49,7 +49,7 @@ int g_used;
 SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
 bool g_have_tables = true;
 u32 g_entry_kinds = 0;
-u8 g_course_of_level[64];
+u8 g_course_of_level[52];  // bound under the course table's key
 // The key entrance's words and the key variants' model tables.
 u8 g_entry_reason = 0;
 s8 g_level_left = -1;
@@ -59,7 +59,6 @@ KeyVariantModelTables g_key_tables{};
 PlayerFileTables* player_file_tables() { return g_have_tables ? &g_tables : nullptr; }
 SharedFilePtr* player_anim_file(u32 entry) { return entry < 4 ? &g_anim_rows[entry] : nullptr; }
 u32 player_entry_kind_count() { return g_entry_kinds; }
-GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
 u8 game_entry_reason() { return g_entry_reason; }
 s8 game_level_left() { return g_level_left; }
 
@@ -169,6 +168,7 @@ protected:
         game_mode_set(0);
         pending_level().currentLevel = 1;
         std::memset(g_course_of_level, 0, sizeof g_course_of_level);
+        courses_.bind("level.courses", g_course_of_level);
         g_entry_kinds = 0;
         *game_queued_swap() = -1;
         g_entry_reason = 0;
@@ -179,6 +179,7 @@ protected:
         p->param = word;
         return p;
     }
+    TestGameData courses_;
 };
 TempDir* Resources::root = nullptr;
 FixtureCart* Resources::cart = nullptr;

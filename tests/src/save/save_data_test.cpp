@@ -9,18 +9,22 @@
 
 #include "qvo/backup/backup_services.h"
 #include "src/framework/fx_math.h"
+#include "src/framework/scene.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 // Level id -> course: level 0 has none, levels 1..3 are courses 0, 14, 15,
-// level 4 is course 29.
-const u8 kCourses[] = {0xFF, 0, 14, 15, 29};
-const u8 kParts[] = {0, 1, 0x80, 2, 3};
+// level 4 is course 29, the others none; the parts of levels 0..4; course 0's
+// star camera word.
+u8 g_courses[52];
+u8 g_parts[52];
+u32 g_star_camera_words[30];
 u8 g_areas[3 * 12];
-int g_level = 1;
-int g_act = 0;
+void set_level(int level) { pending_level().currentLevel = s8(level); }
+void set_act(int act) { pending_level().currentStart = u8(act); }
 bool g_modes_ok = true;
 u32 g_flags = 0;
 bool g_audit = false;
@@ -36,12 +40,7 @@ SaveFileRecord& record() { return *reinterpret_cast<SaveFileRecord*>(data_0209ca
 
 }  // namespace
 
-GameByteTable game_level_course_table() { return {kCourses, sizeof kCourses}; }
-GameByteTable game_level_part_table() { return {kParts, sizeof kParts}; }
 GameByteTable game_area_table() { return {g_areas, 3}; }
-u32 game_star_camera_word() { return 0x87654321; }
-s8 game_current_level() { return g_level; }
-int game_current_act() { return g_act; }
 u32 game_global_flag_word() { return g_flags; }
 bool CheckCharAndModeBytes() { return g_modes_ok; }
 bool narrowret_armed() { return g_audit; }
@@ -55,8 +54,16 @@ class SaveDataTest : public testing::Test {
 protected:
     void SetUp() override {
         SaveData::Reset(&record());
-        g_level = 1;
-        g_act = 0;
+        const u8 courses[] = {0xFF, 0, 14, 15, 29}, parts[] = {0, 1, 0x80, 2, 3};
+        std::memset(g_courses, 0xFF, sizeof g_courses);
+        std::memset(g_parts, 0, sizeof g_parts);
+        std::memcpy(g_courses, courses, sizeof courses);
+        std::memcpy(g_parts, parts, sizeof parts);
+        g_star_camera_words[0] = 0x87654321;
+        data_.bind("level.courses", g_courses).bind("level.parts", g_parts);
+        data_.bind("level.star_camera_words", g_star_camera_words);
+        set_level(1);
+        set_act(0);
         g_modes_ok = true;
         g_flags = 0;
         g_audit = false;
@@ -64,6 +71,7 @@ protected:
         std::memset(g_areas, 0, sizeof g_areas);
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 2);
     }
+    TestGameData data_;
 };
 
 TEST_F(SaveDataTest, AFreshRecordHasOnlyUnlockBitThreeAndCharacterThree) {
@@ -162,7 +170,8 @@ TEST_F(SaveDataTest, ByteResultsAreToldToTheAuditUnderTheirNames) {
 TEST_F(SaveDataTest, LevelTablesAndTheStarCameraWord) {
     EXPECT_EQ(GetCourseOfLevel(0), -1);
     EXPECT_EQ(GetCourseOfLevel(4), 29);
-    EXPECT_EQ(GetCourseOfLevel(5), -1);  // past the table
+    EXPECT_EQ(GetCourseOfLevel(5), -1);
+    EXPECT_EQ(GetCourseOfLevel(52), -1);  // past the table
     EXPECT_EQ(GetLevelPart(2), -128);
     EXPECT_EQ(GetLevelPart(3), 2);
     g_areas[2 * 12 + 4] = 1;
@@ -171,6 +180,14 @@ TEST_F(SaveDataTest, LevelTablesAndTheStarCameraWord) {
     EXPECT_EQ(IsAreaShowing(3), 0);  // past the table
     const u8 settings[] = {1, 2, 3, 4, 5, 6, 7, 8, 1};  // n = 8 wraps to setting 0
     for (int n = 0; n < 9; ++n) EXPECT_EQ(GetStarCameraSetting(n), settings[n]) << n;
+    // The word is the current course's: level 2 is course 14; level 0 has no
+    // course, and so no word.
+    g_star_camera_words[14] = 0x000000A9;
+    set_level(2);
+    EXPECT_EQ(GetStarCameraSetting(0), 9);
+    EXPECT_EQ(GetStarCameraSetting(1), 10);
+    set_level(0);
+    EXPECT_EQ(GetStarCameraSetting(0), 0);
 }
 
 TEST_F(SaveDataTest, CharacterAndGlobalBits) {
@@ -189,15 +206,15 @@ TEST_F(SaveDataTest, CharacterAndGlobalBits) {
 
 TEST_F(SaveDataTest, StarSlotsTakeFirstFreeEntryAndMarkCollectedStars) {
     static int owners[13];
-    g_act = 2;
-    g_level = 1;  // course 0: only the act's star is taken with kind 2
+    set_act(2);
+    set_level(1);  // course 0: only the act's star is taken with kind 2
     EXPECT_EQ(SlotTable12::Take(&owners[0], 1, 2), -1);
     EXPECT_EQ(SlotTable12::Take(&owners[0], 2, 2), 0);
     EXPECT_EQ(game_star_slots()[0].kind, 2);
     SaveData::SetStarCollectedHere(2);
     EXPECT_EQ(SlotTable12::Take(&owners[1], 2, 2), 1);
     EXPECT_EQ(game_star_slots()[1].kind, 3);
-    g_level = 3;  // course 15: any star
+    set_level(3);  // course 15: any star
     EXPECT_EQ(SlotTable12::Take(&owners[2], 6, 2), 2);
     for (int i = 3; i < 12; ++i) EXPECT_EQ(SlotTable12::Take(&owners[i], 0, 5), i);
     EXPECT_EQ(SlotTable12::Take(&owners[12], 0, 5), -1);

@@ -21,6 +21,7 @@
 #include "src/twod/vram_banks.h"
 #include "tests/src/scenes/scene_doubles.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -41,10 +42,6 @@ u8 g_masks[2];
 u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 
-bool window_graphics_source(WindowGraphicsSource* out) {
-    *out = {kWindowCharacters, sizeof kWindowCharacters, kWindowPalette, sizeof kWindowPalette};
-    return true;
-}
 
 bool gameover_scene_data(GameOverData* out) {
     *out = {kLetterStart, kTarget, kRows, kSprites};
@@ -65,6 +62,8 @@ struct OverRun {
 // The scene from its set-up to its open menu.
 void open_menu(OverRun& r, Checks& c) {
     io_init();
+    static TestGameData data;
+    data.bind("window.characters", kWindowCharacters).bind("window.palette", kWindowPalette);
     std::memset(static_cast<void*>(&r.scene), 0, sizeof r.scene);
     GX::Enable3D();  // the level before left the 3D engines on
     // The set-up's file requests carry records on the game thread's stack,

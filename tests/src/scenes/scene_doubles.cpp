@@ -4,12 +4,17 @@
 #include "src/message/text_services.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace scene_doubles {
 u8 touch[4];
 u16 advance_keys;
 std::vector<u32> sounds;
-std::vector<s8> courses;
+s8 courses[52];
+void bind_courses() {
+    static TestGameData data;
+    data.bind("level.courses", courses);
+}
 }  // namespace scene_doubles
 
 namespace sd = scene_doubles;
@@ -17,6 +22,3 @@ namespace sd = scene_doubles;
 const u8* hud_touch_record(int player) { return player == 0 ? sd::touch : nullptr; }
 TextInterface text_interface() { return {0, 0, 0, 0, sd::advance_keys, 0}; }
 void interface_sound(u32 id) { sd::sounds.push_back(id); }
-GameByteTable game_level_course_table() {
-    return {reinterpret_cast<const u8*>(sd::courses.data()), static_cast<u32>(sd::courses.size())};
-}

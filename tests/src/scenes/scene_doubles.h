@@ -1,6 +1,6 @@
 // What the scene tests stand in for the neighbours of the scenes: the local
 // player's touch record, the message system's advance keys, the interface
-// sounds played, and the level's course table.
+// sounds played, and the level's course table (bound under its key).
 #pragma once
 
 #include <vector>
@@ -11,6 +11,8 @@ namespace scene_doubles {
 extern u8 touch[4];        // touching, new touch, x, y
 extern u16 advance_keys;   // the keys the advance test sees as newly pressed
 extern std::vector<u32> sounds;
-// Level l belongs to course courses[l] (-1 none).
-extern std::vector<s8> courses;
+// Level l belongs to course courses[l] (-1 none); bind_courses binds the
+// table under its key for the rest of the program.
+extern s8 courses[52];
+void bind_courses();
 }  // namespace scene_doubles

@@ -45,9 +45,10 @@ void keys(u16 held, u16 pressed) {
 // A level of the main course (or of the secret one) whose save holds the given star bits.
 void enter(s8 level, const std::vector<int>& star_bits) {
     io_init();
-    sd::courses.assign(16, -1);
+    std::memset(sd::courses, -1, sizeof sd::courses);
     sd::courses[kLevel] = kCourse;
     sd::courses[kSecretLevel] = kSecretCourse;
+    sd::bind_courses();
     for (int b : star_bits) SaveData::SetStarCollected(GetCourseOfLevel(level), b);
     game_level_words().current_level = level;
     std::memset(static_cast<void*>(&scene()), 0, sizeof(dScStarSel_c));

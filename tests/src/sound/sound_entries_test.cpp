@@ -19,6 +19,7 @@
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -92,9 +93,20 @@ s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u1
     entry->position[1] = nullptr;
     return Sound::StartOnHandle(&entry->handle, kind, id);
 }
-const u32* game_sound_distance_ranges() { return kRanges; }
-u16 game_sound_pan_track_mask() { return 0xFFFF; }
-u8 game_voice_base(u32 slot) { return static_cast<u8>(slot * 10); }
+// The game's distance ranges, pan track mask and voice bases (slot n: 10 n),
+// bound under their keys.
+namespace {
+const u16 kPanTracks = 0xFFFF;
+const u8 kVoiceBases[4] = {0, 10, 20, 30};
+struct SoundTables {
+    TestGameData data;
+    SoundTables() {
+        data.bind("sound.distance_ranges", kRanges)
+            .bind("sound.pan_track_mask", &kPanTracks, sizeof kPanTracks)
+            .bind("sound.voice_bases", kVoiceBases);
+    }
+} g_sound_tables;
+}  // namespace
 int GetLocalPlayerIndex() { return 1; }
 namespace {
 int g_layer_kind = 0;
@@ -192,9 +204,10 @@ TEST_F(SoundEntries, TheEntryPointsNameTheirKinds) {
     static const fx32 pos[3] = {0, 0, 0};
     Sound::PlayBank0(4, pos);
     Sound::PlayCharVoice(2, 5, pos);
+    Sound::PlayCharVoice(4, 5, pos);  // past the voice-base table: base 0
     Sound::PlayBank3(6, pos);
     Sound::PlayBank2(8);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"play 0 4", "play 1 25", "play 3 6", "start 2 8"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"play 0 4", "play 1 25", "play 1 5", "play 3 6", "start 2 8"}));
     // A category-3 sound starts on the shared effect handle, with the bank.
     g_log.clear();
     sound_entry_state().effect.player = nullptr;

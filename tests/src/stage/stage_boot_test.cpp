@@ -11,9 +11,12 @@
 #include "hosting/seats/stage_seat.h"
 #include "hosting/seats/stage_services.h"
 #include "qvo/io/io.h"
+#include "src/player/player.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "src/stage/stage_boot_steps.h"
 #include "tests/src/stage/stage_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -146,6 +149,69 @@ TEST_F(StageBoot, TheBootLeavesTheLevelBytesGlobalsFogAndResetsOfTheLevel) {
             Memory::FreeToHeap(stage, heap);
         });
     }
+}
+
+// What the player's code reads of the booted level: the entry mode is the
+// reason the level was entered, the setting bit is bit 0 of the header's byte
+// 21, and the done bytes of the area table are the Stage's published areas'
+// bytes at +4 (entries 1-based, none past the level's areas).
+TEST_F(StageBoot, TheEntryModeSettingBitAndAreaDoneBytesAreTheBootedLevels) {
+    run_low([&] {
+        stage_words_reset_for_tests();
+        LevelHeader* header = write_level(1, 2, 0);
+        header->unused21 = 0x81;
+        pending(1, 1, 1, 0, 1);
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(stage->InitResources(), 1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game_entry_mode(), 1);
+        EXPECT_EQ(GetSettingBit0(), 1);
+        header->unused21 = 0x80;
+        EXPECT_EQ(GetSettingBit0(), 0);
+        for (StageArea& a : stage->mAreas) a.visible = 0;
+        SetRecordFlagByIndex(2);
+        EXPECT_EQ(stage->mAreas[1].visible, 1);
+        ClearRecordFlagByIndex(2);
+        EXPECT_EQ(stage->mAreas[1].visible, 0);
+        SetRecordFlagByIndex(1);
+        EXPECT_EQ(stage->mAreas[0].visible, 1);
+        SetRecordFlagByIndex(0);
+        SetRecordFlagByIndex(3);  // past the level's two areas
+        EXPECT_EQ(stage->mAreas[2].visible, 0);
+        stage->CleanupResources();
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+}  // namespace
+
+// (Declared in hosting/framework/framework_services.h, whose heap seat names
+// clash with this program's.)
+u32* level_part_flag_words();
+
+namespace {
+
+// The current level part's flag words are its 16 words of the defeated-object
+// table, by the level part of the current level; none for a level of no part.
+TEST(LevelPartFlagWords, ThePartOfTheCurrentLevelPicksItsWords) {
+    u8 parts[52] = {};
+    parts[3] = 2;
+    parts[4] = 0x80;
+    parts[5] = 3;
+    TestGameData data;
+    data.bind("level.parts", parts);
+    const struct {
+        s8 level;
+        int words;  // the first word's index in the table, -1: none
+    } cases[] = {{0, 0}, {3, 32}, {4, -1}, {5, -1}, {-1, 0}};  // level -1: GetLevelPart answers 0
+    for (const auto& c : cases) {
+        pending_level().currentLevel = c.level;
+        EXPECT_EQ(level_part_flag_words(), c.words < 0 ? nullptr : defeated_object_table() + c.words) << int(c.level);
+    }
+    pending_level().currentLevel = 0;
 }
 
 TEST_F(StageBoot, TheFogListSetsAtMostItsTwoRecords) {

@@ -21,8 +21,20 @@ Tables& tables() {
         }
         made.skyboxes[0] = 0;
         made.skyboxes[1] = kSkyModel;
+        // Every level is a course of its own.
+        for (int l = 0; l < kStageLevels; ++l) made.courses[l] = static_cast<s8>(l);
         return made;
     }();
+    // Bound under their keys as a cartridge binds them.
+    static TestGameData data;
+    static const bool bound = (data.bind("level.headers", t.headers)
+                                   .bind("level.sequences", t.sequences)
+                                   .bind("level.banks", t.banks)
+                                   .bind("level.music", t.music)
+                                   .bind("level.courses", t.courses)
+                                   .bind("level.skybox_files", t.skyboxes),
+                               true);
+    (void)bound;
     return t;
 }
 
@@ -105,18 +117,3 @@ Stage* StageTest::build() {
 
 // ---- The tests' game data ----
 
-u32* game_level_header_table() { return stagetest::tables().headers; }
-const s16* game_level_sequence_table() { return stagetest::tables().sequences; }
-const s16* game_level_bank_table() { return stagetest::tables().banks; }
-const s16* game_level_music_table() { return stagetest::tables().music; }
-// Every level is a course of its own.
-GameByteTable game_level_course_table() {
-    static const u8 courses[kStageLevels] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-                                             18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35,
-                                             36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
-    return {courses, kStageLevels};
-}
-const u16* game_skybox_file_table(u32* count) {
-    *count = 2;
-    return stagetest::tables().skyboxes;
-}

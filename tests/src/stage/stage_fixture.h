@@ -2,8 +2,8 @@
 // synthetic two-area model: bone 0 draws the left square, bone 1 the right),
 // a skybox and a collision file; a heap that is the game heap; a level's data
 // in a block of its own that the game-data span covers; and synthetic game
-// tables (level headers, sequences, banks, music, skybox files) that the
-// tests' own definitions of the table stand-ins hand out.
+// tables (level headers, sequences, banks, music, skybox files, courses)
+// bound under their keys.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,14 +37,16 @@ namespace stagetest {
 inline constexpr u16 kLevelModel = 1, kSkyModel = 2, kLevelKcl = 3;
 inline constexpr u32 kLevelDataBytes = 4096;
 
-// The synthetic game tables: sequence 100 + level, bank 200 + level, music
-// 300 + level; skybox 1 is the fixture's sky model (two entries).
+// The synthetic game tables, bound under their keys: sequence 100 + level,
+// bank 200 + level, music 300 + level, every level a course of its own;
+// skybox 1 is the fixture's sky model (two entries).
 struct Tables {
     u32 headers[kStageLevels];
     s16 sequences[kStageLevels];
     s16 banks[kStageLevels];
     s16 music[kStageLevels];
     u16 skyboxes[2];
+    s8 courses[kStageLevels];
 };
 Tables& tables();
 

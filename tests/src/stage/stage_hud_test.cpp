@@ -18,10 +18,11 @@
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/game_data_fixture.h"
 
 // The sprites the draw adds (a stand-in until the 2D side's sprites are built),
-// the image's sprite definitions (one word per sprite, its kind and index) and
-// the player the cap icons look at, as the cases set them.
+// the game data's digit sprites (one entry each, its first word 300 + the
+// digit) and the player the cap icons look at, as the cases set them.
 namespace {
 struct Added {
     s32 list;
@@ -29,7 +30,15 @@ struct Added {
     s32 x, y;
 };
 std::vector<Added> g_added;
-u32 g_defs[7][16];
+constexpr u32 kDigit = 300;
+struct DigitSprites {
+    u32 entries[10][2];
+    TestGameData data;
+    DigitSprites() {
+        for (u32 d = 0; d < 10; ++d) entries[d][0] = kDigit + d, entries[d][1] = 0xFFFF0000;
+        data.bind("stage.sprites.digits", entries);
+    }
+} g_digit_sprites;
 void* g_player = nullptr;
 bool g_gate = false;
 bool g_changing = false;
@@ -41,19 +50,11 @@ s32 AddObj(s32 list, const void* def, s32 x, s32 y, s32, s32, const s16*) {
 }
 void DrawSpriteAt(const void* def, s32 x, s32 y) { g_added.push_back({0, *static_cast<const u32*>(def), x, y}); }
 }  // namespace OAM
-const void* game_stage_sprite(StageSprite which, u32 index) {
-    const int k = static_cast<int>(which);
-    if (index >= 16) return nullptr;
-    g_defs[k][index] = static_cast<u32>(k * 100 + static_cast<int>(index));
-    return &g_defs[k][index];
-}
 void* game_player_actor(int slot) { return slot == 0 ? g_player : nullptr; }
 bool player_level_mode_gate(const Player*) { return g_gate; }
 bool player_is_changing_character(const Player*) { return g_changing; }
 
 namespace {
-
-constexpr u32 kDigit = static_cast<u32>(StageSprite::Digit) * 100;
 
 TEST(StageDraw, ANumberIsUpToThreeDigitsNinePixelsApartWithoutItsLeadingZeros) {
     const struct {

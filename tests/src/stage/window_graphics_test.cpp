@@ -12,10 +12,10 @@
 #include "src/stage/window_graphics.h"
 #include "src/twod/twod_game.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
-bool g_have_data = false;
 std::vector<u8> g_characters(kWindowCharacterBytes), g_palette(kWindowPaletteBytes);
 
 u8* console(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
@@ -30,8 +30,13 @@ protected:
         for (u32 i = 0; i < kWindowCharacterBytes; ++i) g_characters[i] = static_cast<u8>(i * 7 + 1);
         for (u32 i = 0; i < kWindowPaletteBytes; ++i) g_palette[i] = static_cast<u8>(0x80 + i);
         std::memset(console(0x05000000), 0xEE, 1024);
-        g_have_data = true;
+        bind(kWindowCharacterBytes, kWindowPaletteBytes);
     }
+    // The game data's window graphics: the first bytes of each.
+    void bind(u32 characters, u32 palette) {
+        data_.bind("window.characters", g_characters.data(), characters).bind("window.palette", g_palette.data(), palette);
+    }
+    TestGameData data_;
 };
 
 TEST_F(WindowGraphics, TheCharactersGoToTheEnginesCharacterBlockAndThePaletteToByte416) {
@@ -53,8 +58,9 @@ TEST_F(WindowGraphics, TheCharactersGoToTheEnginesCharacterBlockAndThePaletteToB
     }
 }
 
-// No data, or data shorter than either copy, writes nothing and leaves the
-// flag down; each row in a process of its own, so no earlier load raised it.
+// No data, or data shorter than either copy (a binding the game data refuses),
+// writes nothing and leaves the flag down; each row in a process of its own,
+// so no earlier load raised it.
 TEST_F(WindowGraphics, WithoutWholeDataNothingIsWrittenAndTheFlagStaysDown) {
     const struct {
         bool have;
@@ -64,9 +70,8 @@ TEST_F(WindowGraphics, WithoutWholeDataNothingIsWrittenAndTheFlagStaysDown) {
                  {true, kWindowCharacterBytes, kWindowPaletteBytes - 1},
                  {true, 0, 0}};
     for (const auto& row : kRows) {
-        g_have_data = row.have;
-        g_characters.resize(row.characters);
-        g_palette.resize(row.palette);
+        data_.clear();
+        if (row.have) bind(row.characters, row.palette);
         EXPECT_IN_FRESH_PROCESS([](Checks& c) {
             io_write(0x04000000, io_read(0x04000000, 4) & ~(7u << 24), 4);
             std::memset(console(0x06000000), 0xEE, 64);
@@ -80,9 +85,3 @@ TEST_F(WindowGraphics, WithoutWholeDataNothingIsWrittenAndTheFlagStaysDown) {
 
 }  // namespace
 
-bool window_graphics_source(WindowGraphicsSource* out) {
-    if (!g_have_data) return false;
-    *out = {g_characters.data(), static_cast<u32>(g_characters.size()), g_palette.data(),
-            static_cast<u32>(g_palette.size())};
-    return true;
-}

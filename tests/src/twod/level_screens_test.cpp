@@ -12,13 +12,24 @@
 #include "src/save/save_data_services.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
 u8 g_language = 1, g_game_mode = 0, g_pause = 0, g_state = 0;
 bool g_event = false, g_second = false;
-const u8 kCourses[4] = {3, 29, 7, 29};
+// The course table, bound for the whole program: levels 0..3 are courses 3,
+// 29, 7 and 29, the others none.
+const bool g_courses_bound = [] {
+    static u8 courses[52];
+    std::memset(courses, 0xFF, sizeof courses);
+    const u8 first[4] = {3, 29, 7, 29};
+    std::memcpy(courses, first, sizeof first);
+    static TestGameData data;
+    data.bind("level.courses", courses);
+    return true;
+}();
 
 std::string hex(u32 v) {
     char b[16];
@@ -44,7 +55,6 @@ bool event_data_active() { return g_event; }
 bool level_screens_alt_second_flag() { return g_second; }
 u8& level_2d_state_byte() { return g_state; }
 void level_cached_bg_offset_clear() { g_calls.push_back("offset-cache"); }
-GameByteTable game_level_course_table() { return {kCourses, 4}; }
 
 namespace {
 

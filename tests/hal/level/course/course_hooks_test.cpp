@@ -27,6 +27,7 @@
 #include "src/stage/stage_words.h"
 #include "src/versus/vs_tag.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 struct SoundCalls {
@@ -38,8 +39,13 @@ struct SoundCalls {
     std::vector<int> wipes;
 };
 SoundCalls g_sound;
-s8 g_base_song = -1;
-u8 g_course_of_level[64];
+// The game data's course of each level and sound row of each level (byte 2
+// the layer-1 track: every level's the base song).
+u8 g_course_of_level[52];
+u8 g_sound_rows[52][3];
+void set_base_song(s8 song) {
+    for (auto& row : g_sound_rows) row[2] = u8(song);
+}
 }  // namespace
 
 // The wrapped entries (their mangled names with the linker's prefix).
@@ -53,8 +59,6 @@ extern "C" void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id) { g_sound.
 extern "C" void __wrap__Z15snd_frame_drainv() { ++g_sound.drains; }
 extern "C" void __wrap__Z23InstallStageWipeAtStarti(int n) { g_sound.wipes.push_back(n); }
 
-CourseSoundRow course_sound_row(int) { return {0, g_base_song}; }
-GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
 // Two connected castle rooms, 4 and 5.
 bool level_is_castle_room(int level) { return level == 4 || level == 5; }
 
@@ -78,11 +82,14 @@ protected:
         scene_reset_for_tests();
         ClearEventBit(29);
         ClearEventBit(30);
-        for (int i = 0; i < 64; ++i) g_course_of_level[i] = u8(i < 30 ? i : 0);
+        for (int i = 0; i < 52; ++i) g_course_of_level[i] = u8(i < 30 ? i : 0);
+        set_base_song(-1);
+        data_.bind("level.courses", g_course_of_level).bind("level.sound_rows", g_sound_rows);
         game_level_words().current_level = 6;
         game_level_words().versus_mode = 0;
         stage_words().pauseState = 0;
     }
+    TestGameData data_;
 };
 
 TEST_F(Course, AStarIsCollectedOncePerLevelVisit) {
@@ -129,7 +136,7 @@ TEST_F(Course, TheMusicAfterARestore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_sound = {};
-        g_base_song = c.base;
+        set_base_song(c.base);
         sound_entry_state().music_.levelMusicId = c.snapshot_song;
         stage_words().pauseState = c.pause;
         StderrCapture err;
@@ -179,6 +186,30 @@ TEST_F(Course, TheDeathExitAndTheRespawn) {
     EXPECT_EQ(TestGlobalFlagBit(29), 0u);
     EXPECT_NE(err.text().find("[respawn] health restored to 8, health meter released\n"), std::string::npos);
     EXPECT_EQ(course_local_hp(), 8);
+}
+
+// A level's sound row is its three bytes of the game data: byte 1 the bank,
+// byte 2 the layer-1 track; bank 0 and no track past the table or without it.
+TEST_F(Course, TheSoundRowIsTheLevelsRowOfTheGameData) {
+    g_sound_rows[6][0] = 0x77;
+    g_sound_rows[6][1] = 0x21;
+    g_sound_rows[6][2] = 9;
+    g_sound_rows[7][1] = 0x05;
+    CourseSoundRow row = course_sound_row(6);
+    EXPECT_EQ(row.bank, 0x21);
+    EXPECT_EQ(row.track, 9);
+    row = course_sound_row(7);
+    EXPECT_EQ(row.bank, 0x05);
+    EXPECT_EQ(row.track, -1);
+    for (int level : {-1, 52}) {
+        row = course_sound_row(level);
+        EXPECT_EQ(row.bank, 0) << level;
+        EXPECT_EQ(row.track, -1) << level;
+    }
+    data_.clear();
+    row = course_sound_row(6);
+    EXPECT_EQ(row.bank, 0);
+    EXPECT_EQ(row.track, -1);
 }
 
 TEST(CourseSeat, ThePlayerGlobalsAreSeatedOncePerProcess) {
@@ -281,7 +312,7 @@ TEST_F(Course, TheLevelBeingLeftLetsTheSongCarryOnBetweenConnectedRooms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_sound = {};
-        g_base_song = 12;
+        set_base_song(12);
         LevelWords& w = game_level_words();
         w.current_level = s8(c.from);
         w.pending_level = s8(c.to);
@@ -295,5 +326,5 @@ TEST_F(Course, TheLevelBeingLeftLetsTheSongCarryOnBetweenConnectedRooms) {
         EXPECT_NE(text.find("from sublevel " + std::to_string(c.from) + "]"), std::string::npos) << text;
         EXPECT_EQ(g_sound.layer1, c.songs);
     }
-    g_base_song = -1;
+    set_base_song(-1);
 }

@@ -308,6 +308,7 @@ void World::SetUp() {
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();  // no mesh of an earlier test
     stage_words_reset_for_tests();
+    castle_courses_bind();
     made().clear();
     level_object_state().camera = nullptr;
     game_level_words().versus_mode = 0;

@@ -26,6 +26,9 @@ struct Player;
 struct SharedFilePtr;
 struct RippleParams;
 
+// Binds the castle world's course table (tests/src/actors/castle/castle_courses.cpp).
+void castle_courses_bind();
+
 namespace castle_world {
 
 inline constexpr fx32 kWhole = 4096;

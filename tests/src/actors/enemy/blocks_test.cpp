@@ -712,11 +712,9 @@ TEST_F(Tags, OneOpenedHatchOpensEveryHatchOnceItHasSlid200) {
 
 namespace {
 
-int g_act = 0;
+void set_act(int act) { pending_level().currentStart = u8(act); }
 
 }  // namespace
-
-int game_current_act() { return g_act; }
 
 namespace {
 
@@ -735,7 +733,7 @@ TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhi
         SCOPED_TRACE(std::to_string(c.level) + " y " + std::to_string(c.y) + " act " + std::to_string(c.act));
         enemy_world::on_low_stack([&] {
             pending_level().currentLevel = c.level;
-            g_act = c.act;
+            set_act(c.act);
             // Level 7 is course 3 (the course table of enemy_routines_test.cpp).
             save_record()->stars[3] = c.collected ? 2 : 0;
             dActor_c* tower = spawn(49, 0, {0, c.y, 0});
@@ -748,7 +746,7 @@ TEST_F(Tags, TheHighTowerOfLevelSevenStandsOnlyOnceStarOneIsCollectedAndNeverWhi
         });
     }
     save_record()->stars[3] = 0;
-    g_act = 0;
+    set_act(0);
 }
 
 TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {

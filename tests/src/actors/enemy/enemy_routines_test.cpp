@@ -16,21 +16,23 @@
 #include "src/save/save_data_services.h"
 #include "src/stage/stage_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
+#include "tests/support/game_data_fixture.h"
 
-// A synthetic course table of 40 levels: level 1 is course 3, level 2 course
-// 31, level 3 course 40 (past the cannon word), level 7 (the high tower's,
-// tests/src/actors/enemy/blocks_test.cpp) course 3, levels 8 and 18 (whose
-// first star the level exits read, level_exit_test.cpp) courses 5 and 6; the
-// others have no course.
-GameByteTable game_level_course_table() {
-    static const u8* courses = [] {
-        static u8 c[40];
-        for (u8& b : c) b = 0xFF;
-        c[1] = 3, c[2] = 31, c[3] = 40, c[7] = 3, c[8] = 5, c[18] = 6;
-        return c;
-    }();
-    return {courses, 40};
-}
+// A synthetic course table, bound under its key for the whole program: level 1
+// is course 3, level 2 course 31, level 3 course 40 (past the cannon word),
+// level 7 (the high tower's, tests/src/actors/enemy/blocks_test.cpp) course 3,
+// levels 8 and 18 (whose first star the level exits read, level_exit_test.cpp)
+// courses 5 and 6; the others have no course.
+namespace {
+const bool g_courses_bound = [] {
+    static u8 c[52];
+    for (u8& b : c) b = 0xFF;
+    c[1] = 3, c[2] = 31, c[3] = 40, c[7] = 3, c[8] = 5, c[18] = 6;
+    static TestGameData data;
+    data.bind("level.courses", c);
+    return true;
+}();
+}  // namespace
 
 namespace {
 

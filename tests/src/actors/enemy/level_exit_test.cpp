@@ -187,7 +187,7 @@ TEST_F(Exit, ALeavingPlayerIsNotStoppedAgain) {
 }
 
 TEST_F(Exit, ADestinationTheLevelTableDoesNotHoldIsRefusedOnce) {
-    for (u32 level : {40u, 127u, 200u}) {
+    for (u32 level : {52u, 127u, 200u}) {
         enemy_world::on_low_stack([&] {
             pending_level().pendingLevel = -1;
             put_player(0, 0, 5000);  // in front of the new box
@@ -201,7 +201,7 @@ TEST_F(Exit, ADestinationTheLevelTableDoesNotHoldIsRefusedOnce) {
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_EQ(pending(), -1);
             const std::string line = "[exit] level " + std::to_string(int(s8(level))) +
-                                     " is not one of the game's 40 levels: the exit does nothing\n";
+                                     " is not one of the game's 52 levels: the exit does nothing\n";
             EXPECT_EQ(err, line);
             e->MarkForDestruction();
             frames(1);

@@ -63,16 +63,15 @@ u8 g_attack_kind = 0;
 bool g_blocking = false;
 s32 g_timers[2] = {0, 0};
 int g_breaks = 0;
-int g_act = 0;
-const u8 g_courses[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3};
+// The course table (level 7 is course 3, the others none) and the act.
+u8 g_courses[52];
+void set_act(int act) { pending_level().currentStart = u8(act); }
 
 }  // namespace
 
-// The doubles of the stand-ins: the file table, the global flag word, the
-// act, the level's course, the player's attack and state, the exclamation switch (its
-// number is its parameter's low four bits here) and the shared break.
-int game_current_act() { return g_act; }
-GameByteTable game_level_course_table() { return {g_courses, 8}; }
+// The doubles of the stand-ins: the player's attack and state, the
+// exclamation switch (its number is its parameter's low four bits here) and the
+// shared break.
 u8 player_attack_kind(const Player*) { return g_attack_kind; }
 bool player_is_in_blocking_state(const Player*) { return g_blocking; }
 int exclamation_switch_number(const dActor_c* sw) { return int(sw->param & 0xF); }
@@ -103,8 +102,11 @@ class BrickBlock : public modeltest::ModelTest {
         g_blocking = false;
         g_timers[0] = g_timers[1] = 0;
         g_breaks = 0;
-        g_act = 0;
+        set_act(0);
         pending_level().currentLevel = 0;
+        std::memset(g_courses, 0xFF, sizeof g_courses);
+        g_courses[7] = 3;
+        data.bind("level.courses", g_courses);
         collision_world_reset_for_tests();
         player = static_cast<dActor_c*>(low_map(sizeof(dActor_c)));
         std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
@@ -244,7 +246,7 @@ TEST_F(BrickBlock, TheBlackBlockClaimsAStarSlotOnlyForAStarWithoutItsOwnSpawn) {
         SCOPED_TRACE(c.param);
         run_low([&] {
             for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 0);
-            g_act = 3;  // the star of the act: a slot is given
+            set_act(3);  // the star of the act: a slot is given
             daObjBlockL_c* b = new_block(17, c.param);
             ASSERT_EQ(daObjBlockL_c::InitResources(b), 1);
             EXPECT_EQ(b->star, c.star);
@@ -298,7 +300,7 @@ TEST_F(BrickBlock, TheTwoRefusals) {
             daObjBlockL_c* b = new_block(c.profile);
             b->rotation[0] = c.pitch;
             b->position.y = c.y;
-            g_act = c.act;
+            set_act(c.act);
             EXPECT_EQ(daObjBlockL_c::InitResources(b), c.result);
             daObjBlockL_c::CleanupResources(b);
             for (const SharedFilePtr& h : g_handles) EXPECT_EQ(h.ref_count, 0) << "the clean-up gives back both files";

@@ -18,6 +18,7 @@
 #include "qvo/io/io.h"
 #include "src/collision/bg_check.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"

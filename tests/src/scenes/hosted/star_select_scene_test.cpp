@@ -40,6 +40,7 @@
 #include "src/twod/twod_game.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 namespace {
@@ -49,7 +50,7 @@ constexpr int kCourse = 3;
 
 SpawnInfo g_star_profile{nullptr, kStarSelectScene, 0, 0, 0, 0, 0, 0};
 SpawnInfo g_over_profile{nullptr, kGameOverScene, 0, 0, 0, 0, 0, 0};
-s8 g_courses[16];
+s8 g_courses[52];
 // One frame of the keys this console's player sends: the input fan-out writes
 // them into the pad-state block, where the scene and the advance test read them.
 void send_keys(u16 keys) {
@@ -91,7 +92,6 @@ SpawnInfo* hosted_scene_profile(u16 id) {
     if (id == kGameOverScene) return &g_over_profile;
     return nullptr;
 }
-GameByteTable game_level_course_table() { return {reinterpret_cast<const u8*>(g_courses), sizeof g_courses}; }
 
 bool starsel_scene_data(StarSelData* out) {
     for (u16 d = 0; d < 10; ++d) g_digits[d] = def(static_cast<u16>(kDigitTile + d)), g_digit_defs[d] = &g_digits[d];
@@ -152,6 +152,7 @@ struct HostedScenes : SaveTest {
         fader_words() = {};
         std::memset(g_courses, -1, sizeof g_courses);
         g_courses[kLevel] = kCourse;
+        courses_.bind("level.courses", g_courses);
         mp_frame_step_reset_for_tests();
         fanout_reset_for_tests();
         message_input_byte() = 0;  // a game over of an earlier case restricts the confirm keys
@@ -191,6 +192,7 @@ struct HostedScenes : SaveTest {
         return made;
     }
     std::string registration;
+    TestGameData courses_;
 };
 
 TEST_F(HostedScenes, BothRowsAreRegisteredAndTheHandOverCreatesTheirClassesById) {

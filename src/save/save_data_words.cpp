@@ -1,0 +1,46 @@
+// The save-data queries' tables and words: the course and level part of each
+// level and the star camera word of each course, from the game data under
+// their keys; the star-slot table, the versus star counts, the last collected
+// star and the per-player records in the console image, so that a savestate
+// carries them.
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+
+namespace {
+
+struct SaveDataWords {
+    StarSlot slots[kStarSlotCount];
+    u8 vsStarCounts[kVsPlayers];
+    s32 lastCollectedStar;  // -1: none yet
+    u8 playerRecords[kPlayerRecords][kPlayerRecordBytes];
+};
+
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(SaveDataWords, vx_save_data_words, 704);
+VX_IMAGE_BAND_START(save_data_words_start) { vx_save_data_words.lastCollectedStar = -1; }
+
+GameByteTable game_level_course_table() {
+    const DataTable<const u8> t = data_table<const u8>("level.courses");
+    return {t.rows, t.count};
+}
+
+GameByteTable game_level_part_table() {
+    const DataTable<const u8> t = data_table<const u8>("level.parts");
+    return {t.rows, t.count};
+}
+
+u32 game_star_camera_word() {
+    const DataTable<const u32> words = data_table<const u32>("level.star_camera_words");
+    const int course = GetCourseOfLevel(game_current_level());
+    return course >= 0 && static_cast<u32>(course) < words.count ? words[static_cast<u32>(course)] : 0;
+}
+
+StarSlot* game_star_slots() { return vx_save_data_words.slots; }
+u8* game_vs_star_counts() { return vx_save_data_words.vsStarCounts; }
+s32* game_last_collected_star() { return &vx_save_data_words.lastCollectedStar; }
+u8* game_player_record(int player) {
+    return player >= 0 && player < kPlayerRecords ? vx_save_data_words.playerRecords[player] : nullptr;
+}
