@@ -248,31 +248,7 @@ WEAK const void* game_stage_sprite(StageSprite, u32) { return nullptr; }
 // The digits' glyph widths are not hosted.
 WEAK const u8* glyph_width_table() { return nullptr; }
 
-// The Player's words of the game's image: the notice byte, the ledge-hang
-// request and the carried Dinnet byte are host statics.
-WEAK u8* game_notice_byte() {
-    static u8 notice;
-    return &notice;
-}
-WEAK u32* game_ledge_hang_request() {
-    static u32 request;
-    return &request;
-}
-WEAK u8* game_carried_dinnet_byte() {
-    static u8 carried;
-    return &carried;
-}
-
-// No character swap is queued; the per-player character table is host
-// statics; there is no area table.
-WEAK s8* game_queued_swap() {
-    static s8 swap = -1;
-    return &swap;
-}
-WEAK u8* game_player_character_entry(int player_no) {
-    static u8 characters[4];
-    return player_no >= 0 && player_no < 4 ? &characters[player_no] : nullptr;
-}
+// There is no area table.
 WEAK const u8* game_area_record(s8) { return nullptr; }
 
 // No global animation record, sub room 0.

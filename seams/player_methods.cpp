@@ -22,7 +22,6 @@ WEAK PlayerState* image_player_state_object(u32 index) {
     static PlayerState objects[kPlayerStateObjects];
     return index < kPlayerStateObjects ? &objects[index] : nullptr;
 }
-WEAK u8 player_entry_logic_byte() { return 0; }
 
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet
@@ -31,12 +30,6 @@ WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
 WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
-
-// The players' health words are host statics.
-WEAK s16* game_player_health(int player_no) {
-    static s16 health[4];
-    return player_no >= 0 && player_no < 4 ? &health[player_no] : nullptr;
-}
 
 // The Player's resource tables of the game's image: none in this build, so
 // nothing is loaded; no entry-kind bound, no slot asks for the block models,
@@ -49,7 +42,6 @@ WEAK PlayerFileTables* player_file_tables() { return nullptr; }
 WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
 WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
 WEAK u32 player_entry_kind_count() { return 0; }
-WEAK bool player_slot_block_models_flag(int) { return false; }
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of the game's data and other actors: no launch
@@ -95,7 +87,6 @@ WEAK const u8* player_tongue_pull_frames(u32* count) {
 WEAK s32 Player::TryUpdraft(Player*) { return 0; }
 WEAK void Player::SurfaceSplash(Player*) {}
 WEAK const Vec3* level_displacement_vector() { return nullptr; }
-WEAK s32* game_shared_water_height() { return nullptr; }
 
 // What the move and the wall helpers call of the health group and of the
 // game's data: no hurt flash, and no current tables
@@ -121,7 +112,6 @@ WEAK void Player::LeanWithStick(Player*) {}
 WEAK const PlayerPunchTables* player_punch_tables() { return nullptr; }
 WEAK const u32* player_slide_kick_voices() { return nullptr; }
 WEAK const PlayerStuckTables* player_stuck_tables() { return nullptr; }
-WEAK const s32* game_slide_jump_word() { return nullptr; }
 WEAK const s32* player_push_anims() { return nullptr; }
 
 // The forms, the hand model and the display flags the scripted states touch:
@@ -149,7 +139,6 @@ WEAK const PlayerSquashTables* player_squash_tables() { return nullptr; }
 WEAK const u8* player_colour_numbers() { return nullptr; }
 WEAK void camera_talk_view(Player*, const Vec3*) {}
 WEAK void camera_partner_view(Player*, dActor_c*) {}
-WEAK void game_talk_bit_set(bool) {}
 WEAK bool message_box_open() { return false; }
 // The level never keeps the collecting player's facing.
 WEAK bool level_skips_record_angle() { return false; }
@@ -159,7 +148,6 @@ WEAK bool level_skips_record_angle() { return false; }
 // animation); no spin-test word, and the level has no egg rule.
 WEAK const PlayerCarryTables* player_carry_tables() { return nullptr; }
 WEAK const PlayerWaterTables* player_water_tables() { return nullptr; }
-WEAK const u32* game_spin_test_word() { return nullptr; }
 WEAK bool level_egg_rule() { return false; }
 // No actor flies with a phase word yet.
 WEAK fx32 actor_flight_phase(const dActor_c*) { return 0; }

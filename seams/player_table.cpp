@@ -5,8 +5,6 @@
 #include "hal/savestate/savestate_services.h"
 #include "src/framework/soft_reset.h"
 
-WEAK u8 PlayerTable_VersusCharacter(int) { return 0; }
-
 // The player table is not in the image yet: no player pointer to read, and no
 // binding word.
 WEAK u32* data_0209f394() { return nullptr; }

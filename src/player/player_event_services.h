@@ -55,7 +55,7 @@ const StateMemberFn* player_special_entry_table(u32* count);
 // The level's teleport point records (8 bytes each) and their count.
 const u8* level_teleport_points(u32* count);
 
-// ---- Game words ----
+// ---- Game words (in the console image: src/player/player_game_words.cpp) ----
 
 // The entry reason of the level (1 a normal arrival, 2 back after a lost
 // life), the level left for it, the versus countdown digit, the star-message
@@ -64,6 +64,11 @@ const u8* level_teleport_points(u32* count);
 u8 game_entry_reason();
 s8 game_level_left();
 u8 game_versus_countdown_digit();
+// What the level change (the reason and the level left) and the versus
+// countdown (its digit) write.
+void game_entry_reason_set(u8 reason);
+void game_level_left_set(s8 level);
+void game_versus_countdown_digit_set(u8 digit);
 bool game_star_message_flag();
 void game_star_message_flag_set(bool on);
 u8 game_shared_event_byte();

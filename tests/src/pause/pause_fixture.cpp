@@ -20,6 +20,8 @@
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
 #include "src/stage/stage_words.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_services.h"
 
 using namespace pausetest;
 
@@ -58,6 +60,7 @@ std::vector<u8> make_bank(int messages, int len) {
 void reset_world(int level) {
     World& w = world();
     w = World{};
+    *game_player_health(GetLocalPlayerIndex()) = kPlayerFullHealth;
     rec() = Record{};
     for (int l = 0; l < 4; ++l) {
         w.chars[l].assign(0x10000, 0);
@@ -154,7 +157,6 @@ TextInterface text_interface() {
     return t;
 }
 bool Player_CanPauseNow() { return world().can_pause; }
-s16* game_player_health(int) { return &world().health; }
 u8 game_control_mode() { return world().control_mode; }
 void Player_SetControlMode(u32 mode) {
     rec().control_modes.push_back(mode);

@@ -32,6 +32,7 @@
 #include "src/models/bmd.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
+#include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/support/card_mount.h"
@@ -50,8 +51,6 @@ bool g_have_tables = true;
 u32 g_entry_kinds = 0;
 u8 g_course_of_level[64];
 // The key entrance's words and the key variants' model tables.
-u8 g_entry_reason = 0;
-s8 g_level_left = -1;
 KeyVariantModelTables g_key_tables{};
 }  // namespace
 
@@ -59,8 +58,6 @@ PlayerFileTables* player_file_tables() { return g_have_tables ? &g_tables : null
 SharedFilePtr* player_anim_file(u32 entry) { return entry < 4 ? &g_anim_rows[entry] : nullptr; }
 u32 player_entry_kind_count() { return g_entry_kinds; }
 GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
-u8 game_entry_reason() { return g_entry_reason; }
-s8 game_level_left() { return g_level_left; }
 KeyVariantModelTables* key_variant_model_tables() { return &g_key_tables; }
 
 namespace {
@@ -168,8 +165,8 @@ protected:
         std::memset(g_course_of_level, 0, sizeof g_course_of_level);
         g_entry_kinds = 0;
         *game_queued_swap() = -1;
-        g_entry_reason = 0;
-        g_level_left = -1;
+        game_entry_reason_set(0);
+        game_level_left_set(-1);
     }
     static Player* make(u32 word) {
         Player* p = new (&g_block) Player();
@@ -337,8 +334,8 @@ TEST_F(Resources, AKeyEntranceTakesItsVariantsModelsAndTheReleaseGivesThemBack) 
             Player::InitResources(p);
             testing::internal::GetCapturedStderr();
             p->mKeyVariant = -1;
-            g_entry_reason = c.reason;
-            g_level_left = c.left;
+            game_entry_reason_set(c.reason);
+            game_level_left_set(c.left);
             EXPECT_EQ(Player::StartKeyEntrance(p), c.started);
             EXPECT_EQ(p->mKeyVariant, c.variant);
             EXPECT_EQ((p->mLoadFlags & kLoadKeyModels) != 0, c.started == 1);

@@ -275,7 +275,6 @@ void give_stars(int n) {
 // ---- The game's tables, files and the services the world answers ----
 
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
-int GetLocalPlayerIndex() { return 0; }
 u32* game_second_key_word() { return &castle_world::second_key_word(); }
 TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
 DoorKindTable door_kind_table() {

@@ -27,6 +27,7 @@
 #include "src/particle/particle_manager_services.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
@@ -43,7 +44,6 @@ constexpr int kHandles = 18;
 SharedFilePtr g_handles[kHandles];
 QuestionBlockFiles g_files;
 bool g_files_on = true;
-s16 g_health[4];
 
 void reset_files() {
     const u16 model = enemy_world::cart_file_id("obj/other.bmd");
@@ -87,7 +87,7 @@ struct Blocks : enemy_world::World {
         actor_run_all() = 1;
         reset_files();
         g_files_on = true;
-        std::memset(g_health, 0, sizeof g_health);
+        for (int n = 0; n < 4; ++n) *game_player_health(n) = 0;
         save_record()->fileFlags = 0x80000000u;
         save_record()->character = 0;
         pending_level().currentLevel = 1;
@@ -144,7 +144,6 @@ struct Blocks : enemy_world::World {
 }  // namespace
 
 const QuestionBlockFiles* question_block_files() { return g_files_on ? &g_files : nullptr; }
-s16* game_player_health(int player_no) { return player_no >= 0 && player_no < 4 ? &g_health[player_no] : nullptr; }
 u8 star_marker_star_number(dActor_c* marker) { return marker && marker->profileId == 180 ? u8(marker->param) : 0xFF; }
 
 namespace {
@@ -400,9 +399,9 @@ TEST_F(Blocks, TheHeartHealsByTheToucherSpeed) {
             auto touched_frame = [&] {
                 h->cylinder.hitFlags = 1;
                 h->cylinder.hitOwnerId = the_player()->serialId;
-                g_health[0] = 0;
+                *game_player_health(0) = 0;
                 ProcessManager::StepFrame();
-                return g_health[0];
+                return *game_player_health(0);
             };
             EXPECT_EQ(touched_frame(), c.health);
             EXPECT_EQ(h->cooldown, kHeartCooldown);

@@ -27,13 +27,11 @@ struct EventGame {
     std::vector<u8> kinds;  // PlayerEntranceKinds (none when empty)
     bool has_change = false;
     PlayerChangeTables change{};
-    u8 reason = 0, digit = 0;
     std::vector<u32> interface_sounds;
     std::vector<StateMemberFn> special;  // the event table (none when empty)
     std::vector<u8> event_anims;
     std::vector<u8> teleports;  // 8-byte records
     bool camera_refuses = false;
-    u8 look_bytes[2] = {0, 0};
     bool message_open = false;  // what the message box answers
     std::vector<u16> messages;  // the messages opened, in order
 };
@@ -49,8 +47,6 @@ const u8* player_entrance_kinds(u32* count) {
     return g_game.kinds.empty() ? nullptr : g_game.kinds.data();
 }
 const PlayerChangeTables* player_change_tables() { return g_game.has_change ? &g_game.change : nullptr; }
-u8 game_entry_reason() { return g_game.reason; }
-u8 game_versus_countdown_digit() { return g_game.digit; }
 void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
 const StateMemberFn* player_special_entry_table(u32* count) {
     *count = u32(g_game.special.size());
@@ -65,7 +61,6 @@ const u8* level_teleport_points(u32* count) {
     return g_game.teleports.empty() ? nullptr : g_game.teleports.data();
 }
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
-u8* game_look_byte(int which) { return which == 0 || which == 1 ? &g_game.look_bytes[which] : nullptr; }
 void event_message_open(u16 id) { g_game.messages.push_back(id); }
 bool event_message_open_now() { return g_game.message_open; }
 
@@ -92,6 +87,9 @@ protected:
     void SetUp() override {
         GroundTest::SetUp();
         g_game = EventGame{};
+        game_entry_reason_set(0);
+        game_versus_countdown_digit_set(0);
+        *game_look_byte(0) = *game_look_byte(1) = 0;
         std::memcpy(g_game.change.timing[0], kRowOwn, 5);
         std::memcpy(g_game.change.timing[1], kRowOther, 5);
         g_game.has_change = true;
@@ -258,13 +256,13 @@ TEST_F(EventTest, AskingForTheCurrentCharacterDoesNothing) {
 TEST_F(EventTest, AVersusEntranceWaitsForCountdownDigitZero) {
     versus(true);
     g_game.kinds = {0};
-    g_game.digit = 2;
+    game_versus_countdown_digit_set(2);
     Player::StartEntrance(p, 0);
     ASSERT_TRUE(in(ST_ENTRANCE));
     for (int i = 0; i < 5; ++i) main_once();
     EXPECT_TRUE(in(ST_ENTRANCE));
     EXPECT_EQ(p->mEntranceDone, 1);
-    g_game.digit = 0;
+    game_versus_countdown_digit_set(0);
     main_once();
     EXPECT_TRUE(in(ST_WALK));
 }
@@ -279,7 +277,7 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind) * 10 + c.reason);
         next_case();
-        g_game.reason = c.reason;
+        game_entry_reason_set(c.reason);
         g_game.kinds = {7, c.kind};
         Player::StartEntrance(p, 1);
         EXPECT_TRUE(in(ST_ENTRANCE));
@@ -289,7 +287,7 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
 }
 
 TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
-    g_game.reason = 2;
+    game_entry_reason_set(2);
     g_game.kinds = {3};
     p->position = {0, 300 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
@@ -494,7 +492,7 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(p->mLookToggle, 2);
     ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
     ASSERT_TRUE(in(ST_LOOK));
-    g_game.look_bytes[0] = 0x80;
+    *game_look_byte(0) = 0x80;
     world().pad.pressed = 0x0001;
     main_once();  // a press leaves the look
     world().pad.pressed = 0;
@@ -616,7 +614,7 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
 // animation and walks.
 TEST_F(EventTest, TheSpawnWordsEntranceSlotBringsThePlayerInAndItWalks) {
     g_game.kinds = {0, 3};
-    g_game.reason = 1;
+    game_entry_reason_set(1);
     p->position = {0, 250 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
     p->param = (1u << 8) | 0;  // entrance slot 1, player 0, character 0

@@ -31,7 +31,6 @@ namespace {
 
 World g_world;
 u8 g_mode;
-s16 g_health[4];
 GroundTest* g_test;
 std::map<u32, SharedFilePtr*> g_anim_records;
 std::vector<std::unique_ptr<SharedFilePtr>> g_records;
@@ -260,7 +259,7 @@ void GroundTest::extended_idle(bool on) {
     *flags2 = on ? (*flags2 | 0x80) : (*flags2 & ~0x80);
 }
 void GroundTest::level(s8 number) { pending_level().currentLevel = number; }
-void GroundTest::health(s32 units) { g_health[0] = s16(units << 8); }
+void GroundTest::health(s32 units) { *game_player_health(0) = s16(units << 8); }
 void GroundTest::versus(bool on) { g_mode = on ? 1 : 0; }
 
 void GroundTest::with_camera() {
@@ -323,9 +322,6 @@ SharedFilePtr* player_anim_file(u32 entry) { return ground::animation_file(entry
 PlayerCharacterTables* player_character_tables() { return &g_world.tables; }
 const ControllerRecord* player_controller_record() { return &g_world.pad; }
 u8 GetGameMode() { return ground::g_mode; }
-s16* game_player_health(int player_no) {
-    return player_no >= 0 && player_no < 4 ? &ground::g_health[player_no] : nullptr;
-}
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
 const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
 
