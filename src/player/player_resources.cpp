@@ -12,6 +12,7 @@
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
 #include "src/player/player.h"
+#include "src/player/player_data.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 
@@ -125,7 +126,7 @@ s32 Player::InitResources(Player* p) {
     p->mCharacter = character_of(word, 0, "the character");
     p->mSpawnBodyChar = character_of(word, 3, "the body character");
     u8 entry_kind = static_cast<u8>(word >> 8);
-    if (const u32 kinds = player_entry_kind_count(); kinds && entry_kind >= kinds) {
+    if (const u32 kinds = data_table<const u8>("player.entrance_kinds").count; kinds && entry_kind >= kinds) {
         std::fprintf(stderr, "[player] spawn word %08x asks for entry kind %u of %u; kind 0 is taken\n", word,
                      unsigned(entry_kind), unsigned(kinds));
         entry_kind = 0;

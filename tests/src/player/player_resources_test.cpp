@@ -38,6 +38,7 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/synthetic_model.h"
 
 // ---- The game's data for the Player: records over the fixture's files ----
@@ -48,7 +49,6 @@ SharedFilePtr g_records[128];
 int g_used;
 SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
 bool g_have_tables = true;
-u32 g_entry_kinds = 0;
 u8 g_course_of_level[64];
 // The key entrance's words and the key variants' model tables.
 KeyVariantModelTables g_key_tables{};
@@ -56,7 +56,6 @@ KeyVariantModelTables g_key_tables{};
 
 PlayerFileTables* player_file_tables() { return g_have_tables ? &g_tables : nullptr; }
 SharedFilePtr* player_anim_file(u32 entry) { return entry < 4 ? &g_anim_rows[entry] : nullptr; }
-u32 player_entry_kind_count() { return g_entry_kinds; }
 GameByteTable game_level_course_table() { return {g_course_of_level, 64}; }
 KeyVariantModelTables* key_variant_model_tables() { return &g_key_tables; }
 
@@ -163,7 +162,6 @@ protected:
         game_mode_set(0);
         pending_level().currentLevel = 1;
         std::memset(g_course_of_level, 0, sizeof g_course_of_level);
-        g_entry_kinds = 0;
         *game_queued_swap() = -1;
         game_entry_reason_set(0);
         game_level_left_set(-1);
@@ -238,7 +236,10 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
 
 TEST_F(Resources, AnEntryKindPastTheTableIsKindZero) {
     run_low([] {
-        g_entry_kinds = 6;
+        // The entrance kinds of the game's data: six slots.
+        const u8 kinds[6] = {};
+        TestGameData data;
+        data.bind("player.entrance_kinds", kinds);
         g_have_tables = false;
         Player* p = make(0x0700);
         testing::internal::CaptureStderr();

@@ -18,6 +18,7 @@
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 #include "tests/src/models/model_fixture.h"
+#include "tests/support/player_tables.h"
 
 // ---- The game's data for the Player: synthetic tables ----
 
@@ -25,7 +26,12 @@ namespace {
 constexpr u32 kRows = 256;
 SharedFilePtr* g_anim_table[kRows * 4];
 SharedFilePtr* g_texseq_table[25 * 4];
-PlayerCharacterTables g_tables;
+// The per-character tables, bound for the whole program as the cartridge binds them.
+TestCharacterTables g_tables;
+struct BoundTables {
+    TestGameData data;
+    BoundTables() { g_tables.bind(data); }
+} g_bound_tables;
 ControllerRecord g_pad;
 int g_mode;
 u8 g_capless;
@@ -35,7 +41,6 @@ SharedFilePtr* player_anim_file(u32 entry) { return entry < kRows * 4 ? g_anim_t
 SharedFilePtr* player_texseq_file(u32 row, u32 character) {
     return row < 25 && character < 4 ? g_texseq_table[row * 4 + character] : nullptr;
 }
-PlayerCharacterTables* player_character_tables() { return &g_tables; }
 const ControllerRecord* player_controller_record() { return &g_pad; }
 int game_mode() { return g_mode; }
 u8 cshim_Player_LevelModeGate(Player*) { return g_capless; }

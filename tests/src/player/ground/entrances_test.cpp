@@ -25,8 +25,9 @@ namespace {
 // What the tests set of the game's data and words around the sequences.
 struct EventGame {
     std::vector<u8> kinds;  // PlayerEntranceKinds (none when empty)
-    bool has_change = false;
-    PlayerChangeTables change{};
+    // The character change's timing rows and body texture animations.
+    u8 timing[2][5]{};
+    P32<SharedFilePtr> bodyTexAnim[4]{};
     std::vector<u32> interface_sounds;
     std::vector<StateMemberFn> special;  // the event table (none when empty)
     std::vector<u8> event_anims;
@@ -42,24 +43,7 @@ EventGame g_game;
 
 using ground::g_game;
 
-const u8* player_entrance_kinds(u32* count) {
-    *count = u32(g_game.kinds.size());
-    return g_game.kinds.empty() ? nullptr : g_game.kinds.data();
-}
-const PlayerChangeTables* player_change_tables() { return g_game.has_change ? &g_game.change : nullptr; }
 void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
-const StateMemberFn* player_special_entry_table(u32* count) {
-    *count = u32(g_game.special.size());
-    return g_game.special.empty() ? nullptr : g_game.special.data();
-}
-const u8* player_event_anims(u32* count) {
-    *count = u32(g_game.event_anims.size());
-    return g_game.event_anims.empty() ? nullptr : g_game.event_anims.data();
-}
-const u8* level_teleport_points(u32* count) {
-    *count = u32(g_game.teleports.size() / 8);
-    return g_game.teleports.empty() ? nullptr : g_game.teleports.data();
-}
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
 void event_message_open(u16 id) { g_game.messages.push_back(id); }
 bool event_message_open_now() { return g_game.message_open; }
@@ -68,6 +52,20 @@ namespace ground {
 namespace {
 
 constexpr u16 kLookKey = 0x8000;
+
+// Binds the tables g_game holds under their keys (a list left empty stays
+// unbound), again after each change of a list.
+void bind_game() {
+    reset_game_data();
+    TestGameData& d = game_data();
+    d.bind("player.change_timing", g_game.timing).bind("player.body_tex_anims", g_game.bodyTexAnim);
+    if (!g_game.kinds.empty()) d.bind("player.entrance_kinds", g_game.kinds.data(), g_game.kinds.size());
+    if (!g_game.special.empty())
+        d.bind("player.special_entries", g_game.special.data(), g_game.special.size() * sizeof(StateMemberFn));
+    if (!g_game.event_anims.empty())
+        d.bind("player.event_anims", g_game.event_anims.data(), g_game.event_anims.size());
+    if (!g_game.teleports.empty()) d.bind("level.teleport_points", g_game.teleports.data(), g_game.teleports.size());
+}
 // Two timing rows that differ in every byte (synthetic).
 constexpr u8 kRowOwn[5] = {4, 5, 12, 6, 4}, kRowOther[5] = {3, 7, 12, 5, 8};
 
@@ -90,9 +88,9 @@ protected:
         game_entry_reason_set(0);
         game_versus_countdown_digit_set(0);
         *game_look_byte(0) = *game_look_byte(1) = 0;
-        std::memcpy(g_game.change.timing[0], kRowOwn, 5);
-        std::memcpy(g_game.change.timing[1], kRowOther, 5);
-        g_game.has_change = true;
+        std::memcpy(g_game.timing[0], kRowOwn, 5);
+        std::memcpy(g_game.timing[1], kRowOther, 5);
+        bind_game();
         // The hint flags and the castle talk's flag of the save (the word's
         // other bits, the opening's among them, stay).
         if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
@@ -201,6 +199,7 @@ TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
 
 TEST_F(EventTest, NoChangeVoiceWhileTheEntranceRuns) {
     g_game.kinds = {0};
+    bind_game();
     Player::StartEntrance(p, 0);
     ASSERT_TRUE(in(ST_ENTRANCE));
     p->mCharacter = 0;
@@ -228,7 +227,7 @@ TEST_F(EventTest, EverySetAnimInPhaseFourLengthensItByOneStep) {
 }
 
 TEST_F(EventTest, AFadeLengthOfZeroLeavesTheSparkleUntilPhaseSixEnds) {
-    g_game.change.timing[1][4] = 0;
+    g_game.timing[1][4] = 0;
     p->param = 0;
     Player::BeginCharacterChange(p, 3, 0);
     u16 before = 0;
@@ -256,6 +255,7 @@ TEST_F(EventTest, AskingForTheCurrentCharacterDoesNothing) {
 TEST_F(EventTest, AVersusEntranceWaitsForCountdownDigitZero) {
     versus(true);
     g_game.kinds = {0};
+    bind_game();
     game_versus_countdown_digit_set(2);
     Player::StartEntrance(p, 0);
     ASSERT_TRUE(in(ST_ENTRANCE));
@@ -279,6 +279,7 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
         next_case();
         game_entry_reason_set(c.reason);
         g_game.kinds = {7, c.kind};
+        bind_game();
         Player::StartEntrance(p, 1);
         EXPECT_TRUE(in(ST_ENTRANCE));
         EXPECT_EQ(p->mStep, c.step);
@@ -289,6 +290,7 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
 TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
     game_entry_reason_set(2);
     g_game.kinds = {3};
+    bind_game();
     p->position = {0, 300 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
     Player::StartEntrance(p, 0);
@@ -470,6 +472,7 @@ TEST_F(EventTest, ATeleportUnderWaterLandsSwimming) {
         use_mesh(t, attributes);
         // Point 1: (100, 50, -100), area 0, yaw 4/16 of a turn.
         g_game.teleports = {100, 0, 50, 0, u8(-100), 0xFF, 0x40, 0x00};
+        bind_game();
         p->position = {0, 0, 0};
         p->prevPosition = p->mPrevPos = p->position;
         enter(ST_WALK);
@@ -557,6 +560,7 @@ TEST_F(EventTest, TheCeilingClearanceIsCappedAt160) {
 
 TEST_F(EventTest, AnEntranceSlotPastTheKindsDropsInWithOneLine) {
     g_game.kinds = {3, 5};
+    bind_game();
     for (u8 slot : {u8(2), u8(9), u8(15)}) {
         SCOPED_TRACE(int(slot));
         testing::internal::CaptureStderr();
@@ -572,6 +576,7 @@ TEST_F(EventTest, AnEntranceSlotPastTheKindsDropsInWithOneLine) {
 
 TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     g_game.special = {{kPlayerSubSteps_special[0], 0}, {kPlayerSubSteps_special[1], 0}, {kPlayerSubSteps_special[2], 0}};
+    bind_game();
     p->mSpecialKind = 1;
     p->mStep = 0;
     EXPECT_EQ(player_special_entry_run(p), 1);
@@ -590,6 +595,7 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     }
     // An event animation past the game's table plays none.
     g_game.event_anims = {1, 2, 3, 4};
+    bind_game();
     p->mStep = 5;
     testing::internal::CaptureStderr();
     Player::EventEnterByTable(p);
@@ -598,6 +604,7 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     EXPECT_EQ(p->mStep, 12);
     // A sub-step past the entrance's seven.
     g_game.kinds = {3};
+    bind_game();
     Player::StartEntrance(p, 0);
     p->mSubStep = 9;
     testing::internal::CaptureStderr();
@@ -614,6 +621,7 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
 // animation and walks.
 TEST_F(EventTest, TheSpawnWordsEntranceSlotBringsThePlayerInAndItWalks) {
     g_game.kinds = {0, 3};
+    bind_game();
     game_entry_reason_set(1);
     p->position = {0, 250 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
@@ -672,7 +680,7 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
         for (int k = 0; k < 4; ++k) {
             tex_records[k] = SharedFilePtr{};
             tex_records[k].data = texture_file;
-            g_game.change.bodyTexAnim[k] = &tex_records[k];
+            g_game.bodyTexAnim[k] = &tex_records[k];
         }
         // Every body's first material shows a picture (its colour word as
         // loaded), saved as loading saves it.
@@ -715,7 +723,7 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
             Deallocate(p->mMatBuffers[0][ch].get());
             p->mMatBuffers[0][ch] = nullptr;
         }
-        for (int k = 0; k < 4; ++k) g_game.change.bodyTexAnim[k] = nullptr;
+        for (int k = 0; k < 4; ++k) g_game.bodyTexAnim[k] = nullptr;
     }
 }
 

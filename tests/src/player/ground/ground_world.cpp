@@ -1,7 +1,8 @@
 // The world the ground tests run the Player in (ground_world.h), and the
 // game's data and services this program gives the Player: synthetic
-// animation files, factors of 1.0, the driving pad, the health word, the
-// stick's yaw, the dash voices, and the move and ground probe of the frame.
+// animation files, factors of 1.0 and the tables a test gives (bound under
+// their keys), the driving pad, the health word, the stick's yaw, and the move
+// and ground probe of the frame.
 #include "tests/src/player/ground/ground_world.h"
 
 #include <cstring>
@@ -89,6 +90,44 @@ dBgW_Kc* g_mesh;
 }  // namespace
 
 World& world() { return g_world; }
+
+namespace {
+TestGameData g_data;
+
+// The per-character rising table in the game's order (Pello and Brusk the
+// plain body, Garro's, Dinnet's).
+const StateMemberFn kRisingBodies[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020e1c20, 0}, {0x020e200c, 0}};
+
+void bind_world_tables() {
+    g_data.clear();
+    g_world.tables.bind(g_data);
+    if (g_world.has_voices) g_data.bind("player.dash_voices", g_world.voices);
+    if (g_world.has_currents) g_world.currents.bind(g_data);
+    if (g_world.has_jumps) {
+        g_world.jumps.bind(g_data);
+        g_data.bind("player.rising_bodies", kRisingBodies);
+    }
+    if (g_world.has_displacement)
+        g_data.bind("level.displacement_vector", &g_world.displacement, sizeof g_world.displacement);
+    if (g_world.has_damage) g_world.damage.bind(g_data);
+    if (g_world.has_hurt_anims) g_world.hurt_anims.bind(g_data);
+    if (g_world.has_attack_frames) g_data.bind("player.attack_frames", g_world.attack_frames);
+}
+void use(bool World::*flag, bool on = true) {
+    g_world.*flag = on;
+    bind_world_tables();
+}
+}  // namespace
+
+void use_dash_voices() { use(&World::has_voices); }
+void use_currents(bool on) { use(&World::has_currents, on); }
+void use_jumps() { use(&World::has_jumps); }
+void use_displacement() { use(&World::has_displacement); }
+void use_damage() { use(&World::has_damage); }
+void use_hurt_anims() { use(&World::has_hurt_anims); }
+void use_attack_frames() { use(&World::has_attack_frames); }
+TestGameData& game_data() { return g_data; }
+void reset_game_data() { bind_world_tables(); }
 std::vector<Sound>& sounds() { return g_sounds; }
 std::vector<u32>& effects() { return g_effects; }
 std::vector<PlacedEffect>& placed_effects() { return g_placed_effects; }
@@ -202,6 +241,7 @@ void GroundTest::SetUp() {
     g_world = World{};
     for (u16& f : g_world.tables.charFactor) f = 4096;
     for (u16& f : g_world.tables.jumpFactor) f = 4096;
+    bind_world_tables();
     g_anim_records.clear();
     g_sounds.clear();
     g_effects.clear();
@@ -248,6 +288,7 @@ void GroundTest::TearDown() {
     g_anim_records.clear();
     g_records.clear();
     g_test = nullptr;
+    g_data.clear();
     level_object_state().camera = nullptr;
     collision_world_reset_for_tests();
     g_mesh = nullptr;
@@ -319,14 +360,12 @@ void GroundTest::until_anim_ends(int limit) {
 using ground::g_world;
 
 SharedFilePtr* player_anim_file(u32 entry) { return ground::animation_file(entry); }
-PlayerCharacterTables* player_character_tables() { return &g_world.tables; }
 const ControllerRecord* player_controller_record() { return &g_world.pad; }
 u8 GetGameMode() { return ground::g_mode; }
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
-const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
 
-// The level's paths and the current tables, as a test sets them (the records
-// lie in low memory, where path pointers reach).
+// The level's paths, as a test sets them (the records lie in low memory,
+// where path pointers reach).
 const PathRecord* level_path_record(u32 index) {
     static PathRecord* const low = static_cast<PathRecord*>(low_map(sizeof(PathRecord) * 64));
     const auto& paths = ground::g_world.paths;
@@ -338,27 +377,6 @@ PathNodes level_path_nodes() {
     const auto& n = ground::g_world.nodes;
     return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
 }
-const PlayerCurrentTables* player_current_tables() {
-    return ground::g_world.has_currents ? &ground::g_world.currents : nullptr;
-}
-
-// The jump tables as a test sets them, and the rising table in the game's
-// order (Pello and Brusk the plain body, Garro's, Dinnet's).
-const PlayerJumpTables* player_jump_tables() { return ground::g_world.has_jumps ? &ground::g_world.jumps : nullptr; }
-const StateMemberFn* player_rising_table() {
-    static const StateMemberFn table[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020e1c20, 0}, {0x020e200c, 0}};
-    return ground::g_world.has_jumps ? table : nullptr;
-}
-
-// The damage and hurt-animation tables, as a test sets them.
-const PlayerDamageTables* player_damage_tables() { return g_world.has_damage ? &g_world.damage : nullptr; }
-const u8* player_punch_windows() { return g_world.punch_windows.empty() ? nullptr : g_world.punch_windows.data(); }
-const PlayerHurtAnimTables* player_hurt_anim_tables() {
-    return g_world.has_hurt_anims ? &g_world.hurt_anims : nullptr;
-}
-
-// The level's displacement vector, as a test sets it.
-const Vec3* level_displacement_vector() { return ground::g_world.has_displacement ? &ground::g_world.displacement : nullptr; }
 
 // The camera's calls that have no body yet, recorded.
 void camera_shake_by_proximity(const Vec3*, fx32 radius) { ground::g_camera_calls.shakes.push_back(radius); }
