@@ -1,27 +1,14 @@
-// Stand-ins for what the Player's console table forwards to until the Player
-// class is built: the table and the state objects are host storage in place
-// of the image's (the state objects' cells are empty, so the state cells'
-// check finds every cell empty), and there is no PLAYER profile record, so
-// the registry does not seat the row.
+// Stand-ins for what the Player calls of code not built yet: its own helpers
+// of the action states and of the game framework, the helpers of other groups
+// (the tongue's pick-up, the climbing node, the surface and health groups),
+// the bytes of the player record that other game code sets, Dinnet's palette
+// word, and what other actors, the camera and the level answer it.
 
-#include "hosting/seats/player_console_seat.h"
-#include "hosting/seats/player_services.h"
-#include "hosting/states/player_state_cells.h"
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
-#include "src/player/player_files.h"
 #include "src/framework/actor.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
-
-WEAK ActorSeat& image_Player_table() {
-    static ActorSeat table;
-    return table;
-}
-WEAK PlayerState* image_player_state_object(u32 index) {
-    static PlayerState objects[kPlayerStateObjects];
-    return index < kPlayerStateObjects ? &objects[index] : nullptr;
-}
 
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet
@@ -31,11 +18,7 @@ WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 
-// The Player's resource tables of the game's image: none in this build, so
-// nothing is loaded, and Dinnet's body has no palette word.
-WEAK PlayerFileTables* player_file_tables() { return nullptr; }
-WEAK SharedFilePtr* player_anim_file(u32) { return nullptr; }
-WEAK SharedFilePtr* player_texseq_file(u32, u32) { return nullptr; }
+// Dinnet's body has no palette word.
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of other actors: no held player.

@@ -210,7 +210,8 @@ s32 Player::InitResources(Player* p) {
 }
 
 void Player::LoadResources(Player* p) {
-    PlayerFileTables* t = player_file_tables();
+    PlayerFileTables tables;
+    PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     if (!t) {
         static bool told;
         if (!told) std::fprintf(stderr, "[player] this build carries no Player file table: the Player has no models\n");
@@ -292,7 +293,8 @@ void Player::InitBodyCollider(Player* p) {
 }
 
 void Player::LoadCapModel(Player* p, u8 character) {
-    PlayerFileTables* t = player_file_tables();
+    PlayerFileTables tables;
+    const PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     if (!t || character == p->mCharacter || character >= kPlayerCapModels) return;
     const u8 flag = static_cast<u8>(kLoadCapModel0 << character);
     if (p->mLoadFlags & flag) return;
@@ -307,7 +309,8 @@ s32 Player::CleanupResources(Player* p) {
     EndTextureForm(p);
     EndExtraBodyForm(p);
     EndFlightForm(p);
-    PlayerFileTables* t = player_file_tables();
+    PlayerFileTables tables;
+    const PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     auto file = [&](P32<SharedFilePtr> PlayerFileTables::*member) { return t ? rec(t->*member) : nullptr; };
     const bool dinnet_head_animated = p->mHeadModels[kDinnet] &&
                                       static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get())->bca.get() != nullptr;

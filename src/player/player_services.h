@@ -1,8 +1,9 @@
-// What the Player uses of services above it or not built yet: the game's data
-// that holds the Player's state objects, the camera's follow request, the mod
-// hooks. Their owners provide the bodies; until then the stand-ins in seams/
-// do (seams/player_methods.cpp, seams/camera.cpp); the mod hooks are the mod
-// API's (mods/lua/mod_api.h).
+// What the Player uses of services above it or not built yet: the camera's
+// follow request, the game's words and other groups' code, the mod hooks.
+// Their owners provide the bodies; until then the stand-ins in seams/ do
+// (seams/player_methods.cpp, seams/camera.cpp); the mod hooks are the mod
+// API's (mods/lua/mod_api.h). The Player's tables are the game's data by key
+// (src/player/player_data.h).
 #pragma once
 
 #include "hosting/p32.h"
@@ -11,10 +12,6 @@
 
 struct PlayerState;
 struct ModPlayerRecord;
-
-// The game's image's state object of a number 0..77 (the state-object index
-// table's entry); the image's own data is hosted in its place until then.
-PlayerState* image_player_state_object(u32 index);
 
 // The game's current camera (null when there is none) and its request to enter
 // the player-following state (refused while its lock flag is set, nothing when

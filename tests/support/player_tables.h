@@ -1,13 +1,16 @@
-// The Player's tables as a test's cartridge holds them, in the shapes of their
-// keys (hosting/romdata/data_keys.tsv), bound so that the Player's code reads
-// them as it reads the game's. Each bind() binds every table of its group; the
-// rows are the test's to fill before or after.
+// The Player's tables and file records as a test's cartridge holds them, in
+// the shapes of their keys (hosting/romdata/data_keys.tsv), bound so that the
+// Player's code reads them as it reads the game's. Each bind() binds every
+// table of its group; the rows are the test's to fill before or after.
 //
 //   TestCharacterTables tables{};
 //   TestGameData data;
 //   tables.bind(data);
 #pragma once
 
+#include <vector>
+
+#include "hal/cartridge/load_file.h"
 #include "hosting/types.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -106,5 +109,93 @@ struct TestCarryTables {
             .bind("player.carry_speeds", carrySpeeds)
             .bind("player.crate_vert_speeds", crateVertical)
             .bind("player.crate_horz_speeds", crateHorizontal);
+    }
+};
+
+// The Player's file records as a test's cartridge holds them: every group
+// LoadResources takes, bound under its key. construct() names `model_id` in
+// every model record and `anim_id` in every animation and texture-sequence
+// record.
+struct TestPlayerFiles {
+    SharedFilePtr sharedAnims[7];
+    SharedFilePtr capModels[3];
+    SharedFilePtr textureLists[26];
+    SharedFilePtr adventureAnim;
+    SharedFilePtr adventureModels[2];
+    SharedFilePtr adventureAnim2;
+    SharedFilePtr adventureTextureLists[44];
+    SharedFilePtr bodyModels[4];
+    SharedFilePtr headModels[4];
+    SharedFilePtr dinnetHeadAnim;
+    SharedFilePtr extraModels[4];
+    SharedFilePtr sleepModel;
+    SharedFilePtr extraBody;
+    SharedFilePtr altBody;
+    SharedFilePtr altBodyAnim;
+    SharedFilePtr wingModel;
+    SharedFilePtr wingAnim;
+    SharedFilePtr garroSeqs[2];
+
+    void construct(u16 model_id, u16 anim_id) {
+        auto make = [](SharedFilePtr& r, u16 id) { SharedFilePtr::Construct(&r, id); };
+        for (auto& r : sharedAnims) make(r, anim_id);
+        for (auto& r : capModels) make(r, model_id);
+        for (auto& r : textureLists) make(r, model_id);
+        make(adventureAnim, anim_id);
+        for (auto& r : adventureModels) make(r, model_id);
+        make(adventureAnim2, anim_id);
+        for (auto& r : adventureTextureLists) make(r, model_id);
+        for (auto& r : bodyModels) make(r, model_id);
+        for (auto& r : headModels) make(r, model_id);
+        make(dinnetHeadAnim, anim_id);
+        for (auto& r : extraModels) make(r, model_id);
+        make(sleepModel, model_id);
+        make(extraBody, model_id);
+        make(altBody, model_id);
+        make(altBodyAnim, anim_id);
+        make(wingModel, model_id);
+        make(wingAnim, anim_id);
+        for (auto& r : garroSeqs) make(r, anim_id);
+    }
+    void bind(TestGameData& data) {
+        data.bind("player.shared_anim_files", sharedAnims)
+            .bind("player.cap_model_files", capModels)
+            .bind("player.texture_files", textureLists)
+            .bind("player.adventure_anim_file", &adventureAnim, sizeof adventureAnim)
+            .bind("player.adventure_model_files", adventureModels)
+            .bind("player.adventure_anim_file_2", &adventureAnim2, sizeof adventureAnim2)
+            .bind("player.adventure_texture_files", adventureTextureLists)
+            .bind("player.body_model_files", bodyModels)
+            .bind("player.head_model_files", headModels)
+            .bind("player.dinnet_head_anim_file", &dinnetHeadAnim, sizeof dinnetHeadAnim)
+            .bind("player.second_part_files", extraModels)
+            .bind("player.sleep_model_file", &sleepModel, sizeof sleepModel)
+            .bind("player.extra_body_file", &extraBody, sizeof extraBody)
+            .bind("player.alt_body_file", &altBody, sizeof altBody)
+            .bind("player.alt_body_anim_file", &altBodyAnim, sizeof altBodyAnim)
+            .bind("player.wing_model_file", &wingModel, sizeof wingModel)
+            .bind("player.wing_anim_file", &wingAnim, sizeof wingAnim)
+            .bind("player.garro_texseq_files", garroSeqs);
+    }
+    // Every record, in the order of the groups.
+    std::vector<SharedFilePtr*> records() {
+        std::vector<SharedFilePtr*> out;
+        auto add = [&](SharedFilePtr* first, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) out.push_back(first + i);
+        };
+        add(sharedAnims, 7);
+        add(capModels, 3);
+        add(textureLists, 26);
+        add(&adventureAnim, 1);
+        add(adventureModels, 2);
+        add(&adventureAnim2, 1);
+        add(adventureTextureLists, 44);
+        add(bodyModels, 4);
+        add(headModels, 4);
+        add(&dinnetHeadAnim, 1);
+        add(extraModels, 4);
+        for (SharedFilePtr* r : {&sleepModel, &extraBody, &altBody, &altBodyAnim, &wingModel, &wingAnim}) add(r, 1);
+        add(garroSeqs, 2);
+        return out;
     }
 };

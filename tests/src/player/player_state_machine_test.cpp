@@ -16,6 +16,7 @@
 #include "src/player/player_state_hosting.h"
 #include "tests/src/player/unhosted_states.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/player_states.h"
 
 // ---- The neighbours the state machine calls (stand-ins in seams/) ----
 

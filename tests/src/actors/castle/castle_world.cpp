@@ -43,6 +43,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_states.h"
 #include "tests/support/synthetic_model.h"
 
 namespace castle_world {

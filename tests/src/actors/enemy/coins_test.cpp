@@ -23,6 +23,7 @@
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/player_states.h"
 
 namespace {
 

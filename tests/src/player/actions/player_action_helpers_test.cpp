@@ -24,6 +24,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/player_states.h"
 
 // ---- The game's data and the neighbours not built yet ----
 

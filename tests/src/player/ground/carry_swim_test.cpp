@@ -260,7 +260,7 @@ TEST_F(CarrySwimTest, AStrokeReleasedAfterItsTenthFrameBecomesAKick) {
         {"released after the tenth frame kicks", 11, 4},
         {"released on the second frame kicks", 2, 4},
     };
-    world().frames[169] = 20;
+    anim_frames(169, 20);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         pool();
@@ -286,7 +286,7 @@ TEST_F(CarrySwimTest, AStrokeReleasedAfterItsTenthFrameBecomesAKick) {
 }
 
 TEST_F(CarrySwimTest, AHeldActorIsDroppedAfter240FramesUnderWater) {
-    world().frames[174] = 12;
+    anim_frames(174, 12);
     pool();
     swim_at(-280 * U);
     for (int i = 0; i < 10 && p->mStep != 1; ++i) frame();

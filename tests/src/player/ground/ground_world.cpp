@@ -23,8 +23,10 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "src/particle/particle_engine.h"
+#include "src/player/player_entries.h"
 #include "src/player/player_files.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_states.h"
 
 namespace ground {
 
@@ -33,7 +35,12 @@ namespace {
 World g_world;
 u8 g_mode;
 GroundTest* g_test;
-std::map<u32, SharedFilePtr*> g_anim_records;
+// The animation file table of the game's data: a record per entry, each
+// held by the world (so none is ever freed), the four characters of an
+// animation sharing one synthetic file.
+constexpr u32 kAnimRows = kPlayerAnimTableEntries / 4;
+SharedFilePtr g_anim_file_records[kPlayerAnimTableEntries];
+P32<SharedFilePtr> g_anim_files[kPlayerAnimTableEntries];
 std::vector<std::unique_ptr<SharedFilePtr>> g_records;
 std::vector<Sound> g_sounds;
 std::vector<u32> g_effects;
@@ -101,6 +108,7 @@ const StateMemberFn kRisingBodies[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020
 void bind_world_tables() {
     g_data.clear();
     g_world.tables.bind(g_data);
+    g_data.bind("player.anim_files", g_anim_files);
     if (g_world.has_voices) g_data.bind("player.dash_voices", g_world.voices);
     if (g_world.has_currents) g_world.currents.bind(g_data);
     if (g_world.has_jumps) {
@@ -225,14 +233,10 @@ SharedFilePtr* GroundTest::anim_record(int frames) {
     return r;
 }
 
-SharedFilePtr* animation_file(u32 entry) {
-    if (!g_test) return nullptr;
-    auto it = g_anim_records.find(entry);
-    if (it != g_anim_records.end()) return it->second;
-    const auto f = g_world.frames.find(s32(entry / 4));
-    SharedFilePtr* r = g_test->anim_record(f == g_world.frames.end() ? 20 : f->second);
-    g_anim_records[entry] = r;
-    return r;
+void anim_frames(s32 anim, int frames) {
+    if (!g_test || anim < 0 || u32(anim) >= kAnimRows) return;
+    const P32<void> data = g_test->anim_record(frames)->data;
+    for (u32 c = 0; c < 4; ++c) g_anim_file_records[u32(anim) * 4 + c].data = data;
 }
 
 void GroundTest::SetUp() {
@@ -242,7 +246,12 @@ void GroundTest::SetUp() {
     for (u16& f : g_world.tables.charFactor) f = 4096;
     for (u16& f : g_world.tables.jumpFactor) f = 4096;
     bind_world_tables();
-    g_anim_records.clear();
+    for (u32 e = 0; e < kPlayerAnimTableEntries; ++e) {
+        SharedFilePtr::Construct(&g_anim_file_records[e], 0x8000);
+        g_anim_file_records[e].ref_count = 1;
+        g_anim_files[e] = &g_anim_file_records[e];
+    }
+    for (u32 anim = 0; anim < kAnimRows; ++anim) anim_frames(s32(anim), 20);
     g_sounds.clear();
     g_effects.clear();
     g_placed_effects.clear();
@@ -278,14 +287,13 @@ void GroundTest::SetUp() {
     }
     // The new body stands on row 0 (animation 0): it holds that row's files,
     // which the first change gives back.
-    for (u32 c = 0; c < 4; ++c) ++animation_file(c)->ref_count;
+    for (u32 c = 0; c < 4; ++c) ++g_anim_file_records[c].ref_count;
 }
 
 void GroundTest::TearDown() {
     for (int c = 0; c < 5; ++c)
         if (p->mBodyModels[c]) ModelAnim::Destroy(p->mBodyModels[c].get());
     p->~Player();
-    g_anim_records.clear();
     g_records.clear();
     g_test = nullptr;
     g_data.clear();
@@ -333,8 +341,8 @@ void GroundTest::frames(int n) {
 }
 
 s32 GroundTest::anim() const {
-    for (auto& [entry, record] : g_anim_records)
-        if (Player::IsPlayingAnim(p, s32(entry / 4)) && entry % 4 == Player::CurrentCharacter(p)) return s32(entry / 4);
+    for (u32 anim = 0; anim < kAnimRows; ++anim)
+        if (Player::IsPlayingAnim(p, s32(anim))) return s32(anim);
     return -1;
 }
 s32 GroundTest::anim_frame() const { return Player::BodyFrame(p); }
@@ -359,7 +367,6 @@ void GroundTest::until_anim_ends(int limit) {
 
 using ground::g_world;
 
-SharedFilePtr* player_anim_file(u32 entry) { return ground::animation_file(entry); }
 const ControllerRecord* player_controller_record() { return &g_world.pad; }
 u8 GetGameMode() { return ground::g_mode; }
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }

@@ -1,8 +1,9 @@
 // The world the ground tests run the Player in: the game's 78 state objects
 // filled as the cartridge fills them and seated by the start-up check, the
 // game's heap with the model tables, a Player with a body model per
-// character, synthetic animation files (20 frames unless a test says
-// otherwise; one file per animation and character) and per-character factors
+// character, the animation file table (a record per animation and
+// character, the four of an animation sharing one synthetic file of 20 frames
+// unless a test says otherwise) and per-character factors
 // of 1.0, the driving pad, the current level, the opening bit, the health word
 // and a level mesh: a floor at height 0 that ends in a ledge at z = 1536 over
 // a lower floor at -512.
@@ -35,7 +36,6 @@ inline constexpr fx32 kLowerFloorY = -512 * U;
 struct World {
     ControllerRecord pad{};
     TestCharacterTables tables{};  // bound from the start
-    std::map<s32, int> frames;  // animation number -> frames (20 when absent)
     u16 stick_yaw = 0;
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
     // The level's paths and their nodes (three whole units each).
@@ -62,6 +62,9 @@ struct World {
     std::function<fBase_c*(u16 profile, u32 param, const Vec3* at)> spawn;
 };
 World& world();
+// Gives animation `anim` a synthetic file of `frames` frames (before it is
+// first played).
+void anim_frames(s32 anim, int frames);
 // Binds (or, for the currents, takes away) a group of the world's tables
 // under their keys; the rows stay the test's to change.
 void use_dash_voices();

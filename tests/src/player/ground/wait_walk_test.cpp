@@ -279,8 +279,8 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleNoSleepNoRevUpButTheStickWalks) {
 TEST_F(WaitWalk, WithoutTheExtendedIdleThePoseScriptPlaysEntryByEntry) {
     extended_idle(false);
     bind_pose_scripts();
-    world().frames[181] = 5;
-    world().frames[182] = 6;
+    anim_frames(181, 5);
+    anim_frames(182, 6);
     enter(ST_WAIT);
     p->mPoseScript = 15;
     p->mPoseFlag = 1;
