@@ -1,9 +1,11 @@
 // What the character change, the entrances and events, the flight and scripted
-// states and the looking and climbing helpers use beside the Player: the game's
-// static tables of these sequences, the camera's views and flags, messages and
-// talks, interface sounds, the level change and the game words they read. Their
-// owners provide the bodies; until then the stand-ins in seams/ do
-// (seams/player_event_data.cpp, seams/camera.cpp, seams/messages.cpp).
+// states and the looking and climbing helpers use beside the Player: the
+// camera's views and flags, messages and talks, interface sounds, the level
+// change and the game words they read. Their owners provide the bodies; until
+// then the stand-ins in seams/ do (seams/camera.cpp, seams/messages.cpp and the
+// others that include this header). The game words are the Player's own
+// (src/player/player_game_words.cpp); the sequences' tables are the game's
+// data by key (src/player/player_data.h).
 #pragma once
 
 #include "hosting/p32.h"

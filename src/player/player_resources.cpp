@@ -214,7 +214,9 @@ void Player::LoadResources(Player* p) {
     PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     if (!t) {
         static bool told;
-        if (!told) std::fprintf(stderr, "[player] this build carries no Player file table: the Player has no models\n");
+        if (!told)
+            std::fputs("[player] the game's data holds none of the Player's file records: the Player has no models\n",
+                       stderr);
         told = true;
     }
     const u8 current = CurrentCharacter(p);
