@@ -199,3 +199,21 @@ struct TestPlayerFiles {
         return out;
     }
 };
+
+// The launch's vertical and horizontal speeds by kind, and the air combo's
+// animations with their start and end frames by step.
+struct TestMoveTables {
+    s32 launchVert[3];
+    s32 launchHorz[3];
+    s32 comboAnims[8];
+    u8 comboStarts[8];
+    u8 comboEnds[8];
+
+    void bind(TestGameData& data) {
+        data.bind("player.launch_vert_speeds", launchVert)
+            .bind("player.launch_horz_speeds", launchHorz)
+            .bind("player.combo_anims", comboAnims)
+            .bind("player.combo_start_frames", comboStarts)
+            .bind("player.combo_end_frames", comboEnds);
+    }
+};

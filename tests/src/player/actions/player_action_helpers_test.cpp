@@ -24,6 +24,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/player_tables.h"
 #include "tests/support/player_states.h"
 
 // ---- The game's data and the neighbours not built yet ----
@@ -34,18 +35,12 @@ ControllerRecord g_pad;
 // cartridge binds them: the character factors always, the launch and combo
 // tables unless a test takes them away.
 u16 g_char_factors[4];
-s32 g_launch_vert[3], g_launch_horz[3];
-s32 g_combo_anims[8];
-u8 g_combo_starts[8], g_combo_ends[8];
+TestMoveTables g_moves;
 TestGameData g_data;
 void bind_tables(bool launch_and_combo) {
     g_data.clear();
     g_data.bind("player.char_factors", g_char_factors);
-    if (!launch_and_combo) return;
-    g_data.bind("player.launch_vert_speeds", g_launch_vert).bind("player.launch_horz_speeds", g_launch_horz);
-    g_data.bind("player.combo_anims", g_combo_anims)
-        .bind("player.combo_start_frames", g_combo_starts)
-        .bind("player.combo_end_frames", g_combo_ends);
+    if (launch_and_combo) g_moves.bind(g_data);
 }
 int g_mode;
 
@@ -99,11 +94,7 @@ protected:
     void SetUp() override {
         std::memset(&g_pad, 0, sizeof g_pad);
         for (auto& f : g_char_factors) f = 4096;
-        std::memset(g_launch_vert, 0, sizeof g_launch_vert);
-        std::memset(g_launch_horz, 0, sizeof g_launch_horz);
-        std::memset(g_combo_anims, 0, sizeof g_combo_anims);
-        std::memset(g_combo_starts, 0, sizeof g_combo_starts);
-        std::memset(g_combo_ends, 0, sizeof g_combo_ends);
+        g_moves = {};
         bind_tables(true);
         g_mode = 0;
         if (s16* health = game_player_health(0)) *health = kPlayerFullHealth;
@@ -797,8 +788,8 @@ TEST_F(Actions, TwoPlayersFacingIntoEachOtherBounceApart) {
 
 TEST_F(Actions, TheLaunchSpeedsComeFromTheGamesTables) {
     for (int i = 0; i < 3; ++i) {
-        g_launch_vert[i] = 0x10000 * (i + 1);
-        g_launch_horz[i] = 0x1000 * (i + 1);
+        g_moves.launchVert[i] = 0x10000 * (i + 1);
+        g_moves.launchHorz[i] = 0x1000 * (i + 1);
     }
     for (u32 i = 0; i < 3; ++i) {
         g_ground_effects = 0;
