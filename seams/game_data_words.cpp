@@ -154,31 +154,6 @@ WEAK u8* game_input_block() {
     return block;
 }
 
-// The Player's words of the game's image: the notice byte, the ledge-hang
-// request and the carried Dinnet byte are host statics.
-WEAK u8* game_notice_byte() {
-    static u8 notice;
-    return &notice;
-}
-WEAK u32* game_ledge_hang_request() {
-    static u32 request;
-    return &request;
-}
-WEAK u8* game_carried_dinnet_byte() {
-    static u8 carried;
-    return &carried;
-}
-
-// No character swap is queued; the per-player character table is host
-// statics.
-WEAK s8* game_queued_swap() {
-    static s8 swap = -1;
-    return &swap;
-}
-WEAK u8* game_player_character_entry(int player_no) {
-    static u8 characters[4];
-    return player_no >= 0 && player_no < 4 ? &characters[player_no] : nullptr;
-}
 
 // The debug level-select table's row names are not in this build.
 // The debug level select draws with no font until the game's data gives one.

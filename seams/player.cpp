@@ -1,6 +1,7 @@
 // Stand-ins for the game's player until it is built: there is no player actor,
-// this console is player 0, the position and the reports are zero, and every
-// setter and step does nothing.
+// the position and the reports are zero, and every setter and step does
+// nothing. (The player count and this console's index are the level set-ups',
+// src/level/player_count.cpp.)
 
 #include "host/frame/selftest/selftest_services.h"
 #include "hal/boot/small_game_routines_services.h"
@@ -26,21 +27,10 @@
 #include "src/stage/stage_services.h"
 #include "src/pause/pause_services.h"
 
-// This console is player 0 unless the entrance loader sets another index for
-// a while; one player takes part unless it lowers the count for a while.
-namespace {
-int g_local_player = 0;
-u8 g_player_count = 1;
-}  // namespace
-WEAK int GetLocalPlayerIndex() { return g_local_player; }
-WEAK void local_player_index_set(int index) { g_local_player = index; }
-WEAK void game_player_count_set(u8 count) { g_player_count = count; }
 // The other count byte and the seats' bytes are kept nowhere: every seat
 // stays active (player_seat_active below).
 WEAK void game_player_count_copy_set(u8) {}
 WEAK void player_seat_bytes_set(int, u8, u8) {}
-// The save side keeps no copy of the local player's record byte.
-WEAK void save_player_byte_copy_set(u8) {}
 WEAK void* game_player_actor(int) { return nullptr; }
 WEAK void* legacy_player_create() { return nullptr; }
 
@@ -70,7 +60,6 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 
-WEAK u8 game_player_count() { return g_player_count; }
 // The current character is the first.
 WEAK int current_character() { return 0; }
 // The player faces angle 0.

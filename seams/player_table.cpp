@@ -1,11 +1,8 @@
-// Stand-in for the player table until it is hosted: no versus character is
-// chosen.
+// Stand-ins for the player table until it is hosted: its pointer word and the
+// Player's binding word the savestate census reads.
 
 #include "seams/weak.h"
 #include "hal/savestate/savestate_services.h"
-#include "src/framework/soft_reset.h"
-
-WEAK u8 PlayerTable_VersusCharacter(int) { return 0; }
 
 // The player table is not in the image yet: no player pointer to read, and no
 // binding word.

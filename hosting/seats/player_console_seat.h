@@ -25,7 +25,7 @@
 //
 // Start: the actor registry runs the seat routine from the PLAYER row at every
 // level bring-up. Stop: the table lives for the process. Hooks no register.
-// State: the table is the image's; this unit keeps nothing.
+// State: the table is the game's data; this unit keeps nothing.
 #pragma once
 
 #include "hosting/seats/slots.h"
@@ -35,8 +35,10 @@ struct Player;
 // The actor registry's seat routine of the PLAYER row.
 void player_console_table_seat();
 
-// The table of the game's image that the seat fills.
-ActorSeat& image_Player_table();
+// The table of the game's image that the seat fills (the game's data under
+// seats.player; null when it holds none: the seat routine then seats nothing
+// and says so, and a Player keeps the actor base's table).
+ActorSeat* image_Player_table();
 
 // The slot bodies the seat writes that are this unit's own, for the checks.
 namespace player_seat {

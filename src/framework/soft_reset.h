@@ -70,7 +70,10 @@ u8 ResetComboByte();
 // src/framework/controller_records.cpp), the player count and the versus
 // character choice of player n.
 u8* PlayerTable_GameRecord(int player);
-// (game_player_count: src/game_services.h.)
+// (game_player_count: src/game_services.h.) The versus character choice is
+// the versus entry's to write; a player past the four reads 0 and writes
+// nothing.
 u8 PlayerTable_VersusCharacter(int player);
+void PlayerTable_SetVersusCharacter(int player, u8 character);
 // The play mode byte: 1 in a versus match.
 u8 game_play_mode();

@@ -1,10 +1,13 @@
-// The player count of a new game or a level: both count bytes of the player
-// table and, for each of the four seats, whether it takes part and its slot
-// number (called by the new-game and level set-ups); and the first byte of a
-// player's 24-byte game record.
+// The player count of a new game or a level: both count bytes (the live count
+// and the player table's) and, for each of the four seats, whether it takes
+// part and its slot number (called by the new-game and level set-ups); the
+// first byte of a player's 24-byte game record; and this console's player
+// index.
 //
-// Start: none. Stop: none. State: the player table's bytes (their owner's).
-// Game thread only.
+// Start: one player, this console player 0. Stop: none. State: the live count,
+// the local index and the saved record byte in the console image
+// (player_count.cpp); the player table's bytes are their owner's. Game thread
+// only.
 #pragma once
 
 #include "hosting/types.h"
@@ -21,3 +24,9 @@ void SetPlayerCount(u8 n);
 // player without a record); for the local player's slot the copy beside the
 // save record too.
 void SetPlayerByte(int player, u8 value);
+
+// This console's player index (0 the host), the live player count, and their
+// setters (src/level/level_objects_services.h, src/game_services.h).
+int GetLocalPlayerIndex();
+// The copy of the local player's first record byte beside the save record.
+u8 save_player_byte_copy();

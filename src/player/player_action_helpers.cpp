@@ -21,6 +21,7 @@
 #include "src/cutscene/tarko_script.h"
 #include "src/models/bmd.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
@@ -320,10 +321,11 @@ void Player::FlightStep(Player* p) {
 }
 
 u32 Player::SetLaunchSpeeds(Player* p, u32 i) {
-    const PlayerLaunchTables* t = player_launch_tables();
-    if (!t || i > 2) return 0;
-    p->velocity.y = t->vertSpeeds[i];
-    p->horzSpeed = t->horzSpeeds[i];
+    const s32* vert = data_binding<const s32>("player.launch_vert_speeds");
+    const s32* horz = data_binding<const s32>("player.launch_horz_speeds");
+    if (!vert || !horz || i > 2) return 0;
+    p->velocity.y = vert[i];
+    p->horzSpeed = horz[i];
     if (i != 0) cshim_dEnemyBase_c_SpawnGroundEffect(p, 1);
     Sound::PlayBank3(i == 2 ? 0x6D : 0x6C, cam_pos(p));
     return 1;
@@ -345,18 +347,19 @@ void Player::HandEffectStep(Player* p) {
 }
 
 void Player::ComboStart(Player* p) {
-    const PlayerComboTables* t = player_combo_tables();
-    if (!t || !p->mAirborne || p->mComboStep > 1) return;
+    const s32* anims = data_binding<const s32>("player.combo_anims");
+    const u8* starts = data_binding<const u8>("player.combo_start_frames");
+    if (!anims || !starts || !p->mAirborne || p->mComboStep > 1) return;
     const u32 k = p->mComboStep & 7;
-    SetAnim(p, t->anims[k], kAnimHold, 4096, u32(t->startFrames[k]) + 1);
+    SetAnim(p, anims[k], kAnimHold, 4096, u32(starts[k]) + 1);
     p->mComboStep = u8(p->mComboStep + 2);
     p->mSubStep |= 1;
 }
 
 void Player::ComboCheckEnd(Player* p) {
-    const PlayerComboTables* t = player_combo_tables();
+    const u8* ends = data_binding<const u8>("player.combo_end_frames");
     ModelAnim* body = body_of(p);
-    if (t && body && Animation::WillPassFrame(&body->anim, t->endFrames[p->mComboStep & 7])) p->mSubStep |= 1;
+    if (ends && body && Animation::WillPassFrame(&body->anim, ends[p->mComboStep & 7])) p->mSubStep |= 1;
 }
 
 bool Player::ComboSpeedStep(Player* p) {
@@ -494,9 +497,8 @@ namespace Actor {
 u32 ChooseFanfare(dActor_c* actor) {
     s32 n;
     if (actor->profileId == kIdStarHolder) {
-        const s8* table = player_fanfare_table();
         const u8 player_no = actor_held_player_no(actor);
-        n = (table && player_no < 4 ? table[player_no] : 0) + 25;
+        n = player_row(data_table<const s8>("player.fanfare_offsets"), player_no) + 25;
     } else {
         n = game_mode() == 1 ? 79 : 34;
     }

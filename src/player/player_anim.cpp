@@ -9,6 +9,7 @@
 #include "hosting/entries/special_entries.h"
 #include "src/files/shared_file.h"
 #include "src/player/player.h"
+#include "src/player/player_data.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 
@@ -143,13 +144,13 @@ void Player::ReleaseVersusAnims(Player*) {
 }
 
 bool Player::IsPlayingSignAnim(const Player* p, u32 n) {
-    const PlayerCharacterTables* t = player_character_tables();
-    return t && n < 4 && IsPlayingAnim(p, t->signAnims[n]);
+    const auto anims = data_table<const s32>("player.sign_anims");
+    return n < anims.count && IsPlayingAnim(p, anims[n]);
 }
 
 void Player::SetSignAnim(Player* p, u32 n, u32 flags, fx32 speed, u32 start_frame) {
-    const PlayerCharacterTables* t = player_character_tables();
-    if (t && n < 4) SetAnim(p, t->signAnims[n], flags, speed, start_frame);
+    const auto anims = data_table<const s32>("player.sign_anims");
+    if (n < anims.count) SetAnim(p, anims[n], flags, speed, start_frame);
 }
 
 u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored) {

@@ -6,6 +6,7 @@
 #include "hosting/seats/slots.h"
 #include "src/collision/bg_check.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 
 using namespace player_moves;
@@ -126,24 +127,23 @@ void answer_bg_strike(Player* p) {
 void Player::StartPunchStep(Player* p) {
     if (held(kKeyJump)) p->mComboStep = 2;
     const u8 k = p->mComboStep > 2 ? 2 : p->mComboStep;
-    const PlayerPunchTables* t = player_punch_tables();
-    if (t) {
-        anim_once(p, t->anim[k]);
+    if (const s32* anims = data_binding<const s32>("player.punch_anims")) {
+        anim_once(p, anims[k]);
         if (ModelAnim* m = body(p)) m->anim.frame = 0;
-        p->mComboTimer = t->window[k];
     }
+    if (const u16* windows = data_binding<const u16>("player.punch_windows")) p->mComboTimer = windows[k];
     if (k == 2) {
         const bool high = held(kKeyJump) || p->mAirborne;
         p->velocity.y = high ? kKickRise : kHopRise;
         p->gravity = high ? kKickGravity : kHopGravity;
     }
     p->mAirborne = 1;
-    if (t) voice(p, k == 2 ? t->kickVoice : t->punchVoices[SceneRandom() & 1]);
+    if (const u32* voices = data_binding<const u32>("player.punch_voices")) voice(p, voices[k == 2 ? 2 : SceneRandom() & 1]);
     sound(p, p->mGiantForm ? 213 : k == 2 ? 8 : 7);
 }
 
 void Player::UpdateAttackWindow(Player* p, u32 kind) {
-    const u8* windows = player_punch_windows();
+    const u8* windows = data_binding<const u8>("player.attack_frames");
     const s32 first = windows ? windows[2 * (kind & 3)] : 0, last = windows ? windows[2 * (kind & 3) + 1] : 0;
     const s32 f = BodyFrame(p);
     if (!windows || f < first || f > last) {
@@ -319,7 +319,7 @@ s32 CrouchKickMain(Player* p) {
 
 s32 SlideKickInit(Player* p) {
     sound(p, 17);
-    if (const u32* v = player_slide_kick_voices()) voice(p, v[SceneRandom() & 1]);
+    if (const u32* v = data_binding<const u32>("player.slide_kick_voices")) voice(p, v[SceneRandom() & 1]);
     anim_once(p, 103);
     p->velocity.y = kSlideKickRise;
     p->horzSpeed = p->horzSpeed + kSlideKickGain > kSlideKickTop ? kSlideKickTop : p->horzSpeed + kSlideKickGain;

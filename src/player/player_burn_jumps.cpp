@@ -4,6 +4,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/soft_reset.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/player/player_state_hosting.h"
 #include "src/sound/sound_entries.h"
@@ -50,12 +51,15 @@ void jump_start(Player* p, s32 anim, fx32 rise) {
 void voice_of_pair(Player* p, const u32* pair) {
     if (pair) voice(p, pair[SceneRandom() & 1]);
 }
-void take_off_voice(Player* p) { voice_of_pair(p, player_jump_voice_pair(0)); }
+void take_off_voice(Player* p) {
+    const auto pairs = data_table<const u32[2]>("player.jump_voices");
+    voice_of_pair(p, pairs.count ? pairs[0] : nullptr);
+}
 
 // The rising (or wall-kick) body of the current character (Pello's in the
 // giant form) from the game's per-character table, in the address form.
 void rising_body(Player* p) {
-    const StateMemberFn* table = player_rising_table();
+    const StateMemberFn* table = data_binding<const StateMemberFn>("player.rising_bodies");
     if (!table) return;
     const StateMemberFn& e = table[p->mGiantForm ? 0 : Player::CharacterColumn(Player::CurrentCharacter(p))];
     if (!e.function || (e.adjustment & 1)) return;
@@ -133,7 +137,7 @@ s32 JumpInitA(Player* p) {
     const fx32 top = 0x28000;
     p->horzSpeed = p->horzSpeed + 61440 > top ? top : p->horzSpeed + 61440;
     sound(p, 17);
-    voice_of_pair(p, player_dive_voices());
+    voice_of_pair(p, data_binding<const u32>("player.dive_voices"));
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // the sound object, the number pop-up of a collected actor; the items' forms
 // (extra body, texture form) and the heal's C entry.
 #include "src/actors/common/spawn_helpers.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data_services.h"
 
@@ -117,9 +118,7 @@ void dActor_c::CollectWithNumber(dActor_c* actor, dActor_c* collector, bool quie
     if (!actor) return;
     Player* player = as_player(collector);
     if (!quiet && player) {
-        const u8* colours = player_colour_numbers();
-        const u32 column = u32(player->mPlayerNo) + kColourColumn;
-        const u32 colour = colours && column < kPlayerColourNumbers ? colours[column] : 0;
+        const u32 colour = player_row(data_table<const u8>("player.colour_numbers"), u32(player->mPlayerNo) + kColourColumn);
         const Vec3 at{player->position.x, player->position.y + kNumberAbove, player->position.z};
         SpawnNumber(actor, &at, colour, false, actor->profileId == kProfilePowerStar ? 0 : 1, player);
     }

@@ -3,6 +3,7 @@
 // carrying walk's speed, the throw and the mouth's release, the crate bounce
 // and the small state tests other actors use.
 #include "hosting/seats/slots.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
@@ -42,19 +43,18 @@ bool brusk_lifts_fiz_zot(const Player* p) {
 }
 bool carried_heavy(const Player* p) { return heavy_actor(p->mHeldObj) && !brusk_lifts_fiz_zot(p); }
 
-const PlayerCarryTables* tables() { return player_carry_tables(); }
-
-// The held actor takes the carry pose at the lift animation's pick-up frame.
+// The held actor takes the carry pose at the lift animation's pick-up frame
+// (the light set 0, the heavy set 1).
 void pose_at_pickup(Player* p, int set) {
-    const PlayerCarryTables* t = tables();
+    const auto frames = data_binding<const s32[2]>("player.lift_pickup_frames");
     dActor_c* a = p->mHeldObj;
-    if (t && a && anim_passes(p, t->liftPickupFrames[set][p->mSubStep & 1])) a->actorFlags |= kCarryPose;
+    if (frames && a && anim_passes(p, frames[set & 1][p->mSubStep & 1])) a->actorFlags |= kCarryPose;
 }
 
 void carry_walk_anim(Player* p, bool heavy, s32 standing) {
-    const PlayerCarryTables* t = tables();
-    if (p->horzSpeed == 0 || !t) anim_loop(p, standing);
-    else Player::MoveAnim(p, t->carryWalkAnims[heavy ? 1 : 0]);
+    const s32* walks = data_binding<const s32>("player.carry_walk_anims");
+    if (p->horzSpeed == 0 || !walks) anim_loop(p, standing);
+    else Player::MoveAnim(p, walks[heavy ? 1 : 0]);
 }
 
 void* local_camera(const Player* p) {
@@ -89,20 +89,21 @@ s32 Player::ThrowHeldActor(Player* p) {
 }
 
 fx32 Player::CarrySpeed(const Player* p, bool heavy) {
-    const PlayerCarryTables* t = tables();
-    if (!t || stick() == 0) return 0;
+    const s32* speeds = data_binding<const s32>("player.carry_speeds");
+    if (!speeds || stick() == 0) return 0;
     const u32 c = CharacterColumn(CurrentCharacter(p));
-    const fx32 target = t->carrySpeeds[heavy ? c + 4 : c];
+    const fx32 target = speeds[heavy ? c + 4 : c];
     if (analog()) return ScaleByStick(target, 0);
     if (held(kKeyRun)) return target;
     return heavy ? target / 2 : mul(target, kLightShare);
 }
 
 void Player::CrateBounce(Player* p, u32 n) {
-    const PlayerCarryTables* t = tables();
-    if (!t || n >= 3) return;
-    p->velocity.y = t->crateVertical[n];
-    p->horzSpeed = t->crateHorizontal[n];
+    const s32* vertical = data_binding<const s32>("player.crate_vert_speeds");
+    const s32* horizontal = data_binding<const s32>("player.crate_horz_speeds");
+    if (!vertical || !horizontal || n >= 3) return;
+    p->velocity.y = vertical[n];
+    p->horzSpeed = horizontal[n];
     if (n > 0) cshim_dEnemyBase_c_SpawnGroundEffect(p, 0);
     Sound::PlayBank3(n == 2 ? 109 : 108, &p->cameraPosition.x);
 }
@@ -187,7 +188,7 @@ s32 CarryCleanup(Player* p) {
 
 s32 CarryHeavyInit(Player* p) {
     p->mSubStep = 0;
-    if (const PlayerCarryTables* t = tables()) anim_once(p, t->liftAnims[1][0]);
+    if (const auto lifts = data_binding<const s32[2]>("player.lift_anims")) anim_once(p, lifts[1][0]);
     voice(p, 18);
     return 1;
 }

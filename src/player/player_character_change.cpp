@@ -11,6 +11,7 @@
 #include "src/files/shared_file.h"
 #include "src/g3d/model_draw.h"
 #include "src/models/bmd.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_files.h"
 #include "src/player/player_moves.h"
@@ -39,8 +40,8 @@ constexpr u8 kSpecialStateRecovered = 8;
 u32 timing_row(const Player* p) { return (p->mChangePhase & kOtherCharacterBit) ? 1 : 0; }
 u32 period(const Player* p) { return timing_row(p) ? 2 : 3; }
 u16 timing(const Player* p, u32 byte) {
-    const PlayerChangeTables* t = player_change_tables();
-    return t ? t->timing[timing_row(p)][byte] : 0;
+    const u8* rows = data_binding<const u8>("player.change_timing");
+    return rows && byte < 5 ? rows[5 * timing_row(p) + byte] : 0;
 }
 
 ModelAnim* body_of(Player* p, u32 character) {
@@ -111,8 +112,8 @@ SharedFilePtr* anim_file(const Player* p, u32 character) {
 // A character's body texture animation from its file of the game's table,
 // looped from frame 0.
 void restart_texture_anim(Player* p, u32 c) {
-    const PlayerChangeTables* t = player_change_tables();
-    if (SharedFilePtr* tex = t ? t->bodyTexAnim[c].get() : nullptr)
+    const P32<SharedFilePtr>* files = data_binding<const P32<SharedFilePtr>>("player.body_tex_anims");
+    if (SharedFilePtr* tex = files && c < 4 ? files[c].get() : nullptr)
         if (void* file = tex->data.get()) TextureSequence_SetAnim(&p->mTexSeqs[c], file, 0, kOne, 0);
 }
 
@@ -229,7 +230,7 @@ void Player::UpdateCharacterChange(Player* p) {
     }
     if (p->mChangeTimer > 0) --p->mChangeTimer;
     ToonCycle::Rotate();
-    if (const u16* record = game_toon_record()) ToonCycle::BlendAndLoad(record, p->mChangeFade);
+    if (const u16* record = data_binding<const u16>("player.toon_record")) ToonCycle::BlendAndLoad(record, p->mChangeFade);
 }
 
 void Player::BeginCharacterChange(Player* p, u8 character, u32 flags) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/seat_services.h"
@@ -70,10 +71,19 @@ void destroy(Player* player) { cshim_Player_Dtor(player); }
 
 }  // namespace player_seat
 
+ActorSeat* image_Player_table() { return data_binding<ActorSeat>("seats.player"); }
+
 void player_console_table_seat() {
     player_state_cells_check();
 
-    ActorSeat& t = image_Player_table();
+    ActorSeat* table = image_Player_table();
+    if (!table) {
+        static bool told;
+        if (!told) std::fputs("[player] the game's data holds no Player table: no Player table is seated\n", stderr);
+        told = true;
+        return;
+    }
+    ActorSeat& t = *table;
     t = player_slot_trap_table();
 
     t.put<InitResources>(&player_seat::init_resources);

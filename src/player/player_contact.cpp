@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 
 using namespace player_moves;
@@ -29,12 +30,12 @@ std::bitset<0x10000>& told_classes() {
 }
 
 u32 knock_back_speed(Player* p, dActor_c* actor) {
-    const PlayerKnockbackTable t = player_knockback_table();
-    if (!t.speeds || t.count == 0) return 0;
+    const auto t = data_table<const u16>("player.knockback_speeds");
+    if (!t || t.count == 0) return 0;
     const u32 character = Player::CharacterColumn(Player::CurrentCharacter(p));
-    if (p->mExtraBodyForm) return kMaterialFormEntry < t.count ? t.speeds[kMaterialFormEntry] : 0;
+    if (p->mExtraBodyForm) return kMaterialFormEntry < t.count ? t[kMaterialFormEntry] : 0;
     const u64 index = u64(actor->param) * 4 + character;
-    if (index < t.count) return t.speeds[index];
+    if (index < t.count) return t[u32(index)];
     if (!told_classes().test(actor->profileId)) {
         told_classes().set(actor->profileId);
         std::fprintf(stderr,
@@ -42,7 +43,7 @@ u32 knock_back_speed(Player* p, dActor_c* actor) {
                      "entry is used\n",
                      unsigned(actor->profileId), unsigned(actor->param), unsigned(t.count));
     }
-    return character < t.count ? t.speeds[character] : 0;
+    return character < t.count ? t[character] : 0;
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ void Player::SpawnHitEffects(Player* p, const Vec3* at) {
 }
 
 void Player::PlayHurtVoice(Player* p, u32 kind) {
-    if (const PlayerDamageTables* t = player_damage_tables()) voice(p, t->hurtVoices[kind & 1]);
+    if (const u32* voices = data_binding<const u32>("player.hurt_voices")) voice(p, voices[kind & 1]);
 }
 
 s32 Player::TryGrabPlayer(Player* p, Player* other, u32 flags) {

@@ -7,6 +7,7 @@
 #include "src/cutscene/tarko_script.h"
 #include "src/models/bmd.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 
@@ -45,16 +46,14 @@ struct PathRecord {
     s32 xyz[3];
 };
 bool path_record(u32 index, PathRecord* out) {
-    u32 count = 0;
-    const s16* path = player_ending_path(&count);
-    if (!path || index >= count) return false;
-    const s16* r = path + 4 * index;
+    const auto path = data_table<const s16[4]>("player.ending_path");
+    if (index >= path.count) return false;
+    const s16* r = path[index];
     *out = {r[0], {r[1], r[2], r[3]}};
     return true;
 }
 u32 path_records() {
-    u32 count = 0;
-    return player_ending_path(&count) ? count : 0;
+    return data_table<const s16[4]>("player.ending_path").count;
 }
 
 // The four weights of a case at t (0..4096), before mirroring.
@@ -198,7 +197,7 @@ s32 Player::EndingDropIn(Player* p) {
             p->mStep = 1;
         }
     } else if (anim_ended(p)) {
-        if (const void* script = player_ending_script()) StartTarkoScript(script);
+        if (const void* script = data_binding<const u8>("player.ending_script")) StartTarkoScript(script);
         else std::fprintf(stderr, "[player] the game's data has no ending script: the ending plays without it\n");
         NextEndingPhase(p);
         anim_once(p, kAnimRun);

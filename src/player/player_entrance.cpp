@@ -10,6 +10,7 @@
 #include "src/collision/bg_check.h"
 #include "src/files/shared_file.h"
 #include "src/framework/scene.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/player/player_state_hosting.h"
@@ -55,9 +56,8 @@ constexpr Step kStepRoutines[kSteps] = {&Player::EntranceStep0, &Player::Entranc
 // A sub-step past the routines (or past the game's table) runs nothing: one
 // line for each such sub-step.
 bool substep_known(const Player* p) {
-    u32 count = 0;
-    const StateMemberFn* table = player_entrance_step_table(&count);
-    const u32 bound = table && count < kSteps ? count : kSteps;
+    const auto table = data_table<const StateMemberFn>("player.entrance_steps");
+    const u32 bound = table && table.count < kSteps ? table.count : kSteps;
     if (p->mSubStep < bound) return true;
     static u32 told;
     if (p->mSubStep < 32 && !(told & (1u << p->mSubStep))) {
@@ -83,13 +83,12 @@ void entrance_sounds(const Player* p) {
 
 void Player::StartEntrance(Player* p, u8 slot) {
     p->mKeyVariant = -1;
-    u32 count = 0;
-    const u8* kinds = player_entrance_kinds(&count);
-    if (kinds && slot < count) {
+    const auto kinds = data_table<const u8>("player.entrance_kinds");
+    if (slot < kinds.count) {
         p->mStep = kinds[slot];
     } else {
         std::fprintf(stderr, "[player] entrance slot %u is past the %u entrance kinds: the player drops in\n",
-                     unsigned(slot), unsigned(kinds ? count : 0));
+                     unsigned(slot), unsigned(kinds.count));
         p->mStep = 0;
     }
     if (reason_is(kReasonLifeLost)) {
@@ -245,9 +244,8 @@ namespace player_states {
 // ---- ST_ENTRANCE ----
 
 s32 EntranceInit(Player* p) {
-    u32 count = 0;
-    const s32* anims = player_entrance_anims(&count, false);
-    if (anims && p->mStep < count) {
+    const auto anims = data_table<const s32>("player.entrance_anims");
+    if (p->mStep < anims.count) {
         s32 anim = anims[p->mStep];
         if (anim == kCapBitAnim && SaveData::IsCharacterBitSet()) anim = kCapBitAnimSet;
         if (p->mStep == 0 || p->mStep == 3 || p->mStep == 10) anim_loop(p, anim);
@@ -277,8 +275,8 @@ s32 EntranceInit(Player* p) {
     case 2:
         if (Player::CurrentCharacter(p) != kPello) {
             p->mStep = 10;
-            const s32* others = player_entrance_anims(&count, true);
-            if (others && p->mStep < count) anim_loop(p, others[p->mStep]);
+            const auto others = data_table<const s32>("player.entrance_anims_others");
+            if (p->mStep < others.count) anim_loop(p, others[p->mStep]);
         } else {
             Player_StartFlightForm(p);
             p->mSubStep = 3;
@@ -324,9 +322,8 @@ s32 EntranceInit(Player* p) {
 s32 EntranceMain(Player* p) {
     if (!substep_known(p)) return 1;
     const u8 before = p->mSubStep;
-    u32 count = 0;
-    const StateMemberFn* table = player_entrance_step_table(&count);
-    if (table && table[before].function && !(table[before].adjustment & 1))
+    const auto table = data_table<const StateMemberFn>("player.entrance_steps");
+    if (before < table.count && table[before].function && !(table[before].adjustment & 1))
         player_state_dispatch(p, table[before].function);
     else
         kStepRoutines[before](p);

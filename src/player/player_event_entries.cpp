@@ -6,6 +6,7 @@
 
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
 #include "src/player/player_moves.h"
@@ -149,12 +150,11 @@ s32 Player::EventEnterLand(Player* p) {
 s32 Player::EventEnterByTable(Player* p) {
     stop(p);
     const u8 mode = p->mStep;
-    u32 count = 0;
-    const u8* anims = player_event_anims(&count);
+    const auto anims = data_table<const u8>("player.event_anims");
     p->mStep = u8(mode + 7);
-    if (anims && u32(mode) + 2 < count) anim_once(p, anims[mode + 2]);
+    if (u32(mode) + 2 < anims.count) anim_once(p, anims[u32(mode) + 2]);
     else std::fprintf(stderr, "[player] event animation %u is past the %u event animations: none plays\n",
-                      unsigned(mode) + 2, unsigned(anims ? count : 0));
+                      unsigned(mode) + 2, unsigned(anims.count));
     p->mPoseFlag = 1;
     no_background(p);
     return 1;
@@ -192,10 +192,10 @@ s32 Player::EventEnterClearForms(Player* p) {
 }
 
 s32 player_special_entry_run(Player* p) {
-    u32 count = 0;
-    const StateMemberFn* table = player_special_entry_table(&count);
+    const auto table = data_table<const StateMemberFn>("player.special_entries");
     const u8 kind = p->mSpecialKind;
-    if (!table || kind >= count || !table[kind].function || (table[kind].adjustment & 1)) {
+    const u32 count = table.count;
+    if (kind >= count || !table[kind].function || (table[kind].adjustment & 1)) {
         static u32 told[8];
         if (!(told[kind >> 5] & (1u << (kind & 31)))) {
             told[kind >> 5] |= 1u << (kind & 31);

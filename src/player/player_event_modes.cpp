@@ -9,6 +9,7 @@
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
 #include "src/player/player_moves.h"
@@ -299,17 +300,20 @@ s32 Player::EventMode24(Player* p) {
 
 s32 Player::EventMode25(Player* p) {
     const u8 c = CurrentCharacter(p);
-    const PlayerCapTables* t = player_cap_tables();
     const u32 col = CharacterColumn(c);
-    if (t && (c == kPello || c == kGarro)) {
-        if (anim_passes(p, t->offFrame[col])) p->mCapLost = 1;
-        if (anim_passes(p, t->onFrame[col])) p->mCapLost = 0;
+    const u8* off = data_binding<const u8>("player.cap_off_frames");
+    const u8* on = data_binding<const u8>("player.cap_on_frames");
+    if (off && on && (c == kPello || c == kGarro)) {
+        if (anim_passes(p, off[col])) p->mCapLost = 1;
+        if (anim_passes(p, on[col])) p->mCapLost = 0;
     }
     if (!p->mEventFlag) {
-        if (t && anim_passes(p, t->messageFrame[col])) {
+        const u8* at = data_binding<const u8>("player.cap_message_frames");
+        const u16* messages = data_binding<const u16>("player.cap_messages");
+        if (at && messages && anim_passes(p, at[col])) {
             game_event_lock_set(true);
             if (dActor_c* cap = dActor_c::FindWithUniqueId(u32(p->mEventMessage))) cap->actorFlags &= ~0x800000u;
-            event_message_open(t->messages[col]);
+            event_message_open(messages[col]);
             p->mEventFlag = 1;
         }
         return 0;

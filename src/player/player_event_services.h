@@ -1,9 +1,11 @@
 // What the character change, the entrances and events, the flight and scripted
-// states and the looking and climbing helpers use beside the Player: the game's
-// static tables of these sequences, the camera's views and flags, messages and
-// talks, interface sounds, the level change and the game words they read. Their
-// owners provide the bodies; until then the stand-ins in seams/ do
-// (seams/player_event_data.cpp, seams/camera.cpp, seams/messages.cpp).
+// states and the looking and climbing helpers use beside the Player: the
+// camera's views and flags, messages and talks, interface sounds, the level
+// change and the game words they read. Their owners provide the bodies; until
+// then the stand-ins in seams/ do (seams/camera.cpp, seams/messages.cpp and the
+// others that include this header). The game words are the Player's own
+// (src/player/player_game_words.cpp); the sequences' tables are the game's
+// data by key (src/player/player_data.h).
 #pragma once
 
 #include "hosting/p32.h"
@@ -15,47 +17,12 @@ struct Player;
 struct SharedFilePtr;
 struct dActor_c;
 
-// ---- The game's static tables (null, or a count of 0, when this build carries none) ----
+// ---- The game's static tables ----
 
-// The character change: the phase lengths (PlayerChangeTiming: row 0 back to
-// the own character, row 1 to another; bytes 0..4 the lengths of phases 1..5)
-// and the body texture animation of each character (PlayerBodyTexAnimTable).
-struct PlayerChangeTables {
-    u8 timing[2][5];
-    P32<SharedFilePtr> bodyTexAnim[4];
-};
-const PlayerChangeTables* player_change_tables();
-// The toon record the sparkle ring is blended over (64 entries; null: none).
-const u16* game_toon_record();
+// (The character change's, the entrances', the events', the ending's and the
+// level's tables are the game's data by key: src/player/player_data.h.)
 
-// The entrance kind of each entrance slot (PlayerEntranceKinds) and its count.
-const u8* player_entrance_kinds(u32* count);
-// The entrance animation of each entrance kind, and the second table for the
-// characters other than Pello; `count` entries each.
-const s32* player_entrance_anims(u32* count, bool others);
-// The hint messages by hint kind (PlayerHintMessages) and their count.
-const u16* player_hint_messages(u32* count);
-// The seven star-milestone messages (PlayerStarMessages).
-const u16* player_star_messages();
-// The event animations (PlayerEventAnims) and their count.
-const u8* player_event_anims(u32* count);
-// The cap sequence by character: the message and the frames at which it opens
-// and at which the cap goes on and off.
-struct PlayerCapTables {
-    u16 messages[4];
-    u8 messageFrame[4];
-    u8 onFrame[4];
-    u8 offFrame[4];
-};
-const PlayerCapTables* player_cap_tables();
-// The member-function tables: ST_ENTRANCE's sub-steps and ST_SPECIAL's entry
-// routine by event kind, with their entry counts.
-const StateMemberFn* player_entrance_step_table(u32* count);
-const StateMemberFn* player_special_entry_table(u32* count);
-// The level's teleport point records (8 bytes each) and their count.
-const u8* level_teleport_points(u32* count);
-
-// ---- Game words ----
+// ---- Game words (in the console image: src/player/player_game_words.cpp) ----
 
 // The entry reason of the level (1 a normal arrival, 2 back after a lost
 // life), the level left for it, the versus countdown digit, the star-message
@@ -64,6 +31,11 @@ const u8* level_teleport_points(u32* count);
 u8 game_entry_reason();
 s8 game_level_left();
 u8 game_versus_countdown_digit();
+// What the level change (the reason and the level left) and the versus
+// countdown (its digit) write.
+void game_entry_reason_set(u8 reason);
+void game_level_left_set(s8 level);
+void game_versus_countdown_digit_set(u8 digit);
 bool game_star_message_flag();
 void game_star_message_flag_set(bool on);
 u8 game_shared_event_byte();
@@ -96,9 +68,6 @@ u8* game_look_byte(int which);
 void player_hand_frame_reset(Player* player);
 // The local player's display flag byte, refreshed while the teleport fades in.
 void player_display_flag_refresh();
-
-// The level's top height (the water probe of a swimming entrance starts there).
-fx32 level_top_height();
 
 // ---- The camera ----
 
@@ -151,11 +120,6 @@ void sound_bank2(u32 id, const fx32* position);
 
 // ---- Other actors and the ending ----
 
-// The ending path of the game's data: records of four signed 16-bit words
-// (speed, x, y, z), the count into *records; null when the build has none.
-const s16* player_ending_path(u32* records);
-// The ending's cutscene script of the game's data (null: none).
-const void* player_ending_script();
 // The flight form starts (the giant form ends, the flight form's song).
 void Player_StartFlightForm(Player* player);
 // The shell ride's end routine of the ridden actor.

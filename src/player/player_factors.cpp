@@ -2,6 +2,7 @@
 // and running, jumping, swimming and sinking, and the stick's tilt. Every
 // product is a rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
 #include "src/player/player.h"
+#include "src/player/player_data.h"
 #include "src/player/player_services.h"
 
 namespace {
@@ -15,25 +16,21 @@ u32 column(const Player* p) { return Player::CharacterColumn(Player::CurrentChar
 }  // namespace
 
 fx32 Player::ScaleByCharacter(const Player* p, fx32 value) {
-    const PlayerCharacterTables* t = player_character_tables();
-    return player_fx_mul(value, t ? t->charFactor[column(p)] : 0);
+    return player_fx_mul(value, player_row(data_table<const u16>("player.char_factors"), column(p)));
 }
 
 void Player::SetVertSpeedByCharacter(Player* p, fx32 speed) {
-    const PlayerCharacterTables* t = player_character_tables();
-    p->velocity.y = player_fx_mul(speed, t ? t->jumpFactor[column(p)] : 0);
+    p->velocity.y = player_fx_mul(speed, player_row(data_table<const u16>("player.jump_factors"), column(p)));
 }
 
 fx32 Player::ScaleBySwimFactor(const Player* p, fx32 value) {
-    const PlayerCharacterTables* t = player_character_tables();
-    return player_fx_mul(value, t ? t->swimFactor[column(p)] : 0);
+    return player_fx_mul(value, player_row(data_table<const u16>("player.swim_factors"), column(p)));
 }
 
 fx32 Player::GetBuoyancySpeed(const Player* p) {
     // No water (the missing height) buoys nothing.
     if (p->mWaterY != kNoHeight && s64(p->mWaterY) - kBuoyancyBand < s64(p->position.y)) return kBuoyancy;
-    const PlayerCharacterTables* t = player_character_tables();
-    return -player_fx_mul(t ? t->sinkRates[column(p)] : 0, 2 * 4096);
+    return -player_fx_mul(player_row(data_table<const s32>("player.sink_rates"), column(p)), 2 * 4096);
 }
 
 fx32 Player::ScaleByStick(fx32 value, fx32 minimum) {

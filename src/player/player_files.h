@@ -45,13 +45,14 @@ namespace FileRef {
 SharedFilePtr* Make(SharedFilePtr* ref, u32 file_id);
 }
 
-// ---- Game data (stand-ins in seams/player_methods.cpp until the game's own
-// data is hosted) ----
+// ---- The game's data (hosting/romdata/data_keys.tsv, the player.* rows) ----
 
-// The Player's file records; null when this build carries none.
-PlayerFileTables* player_file_tables();
+// The Player's file records into *out (null for a group the game's data does
+// not hold); false when it holds none of them.
+bool player_file_tables(PlayerFileTables* out);
 // The animation file table: entry row + character, row = animation number x 4
 // (null past its end or for a hole).
 SharedFilePtr* player_anim_file(u32 entry);
-// The texture-sequence table: row 0..24, character 0..3 (null for a hole).
+// The texture-sequence table: row 0..24, character 0..3 (null past its end or
+// for a hole).
 SharedFilePtr* player_texseq_file(u32 row, u32 character);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "src/camera/camera.h"
 #include "src/collision/bg_check.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
@@ -103,7 +104,7 @@ void Player::ApplySpecialFloor(Player* p) {
 
 void Player::ApplyDisplacementFloor(Player* p) {
     if (NumStars() >= kDisplacementStars && CurrentCharacter(p) == kPello) return;
-    const Vec3* by = level_displacement_vector();
+    const Vec3* by = data_binding<const Vec3>("level.displacement_vector");
     if (!by) return;
     p->position.x += by->x;
     p->position.y += by->y;

@@ -6,6 +6,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data_services.h"
 
@@ -165,10 +166,10 @@ void Player::SetNoControl(Player* p) {
 s32 Player::Hurt(Player* p, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects) {
     if (!CanBeHurt(p)) return 0;
     if (kind && damage < 2) damage += 2;
-    const PlayerDamageTables* t = player_damage_tables();
+    const u32* hurt_voices = data_binding<const u32>("player.hurt_voices");
     const bool borrowed = p->mCharacter != CurrentCharacter(p);
     if (!cshim_Player_LevelModeGate(p) && borrowed && !p->mExtraBodyForm && damage) voice(p, kCapslessVoice);
-    else if (t) voice(p, t->hurtVoices[damage > 1 ? 1 : 0]);
+    else if (hurt_voices) voice(p, hurt_voices[damage > 1 ? 1 : 0]);
     if (p->mExtraBodyForm) damage = 0;
     LetGoOfCarried(p);
 
@@ -180,7 +181,9 @@ s32 Player::Hurt(Player* p, const Vec3* source, u32 damage, fx32 knock_back, u32
     p->motionAngle[1] = u16(e - 0x8000);
     p->rotation[1] = (p->mStep & 1) ? u16(e - 0x8000) : e;
     p->horzSpeed = knock_back;
-    if (scale == 1 && t) p->horzSpeed = fx32(s64(knock_back) * t->knockPercent[CharacterColumn(CurrentCharacter(p))] / 100);
+    const u16* percents = data_binding<const u16>("player.knockback_percents");
+    if (scale == 1 && percents)
+        p->horzSpeed = fx32(s64(knock_back) * percents[CharacterColumn(CurrentCharacter(p))] / 100);
     if (kind) {
         p->mStep |= kSpecialStep;
         p->mSubStep = u8(kind - 1);
@@ -210,8 +213,8 @@ s32 Player::ApplyDamage(Player* p, s32 amount, u32 drop_held) {
     if (drop_held) DropHeldActor(p);
     if (SaveData::IsCharacterBitSet() && !p->mFlightForm) amount += amount >> 1;
     if (versus_match()) return 0;
-    const PlayerDamageTables* t = player_damage_tables();
-    if (!t || !t->noDamage) Heal(p, -amount);
+    const u32* no_damage = data_binding<const u32>("player.no_damage_word");
+    if (!no_damage || !*no_damage) Heal(p, -amount);
     if (GetHealth(p) > 0) return 0;
     Player_AddHealth(p->mPlayerNo, -kUnit);
     return 1;

@@ -7,6 +7,7 @@
 #include "hosting/image_band.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/player/player_services.h"
@@ -124,9 +125,8 @@ s32 Player::UpdateHint(Player* p) {
             --p->mEntryDelay;
             return 1;
         }
-        u32 count = 0;
-        const u16* messages = player_hint_messages(&count);
-        if (messages && kind < count) event_message_open(messages[kind]);
+        const auto messages = data_table<const u16>("player.hint_messages");
+        if (kind < messages.count) event_message_open(messages[kind]);
         else std::fprintf(stderr, "[player] hint %u has no message in the game's table: none opens\n", unsigned(kind));
         if (kind == kSoundHint) spawn_hint_sound(p);
         p->mEntryStep = 3;
@@ -193,7 +193,7 @@ s32 Player::ShowLevelMessage(Player* p) {
 
 s32 Player::ShowStarMilestone(Player* p) {
     if (!game_star_message_flag()) return 0;
-    const u16* messages = player_star_messages();
+    const u16* messages = data_binding<const u16>("player.star_messages");
     const s32 n = NumStars();
     for (int i = 0; i < 7; ++i) {
         if (n != kStarMilestones[i]) continue;

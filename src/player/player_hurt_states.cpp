@@ -4,6 +4,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
 
@@ -40,7 +41,13 @@ constexpr u16 kFallFade = 30, kShockDeathTimer = 100, kEatenTimer = 60, kEatenHi
 constexpr fx32 kStaggerSlow = 3 * U / 2;
 constexpr u16 kStaggerTimer = 48, kDizzyTimer = 300;
 
-const PlayerHurtAnimTables* tables() { return player_hurt_anim_tables(); }
+// The game's hurt and death animation tables (null when the data has none).
+const s32* hurt_anims() { return data_binding<const s32>("player.hurt_anims"); }
+const u8* freeze_frames() { return data_binding<const u8>("player.hurt_freeze_frames"); }
+const s32* air_hurt_anims() { return data_binding<const s32>("player.air_hurt_anims"); }
+const u8* air_hurt_frames() { return data_binding<const u8>("player.air_hurt_frames"); }
+const s32* death_anims() { return data_binding<const s32>("player.death_anims"); }
+const u8* death_frames() { return data_binding<const u8>("player.death_frames"); }
 u8 kind_of(const Player* p) { return p->mStep & 7; }
 u8 side_of(const Player* p) { return p->mStep & 1; }
 // The special reaction's hits (high nibble 1) and the plain ones drop stars.
@@ -68,17 +75,18 @@ void exit_after_death() {
 }
 
 void light_kind_to_air(Player* p) {
-    const PlayerHurtAnimTables* t = tables();
-    if (t && p->mAirborne && p->mStep <= 1) {
-        anim_restart(p, t->airHurt[p->mStep], u32(t->airHurtFrom[p->mStep]) + 1);
+    const s32* anims = air_hurt_anims();
+    const u8* frames = air_hurt_frames();
+    if (anims && frames && p->mAirborne && p->mStep <= 1) {
+        anim_restart(p, anims[p->mStep], u32(frames[p->mStep]) + 1);
         p->mStep += 2;
         p->mSubStep |= 1;
     }
 }
 
 void mark_freeze_frame(Player* p) {
-    const PlayerHurtAnimTables* t = tables();
-    if (t && anim_passes(p, t->freeze[kind_of(p)])) p->mSubStep |= 1;
+    const u8* frames = freeze_frames();
+    if (frames && anim_passes(p, frames[kind_of(p)])) p->mSubStep |= 1;
 }
 
 // A front hit ends with the motion turned to the facing (toward the source).
@@ -122,7 +130,7 @@ namespace player_states {
 // ---- ST_HURT ----
 
 s32 HurtInit(Player* p) {
-    if (const PlayerHurtAnimTables* t = tables()) anim_restart(p, t->hurt[kind_of(p)]);
+    if (const s32* anims = hurt_anims()) anim_restart(p, anims[kind_of(p)]);
     p->mPhase = 0;
     p->mSubStep = (p->mStep >> 4) == 1 ? u8(p->mSubStep << 4) : 0;
     p->mEventFlag = 0;
@@ -201,7 +209,7 @@ s32 DizzyCleanup(Player* p) { return HurtCleanup(p); }
 // ---- ST_HURT_WATER ----
 
 s32 HurtWaterInit(Player* p) {
-    if (const PlayerHurtAnimTables* t = tables()) anim_once(p, t->death[side_of(p) + 2]);
+    if (const s32* anims = death_anims()) anim_once(p, anims[side_of(p) + 2]);
     p->mSubStep = 0;
     p->mEventFlag = 0;
     p->gravity = 0;
@@ -342,7 +350,7 @@ s32 BurningMain(Player* p) {
 s32 DeadHitInit(Player* p) {
     Player::SetNoControl(p);
     p->mBodyCylOn = 0;
-    if (const PlayerHurtAnimTables* t = tables()) anim_once(p, t->death[side_of(p)]);
+    if (const s32* anims = death_anims()) anim_once(p, anims[side_of(p)]);
     p->mEventFlag = 0;
     p->mSubStep = 0;
     camera_hurt_zoom(kHurtZoom);
@@ -350,7 +358,8 @@ s32 DeadHitInit(Player* p) {
 }
 
 s32 DeadHitMain(Player* p) {
-    const PlayerHurtAnimTables* t = tables();
+    const s32* anims = death_anims();
+    const u8* frames = death_frames();
     if (!p->mAirborne) {
         if (!p->mEventFlag) {
             if (const s32 v = p->mLaunchVy; v < 0) {
@@ -366,11 +375,11 @@ s32 DeadHitMain(Player* p) {
     }
     switch (p->mSubStep) {
     case 0:
-        if (t ? anim_passes(p, t->deathFrame[side_of(p)]) : anim_ended(p)) p->mSubStep = 1;
+        if (frames ? anim_passes(p, frames[side_of(p)]) : anim_ended(p)) p->mSubStep = 1;
         break;
     case 1:
         if (!p->mAirborne && p->mEventFlag && p->horzSpeed == 0) {
-            if (t) anim_once(p, t->death[side_of(p) + 4]);
+            if (anims) anim_once(p, anims[side_of(p) + 4]);
             voice(p, kDeathVoice);
             p->mSubStep = 2;
         }

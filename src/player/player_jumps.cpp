@@ -5,6 +5,7 @@
 #include "hosting/seats/slots.h"
 #include "src/collision/bg_check.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/player/player_state_hosting.h"
 #include "src/framework/scene.h"
@@ -54,10 +55,9 @@ constexpr fx32 kLaunchShake = 2000 * U;
 
 // The game's jump tables: the three stages' vertical speeds, animations and
 // landing animations.
-const PlayerJumpTables* tables() { return player_jump_tables(); }
-s32 stage_speed(u8 stage) { return tables() ? tables()->speed[stage % 3] : 0; }
-s32 stage_anim(u8 stage) { return tables() ? tables()->anim[stage % 3] : 0; }
-s32 stage_landing(u8 stage) { return tables() ? tables()->landing[stage % 3] : 0; }
+s32 stage_speed(u8 stage) { return player_row(data_table<const s32>("player.jump_speeds"), stage % 3u); }
+s32 stage_anim(u8 stage) { return player_row(data_table<const s32>("player.jump_anims"), stage % 3u); }
+s32 stage_landing(u8 stage) { return player_row(data_table<const s32>("player.landing_anims"), stage % 3u); }
 
 bool sinking_kind(s32 kind) { return kind >= 6 && kind <= 9; }
 
@@ -118,7 +118,8 @@ void Player::ApplySinkToJump(Player* p) {
 
 void Player::JumpSounds(Player* p, u32 kind) {
     sound(p, p->mExtraBodyForm ? 160 : u32(p->mFloorSound + 48));
-    if (const u32* pair = player_jump_voice_pair(kind)) voice(p, pair[SceneRandom() & 1]);
+    const auto pairs = data_table<const u32[2]>("player.jump_voices");
+    if (kind < pairs.count) voice(p, pairs[kind][SceneRandom() & 1]);
 }
 
 // ---- Air control and air actions ----

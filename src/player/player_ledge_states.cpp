@@ -4,6 +4,7 @@
 #include "src/camera/camera.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
@@ -51,9 +52,9 @@ void body_cylinder_normal(Player* p) {
 
 // The hand's animation of the ceiling hang: idle or moving, by hand.
 s32 hand_anim(const Player* p, bool moving) {
-    const PlayerWaterTables* t = player_water_tables();
-    if (!t) return -1;
-    return moving ? t->ceilingMoveAnims[p->mSubStep & 1] : t->ceilingIdleAnims[p->mSubStep & 1];
+    const s32* anims = moving ? data_binding<const s32>("player.ceiling_move_anims")
+                              : data_binding<const s32>("player.ceiling_idle_anims");
+    return anims ? anims[p->mSubStep & 1] : -1;
 }
 fx32 hand_speed(const Player* p) { return p->horzSpeed < kHandFastFrom ? kHandSlow : p->horzSpeed / 8; }
 

@@ -2,6 +2,7 @@
 // entries other code asks of the player: the burning floor, the punch window,
 // being grabbed and following the holder's hand.
 #include "src/collision/bg_check.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 
 using namespace player_moves;
@@ -108,7 +109,7 @@ s32 Player::StartBurnBounce(Player* p) {
 
 bool Player::NotPunching(Player* p, dActor_c* actor) {
     if (!IsInState(p, ST_PUNCH)) return true;
-    const u8* windows = player_punch_windows();
+    const u8* windows = data_binding<const u8>("player.attack_frames");
     if (!windows) return true;
     const s32 k = p->mComboStep & 3;
     const s32 f = BodyFrame(p);

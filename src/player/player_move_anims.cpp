@@ -1,7 +1,10 @@
 // The animations of moving and standing: walk and run by speed, the idle
 // choice with its rev-up, the carrying walk, the footsteps with their sounds
 // and particles, the pose script and the run dust.
+#include <cstdio>
+
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
 
@@ -213,4 +216,26 @@ void Player::RunDust(Player* p) {
         p->mEventFlag = 1;
         p->mWait = kRunDustFrames;
     }
+}
+
+const u32* player_pose_script(u8 script, u32* count) {
+    *count = 0;
+    const auto scripts = data_table<const PlayerPoseScript>("player.pose_scripts");
+    if (script >= scripts.count) return nullptr;
+    const u32* pairs = scripts[script].pairs.get();
+    const u32 n = scripts[script].count;
+    if (!pairs || n == 0) return nullptr;
+    const GameDataSpan span = game_data_span(pairs);
+    const u64 bytes = u64(n) * 2 * sizeof(u32);
+    if (!span.begin || bytes > u64(span.end - reinterpret_cast<const u8*>(pairs))) {
+        static u32 told;
+        if (!(told & (1u << (script & 31)))) {
+            told |= 1u << (script & 31);
+            std::fprintf(stderr, "[player] pose script %u: its %u pairs run past the game's data; it plays nothing\n",
+                         unsigned(script), unsigned(n));
+        }
+        return nullptr;
+    }
+    *count = n;
+    return pairs;
 }

@@ -2,6 +2,7 @@
 // power flower), the timed powers (the power flower, the large form and the
 // invincibility) with their music, and the squash-and-stretch of the scale.
 #include "hosting/seats/slots.h"
+#include "src/player/player_data.h"
 #include "src/sound/sound_entries.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_moves.h"
@@ -185,29 +186,31 @@ void Player::SetSquashKind(Player* p, u8 kind) {
 
 void Player::UpdateSquash(Player* p) {
     if (p->mSquashStep == 0) return;
-    const PlayerSquashTables* t = player_squash_tables();
+    const auto targets = data_table<const s32>("player.squash_targets");
+    const auto speeds = data_table<const s32>("player.squash_speeds");
     fx32* s = scale(p);
     if (p->mSquashKind >= 2) {
         const fx32 target = p->mSquashKind == 2 ? kSpecialScale : kPlainScale;
-        const fx32 rate = t ? t->speed[0] : kPlainScale;
+        const fx32 rate = player_row(speeds, 0, kPlainScale);
         bool there = true;
         for (int i = 0; i < 3; ++i) there &= ApproachLinear(&s[i], target, rate) != 0;
         if (there) p->mSquashStep = 0;
         return;
     }
-    if (!t) {
+    if (!targets || !speeds) {
         p->mSquashStep = 0;
         return;
     }
     const u32 row = kSquashRows[p->mSquashKind], column = kSquashColumns[p->mSquashKind];
     const u32 at = row + p->mSquashStep;
-    if (at >= kPlayerSquashTargets) {
+    const u32 speed_column = column + (p->mSquashStep == 1 ? 1 : 0);
+    if (at >= targets.count || speed_column >= speeds.count) {
         p->mSquashStep = 0;
         return;
     }
     if (p->mSquashPhase == 0) {
-        const fx32 speed = t->speed[column + (p->mSquashStep == 1 ? 1 : 0)];
-        if (ApproachLinear(&s[1], t->target[at], speed)) {
+        const fx32 speed = speeds[speed_column];
+        if (ApproachLinear(&s[1], targets[at], speed)) {
             if (p->mSquashStep == 1 || p->mSquashStep == 6) p->mSquashPhase = kSquashHold;
             else ++p->mSquashStep;
         }

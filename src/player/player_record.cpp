@@ -12,9 +12,10 @@ static_assert(sizeof(Player) == kPlayerRecordBytes, "the Player keeps the consol
 
 // The hit cylinders and the wall checker are built by their own constructors
 // (they take no part of the object but their own); the table word is the
-// Player's before any member is built, as on the console.
+// Player's before any member is built, as on the console (without the game's
+// table the actor base's stays).
 Player::Player() {
-    seat_bind(this, image_Player_table());
+    if (ActorSeat* table = image_Player_table()) seat_bind(this, *table);
     ModelAnim::Construct(&mAltBody);
     ModelAnim::Construct(&mWingModel);
     for (TextureSequence& s : mTexSeqs) TextureSequence_Construct(&s);
@@ -27,7 +28,7 @@ Player::Player() {
 // cylinders and the wall checker leave through their own destructors, after
 // the body, in reverse order, then the dActor_c part.
 Player::~Player() {
-    seat_bind(this, image_Player_table());
+    if (ActorSeat* table = image_Player_table()) seat_bind(this, *table);
     ShadowModel::Destroy(&mShadow);
     // The texture sequences hold nothing to give back.
     for (int i = 1; i >= 0; --i) cshim_MaterialChanger_Dtor(&mMatChangers[i]);

@@ -12,6 +12,7 @@
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
 #include "src/player/player.h"
+#include "src/player/player_data.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 
@@ -125,7 +126,7 @@ s32 Player::InitResources(Player* p) {
     p->mCharacter = character_of(word, 0, "the character");
     p->mSpawnBodyChar = character_of(word, 3, "the body character");
     u8 entry_kind = static_cast<u8>(word >> 8);
-    if (const u32 kinds = player_entry_kind_count(); kinds && entry_kind >= kinds) {
+    if (const u32 kinds = data_table<const u8>("player.entrance_kinds").count; kinds && entry_kind >= kinds) {
         std::fprintf(stderr, "[player] spawn word %08x asks for entry kind %u of %u; kind 0 is taken\n", word,
                      unsigned(entry_kind), unsigned(kinds));
         entry_kind = 0;
@@ -211,10 +212,13 @@ s32 Player::InitResources(Player* p) {
 }
 
 void Player::LoadResources(Player* p) {
-    PlayerFileTables* t = player_file_tables();
+    PlayerFileTables tables;
+    PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     if (!t) {
         static bool told;
-        if (!told) std::fprintf(stderr, "[player] this build carries no Player file table: the Player has no models\n");
+        if (!told)
+            std::fputs("[player] the game's data holds none of the Player's file records: the Player has no models\n",
+                       stderr);
         told = true;
     }
     const u8 current = CurrentCharacter(p);
@@ -293,7 +297,8 @@ void Player::InitBodyCollider(Player* p) {
 }
 
 void Player::LoadCapModel(Player* p, u8 character) {
-    PlayerFileTables* t = player_file_tables();
+    PlayerFileTables tables;
+    const PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     if (!t || character == p->mCharacter || character >= kPlayerCapModels) return;
     const u8 flag = static_cast<u8>(kLoadCapModel0 << character);
     if (p->mLoadFlags & flag) return;
@@ -308,7 +313,8 @@ s32 Player::CleanupResources(Player* p) {
     EndTextureForm(p);
     EndExtraBodyForm(p);
     EndFlightForm(p);
-    PlayerFileTables* t = player_file_tables();
+    PlayerFileTables tables;
+    const PlayerFileTables* t = player_file_tables(&tables) ? &tables : nullptr;
     auto file = [&](P32<SharedFilePtr> PlayerFileTables::*member) { return t ? rec(t->*member) : nullptr; };
     const bool dinnet_head_animated = p->mHeadModels[kDinnet] &&
                                       static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get())->bca.get() != nullptr;

@@ -5,6 +5,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "src/collision/bg_check.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
@@ -32,14 +33,13 @@ bool local(const Player* p) { return p->mPlayerNo == GetLocalPlayerIndex(); }
 // in the low nibble and the yaw in sixteenths of a turn above it. False when
 // the level has no such record (one line).
 bool teleport_point(u32 k, Vec3* at, s8* area, u16* yaw) {
-    u32 count = 0;
-    const u8* records = level_teleport_points(&count);
-    if (!records || k >= count) {
+    const auto records = data_table<const u8[8]>("level.teleport_points");
+    if (k >= records.count) {
         std::fprintf(stderr, "[player] teleport point %u is past the level's %u points: the player stays\n",
-                     unsigned(k) + 1, unsigned(records ? count : 0));
+                     unsigned(k) + 1, unsigned(records.count));
         return false;
     }
-    const u8* r = records + 8 * k;
+    const u8* r = records[k];
     auto s16_at = [r](int o) { return s16(u16(r[o] | (r[o + 1] << 8))); };
     *at = Vec3{fx32(s16_at(0)) * U, fx32(s16_at(2)) * U, fx32(s16_at(4)) * U};
     const u16 w = u16(s16_at(6));

@@ -1,8 +1,9 @@
-// What the Player uses of services above it or not built yet: the game's data
-// that holds the Player's state objects, the camera's follow request, the mod
-// hooks. Their owners provide the bodies; until then the stand-ins in seams/
-// do (seams/player_methods.cpp, seams/camera.cpp); the mod hooks are the mod
-// API's (mods/lua/mod_api.h).
+// What the Player uses of services above it or not built yet: the camera's
+// follow request, the game's words and other groups' code, the mod hooks.
+// Their owners provide the bodies; until then the stand-ins in seams/ do
+// (seams/player_methods.cpp, seams/camera.cpp); the mod hooks are the mod
+// API's (mods/lua/mod_api.h). The Player's tables are the game's data by key
+// (src/player/player_data.h).
 #pragma once
 
 #include "hosting/p32.h"
@@ -11,10 +12,6 @@
 
 struct PlayerState;
 struct ModPlayerRecord;
-
-// The game's image's state object of a number 0..77 (the state-object index
-// table's entry); the image's own data is hosted in its place until then.
-PlayerState* image_player_state_object(u32 index);
 
 // The game's current camera (null when there is none) and its request to enter
 // the player-following state (refused while its lock flag is set, nothing when
@@ -87,9 +84,6 @@ struct SharedFilePtr;
 struct TextureSequence;
 struct dBgCh_Actr;
 
-// The entries of the entry-kind table that chooses the first state (0 when the
-// build carries none: no bound is known).
-u32 player_entry_kind_count();
 // The queued character swap (negative: none) and a player's entry of the
 // per-player character table; null when there are none.
 s8* game_queued_swap();
@@ -132,19 +126,7 @@ const void* cutscene_script_by_index(int index);
 
 // ---- What the animation and the per-character factors read ----
 
-// The Player's per-character tables of the game's image, four columns each
-// (by character): the character factor (Fix12), the sign posts' animation
-// numbers, the jump and swim factors (Fix12), the sink rates and the swimming
-// turn rates.
-struct PlayerCharacterTables {
-    u16 charFactor[4];
-    s32 signAnims[4];
-    u16 jumpFactor[4];
-    u16 swimFactor[4];
-    s32 sinkRates[4];
-    s32 swimTurnRates[4];
-};
-PlayerCharacterTables* player_character_tables();
+// (The per-character tables are the game's data by key: src/player/player_data.h.)
 
 // One player's 24-byte controller record.
 struct ControllerRecord {
@@ -176,22 +158,6 @@ void player_material_lines(Player* player, const char* which, Model* model);
 
 // ---- What the action helpers read and call ----
 
-// The launch speeds (three vertical, three horizontal) and the punch combo's
-// animations (eight numbers with their start and end frames) of the game's
-// image; null when this build carries none.
-struct PlayerLaunchTables {
-    s32 vertSpeeds[3];
-    s32 horzSpeeds[3];
-};
-PlayerLaunchTables* player_launch_tables();
-struct PlayerComboTables {
-    s32 anims[8];
-    u8 startFrames[8];
-    u8 endFrames[8];
-};
-PlayerComboTables* player_combo_tables();
-// The fanfare bytes by player number (four; null when none).
-const s8* player_fanfare_table();
 // The level's published point table (8-byte records) and its count.
 const u8* level_point_table();
 u32 level_point_count();
@@ -223,25 +189,6 @@ void camera_climb_view(void* camera, Player* player);
 // (the push animation, the run flag). Which bytes hold them is the game's.
 bool player_stick_fine(const Player* player);
 bool player_wall_push(const Player* player);
-// The game's data: the pose scripts (pairs {animation, flags}; null for a
-// script without a list), the four dash voices, a kind's two jump voices, the
-// dive's two voices, the punch's frame windows by combo index ({first, last}
-// pairs), the four per-character rising bodies ({function, adjustment}), the
-// tongue's animations (pulling back empty, with a catch, spitting: the body's
-// animation number and the tongue model's animation file) and the frame table
-// of the pull with a catch ({body frame, tongue frame} by the body's frame).
-const u32* player_pose_script(u8 script, u32* pairs);
-const u32* player_dash_voices();
-const u32* player_jump_voice_pair(u32 kind);
-const u32* player_dive_voices();
-const u8* player_punch_windows();
-const StateMemberFn* player_rising_table();
-struct TongueAnimPair {
-    s32 bodyAnim;
-    P32<SharedFilePtr> tongueAnim;
-};
-const TongueAnimPair* player_tongue_anim_pairs();
-const u8* player_tongue_pull_frames(u32* count);
 // The game's pick-up of the tongue's catch at the end of the pull, which may
 // take over the frame (1).
 s32 player_tongue_pickup(Player* player);
@@ -254,61 +201,11 @@ s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* player);
 
 // ---- What the surface probe reads beside the Player ----
 
-// The level's displacement vector (the displacement floor moves the player by
-// it; null when the level has none) and its shared water height word.
-const Vec3* level_displacement_vector();
+// The level's shared water height word (the Player's words).
 s32* game_shared_water_height();
-
-// ---- What the currents read ----
-
-// The current tables of the game's static data: PlayerCurrentFactor, the
-// Fix12 factors of the floor currents by class 0..3, and PlayerCurrentSpeed,
-// the whole-unit speeds of the path currents by class + 1; null when this
-// build carries none.
-inline constexpr int kPlayerCurrentFactors = 4, kPlayerCurrentSpeeds = 5;
-struct PlayerCurrentTables {
-    s32 factor[kPlayerCurrentFactors];
-    s32 speed[kPlayerCurrentSpeeds];
-};
-const PlayerCurrentTables* player_current_tables();
-
-// ---- What the jumps read ----
-
-// The jump tables of the game's static data, by jump stage 0..2: the vertical
-// speeds, the jump animations and the landing animations; null when this
-// build carries none.
-struct PlayerJumpTables {
-    s32 speed[3];
-    s32 anim[3];
-    s32 landing[3];
-};
-const PlayerJumpTables* player_jump_tables();
 
 // ---- What health, damage and the hurt and held states read and call ----
 
-// The damage tables of the game's static data: the hurt voices [light hit,
-// heavy hit], the knock-back share in percent by character, and the word that,
-// when non-zero, makes damage take nothing; null when this build carries none.
-struct PlayerDamageTables {
-    u32 hurtVoices[2];
-    u16 knockPercent[4];
-    u32 noDamage;
-};
-const PlayerDamageTables* player_damage_tables();
-// The hurt and death animations of the game's static data: the hurt
-// animations by hurt kind (mStep & 7) and the frame each freezes at, the
-// airborne hurt animations of the two light kinds with the frame each starts
-// after, the hit-death, water-hurt and hit-death-end animations (by mStep & 1
-// at offsets 0, 2 and 4) and the death frames by mStep & 1; null when none.
-struct PlayerHurtAnimTables {
-    s32 hurt[8];
-    u8 freeze[8];
-    s32 airHurt[2];
-    u8 airHurtFrom[2];
-    s32 death[6];
-    u8 deathFrame[2];
-};
-const PlayerHurtAnimTables* player_hurt_anim_tables();
 // The camera shake by the listener's distance from a point within a radius;
 // the local camera's hurt zoom counter started at `frames`.
 void camera_shake_by_proximity(const Vec3* at, fx32 radius);
@@ -333,43 +230,13 @@ void crusher_hit_set(dActor_c* crusher);
 
 // ---- What the ground actions and attacks read and call ----
 
-// The punch tables of the game's static data by combo index (punch, punch,
-// kick): the animations and the combo windows, the punches' two voices and
-// the kick's; the two slide-kick voices; the stuck landing's animations (the
-// landing by kind + 1, the struggle and the pull-out by kind) and the frame
-// of each kind's dust; null when this build carries none.
-struct PlayerPunchTables {
-    s32 anim[3];
-    u16 window[3];
-    u32 punchVoices[2];
-    u32 kickVoice;
-};
-const PlayerPunchTables* player_punch_tables();
-const u32* player_slide_kick_voices();
-struct PlayerStuckTables {
-    s32 land[4];
-    s32 struggle[3];
-    s32 pullOut[3];
-    u8 dustFrame[3];
-};
-const PlayerStuckTables* player_stuck_tables();
-// The push animations by push step (side steps and pushing); null when none.
-const s32* player_push_anims();
-// The game's slide-jump word (a slide off a floor jumps when it is set; null
-// when none) and the local camera's slide mode.
+// The game's slide-jump word (a slide off a floor jumps when it is set) and the
+// local camera's slide mode.
 const s32* game_slide_jump_word();
 void camera_slide_mode(void* camera);
 
 // ---- What the interactions, powers and carrying read and call ----
 
-// The knock-back speeds of the game's static data, by actor parameter x 4 +
-// character (entry 17 the material form's); no words when this build carries
-// none.
-struct PlayerKnockbackTable {
-    const u16* speeds;
-    u32 count;
-};
-PlayerKnockbackTable player_knockback_table();
 // An actor's contact latch (set once the player's hit on it counted; null
 // when its class keeps none) and whether it takes the player's hit.
 u8* actor_contact_latch(dActor_c* actor);
@@ -389,18 +256,6 @@ void player_music_start(Player* player, u32 song);
 void player_music_stop(Player* player, u32 song);
 void game_power_state(Player* player, u32 kind);
 u8 game_mode_byte();
-// The squash-and-stretch tables of the game's static data: the height
-// targets by row + step and the approach speeds by column; null when none.
-inline constexpr u32 kPlayerSquashTargets = 13, kPlayerSquashSpeeds = 4;
-struct PlayerSquashTables {
-    s32 target[kPlayerSquashTargets];
-    s32 speed[kPlayerSquashSpeeds];
-};
-const PlayerSquashTables* player_squash_tables();
-// The players' colour numbers of the number pop-ups (by player number + 4);
-// null when none.
-inline constexpr u32 kPlayerColourNumbers = 8;
-const u8* player_colour_numbers();
 // The talk's camera: aimed at a point, or at the partner; the screen blend
 // released; the game's global talk bit; whether a message box is open.
 void camera_talk_view(Player* player, const Vec3* point);
@@ -432,31 +287,7 @@ void egg_owner_set(dActor_c* egg, void* player);
 
 // ---- What carrying, swimming, the ledges and the forms use ----
 
-// The carrying tables of the game's static data: the lift animations (light
-// and heavy, by step) with the frame at which each picks the object up, the
-// carry speeds (light by character, heavy by character + 4), the carrying
-// walk cycles (light, heavy) and the crate bounce's vertical and horizontal
-// speeds by count; null when none.
-struct PlayerCarryTables {
-    s32 liftAnims[2][2];
-    s32 liftPickupFrames[2][2];
-    s32 carryWalkAnims[2];
-    s32 carrySpeeds[8];
-    s32 crateVertical[3];
-    s32 crateHorizontal[3];
-};
-const PlayerCarryTables* player_carry_tables();
-// The swimming tables of the game's static data: the surface jump's speed by
-// character (times 32), the push along a sloped wall under water and the
-// ceiling hang's animations (idle and moving, by hand); null when none.
-struct PlayerWaterTables {
-    s32 surfaceJumpSpeeds[4];
-    s32 swimPushDistance;
-    s32 ceilingIdleAnims[2];
-    s32 ceilingMoveAnims[2];
-};
-const PlayerWaterTables* player_water_tables();
-// The game's spin-test word (null when none): while set the swing never idles.
+// The game's spin-test word: while set the swing never idles.
 const u32* game_spin_test_word();
 // The level's rule that a spat actor lays the second egg kind.
 bool level_egg_rule();

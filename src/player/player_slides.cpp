@@ -2,6 +2,7 @@
 // and crawl, the dive and the slides that follow it, the crate ride, the
 // stuck-in-the-ground landing, pushing against walls and standing in
 // quicksand; with the slides' steering and their bounce off walls.
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
 
@@ -412,7 +413,7 @@ s32 CrawlMain(Player* p) {
 s32 StuckInit(Player* p) {
     Player::SetNoControl(p);
     Player::ReleaseHeldActor(p);
-    if (const PlayerStuckTables* t = player_stuck_tables()) anim_once(p, t->land[p->mStep % 3 + 1]);
+    if (const s32* land = data_binding<const s32>("player.stuck_land_anims")) anim_once(p, land[p->mStep % 3 + 1]);
     sound(p, u32(p->mFloorSound) + 128);
     Player::SpawnImpactDust(p);
     p->horzSpeed = 0;
@@ -422,23 +423,23 @@ s32 StuckInit(Player* p) {
 }
 
 s32 StuckMain(Player* p) {
-    const PlayerStuckTables* t = player_stuck_tables();
     const u32 k = p->mStep % 3;
     switch (p->mSubStep) {
     case 0:
         if (anim_ended(p) || pressed(kKeyJump)) {
-            if (t) anim_once(p, t->struggle[k]);
+            if (const s32* anims = data_binding<const s32>("player.stuck_struggle_anims")) anim_once(p, anims[k]);
             p->mSubStep = 1;
         }
         break;
     case 1:
         if (pressed(kKeyJump) || anim_ended(p)) {
-            if (t) anim_once(p, t->pullOut[k]);
+            if (const s32* anims = data_binding<const s32>("player.stuck_pull_out_anims")) anim_once(p, anims[k]);
             p->mSubStep = 2;
         }
         break;
     default:
-        if (t && anim_passes(p, t->dustFrame[k])) {
+        const u8* dust = data_binding<const u8>("player.stuck_dust_frames");
+        if (dust && anim_passes(p, dust[k])) {
             Player::SpawnImpactDust(p);
             sound(p, 180);
         }
@@ -455,7 +456,7 @@ s32 StuckMain(Player* p) {
 // ---- ST_PUSH ----
 
 s32 PushInit(Player* p) {
-    if (const s32* anims = player_push_anims()) {
+    if (const s32* anims = data_binding<const s32>("player.push_anims")) {
         const bool double_speed = Player::CurrentCharacter(p) == kBrusk && p->mStep == kPushing;
         anim_loop(p, anims[p->mStep % 3], double_speed ? 2 * kOne : kOne);
     }

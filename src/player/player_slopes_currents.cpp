@@ -6,6 +6,7 @@
 #include "src/collision/bg_check.h"
 #include "src/framework/bg_actor.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
 
@@ -87,11 +88,11 @@ void Player::ApplyFloorCurrent(Player* p) {
     KeepCurrentParticle(p, dir);
     p->mEffectHandle3 = Sound::PlayLoopingAt(p->mEffectHandle3, 0, kCurrentSound, &p->cameraPosition.x, 0);
     if (p->mExtraBodyForm || p->mIsNoControl || IsInState(p, ST_FLY)) return;
-    const PlayerCurrentTables* t = player_current_tables();
-    if (!t) return;
+    const s32* factors = data_binding<const s32>("player.current_factors");
+    if (!factors) return;
     if (!p->mAirborne) {
         if (!in_any(p, {ST_WALK, ST_WAIT, ST_PUNCH, ST_SKID, ST_CRAWL, ST_CROUCH, ST_CARRY, ST_LOOK})) return;
-        const fx32 carry = p->horzSpeed <= 0 ? kStillCurrent : mul(p->horzSpeed, t->factor[cls]);
+        const fx32 carry = p->horzSpeed <= 0 ? kStillCurrent : mul(p->horzSpeed, factors[cls]);
         p->position.x += mul(sin_of(c.yaw), carry);
         p->position.z += mul(cos_of(c.yaw), carry);
     } else if (!IsInState(p, ST_FALL) && !IsInState(p, ST_CANNON)) {
@@ -114,14 +115,14 @@ void Player::ApplyPathCurrent(Player* p, bool check_control) {
     if (IsInState(p, ST_SHELL_RIDE) || IsInState(p, ST_FREE_MOVE) || p->mFloorKind == kFloorCurrentKind) return;
     Current c;
     if (!floor_path_current(p, &c)) return;
-    const PlayerCurrentTables* t = player_current_tables();
-    if (!t) return;
+    const auto speeds = data_table<const s32>("player.current_speeds");
+    if (!speeds) return;
     const s32 index = c.cls + 1;
-    if (index < 0 || index >= kPlayerCurrentSpeeds) {
+    if (index < 0 || u32(index) >= speeds.count) {
         refuse_current_class(c.cls);
         return;
     }
-    const fx32 d = t->speed[index] * U;
+    const fx32 d = speeds[u32(index)] * U;
     p->position.y += mul(d, sin_of(c.pitch));
     const fx32 along = mul(d, cos_of(c.pitch));
     p->position.x += mul(along, sin_of(c.yaw));

@@ -1,6 +1,7 @@
 // The Player's state objects by number and the change of state.
 #include <cstring>
 
+#include "hosting/romdata/game_data.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 
@@ -20,24 +21,27 @@ bool special_may_leave_to(const PlayerState* next) {
 }  // namespace
 
 PlayerState* player_state_object_by_index(u32 index) {
-    return index < kPlayerStateObjects ? image_player_state_object(index) : nullptr;
+    const auto objects = data_table<const P32<PlayerState>>("player.state_index");
+    return index < kPlayerStateObjects && index < objects.count ? objects.rows[index].get() : nullptr;
 }
 
 u16 player_state_index_of(const PlayerState* state) {
     if (!state) return 0xFFFF;
     for (u32 i = 0; i < kPlayerStateObjects; ++i)
-        if (image_player_state_object(i) == state) return static_cast<u16>(i);
+        if (player_state_object_by_index(i) == state) return static_cast<u16>(i);
     return 0xFFFF;
 }
 
 u8 Player::CharacterColumn(u32 character) { return character < kPlayerCharacters ? static_cast<u8>(character) : 0; }
 
 bool Player::IsInState(const Player* player, PlayerStateId state) {
-    return player->mCurrentState.get() == player_state_object_by_index(state);
+    const PlayerState* object = player_state_object_by_index(state);
+    return object && player->mCurrentState.get() == object;
 }
 
 bool Player::WasInState(const Player* player, PlayerStateId state) {
-    return player->mPrevState.get() == player_state_object_by_index(state);
+    const PlayerState* object = player_state_object_by_index(state);
+    return object && player->mPrevState.get() == object;
 }
 
 void Player::ClearNoControl(Player* p) {

@@ -76,8 +76,8 @@ u8 cancel_change(Player* p) {
 class FilePins {
 public:
     FilePins() {
-        if (PlayerFileTables* t = player_file_tables()) {
-            const auto* records = reinterpret_cast<const P32<SharedFilePtr>*>(t);
+        if (PlayerFileTables t; player_file_tables(&t)) {
+            const auto* records = reinterpret_cast<const P32<SharedFilePtr>*>(&t);
             for (size_t i = 0; i < sizeof(PlayerFileTables) / sizeof(P32<SharedFilePtr>); ++i)
                 pins_.push_back(records[i].get());
         }

@@ -3,6 +3,7 @@
 // actor and the throw under water), at the surface (or walking on the bottom
 // in the big forms), and the jump from the surface.
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
@@ -46,10 +47,10 @@ void push_off_slope(Player* p) {
     else if (p->mBgContacts & kBgGround) n = &p->mFloorNormal;
     if (!n || n->y < kPushNormalLow || n->y > kPushNormalHigh) return;
     if (s64(p->mWaterY) - p->position.y > kPushBelowSurface) return;
-    const PlayerWaterTables* t = player_water_tables();
+    const s32* distance = data_binding<const s32>("player.swim_push_distance");
     p->position.y = p->mPrevPos.y - kPushDrop;
     const u16 facing = u16(cstd::atan2(n->x, n->z));
-    p->position = ahead(p->position, u16(facing + 0x8000), t ? t->swimPushDistance : 0);
+    p->position = ahead(p->position, u16(facing + 0x8000), distance ? *distance : 0);
 }
 
 void hold_caught(Player* p) {
@@ -282,8 +283,9 @@ s32 SurfaceJumpInit(Player* p) {
     p->mInWater = 1;
     p->mAirborne = 1;
     if (p->mStep == 0) {
-        const PlayerWaterTables* t = player_water_tables();
-        p->velocity.y = t ? t->surfaceJumpSpeeds[Player::CharacterColumn(Player::CurrentCharacter(p))] * 32 : 0;
+        p->velocity.y = player_row(data_table<const s32>("player.surface_jump_speeds"),
+                                   Player::CharacterColumn(Player::CurrentCharacter(p))) *
+                        32;
         anim_once(p, 83);
     } else {
         anim_once(p, 84);

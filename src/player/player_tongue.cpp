@@ -7,6 +7,7 @@
 #include "src/files/shared_file.h"
 #include "src/models/bmd.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 
 using namespace player_moves;
@@ -85,9 +86,9 @@ s32 leave_tongue(Player* p) {
 
 // The tongue model plays one of the tongue animations of the game's data.
 void tongue_anim_set(Player* p, u32 entry, fx32 speed) {
-    const TongueAnimPair* pairs = player_tongue_anim_pairs();
+    const TongueAnimPair* pairs = data_binding<const TongueAnimPair>("player.tongue_anims");
     ModelAnim* t = tongue_model(p);
-    if (!pairs || !t || !pairs[entry].tongueAnim) return;
+    if (!pairs || !t || entry >= kTongueAnims || !pairs[entry].tongueAnim) return;
     if (void* file = pairs[entry].tongueAnim->data.get()) ModelAnim::SetAnim(t, file, kAnimHold, speed, 0);
 }
 
@@ -203,15 +204,14 @@ void Player::TongueAnim(Player* p, u32 k) {
         return;
     }
     const s32 f = BodyFrame(p);
-    const TongueAnimPair* pairs = player_tongue_anim_pairs();
-    if (pairs) anim_once(p, pairs[k].bodyAnim);
+    const TongueAnimPair* pairs = data_binding<const TongueAnimPair>("player.tongue_anims");
+    if (pairs && k < kTongueAnims) anim_once(p, pairs[k].bodyAnim);
     if (!p->mTongueHold) tongue_anim_set(p, k, kOne);
     if (k == 1) {
-        u32 count = 0;
-        const u8* frames = player_tongue_pull_frames(&count);
-        if (frames && f >= 0 && u32(f) < count) {
-            if (ModelAnim* b = body(p)) b->anim.frame = s32(frames[2 * f]) << 12;
-            if (ModelAnim* t = tongue_model(p)) t->anim.frame = s32(frames[2 * f + 1]) << 12;
+        const auto frames = data_table<const u8[2]>("player.tongue_pull_frames");
+        if (f >= 0 && u32(f) < frames.count) {
+            if (ModelAnim* b = body(p)) b->anim.frame = s32(frames[u32(f)][0]) << 12;
+            if (ModelAnim* t = tongue_model(p)) t->anim.frame = s32(frames[u32(f)][1]) << 12;
         }
     }
     p->mStep = kPulling;

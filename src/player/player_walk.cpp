@@ -1,5 +1,6 @@
 // ST_WALK, moving on the ground: the start of a walk or run, the steering and
 // speed of the frame, the braking slide and the return to ST_WAIT.
+#include "src/player/player_data.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
 
@@ -56,7 +57,7 @@ s32 WalkInit(Player* p) {
             p->motionAngle[1] = u16(p->mDesiredYaw);
         }
         if (p->mDashFrames)
-            if (const u32* voices = player_dash_voices())
+            if (const u32* voices = data_binding<const u32>("player.dash_voices"))
                 Sound::PlayCharVoice(p->mCharacter, voices[(SceneRandom() >> 6) & 3], &p->cameraPosition.x);
     }
     if (Player::CurrentCharacter(p) == kGarro && !p->mSunk) p->mWaterRunDone = 1;

@@ -5,6 +5,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
@@ -127,8 +128,7 @@ void Player::SplitSwimSpeed(const Player* p, fx32 speed, fx32* horizontal, fx32*
 // ---- Steering ----
 
 void Player::SteerSwimYaw(Player* p) {
-    const PlayerCharacterTables* t = player_character_tables();
-    const s32 a = t ? t->swimTurnRates[CharacterColumn(CurrentCharacter(p))] : 0;
+    const s32 a = player_row(data_table<const s32>("player.swim_turn_rates"), CharacterColumn(CurrentCharacter(p)));
     const s32 x = player_moves::pad().stickX;
     const s32 limit = mul(a, 128);
     const bool moving = p->mSwimSpeed != 0;

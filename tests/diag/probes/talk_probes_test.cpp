@@ -21,6 +21,7 @@
 #include "tests/diag/probes/probe_fakes.h"
 #include "tests/diag/probes/probe_world.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/player_states.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_states.h"
 
 namespace {
 

@@ -17,8 +17,10 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/game_data_fixture.h"
+#include "tests/support/player_states.h"
 
-// Fakes of the Player's methods (stand-ins in seams/ until the Player is built).
+// Fakes of the Player's methods.
 namespace {
 int g_cells_seated;
 u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
@@ -26,12 +28,27 @@ int g_init_calls, g_cleanup_calls, g_behavior_calls, g_draws;
 int g_flags2_in_init = -1;
 void* g_slot_player[16];
 }  // namespace
-// The state-cell check reads the game's state objects first; their cells are
-// empty here.
-PlayerState* image_player_state_object(u32 index) {
-    static PlayerState objects[kPlayerStateObjects];
-    if (index == 0 && g_cells_seated++ == 0) g_word0_at_cells = image_Player_table().word[0];
-    return index < kPlayerStateObjects ? &objects[index] : nullptr;
+// The Player's table of the game's data, bound under its key for the program.
+ActorSeat g_table;
+struct BoundTable {
+    TestGameData data;
+    BoundTable() { data.bind("seats.player", &g_table, sizeof g_table); }
+} g_bound_table;
+
+// The seat routine's state-cell check, watched: the cells are seated (the
+// first state's Init cell, the one the game's data fills here, takes its
+// wrapper) and what the table's slot 0 held at that time.
+extern "C" {
+void __real__Z24player_state_cells_checkv();
+void __wrap__Z24player_state_cells_checkv() {
+    StateMemberFn& cell = test_player_states().objects[0].init;
+    const u32 before = cell.function, word0 = g_table.word[0];
+    __real__Z24player_state_cells_checkv();
+    if (cell.function != before) {
+        ++g_cells_seated;
+        g_word0_at_cells = word0;
+    }
+}
 }
 s32 cshim_Player_InitResources(Player*) {
     ++g_init_calls;
@@ -48,10 +65,15 @@ namespace {
 
 using namespace slot;
 
-const u32* table() { return image_Player_table().word; }
+const u32* table() { return g_table.word; }
 
 void seat_fresh() {
-    image_Player_table() = ActorSeat{};
+    static const bool filled = [] {
+        test_player_states().objects[0].init = {kPlayerStateRomCells[0][0], 0};
+        return true;
+    }();
+    (void)filled;
+    g_table = ActorSeat{};
     player_console_table_seat();
 }
 

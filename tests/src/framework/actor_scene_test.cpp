@@ -17,6 +17,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/framework/soft_reset.h"
+#include "src/level/level_objects_services.h"
 
 // ---- Fakes of the neighbouring services ----
 
@@ -32,9 +33,6 @@ struct Fader {
 struct FaderColor : Fader {};
 struct FaderBrightness : Fader {};
 struct HalFaderWipe : Fader {};
-
-// The player count the game code reads (the soft-reset tests set it too).
-u8 g_player_count = 0;
 
 namespace {
 constexpr u32 kHeapBytes = 1 << 20;
@@ -110,7 +108,6 @@ const u8* character_wipe_table() { return g_wipe_table; }
 u8 IsAreaShowing(int area) { return area == 2; }
 s8 GetLevelPart(int) { return 1; }
 const u32* level_part_death_table(s32 part) { return part == 1 ? g_death_table : nullptr; }
-u8 game_player_count() { return g_player_count; }
 void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_players[slot] : nullptr; }
 s32 Clipper_TestSphere(const Frustum*, const Vec3*, fx32, u8* last_plane) {
     *last_plane = 3;
@@ -208,7 +205,7 @@ struct Framework : ::testing::Test {
         g_current = &g_default;
         g_latch = 0;
         g_distance = 0;
-        g_player_count = 0;
+        game_player_count_set(0);
         std::memset(g_players, 0, sizeof g_players);
         std::memset(g_death_table, 0, sizeof g_death_table);
         std::memset(g_courses, 0xFF, sizeof g_courses);
@@ -230,6 +227,7 @@ struct Framework : ::testing::Test {
         actor_closest_player_cache_clear();
         Memory::gameHeapPtr() = nullptr;
         Memory::defaultHeapPtr() = nullptr;
+        game_player_count_set(1);
     }
     // The spawn globals keep 32-bit addresses: the position and rotation live
     // in static storage.
@@ -321,7 +319,7 @@ TEST_F(Framework, TheClosestPlayerPrefersTheLowerSeatOnTies) {
     TestActor* p1 = spawn({0, 0, 10 << 12});
     g_players[0] = p0;
     g_players[1] = p1;
-    g_player_count = 2;
+    game_player_count_set(2);
     EXPECT_EQ(static_cast<void*>(a->ClosestPlayer()), p0);
     EXPECT_EQ(static_cast<void*>(closest_player_cache().farthest.get()), p0);
     p1->position.z = 4 << 12;

@@ -8,6 +8,7 @@
 #include "platform/fixed_memory.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 namespace {
@@ -111,12 +112,16 @@ TEST_F(FactoriesTest, AFullHeapGivesNullAndBuildsNothing) {
 }
 
 TEST_F(FactoriesTest, ThePlayerIsBuiltOnABlockOfThePlayersSize) {
+    // The Player's table of the game's data.
+    static ActorSeat table;
+    TestGameData data;
+    data.bind("seats.player", &table, sizeof table);
     fBase_c* p = nullptr;
     EXPECT_GE(taken_by(&Player_Create, &p), kPlayerRecordBytes);
     ASSERT_NE(p, nullptr);
     auto* player = static_cast<dActor_c*>(p);
     EXPECT_EQ(actor_list_tail(), &player->actorNode) << "the dActor_c base constructor ran";
-    EXPECT_NE(first_word(player), dactor_seat().address()) << "the Player's table, not the base's";
+    EXPECT_EQ(first_word(player), table.address()) << "the Player's table, not the base's";
 }
 
 }  // namespace

@@ -7,25 +7,21 @@
 
 #include "src/framework/scene.h"
 #include "src/framework/soft_reset.h"
-
-// The player count the game code reads (defined with the scene tests).
-extern u8 g_player_count;
+#include "src/level/level_objects_services.h"
 
 namespace {
 u8 g_combo = 0;
 u8 g_pad[kPadStateBytes];
 u8 g_inputs[6 * kInputRecordBytes];
 u32 g_input_count = 0;
-u8 g_records[4][kPlayerGameRecordBytes];
-u8 g_versus_characters[4] = {7, 6, 5, 4};
+constexpr u8 kVersusCharacters[4] = {7, 6, 5, 4};
+u8* record(int n) { return PlayerTable_GameRecord(n); }
 }  // namespace
 
 u8 ResetComboByte() { return g_combo; }
 u8* PadState_Block() { return g_pad; }
 u8* PadState_InputRecords() { return g_inputs; }
 u32 PadState_RecordCount() { return g_input_count; }
-u8* PlayerTable_GameRecord(int player) { return player >= 0 && player < 4 ? g_records[player] : nullptr; }
-u8 PlayerTable_VersusCharacter(int player) { return g_versus_characters[player & 3]; }
 
 namespace {
 
@@ -33,20 +29,22 @@ struct SoftReset : ::testing::Test {
     void SetUp() override {
         soft_reset_state() = {};
         g_combo = 0;
-        g_player_count = 0;
+        game_player_count_set(0);
         g_input_count = 0;
         pending_level().playMode = 0;
         std::memset(g_pad, 0xAA, sizeof g_pad);
         std::memset(g_inputs, 0xBB, sizeof g_inputs);
         for (int n = 0; n < 4; ++n) {
-            std::memset(g_records[n], 0xC0 + n, kPlayerGameRecordBytes);
-            g_records[n][kPlayerGameRecordCharacter] = static_cast<u8>(n + 1);
+            std::memset(record(n), 0xC0 + n, kPlayerGameRecordBytes);
+            record(n)[kPlayerGameRecordCharacter] = static_cast<u8>(n + 1);
+            PlayerTable_SetVersusCharacter(n, kVersusCharacters[n]);
         }
     }
     void TearDown() override {
         soft_reset_state() = {};
-        g_player_count = 0;
+        game_player_count_set(1);
         pending_level().playMode = 0;
+        for (int n = 0; n < 4; ++n) PlayerTable_SetVersusCharacter(n, 0);
     }
 };
 
@@ -85,20 +83,20 @@ TEST_F(SoftReset, TheLatchRisesOncePerPressOfTheCombination) {
 }
 
 TEST_F(SoftReset, NothingIsClearedUntilTheLatchIsUp) {
-    g_player_count = 2;
+    game_player_count_set(2);
     g_input_count = 3;
     g_combo = 1;
     CheckSoftResetLatch();  // the rise itself clears nothing
     ASSERT_EQ(soft_reset_latch(), 1);
     for (u8 b : g_pad) EXPECT_EQ(b, 0xAA);
-    EXPECT_EQ(g_records[0][0], 0xC0);
+    EXPECT_EQ(record(0)[0], 0xC0);
 }
 
 TEST_F(SoftReset, WhileTheLatchIsUpInputAndGameRecordsAreReset) {
     for (u8 mode : {0, 1}) {
         SetUp();
         pending_level().playMode = mode;
-        g_player_count = 3;
+        game_player_count_set(3);
         g_input_count = 5;
         soft_reset_state().latch = 1;
         CheckSoftResetLatch();
@@ -114,13 +112,13 @@ TEST_F(SoftReset, WhileTheLatchIsUpInputAndGameRecordsAreReset) {
             EXPECT_EQ(r[3], 0xBB) << i;
         }
         for (int n = 0; n < 4; ++n) {
-            const u8* r = g_records[n];
+            const u8* r = record(n);
             if (n >= 3) {
                 EXPECT_EQ(r[0], 0xC0 + n) << "a player past the count is left alone";
                 EXPECT_EQ(r[kPlayerGameRecordCharacter], n + 1);
                 continue;
             }
-            const u8 character = mode == 1 ? g_versus_characters[n] : static_cast<u8>(n + 1);
+            const u8 character = mode == 1 ? kVersusCharacters[n] : static_cast<u8>(n + 1);
             for (u32 b = 0; b < kPlayerGameRecordBytes; ++b) {
                 const u8 want = b == kPlayerGameRecordCharacter ? character : b == kPlayerGameRecordResetByte ? 5 : 0;
                 EXPECT_EQ(r[b], want) << "player " << n << " byte " << b;

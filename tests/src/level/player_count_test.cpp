@@ -10,8 +10,6 @@
 #include "src/level/level_objects_services.h"
 #include "src/level/player_count.h"
 
-int GetLocalPlayerIndex();
-
 namespace {
 
 struct SeatBytes {
@@ -20,11 +18,9 @@ struct SeatBytes {
 };
 std::array<SeatBytes, 6> g_seat_bytes;
 int g_copy = -1;
-int g_save_copy = -1;
+constexpr u8 kUntouched = 0xEE;
 
 }  // namespace
-
-void save_player_byte_copy_set(u8 value) { g_save_copy = value; }
 
 void game_player_count_copy_set(u8 count) { g_copy = count; }
 void player_seat_bytes_set(int seat, u8 active, u8 slot_number) {
@@ -85,14 +81,14 @@ TEST(PlayerCount, APlayersFirstRecordByteAndTheLocalPlayersSaveCopy) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.player);
         for (int p = 0; p < 4; ++p) std::memset(PlayerTable_GameRecord(p), 0x11, kPlayerGameRecordBytes);
-        g_save_copy = -1;
+        save_player_byte_copy_set(kUntouched);
         SetPlayerByte(k.player, 0x5A);
         for (int p = 0; p < 4; ++p) {
             const u8* r = PlayerTable_GameRecord(p);
             EXPECT_EQ(r[0], p == k.player ? 0x5A : 0x11) << "player " << p;
             EXPECT_EQ(r[1], 0x11) << "only the first byte";
         }
-        EXPECT_EQ(g_save_copy, k.local ? 0x5A : -1);
+        EXPECT_EQ(save_player_byte_copy(), k.local ? 0x5A : kUntouched);
     }
 }
 

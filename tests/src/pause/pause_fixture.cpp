@@ -25,6 +25,8 @@
 #include "src/stage/stage_words.h"
 #include "tests/support/text_data.h"
 #include "tests/support/game_data_fixture.h"
+#include "src/player/player_entries.h"
+#include "src/player/player_services.h"
 
 using namespace pausetest;
 
@@ -68,6 +70,7 @@ void reset_world(int level) {
     World& w = world();
     w = World{};
     bind_pause_tables();
+    *game_player_health(GetLocalPlayerIndex()) = kPlayerFullHealth;
     rec() = Record{};
     star_collect_words().newStar = 0;
     for (int l = 0; l < 4; ++l) {
@@ -167,7 +170,6 @@ TextInterface text_interface() {
     return t;
 }
 bool Player_CanPauseNow() { return world().can_pause; }
-s16* game_player_health(int) { return &world().health; }
 u8 game_control_mode() { return world().control_mode; }
 void Player_SetControlMode(u32 mode) {
     rec().control_modes.push_back(mode);

@@ -62,7 +62,6 @@ struct Printer {
 struct World {
     LocalInputView input{};
     bool can_pause = true;
-    s16 health = 0x880;
     u8 control_mode = 0;
     u8 language = 1;
     bool backlight_on = true;

@@ -435,7 +435,7 @@ TEST_F(PauseMenu, LeavingACourseLoadsTheCastleOrEndsTheVersusMatch) {
 }
 
 TEST_F(PauseMenu, APlayerThatCannotPauseGetsTheReducedPage) {
-    world().health = 0;
+    *game_player_health(GetLocalPlayerIndex()) = 0;
     set_levels(12, -1);
     open_and_settle();
     EXPECT_EQ(pause_words().page, 11);

@@ -30,9 +30,6 @@ int g_index = -1;
 bool g_seat_active = true;
 bool g_session = false;
 s16 g_stick_yaw, g_view_yaw[4];
-u8 g_notice = 9;
-u32 g_ledge_request;
-u8 g_carried = 0x55;
 s32 g_hint_running;
 int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
 std::vector<int> g_hook_kinds;
@@ -66,9 +63,6 @@ bool player_seat_active(int) { return g_seat_active; }
 bool game_session_record_present() { return g_session; }
 s16 player_input_stick_yaw() { return g_stick_yaw; }
 s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
-u8* game_notice_byte() { return &g_notice; }
-u32* game_ledge_hang_request() { return &g_ledge_request; }
-u8* game_carried_dinnet_byte() { return &g_carried; }
 ModPlayerRecord g_last_record;
 bool g_link_up;
 LoopbackStatus loopback_get_status() {
@@ -166,14 +160,14 @@ TEST_F(Frame, AVersusPlayerWithoutASeatAndARunningHintDoNothingMore) {
 TEST_F(Frame, TheCountersStopAtZeroAndTheNoticeClearsAtOne) {
     p->mTimer = 1, p->mWait = 0, p->mInvincibleTimer = 3, p->mSandJumpGrace = 2;
     p->mNoticeTimer = 2;
-    g_notice = 9;
+    *game_notice_byte() = 9;
     Player::Behavior(p);
     EXPECT_EQ(p->mTimer, 0);
     EXPECT_EQ(p->mWait, 0);
     EXPECT_EQ(p->mInvincibleTimer, 2);
     EXPECT_EQ(p->mSandJumpGrace, 1);
     EXPECT_EQ(p->mNoticeTimer, 1);
-    EXPECT_EQ(g_notice, 0) << "cleared when the notice timer is 1 after its step";
+    EXPECT_EQ(*game_notice_byte(), 0) << "cleared when the notice timer is 1 after its step";
 }
 
 TEST_F(Frame, TheFormEndsRunAtZeroUnlessTheTimersAreFrozen) {
@@ -318,7 +312,7 @@ TEST_F(Frame, TheLastInvincibleFrameOpensTheBodyCylinder) {
 }
 
 TEST_F(Frame, TheLedgeHangRequestFallsThenHangs) {
-    g_ledge_request = 1;
+    *game_ledge_hang_request() = 1;
     p->mCurrentState = player_state_object_by_index(ST_INERT);
     const PlayerState saved_fall = *player_state_object_by_index(ST_FALL);
     const PlayerState saved_hang = *player_state_object_by_index(ST_LEDGE_HANG);
@@ -328,7 +322,7 @@ TEST_F(Frame, TheLedgeHangRequestFallsThenHangs) {
     *player_state_object_by_index(ST_INERT) = PlayerState{};
     p->mStep = 4;
     Player::Behavior(p);
-    EXPECT_EQ(g_ledge_request, 0u);
+    EXPECT_EQ(*game_ledge_hang_request(), 0u);
     EXPECT_TRUE(Player::IsInState(p, ST_LEDGE_HANG));
     EXPECT_TRUE(Player::WasInState(p, ST_FALL));
     EXPECT_EQ(p->mStep, 0);
@@ -360,13 +354,13 @@ TEST_F(Frame, TheCarriedDinnetByteTakesTheMouthsKind) {
     reinterpret_cast<dActor_c*>(eaten)->kind = 7;
     mouth_words[0] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(eaten));
     p->mMouth = reinterpret_cast<P32<dActor_c>*>(mouth_words);
-    g_carried = 0x55;
+    *game_carried_dinnet_byte() = 0x55;
     p->param = kGarro;
     Player::Behavior(p);
-    EXPECT_EQ(g_carried, 0);
+    EXPECT_EQ(*game_carried_dinnet_byte(), 0);
     p->param = kDinnet;
     Player::Behavior(p);
-    EXPECT_EQ(g_carried, 7);
+    EXPECT_EQ(*game_carried_dinnet_byte(), 7);
     p->mMouth = nullptr;
 }
 

@@ -32,35 +32,37 @@
 #include "src/models/bmd.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
+#include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/player_tables.h"
 #include "tests/support/synthetic_model.h"
 
 // ---- The game's data for the Player: records over the fixture's files ----
 
 namespace {
-PlayerFileTables g_tables;
-SharedFilePtr g_records[128];
+// The Player's file records and row 0 of the animation table, bound while a
+// test runs (the file groups apart, so that a test can take them away).
+TestPlayerFiles g_files;
+SharedFilePtr g_anim_rows[4];
+P32<SharedFilePtr> g_anim_table[kPlayerAnimTableEntries];
+TestGameData g_file_data, g_anim_data;
+void bind_files(bool on) {
+    g_file_data.clear();
+    if (on) g_files.bind(g_file_data);
+}
+// The key variants' records.
+SharedFilePtr g_records[8];
 int g_used;
-SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
-bool g_have_tables = true;
-u32 g_entry_kinds = 0;
 u8 g_course_of_level[52];  // bound under the course table's key
 // The key entrance's words and the key variants' model tables.
-u8 g_entry_reason = 0;
-s8 g_level_left = -1;
 KeyVariantModelTables g_key_tables{};
 }  // namespace
 
-PlayerFileTables* player_file_tables() { return g_have_tables ? &g_tables : nullptr; }
-SharedFilePtr* player_anim_file(u32 entry) { return entry < 4 ? &g_anim_rows[entry] : nullptr; }
-u32 player_entry_kind_count() { return g_entry_kinds; }
-u8 game_entry_reason() { return g_entry_reason; }
-s8 game_level_left() { return g_level_left; }
 
 namespace {
 
@@ -83,7 +85,7 @@ Heap* test_heap() {
 
 // Every record of the table and of the animation row, for the reference counts.
 std::vector<SharedFilePtr*> all_records() {
-    std::vector<SharedFilePtr*> out;
+    std::vector<SharedFilePtr*> out = g_files.records();
     for (int i = 0; i < g_used; ++i) out.push_back(&g_records[i]);
     for (SharedFilePtr& r : g_anim_rows) out.push_back(&r);
     return out;
@@ -127,31 +129,11 @@ protected:
             SharedFilePtr::Construct(r, 1);
             return r;
         };
-        auto anim = [] {
-            SharedFilePtr* r = &g_records[g_used++];
-            SharedFilePtr::Construct(r, 2);
-            return r;
-        };
-        PlayerFileTables& t = g_tables;
-        for (auto& r : t.sharedAnims) r = anim();
-        for (auto& r : t.capModels) r = model();
-        for (auto& r : t.textureLists) r = model();
-        t.adventureAnim = anim();
-        for (auto& r : t.adventureModels) r = model();
-        t.adventureAnim2 = anim();
-        for (auto& r : t.adventureTextureLists) r = model();
-        for (auto& r : t.bodyModels) r = model();
-        for (auto& r : t.headModels) r = model();
-        t.dinnetHeadAnim = anim();
-        for (auto& r : t.extraModels) r = model();
-        t.sleepModel = model();
-        t.extraBody = model();
-        t.altBody = model();
-        t.altBodyAnim = anim();
-        t.wingModel = model();
-        t.wingAnim = anim();
-        for (auto& r : t.garroSeqs) r = anim();
-        for (SharedFilePtr& r : g_anim_rows) SharedFilePtr::Construct(&r, 2);
+        g_files.construct(1, 2);
+        for (int i = 0; i < 4; ++i) {
+            SharedFilePtr::Construct(&g_anim_rows[i], 2);
+            g_anim_table[i] = &g_anim_rows[i];
+        }
         // Key variant 2 has two models, variant 0 one.
         g_key_tables.first[2] = model();
         g_key_tables.second[2] = model();
@@ -169,10 +151,15 @@ protected:
         pending_level().currentLevel = 1;
         std::memset(g_course_of_level, 0, sizeof g_course_of_level);
         courses_.bind("level.courses", g_course_of_level);
-        g_entry_kinds = 0;
         *game_queued_swap() = -1;
-        g_entry_reason = 0;
-        g_level_left = -1;
+        game_entry_reason_set(0);
+        game_level_left_set(-1);
+        bind_files(true);
+        g_anim_data.bind("player.anim_files", g_anim_table);
+    }
+    void TearDown() override {
+        g_file_data.clear();
+        g_anim_data.clear();
     }
     static Player* make(u32 word) {
         Player* p = new (&g_block) Player();
@@ -205,7 +192,7 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
         run_low([&] {
             game_mode_set(c.mode);
             g_course_of_level[1] = c.course;
-            g_have_tables = false;
+            bind_files(false);
             Player* p = make(c.word);
             testing::internal::CaptureStderr();
             EXPECT_EQ(Player::InitResources(p), 1);
@@ -238,15 +225,18 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
             EXPECT_EQ(p->mBodyCyl.owner.get(), p);
             Player::CleanupResources(p);
             p->~Player();
-            g_have_tables = true;
+            bind_files(true);
         });
     }
 }
 
 TEST_F(Resources, AnEntryKindPastTheTableIsKindZero) {
     run_low([] {
-        g_entry_kinds = 6;
-        g_have_tables = false;
+        // The entrance kinds of the game's data: six slots.
+        const u8 kinds[6] = {};
+        TestGameData data;
+        data.bind("player.entrance_kinds", kinds);
+        bind_files(false);
         Player* p = make(0x0700);
         testing::internal::CaptureStderr();
         Player::InitResources(p);
@@ -256,7 +246,7 @@ TEST_F(Resources, AnEntryKindPastTheTableIsKindZero) {
             << err;
         Player::CleanupResources(p);
         p->~Player();
-        g_have_tables = true;
+        bind_files(true);
     });
 }
 
@@ -300,12 +290,12 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
                 EXPECT_NE(p->mExtraModels[ch].get(), nullptr) << ch;
                 EXPECT_NE(p->mMatBuffers[0][ch].get(), nullptr) << ch;
             }
-            EXPECT_EQ(g_tables.bodyModels[0]->ref_count, 1);
-            EXPECT_EQ(g_tables.sharedAnims[6]->ref_count, 1);
-            EXPECT_EQ(g_tables.adventureAnim->ref_count, c.mode == 1 ? 0 : 1) << "the adventure group";
+            EXPECT_EQ(g_files.bodyModels[0].ref_count, 1);
+            EXPECT_EQ(g_files.sharedAnims[6].ref_count, 1);
+            EXPECT_EQ(g_files.adventureAnim.ref_count, c.mode == 1 ? 0 : 1) << "the adventure group";
             EXPECT_EQ(g_anim_rows[0].ref_count, c.mode == 1 ? 0 : 1) << "the animation row of the current character";
             EXPECT_NE(p->mLoadFlags & kLoadCapModel0, 0) << "the current character's cap model";
-            EXPECT_EQ(g_tables.capModels[0]->ref_count, 1);
+            EXPECT_EQ(g_files.capModels[0].ref_count, 1);
             EXPECT_EQ(p->mAnimRow, c.mode == 1 ? 68 : 0);
             EXPECT_EQ(Player::CleanupResources(p), 1);
             EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
@@ -341,8 +331,8 @@ TEST_F(Resources, AKeyEntranceTakesItsVariantsModelsAndTheReleaseGivesThemBack) 
             Player::InitResources(p);
             testing::internal::GetCapturedStderr();
             p->mKeyVariant = -1;
-            g_entry_reason = c.reason;
-            g_level_left = c.left;
+            game_entry_reason_set(c.reason);
+            game_level_left_set(c.left);
             EXPECT_EQ(Player::StartKeyEntrance(p), c.started);
             EXPECT_EQ(p->mKeyVariant, c.variant);
             EXPECT_EQ((p->mLoadFlags & kLoadKeyModels) != 0, c.started == 1);

@@ -10,11 +10,13 @@
 
 #include "hosting/states/player_state_cells.h"
 #include "src/actors/castle/castle_services.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/player/player_state_hosting.h"
 #include "tests/src/player/unhosted_states.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/player_states.h"
 
 // ---- The neighbours the state machine calls (stand-ins in seams/) ----
 
@@ -22,11 +24,9 @@ namespace {
 u8 g_camera_record;
 bool g_camera_present;
 int g_follow_requests;
-int g_local_player;
 }  // namespace
 void* game_current_camera() { return g_camera_present ? &g_camera_record : nullptr; }
 void camera_follow_player(void*) { ++g_follow_requests; }
-int GetLocalPlayerIndex() { return g_local_player; }
 
 namespace {
 
@@ -61,9 +61,12 @@ protected:
         p = new (&g_block) Player();
         g_camera_present = false;
         g_follow_requests = 0;
-        g_local_player = 0;
+        local_player_index_set(0);
     }
-    void TearDown() override { p->~Player(); }
+    void TearDown() override {
+        p->~Player();
+        local_player_index_set(0);
+    }
     // Enters a state directly, as the state sync does under owner sync.
     void put(PlayerStateId id) { p->mCurrentState = S(id); }
     Player* p = nullptr;
@@ -274,7 +277,7 @@ TEST_F(StateMachine, TheCameraFollowsTheLocalPlayerOnAChange) {
     static PlayerState bare{};
     for (const Case c : {Case{false, 0, 0, 0}, Case{true, 0, 0, 1}, Case{true, 1, 0, 0}, Case{true, 2, 2, 1}}) {
         g_camera_present = c.camera;
-        g_local_player = c.local;
+        local_player_index_set(c.local);
         p->mPlayerNo = c.player;
         g_follow_requests = 0;
         Player::ChangeState(p, &bare);

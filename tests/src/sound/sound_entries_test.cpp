@@ -15,6 +15,7 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "qvo/io/io.h"
+#include "src/level/level_objects_services.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
@@ -107,7 +108,6 @@ struct SoundTables {
     }
 } g_sound_tables;
 }  // namespace
-int GetLocalPlayerIndex() { return 1; }
 namespace {
 int g_layer_kind = 0;
 bool g_level_flag = false, g_player_flag = false;
@@ -152,7 +152,10 @@ protected:
         Sound::InitSharedHandles(nullptr);
         Sound::ResetMusicVolume();
         g_log.clear();
+        local_player_index_set(kLocalPlayer);
     }
+    void TearDown() override { local_player_index_set(0); }
+    static constexpr int kLocalPlayer = 1;  // this console is player 1
     static std::vector<fx32> at(double x, double y, double z) {
         return {static_cast<fx32>(x * 4096), static_cast<fx32>(y * 4096), static_cast<fx32>(z * 4096)};
     }

@@ -6,6 +6,7 @@
 #include "src/framework/actor.h"
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player_record_types.h"
 #include "src/save/save_data_services.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kSlots = 16;
 Player* g_bodies[kSlots];
-int g_local;
 std::string g_swaps;
 
 u8* arena() {
@@ -40,9 +40,8 @@ void link_all() {
 
 }  // namespace
 
-// The game's player table and the local slot.
+// The game's player table.
 void* game_player_actor(int slot) { return slot >= 0 && slot < kSlots ? g_bodies[slot] : nullptr; }
-int GetLocalPlayerIndex() { return g_local; }
 void player_swap_character(void* player, int index) {
     auto* p = static_cast<Player*>(player);
     p->param = static_cast<u32>(index & 3);
@@ -76,7 +75,7 @@ void bodies(int count) {
 }
 
 Player* body(int slot) { return g_bodies[slot]; }
-void local_slot(int slot) { g_local = slot; }
+void local_slot(int slot) { local_player_index_set(slot); }
 const std::string& swaps() { return g_swaps; }
 void versus(bool on) { game_level_words().versus_mode = on ? 1 : 0; }
 void clock_out(bool out) {

@@ -50,6 +50,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_states.h"
 #include "tests/support/synthetic_model.h"
 
 namespace castle_world {
@@ -398,7 +399,6 @@ void give_stars(int n) {
 // ---- The game's tables, files and the services the world answers ----
 
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
-int GetLocalPlayerIndex() { return 0; }
 TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
 // One level path: four nodes around the origin, 300.0 apart.
 const PathRecord* level_path_record(u32 index) {

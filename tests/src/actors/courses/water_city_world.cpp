@@ -230,7 +230,6 @@ void World::TearDown() {
 // ---- The game's tables and the services the world answers ----
 
 void* game_player_actor(int slot) { return slot == 0 ? water_city_world::player() : nullptr; }
-int GetLocalPlayerIndex() { return 0; }
 GameByteTable game_area_table() { return {water_city_world::area_bytes(), 4}; }
 
 // The raft is not built: its set-up here only records what it was given and

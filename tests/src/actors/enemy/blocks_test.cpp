@@ -30,6 +30,7 @@
 #include "src/particle/particle_manager_services.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
@@ -45,7 +46,6 @@ using enemy_world::made_count;
 // content classes' (the game data's, bound here) each the synthetic model,
 // the collision file a small mesh; each handle counted on its own.
 SharedFilePtr g_bomb, g_feather, g_mushrooms[3], g_shells[2], g_flowers[2];
-s16 g_health[4];
 
 // The distinct records the blocks take.
 std::vector<SharedFilePtr*> block_records() {
@@ -104,7 +104,7 @@ struct Blocks : enemy_world::World {
             .bind("one_up_mushroom.model_files", g_mushrooms)
             .bind("tarrak_shell.model_files", g_shells)
             .bind("power_flower.model_files", g_flowers);
-        std::memset(g_health, 0, sizeof g_health);
+        for (int n = 0; n < 4; ++n) *game_player_health(n) = 0;
         save_record()->fileFlags = 0x80000000u;
         save_record()->character = 0;
         pending_level().currentLevel = 1;
@@ -162,7 +162,6 @@ struct Blocks : enemy_world::World {
 
 }  // namespace
 
-s16* game_player_health(int player_no) { return player_no >= 0 && player_no < 4 ? &g_health[player_no] : nullptr; }
 u8 star_marker_star_number(dActor_c* marker) { return marker && marker->profileId == 180 ? u8(marker->param) : 0xFF; }
 
 namespace {
@@ -419,9 +418,9 @@ TEST_F(Blocks, TheHeartHealsByTheToucherSpeed) {
             auto touched_frame = [&] {
                 h->cylinder.hitFlags = 1;
                 h->cylinder.hitOwnerId = the_player()->serialId;
-                g_health[0] = 0;
+                *game_player_health(0) = 0;
                 ProcessManager::StepFrame();
-                return g_health[0];
+                return *game_player_health(0);
             };
             EXPECT_EQ(touched_frame(), c.health);
             EXPECT_EQ(h->cooldown, kHeartCooldown);

@@ -24,6 +24,7 @@
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/player_states.h"
 
 namespace {
 

@@ -242,12 +242,12 @@ TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
         {"standing, from the side", 0, {150, 0, 200}, 90, true},
         {"sunk by one", 1, {150, 0, 200}, 120, true},
     };
-    // The sign's walking animation of the character tables (a synthetic one).
+    // The sign animations of the Player's tables, bound as a cartridge binds
+    // them (a synthetic walking animation).
     constexpr s32 kWalkAnim = 42;
-    PlayerCharacterTables* tables = player_character_tables();
-    ASSERT_NE(tables, nullptr);
-    const PlayerCharacterTables saved = *tables;
-    tables->signAnims[1] = kWalkAnim;
+    const s32 sign_anims[4] = {0, kWalkAnim, 0, 0};
+    TestGameData data;
+    data.bind("player.sign_anims", sign_anims);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         enemy_world::on_low_stack([&] {
@@ -277,7 +277,6 @@ TEST_F(SignPosts, TheReaderIsWalkedToItsSpotFartherOutBeforeAPostSunkByOne) {
             frames(3);
         });
     }
-    *tables = saved;
 }
 
 TEST_F(SignPosts, TheQuestionsAnswerFollowsTheBoxAndEachChangeSoundsTheNotice) {

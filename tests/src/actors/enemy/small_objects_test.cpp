@@ -47,7 +47,6 @@ using enemy_world::kWhole;
 
 constexpr u16 kStar = 178;
 u8 g_view_mode = 13;
-u8 g_warp_byte = 0;
 // Four of the five kinds have a model file; kind 4 is past the table.
 SharedFilePtr g_tree_files[4];
 // The cues' records: parameter n plays music 12 (the others 50), volume 40.
@@ -181,11 +180,12 @@ TEST_F(SmallObjects, AWarpVolumeChoosesTheLocalPlayersDestination) {
     EXPECT_EQ(w->cylinder.radius, 128 * kWhole);
     EXPECT_EQ(w->cylinder.height, 128 * kWhole);
     EXPECT_EQ(w->cylinder.mask, 0x400000u);
-    g_warp_byte = 0x81;
+    u8& warp = *game_player_warp_byte(0);
+    warp = 0x81;
     w->cylinder.hitFlags = 0x400000;
     w->cylinder.hitOwnerId = the_player()->serialId;
     frame();
-    EXPECT_EQ(g_warp_byte, 0x81 | (3 << 4)) << "bits 4-6: the destination; the others kept";
+    EXPECT_EQ(warp, 0x81 | (3 << 4)) << "bits 4-6: the destination; the others kept";
 }
 
 // The invisible pole: 1.0 up to byte 10, then byte x 10.0 - 100.0, and its
@@ -388,5 +388,4 @@ TEST_F(SmallObjects, ThePortraitFadesOutAsAPlayerComesNear) {
 }  // namespace
 
 u8 player_view_mode_byte(const Player*) { return g_view_mode; }
-u8* game_player_warp_byte(int player_no) { return player_no == 0 ? &g_warp_byte : nullptr; }
 

@@ -22,6 +22,7 @@
 #include "src/player/player_entries.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_states.h"
 
 using namespace course_rec;
 

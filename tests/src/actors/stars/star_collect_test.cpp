@@ -31,6 +31,7 @@
 #include "src/versus/versus_services.h"
 #include "src/versus/vs_rules.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/player_states.h"
 
 namespace star_test {
 extern std::vector<u16> g_spawned;

@@ -7,15 +7,14 @@
 
 #include "src/cutscene/cutscene_services.h"
 #include "src/framework/soft_reset.h"
+#include "src/level/level_objects_services.h"
 
 namespace {
-int g_local = 0;
 u8 g_pad[kPadStateBytes];
 u8 g_records[4 * kInputRecordBytes];
 u32 g_record_count = 4;
 }  // namespace
 
-int GetLocalPlayerIndex() { return g_local; }
 u8* PadState_Block() { return g_pad; }
 u8* PadState_InputRecords() { return g_records; }
 u32 PadState_RecordCount() { return g_record_count; }
@@ -47,7 +46,7 @@ TEST(TarkoSkipInput, PressedButtonsOrANewTouchOfTheLocalPlayerSkip) {
     for (const Case& c : cases) {
         std::memset(g_pad, 0, sizeof g_pad);
         std::memset(g_records, 0, sizeof g_records);
-        g_local = c.local;
+        local_player_index_set(c.local);
         if (c.pad_byte >= 0) g_pad[c.pad_byte] = 1;
         if (c.record_byte >= 100) {
             g_records[c.record_byte - 100] = 1;
@@ -60,11 +59,12 @@ TEST(TarkoSkipInput, PressedButtonsOrANewTouchOfTheLocalPlayerSkip) {
     // A local player without an input record is skipped only by its buttons.
     std::memset(g_pad, 0, sizeof g_pad);
     std::memset(g_records, 0, sizeof g_records);
-    g_local = 3;
+    local_player_index_set(3);
     g_record_count = 3;
     g_records[12] = g_records[13] = 1;
     EXPECT_FALSE(tarko_skip_input());
     g_pad[14] = 1;
     EXPECT_TRUE(tarko_skip_input());
     g_record_count = 4;
+    local_player_index_set(0);
 }

@@ -24,24 +24,31 @@
 #include "src/models/model.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "tests/support/game_data_fixture.h"
+#include "tests/support/player_tables.h"
+#include "tests/support/player_states.h"
 
 // ---- The game's data and the neighbours not built yet ----
 
 namespace {
 ControllerRecord g_pad;
-PlayerCharacterTables g_tables;
-PlayerLaunchTables g_launch;
-PlayerComboTables g_combo;
-bool g_have_tables = true;
+// The Player's tables of the game's data, bound under their keys as a
+// cartridge binds them: the character factors always, the launch and combo
+// tables unless a test takes them away.
+u16 g_char_factors[4];
+TestMoveTables g_moves;
+TestGameData g_data;
+void bind_tables(bool launch_and_combo) {
+    g_data.clear();
+    g_data.bind("player.char_factors", g_char_factors);
+    if (launch_and_combo) g_moves.bind(g_data);
+}
 int g_mode;
 
 int g_ground_effects;
 }  // namespace
 
 const ControllerRecord* player_controller_record() { return &g_pad; }
-PlayerCharacterTables* player_character_tables() { return &g_tables; }
-PlayerLaunchTables* player_launch_tables() { return g_have_tables ? &g_launch : nullptr; }
-PlayerComboTables* player_combo_tables() { return g_have_tables ? &g_combo : nullptr; }
 int game_mode() { return g_mode; }
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32 kind) {
     if (kind == 1) ++g_ground_effects;
@@ -87,9 +94,9 @@ class Actions : public testing::Test {
 protected:
     void SetUp() override {
         std::memset(&g_pad, 0, sizeof g_pad);
-        std::memset(&g_tables, 0, sizeof g_tables);
-        for (auto& f : g_tables.charFactor) f = 4096;
-        g_have_tables = true;
+        for (auto& f : g_char_factors) f = 4096;
+        g_moves = {};
+        bind_tables(true);
         g_mode = 0;
         if (s16* health = game_player_health(0)) *health = kPlayerFullHealth;
         g_ground_effects = 0;
@@ -102,6 +109,7 @@ protected:
     }
     void TearDown() override {
         for (Player* q : players) q->~Player();
+        g_data.clear();
     }
     // A fresh pair of players for the next row of a table.
     void fresh() {
@@ -259,8 +267,8 @@ TEST_F(Actions, TheLeanFromTheSpeedStepsAndHoldsItsLimits) {
     };
     for (const Case& c : cases) {
         fresh();
-        g_tables.charFactor[kPello] = c.factor;
-        g_tables.charFactor[kGarro] = c.factor;
+        g_char_factors[kPello] = c.factor;
+        g_char_factors[kGarro] = c.factor;
         p->param = c.factor == 4096 ? kPello : kGarro;
         p->horzSpeed = c.speed;
         p->motionAngle[1] = 0x3000;
@@ -335,7 +343,7 @@ TEST_F(Actions, TheComboStartsOnlyInTheAirWithAnIndexOfOneOrLess) {
     }
     fresh();
     // Without the game's tables nothing starts.
-    g_have_tables = false;
+    bind_tables(false);
     p->mAirborne = 1;
     Player::ComboStart(p);
     EXPECT_EQ(p->mComboStep, 0);
@@ -781,8 +789,8 @@ TEST_F(Actions, TwoPlayersFacingIntoEachOtherBounceApart) {
 
 TEST_F(Actions, TheLaunchSpeedsComeFromTheGamesTables) {
     for (int i = 0; i < 3; ++i) {
-        g_launch.vertSpeeds[i] = 0x10000 * (i + 1);
-        g_launch.horzSpeeds[i] = 0x1000 * (i + 1);
+        g_moves.launchVert[i] = 0x10000 * (i + 1);
+        g_moves.launchHorz[i] = 0x1000 * (i + 1);
     }
     for (u32 i = 0; i < 3; ++i) {
         g_ground_effects = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,24 +19,33 @@
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 #include "tests/src/models/model_fixture.h"
+#include "tests/support/player_states.h"
+#include "tests/support/player_tables.h"
 
 // ---- The game's data for the Player: synthetic tables ----
 
 namespace {
 constexpr u32 kRows = 256;
-SharedFilePtr* g_anim_table[kRows * 4];
-SharedFilePtr* g_texseq_table[25 * 4];
-PlayerCharacterTables g_tables;
+// The animation file and texture-sequence tables and the per-character
+// tables, bound for the whole program as the cartridge binds them; the
+// records a test makes (one reference each held by the test).
+P32<SharedFilePtr> g_anim_table[kRows * 4];
+P32<SharedFilePtr> g_texseq_table[25 * 4];
+TestCharacterTables g_tables;
+struct BoundTables {
+    TestGameData data;
+    BoundTables() {
+        g_tables.bind(data);
+        data.bind("player.anim_files", g_anim_table).bind("player.texseq_files", g_texseq_table);
+    }
+} g_bound_tables;
+SharedFilePtr g_records[512];
+u32 g_record_count;
 ControllerRecord g_pad;
 int g_mode;
 u8 g_capless;
 }  // namespace
 
-SharedFilePtr* player_anim_file(u32 entry) { return entry < kRows * 4 ? g_anim_table[entry] : nullptr; }
-SharedFilePtr* player_texseq_file(u32 row, u32 character) {
-    return row < 25 && character < 4 ? g_texseq_table[row * 4 + character] : nullptr;
-}
-PlayerCharacterTables* player_character_tables() { return &g_tables; }
 const ControllerRecord* player_controller_record() { return &g_pad; }
 int game_mode() { return g_mode; }
 u8 cshim_Player_LevelModeGate(Player*) { return g_capless; }
@@ -92,7 +102,7 @@ protected:
         std::memset(&g_pad, 0, sizeof g_pad);
         g_mode = 0;
         g_capless = 0;
-        records.clear();
+        g_record_count = 0;
         std::memset(&g_block, 0, sizeof g_block);
         p = new (&g_block) Player();
         model_file = load_bmd(synthetic_model::bmd());
@@ -110,8 +120,8 @@ protected:
     }
     // A resident record (one reference held by the test) of a checked file.
     SharedFilePtr* record(void* data) {
-        records.emplace_back(new SharedFilePtr{});
-        SharedFilePtr* r = records.back().get();
+        EXPECT_LT(g_record_count, std::size(g_records));
+        SharedFilePtr* r = &g_records[g_record_count++ % std::size(g_records)];
         SharedFilePtr::Construct(r, 0x8000);
         r->data = data;
         r->ref_count = 1;
@@ -130,7 +140,6 @@ protected:
     ModelAnim* body(u32 c) { return p->mBodyModels[c].get(); }
     Player* p = nullptr;
     void* model_file = nullptr;
-    std::vector<std::unique_ptr<SharedFilePtr>> records;
 };
 
 TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {

@@ -46,7 +46,6 @@ void party(bool on) {
 int game_mode() { return g_mode; }
 bool player_seat_active(int) { return g_seat_active; }
 void* game_player_actor(int slot) { return slot == 0 ? g_local_actor : nullptr; }
-int GetLocalPlayerIndex() { return 0; }
 
 namespace {
 

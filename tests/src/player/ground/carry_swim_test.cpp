@@ -26,8 +26,7 @@ using interactions::g_songs_stopped;
 
 std::vector<PlayerCameraView> g_views;
 // The carrying tables of the game's data while a test gives them.
-PlayerCarryTables g_carry{};
-bool g_carry_on = false;
+TestCarryTables g_carry{};
 
 constexpr u16 kJump = 0x2, kAttack = 0x1, kCrouch = 0x400;
 constexpr u32 kHeldFlag = 0x100, kPose = 0x4000, kThrownFlag = 0x400, kHeavyFlag = 0x8000;
@@ -57,7 +56,6 @@ protected:
         g_songs_started.clear();
         g_songs_stopped.clear();
         g_views.clear();
-        g_carry_on = false;
         with_camera();
     }
     // The pad this frame (main_once reads pressed as given).
@@ -99,9 +97,8 @@ protected:
 }  // namespace
 }  // namespace ground
 
-// The camera's views the states ask for, recorded; the carrying tables.
+// The camera's views the states ask for, recorded.
 void camera_player_view(void*, Player*, PlayerCameraView view, u32) { ground::g_views.push_back(view); }
-const PlayerCarryTables* player_carry_tables() { return ground::g_carry_on ? &ground::g_carry : nullptr; }
 
 namespace ground {
 namespace {
@@ -263,7 +260,7 @@ TEST_F(CarrySwimTest, AStrokeReleasedAfterItsTenthFrameBecomesAKick) {
         {"released after the tenth frame kicks", 11, 4},
         {"released on the second frame kicks", 2, 4},
     };
-    world().frames[169] = 20;
+    anim_frames(169, 20);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         pool();
@@ -289,7 +286,7 @@ TEST_F(CarrySwimTest, AStrokeReleasedAfterItsTenthFrameBecomesAKick) {
 }
 
 TEST_F(CarrySwimTest, AHeldActorIsDroppedAfter240FramesUnderWater) {
-    world().frames[174] = 12;
+    anim_frames(174, 12);
     pool();
     swim_at(-280 * U);
     for (int i = 0; i < 10 && p->mStep != 1; ++i) frame();
@@ -626,8 +623,8 @@ TEST_F(CarrySwimTest, TheMushroomsEntryMakesThePlayerGiant) {
 }
 
 TEST_F(CarrySwimTest, TheCarrySpeedByStickAndRunButton) {
-    g_carry_on = true;
     g_carry = {};
+    g_carry.bind(game_data());
     for (int i = 0; i < 8; ++i) g_carry.carrySpeeds[i] = (10 + i) * U;
     const struct {
         const char* name;
@@ -653,13 +650,13 @@ TEST_F(CarrySwimTest, TheCarrySpeedByStickAndRunButton) {
         EXPECT_EQ(Player::CarrySpeed(p, r.heavy), r.speed);
     }
     p->param = kPello;
-    g_carry_on = false;
+    reset_game_data();
     EXPECT_EQ(Player::CarrySpeed(p, false), 0) << "no tables";
 }
 
 TEST_F(CarrySwimTest, TheCrateBounceByCount) {
-    g_carry_on = true;
     g_carry = {};
+    g_carry.bind(game_data());
     for (int i = 0; i < 3; ++i) {
         g_carry.crateVertical[i] = (30 + i) * U;
         g_carry.crateHorizontal[i] = (5 + i) * U;

@@ -25,15 +25,14 @@ namespace {
 // What the tests set of the game's data and words around the sequences.
 struct EventGame {
     std::vector<u8> kinds;  // PlayerEntranceKinds (none when empty)
-    bool has_change = false;
-    PlayerChangeTables change{};
-    u8 reason = 0, digit = 0;
+    // The character change's timing rows and body texture animations.
+    u8 timing[2][5]{};
+    P32<SharedFilePtr> bodyTexAnim[4]{};
     std::vector<u32> interface_sounds;
     std::vector<StateMemberFn> special;  // the event table (none when empty)
     std::vector<u8> event_anims;
     std::vector<u8> teleports;  // 8-byte records
     bool camera_refuses = false;
-    u8 look_bytes[2] = {0, 0};
     bool message_open = false;  // what the message box answers
     std::vector<u16> messages;  // the messages opened, in order
 };
@@ -44,28 +43,8 @@ EventGame g_game;
 
 using ground::g_game;
 
-const u8* player_entrance_kinds(u32* count) {
-    *count = u32(g_game.kinds.size());
-    return g_game.kinds.empty() ? nullptr : g_game.kinds.data();
-}
-const PlayerChangeTables* player_change_tables() { return g_game.has_change ? &g_game.change : nullptr; }
-u8 game_entry_reason() { return g_game.reason; }
-u8 game_versus_countdown_digit() { return g_game.digit; }
 void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
-const StateMemberFn* player_special_entry_table(u32* count) {
-    *count = u32(g_game.special.size());
-    return g_game.special.empty() ? nullptr : g_game.special.data();
-}
-const u8* player_event_anims(u32* count) {
-    *count = u32(g_game.event_anims.size());
-    return g_game.event_anims.empty() ? nullptr : g_game.event_anims.data();
-}
-const u8* level_teleport_points(u32* count) {
-    *count = u32(g_game.teleports.size() / 8);
-    return g_game.teleports.empty() ? nullptr : g_game.teleports.data();
-}
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
-u8* game_look_byte(int which) { return which == 0 || which == 1 ? &g_game.look_bytes[which] : nullptr; }
 void event_message_open(u16 id) { g_game.messages.push_back(id); }
 bool event_message_open_now() { return g_game.message_open; }
 
@@ -73,6 +52,20 @@ namespace ground {
 namespace {
 
 constexpr u16 kLookKey = 0x8000;
+
+// Binds the tables g_game holds under their keys (a list left empty stays
+// unbound), again after each change of a list.
+void bind_game() {
+    reset_game_data();
+    TestGameData& d = game_data();
+    d.bind("player.change_timing", g_game.timing).bind("player.body_tex_anims", g_game.bodyTexAnim);
+    if (!g_game.kinds.empty()) d.bind("player.entrance_kinds", g_game.kinds.data(), g_game.kinds.size());
+    if (!g_game.special.empty())
+        d.bind("player.special_entries", g_game.special.data(), g_game.special.size() * sizeof(StateMemberFn));
+    if (!g_game.event_anims.empty())
+        d.bind("player.event_anims", g_game.event_anims.data(), g_game.event_anims.size());
+    if (!g_game.teleports.empty()) d.bind("level.teleport_points", g_game.teleports.data(), g_game.teleports.size());
+}
 // Two timing rows that differ in every byte (synthetic).
 constexpr u8 kRowOwn[5] = {4, 5, 12, 6, 4}, kRowOther[5] = {3, 7, 12, 5, 8};
 
@@ -92,9 +85,12 @@ protected:
     void SetUp() override {
         GroundTest::SetUp();
         g_game = EventGame{};
-        std::memcpy(g_game.change.timing[0], kRowOwn, 5);
-        std::memcpy(g_game.change.timing[1], kRowOther, 5);
-        g_game.has_change = true;
+        game_entry_reason_set(0);
+        game_versus_countdown_digit_set(0);
+        *game_look_byte(0) = *game_look_byte(1) = 0;
+        std::memcpy(g_game.timing[0], kRowOwn, 5);
+        std::memcpy(g_game.timing[1], kRowOther, 5);
+        bind_game();
         // The hint flags and the castle talk's flag of the save (the word's
         // other bits, the opening's among them, stay).
         if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
@@ -203,6 +199,7 @@ TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
 
 TEST_F(EventTest, NoChangeVoiceWhileTheEntranceRuns) {
     g_game.kinds = {0};
+    bind_game();
     Player::StartEntrance(p, 0);
     ASSERT_TRUE(in(ST_ENTRANCE));
     p->mCharacter = 0;
@@ -230,7 +227,7 @@ TEST_F(EventTest, EverySetAnimInPhaseFourLengthensItByOneStep) {
 }
 
 TEST_F(EventTest, AFadeLengthOfZeroLeavesTheSparkleUntilPhaseSixEnds) {
-    g_game.change.timing[1][4] = 0;
+    g_game.timing[1][4] = 0;
     p->param = 0;
     Player::BeginCharacterChange(p, 3, 0);
     u16 before = 0;
@@ -258,13 +255,14 @@ TEST_F(EventTest, AskingForTheCurrentCharacterDoesNothing) {
 TEST_F(EventTest, AVersusEntranceWaitsForCountdownDigitZero) {
     versus(true);
     g_game.kinds = {0};
-    g_game.digit = 2;
+    bind_game();
+    game_versus_countdown_digit_set(2);
     Player::StartEntrance(p, 0);
     ASSERT_TRUE(in(ST_ENTRANCE));
     for (int i = 0; i < 5; ++i) main_once();
     EXPECT_TRUE(in(ST_ENTRANCE));
     EXPECT_EQ(p->mEntranceDone, 1);
-    g_game.digit = 0;
+    game_versus_countdown_digit_set(0);
     main_once();
     EXPECT_TRUE(in(ST_WALK));
 }
@@ -279,8 +277,9 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind) * 10 + c.reason);
         next_case();
-        g_game.reason = c.reason;
+        game_entry_reason_set(c.reason);
         g_game.kinds = {7, c.kind};
+        bind_game();
         Player::StartEntrance(p, 1);
         EXPECT_TRUE(in(ST_ENTRANCE));
         EXPECT_EQ(p->mStep, c.step);
@@ -289,8 +288,9 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
 }
 
 TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
-    g_game.reason = 2;
+    game_entry_reason_set(2);
     g_game.kinds = {3};
+    bind_game();
     p->position = {0, 300 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
     Player::StartEntrance(p, 0);
@@ -472,6 +472,7 @@ TEST_F(EventTest, ATeleportUnderWaterLandsSwimming) {
         use_mesh(t, attributes);
         // Point 1: (100, 50, -100), area 0, yaw 4/16 of a turn.
         g_game.teleports = {100, 0, 50, 0, u8(-100), 0xFF, 0x40, 0x00};
+        bind_game();
         p->position = {0, 0, 0};
         p->prevPosition = p->mPrevPos = p->position;
         enter(ST_WALK);
@@ -494,7 +495,7 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(p->mLookToggle, 2);
     ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
     ASSERT_TRUE(in(ST_LOOK));
-    g_game.look_bytes[0] = 0x80;
+    *game_look_byte(0) = 0x80;
     world().pad.pressed = 0x0001;
     main_once();  // a press leaves the look
     world().pad.pressed = 0;
@@ -559,6 +560,7 @@ TEST_F(EventTest, TheCeilingClearanceIsCappedAt160) {
 
 TEST_F(EventTest, AnEntranceSlotPastTheKindsDropsInWithOneLine) {
     g_game.kinds = {3, 5};
+    bind_game();
     for (u8 slot : {u8(2), u8(9), u8(15)}) {
         SCOPED_TRACE(int(slot));
         testing::internal::CaptureStderr();
@@ -574,6 +576,7 @@ TEST_F(EventTest, AnEntranceSlotPastTheKindsDropsInWithOneLine) {
 
 TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     g_game.special = {{kPlayerSubSteps_special[0], 0}, {kPlayerSubSteps_special[1], 0}, {kPlayerSubSteps_special[2], 0}};
+    bind_game();
     p->mSpecialKind = 1;
     p->mStep = 0;
     EXPECT_EQ(player_special_entry_run(p), 1);
@@ -592,6 +595,7 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     }
     // An event animation past the game's table plays none.
     g_game.event_anims = {1, 2, 3, 4};
+    bind_game();
     p->mStep = 5;
     testing::internal::CaptureStderr();
     Player::EventEnterByTable(p);
@@ -600,6 +604,7 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
     EXPECT_EQ(p->mStep, 12);
     // A sub-step past the entrance's seven.
     g_game.kinds = {3};
+    bind_game();
     Player::StartEntrance(p, 0);
     p->mSubStep = 9;
     testing::internal::CaptureStderr();
@@ -616,7 +621,8 @@ TEST_F(EventTest, EventKindsAndSubStepsPastTheirTablesRunNothing) {
 // animation and walks.
 TEST_F(EventTest, TheSpawnWordsEntranceSlotBringsThePlayerInAndItWalks) {
     g_game.kinds = {0, 3};
-    g_game.reason = 1;
+    bind_game();
+    game_entry_reason_set(1);
     p->position = {0, 250 * U, 0};
     p->prevPosition = p->mPrevPos = p->position;
     p->param = (1u << 8) | 0;  // entrance slot 1, player 0, character 0
@@ -674,7 +680,7 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
         for (int k = 0; k < 4; ++k) {
             tex_records[k] = SharedFilePtr{};
             tex_records[k].data = texture_file;
-            g_game.change.bodyTexAnim[k] = &tex_records[k];
+            g_game.bodyTexAnim[k] = &tex_records[k];
         }
         // Every body's first material shows a picture (its colour word as
         // loaded), saved as loading saves it.
@@ -717,7 +723,7 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
             Deallocate(p->mMatBuffers[0][ch].get());
             p->mMatBuffers[0][ch] = nullptr;
         }
-        for (int k = 0; k < 4; ++k) g_game.change.bodyTexAnim[k] = nullptr;
+        for (int k = 0; k < 4; ++k) g_game.bodyTexAnim[k] = nullptr;
     }
 }
 

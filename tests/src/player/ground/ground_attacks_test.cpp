@@ -72,7 +72,8 @@ TEST_F(GroundAttacksTest, APunchBetweenTwoPlayersIsResolvedOnce) {
     EXPECT_EQ(effects(), (std::vector<u32>{298, 299}));
     // Marked: inside the attack window the hits left in both cylinders
     // resolve nothing more, on either player's frame.
-    world().punch_windows = {0, 40, 0, 40, 0, 40, 0, 40};
+    for (auto& window : world().attack_frames) window[0] = 0, window[1] = 40;
+    use_attack_frames();
     effects().clear();
     p->horzSpeed = q->horzSpeed = 0;
     hit(p, q);

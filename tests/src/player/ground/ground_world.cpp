@@ -1,7 +1,8 @@
 // The world the ground tests run the Player in (ground_world.h), and the
 // game's data and services this program gives the Player: synthetic
-// animation files, factors of 1.0, the driving pad, the health word, the
-// stick's yaw, the dash voices, and the move and ground probe of the frame.
+// animation files, factors of 1.0 and the tables a test gives (bound under
+// their keys), the driving pad, the health word, the stick's yaw, and the move
+// and ground probe of the frame.
 #include "tests/src/player/ground/ground_world.h"
 
 #include <cstring>
@@ -22,8 +23,10 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "src/particle/particle_engine.h"
+#include "src/player/player_entries.h"
 #include "src/player/player_files.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_states.h"
 
 namespace ground {
 
@@ -31,9 +34,13 @@ namespace {
 
 World g_world;
 u8 g_mode;
-s16 g_health[4];
 GroundTest* g_test;
-std::map<u32, SharedFilePtr*> g_anim_records;
+// The animation file table of the game's data: a record per entry, each
+// held by the world (so none is ever freed), the four characters of an
+// animation sharing one synthetic file.
+constexpr u32 kAnimRows = kPlayerAnimTableEntries / 4;
+SharedFilePtr g_anim_file_records[kPlayerAnimTableEntries];
+P32<SharedFilePtr> g_anim_files[kPlayerAnimTableEntries];
 std::vector<std::unique_ptr<SharedFilePtr>> g_records;
 std::vector<Sound> g_sounds;
 std::vector<u32> g_effects;
@@ -90,6 +97,45 @@ dBgW_Kc* g_mesh;
 }  // namespace
 
 World& world() { return g_world; }
+
+namespace {
+TestGameData g_data;
+
+// The per-character rising table in the game's order (Pello and Brusk the
+// plain body, Garro's, Dinnet's).
+const StateMemberFn kRisingBodies[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020e1c20, 0}, {0x020e200c, 0}};
+
+void bind_world_tables() {
+    g_data.clear();
+    g_world.tables.bind(g_data);
+    g_data.bind("player.anim_files", g_anim_files);
+    if (g_world.has_voices) g_data.bind("player.dash_voices", g_world.voices);
+    if (g_world.has_currents) g_world.currents.bind(g_data);
+    if (g_world.has_jumps) {
+        g_world.jumps.bind(g_data);
+        g_data.bind("player.rising_bodies", kRisingBodies);
+    }
+    if (g_world.has_displacement)
+        g_data.bind("level.displacement_vector", &g_world.displacement, sizeof g_world.displacement);
+    if (g_world.has_damage) g_world.damage.bind(g_data);
+    if (g_world.has_hurt_anims) g_world.hurt_anims.bind(g_data);
+    if (g_world.has_attack_frames) g_data.bind("player.attack_frames", g_world.attack_frames);
+}
+void use(bool World::*flag, bool on = true) {
+    g_world.*flag = on;
+    bind_world_tables();
+}
+}  // namespace
+
+void use_dash_voices() { use(&World::has_voices); }
+void use_currents(bool on) { use(&World::has_currents, on); }
+void use_jumps() { use(&World::has_jumps); }
+void use_displacement() { use(&World::has_displacement); }
+void use_damage() { use(&World::has_damage); }
+void use_hurt_anims() { use(&World::has_hurt_anims); }
+void use_attack_frames() { use(&World::has_attack_frames); }
+TestGameData& game_data() { return g_data; }
+void reset_game_data() { bind_world_tables(); }
 std::vector<Sound>& sounds() { return g_sounds; }
 std::vector<u32>& effects() { return g_effects; }
 std::vector<PlacedEffect>& placed_effects() { return g_placed_effects; }
@@ -187,14 +233,10 @@ SharedFilePtr* GroundTest::anim_record(int frames) {
     return r;
 }
 
-SharedFilePtr* animation_file(u32 entry) {
-    if (!g_test) return nullptr;
-    auto it = g_anim_records.find(entry);
-    if (it != g_anim_records.end()) return it->second;
-    const auto f = g_world.frames.find(s32(entry / 4));
-    SharedFilePtr* r = g_test->anim_record(f == g_world.frames.end() ? 20 : f->second);
-    g_anim_records[entry] = r;
-    return r;
+void anim_frames(s32 anim, int frames) {
+    if (!g_test || anim < 0 || u32(anim) >= kAnimRows) return;
+    const P32<void> data = g_test->anim_record(frames)->data;
+    for (u32 c = 0; c < 4; ++c) g_anim_file_records[u32(anim) * 4 + c].data = data;
 }
 
 void GroundTest::SetUp() {
@@ -203,7 +245,13 @@ void GroundTest::SetUp() {
     g_world = World{};
     for (u16& f : g_world.tables.charFactor) f = 4096;
     for (u16& f : g_world.tables.jumpFactor) f = 4096;
-    g_anim_records.clear();
+    bind_world_tables();
+    for (u32 e = 0; e < kPlayerAnimTableEntries; ++e) {
+        SharedFilePtr::Construct(&g_anim_file_records[e], 0x8000);
+        g_anim_file_records[e].ref_count = 1;
+        g_anim_files[e] = &g_anim_file_records[e];
+    }
+    for (u32 anim = 0; anim < kAnimRows; ++anim) anim_frames(s32(anim), 20);
     g_sounds.clear();
     g_effects.clear();
     g_placed_effects.clear();
@@ -239,16 +287,16 @@ void GroundTest::SetUp() {
     }
     // The new body stands on row 0 (animation 0): it holds that row's files,
     // which the first change gives back.
-    for (u32 c = 0; c < 4; ++c) ++animation_file(c)->ref_count;
+    for (u32 c = 0; c < 4; ++c) ++g_anim_file_records[c].ref_count;
 }
 
 void GroundTest::TearDown() {
     for (int c = 0; c < 5; ++c)
         if (p->mBodyModels[c]) ModelAnim::Destroy(p->mBodyModels[c].get());
     p->~Player();
-    g_anim_records.clear();
     g_records.clear();
     g_test = nullptr;
+    g_data.clear();
     level_object_state().camera = nullptr;
     collision_world_reset_for_tests();
     g_mesh = nullptr;
@@ -260,7 +308,7 @@ void GroundTest::extended_idle(bool on) {
     *flags2 = on ? (*flags2 | 0x80) : (*flags2 & ~0x80);
 }
 void GroundTest::level(s8 number) { pending_level().currentLevel = number; }
-void GroundTest::health(s32 units) { g_health[0] = s16(units << 8); }
+void GroundTest::health(s32 units) { *game_player_health(0) = s16(units << 8); }
 void GroundTest::versus(bool on) { g_mode = on ? 1 : 0; }
 
 void GroundTest::with_camera() {
@@ -293,8 +341,8 @@ void GroundTest::frames(int n) {
 }
 
 s32 GroundTest::anim() const {
-    for (auto& [entry, record] : g_anim_records)
-        if (Player::IsPlayingAnim(p, s32(entry / 4)) && entry % 4 == Player::CurrentCharacter(p)) return s32(entry / 4);
+    for (u32 anim = 0; anim < kAnimRows; ++anim)
+        if (Player::IsPlayingAnim(p, s32(anim))) return s32(anim);
     return -1;
 }
 s32 GroundTest::anim_frame() const { return Player::BodyFrame(p); }
@@ -319,18 +367,12 @@ void GroundTest::until_anim_ends(int limit) {
 
 using ground::g_world;
 
-SharedFilePtr* player_anim_file(u32 entry) { return ground::animation_file(entry); }
-PlayerCharacterTables* player_character_tables() { return &g_world.tables; }
 const ControllerRecord* player_controller_record() { return &g_world.pad; }
 u8 GetGameMode() { return ground::g_mode; }
-s16* game_player_health(int player_no) {
-    return player_no >= 0 && player_no < 4 ? &ground::g_health[player_no] : nullptr;
-}
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
-const u32* player_dash_voices() { return g_world.voices.empty() ? nullptr : g_world.voices.data(); }
 
-// The level's paths and the current tables, as a test sets them (the records
-// lie in low memory, where path pointers reach).
+// The level's paths, as a test sets them (the records lie in low memory,
+// where path pointers reach).
 const PathRecord* level_path_record(u32 index) {
     static PathRecord* const low = static_cast<PathRecord*>(low_map(sizeof(PathRecord) * 64));
     const auto& paths = ground::g_world.paths;
@@ -342,27 +384,6 @@ PathNodes level_path_nodes() {
     const auto& n = ground::g_world.nodes;
     return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
 }
-const PlayerCurrentTables* player_current_tables() {
-    return ground::g_world.has_currents ? &ground::g_world.currents : nullptr;
-}
-
-// The jump tables as a test sets them, and the rising table in the game's
-// order (Pello and Brusk the plain body, Garro's, Dinnet's).
-const PlayerJumpTables* player_jump_tables() { return ground::g_world.has_jumps ? &ground::g_world.jumps : nullptr; }
-const StateMemberFn* player_rising_table() {
-    static const StateMemberFn table[4] = {{0x020e1c20, 0}, {0x020e1e70, 0}, {0x020e1c20, 0}, {0x020e200c, 0}};
-    return ground::g_world.has_jumps ? table : nullptr;
-}
-
-// The damage and hurt-animation tables, as a test sets them.
-const PlayerDamageTables* player_damage_tables() { return g_world.has_damage ? &g_world.damage : nullptr; }
-const u8* player_punch_windows() { return g_world.punch_windows.empty() ? nullptr : g_world.punch_windows.data(); }
-const PlayerHurtAnimTables* player_hurt_anim_tables() {
-    return g_world.has_hurt_anims ? &g_world.hurt_anims : nullptr;
-}
-
-// The level's displacement vector, as a test sets it.
-const Vec3* level_displacement_vector() { return ground::g_world.has_displacement ? &ground::g_world.displacement : nullptr; }
 
 // The camera's calls that have no body yet, recorded.
 void camera_shake_by_proximity(const Vec3*, fx32 radius) { ground::g_camera_calls.shakes.push_back(radius); }

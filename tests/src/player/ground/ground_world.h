@@ -1,8 +1,9 @@
 // The world the ground tests run the Player in: the game's 78 state objects
 // filled as the cartridge fills them and seated by the start-up check, the
 // game's heap with the model tables, a Player with a body model per
-// character, synthetic animation files (20 frames unless a test says
-// otherwise; one file per animation and character) and per-character factors
+// character, the animation file table (a record per animation and
+// character, the four of an animation sharing one synthetic file of 20 frames
+// unless a test says otherwise) and per-character factors
 // of 1.0, the driving pad, the current level, the opening bit, the health word
 // and a level mesh: a floor at height 0 that ends in a ledge at z = 1536 over
 // a lower floor at -512.
@@ -21,7 +22,9 @@
 #include "src/framework/bg_actor.h"
 #include "src/player/player_services.h"
 #include "tests/src/models/model_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/player_tables.h"
 
 namespace ground {
 
@@ -32,31 +35,26 @@ inline constexpr fx32 kLowerFloorY = -512 * U;
 // What the tests set of the game around the Player.
 struct World {
     ControllerRecord pad{};
-    PlayerCharacterTables tables{};
-    std::map<s32, int> frames;  // animation number -> frames (20 when absent)
+    TestCharacterTables tables{};  // bound from the start
     u16 stick_yaw = 0;
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
-    std::vector<u32> voices;    // the dash voices of the game's data
-    // The level's paths and their nodes (three whole units each), and the
-    // current tables of the game's data (none unless has_currents).
+    // The level's paths and their nodes (three whole units each).
     std::vector<PathRecord> paths;
     std::vector<s16> nodes;
-    bool has_currents = false;
-    PlayerCurrentTables currents{};
-    // The jump tables and the per-character rising table of the game's data
-    // (none unless has_jumps).
-    bool has_jumps = false;
-    PlayerJumpTables jumps{};
-    bool has_displacement = false;
-    Vec3 displacement{0, 0, 0};  // the level's displacement vector
-    // The damage and hurt-animation tables of the game's data (none unless
-    // has_damage / has_hurt_anims).
-    bool has_damage = false;
-    PlayerDamageTables damage{};
-    bool has_hurt_anims = false;
-    PlayerHurtAnimTables hurt_anims{};
-    // The attacks' frame windows ({first, last} by kind; none when empty).
-    std::vector<u8> punch_windows;
+    // The game's tables a test gives (bound by the use_ calls below): the dash
+    // voices, the current tables, the jump tables (with the per-character
+    // rising table), the level's displacement vector, the damage and
+    // hurt-animation tables and the attacks' active frames ({first, last} by
+    // attack kind).
+    u32 voices[4]{};
+    TestCurrentTables currents{};
+    TestJumpTables jumps{};
+    Vec3 displacement{0, 0, 0};
+    TestDamageTables damage{};
+    TestHurtAnimTables hurt_anims{};
+    u8 attack_frames[4][2]{};
+    bool has_voices = false, has_currents = false, has_jumps = false, has_displacement = false, has_damage = false,
+         has_hurt_anims = false, has_attack_frames = false;
     // What the music fade answers (both volumes at their targets when not 0).
     u32 fade_answer = 0;
     // When set, makes the spawned actors in place of the framework's spawn
@@ -64,6 +62,22 @@ struct World {
     std::function<fBase_c*(u16 profile, u32 param, const Vec3* at)> spawn;
 };
 World& world();
+// Gives animation `anim` a synthetic file of `frames` frames (before it is
+// first played).
+void anim_frames(s32 anim, int frames);
+// Binds (or, for the currents, takes away) a group of the world's tables
+// under their keys; the rows stay the test's to change.
+void use_dash_voices();
+void use_currents(bool on = true);
+void use_jumps();
+void use_displacement();
+void use_damage();
+void use_hurt_anims();
+void use_attack_frames();
+// The game data the world mounts, for a test's own tables (taken away, with
+// the world's, before the next test), and the world's tables alone again.
+TestGameData& game_data();
+void reset_game_data();
 
 // The sounds (banks 0 and 3) and voices (bank 1) the Player started, and the
 // particle effects it spawned, in order.

@@ -14,7 +14,7 @@ class HealthTest : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
-        world().has_damage = true;
+        use_damage();
         world().damage = {{61, 62}, {100, 150, 50, 80}, 0};
         enter(ST_WAIT);
         stand();

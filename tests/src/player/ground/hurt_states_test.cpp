@@ -26,7 +26,7 @@ namespace {
 s16& held_health() { return *game_player_health(0); }
 
 // Distinct synthetic animation numbers for the hurt tables.
-constexpr PlayerHurtAnimTables kHurtAnims = {
+constexpr TestHurtAnimTables kHurtAnims = {
     {200, 201, 202, 203, 204, 205, 206, 207}, {10, 10, 10, 10, 10, 10, 10, 10}, {210, 211}, {4, 4},
     {220, 221, 222, 223, 224, 225},           {12, 12},
 };
@@ -35,9 +35,9 @@ class HurtStatesTest : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
-        world().has_hurt_anims = true;
+        use_hurt_anims();
         world().hurt_anims = kHurtAnims;
-        world().has_damage = true;
+        use_damage();
         world().damage = {{61, 62}, {100, 100, 100, 100}, 0};
         stand(ST_WAIT);
     }

@@ -33,6 +33,7 @@ void knock_table(std::initializer_list<u16> words) {
     g_knock_count = u32(words.size());
     g_knock = std::make_unique<u16[]>(g_knock_count);
     std::copy(words.begin(), words.end(), g_knock.get());
+    game_data().bind("player.knockback_speeds", g_knock.get(), g_knock_count * sizeof(u16));
 }
 
 }  // namespace interactions
@@ -40,7 +41,6 @@ void knock_table(std::initializer_list<u16> words) {
 
 using namespace ground::interactions;
 
-PlayerKnockbackTable player_knockback_table() { return {g_knock.get(), g_knock_count}; }
 void player_music_start(Player*, u32 song) { g_songs_started.push_back(song); }
 void player_music_stop(Player*, u32 song) { g_songs_stopped.push_back(song); }
 

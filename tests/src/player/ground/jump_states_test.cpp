@@ -13,7 +13,7 @@ class JumpStatesTest : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
-        world().has_jumps = true;
+        use_jumps();
         world().jumps = {{40 * U, 50 * U, 60 * U}, {60, 61, 62}, {70, 71, 72}};
         on_ground();
     }

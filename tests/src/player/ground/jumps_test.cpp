@@ -12,7 +12,7 @@ class JumpsTest : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
-        world().has_jumps = true;
+        use_jumps();
         world().jumps = {{40 * U, 50 * U, 60 * U}, {60, 61, 62}, {70, 71, 72}};
         enter(ST_WAIT);
         p->position = p->prevPosition = p->mPrevPos = {0, 0, 0};

@@ -61,7 +61,7 @@ class PoolPoleRun : public GroundTest {};
 
 TEST_F(PoolPoleRun, SwimsSurfacesClimbsOutGrabsThePoleAndJumpsOff) {
     for (u16& f : world().tables.swimFactor) f = 4096;
-    world().has_jumps = true;
+    use_jumps();
     world().jumps = {{40 * U, 50 * U, 60 * U}, {60, 61, 62}, {70, 71, 72}};
     pool_level();
     p->position = p->prevPosition = p->mPrevPos = {0, -200 * U, -400 * U};

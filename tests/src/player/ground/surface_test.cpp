@@ -193,7 +193,7 @@ TEST_F(SurfaceTest, DisplacementFloorSparesPelloWith80Stars) {
     } rows[] = {
         {kPello, 80, false}, {kPello, 79, true}, {kGarro, 80, true}, {kBrusk, 80, true}, {kDinnet, 120, true},
     };
-    world().has_displacement = true;
+    use_displacement();
     world().displacement = {100 * U, 0, -40 * U};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "character " << int(r.character) << " stars " << r.stars);

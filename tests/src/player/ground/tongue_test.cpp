@@ -5,6 +5,7 @@
 
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
+#include "src/player/player_data.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -30,10 +31,14 @@ struct Prey {
 Prey g_prey;
 ActorSeat g_prey_seat;
 
+// The tongue's animations of the game's data, here synthetic numbers.
+const TongueAnimPair kTonguePairs[kTongueAnims] = {{kPullEmpty, nullptr}, {kPullCatch, nullptr}, {kSpit, nullptr}};
+
 class Tongue : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
+        game_data().bind("player.tongue_anims", kTonguePairs);
         p->param = kDinnet;
         g_answer = 0;
         g_eggs_made = 0;
@@ -151,10 +156,3 @@ TEST_F(Tongue, AnEmptyReachPullsBackAndLeaves) {
 
 }  // namespace
 }  // namespace ground
-
-// The tongue's animations of the game's data, here synthetic numbers.
-const TongueAnimPair* player_tongue_anim_pairs() {
-    static const TongueAnimPair pairs[3] = {
-        {ground::kPullEmpty, nullptr}, {ground::kPullCatch, nullptr}, {ground::kSpit, nullptr}};
-    return pairs;
-}

@@ -2,6 +2,10 @@
 // long idle and the sleep (never in the quiet levels), Dinnet waking past the
 // bubble's mark, the rev-up's dash and its voice, braking and the giant form's
 // stop, the walk that finds no health, and the idle without the extended idle.
+#include <algorithm>
+#include <iterator>
+
+#include "src/player/player_data.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -10,6 +14,16 @@ namespace {
 constexpr u16 kRun = 0x800;
 
 class WaitWalk : public GroundTest {};
+
+// The pose scripts of the game's data: script 15 here plays three entries,
+// whose pairs are an object of the test's data.
+const u32 kScript15[] = {181, kAnimHold, 182, kAnimHold, 183, 0};
+PlayerPoseScript g_pose_scripts[16];
+void bind_pose_scripts() {
+    for (PlayerPoseScript& script : g_pose_scripts) script = {nullptr, 0};
+    g_pose_scripts[15] = {kScript15, 3};
+    game_data().object("test:script 15", kScript15, sizeof kScript15).bind("player.pose_scripts", g_pose_scripts);
+}
 
 TEST_F(WaitWalk, TheStandingPoseByHealthAndTheTiredSteps) {
     struct Case {
@@ -137,7 +151,9 @@ TEST_F(WaitWalk, DinnetWakesOnceTheBubblePassesItsMark) {
 }
 
 TEST_F(WaitWalk, ThirtyFramesOfTheRunButtonGiveADashAndItsVoice) {
-    world().voices = {301, 302, 303, 304};
+    const u32 voices[4] = {301, 302, 303, 304};
+    std::copy(std::begin(voices), std::end(voices), world().voices);
+    use_dash_voices();
     enter(ST_WAIT);
     world().pad.held = kRun;
     frames(29);
@@ -262,8 +278,9 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleNoSleepNoRevUpButTheStickWalks) {
 
 TEST_F(WaitWalk, WithoutTheExtendedIdleThePoseScriptPlaysEntryByEntry) {
     extended_idle(false);
-    world().frames[181] = 5;
-    world().frames[182] = 6;
+    bind_pose_scripts();
+    anim_frames(181, 5);
+    anim_frames(182, 6);
     enter(ST_WAIT);
     p->mPoseScript = 15;
     p->mPoseFlag = 1;
@@ -289,10 +306,3 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleThePoseScriptPlaysEntryByEntry) {
 
 }  // namespace
 }  // namespace ground
-
-// The pose scripts of the game's data: script 15 here plays three entries.
-const u32* player_pose_script(u8 script, u32* pairs) {
-    static const u32 kScript15[] = {181, kAnimHold, 182, kAnimHold, 183, 0};
-    *pairs = script == 15 ? 3 : 0;
-    return script == 15 ? kScript15 : nullptr;
-}

@@ -24,7 +24,7 @@ protected:
         world().paths = {PathRecord{0, 2, 0, cls, 0}};
     }
     void currents() {
-        world().has_currents = true;
+        use_currents();
         world().currents = {{1024, 2048, 3072, 4096}, {1, 2, 3, 4, 5}};
     }
 };
@@ -191,7 +191,7 @@ TEST_F(WallsSlopesTest, FloorCurrentsCarryByClass) {
         EXPECT_EQ(p->position.x, r.dx);
     }
     // Without the game's tables nothing is carried.
-    world().has_currents = false;
+    use_currents(false);
     path_along_x(0);
     stand(ST_WALK);
     p->mFloorKind = 11;

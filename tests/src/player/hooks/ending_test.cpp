@@ -13,17 +13,12 @@
 #include "hosting/models/model_seats.h"
 #include "src/player/player.h"
 #include "src/player/player_event_services.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
-std::vector<s16> g_path;  // exactly the records of the test's table
-}  // namespace
-
-const s16* player_ending_path(u32* records) {
-    *records = u32(g_path.size() / 4);
-    return g_path.empty() ? nullptr : g_path.data();
-}
-
-namespace {
+// Exactly the records of the test's table, bound as the game's ending path.
+std::vector<s16> g_path;
+TestGameData g_path_data;
 
 struct Point {
     int speed, x, y, z;
@@ -32,6 +27,8 @@ void set_path(const std::vector<Point>& points) {
     g_path.clear();
     for (const Point& p : points) g_path.insert(g_path.end(), {s16(p.speed), s16(p.x), s16(p.y), s16(p.z)});
     g_path.shrink_to_fit();
+    g_path_data.clear();
+    if (!g_path.empty()) g_path_data.bind("player.ending_path", g_path.data(), g_path.size() * sizeof(s16));
 }
 
 // The basis function i of degree k at u over the knots (Cox-de Boor); the
@@ -80,7 +77,10 @@ protected:
         seat_model_tables();
     }
     void SetUp() override { std::memset(&g_ending_block, 0, sizeof g_ending_block); }
-    void TearDown() override { g_path.clear(); }
+    void TearDown() override {
+        g_path.clear();
+        g_path_data.clear();
+    }
     static Player* make() { return new (&g_ending_block) Player(); }
 };
 

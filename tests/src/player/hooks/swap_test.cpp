@@ -34,6 +34,9 @@
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
+#include "tests/support/player_states.h"
+#include "tests/support/player_tables.h"
 #include "tests/support/synthetic_model.h"
 
 void player_swap_character(void* player, int character);
@@ -43,22 +46,19 @@ void player_host_hooks(int frame);
 // ---- The game's data for the Player: records over the fixture's files ----
 
 namespace {
-PlayerFileTables g_tables;
-SharedFilePtr g_records[128];
-int g_used;
+TestPlayerFiles g_files;
 SharedFilePtr g_anim_rows[4];  // row 0 of the animation table
 SharedFilePtr g_still_anim;    // an animation without frames
-bool g_brusk_still = false;    // Brusk's file of the row is the one without frames
+// The animation file table: row 0 of the adventure and the versus row 68 name
+// the same four files.
+P32<SharedFilePtr> g_anim_table[kPlayerAnimTableEntries];
+TestGameData g_swap_data;
 void* g_slots[16];
+
+// Brusk's file of row 0 is the one without frames, or his own again.
+void brusk_still(bool on) { g_anim_table[kBrusk] = on ? &g_still_anim : &g_anim_rows[kBrusk]; }
 }  // namespace
 
-PlayerFileTables* player_file_tables() { return &g_tables; }
-SharedFilePtr* player_anim_file(u32 entry) {
-    if (entry == kBrusk && g_brusk_still) return &g_still_anim;
-    // Row 0 of the adventure and the versus row 68 name the same four files.
-    if (entry >= 68 && entry < 72) return &g_anim_rows[entry - 68];
-    return entry < 4 ? &g_anim_rows[entry] : nullptr;
-}
 void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slots[slot] : nullptr; }
 
 namespace {
@@ -82,7 +82,7 @@ Heap* test_heap() {
 
 std::vector<SharedFilePtr*> all_records() {
     std::vector<SharedFilePtr*> out;
-    for (int i = 0; i < g_used; ++i) out.push_back(&g_records[i]);
+    for (SharedFilePtr* r : g_files.records()) out.push_back(r);
     for (SharedFilePtr& r : g_anim_rows) out.push_back(&r);
     out.push_back(&g_still_anim);
     return out;
@@ -123,36 +123,11 @@ protected:
         cart->handles = {0, u16(cart->id_of("player/model.bmd")), u16(cart->id_of("player/anim.bca")),
                          u16(cart->id_of("player/still.bca"))};
         mount_fixture_cart(*cart, *root, HandleTable::FromCart);
-        auto model = [] {
-            SharedFilePtr* r = &g_records[g_used++];
-            SharedFilePtr::Construct(r, 1);
-            return r;
-        };
-        auto anim = [] {
-            SharedFilePtr* r = &g_records[g_used++];
-            SharedFilePtr::Construct(r, 2);
-            return r;
-        };
-        PlayerFileTables& t = g_tables;
-        for (auto& r : t.sharedAnims) r = anim();
-        for (auto& r : t.capModels) r = model();
-        for (auto& r : t.textureLists) r = model();
-        t.adventureAnim = anim();
-        for (auto& r : t.adventureModels) r = model();
-        t.adventureAnim2 = anim();
-        for (auto& r : t.adventureTextureLists) r = model();
-        for (auto& r : t.bodyModels) r = model();
-        for (auto& r : t.headModels) r = model();
-        t.dinnetHeadAnim = anim();
-        for (auto& r : t.extraModels) r = model();
-        t.sleepModel = model();
-        t.extraBody = model();
-        t.altBody = model();
-        t.altBodyAnim = anim();
-        t.wingModel = model();
-        t.wingAnim = anim();
-        for (auto& r : t.garroSeqs) r = anim();
-        for (SharedFilePtr& r : g_anim_rows) SharedFilePtr::Construct(&r, 2);
+        g_files.construct(1, 2);
+        for (int i = 0; i < 4; ++i) {
+            SharedFilePtr::Construct(&g_anim_rows[i], 2);
+            g_anim_table[i] = g_anim_table[68 + i] = &g_anim_rows[i];
+        }
         SharedFilePtr::Construct(&g_still_anim, 3);
     }
     void SetUp() override {
@@ -161,12 +136,15 @@ protected:
         InitTexVramAllocators(0x80000, 0x18000);
         std::memset(&g_block, 0, sizeof g_block);
         std::memset(g_slots, 0, sizeof g_slots);
-        g_brusk_still = false;
+        brusk_still(false);
+        g_files.bind(g_swap_data);
+        g_swap_data.bind("player.anim_files", g_anim_table);
         game_mode_set(0);
         pending_level().currentLevel = 1;
         *game_queued_swap() = -1;
         VsTag_Reset();
     }
+    void TearDown() override { g_swap_data.clear(); }
     // A live player of character `own` (player 0) with its resources.
     static Player* make(u32 own) {
         Player* p = new (&g_block) Player();
@@ -247,7 +225,7 @@ TEST_F(Swap, TheMorphKeepsHealthAndClearsTheQueuedSwap) {
 TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
     run_low([] {
         Player* p = make(kPello);
-        g_brusk_still = true;
+        brusk_still(true);
         *game_player_health(0) = 0x0500;
         *game_queued_swap() = 1;
         const u32 free_before = cshim_Heap_TotalFree(test_heap());
@@ -269,7 +247,7 @@ TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
         player_swap_character(p, kBrusk);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(p->mCharacter, kPello);
-        g_brusk_still = false;
+        brusk_still(false);
         destroy(p);
     });
 }
@@ -360,7 +338,7 @@ TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
             EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_after_first) << "no model built again";
             const std::vector<int> after = ref_counts();
             for (size_t i = 0; i < refs.size(); ++i) {
-                const int taken = records[i] == g_tables.capModels[kGarro].get() ? 1 : 0;
+                const int taken = records[i] == &g_files.capModels[kGarro] ? 1 : 0;
                 EXPECT_EQ(after[i], refs[i] + taken) << "record " << i;
             }
         }
