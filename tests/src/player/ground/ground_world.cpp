@@ -20,6 +20,7 @@
 #include "src/camera/camera.h"
 #include "src/framework/process_create.h"
 #include "src/framework/scene.h"
+#include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/particle/particle_engine.h"
 #include "src/player/player_files.h"
@@ -30,7 +31,6 @@ namespace ground {
 namespace {
 
 World g_world;
-u8 g_mode;
 s16 g_health[4];
 GroundTest* g_test;
 std::map<u32, SharedFilePtr*> g_anim_records;
@@ -261,7 +261,7 @@ void GroundTest::extended_idle(bool on) {
 }
 void GroundTest::level(s8 number) { pending_level().currentLevel = number; }
 void GroundTest::health(s32 units) { g_health[0] = s16(units << 8); }
-void GroundTest::versus(bool on) { g_mode = on ? 1 : 0; }
+void GroundTest::versus(bool on) { game_mode_set(on ? 1 : 0); }
 
 void GroundTest::with_camera() {
     static Camera* const camera = static_cast<Camera*>(low_map(sizeof(Camera)));
@@ -322,7 +322,6 @@ using ground::g_world;
 SharedFilePtr* player_anim_file(u32 entry) { return ground::animation_file(entry); }
 PlayerCharacterTables* player_character_tables() { return &g_world.tables; }
 const ControllerRecord* player_controller_record() { return &g_world.pad; }
-u8 GetGameMode() { return ground::g_mode; }
 s16* game_player_health(int player_no) {
     return player_no >= 0 && player_no < 4 ? &ground::g_health[player_no] : nullptr;
 }
