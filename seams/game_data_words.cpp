@@ -51,27 +51,6 @@ WEAK u32* clipper_image_table() {
     static u32 words[2];
     return words;
 }
-// The image's class tables, as host tables of the same shape.
-WEAK ModelSeat& image_model_table(ModelTable table) {
-    static ModelSeat tables[10];
-    return tables[static_cast<int>(table)];
-}
-WEAK ActorSeat& image_default_actor_table() {
-    static ActorSeat table;
-    return table;
-}
-WEAK BgActorSeat& image_dbgactor_base_table() {
-    static BgActorSeat table;
-    return table;
-}
-WEAK ActorSeat& image_dcapenemy_table() {
-    static ActorSeat table;
-    return table;
-}
-WEAK BgActorSeat& image_pushblock_table() {
-    static BgActorSeat table;
-    return table;
-}
 
 // No particle tables and no billboard handler table: nothing seats them yet,
 // and the level boot's check of their words stops the program on unseated
