@@ -1,7 +1,6 @@
 // Stand-ins for the game's process framework until it is built: the process
-// lists and the scene tree are empty, the phase word, the key words and the key
-// history are host statics, the frame and blink clocks stand still, and the
-// game is in adventure mode.
+// lists and the scene tree are empty, the blink clock stands still, the key
+// read reads nothing and the pad slot is 0.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -20,34 +19,15 @@
 #include "src/game_services.h"
 #include "host/startup/session_services.h"
 
-namespace {
-u16 g_keys_pressed_copy[16];
-u16 g_key_history[32];
-u32 g_key_history_index;
-u16 g_key_history_latest;
-}  // namespace
-
-
 WEAK void scene_frame_flag_clear(void*) {}
 
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
 WEAK int game_input_pad_slot() { return 0; }
-WEAK u16& game_keys_pressed_copy(int slot) { return g_keys_pressed_copy[slot & 15]; }
-WEAK u16* game_key_history() { return g_key_history; }
-WEAK u32& game_key_history_index() { return g_key_history_index; }
-WEAK u16& game_key_history_latest() { return g_key_history_latest; }
 WEAK void game_pad_record_store(int, u16, u16) {}
 WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
-
-// The mode byte: what start-up sets is what the game's query answers.
-namespace {
-u8 g_game_mode_byte = 0;
-}  // namespace
-WEAK u8 GetGameMode() { return g_game_mode_byte; }
-WEAK void game_mode_set(int mode) { g_game_mode_byte = static_cast<u8>(mode); }
 
 // The walker visits no node and the scene tree has none.
 WEAK void* process_walker_current_node() { return nullptr; }

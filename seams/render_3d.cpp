@@ -1,6 +1,6 @@
 // Stand-ins for the parts of the 3D engine not built yet: the game's 3D set-up
-// routines do nothing, the engine reports itself ready, the current matrix and
-// the texture upload windows are zeroed host statics.
+// routines do nothing, the engine reports itself ready and the texture upload
+// copies nothing.
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
@@ -16,14 +16,6 @@ WEAK void g3_clear_tables(u32) {}
 WEAK void g3_default_state() {}
 WEAK void g3_bg0_offset(u32, u32) {}
 WEAK u32 g3_readiness_word(int) { return 1; }
-WEAK s32* game_current_matrix() {
-    static s32 matrix[12];
-    return matrix;
-}
 
 WEAK void texture_upload_window_copy(void*, u32, u32) {}
-WEAK TextureUploadWindows& texture_upload_windows() {
-    static TextureUploadWindows windows{};
-    return windows;
-}
 

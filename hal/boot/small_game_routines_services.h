@@ -1,10 +1,11 @@
 // The words of the game's image that the small game routines read: the latch
-// byte, the current-character and session bytes, the index tables with their
-// default records, the level byte and table, the restart angles of the screen
-// records, the unlock count of the actors, and what the Player's main step
-// uses of the player and the camera. Their stand-ins are in
-// seams/game_data_words.cpp, seams/common_actors.cpp, seams/player.cpp and
-// seams/camera.cpp.
+// byte (in the console image, src/framework/small_game_routines.cpp), the
+// current-character, session and level bytes, the unlock count of the actors,
+// and what the Player's main step uses of the player and the camera (their
+// stand-ins are in seams/game_data_words.cpp, seams/common_actors.cpp,
+// seams/player.cpp and seams/camera.cpp). The index, level and word tables and
+// the screen records' restart angles are read under their keys of the game's
+// data.
 #pragma once
 
 #include "hosting/types.h"
@@ -17,16 +18,7 @@ u32 IsUnlockBitSet(int n);
 u8& game_vcall_latch_byte();
 u8 game_current_character_byte();
 u8 game_session_byte();
-// The 392 words of the index table and the address of its default record.
-const u32* game_table392();
-u32 game_table392_default();
 s8 game_level_byte();
-// The 52 words of the level table and the address of the default level record.
-const u32* game_level_table();
-u32 game_level_default();
-const u32* game_word_table();
-// The four restart angles of a set of screen records.
-const u16* motion_restart_angles();
 int unlock_bits_count();
 
 // The Player's per-state bytes the main step reads.

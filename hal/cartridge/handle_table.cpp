@@ -10,6 +10,21 @@
 #include "hal/memory/game_heap.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/threads/thread_priority.h"
+#include "hosting/image_band.h"
+
+namespace {
+// The tick record the build pauses and the start time stamped when it
+// resumes: the game's, in the console image.
+struct BuildTickWords {
+    TickRecord start;
+    u32 record[24];
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(BuildTickWords, vx_ov0_build_tick, 112);
+
+void* ov0_build_tick_record() { return vx_ov0_build_tick.record; }
+TickRecord* ov0_build_tick_record_start() { return &vx_ov0_build_tick.start; }
 
 void ov0_handle_table_build() { ov0_handle_table_build_from(&ov0_asset_path); }
 

@@ -22,8 +22,7 @@ void ov0_handle_table_build();
 // table's address and count. With no block from the heap there is no table.
 void ov0_handle_table_build_from(AssetPathSource* path_of);
 
-// ---- Game data (stand-ins in seams/game_data_words.cpp until the game's own
-// data is hosted) ----
+// ---- The game's words (in the console image) ----
 
 // The tick record the build pauses, and the record's start-time field that is
 // stamped when it resumes.

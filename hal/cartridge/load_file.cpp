@@ -9,6 +9,7 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/env.h"
 
 // The shared archives' slots, the on-demand slot, the last file asked for and
@@ -286,13 +287,22 @@ void fs_archive_slots_unload_all() {
     for (FsArchiveSlot& slot : fs_archive_slots) FsArchiveSlot::Unload(&slot);
 }
 
+namespace {
+// A slot's registered name in the game's data: up to three characters and the
+// terminator in four bytes.
+struct ArchiveSlotName {
+    char text[4];
+};
+}  // namespace
+
 void fs_archive_slots_bind_names() {
     char missing[64] = "";
     std::size_t used = 0;
+    const DataTable<const ArchiveSlotName> names = data_table<const ArchiveSlotName>("files.archive_slot_names");
     for (int i = 0; i < FS_ARCHIVE_SLOTS; ++i) {
         FsArchiveSlot& slot = fs_archive_slots[i];
         if (slot.name) continue;
-        const char* name = fs_archive_slot_name(u32(i));
+        const char* name = u32(i) < names.count ? names[u32(i)].text : nullptr;
         const std::size_t length = name ? strnlen(name, 4) : 0;
         if (length >= 1 && length <= 3) {
             slot.name = name;

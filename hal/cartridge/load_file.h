@@ -65,16 +65,10 @@ u32 LoadFileInto(u32 handle, void* destination, u32 maximum);
 void* archive_member_ptr(u32 file_id);
 void fs_archive_slots_unload_all();
 // Gives every slot without a name the registered name the game's data holds for
-// it (start-up, before any archive is loaded); one line lists the slots left
-// without one, whose files cannot be loaded.
+// it under files.archive_slot_names (start-up, before any archive is loaded);
+// one line lists the slots left without one, whose files cannot be loaded.
 void fs_archive_slots_bind_names();
 void fs_drop_on_demand_archive();
 void ov0_handle_table_report(double build_ms);
 void cardfs_exit_census(const char* label);
 
-// ---- Game data (stand-in in seams/game_data_words.cpp until the game's own
-// data is hosted) ----
-
-// The registered name (one to three characters) of archive slot `slot` from the
-// game's slot table, or null when this build carries none.
-const char* fs_archive_slot_name(u32 slot);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/display/display_services.h"
+#include "hosting/image_band.h"
 #include "hosting/p32.h"
 #include "qvo/io/io.h"
 #include "render/capture/display_capture.h"
@@ -71,7 +72,25 @@ u32 set_dispstat_bit(u32 bit, bool on) {
     return previous;
 }
 
+// The game's words the helpers keep, in the console image so that a savestate
+// carries them.
+struct DisplayWords {
+    u16 vram_banks[2];      // free banks, engine A's background banks
+    s32 default_dma;        // -1: copies use the processor
+    u16 map_base_tile;
+};
+
 }  // namespace
+
+VX_IMAGE_BAND_OBJECT(DisplayWords, vx_display_words, 16);
+
+namespace {
+VX_IMAGE_BAND_START(display_words_start) { vx_display_words.default_dma = -1; }
+}  // namespace
+
+u16* game_vram_bank_record() { return vx_display_words.vram_banks; }
+s32& game_default_dma_channel() { return vx_display_words.default_dma; }
+u16& game_map_base_tile() { return vx_display_words.map_base_tile; }
 
 namespace GX {
 

@@ -1,7 +1,6 @@
 // The words of the game's image that the display helpers read and write: the
 // VRAM bank record, the default DMA channel word and the base tile word of the
-// text helpers. Their stand-ins are in seams/game_data_words.cpp until the
-// game's own data is hosted.
+// text helpers. They live in the console image (hal/display/display_helpers.cpp).
 #pragma once
 
 #include "hosting/types.h"

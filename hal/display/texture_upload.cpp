@@ -4,8 +4,15 @@
 
 #include "hal/memory/memory_helper_services.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "render/gx/gx.h"
 #include "render/gx/gx_intake.h"
+
+// The game's upload window words, in the console image so that a savestate
+// carries them.
+VX_IMAGE_BAND_OBJECT(TextureUploadWindows, vx_texture_upload_windows, 32);
+
+TextureUploadWindows& texture_upload_windows() { return vx_texture_upload_windows; }
 
 void gx_dma_copy_forward(u32 channel, const void* source, void* destination, u32 size) {
     gx_dma_copy(channel & 0xFF, source, destination, size);

@@ -3,9 +3,19 @@
 #include <cstdio>
 
 #include "hal/threads/boot2_thread.h"
+#include "hosting/image_band.h"
 #include "platform/fatal.h"
 
 namespace {
+
+// The game's words the boot step reads and writes, in the console image so
+// that a savestate carries them.
+struct BackupStateWords {
+    u32 state_word;       // 1234 once the boot step ran
+    u8 state_flag;        // 1 at start; cleared when the query answers both bits 0
+    u8 setting_stored;    // the stored setting byte handed to the setter
+    u8 setting_current;   // the byte the setter stores
+};
 
 constexpr u32 kCh8Tag = 8;
 constexpr u32 kShortRequestWord = 0x03006500;
@@ -17,6 +27,17 @@ constexpr u32 kCommand14 = 14u << 16;         // command number in bits 16-23, b
 volatile u32& in_flight() { return pxi_ch8_state().request_lock; }
 
 }  // namespace
+
+VX_IMAGE_BAND_OBJECT(BackupStateWords, vx_backup_state_words, 16);
+
+namespace {
+VX_IMAGE_BAND_START(backup_state_words_start) { vx_backup_state_words.state_flag = 1; }
+}  // namespace
+
+u8& backup_state_flag() { return vx_backup_state_words.state_flag; }
+u32& backup_state_word() { return vx_backup_state_words.state_word; }
+u8& backup_setting_stored() { return vx_backup_state_words.setting_stored; }
+u8& backup_setting_current() { return vx_backup_state_words.setting_current; }
 
 u32 pxi_ch8_short_request(u32 index, u8* out, PxiCh8Completion* completion, void* result) {
     if (index >= kQueryRows)

@@ -30,8 +30,7 @@ void backup_setting_set(u8 value);
 // The mode of a setting byte: 1 for 0, 2 for 1, 0 for any other value.
 u32 backup_setting_mode(u8 value);
 
-// ---- Game data (stand-ins in seams/game_data_words.cpp until the game's own
-// data is hosted) ----
+// ---- The game's words (in the console image) ----
 
 // The byte the boot step clears when the query answers both bits 0 (1 at start).
 u8& backup_state_flag();
@@ -41,5 +40,6 @@ u32& backup_state_word();
 // setter stores it in.
 u8& backup_setting_stored();
 u8& backup_setting_current();
-// Where the setter passes its value on.
+// Where the setter passes its value on (the game's routine; its stand-in is in
+// seams/game_data_words.cpp until it is built).
 void backup_setting_pass_on(u32 value);

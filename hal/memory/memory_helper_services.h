@@ -48,7 +48,8 @@ void cshim_dBgW_GetMovement(dBgW* world, void* out);
 // Maps an offset through the two upload windows and copies the texture bytes.
 void texture_upload_window_copy(void* context, u32 offset, u32 size);
 
-// The game's texture upload window words.
+// The game's texture upload window words (in the console image,
+// hal/display/texture_upload.cpp).
 struct TextureUploadWindows {
     u32 a_begin;
     u32 a_end;

@@ -14,7 +14,20 @@
 #include "hal/rollback/rollback_services.h"
 #include "hal/savestate/savestate.h"
 #include "hal/threads/boot2_thread.h"
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+
+namespace {
+struct RadioQueueRecord {
+    u32 words[4];
+};
+}  // namespace
+
+// The radio's queue record (data_020a89b0), a game record in the console
+// image; no host code writes it.
+VX_IMAGE_BAND_OBJECT(RadioQueueRecord, vx_radio_queue_record, 16);
+
+u32* data_020a89b0() { return vx_radio_queue_record.words; }
 
 namespace {
 
@@ -124,7 +137,7 @@ void frame_loop_words(const char* label) {
                  "[rb-det] %s frame-loop words: data_0209d500(sleep queue)=%u data_0209d514(vblank count)=%d data_0209d4f0(wait flag)=%u data_0208ee44(divider)=%d data_020a89b0+0xc(WM queue cursor)=%d\n",
                  label, static_cast<unsigned>(data_0209d500()), static_cast<int>(data_0209d514()),
                  static_cast<unsigned>(data_0209d4f0()), static_cast<int>(game_frame_divider()),
-                 wm ? static_cast<int>(wm[3]) : 0);
+                 static_cast<int>(wm[3]));
 }
 
 // The three ranges of the live world against a copy, for the range reports.

@@ -17,8 +17,8 @@ void match_end_block_set(const u32* words);
 void snd_replay_mute(int flag);
 
 // The console words the frame loop's wait depends on that no header below
-// declares: the radio's queue record (its cursor is the fourth word); null
-// when the image holds none.
+// declares: the radio's queue record (its cursor is the fourth word; in the
+// console image, hal/rollback/rollback_det.cpp).
 u32* data_020a89b0();
 
 // A stretch of the console image.

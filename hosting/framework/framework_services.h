@@ -1,8 +1,9 @@
-// What the framework class tables and their entries use of services not all
-// built yet: the small framework classes' tables in the image, their methods
-// and destructors, the process lists' steps, and the few fields the C entries
-// read. Their owners provide the bodies; until then the stand-ins in
-// seams/framework_tables.cpp, seams/collision.cpp and seams/models.cpp do.
+// What the framework class tables and their entries use: the small framework
+// classes' tables in the image (image seats under their keys,
+// hosting/framework/framework_tables.cpp), and of services not all built yet
+// the further dBase_c host table, their methods and destructors, the process lists' steps, and the few
+// fields the C entries read. Their owners provide the bodies; until then
+// stand-ins in seams/ do (seams/README.md names the files).
 #pragma once
 
 #include "hosting/framework/heap_seat.h"
@@ -71,7 +72,8 @@ u32 blend_anim_member_offset();
 
 // ---- Process bases ----
 
-// The fBase_c and dBase_c image tables and the further dBase_c host table.
+// The fBase_c and dBase_c image tables and the further dBase_c host table (a
+// host seat: the host's own storage, seams/framework_tables.cpp).
 ProcessSeat& image_fbase_table();
 ProcessSeat& image_dbase_table();
 ProcessSeat& dbase_host_table();

@@ -4,6 +4,7 @@
 
 #include "hosting/framework/framework_services.h"
 #include "hosting/guard/guard.h"
+#include "hosting/seats/image_seat.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/census.h"
 
@@ -46,6 +47,28 @@ void destroy_dbase(fBase_c* p) { cshim_dBase_c_Dtor(p); }
 void restore_run_callback_word(std::uintptr_t saved) { image_moving_mesh_table().word[9] = u32(saved); }
 
 }  // namespace
+
+CollisionMeshSeat& image_collision_mesh_table() { return image_seat<CollisionMeshSeat>("seats.collision_mesh"); }
+CollisionMeshSeat& image_moving_mesh_table() { return image_seat<CollisionMeshSeat>("seats.moving_mesh"); }
+SmallSeat<2>& image_shape_table(ShapeTable table) {
+    switch (table) {
+    case ShapeTable::dBgCh: return image_seat<SmallSeat<2>>("seats.shape.dbgch");
+    case ShapeTable::dBgCh_Actr: return image_seat<SmallSeat<2>>("seats.shape.dbgch_actr");
+    case ShapeTable::dBgCh_Gnd: return image_seat<SmallSeat<2>>("seats.shape.dbgch_gnd");
+    case ShapeTable::dBgCh_Lin: return image_seat<SmallSeat<2>>("seats.shape.dbgch_lin");
+    case ShapeTable::dBgCh_SphCrr: return image_seat<SmallSeat<2>>("seats.shape.dbgch_sphcrr");
+    case ShapeTable::dBgPi: return image_seat<SmallSeat<2>>("seats.shape.dbgpi");
+    case ShapeTable::dM3dGSph: break;
+    }
+    return image_seat<SmallSeat<2>>("seats.shape.dm3dgsph");
+}
+ExpandingHeapSeat& image_expanding_heap_table() { return image_seat<ExpandingHeapSeat>("seats.expanding_heap"); }
+ProcessSeat& image_fbase_table() { return image_seat<ProcessSeat>("seats.fbase"); }
+ProcessSeat& image_dbase_table() { return image_seat<ProcessSeat>("seats.dbase"); }
+SmallSeat<4>& image_hit_cylinder_table(bool pos) {
+    return pos ? image_seat<SmallSeat<4>>("seats.hit_cylinder.ac_pos") : image_seat<SmallSeat<4>>("seats.hit_cylinder.ac");
+}
+SmallSeat<4>& image_pos_hit_cylinder_table() { return image_seat<SmallSeat<4>>("seats.hit_cylinder.pos"); }
 
 // Word 9 is shared by every moving mesh (and savestates carry it): it goes back
 // on every way out of the callback, a fault that the guarded step takes among

@@ -3,11 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/image_band.h"
 #include "hosting/init/init_services.h"
 #include "hosting/init/static_inits.h"
 #include "hosting/p32.h"
 #include "platform/fixed_memory.h"
 #include "platform/memory_probe.h"
+
+namespace {
+struct DtorChain {
+    u32 head;
+};
+}  // namespace
+
+// The game's global-object chain (data_020aa3f0), in the console image: the
+// objects registered on it are the world's, and so is the chain.
+VX_IMAGE_BAND_OBJECT(DtorChain, vx_dtor_chain, 16);
+
+u32& game_dtor_chain_head() { return vx_dtor_chain.head; }
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/models/model_services.h"
+#include "hosting/seats/image_seat.h"
 
 namespace {
 
@@ -134,4 +135,24 @@ void animated_model_tables_seat() {
 void shadow_model_table_seat() {
     using namespace model_slot;
     image_model_table(ModelTable::ShadowModel).put<Destroy>(entry<Destroy, &shadow_model_destroy>);
+}
+
+ModelSeat& image_model_table(ModelTable table) {
+    switch (table) {
+    case ModelTable::Model: return image_seat<ModelSeat>("seats.model.model");
+    case ModelTable::ModelBase: return image_seat<ModelSeat>("seats.model.model_base");
+    case ModelTable::Animation: return image_seat<ModelSeat>("seats.model.animation");
+    case ModelTable::ModelAnim: return image_seat<ModelSeat>("seats.model.model_anim");
+    case ModelTable::ModelAnim2: return image_seat<ModelSeat>("seats.model.model_anim2");
+    case ModelTable::BlendModelAnim: return image_seat<ModelSeat>("seats.model.blend_model_anim");
+    case ModelTable::MaterialChanger: return image_seat<ModelSeat>("seats.model.material_changer");
+    case ModelTable::TextureSequence: return image_seat<ModelSeat>("seats.model.texture_sequence");
+    case ModelTable::TextureTransformer: return image_seat<ModelSeat>("seats.model.texture_transformer");
+    case ModelTable::ShadowModel: break;
+    }
+    // The ShadowModel table is the host's own (a host seat): its deleting
+    // destructor is seated before main, ahead of the game data image's fill,
+    // so no cartridge bytes may be read into it.
+    static ModelSeat shadow_model;
+    return shadow_model;
 }

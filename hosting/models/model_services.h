@@ -1,15 +1,17 @@
 // What the model seats and the model entries use of services not all built
-// yet: the model classes' tables in the image and their methods, what a trace
-// reads of a model, the frame's triangle list of the 3D engine, the shared
-// file loads and the 3D engine's palette upload. Their owners provide the
-// bodies; until then the stand-ins in seams/models.cpp and seams/render_3d.cpp
-// do.
+// yet: the model classes' tables in the image (image seats under their keys,
+// hosting/models/model_seats.cpp) and their methods, what a trace reads of a
+// model, the frame's triangle list of the 3D engine, the shared file loads and
+// the 3D engine's palette upload. Their owners provide the bodies; until then
+// the stand-ins in seams/models.cpp and seams/render_3d.cpp do.
 #pragma once
 
 #include "hosting/models/model_seats.h"
 #include "hosting/types.h"
 
-// The model classes' tables of the image, at their address points.
+// The model classes' tables of the image, at their address points (image
+// seats, hosting/seats/image_seat.h; the ShadowModel table is a host seat, as
+// its deleting destructor is seated before the image is filled).
 enum class ModelTable : u8 {
     Model,
     ModelBase,

@@ -5,6 +5,7 @@
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/image_seat.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 
@@ -31,6 +32,11 @@ void pushblock_seat() {
 }
 
 }  // namespace
+
+ActorSeat& image_default_actor_table() { return image_seat<ActorSeat>("seats.default_actor"); }
+BgActorSeat& image_dbgactor_base_table() { return image_seat<BgActorSeat>("seats.dbgactor_base"); }
+ActorSeat& image_dcapenemy_table() { return image_seat<ActorSeat>("seats.dcapenemy"); }
+BgActorSeat& image_pushblock_table() { return image_seat<BgActorSeat>("seats.pushblock"); }
 
 void seat_default_actor_table() {
     using namespace slot;

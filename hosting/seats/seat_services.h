@@ -181,17 +181,18 @@ void camera_gated_seat();
 // Registers the hosted scene classes in the game's profile table.
 void hosted_scenes_register();
 
-// ---- Tables of the game's image (until the game's own data is hosted, the
-// stand-ins are host tables of the same shape) ----
+// ---- Tables of the game's image ----
 
-// The default actor table and the shared dBgActor_c base table.
+// The default actor table and the shared dBgActor_c base table (image seats
+// under their keys, hosting/seats/actor_tables.cpp).
 ActorSeat& image_default_actor_table();
 BgActorSeat& image_dbgactor_base_table();
-// dCapEnemy_c's table and the daObjPushblock_c table, both in overlay 2.
+// dCapEnemy_c's table and the daObjPushblock_c table, both in overlay 2 (image
+// seats too).
 ActorSeat& image_dcapenemy_table();
 BgActorSeat& image_pushblock_table();
 // The 13 two-word particle tables, table i at console 0x0208F3A4 + 16 i (null
-// when the image holds none).
+// when the image holds none; their stand-ins are in seams/game_data_words.cpp).
 u32* image_particle_table(int index);
 // The billboard handler table (words 2-5 are its dispatch words; null when the
 // image holds none) and its console address.

@@ -71,11 +71,12 @@ void touch_ring_advance();
 
 // ---- The game's touch data ----
 
-// The game's 16-byte touch block (its first four bytes: pen, changed, x, y), or
-// null while the game's data is not hosted.
+// The game's 16-byte touch block (its first four bytes: pen, changed, x, y;
+// in the console image, render/input/stylus.cpp).
 u8* game_touch_block();
-// The game's nine-slot touch sample buffer (four half-words a slot) and the
-// four reader words of its touch ring, or null.
+// The game's nine-slot touch sample buffer (four half-words a slot; null while
+// the multiplayer step has none) and the four reader words of its touch ring
+// (in the console image beside the touch block).
 u16* game_touch_samples();
 const u32* game_touch_ring_readers();
 

@@ -6,6 +6,7 @@
 
 #include "hal/ipc/tsc_arm7.h"
 #include "host/settings/settings.h"
+#include "hosting/image_band.h"
 #include "platform/env.h"
 #include "render/input/host_key.h"
 #include "render/input/input_services.h"
@@ -25,7 +26,6 @@ struct Stylus {
     bool refusal_reported = false;
     bool handle_took_press = false;
     int last_x = 0, last_y = 0;  // the last published point
-    u8 own_block[16] = {};
     HostTouchState state{};
     int probe_count = -1;
     TouchProbeEntry probe[kMaxProbeEntries] = {};
@@ -38,6 +38,23 @@ struct Stylus {
 
 Stylus g;
 
+// The game's touch state the stylus publishes into (its first four bytes: pen,
+// changed, x, y) and the four reader words of the game's touch ring: the
+// game's, in the console image so that a savestate carries them.
+struct GameTouchWords {
+    u8 block[16];
+    u32 ring_readers[4];
+};
+
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(GameTouchWords, vx_game_touch_words, 32);
+
+u8* game_touch_block() { return vx_game_touch_words.block; }
+const u32* game_touch_ring_readers() { return vx_game_touch_words.ring_readers; }
+
+namespace {
+
 int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Floor division (rounding towards minus infinity).
@@ -47,10 +64,7 @@ long long floor_div(long long a, long long b) {
     return q;
 }
 
-u8* touch_block() {
-    u8* b = game_touch_block();
-    return b ? b : g.own_block;
-}
+u8* touch_block() { return game_touch_block(); }
 
 void probe_read() {
     if (g.probe_count >= 0) return;
@@ -168,8 +182,6 @@ void publish(int frame, bool pen, int x, int y) {
     const char* watch = env_get("VORNAX_TP_RING_WATCH");
     if (watch && watch[0] != '0') {
         const u32* r = game_touch_ring_readers();
-        static const u32 none[4] = {};
-        if (!r) r = none;
         std::fprintf(stderr, "[tp-ring-watch] f%d rom=%lu host=%lu reader(a=%u b=%u c=%u d=%u)\n", frame,
                      static_cast<unsigned long>(tsc_auto_sample_count()), g.direct_samples, r[0], r[1], r[2], r[3]);
     }

@@ -182,8 +182,11 @@ int game_input_pad_slot();
 int game_local_player_slot();
 
 // The stored bytes of a cartridge file by id, or null when it cannot be read;
-// the bytes stay owned by the file store.
+// the bytes stay owned by the file store (hal/cartridge/file_bytes.cpp), which
+// keeps them for the process.
 const u8* cartridge_file_bytes(u32 file_id, u32* size);
+// Forgets the files read (tests move from fixture to fixture).
+void cartridge_file_bytes_reset_for_tests();
 
 // ---- what the name tags read ----
 

@@ -1,9 +1,9 @@
 // What the faders and wipes need of services built elsewhere: the models (the
-// wipe mesh), the words of the game's image they read (the faders' backdrop
-// colour, the wipe meshes' file ids, the window wipe's colours) and the sub
-// screen's layout mode. Their owners' headers take the place of these
-// declarations as they land; the stand-ins are in seams/models.cpp,
-// seams/fader_data.cpp and seams/window.cpp.
+// wipe mesh), the words of the game's data they read (the faders' backdrop
+// colour, the wipe meshes' file ids, the window wipe's colours; under their
+// keys, src/fader/fader_data.cpp) and the sub screen's layout mode. Their
+// owners' headers take the place of these declarations as they land; the
+// stand-ins are in seams/models.cpp and seams/window.cpp.
 #pragma once
 
 #include "hosting/types.h"
@@ -23,12 +23,13 @@ Model* cshim_Model_DtorRomTable(Model* model);
 // bytes), up to `max`; the number written.
 int model_vram_spans(const Model* model, u32* addresses, u32* sizes, int max);
 
-// The two-byte backdrop colour the faders put into colour 0 when fully black.
+// The two-byte backdrop colour the faders put into colour 0 when fully black
+// (0 without the game's data).
 u16 game_fader_backdrop_colour();
 // The stage wipes' mesh file ids (overlay 0's files): row 1 for level 5, row 0
-// for every other level.
+// for every other level; null for a row the game's data does not hold.
 const u16* game_wipe_mesh_file_ids(int row);
-// The window wipe's colours.
+// The window wipe's colours (all 0 without the game's data).
 struct WipeColours {
     u16 circleOpen, circleClose, starOpen, starClose;
 };

@@ -4,9 +4,22 @@
 #include <cstring>
 
 #include "hal/boot/small_game_routines_services.h"
+#include "hosting/image_band.h"
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "src/framework/fx_math.h"
 #include "src/models/model.h"
+
+namespace {
+struct VcallLatch {
+    u8 latch;
+};
+}  // namespace
+
+// The game's latch byte of vcall_slot5_latch, in the console image.
+VX_IMAGE_BAND_OBJECT(VcallLatch, vx_vcall_latch, 16);
+
+u8& game_vcall_latch_byte() { return vx_vcall_latch.latch; }
 
 namespace {
 
@@ -25,6 +38,9 @@ u32 seat_slot(void* receiver, int slot) {
 }
 
 s32 fx_mul_round(s32 a, s32 b) { return s32((s64(a) * s64(b) + 2048) >> 12); }
+
+// The address of a default record of the game's data (0 without one).
+u32 record_address(const u32* record) { return record ? p32_narrow(record) : 0; }
 
 }  // namespace
 
@@ -72,19 +88,22 @@ u8 vcall_slot5_latch(void* receiver) {
 bool CheckCharAndModeBytes() { return game_current_character_byte() != 3 && game_session_byte() != 1; }
 
 u32 table392_lookup(u32 index) {
-    const u32* table = game_table392();
-    return index < 392 && table ? table[index] : game_table392_default();
+    const DataTable<const u32> table = data_table<const u32>("routines.index_table");
+    if (index < 392 && index < table.count) return table[index];
+    return record_address(data_binding<const u32>("routines.index_default"));
 }
 
 u32 level_record() {
-    s8 level = game_level_byte();
-    const u32* table = game_level_table();
-    return level >= 0 && level <= 51 && table ? table[level] : game_level_default();
+    const s8 level = game_level_byte();
+    const DataTable<const u32> table = data_table<const u32>("routines.level_records");
+    if (level >= 0 && level <= 51 && static_cast<u32>(level) < table.count) return table[static_cast<u32>(level)];
+    return record_address(data_binding<const u32>("routines.level_default"));
 }
 
+// An index past the game's table reads nothing: 0.
 u32 table_word_at(u32 index) {
-    const u32* table = game_word_table();
-    return table ? table[index] : 0;
+    const DataTable<const u32> table = data_table<const u32>("routines.word_table");
+    return index < table.count ? table[index] : 0;
 }
 
 void motion_set_home_then_orbit(ScreenMotionRecord* set, int index) {
@@ -120,7 +139,7 @@ void motion_set_home_then_orbit(ScreenMotionRecord* set, int index) {
     r.angle = u16(r.angle + r.angular_speed);
     r.turned += r.angular_speed;
     if (index == unlock_bits_count() - 1 && set[0].turned >= 0x10000) {
-        const u16* restart = motion_restart_angles();
+        const u16* restart = data_binding<const u16>("routines.restart_angles");
         for (int k = 0; k < 4; ++k) {
             ScreenMotionRecord& m = set[k];
             if (!m.active) continue;

@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         env_set("VORNAX_MINIMAP_DIR", dir.c_str());
         env_set("VORNAX_IMPROVED_MINIMAP", "1");
         env_set("VORNAX_MINIMAP_SCALE", "2");
+        // A game folder without the sub screen's files: the panel keeps its
+        // plain colours.
+        env_set("VORNAX_ASSET_ROOT", (fuzz_scratch() + "/game").c_str());
         settings_reset_for_test((fuzz_scratch() + "/program").c_str());
         return true;
     }();

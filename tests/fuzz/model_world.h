@@ -1,7 +1,8 @@
 // What the model and animation harnesses share: a room whose last bytes hold
 // the input, on a word boundary right before an inaccessible page with the
 // bytes around it poisoned (so a read past the file shows), and a game heap
-// with the model seats and the synthetic model's file checked in it.
+// with the model seats (in the image's class tables) and the synthetic
+// model's file checked in it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/image_tables.h"
 #include "tests/support/synthetic_model.h"
 
 template <std::size_t Room> struct FuzzModelWorld {
@@ -28,6 +30,7 @@ template <std::size_t Room> struct FuzzModelWorld {
         Heap* heap = ExpandingHeap::CreateInPlace(heap_block, 8u << 20);
         if (!heap) fuzz_finding("no heap");
         heap->MakeCurrent();
+        mount_image_tables();
         model_seats_install();
         model_dispatch_tables_install();
         const synthetic_model::Bytes bmd = synthetic_model::bmd();

@@ -12,8 +12,21 @@
 #include "host/frame/selftest/selftest_services.h"
 #include "host/frame/world/world_render.h"
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "platform/env.h"
 #include "render/capture/bitmap_writer.h"
+
+namespace {
+struct MessageLockWord {
+    u32 word;
+};
+}  // namespace
+
+// The game's message-lock word (data_0209d660): a game word in the console
+// image, which is what the check proves a load rolls back.
+VX_IMAGE_BAND_OBJECT(MessageLockWord, vx_message_lock, 16);
+
+u32& data_0209d660() { return vx_message_lock.word; }
 
 namespace {
 

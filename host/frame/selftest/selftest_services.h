@@ -1,8 +1,8 @@
 // What the self-test needs of the game's image and of online play: the
-// message-lock word the scripted savestate check watches, and one poll of the
-// session's transport. Their stand-ins are in seams/game_data_words.cpp and
-// seams/online_play.cpp. (The castle overlay's words its watch mode watches
-// come under the game data's keys, selftest_savestates.cpp.)
+// message-lock word the scripted savestate check watches (in the console image,
+// host/frame/selftest/selftest_savestates.cpp; the castle overlay's words its
+// watch mode watches come under the game data's keys), and one poll of the
+// session's transport (its stand-in is in seams/online_play.cpp).
 #pragma once
 
 #include "hosting/types.h"

@@ -6,10 +6,12 @@
 
 #include "src/framework/small_game_routines.h"
 #include "hal/boot/small_game_routines_services.h"
+#include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "qvo/backup/backup_services.h"
 #include "src/framework/fx_math.h"
 #include "src/models/model.h"
+#include "tests/support/game_data_fixture.h"
 
 // The Player's main step, as far as it sees the player and the camera.
 namespace {
@@ -34,11 +36,15 @@ s32 player_action_dispatch(void*, u32 address) {
 }
 void player_advance_anim(void*) { ++g_advances; }
 
-// The four restart angles of a set of screen records.
+// The four restart angles of a set of screen records, bound under their key
+// as a cartridge binds them.
 namespace {
 const u16 kRestartAngles[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+struct RestartAngleData {
+    TestGameData data;
+    RestartAngleData() { data.bind("routines.restart_angles", kRestartAngles); }
+} g_restart_angle_data;
 }  // namespace
-const u16* motion_restart_angles() { return kRestartAngles; }
 
 namespace {
 
@@ -68,10 +74,39 @@ TEST(SmallRoutines, StringCompareAtEveryAlignment) {
 }
 
 TEST(SmallRoutines, LookupsFallBackToTheirDefaultRecords) {
-    // The stand-in tables are absent and the level byte is -1.
+    // Without the game's tables every lookup answers the missing default: 0.
+    EXPECT_EQ(table392_lookup(0), 0u);
     EXPECT_EQ(table392_lookup(392), 0u);
     EXPECT_EQ(level_record(), 0u);
+    EXPECT_EQ(table_word_at(0), 0u);
     EXPECT_TRUE(CheckCharAndModeBytes());
+
+    // With them: a word inside its table, the default record's address past
+    // it; the level byte is -1 here, so the level lookup takes its default too.
+    static u32 index_table[392], level_table[52], default_record[1], default_level[1];
+    static const u32 words[3] = {0xA0, 0xA1, 0xA2};
+    for (u32 i = 0; i < 392; ++i) index_table[i] = 0x02090000u + 4 * i;
+    for (u32 i = 0; i < 52; ++i) level_table[i] = 0x020A0000u + i;
+    TestGameData data;
+    data.bind("routines.index_table", index_table)
+        .bind("routines.index_default", default_record)
+        .bind("routines.level_records", level_table)
+        .bind("routines.level_default", default_level)
+        .bind("routines.word_table", words);
+    struct Case {
+        const char* what;
+        u32 got, want;
+    };
+    const Case cases[] = {
+        {"the index table's first word", table392_lookup(0), 0x02090000u},
+        {"its last word", table392_lookup(391), 0x02090000u + 4 * 391},
+        {"past it", table392_lookup(392), p32_narrow(default_record)},
+        {"far past it", table392_lookup(0xFFFFFFFFu), p32_narrow(default_record)},
+        {"no current level", level_record(), p32_narrow(default_level)},
+        {"a word of the word table", table_word_at(2), 0xA2u},
+        {"past the word table", table_word_at(3), 0u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 TEST(SmallRoutines, ThePlayersMainStep) {

@@ -9,6 +9,7 @@
 #include "platform/low_arena.h"
 #include "platform/low_stack.h"
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "src/framework/heap.h"
 
 // The loads allocate from the default heap: a heap of its own over a block of
@@ -31,6 +32,7 @@ void use_root(const TempDir& root) {
     fs_catalog_reset_for_tests();
     orvelfs_reset_for_tests();
     card_reset_for_tests();
+    cartridge_file_bytes_reset_for_tests();
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "cart_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "hal/boot/boot_os.h"
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/fs_catalogue.h"
@@ -35,8 +36,10 @@ protected:
         use_root(*root);
         // The archive name and separators are the program's own; slot 0's path
         // comes with the slot table, its registered name only with the game's
-        // data, which this fixture gives it.
-        fs_archive_slots[0].name = "ac0";
+        // data, which this fixture gives it (slot 2's four letters leave no
+        // room for the terminator: no name).
+        static const char names[13][4] = {{'a', 'c', '0', 0}, {}, {'a', 'b', 'c', 'd'}};
+        (new TestGameData)->bind("files.archive_slot_names", names);
         u16* handles = static_cast<u16*>(low_alloc(cart->handles.size() * 2));
         std::memcpy(handles, cart->handles.data(), cart->handles.size() * 2);
         ov0_handle_table = handles;
@@ -291,6 +294,8 @@ TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
 // name is listed at boot and stops the program, said, when a file of it is asked.
 TEST_F(Chain, SlotsWithoutANameAreSaid) {
     EXPECT_STREQ(fs_archive_slots[7].path.get(), "/ARCHIVE/ar1.narc");
+    EXPECT_STREQ(fs_archive_slots[0].name.get(), "ac0");
+    EXPECT_EQ(fs_archive_slots[2].name.get(), nullptr);
     EXPECT_NE(boot_log->find("[cardfs] the game's data gives no registered name for archive slot(s) 1 2 3 4 5 6 7 8 9 "
                              "10 11 12; their files cannot be loaded\n"),
               std::string::npos)

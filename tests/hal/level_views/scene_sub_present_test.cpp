@@ -14,6 +14,7 @@
 #include "render/window/dual_screen_layout.h"
 #include "render/window/layout_services.h"
 #include "tests/support/boot_fixture.h"
+#include "tests/support/card_mount.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ TEST(SceneSubPresent, ComposedOnceAndPlacedByTheLayout) {
         SCOPED_TRACE(k.dual);
         Record r;
         ChildRun run = run_boot_child({{"VORNAX_DUAL_SCREEN", k.dual}}, r, [&](Record& rec) {
+            // A cartridge without the sub screen's files: its panel keeps its
+            // plain colours.
+            mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
             u32* picture = host_picture();
             const int w = picture_width, h = picture_height;
             for (int y = 0; y < h; ++y) std::fill(picture + y * PICTURE_STRIDE, picture + y * PICTURE_STRIDE + w, kWhite);

@@ -18,6 +18,7 @@
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
 #include "src/twod/g2_blend.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -35,8 +36,15 @@ std::vector<u32> g_loaded_ids;
 
 }  // namespace
 
-u16 game_fader_backdrop_colour() { return 0x1234; }
-const u16* game_wipe_mesh_file_ids(int row) { return kMeshIds[row]; }
+// The backdrop colour and the mesh file ids, bound under their keys as a
+// cartridge binds them.
+namespace {
+const u16 kBackdrop[1] = {0x1234};
+struct FaderData {
+    TestGameData data;
+    FaderData() { data.bind("fader.backdrop_colour", kBackdrop).bind("fader.wipe_mesh_files", kMeshIds); }
+} g_fader_data;
+}  // namespace
 void cshim_Model_ctor(void* memory) { std::memset(memory, 0, 80); }
 u32 cshim_Model_LoadAndSetFile(Model*, u32 file_id, u32, u32) {
     g_loaded_ids.push_back(file_id);

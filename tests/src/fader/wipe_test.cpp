@@ -14,8 +14,16 @@
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
 #include "src/system/irq_mask.h"
+#include "tests/support/game_data_fixture.h"
 
-WipeColours game_wipe_colours() { return {0x0011, 0x0022, 0x0033, 0x0044}; }
+// The window wipe's colours, bound under their key as a cartridge binds them.
+namespace {
+const WipeColours kColours[1] = {{0x0011, 0x0022, 0x0033, 0x0044}};
+struct WipeColourData {
+    TestGameData data;
+    WipeColourData() { data.bind("fader.wipe_colours", kColours); }
+} g_wipe_colour_data;
+}  // namespace
 
 namespace {
 

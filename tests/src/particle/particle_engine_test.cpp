@@ -16,13 +16,17 @@
 #include "src/particle/particle_services.h"
 #include "src/twod/twod_game.h"
 #include "tests/render/gx/gx_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
+// The compression tag, bound under its key as a cartridge binds it.
 namespace {
 const u8 kTag[4] = {'P', 'K', 'D', 0x10};
+struct TagData {
+    TestGameData data;
+    TagData() { data.bind("particle.compression_tag", kTag); }
+} g_tag_data;
 }  // namespace
-
-const u8* particle_compression_tag() { return kTag; }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qvo/io/io.h"
+#include "src/game_services.h"
 #include "src/save/save_data_services.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
@@ -17,7 +18,7 @@
 namespace {
 
 std::vector<std::string> g_calls;
-u8 g_language = 1, g_game_mode = 0, g_pause = 0, g_state = 0;
+u8 g_language = 1, g_pause = 0, g_state = 0;
 bool g_event = false, g_second = false;
 // The course table, bound for the whole program: levels 0..3 are courses 3,
 // 29, 7 and 29, the others none.
@@ -49,7 +50,6 @@ void Message::LoadFont(int mode) { g_calls.push_back("font " + std::to_string(mo
 void LevelScreens::AltLoad() { g_calls.push_back("alt"); }
 void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(value)); }
 u8 GetLanguage() { return g_language; }
-u8 GetGameMode() { return g_game_mode; }
 u8 pause_screen_state_byte() { return g_pause; }
 bool event_data_active() { return g_event; }
 bool level_screens_alt_second_flag() { return g_second; }
@@ -75,7 +75,8 @@ protected:
         ASSERT_TRUE(io_init());
         g_calls.clear();
         g_language = 1;
-        g_game_mode = g_pause = g_state = 0;
+        game_mode_set(0);
+        g_pause = g_state = 0;
         g_event = g_second = false;
         io_write(0x04000000, 0, 4);
         io_write(0x04001000, 0, 4);
@@ -87,7 +88,7 @@ protected:
 };
 
 TEST_F(LevelScreens_, TheMainScreenLoadsItsTextLayersOrTheAlternative) {
-    g_game_mode = 1;
+    game_mode_set(1);
     GX::SetupLevelScreens(false, 0);
     EXPECT_EQ(reg16(0x0400000E), 0x1100);
     EXPECT_EQ(reg16(0x0400000C), 0x0D11);
@@ -115,7 +116,7 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
     for (const LanguageCase& c : languages) {
         g_calls.clear();
         g_language = c.language;
-        g_game_mode = 1;
+        game_mode_set(1);
         GX::SetupLevelScreens(false, 0);  // level 0: course 3
         const std::vector<std::string> sub(g_calls.begin() + 5, g_calls.end());
         EXPECT_EQ(sub, (std::vector<std::string>{
@@ -157,7 +158,7 @@ TEST_F(LevelScreens_, TheExtendedFormIsChosenByModePauseScreenOrEventData) {
                  {0, 0x7F, false, false}, {0, 0, true, true}};
     for (const Case& c : cases) {
         g_calls.clear();
-        g_game_mode = c.mode;
+        game_mode_set(c.mode);
         g_pause = c.pause;
         g_event = c.event;
         GX::SetupLevelScreens(false, 0);

@@ -24,6 +24,7 @@
 #include "render/smoothmotion/smoothmotion.h"
 #include "src/player/player.h"
 #include "src/game_services.h"
+#include "tests/support/card_mount.h"
 
 namespace {
 
@@ -125,6 +126,10 @@ u32 pixel(int x, int y) { return host_picture()[static_cast<std::size_t>(y) * PI
 class WorldRender : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A cartridge without the sub screen's files: its panel keeps its
+        // plain colours.
+        static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
+        (void)cart;
         g = Calls{};
         render_set_scale_and_aspect(0.0, 0);
         ppu_set_qv_aspect(false);

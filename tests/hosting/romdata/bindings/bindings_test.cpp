@@ -17,6 +17,7 @@
 #include "tests/support/binding_set.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/image_tables.h"
 #include "tests/support/run_vornax.h"
 
 using testing::HasSubstr;
@@ -30,9 +31,11 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 // The set's blob put in place by its generated applier, then the start-up
-// step; what the step printed.
+// step; what the step printed. The set's tables are the program's only game
+// data: the class tables every test program starts with are taken away.
 const std::string& started() {
     static const std::string err = [] {
+        unmount_image_tables();
         static std::vector<u8> blob = binding_set().blob;
         romdata_apply(blob.data());
         testing::internal::CaptureStderr();

@@ -21,6 +21,7 @@
 #include "src/camera/camera.h"
 #include "src/framework/process_create.h"
 #include "src/framework/scene.h"
+#include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/particle/particle_engine.h"
 #include "src/player/player_entries.h"
@@ -33,7 +34,6 @@ namespace ground {
 namespace {
 
 World g_world;
-u8 g_mode;
 GroundTest* g_test;
 // The animation file table of the game's data: a record per entry, each
 // held by the world (so none is ever freed), the four characters of an
@@ -309,7 +309,7 @@ void GroundTest::extended_idle(bool on) {
 }
 void GroundTest::level(s8 number) { pending_level().currentLevel = number; }
 void GroundTest::health(s32 units) { *game_player_health(0) = s16(units << 8); }
-void GroundTest::versus(bool on) { g_mode = on ? 1 : 0; }
+void GroundTest::versus(bool on) { game_mode_set(on ? 1 : 0); }
 
 void GroundTest::with_camera() {
     static Camera* const camera = static_cast<Camera*>(low_map(sizeof(Camera)));
@@ -368,7 +368,6 @@ void GroundTest::until_anim_ends(int limit) {
 using ground::g_world;
 
 const ControllerRecord* player_controller_record() { return &g_world.pad; }
-u8 GetGameMode() { return ground::g_mode; }
 s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
 
 // The level's paths, as a test sets them (the records lie in low memory,
