@@ -224,10 +224,6 @@ u32 GetBG1ScrPtr();
 void bg1_font_copy(const void* source, u32 offset, u32 bytes);
 void bg1_map_clear();
 u16* map_put_textf(u16* entry, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The error screen's font (8 KiB) and its 96-byte palette, from the game data.
-const void* error_screen_font();
-const void* error_screen_palette();
-
 // What the error screen shows of the game's state.
 struct ErrorScreenFacts {
     s32 level;
