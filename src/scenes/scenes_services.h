@@ -171,14 +171,12 @@ int GetLocalPlayerIndex();
 
 // Clears the soft-reset latch and the fade and sound state a soft reset leaves.
 void ClearSoftResetState();
-// Drops the system layer's registration of a handle when it has one; the two
-// handles the title releases at its start are the game's data (false when this
-// build has none).
+// Drops the system layer's registration of a handle when it has one (the two
+// handles the title releases at its start are the game's data,
+// "title.system_handles").
 void OS_ReleaseHandleIfRegistered(u32 handle);
-bool title_system_handles(u32 out[2]);
-// The base address the game's text routines add to message offsets, and the
-// loaded message bank's base word.
-u32& MessageTextBase();
+// The loaded message bank's base word (the title copies it into the text
+// routines' base word, src/scenes/title_scene.h).
 u32 message_bank_base();
 // The local player's four 16-bit touch words (x, y, touch down, fourth word)
 // and 16-bit key word in the per-player input record.
