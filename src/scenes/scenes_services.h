@@ -102,25 +102,9 @@ void boot_dialog_graphics_load();
 void boot_dialog_message(int message, bool buttons);
 void boot_dialog_buttons(int selected, int lit);
 
-// What those screens read of the game's data: the start-up picture (its
-// compressed characters, a palette of at least 64 bytes, the compressed maps
-// of the main and the sub screen), the file of the erase dialog's characters
-// for a language byte (0: none), and the map entry where each of the two
-// buttons' 16 x 4 rectangles begins in the dialog's map. False, or 0, when
-// this build carries none of it.
-struct BootPicture {
-    const u8* characters;
-    u32 charactersSize;
-    const u8* palette;
-    u32 paletteSize;
-    const u8* mainMap;
-    u32 mainMapSize;
-    const u8* subMap;
-    u32 subMapSize;
-};
-bool boot_startup_picture(BootPicture* out);
-u32 boot_dialog_characters_file(u8 language);
-bool boot_dialog_button_origins(u32 out[2]);
+// What those screens read of the game's data comes by key: the start-up
+// picture (src/scenes/boot_scene.h), the erase dialog's characters file by
+// language and its two buttons' map entries.
 
 // ---- The download-play scene's neighbours ----
 
@@ -131,21 +115,6 @@ void VsSetupDisplay();
 // engines' sprite memory.
 void download_play_sprites_load();
 void download_play_language_sprites_load();
-// What they read of the game's data: the compressed sprite characters, the
-// three 32-byte sprite palettes (main engine at 0 and at 160, sub engine at
-// 0), and by language index (VsLanguageIndex) the compressed sprites of the
-// main and the sub engine; false when this build carries none of it. Null
-// fields are absent.
-struct DownloadPlayGraphics {
-    const u8* sprites;
-    u32 spritesSize;
-    const u8* palettes[3];
-    const u8* languageMain[5];
-    u32 languageMainSize[5];
-    const u8* languageSub[5];
-    u32 languageSubSize[5];
-};
-bool download_play_graphics(DownloadPlayGraphics* out);
 // The shared archives, the language archives, the sound group and heap of the
 // versus menu, loaded in the archive job.
 void download_play_archives_load();
