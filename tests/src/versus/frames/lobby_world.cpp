@@ -68,6 +68,7 @@ struct LineupTables {
     SpawnInfo spawn{};
     TestGameData data;
 };
+// The lineup's and the entry's cartridge data, bound under their keys.
 LineupTables& lineup_tables() {
     static LineupTables t;
     static const bool made = [] {
@@ -100,6 +101,12 @@ LineupTables& lineup_tables() {
             .bind("versus.lineup.up", v.up)
             .bind("versus.lineup.footstep_sound", &v.footstep, sizeof v.footstep)
             .object("g_profile_ENTRY_OBJECT", &v.spawn, sizeof v.spawn);
+        // The entry's language tables of file ids and its link-strength icon.
+        g_link_icons[0] = p32_narrow(kLinkTemplate);
+        v.data.bind("versus.entry.files.menu_sub_bg2_chars", kBg2Table)
+            .bind("versus.entry.files.menu_sub_bg3_chars", kBg3Table)
+            .bind("versus.entry.files.menu_obj_chars", kObjTable)
+            .bind("versus.entry.link_icons", g_link_icons);
         return true;
     }();
     (void)made;
@@ -110,22 +117,6 @@ LineupTables& lineup_tables() {
 SpawnInfo g_menu_profile{nullptr, kVsMenuScene, 0, 0, 0, 0, 0, 0};
 
 }  // namespace
-
-bool vs_entry_file_tables(VsEntryFileTables* out) {
-    *out = VsEntryFileTables{};
-    out->menuSubBg2Chars = kBg2Table;
-    out->menuSubBg3Chars = kBg3Table;
-    out->menuObjChars = kObjTable;
-    return true;
-}
-
-bool vs_entry_scene_data(VsEntrySceneData* out) {
-    *out = VsEntrySceneData{};
-    g_link_icons[0] = p32_narrow(kLinkTemplate);
-    out->linkIcons = g_link_icons;
-    out->linkIconCount = 1;
-    return true;
-}
 
 SpawnInfo* hosted_scene_profile(u16 id) { return id == kVsMenuScene ? &g_menu_profile : nullptr; }
 
