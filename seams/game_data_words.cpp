@@ -35,7 +35,6 @@
 #include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
 #include "src/pause/pause_services.h"
-#include "src/scenes/game_over.h"
 #include "hal/rollback/rollback_services.h"
 
 WEAK u32 watchdog_word_40() { return 0; }
@@ -127,10 +126,6 @@ WEAK int minimap_arrow_templates(u16 (*)[4]) { return 0; }
 WEAK int camera_button_templates(int, u16 (*)[4]) { return 0; }
 WEAK u8* game_touch_block() { return nullptr; }
 WEAK const u32* game_touch_ring_readers() { return nullptr; }
-
-// The image's soft-reset record pairs and character-wipe table are not hosted.
-WEAK const u16* table28_default_pairs() { return nullptr; }
-WEAK const u8* character_wipe_table() { return nullptr; }
 
 WEAK int message_font_width(int) { return 0; }
 
@@ -296,8 +291,6 @@ WEAK bool course_name_message(int, u16*) { return false; }
 WEAK const u8* pause_stop_list() { return nullptr; }
 
 // The debug level-select table's row names are not in this build.
-// The debug level select draws with no font until the game's data gives one.
-WEAK LevelSelectFont level_select_font() { return {}; }
 
 // The words the per-player flag records use: the flag bytes, the host halfword and latch are host statics; no area table and no
 // setting record. The flag bytes are a whole flag record: what this console
@@ -321,9 +314,6 @@ WEAK const u8* game_setting_record() { return nullptr; }
 // The printer's banks, width, colour, icon, digit and character-code tables
 // live in the game's static data: without them no bank is loaded.
 WEAK PrinterTables printer_tables() { return {}; }
-
-// No game over letter data.
-WEAK bool gameover_scene_data(GameOverData*) { return false; }
 
 // The radio's queue record is not in the image.
 WEAK u32* data_020a89b0() { return nullptr; }

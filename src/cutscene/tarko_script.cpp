@@ -8,6 +8,7 @@
 
 #include "hal/sdat/sound.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/entries/entries_services.h"
 #include "src/actors/castle/castle_scenery.h"
 #include "src/cutscene/cutscene_services.h"
@@ -259,7 +260,7 @@ void EndTarkoScriptNow() {
 }
 
 void ClearTable28Entries() {
-    const u16* pairs = table28_default_pairs();
+    const u16* pairs = data_binding<const u16>("framework.soft_reset_pairs");
     if (!pairs) return;
     for (int i = 0; i < 10; ++i) Table28_SetHalfword(pairs[2 * i], 0);
 }
