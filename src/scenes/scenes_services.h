@@ -33,51 +33,10 @@ void UpdateBottomScreenMode();
 // ---- What the star select scene reads and calls ----
 
 struct dScStarSel_c;
-// The game words the star select reads and writes: the current character,
-// the character the level spawns, the control-mode byte (0-2). (The act the
-// level boot reads is the pending act of game_level_words; the character-swap
-// byte is the Player's queued swap, game_queued_swap.)
-struct StarSelGameWords {
-    u8* character;
-    u8* levelCharacter;
-    u8* controlMode;
-};
-StarSelGameWords starsel_game_words();
 // The local player's pad words: held and newly pressed keys
 // (src/scenes/star_select.cpp).
 u16 starsel_pad_word();
 u16 starsel_pad_pressed();
-// The scene's tables of the console image: the icon start and step tables
-// (x, y, sprite index; by the unlocked count), the all-unlocked cursor table,
-// the 3D view (field-of-view sine and cosine; eye, up and target vectors),
-// the three digit divisors, the sub screen's backdrop colour and the sprite
-// definitions; false when this build has none. Null fields are absent.
-struct StarSelSprites {
-    const void* const* faces;       // 4, by character: the face on the character row
-    const void* const* smallFaces;  // 4, by character: the face beside the lives
-    const void* const* digits;      // 10
-    const void* const* numbers;     // 7: the slot numbers
-    const void* frame[2];           // an open slot's frame; the selected one's
-    const void* pointer;
-    const void* arrow[2];           // main courses; other courses
-    const void* cross;
-    const void* coin;
-    const void* star;
-    const void* const* pictures;     // 3, by character: the icons' pictures
-    const void* const* iconSprites;  // by icon sprite index
-    u32 iconSpriteCount;
-};
-struct StarSelData {
-    const u8* iconStart[3];  // x, y, sprite: 5 entries each, by unlocked count
-    const s8* iconStep[2];   // x, y steps: 5 entries each
-    const u8* cursorCharacters;  // 3 entries
-    const s32* fov;              // sine, cosine
-    const s32* camera;           // 9 words: eye, up, target
-    const u16* divisors;         // 3
-    const u16* subBackdrop;      // the sub screen's first BG colour for main courses
-    StarSelSprites sprites;
-};
-bool starsel_scene_data(StarSelData* out);
 
 
 // ---- The boot scene's neighbours ----
