@@ -102,6 +102,12 @@ void* TitleFiles::Get(u32 slot) {
         return nullptr;
     }
     const u32 id = ids[slot];
+    // As slot 0 names none, an id of 0 names no file: the loader, which stops
+    // the program on a file it cannot open, is not asked.
+    if (id == 0) {
+        std::fprintf(stderr, "[title] file slot %u names no file; nothing is loaded\n", slot);
+        return nullptr;
+    }
     char label[64];
     std::snprintf(label, sizeof label, "title file slot %u (file id %#x)", slot, id);
     void* file = g_loader(id);

@@ -135,6 +135,21 @@ TEST_F(TitleResources, SlotZeroAndSlotsPastTheCacheLoadNothing) {
     EXPECT_TRUE(unloaded().empty());
 }
 
+TEST_F(TitleResources, ASlotWhoseIdIsZeroNamesNoFileAndAsksNoLoader) {
+    static u16 ids[TitleFiles::kSlots];
+    for (u32 s = 0; s < TitleFiles::kSlots; ++s) ids[s] = fc::file_id(s);
+    ids[23] = 0;
+    fc::set_slot_ids(ids);
+    fc::put(23, Bytes(40, 7));
+    fc::put(24, Bytes(40, 7));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TitleFiles::Get(23), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[title] file slot 23 names no file; nothing is loaded\n");
+    EXPECT_EQ(loads(), 0u);
+    EXPECT_NE(TitleFiles::Get(24), nullptr);
+    EXPECT_EQ(loads(), 1u);
+}
+
 TEST_F(TitleResources, EachSlotKindIsRelocatedByItsKindAndKept) {
     fc::put(1, sm::bmd());
     fc::put(22, sm::bmd());
