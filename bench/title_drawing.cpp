@@ -4,6 +4,7 @@
 // its eight riders under a moving stylus.
 #include <benchmark/benchmark.h>
 
+#include "hosting/romdata/game_data.h"
 #include "src/title/camera.h"
 #include "src/title/drawing_set.h"
 #include "src/title/engine.h"
@@ -13,12 +14,10 @@
 #include "tests/support/title_pool.h"
 
 namespace bench_title_drawing {
-const title::SheetTables* g_tables = nullptr;
 title::TouchHistory* g_touch = nullptr;
 title::Billboard* g_items[24] = {};
 }  // namespace bench_title_drawing
 
-const title::SheetTables* title::title_sheet_tables() { return bench_title_drawing::g_tables; }
 title::TouchHistory* title::title_engine_touch() { return bench_title_drawing::g_touch; }
 title::Billboard* title::title_touch_item_billboard(u32 i) { return i < 24 ? bench_title_drawing::g_items[i] : nullptr; }
 bool title::title_touch_item_visible(u32 i) { return i < 8; }
@@ -91,19 +90,24 @@ void sheet_frame(benchmark::State& state) {
     *sheet = SheetParams{U, 0x400, 0x80, 0x100, 0x2000, -0x8000};
     auto* waves = static_cast<WaveParams*>(Engine::AllocZeroed(sizeof(WaveParams)));
     *waves = WaveParams{0x400, 0x4000, 0x200, 10, 900, 100, 0};
-    auto* rider = static_cast<RiderParams*>(Engine::AllocZeroed(sizeof(RiderParams)));
-    rider->chain_length = 4;
-    rider->chain_mass = rider->anchor_mass = U;
-    rider->chain_k = rider->anchor_k = 0x400;
-    rider->chain_c = rider->anchor_c = 0x100;
-    rider->sway_scale = 2 * U;
-    rider->max_tilt1 = rider->max_tilt2 = 0x800;
-    rider->clamp_x = rider->clamp_y = 0x800;
-    auto* tables = static_cast<SheetTables*>(Engine::AllocZeroed(sizeof(SheetTables)));
-    tables->sheet = sheet;
-    tables->waves = waves;
-    for (auto& r : tables->riders) r = rider;
-    bench_title_drawing::g_tables = tables;
+    auto* riders = static_cast<RiderParams*>(Engine::AllocZeroed(8 * sizeof(RiderParams)));
+    for (u32 r = 0; r < 8; ++r) {
+        RiderParams* rider = &riders[r];
+        rider->chain_length = 4;
+        rider->chain_mass = rider->anchor_mass = U;
+        rider->chain_k = rider->anchor_k = 0x400;
+        rider->chain_c = rider->anchor_c = 0x100;
+        rider->sway_scale = 2 * U;
+        rider->max_tilt1 = rider->max_tilt2 = 0x800;
+        rider->clamp_x = rider->clamp_y = 0x800;
+    }
+    // The game data's sheet tables: its parameters, waves and riders.
+    static DataBindingRow rows[3];
+    rows[0] = {"title.sheet.params", nullptr, reinterpret_cast<u8*>(sheet), sizeof(SheetParams)};
+    rows[1] = {"title.sheet.waves", nullptr, reinterpret_cast<u8*>(waves), sizeof(WaveParams)};
+    rows[2] = {"title.sheet.riders", nullptr, reinterpret_cast<u8*>(riders), 8 * sizeof(RiderParams)};
+    static const GameDataSet set{nullptr, 0, rows, 3};
+    game_data_mount(&set);
     for (u32 i = 0; i < 24; ++i) {
         Billboard* b = Billboard::New(1);
         b->x = static_cast<fx32>((100 + 8 * (i % 8)) * U);

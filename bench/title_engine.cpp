@@ -2,14 +2,14 @@
 // (keys, touch, the items' hit tests, the message window, the screen machine,
 // the items, page sprites and widgets, the sheet screen) and the render's
 // command stream (the 3D commands are only queued; nothing is rasterised).
-// The engine stands on a bump pool, with synthetic touch item tables and a
-// front end whose system commands answer 0.
+// The engine stands on a bump pool, with synthetic touch item tables mounted
+// as the game data's and a front end whose system commands answer 0.
 #include <benchmark/benchmark.h>
 
+#include "hosting/romdata/game_data.h"
 #include "src/title/engine_core.h"
 #include "src/title/engine_record.h"
 #include "src/title/touch_items.h"
-#include "src/title/title_display_services.h"
 
 using namespace title;
 
@@ -37,7 +37,6 @@ struct Tables {
     ItemTableRow items[24];
     ItemGraphic graphics[1];
     fx32 depths[1];
-    TouchItemTables view;
 };
 Tables g_tables;
 
@@ -49,12 +48,15 @@ void make_tables() {
     }
     g_tables.graphics[0] = {20, 20, 0, 0, {-10, -10, 10, 10}};
     g_tables.depths[0] = -4096 * 64;
-    g_tables.view.layouts = g_tables.layouts;
-    g_tables.view.items = g_tables.items;
-    g_tables.view.graphics = g_tables.graphics;
-    g_tables.view.graphic_count = 1;
-    g_tables.view.depths = g_tables.depths;
-    g_tables.view.depth_count = 1;
+    // The game data's item tables.
+    static const DataBindingRow rows[] = {
+        {"title.items.layouts", nullptr, reinterpret_cast<u8*>(g_tables.layouts), sizeof g_tables.layouts},
+        {"title.items.rows", nullptr, reinterpret_cast<u8*>(g_tables.items), sizeof g_tables.items},
+        {"title.items.graphics", nullptr, reinterpret_cast<u8*>(g_tables.graphics), sizeof g_tables.graphics},
+        {"title.items.depths", nullptr, reinterpret_cast<u8*>(g_tables.depths), sizeof g_tables.depths},
+    };
+    static const GameDataSet set{nullptr, 0, rows, 4};
+    game_data_mount(&set);
 }
 
 u32 g_resume[64];
@@ -85,5 +87,3 @@ void file_select_frame(benchmark::State& state) {
 BENCHMARK(file_select_frame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-const TouchItemTables* title::title_touch_item_tables() { return &g_tables.view; }

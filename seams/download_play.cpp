@@ -1,15 +1,11 @@
 // Stand-ins for the download-play records (the hosted wireless data) until they
-// are built: no tables are carried, and the parameter blocks, the records and
-// the record bytes are zeroed host statics.
+// are built: no tables are carried, and the records and the record bytes are
+// zeroed host statics.
 
 #include "hal/boot/boot_services.h"
 #include "seams/weak.h"
 
 WEAK const DownloadPlayTables* download_play_tables() { return nullptr; }
-WEAK const u8* download_play_parameter_block(u32) {
-    static const u8 block[28] = {};
-    return block;
-}
 WEAK DownloadPlayRecords& download_play_records() {
     static DownloadPlayRecords records;
     return records;

@@ -33,7 +33,6 @@
 #include "src/framework/scene_services.h"
 #include "src/stage/stage_services.h"
 #include "src/g3d/primitive_draw.h"
-#include "src/scenes/game_over.h"
 #include "hal/rollback/rollback_services.h"
 
 // The frame divider word the frame loop's report prints (the divider itself is
@@ -59,10 +58,6 @@ WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
 
-// The image's soft-reset record pairs and character-wipe table are not hosted.
-WEAK const u16* table28_default_pairs() { return nullptr; }
-WEAK const u8* character_wipe_table() { return nullptr; }
-
 // The small game routines' bytes of other owners: the current character of the
 // player table, the game-mode byte and the level byte (character 0 outside a
 // session, no level).
@@ -78,9 +73,4 @@ WEAK u8* game_input_block() {
 
 
 // The debug level-select table's row names are not in this build.
-// The debug level select draws with no font until the game's data gives one.
-WEAK LevelSelectFont level_select_font() { return {}; }
-
-// No game over letter data.
-WEAK bool gameover_scene_data(GameOverData*) { return false; }
 

@@ -1,6 +1,8 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// scene-fill address table has no host bodies, and the host's title shortcuts
-// find no title screen to read or drive.
+// minigame launch words, the scene-fill address table has no host bodies, the
+// host's title shortcuts find no title screen to read or drive, the star
+// select's grid and the touch trace are not there, and the other scene classes
+// have no seat.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -18,7 +20,6 @@ WEAK u32& mg_random_word2() {
     return word;
 }
 WEAK u32 scene_fill_rom_body(int) { return 0; }
-WEAK void* download_play_graphics_block() { return nullptr; }
 WEAK bool title_view(TitleView*) { return false; }
 WEAK bool title_element(int, TitleElement*) { return false; }
 WEAK void title_touch_supply(int, int) {}
@@ -27,20 +28,6 @@ WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
-// The scene classes' tables are host tables of the image's shape; the other
-// scene classes have no seat; the title module has no tables and no layout
-// symbols to check; no gate is reported.
-// The star select's tables are absent and its game words are host bytes.
-WEAK bool starsel_scene_data(StarSelData*) { return false; }
-WEAK StarSelGameWords starsel_game_words() {
-    static u8 character, level_character, control_mode;
-    return {&character, &level_character, &control_mode};
-}
-WEAK ProcessSeat& image_scene_table(u16 id) {
-    static ProcessSeat tables[512];
-    return tables[id & 511];
-}
+// The other scene classes have no seat.
 WEAK void scene_class_seat(u16, SpawnInfo*) {}
-WEAK TitleTables title_module_tables() { return {nullptr, 0, nullptr}; }
-WEAK TitleLayout title_layout_symbols() { return {}; }
 

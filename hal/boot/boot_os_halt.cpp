@@ -16,6 +16,7 @@
 #include "hosting/seats/slots.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "platform/clock.h"
 #include "qvo/io/io.h"
 
@@ -161,9 +162,9 @@ void error_screen_setup() {
     io_write(kRegVramCntD, 0x81, 1);
     write32(kRegDispcntA, (read32(kRegDispcntA) & 0x00030007) | 0x200);
     write16(kRegBg1Cnt, (static_cast<u32>(io_read(kRegBg1Cnt, 2)) & 0x43) | 0x1E10);
-    if (const void* font = error_screen_font()) bg1_font_copy(font, 0, 0x2000);
+    if (const u8* font = data_binding<const u8>("error_screen.font")) bg1_font_copy(font, 0, 0x2000);
     write16(0x05000000, 0x7C00);
-    if (const void* palette = error_screen_palette()) GX::CopyBgPalette(palette, 416, 96);
+    if (const u8* palette = data_binding<const u8>("error_screen.palette")) GX::CopyBgPalette(palette, 416, 96);
     bg1_map_clear();
     error_screen_text();
     write32(kRegDispcntB, read32(kRegDispcntB) & ~0x10000u);

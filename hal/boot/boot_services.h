@@ -143,13 +143,12 @@ struct DownloadPlayTables {
     int word_count;
 };
 const DownloadPlayTables* download_play_tables();
-// The download-play records: the record bring-up's parameter block for a
-// firmware language type (2..5, else the default), and the bring-up itself
-// (hal/boot/cartridge_main_rungs.cpp): it clears the session fields (the 18
-// session bytes and the session role byte) and, for a normal boot, copies the
-// nickname, the colour, the language type and the 6 bytes at 0x027FFCF4 into
-// both player records.
-const u8* download_play_parameter_block(u32 language_type);
+// The download-play records' bring-up (hal/boot/cartridge_main_rungs.cpp,
+// with the parameter block of the firmware language type, "download_play.
+// parameter_blocks"): it clears the session fields (the 18 session bytes and
+// the session role byte) and, for a normal boot, copies the nickname, the
+// colour, the language type and the 6 bytes at 0x027FFCF4 into both player
+// records.
 void download_play_record_bringup(const u8 block[28], const FirmwareUserSettings& settings, bool normal_boot);
 // One player record as the bring-up fills it, and the records with the
 // parameter block the bring-up was run with (the hosted wireless data).
@@ -224,10 +223,6 @@ u32 GetBG1ScrPtr();
 void bg1_font_copy(const void* source, u32 offset, u32 bytes);
 void bg1_map_clear();
 u16* map_put_textf(u16* entry, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The error screen's font (8 KiB) and its 96-byte palette, from the game data.
-const void* error_screen_font();
-const void* error_screen_palette();
-
 // What the error screen shows of the game's state.
 struct ErrorScreenFacts {
     s32 level;

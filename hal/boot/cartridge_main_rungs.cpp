@@ -10,6 +10,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/orvelfs.h"
+#include "hosting/romdata/game_data.h"
 #include "hal/boot/cartridge_main.h"
 #include "qvo/backup/backup.h"
 #include "qvo/backup/backup_services.h"
@@ -25,6 +26,16 @@ constexpr u32 kFirmwareLanguageWord = 0x027FFCE4;
 constexpr u32 kDeviceTableRowLimit = 160;
 constexpr u32 kSessionBytes = 18;
 constexpr u32 kConsoleBytesAddress = 0x027FFCF4;
+
+// The record bring-up's 28-byte parameter block of a firmware language type:
+// row 1 to 4 of the game data's table for types 2 to 5, row 0 the default for
+// every other type; zeros when the game data binds no table.
+const u8* parameter_block(u32 language_type) {
+    static constexpr u8 kNone[28] = {};
+    const DataTable<const u8[28]> blocks = data_table<const u8[28]>("download_play.parameter_blocks");
+    const u32 row = language_type >= 2 && language_type <= 5 ? language_type - 1 : 0;
+    return row < blocks.count ? blocks[row] : kNone;
+}
 
 // The save block's fields by their cartridge symbols, and where the hosted
 // block keeps each.
@@ -198,7 +209,7 @@ void func_0201fec8() {
     FirmwareUserSettings settings{};
     firmware_user_settings_read(&settings);
     const u32 language = settings.language & 7;
-    download_play_record_bringup(download_play_parameter_block(language), settings, halfword(kBootTypeWord) == 0);
+    download_play_record_bringup(parameter_block(language), settings, halfword(kBootTypeWord) == 0);
     wireless_ready_byte() = 1;
     Tick::Stamp(wireless_record_start_tick());
     func_0201a96c(record, previous);

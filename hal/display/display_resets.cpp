@@ -1,10 +1,22 @@
 #include "hal/display/display_resets.h"
 
+#include <cstddef>
 #include <cstdio>
 
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
 
 namespace {
+
+// The game's OAM shadow block: a head of two words, then the two buffers the
+// dual-OAM mode fills, 8 and 32 bytes in.
+struct OamShadowBlock {
+    u32 head[2];
+    u8 first[24];
+    u8 second[8];
+};
+static_assert(offsetof(OamShadowBlock, first) == 8 && offsetof(OamShadowBlock, second) == 32);
+VX_IMAGE_BAND_OBJECT(OamShadowBlock, vx_oam_shadow_block, 48);
 
 constexpr u32 kMainDisplayControl = 0x04000000;
 constexpr u32 kSubDisplayControl = 0x04001000;
@@ -58,6 +70,10 @@ bool oam_shadow_layout_holds(const OamShadowLayout& layout) {
     std::fprintf(stderr, "  [oam] SHADOW NOT CONTIGUOUS: e67c +%ld (want 8), e694 +%ld (want 32) -- dual-OAM mode would fill garbage\n",
                  first, second);
     return false;
+}
+
+OamShadowLayout oam_shadow_layout() {
+    return {&vx_oam_shadow_block, vx_oam_shadow_block.first, vx_oam_shadow_block.second};
 }
 
 bool oam_shadow_layout_ok() { return oam_shadow_layout_holds(oam_shadow_layout()); }

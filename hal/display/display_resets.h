@@ -30,5 +30,7 @@ u16 vram_reset_sub_bg_ext_palette();
 // True when the game's two OAM shadow buffers lie 8 and 32 bytes after their
 // base; otherwise prints "  [oam] SHADOW NOT CONTIGUOUS: ..." and returns false.
 bool oam_shadow_layout_ok();
+// The block's layout as the image holds it.
+OamShadowLayout oam_shadow_layout();
 // The same check on a given layout.
 bool oam_shadow_layout_holds(const OamShadowLayout& layout);

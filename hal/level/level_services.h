@@ -204,8 +204,6 @@ bool starsel_grid(StarselGrid* out);
 u32 scene_fill_rom_body(int row);
 // The game's dScene_c::BeforeBehavior.
 bool dScene_c_BeforeBehavior(fBase_c* scene);
-// The graphics block of scene 360 (download play) and its four words.
-void* download_play_graphics_block();
 // The hardware watch, the square-root self-test, the title allocation probe
 // and the unmatched-body count of the scene-run probes.
 void hardware_watch(const char* label);

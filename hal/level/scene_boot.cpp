@@ -12,6 +12,7 @@
 #include "render/picture/picture_geometry.h"
 #include "hal/threads/irq.h"
 #include "hosting/overlays/overlay_services.h"
+#include "hosting/romdata/game_data.h"
 #include "host/settings/env_switch.h"
 #include "host/startup/startup_error.h"
 #include "platform/env.h"
@@ -108,6 +109,22 @@ void scene_presentation_propose() {
                  inset ? "corner inset panel" : "STACKED, both QV screens full size", scene);
 }
 
+namespace {
+
+// The graphics block of scene 360 (download play): null when the game's data
+// lacks it or it is shorter than its table word.
+void* download_play_graphics_block() { return data_binding<u8>("download_play.graphics_block"); }
+
+// The block's four-slot table, or null when its word does not point at four
+// words of the game's data.
+const u32* graphics_block_table(void* block) {
+    const u32* table = *static_cast<P32<u32>*>(block);
+    const GameDataSpan span = game_data_span(table);
+    return span.begin && span.end - reinterpret_cast<const u8*>(table) >= 16 ? table : nullptr;
+}
+
+}  // namespace
+
 int scene_boot(void* window, int scale) {
     // Step 1: the download-play scene's graphics block joins the beat.
     static bool gb360 = false;
@@ -117,7 +134,7 @@ int scene_boot(void* window, int scale) {
         if (!(v && std::strcmp(v, "0") == 0)) {
             if (void* block = download_play_graphics_block()) {
                 port_beat_register_graph(block);
-                const u32* w = *static_cast<P32<u32>*>(block);
+                const u32* w = graphics_block_table(block);
                 std::fprintf(stderr,
                              "  [r3h] scene 360's graphics block registered with the port's beat: data_02094390 at %p, "
                              "vt[0..3]={%08X,%08X,%08X,%08X} (slots 0 and 2 are the ROM's own `return 0`, so the beat now "

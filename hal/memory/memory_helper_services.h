@@ -69,7 +69,6 @@ struct OamShadowLayout {
     const void* buffer_e67c;
     const void* buffer_e694;
 };
-OamShadowLayout oam_shadow_layout();
 
 // The purposes whose VRAM bank sets the display reset takes back; the game
 // records one 16-bit bank set per purpose.

@@ -112,8 +112,9 @@ void cshim_Player_BeginCharacterChange(void* player, u32 a, u32 b, u32 flag) {
     player_begin_character_change(player, a, b, low_byte_set(flag));
 }
 
-u32 gx_bank_band_check() {
-    const GxBankBand band = gx_bank_band();
+u32 gx_bank_band_check() { return gx_bank_band_holds(gx_bank_band()); }
+
+u32 gx_bank_band_holds(const GxBankBand& band) {
     const auto distance = [&](const void* word) {
         return static_cast<long>(static_cast<const char*>(word) - static_cast<const char*>(band.block));
     };

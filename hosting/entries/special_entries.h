@@ -18,6 +18,8 @@
 
 #include "hosting/types.h"
 
+struct GxBankBand;
+
 // An empty method: no effect, no result.
 void cshim_Nop(void* self);
 
@@ -210,3 +212,5 @@ void cshim_dPa_c_level_c_simpleCallback_c_Apply(dPa_c::simpleCallback_c* callbac
 // 1 when the two VRAM-bank words 0x609c and 0x60a0 lie 20 and 24 bytes after
 // the start of the bank-state block; else 0 after a line on standard error.
 u32 gx_bank_band_check();
+// The same check on a given layout.
+u32 gx_bank_band_holds(const GxBankBand& band);

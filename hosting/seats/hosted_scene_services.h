@@ -37,27 +37,13 @@ fBase_c* dScQVNT_c_factory();
 // null when the class is not in this build.
 fBase_c* (*scene_class_factory(u16 id))();
 
-// The scene classes' tables in the image, by profile id.
+// The scene classes' 18-slot tables, by profile id: the game's data's table
+// of the scene (the scenes.tables.* keys), or the image's own zeroed one
+// while the game's data has none (src/scenes/hosted_scene_seat.cpp).
 ProcessSeat& image_scene_table(u16 id);
 // The seats of the scene rows this unit does not seat.
 void scene_class_seat(u16 id, SpawnInfo* profile);
 
-// The title module's further tables as the module lays them out: each word to
-// seat (in "data_ov007_021032b0", the graph-callback table, four words; in
-// "data_ov007_02103290" six of its eight; "data_ov007_02103254" and
-// "data_ov007_02103258" one each) with its body's entry word, and the
-// graph-callback table itself.
-struct TitleTableWord {
-    u32* word;
-    u32 body;
-};
-struct TitleTables {
-    const TitleTableWord* words;
-    int count;
-    void* graph_callback_table;
-};
-TitleTables title_module_tables();
-TitleLayout title_layout_symbols();
 
 // The scene probes' gate report (kind "beh" or "ren").
 void title_gate_report(const char* kind, void* scene, bool opened);

@@ -99,7 +99,8 @@ void minimap_vblank_update();
 // Uploads the game's OAM shadow(s) to the two OAMs.
 void oam_upload_shadows();
 // The game's OAM shadow of engine 0 (A) or 1 (B) as written this frame (128
-// entries of 8 bytes), or null while the game's data is not there.
+// entries of 8 bytes): the sprite list the flush copies to it, or null when it
+// copies none there (the single-list latch leaves engine B alone).
 const u8* game_oam_shadow(int engine);
 // The level-clear lettering's lift for this frame: true and the host-row bands
 // [top, bottom) of the text (BG3) and of the coin counter (the other layers).

@@ -278,7 +278,7 @@ void EndTarkoScriptNow() {
 }
 
 void ClearTable28Entries() {
-    const u16* pairs = table28_default_pairs();
+    const u16* pairs = data_binding<const u16>("framework.soft_reset_pairs");
     if (!pairs) return;
     for (int i = 0; i < 10; ++i) Table28_SetHalfword(pairs[2 * i], 0);
 }

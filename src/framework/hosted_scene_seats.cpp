@@ -1,9 +1,12 @@
 #include "hosting/seats/hosted_scene_seats.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/fader_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -43,6 +46,47 @@ bool switch_starts_with_zero(const char* name) {
 }
 
 bool g_ov003_done, g_title_done;
+
+// The file-select summary's five symbols the title's layout check compares.
+constexpr const char* kTitleLayoutNames[5] = {"data_0209b33c", "data_0209b340", "data_0209b34b", "data_0209b34e",
+                                              "data_0209b3d8"};
+
+// Where the game's data holds the five symbols; not hosted unless it holds
+// them all.
+TitleLayout title_layout_symbols() {
+    TitleLayout l{true, {}};
+    for (int i = 0; i < 5; ++i) {
+        const GameDataObject* o = game_data_object(kTitleLayoutNames[i]);
+        if (!o || !o->home) return {};
+        l.address[i] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(o->home));
+    }
+    return l;
+}
+
+// A title module table by name with at least `words` words; null when the
+// game's data lacks it or it is shorter.
+u32* title_module_words(const char* name, u32 words) {
+    const GameDataObject* o = game_data_object(name);
+    return o && o->home && o->size >= 4 * words ? reinterpret_cast<u32*>(o->home) : nullptr;
+}
+
+// The title module's tables take the host's entries: the graph-callback table
+// (data_ov007_021032b0: 0 the shared default body, 1 and 3 the step that
+// returns 1, 2 the title's graph callback), which joins the beat; the front
+// end's six-entry service table (the first six of data_ov007_02103290's
+// eight words); the engine's allocation and free hooks (data_ov007_02103254,
+// data_ov007_02103258).
+void title_module_tables_seat() {
+    if (u32* table = title_module_words("data_ov007_021032b0", 4)) {
+        std::memcpy(table, title_graph_callback_seat().word, sizeof(GraphicsBlockSeat));
+        port_beat_register_graph(table);
+    }
+    u32 services[6];  // the table's six 32-bit entry words
+    std::memcpy(services, &front_end_services(), sizeof services);
+    if (u32* table = title_module_words("data_ov007_02103290", 8)) std::memcpy(table, services, sizeof services);
+    if (u32* hook = title_module_words("data_ov007_02103254", 1)) *hook = services[0];
+    if (u32* hook = title_module_words("data_ov007_02103258", 1)) *hook = services[1];
+}
 void ov003_once() {
     if (g_ov003_done) return;
     g_ov003_done = true;
@@ -188,13 +232,12 @@ void seat_dScDbgLvlSel_c(SpawnInfo*) {
 
 void title_layout_check(const TitleLayout& l) {
     if (!l.hosted) return;
-    static const char* const names[5] = {"data_0209b33c", "data_0209b340", "data_0209b34b", "data_0209b34e",
-                                         "data_0209b3d8"};
     static const s32 offsets[5] = {0, 4, 15, 18, 156};
     for (int i = 0; i < 5; ++i) {
         const s32 at = static_cast<s32>(l.address[i] - l.address[0]);
         if (at != offsets[i])
-            std::fprintf(stderr, "  [scene] L2 PACK BROKEN: %s at +%d, ROM says +%d\n", names[i], at, offsets[i]);
+            std::fprintf(stderr, "  [scene] L2 PACK BROKEN: %s at +%d, ROM says +%d\n", kTitleLayoutNames[i], at,
+                         offsets[i]);
     }
 }
 
@@ -216,9 +259,7 @@ void seat_dScQVNT_c(SpawnInfo*) {
     t.put<CompleteDestructor>(census_wrapper<&cshim_dScQVNT_c_Dtor>);
     t.put<DeletingDestructor>(deleting_destructor<&cshim_dScQVNT_c_Dtor>);
 
-    const TitleTables tables = title_module_tables();
-    for (int i = 0; i < tables.count; ++i) *tables.words[i].word = tables.words[i].body;
-    if (tables.graph_callback_table) port_beat_register_graph(tables.graph_callback_table);
+    title_module_tables_seat();
     // The scene's graph callback dispatches through the host's own table, which
     // the beat must know so that the display gate asks it.
     port_beat_register_graph(const_cast<GraphicsBlockSeat*>(&title_graph_callback_seat()));

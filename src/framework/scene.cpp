@@ -1,6 +1,7 @@
 #include "src/framework/scene.h"
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor_services.h"
@@ -152,7 +153,7 @@ bool dScene_c::BeforeBehavior() {
 // ---- The soft reset ----
 
 void RestoreTable28Defaults() {
-    const u16* pairs = table28_default_pairs();
+    const u16* pairs = data_binding<const u16>("framework.soft_reset_pairs");
     if (!pairs) return;
     for (int i = 0; i < 10; ++i) Table28_SetHalfword(pairs[2 * i], pairs[2 * i + 1]);
 }
@@ -280,7 +281,7 @@ void ExitLevel(u8 kind) {
 
 void ExitLevelAfterStar() {
     SetExitEntrance(1);
-    const u8* table = character_wipe_table();
+    const u8* table = data_binding<const u8>("framework.character_wipes");
     if (table) InstallStageWipeAtStart(table[current_character() & 3]);
 }
 

@@ -80,15 +80,13 @@ void EndTarkoScriptNow();
 // The minigame menu's two state bytes.
 u8* minigame_menu_state();
 // The record table's halfword setter (the sound library's player-group limit,
-// hal/sdat/snd_player.h) and the ten (record, value) pairs the soft reset
-// restores (the image's data).
+// hal/sdat/snd_player.h); the ten (record, value) pairs the soft reset
+// restores are the game's data ("framework.soft_reset_pairs").
 void Table28_SetHalfword(u32 record, u16 value);
-const u16* table28_default_pairs();
 // GetCourseOfLevel: src/save/save_data.h.
-// The current character (low two bits) and the character-wipe table (a byte
-// per character, the image's data).
+// The current character (low two bits; its wipe after a star is a byte of the
+// game's data, "framework.character_wipes").
 int current_character();
-const u8* character_wipe_table();
 // The frame step's soft-reset latch.
 u8 soft_reset_latch();
 void soft_reset_latch_clear();

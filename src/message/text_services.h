@@ -30,11 +30,13 @@ struct TextMemory {
 };
 TextMemory text_layer_chars(int layer);
 TextMemory text_layer_screen(int layer);
-// The fonts: 0 engine-A BG3's characters, 1 the sub-screen font, 2 the
-// separate font (at least kTextFontBytes each).
+// The fonts: 0 engine-A BG3's characters, 1 the sub-screen font (engine-B
+// BG1's characters), 2 the 3D text's font (src/twod/file_loads.cpp); each at
+// least kTextFontBytes of console memory, or null.
 inline constexpr u32 kTextFontBytes = 0x4400;
 const u8* text_font(int which);
-// The engines' display shadows (BG enable bits 8-12 and the window bits).
+// The engines' display shadows (BG enable bits 8-12 and the window bits), in
+// the image (src/twod/display_shadows.cpp).
 u16& display_shadow(int engine);
 // The engines' blend and window register shadows the 2D layer keeps: blend
 // control, alpha and brightness, inside and outside window.
@@ -45,7 +47,7 @@ struct DisplayRegisterShadows {
     u16 windowIn;
     u16 windowOut;
 };
-DisplayRegisterShadows display_register_shadows(int engine);
+DisplayRegisterShadows& display_register_shadows(int engine);
 // The interface's bytes: the VS-mode byte, the no-duck byte, the host's
 // centred-box switch, the choice, prompt and extra wait bytes, the newly
 // pressed keys of the current player, the control scheme.

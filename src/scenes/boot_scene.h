@@ -24,6 +24,21 @@ static_assert(sizeof(dScBoot_c) == 88);
 
 inline constexpr u16 kBootEraseCombo = 0x0F03;  // A, B, R, L, X and Y
 
+// The start-up picture of the game's data: its compressed characters, a palette
+// of at least 64 bytes, the compressed maps of the main and the sub screen.
+// Null fields (and sizes 0) are parts this build's data does not bind.
+struct BootPicture {
+    const u8* characters;
+    u32 charactersSize;
+    const u8* palette;
+    u32 paletteSize;
+    const u8* mainMap;
+    u32 mainMapSize;
+    const u8* subMap;
+    u32 subMapSize;
+};
+BootPicture boot_startup_picture();
+
 s32 dScBoot_c_InitResources(dScBoot_c* self);
 s32 dScBoot_c_Behavior(dScBoot_c* self);
 

@@ -1,12 +1,15 @@
 // The boot scene's pictures: the start-up picture on the main screen's BG0
 // and the sub screen's BG2, the erase dialog's graphics on the sub screen's
 // BG1, and the dialog's two buttons, repainted in the palette of their state.
-// The picture and the button rectangles are the game's data; a damaged part is
-// refused with one line and leaves its destination as it was.
+// The picture, the dialog's characters files and the button rectangles are the
+// game's data, read by key; a damaged part is refused with one line and leaves
+// its destination as it was.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/romdata/game_data.h"
+#include "src/scenes/boot_scene.h"
 #include "src/scenes/scenes_services.h"
 #include "src/twod/data_decode.h"
 #include "src/twod/file_loads.h"
@@ -41,9 +44,18 @@ void copy_file_head(u32 file, u32 bytes, u32 destination) {
 
 }  // namespace
 
+BootPicture boot_startup_picture() {
+    const DataTable<const u8> characters = data_table<const u8>("boot.picture.characters");
+    const DataTable<const u8> palette = data_table<const u8>("boot.picture.palette");
+    const DataTable<const u8> main_map = data_table<const u8>("boot.picture.main_map");
+    const DataTable<const u8> sub_map = data_table<const u8>("boot.picture.sub_map");
+    return {characters.rows, characters.count, palette.rows, palette.count,
+            main_map.rows,   main_map.count,   sub_map.rows, sub_map.count};
+}
+
 void boot_startup_picture_load() {
-    BootPicture picture{};
-    if (!boot_startup_picture(&picture)) return;
+    const BootPicture picture = boot_startup_picture();
+    if (!picture.characters && !picture.palette && !picture.mainMap && !picture.subMap) return;
     if (!picture.palette || picture.paletteSize < kPictureColourBytes) {
         std::fprintf(stderr, "[boot] the start-up picture's palette holds fewer than %u bytes; not shown\n",
                      kPictureColourBytes);
@@ -61,7 +73,9 @@ void boot_startup_picture_load() {
 }
 
 void boot_dialog_graphics_load() {
-    if (const u32 characters = boot_dialog_characters_file(GetLanguage()))
+    const DataTable<const u16> files = data_table<const u16>("boot.dialog.characters_files");
+    const u8 language = GetLanguage();
+    if (const u32 characters = language < files.count ? files[language] : 0)
         LoadFileAndUncompress(characters, at(G2S::GetBG1CharPtr()));
     copy_file_head(kDialogPaletteFile, kDialogPaletteBytes, kSubBgPalette);
     const u32 map = G2S::GetBG1ScrPtr();
@@ -72,8 +86,8 @@ void boot_dialog_graphics_load() {
 // The selected button in palette 2 unless it is lit, every other one in
 // palette 1; an entry keeps its tile number only.
 void boot_dialog_buttons(int selected, int lit) {
-    u32 origins[2];
-    if (!boot_dialog_button_origins(origins)) return;
+    const u32* origins = data_binding<const u32>("boot.dialog.button_origins");
+    if (!origins) return;
     for (int button = 0; button < 2; ++button) {
         const u32 origin = origins[button];
         if (origin % kMapColumns + kButtonColumns > kMapColumns || origin + (kButtonRows - 1) * kMapColumns +

@@ -10,6 +10,7 @@
 #include "hosting/message/message_services.h"
 #include "hosting/modules/module_data.h"
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -150,15 +151,17 @@ s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c*) {
     ClearDisplayStateByte();
     io_write(kBg0Control, 0x1F00, 2);  // priority 0, characters 0, screen 31, 16 colours
 
-    const LevelSelectFont font = level_select_font();
-    if (font.mainCharacters)
-        std::memcpy(p32_widen<void>(G2::GetBG0CharPtr()), font.mainCharacters, kFontBytes);
-    if (font.palette) GX::CopyBgPalette(font.palette, 0, kPaletteBytes);
+    // The font the scene draws with: 8 KiB of main BG characters, 8 KiB of sub
+    // characters and the 512-byte palette.
+    const u8* main_characters = data_binding<const u8>("level_select.font.main_characters");
+    const u8* sub_characters = data_binding<const u8>("level_select.font.sub_characters");
+    const u8* palette = data_binding<const u8>("level_select.font.palette");
+    if (main_characters) std::memcpy(p32_widen<void>(G2::GetBG0CharPtr()), main_characters, kFontBytes);
+    if (palette) GX::CopyBgPalette(palette, 0, kPaletteBytes);
     u32* map = p32_widen<u32>(G2::GetBG0ScrPtr());
     for (u32 i = 0; i < 3072; ++i) map[i] = 0x00FF00FFu;
-    if (font.subCharacters)
-        std::memcpy(p32_widen<void>(G2S::GetBG0CharPtr()), font.subCharacters, kFontBytes);
-    if (font.palette) GX::LoadOBJPltt(font.palette, 0, kPaletteBytes);
+    if (sub_characters) std::memcpy(p32_widen<void>(G2S::GetBG0CharPtr()), sub_characters, kFontBytes);
+    if (palette) GX::LoadOBJPltt(palette, 0, kPaletteBytes);
 
     game_display_layer_mask_set(0, 0x11);
     io_write(kMainDispcnt, (io_read(kMainDispcnt, 4) & ~0x1F00u) | 0x1100u, 4);

@@ -7,7 +7,7 @@
 // Start: the scene's InitResources. Stop: the scene base fades it out and
 // destroys it once a choice filed its request. State: the cursor row and the
 // first visible row are game words in an image band; the level table and the
-// font are the game's data (level_select_table, level_select_font). Game thread.
+// font are the game's data (level_select_table; the font by key). Game thread.
 #pragma once
 
 #include "hosting/types.h"
@@ -42,16 +42,6 @@ s8 level_select_row_level(u32 row);
 u8 level_select_row_entrance(u32 row);
 // The heading drawn on line 0 (the string after the table), or null.
 const char* level_select_heading();
-
-// The font the scene draws with: 8 KiB of main BG characters, 8 KiB of sub
-// characters and the 512-byte palette (the game's data); null fields when the
-// build has none.
-struct LevelSelectFont {
-    const void* mainCharacters;
-    const void* subCharacters;
-    const void* palette;
-};
-LevelSelectFont level_select_font();
 
 // Draws the list around the cursor row and the heading (after every change).
 void level_select_draw_list();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hal/display/display_helpers.h"
+#include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/framework/scene_services.h"
@@ -125,6 +126,13 @@ void leave_step(dScGameOver_c* s) {
 }
 
 }  // namespace
+
+bool gameover_scene_data(GameOverData* out) {
+    *out = {data_binding<const s16>("game_over.letter_start_x"), data_binding<const s16>("game_over.letter_target_x"),
+            data_binding<const u16>("game_over.row_offsets"),
+            data_binding<const P32<const void>>("game_over.letter_sprites")};
+    return out->startX || out->targetX || out->rowOffsets || out->sprites;
+}
 
 s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* s) {
     GX::Power3DOff();

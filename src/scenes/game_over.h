@@ -8,6 +8,7 @@
 // cartridge's data in the console image (gameover_scene_data).
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/scene.h"
 
@@ -25,14 +26,15 @@ struct dScGameOver_c : dScene_c {
     u8 phase;        // 0 letters moving, 1 waiting, 2 the menu
 };
 
-// The scene's data of the console image: start and target x of each letter,
-// the map offsets of the two rows and the letter sprite definitions; false
-// when this build has none.
+// The scene's cartridge data, read by key from the game's data: start and
+// target x of each letter, the map offsets of the two rows and the letter
+// sprite definitions (console addresses); null fields are tables this build
+// does not bind, and false when it binds none of them.
 struct GameOverData {
     const s16* startX;
     const s16* targetX;
     const u16* rowOffsets;
-    const void* const* sprites;
+    const P32<const void>* sprites;
 };
 bool gameover_scene_data(GameOverData* out);
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "src/framework/fbase.h"
 #include "src/framework/heap.h"
@@ -11,6 +13,13 @@
 #include "src/scenes/scenes_services.h"
 
 namespace {
+
+// The scene tables in the image when the game's data gives none: one per
+// hosted scene and a spare for any other id.
+struct SceneTables {
+    ProcessSeat boot, title, debugLevelSelect, starSelect, versusEntry, gameOver, downloadPlay, spare;
+};
+VX_IMAGE_BAND_OBJECT(SceneTables, vx_scene_tables, 576);
 
 // A word the fill left raw is a cartridge address (or nothing) that no host
 // body answers: a call through it would jump into nowhere. The slots the
@@ -26,6 +35,23 @@ void base_slots_over_raw(ProcessSeat& table, const u32* before) {
 }
 
 }  // namespace
+
+ProcessSeat& image_scene_table(u16 id) {
+    SceneTables& own = vx_scene_tables;
+    const auto bound = [](ProcessSeat* table, ProcessSeat& otherwise) -> ProcessSeat& {
+        return table ? *table : otherwise;
+    };
+    switch (id) {
+        case 0: return bound(data_binding<ProcessSeat>("scenes.tables.boot"), own.boot);
+        case 1: return bound(data_binding<ProcessSeat>("scenes.tables.title"), own.title);
+        case 2: return bound(data_binding<ProcessSeat>("scenes.tables.debug_level_select"), own.debugLevelSelect);
+        case 4: return bound(data_binding<ProcessSeat>("scenes.tables.star_select"), own.starSelect);
+        case 6: return bound(data_binding<ProcessSeat>("scenes.tables.versus_entry"), own.versusEntry);
+        case 8: return bound(data_binding<ProcessSeat>("scenes.tables.game_over"), own.gameOver);
+        case 360: return bound(data_binding<ProcessSeat>("scenes.tables.download_play"), own.downloadPlay);
+        default: return own.spare;
+    }
+}
 
 fBase_c* hosted_scene_new(std::size_t size, u16 scene) {
     void* block = Memory::operator_new(size);

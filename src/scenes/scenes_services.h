@@ -33,51 +33,10 @@ void UpdateBottomScreenMode();
 // ---- What the star select scene reads and calls ----
 
 struct dScStarSel_c;
-// The game words the star select reads and writes: the current character,
-// the character the level spawns, the control-mode byte (0-2). (The act the
-// level boot reads is the pending act of game_level_words; the character-swap
-// byte is the Player's queued swap, game_queued_swap.)
-struct StarSelGameWords {
-    u8* character;
-    u8* levelCharacter;
-    u8* controlMode;
-};
-StarSelGameWords starsel_game_words();
 // The local player's pad words: held and newly pressed keys
 // (src/scenes/star_select.cpp).
 u16 starsel_pad_word();
 u16 starsel_pad_pressed();
-// The scene's tables of the console image: the icon start and step tables
-// (x, y, sprite index; by the unlocked count), the all-unlocked cursor table,
-// the 3D view (field-of-view sine and cosine; eye, up and target vectors),
-// the three digit divisors, the sub screen's backdrop colour and the sprite
-// definitions; false when this build has none. Null fields are absent.
-struct StarSelSprites {
-    const void* const* faces;       // 4, by character: the face on the character row
-    const void* const* smallFaces;  // 4, by character: the face beside the lives
-    const void* const* digits;      // 10
-    const void* const* numbers;     // 7: the slot numbers
-    const void* frame[2];           // an open slot's frame; the selected one's
-    const void* pointer;
-    const void* arrow[2];           // main courses; other courses
-    const void* cross;
-    const void* coin;
-    const void* star;
-    const void* const* pictures;     // 3, by character: the icons' pictures
-    const void* const* iconSprites;  // by icon sprite index
-    u32 iconSpriteCount;
-};
-struct StarSelData {
-    const u8* iconStart[3];  // x, y, sprite: 5 entries each, by unlocked count
-    const s8* iconStep[2];   // x, y steps: 5 entries each
-    const u8* cursorCharacters;  // 3 entries
-    const s32* fov;              // sine, cosine
-    const s32* camera;           // 9 words: eye, up, target
-    const u16* divisors;         // 3
-    const u16* subBackdrop;      // the sub screen's first BG colour for main courses
-    StarSelSprites sprites;
-};
-bool starsel_scene_data(StarSelData* out);
 
 
 // ---- The boot scene's neighbours ----
@@ -102,25 +61,9 @@ void boot_dialog_graphics_load();
 void boot_dialog_message(int message, bool buttons);
 void boot_dialog_buttons(int selected, int lit);
 
-// What those screens read of the game's data: the start-up picture (its
-// compressed characters, a palette of at least 64 bytes, the compressed maps
-// of the main and the sub screen), the file of the erase dialog's characters
-// for a language byte (0: none), and the map entry where each of the two
-// buttons' 16 x 4 rectangles begins in the dialog's map. False, or 0, when
-// this build carries none of it.
-struct BootPicture {
-    const u8* characters;
-    u32 charactersSize;
-    const u8* palette;
-    u32 paletteSize;
-    const u8* mainMap;
-    u32 mainMapSize;
-    const u8* subMap;
-    u32 subMapSize;
-};
-bool boot_startup_picture(BootPicture* out);
-u32 boot_dialog_characters_file(u8 language);
-bool boot_dialog_button_origins(u32 out[2]);
+// What those screens read of the game's data comes by key: the start-up
+// picture (src/scenes/boot_scene.h), the erase dialog's characters file by
+// language and its two buttons' map entries.
 
 // ---- The download-play scene's neighbours ----
 
@@ -131,21 +74,6 @@ void VsSetupDisplay();
 // engines' sprite memory.
 void download_play_sprites_load();
 void download_play_language_sprites_load();
-// What they read of the game's data: the compressed sprite characters, the
-// three 32-byte sprite palettes (main engine at 0 and at 160, sub engine at
-// 0), and by language index (VsLanguageIndex) the compressed sprites of the
-// main and the sub engine; false when this build carries none of it. Null
-// fields are absent.
-struct DownloadPlayGraphics {
-    const u8* sprites;
-    u32 spritesSize;
-    const u8* palettes[3];
-    const u8* languageMain[5];
-    u32 languageMainSize[5];
-    const u8* languageSub[5];
-    u32 languageSubSize[5];
-};
-bool download_play_graphics(DownloadPlayGraphics* out);
 // The shared archives, the language archives, the sound group and heap of the
 // versus menu, loaded in the archive job.
 void download_play_archives_load();
@@ -171,14 +99,12 @@ int GetLocalPlayerIndex();
 
 // Clears the soft-reset latch and the fade and sound state a soft reset leaves.
 void ClearSoftResetState();
-// Drops the system layer's registration of a handle when it has one; the two
-// handles the title releases at its start are the game's data (false when this
-// build has none).
+// Drops the system layer's registration of a handle when it has one (the two
+// handles the title releases at its start are the game's data,
+// "title.system_handles").
 void OS_ReleaseHandleIfRegistered(u32 handle);
-bool title_system_handles(u32 out[2]);
-// The base address the game's text routines add to message offsets, and the
-// loaded message bank's base word.
-u32& MessageTextBase();
+// The loaded message bank's base word (the title copies it into the text
+// routines' base word, src/scenes/title_scene.h).
 u32 message_bank_base();
 // The local player's four 16-bit touch words (x, y, touch down, fourth word)
 // and 16-bit key word in the per-player input record.

@@ -6,17 +6,62 @@
 // courses (above 14) show no stars: a confirm starts act 1.
 //
 // Start: the scene's InitResources. State: the scene record; the game words
-// it reads and writes are the game's (starsel_game_words). The scene's
-// tables (icon layout, cursor table, divisors, sprites) are the cartridge's
-// data in the console image (starsel_scene_data).
+// it reads and writes live in the console image (starsel_game_words). The
+// scene's tables (icon layout, cursor table, divisors, sprites) come by key
+// from the game's data (starsel_scene_data).
 #pragma once
 
+#include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/scene.h"
 #include "src/models/model.h"
 
 inline constexpr int kStarSlots = 7;
 inline constexpr u16 kStarSelectScene = 4;
+
+// The game words the star select reads and writes: the current character,
+// the character the level spawns, the control-mode byte (0-2). (The act the
+// level boot reads is the pending act of game_level_words; the character-swap
+// byte is the Player's queued swap, game_queued_swap.)
+struct StarSelGameWords {
+    u8* character;
+    u8* levelCharacter;
+    u8* controlMode;
+};
+// They live in the console image.
+StarSelGameWords starsel_game_words();
+// The scene's tables, by key from the game's data (star_select.*): the icon
+// start and step tables (x, y, sprite index; by the unlocked count), the
+// all-unlocked cursor table, the 3D view (field-of-view sine and cosine; eye,
+// up and target vectors), the three digit divisors, the sub screen's backdrop
+// colour and the sprite definitions; false when the game's data has none of
+// them. Null fields are absent (src/scenes/star_select_data.cpp).
+struct StarSelSprites {
+    const P32<const void>* faces;         // 4, by character: the face on the character row
+    const P32<const void>* smallFaces;    // 4, by character: the face beside the lives
+    const P32<const void>* digits;        // 10
+    const P32<const void>* numbers;       // 7: the slot numbers
+    const void* frame[2];                 // an open slot's frame; the selected one's
+    const void* pointer;
+    const void* arrow[2];                 // main courses; other courses
+    const void* cross;
+    const void* coin;
+    const void* star;
+    const P32<const void>* pictures;      // 3, by character: the icons' pictures
+    const P32<const void>* iconSprites;   // by icon sprite index
+    u32 iconSpriteCount;
+};
+struct StarSelData {
+    const u8* iconStart[3];  // x, y, sprite: 5 entries each, by unlocked count
+    const s8* iconStep[2];   // x, y steps: 5 entries each
+    const u8* cursorCharacters;  // 3 entries
+    const s32* fov;              // sine, cosine
+    const s32* camera;           // 9 words: eye, up, target
+    const u16* divisors;         // 3
+    const u16* subBackdrop;      // the sub screen's first BG colour for main courses
+    StarSelSprites sprites;
+};
+bool starsel_scene_data(StarSelData* out);
 
 struct dScStarSel_c : dScene_c {
     s32 faceScaleX, faceScaleY;

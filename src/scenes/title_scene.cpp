@@ -7,6 +7,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/entries/special_entries.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat.h"
 #include "qvo/io/io.h"
@@ -36,6 +37,7 @@ struct TitleSceneWords {
     P32<Heap> versus_heap;
 };
 VX_IMAGE_BAND_OBJECT(TitleSceneWords, vornax_band_title_scene, 16);
+VX_IMAGE_BAND_OBJECT(u32, vx_message_text_base, 16);
 
 u32 graph_returns_one(dScQVNT_c::graphCallback_c*) { return 1; }
 void graph_base(dScQVNT_c::graphCallback_c*) {}
@@ -110,6 +112,8 @@ const title::TitleServiceTable& front_end_services() {
     return table;
 }
 
+u32& MessageTextBase() { return vx_message_text_base; }
+
 Heap* versus_heap() { return vornax_band_title_scene.versus_heap; }
 
 s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
@@ -117,8 +121,8 @@ s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self) {
     if (soft_reset_latch()) summary.sceneState = 1;
     ClearSoftResetState();
     fs_archive_slots_unload_all();
-    if (u32 handles[2]; title_system_handles(handles))
-        for (u32 handle : handles) OS_ReleaseHandleIfRegistered(handle);
+    if (const u32* handles = data_binding<const u32>("title.system_handles"))
+        for (u32 k = 0; k < 2; ++k) OS_ReleaseHandleIfRegistered(handles[k]);
     destroy_versus_heap();
     MessageTextBase() = message_bank_base();
 

@@ -53,6 +53,10 @@ inline constexpr u32 kVersusHeapBegin = 0x0211D9C0, kVersusHeapEnd = 0x02140D80;
 inline constexpr u32 kVersusHeapBytes = kVersusHeapEnd - kVersusHeapBegin;
 static_assert(kVersusHeapBytes == 144320);
 
+// The base address the game's text routines add to message offsets, in the
+// console image; the title copies the loaded message bank's base into it.
+u32& MessageTextBase();
+
 // The factory: 100 bytes from the game heap, the process base bound to the
 // scene's table (flags 0x05), the callback's table and the fader in place.
 fBase_c* dScQVNT_c_factory();

@@ -6,6 +6,7 @@
 // marker 0, and marker 0 at the run's start.
 #include <cstdio>
 
+#include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
 #include "src/g3d/g3.h"
 #include "src/title/camera.h"
@@ -37,7 +38,7 @@ void Billboard::DrawNumber(const TouchItem* item, s32 value) {
     if (value < 0) {
         if (none) DrawUnder(parent, none, camera);
     } else if (label && digit) {
-        const u8* widths = title_digit_widths();
+        const u8* widths = data_binding<const u8>("title.digit_widths");
         if (!widths) {
             static bool told = false;
             if (!told) std::fputs("[title] numbers: the game data holds no digit widths; no number is drawn\n", stderr);

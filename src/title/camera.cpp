@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/g3d/g3.h"
-#include "src/title/title_services.h"
 
 namespace title {
 
@@ -211,7 +211,7 @@ Light* Light::New(u32 number) {
     auto* l = static_cast<Light*>(Engine::AllocZeroed(sizeof(Light)));
     if (!l) return nullptr;
     l->number = number;
-    if (const Vec3* target = title_light_default_target()) l->target = *target;
+    if (const Vec3* target = data_binding<const Vec3>("title.light.default_target")) l->target = *target;
     l->colour = 0x7fff;
     l->enabled = 1;
     Aim(l);

@@ -9,6 +9,7 @@
 
 #include "hal/memory/memory_helper_services.h"
 #include "hal/memory/memory_helpers.h"
+#include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
 #include "qvo/io/math_units.h"
 #include "src/files/shared_file.h"
@@ -25,7 +26,6 @@
 #include "src/title/title_screen_services.h"
 #include "src/title/sprite_tree.h"
 #include "src/title/title_display_services.h"
-#include "src/title/title_services.h"
 #include "src/title/touch_items.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/vram_banks.h"
@@ -71,7 +71,19 @@ void load_light(const Light* l) {
     wr32(kLightColor, n | l->colour);
 }
 
-const DisplayTables* tables() { return title_display_tables(); }
+struct ToonTable {
+    u16 colours[32];
+};
+
+// The display tables from the game's data: the toon colour tables (32 RGB555
+// colours each, as many as bound), the light's target by 3D screen and screen
+// 0's second light's target. Null fields are missing.
+DisplayTables display_tables() {
+    const DataTable<const ToonTable> toons = data_table<const ToonTable>("title.display.toon_tables");
+    return {toons.rows ? toons.rows->colours : nullptr, toons.count,
+            data_binding<const Vec3>("title.display.light_targets"),
+            data_binding<const Vec3>("title.display.light1_target")};
+}
 
 u32 language() {
     const TitleEngineRecord* e = title_engine();
@@ -301,7 +313,8 @@ void SwitchScreen(u32 screen) {
     TitleEngineRecord* e = title_engine();
     if (!e || screen > 2) return;
     ToonFade::Step(0, 0);
-    const DisplayTables* t = tables();
+    const DisplayTables tables = display_tables();
+    const DisplayTables* t = &tables;
     Light* light0 = e->lights[0];
     Light* light1 = e->lights[1];
     if (light0 && t && t->light_targets) light0->target = t->light_targets[screen];
@@ -441,7 +454,8 @@ void Step(s32 index, s32 frames) {
     StateCursor::Step(c);
     const s64 n = static_cast<s32>(c->frames);
     if (c->frames == 0) {
-        const DisplayTables* t = tables();
+        const DisplayTables tables = display_tables();
+    const DisplayTables* t = &tables;
         const u32 i = static_cast<u32>(c->current);
         to->source = t && t->toon_tables && i < t->toon_count ? t->toon_tables.get() + 32 * i : nullptr;
         ColourTable::Load(to);

@@ -6,8 +6,8 @@
 // capture, and the divide and square-root units saved around the display
 // callback that runs between engine steps.
 //
-// The toon tables and the light targets per screen are the cartridge's
-// (title_display_tables). Registers: DISPCNT, BGnCNT, BLDCNT and BLDALPHA of
+// The toon tables and the light targets per screen are the cartridge's, by
+// key from the game's data (title.display.*). Registers: DISPCNT, BGnCNT, BLDCNT and BLDALPHA of
 // both engines, DISPCAPCNT, DISP3DCNT, the light registers and the divider and
 // square-root registers, through the register layer. Game thread (the
 // callback on the display interrupt path).
@@ -21,7 +21,8 @@ namespace title {
 
 struct SpriteSet;
 
-// The cartridge's display tables.
+// The cartridge's display tables as the display reads them, by key from the
+// game's data (src/title/display.cpp).
 struct DisplayTables {
     P32<const u16> toon_tables;  // 32 RGB555 colours each
     u32 toon_count;

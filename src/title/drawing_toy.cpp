@@ -13,7 +13,6 @@
 #include "src/title/input_history.h"
 #include "src/title/sound_bank.h"
 #include "src/title/title_screen_services.h"
-#include "src/title/title_services.h"
 #include "src/title/toy_internal.h"
 
 namespace title {

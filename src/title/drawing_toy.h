@@ -9,8 +9,8 @@
 // set's spring physics.
 //
 // The cartridge supplies the set's parameter block, its spring-constant rows,
-// the idle motions' cycle lengths and the prepared drawings (title_toy_tables;
-// without them the toy does not load, one line).
+// the idle motions' cycle lengths and the prepared drawings (title_toy_tables,
+// by key from the game's data; without them the toy does not load, one line).
 //
 // Start: DrawingToy::Load (once per visit). Stop: DrawingToy::Unload. State:
 // the controller, its cursors, tween, set and billboards on the engine's heap;
@@ -84,7 +84,7 @@ struct PreparedDrawing {
     u32 format;  // 0 20.12 words, 1 pixel bytes
 };
 
-// The cartridge's tables the toy reads (title_toy_tables, title_services.h).
+// The cartridge's tables the toy reads.
 struct ToyTables {
     const DrawingParams* params;
     const DrawingConstants* spring_rows;  // rows of six 20.12 values
@@ -93,6 +93,10 @@ struct ToyTables {
     u32 motion3_period;
     PreparedDrawing prepared[2][3];  // by face and variant
 };
+// The tables from the game's data (src/title/toy_tables.cpp); a prepared
+// drawing whose strokes run past the game's data is none. False when the game
+// data holds neither the parameters, the spring rows nor the cycle lengths.
+bool title_toy_tables(ToyTables* out);
 // The toy's billboards: background, overlay, gauge bar and its backing.
 struct ToyBillboards {
     P32<Billboard> background;

@@ -9,7 +9,6 @@
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
 #include "src/title/sound_bank.h"
-#include "src/title/title_services.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/vram_banks.h"
 

@@ -2,13 +2,13 @@
 #include <cstdio>
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/title/camera.h"
 #include "src/title/figure.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
-#include "src/title/title_services.h"
 
 namespace title {
 namespace {
@@ -27,20 +27,48 @@ struct FaceAnimWords {
 };
 VX_IMAGE_BAND_OBJECT(FaceAnimWords, vornax_band_title_face_anims, 32);
 
+// Three slots (or animations) of one look or face.
+struct SlotRow {
+    u16 slot[3];
+};
+struct AnimRow {
+    P32<u8> anim[3];
+};
+
+// An animation row whose animations all lie in the game's data (or are none).
+bool anims_in_game_data(const AnimRow& row) {
+    for (const P32<u8>& a : row.anim)
+        if (a && !game_data_span(a.get()).begin) return false;
+    return true;
+}
+
+// The face's slots from the game's face tables: the model slot of each face
+// (by face + 1), the joint animation slots (three per look), the pattern
+// animation slots (three per face) and the texture-transform animations of
+// the game's data (three per look).
 bool face_slots(u32 face, u32 variant, FaceSlots* out) {
-    const TitleFaceTables* t = title_face_tables();
+    const DataTable<const u16> models = data_table<const u16>("title.faces.model_slots");
+    const DataTable<const SlotRow> joints = data_table<const SlotRow>("title.faces.joint_slots");
+    const DataTable<const SlotRow> patterns = data_table<const SlotRow>("title.faces.pattern_slots");
+    const DataTable<AnimRow> srt = data_table<AnimRow>("title.faces.srt_anims");
     const u32 look = TitleFace::Look(face, variant);
-    if (!t || face >= t->faces || look >= t->looks) {
+    if (face + 1 >= models.count || face >= patterns.count || look >= joints.count || look >= srt.count) {
         std::fprintf(stderr, "[title] face %u (look %u) is past the game data's face tables; no face is built\n",
                      face, look);
         return false;
     }
-    out->model = t->model_slots[face + 1];
-    for (u32 i = 0; i < 3; ++i) {
-        out->joint[i] = t->joint_slots[look * 3 + i];
-        out->pattern[i] = t->pattern_slots[face * 3 + i];
+    if (!anims_in_game_data(srt[look])) {
+        std::fprintf(stderr, "[title] face %u (look %u): a texture-transform animation lies outside the game data; "
+                             "no face is built\n",
+                     face, look);
+        return false;
     }
-    out->srt = t->srt_anims + look * 3;
+    out->model = models[face + 1];
+    for (u32 i = 0; i < 3; ++i) {
+        out->joint[i] = joints[look].slot[i];
+        out->pattern[i] = patterns[face].slot[i];
+    }
+    out->srt = srt[look].anim;
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include "src/title/figure.h"
 #include "src/title/model_instance.h"
 #include "src/title/title_display_services.h"
-#include "src/title/title_services.h"
 
 namespace title {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/particle/particle_engine.h"
 #include "src/title/engine.h"
 #include "src/title/model_instance.h"
@@ -24,7 +25,7 @@ constexpr u32 kHiddenBit = 2;
 
 // The slot of the kind's and variant's joint animation file; 0 without one.
 u32 anim_slot(u32 kind, u32 variant) {
-    const u16* slots = title_figure_anim_slots();
+    const u16* slots = data_binding<const u16>("title.figure.anim_slots");
     return slots ? slots[2 + kind + 2 * variant] : 0;
 }
 

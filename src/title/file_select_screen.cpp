@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "hosting/romdata/game_data.h"
 #include "src/title/effect_fader.h"
 #include "src/title/engine_core.h"
 #include "src/title/input_history.h"
@@ -84,7 +85,7 @@ bool key_or_tap() {
 // The copy command of file f to file g from the cartridge's 3 x 3 table; 0
 // without the table.
 u8 copy_command(s32 f, s32 g) {
-    const u8* table = title_copy_commands();
+    const u8* table = data_binding<const u8>("title.file_select.copy_commands");
     if (!table || f < 0 || f > 2 || g < 0 || g > 2) {
         std::fprintf(stderr, "[title] file select: no copy command for file %d to file %d; nothing copied\n", f, g);
         return 0;

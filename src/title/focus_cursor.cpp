@@ -8,7 +8,6 @@
 #include "src/title/input_history.h"
 #include "src/title/sound_bank.h"
 #include "src/title/title_display_services.h"
-#include "src/title/title_services.h"
 #include "src/title/touch_items.h"
 
 namespace title {

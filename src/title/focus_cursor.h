@@ -42,6 +42,7 @@ struct FocusLookRow {
     s16 anchor_x, anchor_y;
 };
 static_assert(sizeof(FocusLookRow) == 18);
+// The look rows by key from the game's data ("title.focus.looks").
 struct FocusLookTables {
     P32<const FocusLookRow> rows;
     u32 count;

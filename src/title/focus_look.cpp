@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "src/title/camera.h"
 #include "src/title/focus_cursor.h"
 #include "src/title/layers.h"
@@ -34,7 +35,9 @@ void refuse_once(u32 kind, u32 count) {
 
 void Look(Billboard* marker, u32 kind) {
     if (!marker) return;
-    const FocusLookTables* t = title_focus_look_tables();
+    const DataTable<const FocusLookRow> looks = data_table<const FocusLookRow>("title.focus.looks");
+    const FocusLookTables tables{looks.rows, looks.count};
+    const FocusLookTables* t = looks.rows ? &tables : nullptr;
     if (t && t->rows && kind < t->count) {
         const FocusLookRow& row = t->rows[kind];
         marker->value_word = row.panel;

@@ -3,7 +3,6 @@
 // projected again for the camera only when they moved, and is drawn.
 #include "src/title/camera.h"
 #include "src/title/title_display_services.h"
-#include "src/title/title_services.h"
 #include "src/title/touch_items.h"
 
 namespace title::MarkerPair {

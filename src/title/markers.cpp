@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/title/camera.h"
 #include "src/title/figure.h"
 #include "src/title/model_instance.h"
@@ -25,6 +26,50 @@ MarkerWords& words() { return vornax_band_title_markers; }
 constexpr s32 kOpeningState = 11;
 constexpr s16 kFaceFrame = 123;
 constexpr s16 kArrowSwitchFrame = 550;
+
+// True when the `bytes` from p lie in one object of the game's data.
+bool in_game_data(const void* p, u64 bytes) {
+    const GameDataSpan span = game_data_span(p);
+    return span.begin && static_cast<u64>(span.end - static_cast<const u8*>(p)) >= bytes;
+}
+
+// The marker group's template: a count, then each item's cell count; null
+// when the game's data holds none or its counts run past it.
+const SpriteGroupTemplate* marker_template() {
+    const auto* t = data_binding<const SpriteGroupTemplate>("title.markers.template");
+    if (t && !in_game_data(t, 4 + 4ull * t->count)) {
+        std::fprintf(stderr, "[title] markers: the template's %u items run past the game data; no markers are made\n",
+                     t->count);
+        return nullptr;
+    }
+    return t;
+}
+
+// A cell animation whose frames, durations and cells lie in the game's data.
+bool anim_in_game_data(const CellAnim& a) {
+    const u64 n = a.frame_count;
+    if (a.durations && !in_game_data(a.durations.get(), 2 * n)) return false;
+    if (!a.frames) return true;
+    if (!in_game_data(a.frames.get(), 4 * n)) return false;
+    for (u64 f = 0; f < n; ++f) {
+        const SpriteCell* cell = a.frames[f].get();
+        if (!cell) continue;
+        if (!in_game_data(cell, sizeof(SpriteCell))) return false;
+        if (cell->entries && !in_game_data(cell->entries.get(), 6ull * cell->count)) return false;
+    }
+    return true;
+}
+
+// Cell animation n of the rows under `key` (the marker items' one, the arrow's
+// two); null when it is missing or reaches past the game's data (one line).
+const CellAnim* cell_anim(DataKeyFor<const CellAnim> key, u32 n) {
+    const DataTable<const CellAnim> anims = data_table<const CellAnim>(key);
+    if (n >= anims.count) return nullptr;
+    if (anim_in_game_data(anims[n])) return &anims[n];
+    std::fprintf(stderr, "[title] markers: cell animation %u of %s reaches past the game data; not shown\n", n,
+                 data_key_name(key.index));
+    return nullptr;
+}
 
 s16 joint_frame(const ModelInstance* instance) {
     return instance && instance->joint_cursor ? instance->joint_cursor->frame : 0;
@@ -55,7 +100,7 @@ MarkerLayer* Markers::Layer() { return words().layer.group ? &words().layer : nu
 void Markers::New() {
     MarkerLayer& m = words().layer;
     if (m.group) return;
-    const SpriteGroupTemplate* layout = title_marker_template();
+    const SpriteGroupTemplate* layout = marker_template();
     if (!layout) {
         std::fprintf(stderr, "[title] markers: the game data holds no marker template; no markers are made\n");
         return;
@@ -76,14 +121,14 @@ void Markers::New() {
         ItemHolder* item = group->items[i];
         SpriteNode* node = item->node;
         if (node->anim_count > 0) {
-            node->anims[0] = title_engine_marker_anim();
+            node->anims[0] = cell_anim("title.markers.cell_anim", 0);
             SpriteNode::SetCell(node, 0, SpriteNode::kLoop, 0, 0);
         }
         item->margin = kItemMargin;
         records[i] = MarkerRecord{};
     }
     SpriteNode* arrow = group->extra->node;
-    for (u32 k = 0; k < kExtraCells && k < arrow->anim_count; ++k) arrow->anims[k] = title_engine_arrow_anim(k);
+    for (u32 k = 0; k < kExtraCells && k < arrow->anim_count; ++k) arrow->anims[k] = cell_anim("title.markers.arrow_anims", k);
     group->extra->margin = kExtraMargin;
     for (u32 c = 0; c < kScaleLevels; ++c) ScaleMatrix(c, m.affine[c]);
     words().slot = 0;
@@ -152,7 +197,7 @@ void Markers::Project(const Vec3* world, s16* x, s16* y) {
     s32 offset = 0;
     if (title_engine_camera_preset() == 4) {
         offset = kPresetOffset;
-    } else if (const s16* offsets = title_marker_face_offsets()) {
+    } else if (const s16* offsets = data_binding<const s16>("title.markers.face_offsets")) {
         const TitleFaceWords* face = title_engine_face();
         offset = offsets[face && face->index < 2 ? face->index : 0];
     }

@@ -5,17 +5,30 @@
 #include <initializer_list>
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/title/camera.h"
 #include "src/title/files2d.h"
 #include "src/title/engine.h"
 #include "src/title/sound_bank.h"
 #include "src/title/text.h"
 #include "src/title/title_screen_services.h"
-#include "src/title/title_services.h"
 
 namespace title {
 
 namespace {
+
+// The window's tables by message number (13 numbers) from the game's data: the
+// message id, the auto-close time in frames and the first text row by number
+// and language (six per number). Null fields are missing.
+struct MessageWindowTables {
+    const u16* ids;
+    const u16* close_times;
+    const u8* rows;
+};
+MessageWindowTables window_tables() {
+    return {data_binding<const u16>("title.window.ids"), data_binding<const u16>("title.window.close_times"),
+            data_binding<const u8>("title.window.rows")};
+}
 
 VX_IMAGE_BAND_OBJECT(MsgWindowState, vornax_band_title_msg_window, 704);
 MsgWindowState& window() { return vornax_band_title_msg_window; }
@@ -37,7 +50,8 @@ bool holds_first(u32 n) { return n == 1 || n == 2 || n == 6 || n == 7 || n == 8;
 bool is_question(u32 n) { return n == 9 || n == 12; }
 
 u32 close_time(u32 n) {
-    const MessageWindowTables* t = title_message_window_tables();
+    const MessageWindowTables tables = window_tables();
+    const MessageWindowTables* t = &tables;
     return t && t->close_times && n < MsgWindow::kMessages ? t->close_times[n] : 0;
 }
 
@@ -82,7 +96,8 @@ void scale(MsgWindowState& w) {
 }
 
 void print_message(MsgWindowState& w) {
-    const MessageWindowTables* t = title_message_window_tables();
+    const MessageWindowTables tables = window_tables();
+    const MessageWindowTables* t = &tables;
     if (!t || !t->ids) return;
     Text::Pen& pen = Text::State();
     pen.x = 128;
@@ -125,7 +140,8 @@ void Init(const TitleCamera* camera, Texture* panel, u32 language) {
 }
 
 u32 Show(u32 n) {
-    const MessageWindowTables* t = title_message_window_tables();
+    const MessageWindowTables tables = window_tables();
+    const MessageWindowTables* t = &tables;
     if (n >= kMessages) {
         std::fprintf(stderr, "[title] message window: message number %u is past the %u numbers; not shown\n", n,
                      kMessages);

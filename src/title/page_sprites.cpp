@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "hosting/romdata/game_data.h"
 #include "src/files/shared_file.h"
 #include "src/title/cell_bank.h"
 #include "src/title/effect_fader.h"
@@ -125,17 +126,41 @@ s32 sprite1_face(s32 page) {
 
 void start_shiver(ItemMotion* m) { ItemMotion::SetTimer(m, 60); }
 
+// The row's cell characters lie in one object of the game's data.
+bool cells_in_game_data(const PageSpriteRow& row) {
+    const GameDataSpan span = game_data_span(row.cells.get());
+    return span.begin && span.end - row.cells.get() >= row.cell_count;
+}
+
 }  // namespace
+
+// ---- The set's tables ----
+
+bool title_sprite_set_tables(SpriteSetTables* out) {
+    *out = {data_binding<const PageSpriteRow>("title.sprite_set.page_sprites"),
+            data_binding<const LayerNodeRow>("title.sprite_set.layer_nodes"),
+            data_binding<const u16>("title.sprite_set.char_slots"),
+            data_binding<const u16>("title.sprite_set.char_bases"),
+            data_binding<const u16>("title.sprite_set.palette_slots"),
+            data_binding<const u16>("title.sprite_set.anim_slots")};
+    return out->sprites && out->layers && out->char_slots && out->char_bases && out->palette_slots && out->anim_slots;
+}
 
 // ---- Page sprites ----
 
 u32 PageSprite::Cell(const PageSprite* s) { return s->node ? s->node->current : 0; }
 
 PageSprite* PageSprite::New(u32 n) {
-    const SpriteSetTables* t = title_sprite_set_tables();
+    SpriteSetTables tables{};
+    const SpriteSetTables* t = &tables;
     SpriteSet* set = engine_set();
-    if (n >= kCount || !t) return nullptr;
+    if (n >= kCount || !title_sprite_set_tables(&tables)) return nullptr;
     const PageSpriteRow& row = t->sprites[n];
+    if (row.cells && !cells_in_game_data(row)) {
+        std::fprintf(stderr, "[title] page sprite %u: its %u cells lie outside the game data; not made\n", n,
+                     row.cell_count);
+        return nullptr;
+    }
     auto* s = static_cast<PageSprite*>(Engine::AllocZeroed(sizeof(PageSprite)));
     if (!s) return nullptr;
     s->motion = ItemMotion::New(static_cast<s16>(n), &row.layout, nullptr);
@@ -413,9 +438,10 @@ void BgWidget::Step(BgWidget* w) {
 // ---- The set's build ----
 
 bool SpriteSet::Build(SpriteSet* set) {
-    const SpriteSetTables* t = title_sprite_set_tables();
+    SpriteSetTables tables{};
+    const SpriteSetTables* t = &tables;
     TitleEngineRecord* e = title_engine();
-    if (!t || !set || !e) {
+    if (!title_sprite_set_tables(&tables) || !set || !e) {
         std::fprintf(stderr, "[title] the sprite set: the game data holds no sprite set tables\n");
         return false;
     }

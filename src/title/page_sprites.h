@@ -40,14 +40,20 @@ struct LayerNodeRow {
     u8 char_base;
 };
 
+static_assert(sizeof(PageSpriteRow) == 20);
+
+// The sprite set's tables as the set reads them, by key from the game's data
+// (title_sprite_set_tables); a page sprite's cells lie in the game's data.
 struct SpriteSetTables {
-    PageSpriteRow sprites[9];
-    LayerNodeRow layers[8];
-    u16 char_slots[4];     // cache slots of the four character files
-    u16 char_bases[4];     // each character record's first tile
-    u16 palette_slots[6];  // of the six palette files
-    u16 anim_slots[6];     // of the six sprite-animation files
+    const PageSpriteRow* sprites;  // 9
+    const LayerNodeRow* layers;    // 8
+    const u16* char_slots;         // 4: cache slots of the four character files
+    const u16* char_bases;         // 4: each character record's first tile
+    const u16* palette_slots;      // 6: of the six palette files
+    const u16* anim_slots;         // 6: of the six sprite-animation files
 };
+// False while the game's data lacks any of them.
+bool title_sprite_set_tables(SpriteSetTables* out);
 
 struct PageSprite {
     static constexpr u32 kCount = 9;

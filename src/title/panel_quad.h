@@ -2,7 +2,7 @@
 // emitter: one textured rectangle through the geometry ports, at the element's
 // size, texture and corner colours. The element draw that calls it (twice for
 // an element with a second layer), the texture binder and the engine's
-// alternative rectangle are the menu engine's (title_services.h).
+// alternative rectangle are the menu engine's (menu_engine_services.h).
 //
 // Start: none. Stop: none. State: none of its own. Game thread only.
 #pragma once

@@ -7,6 +7,7 @@
 #include "hal/boot/crash.h"
 #include "hal/cartridge/fs_catalogue.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/files/shared_file.h"
 #include "src/models/bmd.h"
 #include "src/particle/particle_engine.h"
@@ -14,7 +15,6 @@
 #include "src/title/engine.h"
 #include "src/title/layers.h"
 #include "src/title/model_instance.h"
-#include "src/title/title_services.h"
 
 namespace title {
 namespace {
@@ -95,13 +95,19 @@ void* TitleFiles::Get(u32 slot) {
     }
     P32<void>& kept = vornax_band_title_files.slots[slot];
     if (kept.get()) return kept.get();
-    const u16* ids = title_slot_file_ids();
+    const u16* ids = data_binding<const u16>("title.files.slot_ids");
     if (!ids || !g_loader) {
         std::fprintf(stderr, "[title] file slot %u: %s; nothing is loaded\n", slot,
                      ids ? "the cache has no loader" : "the game data holds no slot table");
         return nullptr;
     }
     const u32 id = ids[slot];
+    // As slot 0 names none, an id of 0 names no file: the loader, which stops
+    // the program on a file it cannot open, is not asked.
+    if (id == 0) {
+        std::fprintf(stderr, "[title] file slot %u names no file; nothing is loaded\n", slot);
+        return nullptr;
+    }
     char label[64];
     std::snprintf(label, sizeof label, "title file slot %u (file id %#x)", slot, id);
     void* file = g_loader(id);

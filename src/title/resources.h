@@ -80,19 +80,6 @@ bool Bind(u32 panel, void* file, u32 entry);
 Texture* Panel(u32 panel);
 }  // namespace TitlePanels
 
-// The cartridge's face tables: the model slot of each face (by face + 1), the
-// joint animation slots (three per look), the pattern animation slots (three
-// per face) and the texture-transform animations of the game data (three per
-// look, in low memory), with the row counts.
-struct TitleFaceTables {
-    u32 faces;
-    u32 looks;
-    const u16* model_slots;    // faces + 1 entries
-    const u16* joint_slots;    // looks x 3
-    const u16* pattern_slots;  // faces x 3
-    P32<u8>* srt_anims;        // looks x 3
-};
-
 struct Billboard;
 struct Figure;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/title/camera.h"
 #include "src/title/input_history.h"
 #include "src/title/layers.h"
@@ -20,6 +21,23 @@ VX_IMAGE_BAND_OBJECT(SheetSceneRecord, vornax_band_title_sheet_scene, 48);
 SheetSceneRecord& scene() { return vornax_band_title_sheet_scene; }
 
 constexpr u32 kEntryBytes = 52;
+
+// The sheet screen's tables from the game's data: the sheet's parameters, its
+// three 52-byte entries (the two materials, then the draw position in the
+// first 12 bytes of the third), the panel of each material, the wave
+// parameters and the parameters of each rider. Null fields are missing.
+struct SheetTables {
+    const SheetParams* sheet;
+    const u8* entries;
+    const u8* material_panels;
+    const WaveParams* waves;
+    const RiderParams* riders;  // kRiders rows
+};
+SheetTables sheet_tables() {
+    return {data_binding<const SheetParams>("title.sheet.params"), data_binding<const u8>("title.sheet.entries"),
+            data_binding<const u8>("title.sheet.material_panels"), data_binding<const WaveParams>("title.sheet.waves"),
+            data_binding<const RiderParams>("title.sheet.riders")};
+}
 
 SheetMaterial* new_material(const SheetTables* t, u32 m) {
     auto* material = static_cast<SheetMaterial*>(Engine::AllocZeroed(sizeof(SheetMaterial)));
@@ -114,10 +132,9 @@ SheetSceneRecord* SheetScene::Get() { return scene().sheet ? &scene() : nullptr;
 
 void SheetScene::Create() {
     if (scene().sheet) return;
-    const SheetTables* t = title_sheet_tables();
-    bool riders = t && t->waves;
-    for (u32 i = 0; riders && i < kRiders; ++i) riders = t->riders[i] != nullptr;
-    if (!t || !t->sheet || !riders) {
+    const SheetTables tables = sheet_tables();
+    const SheetTables* t = &tables;
+    if (!t->sheet || !t->waves || !t->riders) {
         std::fprintf(stderr, "[title] sheet: the game data holds no sheet tables; no sheet is made\n");
         return;
     }
@@ -125,7 +142,7 @@ void SheetScene::Create() {
     bool ok = (s.sheet = Sheet::New(kColumns, kRows, kWidth, t->sheet)) != nullptr;
     for (u32 m = 0; ok && m < 2; ++m) ok = (s.materials[m] = new_material(t, m)) != nullptr;
     ok = ok && (s.waves = Waves::New(t->waves));
-    for (u32 i = 0; ok && i < kRiders; ++i) ok = (s.riders[i] = Rider::New(t->riders[i])) != nullptr;
+    for (u32 i = 0; ok && i < kRiders; ++i) ok = (s.riders[i] = Rider::New(&t->riders[i])) != nullptr;
     if (!ok) {
         std::fprintf(stderr, "[title] sheet: no memory for the sheet; none is made\n");
         free_scene();
@@ -188,8 +205,7 @@ void SheetScene::Draw() {
     SheetSceneRecord& s = scene();
     if (!s.sheet) return;
     Vec3 position{0, 0, 0};
-    if (const SheetTables* t = title_sheet_tables(); t && t->entries)
-        std::memcpy(&position, t->entries + 2 * kEntryBytes, sizeof(position));
+    if (const u8* entries = sheet_tables().entries) std::memcpy(&position, entries + 2 * kEntryBytes, sizeof(position));
     position.z += 512;
     SheetMesh::Draw(s.sheet, s.materials[0], &position, 1000, 1);
     Sheet::Normals(s.sheet);
@@ -200,20 +216,24 @@ void SheetScene::Draw() {
 // ---- Sheet markers ----
 
 Billboard* SheetMarker::New(u32 n) {
-    const SheetMarkerTables* t = title_sheet_marker_tables();
-    if (n >= kMarkers || !t) return nullptr;
+    const s16* x = data_binding<const s16>("title.sheet_markers.x");
+    const s16* y = data_binding<const s16>("title.sheet_markers.y");
+    const u16* width = data_binding<const u16>("title.sheet_markers.width");
+    const u16* height = data_binding<const u16>("title.sheet_markers.height");
+    const u32* cells = data_binding<const u32>("title.sheet_markers.cells");
+    if (n >= kMarkers || !x || !y || !width || !height || !cells) return nullptr;
     Billboard* b = Billboard::New(1);
     if (!b) return nullptr;
-    b->x = t->x[n] * 4096;
-    b->y = t->y[n] * 4096;
-    b->width = t->width[n];
-    b->height = t->height[n];
+    b->x = x[n] * 4096;
+    b->y = y[n] * 4096;
+    b->width = width[n];
+    b->height = height[n];
     b->depth = 20;
     b->values[0] = p32_narrow(TitlePanels::Panel(kPanel));
     b->word1 = 3;
     b->words[0] = 0;
     b->words[1] = 1;
-    b->cell_offset = t->cells[n];
+    b->cell_offset = cells[n];
     const Billboard* parent = title_touch_item_billboard(kParentItem);
     if (const TitleCamera* camera = title_engine_camera(1); parent && camera) Billboard::SizeUnder(parent, b, camera);
     return b;

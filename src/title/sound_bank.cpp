@@ -2,10 +2,10 @@
 #include "src/title/sound_bank.h"
 
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/framework/fx_math.h"
 #include "src/sound/sound_entries.h"
 #include "src/title/engine.h"
-#include "src/title/title_services.h"
 
 namespace title {
 namespace {
@@ -102,7 +102,7 @@ void SoundBank::Delete() {
 
 void SoundBank::Play(u32 i) {
     SndHandle* h = handle(i);
-    const u32* table = title_sound_table();
+    const u32* table = data_binding<const u32>("title.sound.sequences");
     if (!h || !table) return;
     if (SndPlayerObject* p = h->player.get()) {
         p->handle = nullptr;

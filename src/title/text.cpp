@@ -7,6 +7,7 @@
 
 #include "hal/display/display_helpers.h"
 #include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/title/files2d.h"
 #include "src/title/layers.h"
 #include "src/title/title_screen_services.h"
@@ -26,6 +27,39 @@ struct TextState {
     u16 tile_sets[3][Text::kTileSetEntries];
 };
 VX_IMAGE_BAND_OBJECT(TextState, vornax_band_title_text, 4656);
+
+// The renderer's tables from the game's data: the glyph width of each code
+// (256), the pixel mask by pen offset (8 words), the colour pattern by colour
+// index (16 words), the digit glyphs (10), the file letters (3), the five text
+// colours, the message id of each sound-output choice (4) and the message
+// range table (rows of a 16-bit range start, end and base, in order). Null
+// fields are missing.
+struct TextTables {
+    const u8* widths;
+    const u32* masks;
+    const u32* colour_patterns;
+    const u8* digit_glyphs;
+    const u8* file_letters;
+    const u16* colours;
+    const u16* sound_messages;
+    const u16* ranges;  // start, end, base per range
+    u32 range_count;
+};
+struct MessageRange {
+    u16 start, end, base;
+};
+TextTables text_tables() {
+    const DataTable<const MessageRange> ranges = data_table<const MessageRange>("title.text.message_ranges");
+    return {data_binding<const u8>("title.text.widths"),
+            data_binding<const u32>("title.text.masks"),
+            data_binding<const u32>("title.text.colour_patterns"),
+            data_binding<const u8>("title.text.digit_glyphs"),
+            data_binding<const u8>("title.text.file_letters"),
+            data_binding<const u16>("title.text.colours"),
+            data_binding<const u16>("title.text.sound_messages"),
+            ranges.rows ? &ranges.rows->start : nullptr,
+            ranges.count};
+}
 TextState& text() { return vornax_band_title_text; }
 
 void report_once(u32 cause, const char* what, u32 value) {
@@ -36,7 +70,8 @@ void report_once(u32 cause, const char* what, u32 value) {
 
 u32 glyph_width(u8 code) {
     if (code == Text::kNarrowSpace) return 4;
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     return t && t->widths ? t->widths[code] : 0;
 }
 
@@ -51,7 +86,8 @@ void put32(u8* p, u32 v) {
 void draw_bits(u32 layer, u8 code, s32 x, s32 row, u32 colour) {
     TextState& s = text();
     u8* tiles = layer < Text::kLayers ? s.layers[layer].get() : nullptr;
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     if (!tiles || !s.font || !t || !t->masks || !t->colour_patterns) return;
     const s32 rows = static_cast<s32>(layer == 2 ? Text::kRecordRows : Text::kLayerRows);
     if (x < 0 || x + 8 > 256 || row < 0 || row + 2 > rows) return;
@@ -173,7 +209,8 @@ void Repeat(u32 layer, u8 code, u32 count) {
 }
 
 void Number(u32 layer, u32 value) {
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     if (!t || !t->digit_glyphs) return;
     u8 digits[3];
     Digits::Split(value, 3, digits, 10);
@@ -186,7 +223,8 @@ void Number(u32 layer, u32 value) {
 }
 
 void FileLetter(u32 layer, s32 file) {
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     PrintMessage(layer, 8035, 1);
     text().pen.x += 4;
     if (file < 0) {
@@ -197,7 +235,8 @@ void FileLetter(u32 layer, s32 file) {
 }
 
 void LoadPalette() {
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     if (!t || !t->colours) return;
     GX::CopyBgPalette(t->colours, 251 * 2, 5 * 2);
     GXS::LoadBGPltt(t->colours, 251 * 2, 5 * 2);
@@ -209,7 +248,8 @@ void DrawOptions(const u8* summary) {
     Map::Linear(s.tile_sets[2], 24, 15);
     ClearLayer(0);
     if (!summary) return;
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     const u8 sound = summary[8], power = summary[9];
     if (t && t->sound_messages && sound < 4) print_message_at(0, t->sound_messages[sound], 172, 4, 11, 0);
     const u32 on = power != 0 ? 11 : 12, off = power != 0 ? 12 : 11;
@@ -283,7 +323,8 @@ void ScrollRecords(s32 rows) {
 }  // namespace Text
 
 s32 MessageIdToIndex(u32 id) {
-    const TextTables* t = title_text_tables();
+    const TextTables tables = text_tables();
+    const TextTables* t = &tables;
     if (!t || !t->ranges) return -1;
     for (u32 r = 0; r < t->range_count; ++r) {
         const u32 start = t->ranges[3 * r], end = t->ranges[3 * r + 1], base = t->ranges[3 * r + 2];

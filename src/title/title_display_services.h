@@ -19,11 +19,8 @@ namespace title {
 
 struct Billboard;
 struct TitleCamera;
-struct TouchItemTables;
 struct TitleFile;
 struct Figure;
-struct SpriteSetTables;
-struct DisplayTables;
 
 // ---- The title screen ----
 namespace TitleScreen {
@@ -63,12 +60,5 @@ namespace TitleEngine {
 // The focus update, run while an item is focused.
 void FocusUpdate();
 }  // namespace TitleEngine
-
-// ---- Cartridge tables (null when the game data holds none) ----
-const TouchItemTables* title_touch_item_tables();
-const DisplayTables* title_display_tables();
-const SpriteSetTables* title_sprite_set_tables();
-struct FocusLookTables;
-const FocusLookTables* title_focus_look_tables();
 
 }  // namespace title

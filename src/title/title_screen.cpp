@@ -5,6 +5,7 @@
 // again).
 #include <initializer_list>
 
+#include "hosting/romdata/game_data.h"
 #include "src/framework/fx_math.h"
 #include "src/models/model.h"
 #include "src/title/camera.h"
@@ -118,14 +119,15 @@ void leave_end(EffectFader*) {
 
 void place_billboards(fx32 t) {
     TitleEngineRecord* e = engine();
-    const TitleScreenTables* tables = title_screen_tables();
+    // Both billboards' start positions (x, y), then their end positions.
+    const s16* moves = data_binding<const s16>("title.face.billboard_moves");
     if (!e) return;
     for (u32 i = 0; i < 2; ++i) {
         Billboard* b = e->face.billboards[i];
         if (!b) continue;
-        if (tables) {
-            const s32 x0 = tables->billboard_start[i][0], y0 = tables->billboard_start[i][1];
-            const s32 x1 = tables->billboard_end[i][0], y1 = tables->billboard_end[i][1];
+        if (moves) {
+            const s32 x0 = moves[2 * i], y0 = moves[2 * i + 1];
+            const s32 x1 = moves[4 + 2 * i], y1 = moves[4 + 2 * i + 1];
             b->x = (x0 << 12) + (x1 - x0) * t;
             b->y = (y0 << 12) + (y1 - y0) * t;
         }
@@ -145,15 +147,16 @@ void fade_billboards(u32 frame, u32 frames) {
 void highlight(u32 row) {
     TitleEngineRecord* e = engine();
     if (!e) return;
-    const TitleScreenTables* tables = title_screen_tables();
+    // The lit palette, then the plain one.
+    const u8* palettes = data_binding<const u8>("title.options.bar_palettes");
     BgLayer* layer = e->widgets[1] ? e->widgets[1]->layer.get() : nullptr;
     static constexpr u32 kRuns[3][2] = {{131, 163}, {323, 355}, {451, 483}};
-    if (layer && layer->source && tables) {
+    if (layer && layer->source && palettes) {
         const u32 entries = static_cast<u32>(layer->width) * layer->height;
         u16* map = const_cast<u16*>(layer->source.get());
         for (u32 r = 0; r < 3; ++r)
             for (u32 run : kRuns[r])
-                if (run + 32 <= entries) Map::SetPalette(map + run, 32, r == row ? tables->lit_palette : tables->plain_palette);
+                if (run + 32 <= entries) Map::SetPalette(map + run, 32, r == row ? palettes[0] : palettes[1]);
         BgLayer::ShiftWindow(layer, 0, 0, 0);
     }
     PageSprite* marker = e->page_sprites[7];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "hosting/romdata/game_data.h"
 #include "src/title/camera.h"
 #include "src/title/engine.h"
 #include "src/title/engine_record.h"
@@ -36,10 +37,31 @@ KeyHistory* keys() {
     return e ? e->keys.get() : nullptr;
 }
 
+// The item tables from the game's data: the 24 items' layouts (items 0-2's
+// own for message language 5), their rows, the graphics and depths the rows
+// index (as many as bound), items 0-2's graphics in language 5 and item 8's in
+// languages 3 and 4. Null fields are missing.
+TouchItemTables item_tables() {
+    const DataTable<const ItemGraphic> graphics = data_table<const ItemGraphic>("title.items.graphics");
+    const DataTable<const fx32> depths = data_table<const fx32>("title.items.depths");
+    TouchItemTables t{};
+    t.layouts = data_binding<const ItemLayoutRow>("title.items.layouts");
+    t.layouts_lang5 = data_binding<const ItemLayoutRow>("title.items.layouts_lang5");
+    t.items = data_binding<const ItemTableRow>("title.items.rows");
+    t.graphics = graphics.rows;
+    t.graphic_count = graphics.count;
+    t.depths = depths.rows;
+    t.depth_count = depths.count;
+    t.lang5_graphics = data_binding<const ItemGraphic>("title.items.graphics_lang5");
+    t.item8_graphics = data_binding<const ItemGraphic>("title.items.graphics_item8");
+    return t;
+}
+
 u32 item_index(const TouchItem* item) { return static_cast<u32>(item->motion->index); }
 u16 layout_type(const ItemMotion* m) { return m->layout ? m->layout->type : 0; }
 const ItemTableRow* table_row(u32 k) {
-    const TouchItemTables* t = title_touch_item_tables();
+    const TouchItemTables tables = item_tables();
+    const TouchItemTables* t = &tables;
     return t && t->items ? t->items.get() + k : nullptr;
 }
 
@@ -183,7 +205,8 @@ TouchItem* engine_item(u32 k) {
 }
 
 TouchItem* TouchItem::New(u32 k) {
-    const TouchItemTables* t = title_touch_item_tables();
+    const TouchItemTables tables = item_tables();
+    const TouchItemTables* t = &tables;
     if (k >= kCount) return nullptr;
     if (!t || !t->layouts || !t->items || !t->graphics) {
         std::fprintf(stderr, "[title] touch item %u: the game data holds no item tables\n", k);

@@ -7,8 +7,8 @@
 // action. The motion record also moves the nine page sprites.
 //
 // The layout rows, hit rectangles, the item table and its graphic and depth
-// tables are the cartridge's (title_touch_item_tables); without them no item
-// is made. Start and stop: made and freed with the engine record. Game thread.
+// tables are the cartridge's, by key from the game's data (title.items.*);
+// without them no item is made. Start and stop: made and freed with the engine record. Game thread.
 #pragma once
 
 #include "hosting/p32.h"
@@ -55,9 +55,11 @@ struct ItemGraphic {
 };
 static_assert(sizeof(ItemGraphic) == 16);
 
+// The item tables as the items read them, by key from the game's data
+// (src/title/touch_items.cpp).
 struct TouchItemTables {
     P32<const ItemLayoutRow> layouts;        // 24 rows
-    P32<const ItemLayoutRow> layouts_lang5;  // 24 rows for message language 5
+    P32<const ItemLayoutRow> layouts_lang5;  // items 0-2 for message language 5
     P32<const ItemTableRow> items;           // 24 rows
     P32<const ItemGraphic> graphics;
     u32 graphic_count;

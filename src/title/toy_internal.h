@@ -7,7 +7,6 @@
 #include "src/title/engine.h"
 #include "src/title/engine_record.h"
 #include "src/title/input_history.h"
-#include "src/title/title_services.h"
 
 namespace title {
 

@@ -1,7 +1,10 @@
 // The render step of the 2D scenes that show one sprite which waits, then
 // bounces entry by entry along a sine and waits again.
+#include <cstdio>
 #include <cstring>
 
+#include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "src/game_services.h"
 #include "hosting/seats/seat.h"
 #include "src/fader/fader.h"
@@ -22,6 +25,26 @@ bool is_last(const u8* entry) {
     return marker == 0xFFFF;
 }
 
+// The scene table's sprite definition of the current variant: row 0 the
+// default, rows 1-4 languages 2-5. Null when the row is missing, or (with one
+// line per process) when its entries run out of the game's data before the
+// end entry.
+const u8* definition() {
+    const DataTable<const P32<const u8>> table = data_table<const P32<const u8>>("twod.bounce_scene.sprites");
+    const u8 language = GetLanguage();
+    const u32 row = language >= 2 && language <= 5 ? language - 1u : 0u;
+    if (row >= table.count || !table[row]) return nullptr;
+    const u8* def = table[row].get();
+    const GameDataSpan span = game_data_span(def);
+    for (const u8* e = def; span.begin && span.end - e >= 8; e += 8)
+        if (is_last(e)) return def;
+    static bool told = false;
+    if (!told)
+        std::fprintf(stderr, "[2d] the bouncing sprite of row %u has no end entry within the game's data; not drawn\n", row);
+    told = true;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace BounceSpriteScene {
@@ -32,7 +55,7 @@ u32 Render(BounceScene* scene) {
         if (f && !slot_call<fader_slot::IsAtStart>(f)) slot_call<fader_slot::AdvanceFade>(f);
     }
     OAM::HideAll();
-    const u8* def = scene->visible ? static_cast<const u8*>(bounce_scene_definition(scene)) : nullptr;
+    const u8* def = scene->visible ? definition() : nullptr;
     if (def) {
         const u32 step = game_frame_step_word();
         if (scene->countdown != 0) {

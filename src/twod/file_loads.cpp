@@ -9,18 +9,12 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/display/display_helpers.h"
-#include "hosting/image_band.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
 namespace {
-
-// The text system's font words, kept in the image so that a savestate carries
-// them (the 3D text's characters lie in the game's work buffer).
-VX_IMAGE_BAND_OBJECT(TextFontState, vornax_band_text_font, 16);
-VX_IMAGE_BAND_START(text_font_band_start) { vornax_band_text_font.currentMessage = -1; }
 
 // The font file with at least `need` bytes; false (with the line) otherwise.
 bool font_file(u32 file_id, u32 need, LoadedFile& out) {
@@ -56,10 +50,8 @@ void LoadFileTo(u32 file_id, void* destination) {
     std::memcpy(destination, file.data, file.size);
 }
 
-TextFontState& text_font_state() { return vornax_band_text_font; }
-
 void Message::LoadFont(int screen_mode) {
-    vornax_band_text_font.screenMode = static_cast<u8>(screen_mode);
+    text_font_state().screenMode = static_cast<u8>(screen_mode);
     LoadedFile chars;
     if (screen_mode == 2) {
         u8* buffer = static_cast<u8*>(MgGetWorkBuffer());
@@ -69,7 +61,7 @@ void Message::LoadFont(int screen_mode) {
                              kFontCharsFile, chars.size, kFontCopyBytes);
             } else {
                 std::memcpy(buffer, chars.data, chars.size);
-                vornax_band_text_font.texture = buffer;
+                text_font_state().texture = buffer;
             }
         }
         LoadedFile palette;
@@ -86,6 +78,6 @@ void Message::LoadFont(int screen_mode) {
             LoadFileAndUncompress(kFontSecondCharsFile, console(base + 0x8000));
         }
     }
-    vornax_band_text_font.messageShown = 0;
-    vornax_band_text_font.currentMessage = -1;
+    text_font_state().messageShown = 0;
+    text_font_state().currentMessage = -1;
 }

@@ -6,7 +6,8 @@
 //
 // Start and stop: nothing to start. State: the text system's font words
 // (screen mode, message shown, current message, the 3D font texture) are kept
-// here, written by Message::LoadFont. Game thread.
+// beside the glyph sources (text_font_state.cpp), written by Message::LoadFont.
+// Game thread.
 #pragma once
 
 #include <cstddef>

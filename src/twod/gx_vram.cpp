@@ -2,6 +2,7 @@
 // loaders into VRAM and texture memory.
 #include <cstring>
 
+#include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
@@ -122,6 +123,13 @@ u32 sub_screen_ptr(int bg) { return 0x06200000 + screen_base(bgcnt(1, bg)) * 0x8
 TwodGameState& twod_game_state() { return vornax_band_twod_game.state; }
 OamList& oam_list(int list) { return vornax_band_twod_game.lists[list & 1]; }
 u8& oam_single_list_flag() { return vornax_band_twod_game.singleList; }
+
+// The bank-state block is the role records; the sub engine's sprite and
+// extended sprite palette records lie 20 and 24 bytes into it.
+GxBankBand gx_bank_band() {
+    const VramRoles& roles = vornax_band_twod_game.state.roles;
+    return {&roles, &roles.mask[kRoleSubObj], &roles.mask[kRoleSubObjExtPltt]};
+}
 
 namespace GX {
 

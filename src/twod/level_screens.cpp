@@ -2,12 +2,22 @@
 // files loaded into their characters, screens and palettes.
 #include <cstdint>
 
+#include "hosting/image_band.h"
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "src/save/save_data.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
 namespace {
+
+// The level's 2D bytes: the state byte the plain lower screen sets, and the
+// flag byte whose bit 7 the level's 2D set-up tests for the sub screen's set.
+struct LevelScreenBytes {
+    u8 state;
+    u8 graphicsFlags;
+};
+VX_IMAGE_BAND_OBJECT(LevelScreenBytes, vx_level_screen_bytes, 16);
 
 constexpr u32 kBg2Cnt = 0x0400000C, kBg3Cnt = 0x0400000E;
 constexpr u32 kBg0Hofs = 0x04000010;
@@ -104,6 +114,9 @@ void sub_plain() {
 }
 
 }  // namespace
+
+u8& level_2d_state_byte() { return vx_level_screen_bytes.state; }
+u8& game_graphics_flag_byte() { return vx_level_screen_bytes.graphicsFlags; }
 
 namespace GX {
 

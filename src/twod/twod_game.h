@@ -240,6 +240,13 @@ void SetBG0Offset(s32 x, s32 y);
 void SetBG2Offset(s32 x, s32 y);
 }  // namespace G2S
 
+// ---- The game's display bytes (in the image) ----
+
+// The display-state byte beside the clipper; ClearDisplayStateByte clears it.
+u8& game_display_state_byte();
+// The 2D state byte; the level's plain lower screen sets it to 23.
+u8& level_2d_state_byte();
+
 // ---- The bouncing-sprite 2D scene ----
 
 struct Fader;

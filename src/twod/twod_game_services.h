@@ -17,13 +17,9 @@ void dma_end_handler_set(u32 channel, u32 (*callback)(void*), void* user);
 // Copies 1024 bytes into engine A's or engine B's OAM.
 void oam_copy_to_engine_a(const void* list);
 void oam_copy_to_engine_b(const void* list);
-// The game's display-state byte beside the clipper.
-u8& game_display_state_byte();
 
-// The bouncing-sprite scene's sprite definition for the current variant (null
-// for none) and its corner sprite, from the 2D scene's tables.
+// The bouncing-sprite scene's corner sprite, from the 2D scene's tables.
 struct BounceScene;
-const void* bounce_scene_definition(BounceScene* scene);
 void bounce_scene_corner_sprite(BounceScene* scene);
 
 // The file loads into VRAM and palette memory and the message font
@@ -50,7 +46,5 @@ u8 GetGameMode();
 u8 pause_screen_state_byte();
 bool event_data_active();
 bool level_screens_alt_second_flag();
-// The 2D state byte and the cached background offset pair the plain lower
-// screen resets.
-u8& level_2d_state_byte();
+// The cached background offset pair the plain lower screen resets.
 void level_cached_bg_offset_clear();

@@ -1,6 +1,7 @@
-// What the versus rules and the tag mode need of services not built yet:
-// the game's versus star total, the Stage's end-of-match guard words and the
-// player's character swap. Stand-ins: seams/versus.cpp, seams/player.cpp.
+// What the versus rules and the tag mode need of others: the game's versus
+// star total, the Stage's end-of-match guard words (in the console image,
+// src/versus/vs_rules.cpp) and the player's character swap (a stand-in in
+// seams/player.cpp until the player builds it).
 #pragma once
 
 #include "hosting/types.h"
@@ -14,8 +15,3 @@ u32 vs_stage_guard_word();
 u32 vs_stage_guard_sub_counter();
 // Swaps a player's character (the low two bits of the argument).
 void player_swap_character(void* player, int index);
-
-// The versus entry's language tables of file ids (src/versus/vs_entry_graphics.h):
-// cartridge data of the entry's overlay, read from its data in the image.
-struct VsEntryFileTables;
-bool vs_entry_file_tables(VsEntryFileTables* out);

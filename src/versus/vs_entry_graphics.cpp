@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "hosting/romdata/game_data.h"
 #include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
@@ -27,11 +28,7 @@ struct Plan {
     }
 };
 
-VsEntryFileTables tables() {
-    VsEntryFileTables t{};
-    if (!vs_entry_file_tables(&t)) t = {};
-    return t;
-}
+VsEntryFileTables tables() { return vs_entry_file_tables(); }
 
 void run(const VsGraphicsLoad* loads, int count) {
     for (int i = 0; i < count; ++i) {
@@ -44,6 +41,18 @@ void run(const VsGraphicsLoad* loads, int count) {
 }
 
 }  // namespace
+
+VsEntryFileTables vs_entry_file_tables() {
+    return {data_binding<const u32>("versus.entry.files.lobby_bg2_chars"),
+            data_binding<const u32>("versus.entry.files.lobby_obj_chars"),
+            data_binding<const u32>("versus.entry.files.lobby_sub_obj_chars"),
+            data_binding<const u32>("versus.entry.files.menu_sub_bg2_chars"),
+            data_binding<const u32>("versus.entry.files.menu_sub_bg3_chars"),
+            data_binding<const u32>("versus.entry.files.menu_sub_obj_block"),
+            data_binding<const u32>("versus.entry.files.menu_obj_chars"),
+            data_binding<const u32>("versus.entry.files.results_obj_chars"),
+            data_binding<const u32>("versus.entry.files.results_sub_obj_chars")};
+}
 
 int vs_lobby_graphics_plan(VsGraphicsLoad out[kVsGraphicsLoadsMax]) {
     const VsEntryFileTables t = tables();

@@ -6,7 +6,8 @@
 #include "hosting/types.h"
 
 // The file ids the versus entry's data gives by language (index
-// VsLanguageIndex): five each; null fields are absent from this build.
+// VsLanguageIndex): five each, read by key from the game's data; null fields
+// are absent from this build.
 struct VsEntryFileTables {
     const u32* lobbyBg2Chars;     // the main BG2 characters of the lobby
     const u32* lobbyObjChars;     // the main sprites of the lobby (at 0x06402000)
@@ -18,9 +19,7 @@ struct VsEntryFileTables {
     const u32* resultsObjChars;   // the main sprites of the results (at 0x06400000)
     const u32* resultsSubObjChars;  // the sub sprites of the results (at 0x06606000)
 };
-// False when this build carries no such tables (versus_services.h owner:
-// the overlay's data).
-bool vs_entry_file_tables(VsEntryFileTables* out);
+VsEntryFileTables vs_entry_file_tables();
 
 // One planned load: the file decoded into `destination` (a console address),
 // at most `room` bytes (0: to the end of the destination's range).

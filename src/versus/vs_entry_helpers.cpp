@@ -1,6 +1,7 @@
 // Small accessors of the versus entry that other scenes, the start-up and the
 // level read too, and the shared flag bytes through which the consoles of a
 // lobby keep step.
+#include "hosting/image_band.h"
 #include "hosting/p32.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
@@ -87,6 +88,10 @@ void VsBootMatch(u32, int stage) {
     *vs_globals().selectedStage = static_cast<u8>(stage & 3);
     VsStartMatch();
 }
+
+// The level loader's preload-pending byte, in the console image.
+VX_IMAGE_BAND_OBJECT(u8, vx_level_preload_pending, 16);
+u8& level_preload_pending() { return vx_level_preload_pending; }
 
 void VsAnnounceLevel(int level) {
     Level_PreloadOverlay(level);

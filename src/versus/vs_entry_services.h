@@ -1,9 +1,11 @@
-// What the versus entry scene needs of services not built yet: the versus
-// globals the level's versus rules and the wireless layer share with it, the
-// scene's cartridge data (stage levels, sprites, panel tables, row places),
-// the players' newly pressed keys, the link's counts, the level loader's
-// preload, the loopback transport and the graphics callback slot. Their
-// owners provide the bodies; until then the stand-ins in seams/vs_entry.cpp.
+// What the versus entry scene shares with others and needs of them: the versus
+// globals the level's versus rules and the wireless layer share with it (in
+// the console image, src/versus/vs_globals.cpp), the scene's cartridge data
+// (stage levels, sprites, panel tables, row places; by key,
+// src/versus/vs_entry_scene_data.cpp), the players' newly pressed keys, the
+// link's counts, the level loader's preload, the loopback transport and the
+// graphics callback slot. What is not built yet answers through the stand-ins
+// in seams/vs_entry.cpp.
 #pragma once
 
 #include "hosting/types.h"
@@ -32,8 +34,9 @@ struct VsGlobals {
 };
 VsGlobals& vs_globals();
 
-// The scene's cartridge data (its overlay's data in the image). Sprite
-// fields are console addresses of sprite definitions; 0 or null: absent.
+// The scene's cartridge data (its overlay's data in the image, read by key).
+// Sprite fields are console addresses of sprite definitions; 0 or null:
+// absent.
 struct VsEntrySceneData {
     u8 stageLevels[4];
     const u32* stagePictures;   // 8: the stage pictures, then their greyed forms
@@ -63,7 +66,7 @@ struct VsEntrySceneData {
     const s16* backX;           // 5: the back icon's x by language index
     const u16* optionMessages;  // 3: the options' first text by sound output mode
 };
-// False when this build carries no such data.
+// False when this build's data binds none of it.
 bool vs_entry_scene_data(VsEntrySceneData* out);
 
 // The player's newly pressed keys this frame (bit 0 A, 1 B, 2 Select,
@@ -74,7 +77,8 @@ u16 player_keys_pressed(int player);
 // player without one).
 void SetControlMode(int player, u8 mode);
 
-// The level loader's preload of a level's overlay, and its pending byte.
+// The level loader's preload of a level's overlay, and its pending byte (in
+// the console image, src/versus/vs_entry_helpers.cpp).
 void Level_PreloadOverlay(int level);
 u8& level_preload_pending();
 // The loopback transport configured from the environment, once per process

@@ -12,6 +12,7 @@
 #include "src/sound/sound_entries.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_files.h"
+#include "src/versus/vs_lineup_data.h"
 #include "src/versus/vs_lineup_services.h"
 
 namespace {

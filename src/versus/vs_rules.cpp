@@ -26,10 +26,19 @@
 #include "src/versus/vs_tag.h"
 
 VX_IMAGE_BAND_OBJECT(VsMatchState, vx_vs_match_state, 176);
+
 VX_IMAGE_BAND_START(vs_match_state_start) {
     vx_vs_match_state.endFrame = -1;
     vx_vs_match_state.kingHolder = -1;
 }
+
+// The Stage's end-of-match guard word (data_0209f204) and its sub-counter, in
+// the console image beside the match state.
+struct VsStageGuard {
+    u32 word;
+    u32 sub_counter;
+};
+VX_IMAGE_BAND_OBJECT(VsStageGuard, vx_vs_stage_guard, 16);
 
 VsMatchState& vs_match_state() { return vx_vs_match_state; }
 
@@ -261,6 +270,9 @@ int close_match(VsMatchState& m, const VsSettings& s, int frame) {
 }
 
 }  // namespace
+
+u32 vs_stage_guard_word() { return vx_vs_stage_guard.word; }
+u32 vs_stage_guard_sub_counter() { return vx_vs_stage_guard.sub_counter; }
 
 const VsSettings& vs_settings() {
     static const VsSettings s = read_settings();

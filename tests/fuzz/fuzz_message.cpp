@@ -9,6 +9,7 @@
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/text_font_fixture.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ const u16 g_places[3] = {100, 10, 1};
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
-const u8* text_font(int) { return g_font.data(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1 << 16)) return 0;
     fuzz_console_up();
+    place_text_font(g_font.data(), u32(g_font.size()));
     for (int c = 0; c < 256; ++c) g_widths[c] = u8(1 + c % 9);
     fuzz_data_bind("text.widths.main", g_widths, sizeof g_widths);
     fuzz_data_bind("text.widths.sub", g_widths, sizeof g_widths);

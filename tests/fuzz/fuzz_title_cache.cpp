@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hosting/romdata/game_data.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
 #include "src/models/animation.h"
@@ -17,7 +18,6 @@
 #include "src/title/layers.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
-#include "src/title/title_services.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/model_world.h"
 
@@ -64,13 +64,20 @@ void play(ModelInstance* m, int frames) {
 
 }  // namespace
 
-const u16* title::title_slot_file_ids() {
-    static const u16 ids[TitleFiles::kSlots] = {};
-    return ids;
+// The game data's slot table: every slot names file 0, which the loader
+// makes of the input.
+void mount_slot_ids() {
+    static u16 ids[TitleFiles::kSlots] = {};
+    static const GameDataObject object{"fuzz title slot ids", reinterpret_cast<u8*>(ids), sizeof ids};
+    static const DataBindingRow binding{"title.files.slot_ids", nullptr, reinterpret_cast<u8*>(ids), sizeof ids};
+    static const GameDataSet set{&object, 1, &binding, 1};
+    game_data_mount(&set);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
+    static const bool mounted = (mount_slot_ids(), true);
+    (void)mounted;
     g_world = &world;
     if (size < 1 || size - 1 > World::kRoom) return 0;
     const u32 kind = data[0] % 5;

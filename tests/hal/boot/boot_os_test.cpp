@@ -18,6 +18,8 @@
 #include "src/framework/graph_callback.h"
 #include "src/framework/scene.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
+#include "hal/display/display_helpers.h"
 
 namespace {
 
@@ -527,6 +529,31 @@ TEST(Halt, EachWatchReturnsAtTheStartOfTheNextVerticalBlank) {
     EXPECT_EQ(r.values[2], 6u);
     EXPECT_EQ(r.values[3], 0x81u);
     EXPECT_EQ(r.values[4], 0x7C00u);
+}
+
+TEST(Halt, TheErrorScreenCopiesTheFontAndPaletteTheGameDataBinds) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        static u8 font[0x2000];
+        static u8 palette[96];
+        for (u32 i = 0; i < sizeof font; ++i) font[i] = static_cast<u8>(i * 7 + 1);
+        for (u32 i = 0; i < sizeof palette; ++i) palette[i] = static_cast<u8>(0xA0 + i);
+        TestGameData data;
+        data.bind("error_screen.font", font).bind("error_screen.palette", palette);
+        set_reg(kRegVcount, 100, 2);
+        for (u32 keys : {0x321u, 0u, 0x82u, 0u, 0x0Cu, 0u}) {
+            set_reg(0x04000130, ~keys & 0x3FF, 2);
+            reset_key_watch();
+        }
+        const u8* chars = p32_widen<u8>(G2::GetBG1CharPtr());
+        out.values[0] = std::memcmp(chars, font, sizeof font) == 0;
+        out.values[1] = std::memcmp(reinterpret_cast<const u8*>(std::uintptr_t{0x05000000 + 416}), palette, 96) == 0;
+        out.values[2] = reg(0x05000000 + 416 + 96, 2);
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u) << "the font in BG1's characters";
+    EXPECT_EQ(r.values[1], 1u) << "the palette at byte 416";
+    EXPECT_EQ(r.values[2], 0u) << "nothing past its 96 bytes";
 }
 
 // ---- Boot pieces ----

@@ -1,5 +1,6 @@
 // The cartridge main rung: the loop choice, the refusable rungs, the frame
 // cross-check and its exit, and the census lines of the cartridge loop.
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/boot_fixture.h"
 
 #include <cstdlib>
@@ -201,6 +202,11 @@ TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
         *reinterpret_cast<u16*>(std::uintptr_t{0x027FFC40}) = 0;  // a normal boot
         std::memset(download_play_session_bytes(), 0x5A, 18);
         session_role_byte() = 1;
+        // Each block of the game data's table is its row number throughout.
+        static u8 blocks[5][28];
+        for (int row = 0; row < 5; ++row) std::memset(blocks[row], 0x10 + row, 28);
+        TestGameData data;
+        data.bind("download_play.parameter_blocks", blocks);
         func_0201fec8();
         out.normal = download_play_records();
         std::memcpy(out.session_after, download_play_session_bytes(), 18);
@@ -216,6 +222,9 @@ TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
     });
     ASSERT_TRUE(r.registers) << "the register layer does not keep register values\n" << run.err;
     EXPECT_EQ(r.done, 1u);
+    u8 type3[28];
+    std::memset(type3, 0x12, sizeof type3);
+    EXPECT_EQ(std::memcmp(r.normal.parameters, type3, 28), 0) << "language type 3 takes the table's row 2";
     for (const DownloadPlayPlayerRecord& p : r.normal.players) {
         EXPECT_EQ(p.nickname_length, 6u);
         EXPECT_EQ(std::u16string(p.nickname, 6), u"Vornax");

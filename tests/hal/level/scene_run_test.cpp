@@ -237,6 +237,39 @@ TEST(SceneRun, ThePicturesOfTheReport) {
     }
 }
 
+// Step 1 of the boot: the download-play scene's graphics block (the game's
+// data_02094390) joins the beat with its table's four words; a table word
+// outside the game's data prints zeros, a missing block registers nothing.
+TEST(SceneRun, TheDownloadPlayGraphicsBlockJoinsTheBeat) {
+    enum Form { kWhole, kTableOutside, kNoBlock };
+    for (Form form : {kWhole, kTableOutside, kNoBlock}) {
+        Record r;
+        ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}}, r, [form](Record& rec) {
+            game_heap_setup();
+            fakes().host_scene = true;
+            static u32 table[4] = {0x02001000, 0x02001004, 0x02001008, 0x0200100C};
+            static u32 elsewhere[4];
+            static P32<u32> block[2];
+            block[0] = form == kTableOutside ? elsewhere : table;
+            TestGameData data;
+            if (form != kNoBlock) data.object("data_02094390", block, sizeof block).object("gb table", table, sizeof table);
+            scene_boot(nullptr, 1);
+            rec.values[0] = beat_table_holds(block);
+        });
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const std::string line = "  [r3h] scene 360's graphics block registered with the port's beat: data_02094390 at ";
+        if (form == kNoBlock) {
+            EXPECT_EQ(r.values[0], 0u);
+            EXPECT_THAT(run.err, Not(HasSubstr(line)));
+            continue;
+        }
+        EXPECT_EQ(r.values[0], 1u) << form;
+        EXPECT_THAT(run.err, HasSubstr(line));
+        EXPECT_THAT(run.err, HasSubstr(form == kWhole ? "vt[0..3]={02001000,02001004,02001008,0200100C}"
+                                                       : "vt[0..3]={00000000,00000000,00000000,00000000}"));
+    }
+}
+
 TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
     struct Case {
         ChildEnv env;

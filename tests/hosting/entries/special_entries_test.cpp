@@ -14,6 +14,7 @@
 #include "qvo/io/register_audit.h"
 #include "src/framework/soft_reset.h"
 #include "src/system/pxi.h"
+#include "src/twod/twod_game.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
@@ -31,7 +32,6 @@ std::vector<u32> g_material_alpha;  // per material of the fake model
 u8& g_latch = soft_reset_state().latch;
 u8 g_soft_reset_fader[8];
 VsInfectionSwitches g_infection;
-GxBankBand g_band;
 
 }  // namespace
 
@@ -65,7 +65,6 @@ void player_flag_set(void*, bool on) { event(on ? "flag on" : "flag off"); }
 void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
     event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
 }
-GxBankBand gx_bank_band() { return g_band; }
 
 namespace {
 
@@ -263,20 +262,29 @@ TEST_F(SpecialEntries, PlayerFlagsTakeTheLowByteOnly) {
 
 TEST_F(SpecialEntries, BankBandLayoutCheck) {
     u8 block[32] = {};
-    g_band = {block, block + 20, block + 24};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gx_bank_band_check(), 1u);
+    EXPECT_EQ(gx_bank_band_holds({block, block + 20, block + 24}), 1u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    g_band = {block, block + 16, block + 28};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gx_bank_band_check(), 0u);
+    EXPECT_EQ(gx_bank_band_holds({block, block + 16, block + 28}), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "  [gx] BANK BAND NOT CONTIGUOUS: 609c +16 (want 20), 60a0 +28 (want 24) -- every SetBankFor* member "
               "write misses its reader\n");
-    g_band = {block + 24, block + 20, block};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gx_bank_band_check(), 0u);
+    EXPECT_EQ(gx_bank_band_holds({block + 24, block + 20, block}), 0u);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("609c +-4 (want 20), 60a0 +-24"), std::string::npos);
+}
+
+// The image's role records: the two words the check names are the sub
+// engine's sprite and extended sprite palette records the bank setters write.
+TEST_F(SpecialEntries, TheImagesBankBandHoldsAndIsTheRoleRecords) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gx_bank_band_check(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const GxBankBand band = gx_bank_band();
+    EXPECT_EQ(band.block, &twod_game_state().roles);
+    EXPECT_EQ(band.word_609c, &twod_game_state().roles.mask[kRoleSubObj]);
+    EXPECT_EQ(band.word_60a0, &twod_game_state().roles.mask[kRoleSubObjExtPltt]);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "qvo/io/io.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 // Doubles of the title scene's factory and verdict word (so that the seats'
@@ -34,7 +35,6 @@ std::vector<std::string> g_gates;
 u8 g_title_scene[0x40];
 int g_title_factory_calls;
 fBase_c* dScQVNT_c_factory() { return ++g_title_factory_calls, reinterpret_cast<fBase_c*>(g_title_scene); }
-TitleLayout title_layout_symbols() { return {true, {0x1000, 0x1004, 0x100F, 0x1013, 0x109C}}; }
 void title_gate_report(const char* kind, void*, bool opened) { g_gates.push_back(std::string(kind) + (opened ? "+" : "-")); }
 s32 g_title_verdict;
 s32* title_verdict_word(dScQVNT_c*) { return &g_title_verdict; }
@@ -123,6 +123,15 @@ TEST(HostedSceneSeats, TheTitlesOneTimeWorkRunsOnceAndItsSlot0FollowsItsSwitch) 
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_unset("VORNAX_EA6C_SELFTEST");
         env_set("VORNAX_SCENE_SLOT0", "0");
+        // The five summary symbols as the game's data holds them, the fourth
+        // one byte off its place.
+        static u8 summary[160];
+        TestGameData data;
+        data.object("data_0209b33c", summary, 4)
+            .object("data_0209b340", summary + 4, 4)
+            .object("data_0209b34b", summary + 15, 1)
+            .object("data_0209b34e", summary + 19, 1)
+            .object("data_0209b3d8", summary + 156, 4);
         testing::internal::CaptureStderr();
         hosted_scene_seat(1, nullptr);
         const std::string first = testing::internal::GetCapturedStderr();
@@ -141,6 +150,35 @@ TEST(HostedSceneSeats, TheTitlesOneTimeWorkRunsOnceAndItsSlot0FollowsItsSwitch) 
         hosted_scene_seat(1, nullptr);
         c.expect(image_scene_table(1).word[0] != counting, "unset, the title's own InitResources is seated again");
     });
+}
+
+// The title seat writes the host's entries into the title module's tables the
+// game's data names: the graph-callback table (which joins the beat), the
+// first six words of the service table, the two allocation hooks.
+TEST(HostedSceneSeats, TheTitleModulesTablesTakeTheHostsEntries) {
+    static u32 graph[4], services[8], alloc_hook, free_hook;
+    std::memset(services, 0xEE, sizeof services);
+    TestGameData data;
+    data.object("data_ov007_021032b0", graph, sizeof graph)
+        .object("data_ov007_02103290", services, sizeof services)
+        .object("data_ov007_02103254", &alloc_hook, 4)
+        .object("data_ov007_02103258", &free_hook, 4);
+    hosted_scene_seat(1, nullptr);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(graph[k], title_graph_callback_seat().word[k]) << "graph slot " << k;
+    EXPECT_TRUE(beat_table_holds(graph));
+    u32 host[6];
+    std::memcpy(host, &front_end_services(), sizeof host);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(services[k], host[k]) << "service " << k;
+    EXPECT_EQ(services[6], 0xEEEEEEEEu) << "the last two words keep the cartridge's";
+    EXPECT_EQ(services[7], 0xEEEEEEEEu);
+    EXPECT_EQ(alloc_hook, host[0]);
+    EXPECT_EQ(free_hook, host[1]);
+    // A table shorter than its words is left alone.
+    static u32 short_graph[3];
+    data.clear();
+    data.object("data_ov007_021032b0", short_graph, sizeof short_graph);
+    hosted_scene_seat(1, nullptr);
+    EXPECT_EQ(short_graph[0] | short_graph[1] | short_graph[2], 0u);
 }
 
 TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus) {

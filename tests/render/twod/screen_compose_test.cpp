@@ -28,7 +28,6 @@ namespace {
 
 std::string g_calls;
 u8 g_masks[2] = {};
-u8 g_flags = 0;
 int g_graphics = 0;
 
 using namespace twodtest;
@@ -98,12 +97,12 @@ TEST_F(ScreenCompose, LevelBootSetsTheSubScreenModeAndLoadsTheGraphics) {
         env_set("VORNAX_GFX2D_PREINTRO", "1");
         w32(0x04000000, 0x30000000u | 0x1234);
         w32(0x04001000, 0x00320017u);
-        g_flags = 0x81;
+        game_graphics_flag_byte() = 0x81;
         g_graphics = 6;
         StdoutCapture out;
         sub_screen_bg_setup();
         c.eq(g_calls, std::string("defaults;mask 1=18;load 0,6 flags 01;"), "the order and the flag bit during the call");
-        c.eq_hex(g_flags, 0x81, "the flag byte afterwards");
+        c.eq_hex(game_graphics_flag_byte(), 0x81, "the flag byte afterwards");
         c.eq_hex(io_read(0x04000000, 4), 0x08001234u, "DISPCNT: screen base 64 KiB");
         c.eq_hex(io_read(0x04001000, 4), 0x40010005u, "DISPCNT_B: mode 5, display mode 1, extended palettes");
         c.eq(out.text(), std::string("[sub] Stage::LoadGraphics2D(0, 6) done, layer mask data_0209d454 = 18\n"),
@@ -139,10 +138,9 @@ namespace {
 int g_display_answer = 0;
 }  // namespace
 int graph_block_display_answer() { return g_display_answer; }
-u8& game_graphics_flag_byte() { return g_flags; }
 void Stage::LoadGraphics2D(int flag, int number) {
     char text[48];
-    std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, g_flags);
+    std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, game_graphics_flag_byte());
     g_calls += text;
 }
 

@@ -8,6 +8,7 @@
 
 #include "render/twod/screen_probes.h"
 #include "render/window/dual_screen_layout.h"
+#include "src/twod/twod_game.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
 
@@ -20,9 +21,6 @@ int count_of(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
 }
-
-u8 g_shadow_a[1024];
-bool g_have_shadow = false;
 
 class ScreenProbes : public TwodTest {};
 
@@ -86,9 +84,10 @@ TEST_F(ScreenProbes, ObjParityComparesTheDisplayedOamWithTheShadowForTheFirstFra
         w16(0x04000304, 0x8000);
         oam(0, 4, 30, 40, 12);       // live
         oam(0, 6, 0xC0, 0, 0);       // parked at y 192
-        std::memcpy(g_shadow_a, reinterpret_cast<const void*>(std::uintptr_t{0x07000000}), sizeof g_shadow_a);
-        g_shadow_a[4 * 8 + 4] = 13;  // the shadow names another tile for entry 4
-        g_have_shadow = true;
+        // Only engine A gets a list; its shadow names another tile for entry 4.
+        oam_single_list_flag() = 1;
+        std::memcpy(oam_list(0).entries, reinterpret_cast<const void*>(std::uintptr_t{0x07000000}), 1024);
+        oam_list(0).entries[4][2] = 13;
         StderrCapture err;
         for (int f = 0; f < 3; ++f) obj_parity_probe();
         const std::string text = err.text();
@@ -138,6 +137,3 @@ TEST(TouchClientProbe, WithAPublishedRectangleTheReportComesAtTheThirdCall) {
 }
 
 }  // namespace
-
-// The game's OAM shadow of engine A as the parity test sets it.
-const u8* game_oam_shadow(int engine) { return engine == 0 && g_have_shadow ? g_shadow_a : nullptr; }

@@ -18,6 +18,7 @@
 #include "src/framework/scene_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/level/level_objects_services.h"
+#include "tests/support/game_data_fixture.h"
 
 // ---- Fakes of the neighbouring services ----
 
@@ -49,6 +50,11 @@ std::vector<std::pair<u32, u16>> g_table28;
 u32 g_output_mode = 2, g_output_set = 99;
 s32 g_courses[64];
 u8 g_wipe_table[4] = {1, 2, 3, 5};
+// The soft reset's pairs and the characters' wipes, bound as the game's data binds them.
+struct FrameworkData {
+    TestGameData data;
+    FrameworkData() { data.bind("framework.soft_reset_pairs", g_pairs).bind("framework.character_wipes", g_wipe_table); }
+} g_framework_data;
 
 // Actor-side: area 2 is the only one shown; the clipper answers g_distance.
 s32 g_distance = 0;
@@ -100,10 +106,8 @@ void Sound::SetOutputMode(u32 m) { g_output_set = m; }
 void EndTarkoScriptNow() { g_calls.push_back("end script"); }
 u8* minigame_menu_state() { return g_menu; }
 void Table28_SetHalfword(u32 record, u16 value) { g_table28.push_back({record, value}); }
-const u16* table28_default_pairs() { return g_pairs; }
 s32 GetCourseOfLevel(s32 level) { return level >= 0 && level < 64 ? g_courses[level] : -1; }
 int current_character() { return 2; }
-const u8* character_wipe_table() { return g_wipe_table; }
 
 u8 IsAreaShowing(int area) { return area == 2; }
 s8 GetLevelPart(int) { return 1; }

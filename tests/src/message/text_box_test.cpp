@@ -17,6 +17,7 @@
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/text_font_fixture.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ std::vector<u8> g_chars[4], g_screen[4];
 std::vector<u8> g_bank;
 TextInterface g_interface;
 MessageBoxInput g_input;
-DisplayRegisterShadows g_register_shadows[2];
 
 u8 marker(u8 c) { return u8(c % 15 + 1); }
 
@@ -127,10 +127,8 @@ const RomdataBuild& romdata_build() {
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
-const u8* text_font(int) { return g_font.data(); }
 TextInterface text_interface() { return g_interface; }
 MessageBoxInput message_box_input() { return g_input; }
-DisplayRegisterShadows display_register_shadows(int engine) { return g_register_shadows[engine & 1]; }
 
 struct TextBox : ::testing::Test {
     void SetUp() override {
@@ -138,6 +136,7 @@ struct TextBox : ::testing::Test {
         io_write(0x04000000, 0, 4);
         io_write(0x04001000, 0, 4);
         build_font();
+        place_text_font(g_font.data(), u32(g_font.size()));
         for (int i = 0; i < 4; ++i) {
             g_chars[i].assign(0x10000, 0);
             g_screen[i].assign(2048, 0);
@@ -331,7 +330,7 @@ TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     g_bank = make_bank(texts, 64, 2);
     display_shadow(0) = 0x0100;  // BG0 shown before the box
     text_flags_word() = 0x80000005u;
-    g_register_shadows[0] = {0x1234, 0x0A0B, 0x0003, 0x3F1F, 0x001D};
+    display_register_shadows(0) = {0x1234, 0x0A0B, 0x0003, 0x3F1F, 0x001D};
     Message::Open(41);
     ASSERT_NE(display_shadow(0) & 0x0800, 0u) << "the box's layer shown";
     int frames = 0;
@@ -358,7 +357,7 @@ TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     EXPECT_EQ(io_read(0x04000054, 2), 0x0003u);
     EXPECT_EQ(io_read(0x04000048, 2), 0x3F1Fu);
     EXPECT_EQ(io_read(0x0400004A, 2), 0x001Du);
-    g_register_shadows[0] = {};
+    display_register_shadows(0) = {};
     display_shadow(0) = 0;
 }
 

@@ -27,6 +27,7 @@
 #include "src/sound/sound_entries.h"
 #include "tests/src/pause/level_frame.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/text_font_fixture.h"
 #include "src/stage/stage_words.h"
 
 namespace {
@@ -77,6 +78,7 @@ protected:
             g_screens[l].assign(2048, 0);
         }
         std::fill(g_font.begin(), g_font.end(), 0x11);
+        place_text_font(g_font.data(), kTextFontBytes);
         build_bank(700);
         std::memset(g_courses, 0xFF, sizeof g_courses);
         for (int l : {1, 2, 4, 5, 50}) g_courses[l] = 29;
@@ -117,7 +119,6 @@ u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), static_cast<u32>(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screens[layer].data(), static_cast<u32>(g_screens[layer].size())}; }
-const u8* text_font(int) { return g_font.data(); }
 MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
 
 namespace {

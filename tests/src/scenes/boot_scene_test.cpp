@@ -22,6 +22,7 @@
 #include "src/scenes/download_play_scene.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -202,6 +203,34 @@ TEST(SceneSeats, SlotsTheFillLeftRawTakeTheSceneBasesBodies) {
             }
         }
     }
+}
+
+// Each hosted scene's table is the game's data's when it binds one whole, and
+// the image's own otherwise; a binding short of the 18 slots is refused, and
+// the seat writes into the table the scene resolves to.
+TEST(SceneTables, AHostedScenesTableIsTheGameDatasWhenItBindsOne) {
+    const struct {
+        u16 scene;
+        DataKeyFor<void> key;
+    } rows[] = {{0, "scenes.tables.boot"},       {1, "scenes.tables.title"},
+                {2, "scenes.tables.debug_level_select"}, {4, "scenes.tables.star_select"},
+                {6, "scenes.tables.versus_entry"}, {8, "scenes.tables.game_over"},
+                {360, "scenes.tables.download_play"}};
+    for (const auto& r : rows) {
+        ProcessSeat* own = &image_scene_table(r.scene);
+        static u32 cartridge[22], short_table[17];
+        TestGameData data;
+        data.bind(r.key, cartridge);
+        EXPECT_EQ(static_cast<void*>(&image_scene_table(r.scene)), cartridge) << "scene " << r.scene;
+        data.bind(r.key, short_table);
+        EXPECT_EQ(&image_scene_table(r.scene), own) << "scene " << r.scene << ": 68 bytes of the 72";
+    }
+    EXPECT_EQ(&image_scene_table(3), &image_scene_table(7)) << "the other ids share the spare table";
+    static ProcessSeat boot_words;
+    TestGameData data;
+    data.bind("scenes.tables.boot", &boot_words, sizeof boot_words);
+    seat_dScBoot_c();
+    EXPECT_NE(boot_words.word[0], 0u) << "the boot seat's InitResources went into the game's table";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace boot_pictures {
 
@@ -36,6 +37,17 @@ Bytes g_palette = pattern_bytes(64, 4);
 Bytes g_chars_stream, g_main_stream, g_sub_stream;
 bool g_has_picture = false;
 u32 g_origins[2] = {kLeftOrigin, kRightOrigin};
+// The picture and the buttons bound under their keys, as the game's data binds them.
+TestGameData g_data;
+void bind_data() {
+    g_data.clear();
+    if (g_has_picture)
+        g_data.bind("boot.picture.characters", g_chars_stream.data(), g_chars_stream.size())
+            .bind("boot.picture.palette", g_palette.data(), g_palette.size())
+            .bind("boot.picture.main_map", g_main_stream.data(), g_main_stream.size())
+            .bind("boot.picture.sub_map", g_sub_stream.data(), g_sub_stream.size());
+    g_data.bind("boot.dialog.button_origins", g_origins);
+}
 
 u8* at(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
 Bytes bytes_at(u32 address, std::size_t n) { return Bytes(at(address), at(address) + n); }
@@ -54,20 +66,6 @@ int button_palette(u32 origin) {
 }
 
 }  // namespace boot_pictures
-
-bool boot_startup_picture(BootPicture* out) {
-    namespace bp = boot_pictures;
-    if (!bp::g_has_picture) return false;
-    *out = {bp::g_chars_stream.data(), u32(bp::g_chars_stream.size()), bp::g_palette.data(),
-            u32(bp::g_palette.size()),   bp::g_main_stream.data(),        u32(bp::g_main_stream.size()),
-            bp::g_sub_stream.data(),     u32(bp::g_sub_stream.size())};
-    return true;
-}
-bool boot_dialog_button_origins(u32 out[2]) {
-    out[0] = boot_pictures::g_origins[0];
-    out[1] = boot_pictures::g_origins[1];
-    return true;
-}
 
 namespace boot_pictures {
 
@@ -93,7 +91,14 @@ struct BootScreens : SaveTest {
         std::memset(at(kDialogMap), 0, 2048);
         std::memset(&g_scene, 0, sizeof g_scene);
     }
-    void init() { ASSERT_EQ(dScBoot_c_InitResources(&g_scene), 1); }
+    void TearDown() override {
+        g_data.clear();
+        SaveTest::TearDown();
+    }
+    void init() {
+        bind_data();
+        ASSERT_EQ(dScBoot_c_InitResources(&g_scene), 1);
+    }
     void frame(u16 held = 0, u16 pressed = 0) {
         std::memcpy(PadState_Block(), &held, 2);
         std::memcpy(PadState_Block() + 2, &pressed, 2);

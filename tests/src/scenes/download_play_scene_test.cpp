@@ -20,6 +20,7 @@
 #include "src/scenes/scenes_services.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -33,29 +34,46 @@ Bytes bytes_at(u32 address, std::size_t n) { return Bytes(at(address), at(addres
 
 }  // namespace
 
-// Every language index has the same sprites but the first, which has its own.
-bool download_play_graphics(DownloadPlayGraphics* out) {
-    *out = {};
-    out->sprites = g_sprites_stream.data();
-    out->spritesSize = u32(g_sprites_stream.size());
-    for (int i = 0; i < 3; ++i) out->palettes[i] = g_palettes[i].data();
-    out->languageMain[0] = g_main_stream.data();
-    out->languageMainSize[0] = u32(g_main_stream.size());
-    out->languageSub[0] = g_sub_stream.data();
-    out->languageSubSize[0] = u32(g_sub_stream.size());
-    return true;
+namespace {
+
+// The scene's graphics bound under their keys, as the game's data binds them:
+// the language tables' words point at streams of an object of the game's
+// data, only the first language has sprites.
+alignas(4) u8 g_streams[2][512];
+P32<const u8> g_language_main[5], g_language_sub[5];
+TestGameData g_data;
+void bind_graphics() {
+    g_data.clear();
+    ASSERT_LE(g_main_stream.size(), sizeof g_streams[0]);
+    ASSERT_LE(g_sub_stream.size(), sizeof g_streams[1]);
+    std::memcpy(g_streams[0], g_main_stream.data(), g_main_stream.size());
+    std::memcpy(g_streams[1], g_sub_stream.data(), g_sub_stream.size());
+    g_language_main[0] = g_streams[0];
+    g_language_sub[0] = g_streams[1];
+    g_data.object("test:main_stream", g_streams[0], g_main_stream.size())
+        .object("test:sub_stream", g_streams[1], g_sub_stream.size())
+        .bind("download_play.sprites", g_sprites_stream.data(), g_sprites_stream.size())
+        .bind("download_play.palette.main_0", g_palettes[0].data(), 32)
+        .bind("download_play.palette.main_160", g_palettes[1].data(), 32)
+        .bind("download_play.palette.sub_0", g_palettes[2].data(), 32)
+        .bind("download_play.language_main", g_language_main)
+        .bind("download_play.language_sub", g_language_sub);
 }
+
+}  // namespace
 
 namespace {
 
 dScMB_c g_mb;
 
 struct DownloadPlay : ::testing::Test {
+    void TearDown() override { g_data.clear(); }
     void SetUp() override {
         ASSERT_TRUE(io_init());
         scene_reset_for_tests();
         FaderColor_Construct(default_fader());  // the scene base's, which cleanup puts back
         std::memset(&g_mb, 0, sizeof g_mb);
+        bind_graphics();
         ASSERT_EQ(dScMB_c_InitResources(&g_mb), 1);
         session_words().flags2 = 0;
         session_words().status = 0;
@@ -133,6 +151,22 @@ TEST_F(DownloadPlay, ItsSpritesComeAtSetUpAndTheLanguagesOnceTheSessionIsUp) {
     frames(1);
     EXPECT_EQ(bytes_at(0x06400000, g_main.size()), g_main);
     EXPECT_EQ(bytes_at(0x06600000, g_sub.size()), g_sub);
+}
+
+TEST_F(DownloadPlay, ALanguageWordOutsideTheGameDataIsRefusedWithOneLine) {
+    alignas(4) static u8 stray[64];
+    g_language_main[0] = stray;
+    g_data.bind("download_play.language_main", g_language_main);
+    std::memset(at(0x06400000), 0, g_main.size());
+    StreamCapture err(stderr);
+    session_words().flags2 = 1 << 13;
+    frames(1);
+    const std::string text = err.text();
+    EXPECT_NE(text.find("[mb] the language sprites of language 0 lie outside the game's data; not loaded\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(bytes_at(0x06400000, g_main.size()), Bytes(g_main.size(), 0));
+    EXPECT_EQ(bytes_at(0x06600000, g_sub.size()), g_sub) << "the sub engine's sprites still come";
 }
 
 }  // namespace

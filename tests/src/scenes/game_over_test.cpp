@@ -19,6 +19,7 @@
 #include "src/scenes/game_over.h"
 #include "src/stage/window_graphics.h"
 #include "src/twod/vram_banks.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/src/scenes/scene_doubles.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
@@ -29,7 +30,7 @@ namespace {
 const s16 kLetterStart[8] = {-40, -40, -40, -40, 300, 300, 300, 300};  // letter 4 is the farthest
 const s16 kTarget[8] = {20, 44, 68, 92, 140, 164, 188, 212};
 const u16 kRows[2] = {0x40, 0xC0};
-const void* const kSprites[8] = {};
+const P32<const void> kSprites[8] = {};
 
 const u8 kWindowCharacters[8 * 1024] = {1, 2, 3};
 const u8 kWindowPalette[96] = {0x11, 0x22, 0x33};
@@ -43,10 +44,18 @@ u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 
 
-bool gameover_scene_data(GameOverData* out) {
-    *out = {kLetterStart, kTarget, kRows, kSprites};
-    return true;
-}
+namespace {
+// The letters' data bound under its keys, as the game's data binds it.
+struct LetterData {
+    TestGameData data;
+    LetterData() {
+        data.bind("game_over.letter_start_x", kLetterStart)
+            .bind("game_over.letter_target_x", kTarget)
+            .bind("game_over.row_offsets", kRows)
+            .bind("game_over.letter_sprites", kSprites);
+    }
+} g_letter_data;
+}  // namespace
 void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal) {
     g_paints.push_back(all_normal ? -1 : scene->cursor * 10 + (scene->blinkTimer ? 1 : 0));
 }

@@ -22,6 +22,7 @@
 #include "src/scenes/star_select.h"
 #include "tests/src/scenes/scene_doubles.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -229,6 +230,34 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         enter(kLevel, {1});
         c.eq(static_cast<int>(scene().rowY), 96, "another character keeps the row up");
     });
+}
+
+// The scene's tables by key: a table bound whole gives its field, one shorter
+// than its shape is refused (null), the icon sprites count as many as are
+// bound, and with nothing bound the scene has no data.
+TEST(StarSelectData, EachTableComesByKeyWhenItsWholeShapeIsBound) {
+    StarSelData d{};
+    EXPECT_FALSE(starsel_scene_data(&d)) << "nothing bound";
+    EXPECT_EQ(d.fov, nullptr);
+    static const u8 start[15] = {10, 20, 30, 40, 50, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11};
+    static const s8 short_step[8] = {};
+    static const u32 pictures[2] = {0x02001000, 0x02001010};  // two of three
+    static const u32 icons[3] = {0x02002000, 0x02002010, 0x02002020};
+    TestGameData data;
+    data.bind("star_select.icon_start", start)
+        .bind("star_select.icon_step", short_step)
+        .bind("star_select.sprites.pictures", pictures)
+        .bind("star_select.sprites.icons", icons);
+    ASSERT_TRUE(starsel_scene_data(&d));
+    EXPECT_EQ(d.iconStart[0], start);
+    EXPECT_EQ(d.iconStart[1], start + 5);
+    EXPECT_EQ(d.iconStart[2], start + 10);
+    EXPECT_EQ(d.iconStep[0], nullptr) << "8 bytes of the 10 the steps take";
+    EXPECT_EQ(d.sprites.pictures, nullptr) << "two words of the three pictures";
+    ASSERT_NE(d.sprites.iconSprites, nullptr);
+    EXPECT_EQ(d.sprites.iconSpriteCount, 3u);
+    EXPECT_EQ(d.sprites.iconSprites[2].get(), reinterpret_cast<const void*>(std::uintptr_t{0x02002020}));
+    EXPECT_EQ(d.sprites.pointer, nullptr);
 }
 
 }  // namespace

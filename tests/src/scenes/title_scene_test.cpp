@@ -26,15 +26,21 @@
 #include "src/sound/sound_entries.h"
 #include "src/title/engine_core.h"
 #include "tests/src/scenes/title_engine_double.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 namespace {
 u16 g_touch[4];
 u16 g_keys;
+std::vector<u32> g_released;
+u32 g_bank_base;
 }  // namespace
 
 const u16* GetPlayerTouchRecord(int) { return g_touch; }
 u16 GetPlayerKeyWord(int) { return g_keys; }
+// The system layer's handle release and the message bank, as the scene asks them.
+void OS_ReleaseHandleIfRegistered(u32 handle) { g_released.push_back(handle); }
+u32 message_bank_base() { return g_bank_base; }
 
 namespace {
 
@@ -62,6 +68,8 @@ struct TitleScene : ::testing::Test {
         file_select_pending_music() = {-1, 0};
         std::memset(g_touch, 0, sizeof g_touch);
         g_keys = 0;
+        g_released.clear();
+        g_bank_base = 0;
         engine::reset();
         scene = static_cast<dScQVNT_c*>(dScQVNT_c_factory());
         ASSERT_NE(scene, nullptr);
@@ -120,6 +128,22 @@ TEST_F(TitleScene, ItsStartPreparesTheDisplaysAndStartsTheEngineWithOneEmptyStep
     EXPECT_EQ(engine::last_step.keys, 0u);
     EXPECT_EQ(front_end_services().system_command.get(), &FileSelect::SystemCommand);
     EXPECT_EQ(front_end_services().alloc.get(), &FrontEndAlloc);
+}
+
+TEST_F(TitleScene, ItsStartReleasesTheGameDatasTwoHandlesAndTakesTheMessageBanksBase) {
+    static const u32 kHandles[2] = {0x0209A100, 0x0209A1C0};
+    {
+        TestGameData data;
+        data.bind("title.system_handles", kHandles);
+        g_bank_base = 0x0230F000;
+        start();
+        EXPECT_EQ(g_released, (std::vector<u32>{0x0209A100, 0x0209A1C0}));
+        EXPECT_EQ(MessageTextBase(), 0x0230F000u);
+    }
+    cshim_dScQVNT_c_CleanupResources(scene);
+    g_released.clear();
+    start();
+    EXPECT_TRUE(g_released.empty()) << "a build that names no handles releases none";
 }
 
 TEST_F(TitleScene, AfterASoftResetTheStateByteIsOneWhenTheEngineStarts) {

@@ -11,7 +11,6 @@
 #include "qvo/io/io.h"
 #include "src/g3d/g3.h"
 #include "src/title/camera.h"
-#include "src/title/title_services.h"
 #include "tests/src/title/title_fixture.h"
 
 using namespace title;

@@ -244,7 +244,7 @@ TEST_F(SetBanks, TheSetBuildsItsBanksFromTheirFilesAndFreesThemWithIt) {
     file_cache_fixture::install();
     const Entry a{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
     const u16 slots[6] = {24, 25, 0, 26, 27, 28};  // slot 0 gives no file
-    for (u32 i = 0; i < 6; ++i) screen_fixture::tables().sprites.anim_slots[i] = slots[i];
+    for (u32 i = 0; i < 6; ++i) screen_fixture::tables().anim_slots[i] = slots[i];
     file_cache_fixture::put(24, anim_file({{a}}, {{{0, 3}}}));
     file_cache_fixture::put(25, anim_file({{a}, {a, a}}, {{{1, 1}}, {{0, 2}, {1, 2}}}));
     file_cache_fixture::put(26, anim_file({{a}}, {{{1, 1}}}));  // damaged: cell 1 of 1

@@ -95,11 +95,11 @@ TEST_F(FileSelectFrame, APageOfSpritesAndWidgetsComposesAsTheReference) {
     using screen_fixture::tables;
     // The page sprites' layouts: sprite n slides down 40 pixels to (8 + 24n, 20 + 16n).
     for (u32 n = 0; n < 9; ++n) {
-        tables().sprites.sprites[n].layout = {1, static_cast<s16>(8 + 24 * n), static_cast<s16>(20 + 16 * n), 0, -40};
-        tables().sprites.sprites[n].chars_record = 0;
+        tables().sprites[n].layout = {1, static_cast<s16>(8 + 24 * n), static_cast<s16>(20 + 16 * n), 0, -40};
+        tables().sprites[n].chars_record = 0;
     }
-    for (u16& base : tables().sprites.char_bases) base = 0;
-    tables().sprites.layers[5].priority = 3;  // the flash layer behind every sprite
+    for (u16& base : tables().char_bases) base = 0;
+    tables().layers[5].priority = 3;  // the flash layer behind every sprite
 
     // The engine's display as its init leaves it, then the file select's layout.
     Display::ClearVram();

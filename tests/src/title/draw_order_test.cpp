@@ -99,8 +99,7 @@ TEST_F(DrawOrder, TheSpritePassHidesWhatNoListShows) {
 TEST_F(DrawOrder, TheScreenSwitch) {
     static const Vec3 targets[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     static const Vec3 second{10, 11, 12};
-    tables().display.light_targets = targets;
-    tables().display.light1_target = &second;
+    data().bind("title.display.light_targets", targets).bind("title.display.light1_target", &second, sizeof second);
     make_engine(0, 0);
     e->lights[0] = title::Light::New(0);
     e->lights[1] = title::Light::New(1);

@@ -16,16 +16,23 @@
 #include "src/title/title_screen_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/file_cache_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
 namespace figure_test {
 // Entry 2 + kind + 2 x variant: slots 5 to 10.
 const u16 kAnimSlots[8] = {0, 0, 5, 6, 7, 8, 9, 10};
-const u16* g_anim_slots = nullptr;
+TestGameData& data() {
+    static TestGameData d;
+    return d;
+}
+void set_anim_slots(const u16* slots) {
+    data().clear();
+    if (slots) data().bind("title.figure.anim_slots", slots, sizeof kAnimSlots);
+}
 bool g_no_file_yet = true;
 }  // namespace figure_test
 
-const u16* title::title_figure_anim_slots() { return figure_test::g_anim_slots; }
 bool title::title_no_file_yet() { return figure_test::g_no_file_yet; }
 
 namespace title {
@@ -39,7 +46,7 @@ struct FigureTest : modeltest::ModelTest {
         ModelTest::SetUp();
         Engine::ResetHooks();
         fc::install();
-        figure_test::g_anim_slots = figure_test::kAnimSlots;
+        figure_test::set_anim_slots(figure_test::kAnimSlots);
         figure_test::g_no_file_yet = true;
         fc::put(Figure::kModelSlot, sm::bmd());
         for (u32 s = 5; s <= 10; ++s) fc::put(s, sm::bca(6, 0, 0, 0x800));
@@ -54,8 +61,8 @@ struct FigureTest : modeltest::ModelTest {
     void TearDown() override {
         TitleParticles::Delete();
         TitleFiles::ReleaseAll();
-        figure_test::g_anim_slots = nullptr;
-        fc::g_slot_ids = nullptr;
+        figure_test::set_anim_slots(nullptr);
+        fc::set_slot_ids(nullptr);
         ModelTest::TearDown();
     }
 };
@@ -91,7 +98,7 @@ TEST_F(FigureTest, EachKindAndVariantLoadsItsFilesAndItsInstanceFlags) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Figure::New(2, 0), nullptr);
     EXPECT_EQ(Figure::New(0, 3), nullptr);
-    figure_test::g_anim_slots = nullptr;
+    figure_test::set_anim_slots(nullptr);
     EXPECT_EQ(Figure::New(0, 0), nullptr);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("[title] figure: kind 2 variant 0 is past the figures' tables"), std::string::npos) << log;

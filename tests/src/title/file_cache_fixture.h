@@ -20,8 +20,9 @@ struct Files {
     std::vector<void*> unloaded;
 };
 Files& files();
-// The slot table the program's cartridge table gives (null: none).
-extern const u16* g_slot_ids;
+// Binds the game data's slot table to the 46 entries at `ids` (null: takes
+// it away, so the game data holds none).
+void set_slot_ids(const u16* ids);
 
 // Empties the files, installs the synthetic slot table and starts the cache
 // with the loader and unloader below.

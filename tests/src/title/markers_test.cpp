@@ -15,10 +15,10 @@
 #include "src/title/title_screen_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/file_cache_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
 namespace markers_test {
-const title::SpriteGroupTemplate* g_template = nullptr;
 title::TitleFaceWords* g_face = nullptr;
 s32 g_top_state = 0;
 s32 g_preset = 0;
@@ -29,8 +29,6 @@ std::vector<title::MarkerRecord> g_projected;
 u32 g_priority = 0;
 }  // namespace markers_test
 
-const title::SpriteGroupTemplate* title::title_marker_template() { return markers_test::g_template; }
-const s16* title::title_marker_face_offsets() { return markers_test::kFaceOffsets; }
 title::TitleFaceWords* title::title_engine_face() { return markers_test::g_face; }
 s32 title::title_engine_top_state() { return markers_test::g_top_state; }
 s32 title::title_engine_camera_preset() { return markers_test::g_preset; }
@@ -60,13 +58,15 @@ namespace fc = file_cache_fixture;
 struct MarkersTest : modeltest::ModelTest {
     struct Data {
         u32 layout[1 + 4];
-        SpriteGroupTemplate* layout_view() { return reinterpret_cast<SpriteGroupTemplate*>(layout); }
         TitleFaceWords face;
         ModelInstance face_model;
         ModelInstance figure_models[2];
         Figure figures[2];
     };
     Data* d = nullptr;
+    // The game data's template (the four items of one cell each) and face
+    // offsets.
+    TestGameData data;
 
     void SetUp() override {
         ModelTest::SetUp();
@@ -74,7 +74,8 @@ struct MarkersTest : modeltest::ModelTest {
         d = static_cast<Data*>(Engine::AllocZeroed(sizeof(Data)));
         d->layout[0] = 4;
         for (u32 i = 1; i <= 4; ++i) d->layout[i] = 1;
-        markers_test::g_template = d->layout_view();
+        data.bind("title.markers.template", d->layout, sizeof d->layout)
+            .bind("title.markers.face_offsets", markers_test::kFaceOffsets);
         d->face.loaded = 1;
         d->face.model = &d->face_model;
         d->face_model.joint_cursor = FrameCursor::New();
@@ -96,7 +97,7 @@ struct MarkersTest : modeltest::ModelTest {
     void TearDown() override {
         Markers::Delete();
         title_engine_camera(0) = nullptr;
-        markers_test::g_template = nullptr;
+        data.clear();
         markers_test::g_face = nullptr;
         ModelTest::TearDown();
     }
@@ -105,6 +106,44 @@ struct MarkersTest : modeltest::ModelTest {
         d->face_model.joint_cursor->frame = frame;
     }
 };
+
+TEST_F(MarkersTest, TablesThatRunPastTheGameDataAreRefused) {
+    // A cell animation whose frames lie in no object of the game data: the
+    // items keep no animation.
+    auto* cell = static_cast<SpriteCell*>(Engine::AllocZeroed(sizeof(SpriteCell)));
+    auto* frames = static_cast<P32<const SpriteCell>*>(Engine::AllocZeroed(2 * sizeof(P32<const SpriteCell>)));
+    frames[0] = frames[1] = cell;
+    auto* anim = static_cast<CellAnim*>(Engine::AllocZeroed(sizeof(CellAnim)));
+    anim->frames = frames;
+    anim->frame_count = 2;
+    data.bind("title.markers.cell_anim", anim, sizeof *anim);
+    Markers::Delete();
+    testing::internal::CaptureStderr();
+    Markers::New();
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(Markers::Layer(), nullptr);
+    EXPECT_EQ(Markers::Layer()->group->items[0]->node->anims[0].get(), nullptr);
+    EXPECT_NE(log.find("[title] markers: cell animation 0 of title.markers.cell_anim reaches past the game data; "
+                       "not shown"),
+              std::string::npos)
+        << log;
+    // Frames and cell in the game data: the items take it.
+    data.object("marker frames", frames, 2 * sizeof(P32<const SpriteCell>)).object("marker cell", cell, sizeof *cell);
+    Markers::Delete();
+    Markers::New();
+    ASSERT_NE(Markers::Layer(), nullptr);
+    EXPECT_EQ(Markers::Layer()->group->items[0]->node->anims[0].get(), anim);
+    // A template whose five items run past its twenty bytes: no markers.
+    Markers::Delete();
+    d->layout[0] = 5;
+    testing::internal::CaptureStderr();
+    Markers::New();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Markers::Layer(), nullptr);
+    EXPECT_NE(log.find("[title] markers: the template's 5 items run past the game data; no markers are made"),
+              std::string::npos)
+        << log;
+}
 
 TEST_F(MarkersTest, TheSourceFollowsTheFacesAnimationFrameAndState) {
     struct Case {
@@ -230,7 +269,7 @@ TEST_F(MarkersTest, TheScaleMatricesGoUpOnlyWhileBothEmittersExist) {
     EXPECT_EQ(markers_test::g_sub_buffer[64][3], 0xBEEF) << "nothing past the sixteen matrices";
     TitleParticles::Delete();
     TitleFiles::ReleaseAll();
-    fc::g_slot_ids = nullptr;
+    fc::set_slot_ids(nullptr);
 }
 
 }  // namespace

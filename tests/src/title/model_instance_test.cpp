@@ -14,7 +14,6 @@
 #include "qvo/io/io.h"
 #include "src/title/effect_fader.h"
 #include "src/title/model_instance.h"
-#include "src/title/title_services.h"
 #include "src/twod/vram_banks.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/file_cache_fixture.h"

@@ -15,7 +15,6 @@
 #include "tests/src/title/text_fixture.h"
 #include "tests/src/title/title_fixture.h"
 
-TEXT_FIXTURE_TABLES
 
 namespace title {
 namespace {
@@ -39,8 +38,7 @@ struct MsgWindowTest : title_fixture::TitleTest {
     }
     void TearDown() override {
         MsgWindow::Delete();
-        text_fixture::g_text = nullptr;
-        text_fixture::g_window = nullptr;
+        text_fixture::unbind();
         TitleTest::TearDown();
     }
     u32 set_pixels(u32 layer) const {

@@ -138,6 +138,28 @@ TEST_F(PageSprites, DeletingTheSetFreesEveryRecordUsedOrNot) {
     EXPECT_EQ(game_heap_free(), before);
 }
 
+TEST_F(PageSprites, ASpriteWhoseCellsRunPastTheGameDataIsNotMade) {
+    make_engine(5, 0);
+    make_sprite_set();
+    for (auto& s : e->page_sprites) PageSprite::Delete(s), s = nullptr;
+    // Sprite 4's ten cells start two bytes before the cells object's end;
+    // sprite 5's lie in no object of the game data at all.
+    tables().sprites[4].cells = &tables().cells[8][8];
+    u8* loose = make<u8>(10);
+    tables().sprites[5].cells = loose;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PageSprite::New(4), nullptr);
+    EXPECT_EQ(PageSprite::New(5), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[title] page sprite 4: its 10 cells lie outside the game data; not made"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[title] page sprite 5: its 10 cells lie outside the game data; not made"), std::string::npos)
+        << log;
+    PageSprite* s = PageSprite::New(3);
+    ASSERT_NE(s, nullptr) << "a sprite whose cells lie in the game data is made";
+    PageSprite::Delete(s);
+}
+
 TEST_F(PageSprites, TheFileSelectFlashesWhenTheToonIndexChanges) {
     make_engine(5, 0);
     make_sprite_set();

@@ -22,18 +22,27 @@
 #include "src/title/layers.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
-#include "src/title/title_services.h"
 #include "src/twod/vram_banks.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/file_cache_fixture.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
 // ---- The program's cache fixture and cartridge tables ----
 
 namespace file_cache_fixture {
-const u16* g_slot_ids = nullptr;
-const title::TitleFaceTables* g_face_tables = nullptr;
+namespace {
+TestGameData& slot_data() {
+    static TestGameData d;
+    return d;
+}
+}  // namespace
+
+void set_slot_ids(const u16* ids) {
+    slot_data().clear();
+    if (ids) slot_data().bind("title.files.slot_ids", ids, title::TitleFiles::kSlots * sizeof(u16));
+}
 
 Files& files() {
     static Files f;
@@ -42,7 +51,7 @@ Files& files() {
 void install() {
     static u16 ids[title::TitleFiles::kSlots];
     for (u32 s = 0; s < title::TitleFiles::kSlots; ++s) ids[s] = file_id(s);
-    g_slot_ids = ids;
+    set_slot_ids(ids);
     files() = Files{};
     title::TitleFiles::Init(loader, unloader);
 }
@@ -63,8 +72,6 @@ void unloader(void* block) {
 }
 }  // namespace file_cache_fixture
 
-const u16* title::title_slot_file_ids() { return file_cache_fixture::g_slot_ids; }
-const title::TitleFaceTables* title::title_face_tables() { return file_cache_fixture::g_face_tables; }
 
 namespace resources_test {
 
@@ -94,10 +101,24 @@ struct TitleResources : modeltest::ModelTest {
     void TearDown() override {
         TitleParticles::Delete();
         TitleFiles::ReleaseAll();
-        fc::g_slot_ids = nullptr;
-        fc::g_face_tables = nullptr;
+        fc::set_slot_ids(nullptr);
+        faces.clear();
         ModelTest::TearDown();
     }
+    // The face tables: faces 0 and 1 (model slots 1 and 2), looks 0-2's joint
+    // rows from slot 4 on, the faces' pattern rows from slot 16 on and no
+    // texture-transform animation.
+    void bind_faces() {
+        static const u16 models[] = {0, 1, 2};
+        static const u16 joints[] = {4, 5, 6, 7, 8, 9, 10, 11, 12};
+        static const u16 patterns[] = {16, 17, 18, 19, 20, 21};
+        static const P32<u8> srt[9] = {};
+        faces.bind("title.faces.model_slots", models)
+            .bind("title.faces.joint_slots", joints)
+            .bind("title.faces.pattern_slots", patterns)
+            .bind("title.faces.srt_anims", srt);
+    }
+    TestGameData faces;
     static size_t loads() { return fc::files().loaded.size(); }
     static const std::vector<void*>& unloaded() { return fc::files().unloaded; }
 };
@@ -112,6 +133,21 @@ TEST_F(TitleResources, SlotZeroAndSlotsPastTheCacheLoadNothing) {
     TitleFiles::Release(46);
     EXPECT_EQ(loads(), 0u);
     EXPECT_TRUE(unloaded().empty());
+}
+
+TEST_F(TitleResources, ASlotWhoseIdIsZeroNamesNoFileAndAsksNoLoader) {
+    static u16 ids[TitleFiles::kSlots];
+    for (u32 s = 0; s < TitleFiles::kSlots; ++s) ids[s] = fc::file_id(s);
+    ids[23] = 0;
+    fc::set_slot_ids(ids);
+    fc::put(23, Bytes(40, 7));
+    fc::put(24, Bytes(40, 7));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TitleFiles::Get(23), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[title] file slot 23 names no file; nothing is loaded\n");
+    EXPECT_EQ(loads(), 0u);
+    EXPECT_NE(TitleFiles::Get(24), nullptr);
+    EXPECT_EQ(loads(), 1u);
 }
 
 TEST_F(TitleResources, EachSlotKindIsRelocatedByItsKindAndKept) {
@@ -309,12 +345,7 @@ TEST_F(TitleResources, PanelEntriesOutsideTheFileAreNotBound) {
 // ---- Face ----
 
 TEST_F(TitleResources, FaceZeroAlternatesItsLookAndBuildsFromItsRows) {
-    static const u16 models[] = {0, 1, 2};
-    static const u16 joints[] = {4, 5, 6, 7, 8, 9, 10, 11, 12};
-    static const u16 patterns[] = {16, 17, 18, 19, 20, 21};
-    auto* srt = static_cast<P32<u8>*>(Engine::AllocZeroed(9 * sizeof(P32<u8>)));
-    const TitleFaceTables tables{2, 3, models, joints, patterns, srt};
-    fc::g_face_tables = &tables;
+    bind_faces();
     fc::put(1, sm::bmd());
     fc::put(2, sm::bmd());
     for (u32 s = 4; s <= 12; ++s) fc::put(s, sm::bca(4, 0, 0, 0x800));
@@ -346,13 +377,26 @@ TEST_F(TitleResources, FaceZeroAlternatesItsLookAndBuildsFromItsRows) {
     EXPECT_EQ(TitleFace::Build(2, 0), nullptr) << "face 2 is past the tables";
 }
 
+TEST_F(TitleResources, AFaceWhoseTextureTransformLiesOutsideTheGameDataIsNotBuilt) {
+    bind_faces();
+    // Look 1's second animation lies in no object of the game data.
+    static P32<u8> srt[9] = {};
+    srt[4] = static_cast<u8*>(Engine::AllocZeroed(64));
+    faces.bind("title.faces.srt_anims", srt);
+    fc::put(2, sm::bmd());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TitleFace::Build(1, 0), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[title] face 1 (look 1): a texture-transform animation lies outside the game data; no face "
+                       "is built"),
+              std::string::npos)
+        << log;
+    Engine::Free(srt[4].get());
+    srt[4] = nullptr;
+}
+
 TEST_F(TitleResources, TheFaceLoadsItsModelEmittersAndBillboardsAndUnloadsThem) {
-    static const u16 models[] = {0, 1, 2};
-    static const u16 joints[] = {4, 5, 6, 7, 8, 9, 10, 11, 12};
-    static const u16 patterns[] = {16, 17, 18, 19, 20, 21};
-    auto* srt = static_cast<P32<u8>*>(Engine::AllocZeroed(9 * sizeof(P32<u8>)));
-    const TitleFaceTables tables{2, 3, models, joints, patterns, srt};
-    fc::g_face_tables = &tables;
+    bind_faces();
     fc::put(1, sm::bmd());
     for (u32 s = 4; s <= 12; ++s) fc::put(s, sm::bca(4, 0, 0, 0x800));
     for (u32 s = 16; s <= 21; ++s) fc::put(s, sm::btp());

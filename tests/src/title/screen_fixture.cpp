@@ -11,7 +11,6 @@
 
 namespace screen_fixture {
 
-
 Tables& tables() {
     static Tables t;
     return t;
@@ -21,42 +20,56 @@ World& world() {
     return w;
 }
 
+TestGameData& data() {
+    static TestGameData d;
+    return d;
+}
+
+void bind_tables(bool item_rows) {
+    Tables& t = tables();
+    data().clear();
+    data()
+        .bind("title.display.toon_tables", t.toons)
+        .bind("title.items.layouts", t.layouts)
+        .bind("title.items.graphics", t.graphics)
+        .bind("title.items.depths", t.depths)
+        .bind("title.sprite_set.page_sprites", t.sprites)
+        .bind("title.sprite_set.layer_nodes", t.layers)
+        .bind("title.sprite_set.char_slots", t.char_slots)
+        .bind("title.sprite_set.char_bases", t.char_bases)
+        .bind("title.sprite_set.palette_slots", t.palette_slots)
+        .bind("title.sprite_set.anim_slots", t.anim_slots)
+        .object("page sprite cells", t.cells, sizeof t.cells);
+    if (item_rows) data().bind("title.items.rows", t.items);
+}
+
 void set_type(u32 k, u16 type) { tables().layouts[k].type = type; }
 
 namespace {
 
 void reset_tables() {
     Tables& t = tables();
+    t = Tables{};
     for (u32 k = 0; k < 24; ++k) {
         t.layouts[k] = {6, item_x(k), item_y(k), 0, -100};
         t.items[k] = {0, 0, 1, 0, 0};
     }
     // Toon table i: colour c is (i, c, 31 - c).
     for (u32 i = 0; i < 8; ++i)
-        for (u32 c = 0; c < 32; ++c) t.toons[i][c] = static_cast<u16>(i | c << 5 | (31 - c) << 10);
-    t.display = {};
-    t.display.toon_tables = &t.toons[0][0];
-    t.display.toon_count = 8;
+        for (u32 c = 0; c < 32; ++c) t.toons[i][c] = toon(i, c);
     t.graphics[0] = {20, 20, 0, 0, {-kHalf, -kHalf, kHalf, kHalf}};
     t.depths[0] = -4096 * 64;
-    t.view = {};
-    t.view.layouts = t.layouts;
-    t.view.items = t.items;
-    t.view.graphics = t.graphics;
-    t.view.graphic_count = 1;
-    t.view.depths = t.depths;
-    t.view.depth_count = 1;
-    t.sprites = {};
     for (u32 n = 0; n < 9; ++n) {
-        t.sprites.sprites[n].layout = {1, static_cast<s16>(16 * n), 30, 0, -40};
-        t.sprites.sprites[n].chars_record = static_cast<u8>(n % 4);
-        t.sprites.sprites[n].cell_count = 10;
+        t.sprites[n].layout = {1, static_cast<s16>(16 * n), 30, 0, -40};
+        t.sprites[n].chars_record = static_cast<u8>(n % 4);
+        t.sprites[n].cell_count = 10;
         for (u32 i = 0; i < 10; ++i) t.cells[n][i] = static_cast<u8>(i);
-        t.sprites.sprites[n].cells = t.cells[n];
-        t.sprites.sprites[n].shape[0] = 0;
-        t.sprites.sprites[n].shape[1] = 0x4000;
+        t.sprites[n].cells = t.cells[n];
+        t.sprites[n].shape[0] = 0;
+        t.sprites[n].shape[1] = 0x4000;
     }
-    for (u32 i = 0; i < 4; ++i) t.sprites.char_bases[i] = static_cast<u16>(256 * i);
+    for (u32 i = 0; i < 4; ++i) t.char_bases[i] = static_cast<u16>(256 * i);
+    bind_tables();
 }
 
 u8 system_command(u8 command) {
@@ -84,6 +97,7 @@ void ScreenTest::TearDown() {
     }
     e = nullptr;
     title::title_engine_words() = {};
+    data().clear();
     TitleTest::TearDown();
 }
 
@@ -132,7 +146,7 @@ void ScreenTest::step_sprites() {
         if (w) BgWidget::Step(w);
 }
 
-title::ItemLayoutRow& sprite_layout(u32 n) { return tables().sprites.sprites[n].layout; }
+title::ItemLayoutRow& sprite_layout(u32 n) { return tables().sprites[n].layout; }
 
 void ScreenTest::frame(u16 keys, bool down, s32 x, s32 y) {
     using namespace title;
@@ -156,9 +170,6 @@ void ScreenTest::frames(u32 n, u16 keys, bool down, s32 x, s32 y) {
 }  // namespace screen_fixture
 
 // The test program's answers in place of the services not built here.
-const title::TouchItemTables* title::title_touch_item_tables() { return &screen_fixture::tables().view; }
-const title::DisplayTables* title::title_display_tables() { return &screen_fixture::tables().display; }
-const title::SpriteSetTables* title::title_sprite_set_tables() { return &screen_fixture::tables().sprites; }
 s32 title::figure_anim_frame(const title::Figure*) { return screen_fixture::world().figure_frame; }
 u32 title::DrawingToy::DisplayState() { return screen_fixture::world().display_state; }
 bool title::DrawingToy::Locked() { return screen_fixture::world().locked; }

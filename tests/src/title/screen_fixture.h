@@ -20,6 +20,7 @@
 #include "src/title/page_sprites.h"
 #include "src/title/touch_items.h"
 #include "tests/src/title/title_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace screen_fixture {
 
@@ -41,19 +42,27 @@ struct World {
 };
 World& world();
 
-// The synthetic cartridge tables (reset by every test's set-up).
+// The synthetic cartridge tables (reset by every test's set-up and bound
+// under their keys in data(); a test may change them in place or bind more).
 struct Tables {
     u16 toons[8][32];
-    title::DisplayTables display;
     title::ItemLayoutRow layouts[24];
     title::ItemTableRow items[24];
     title::ItemGraphic graphics[1];
     fx32 depths[1];
-    title::TouchItemTables view;
-    title::SpriteSetTables sprites;
+    title::PageSpriteRow sprites[9];
+    title::LayerNodeRow layers[8];
+    u16 char_slots[4];
+    u16 char_bases[4];
+    u16 palette_slots[6];
+    u16 anim_slots[6];
     u8 cells[9][10];
 };
 Tables& tables();
+// The program's game data: the tables above under their keys.
+TestGameData& data();
+// Binds the tables again (the items' rows only when `item_rows`).
+void bind_tables(bool item_rows = true);
 // Toon table i of the synthetic display tables: colour c is (i, c, 31 - c).
 inline constexpr u16 toon(u32 i, u32 c) { return static_cast<u16>(i | c << 5 | (31 - c) << 10); }
 // Changes item k's layout type before the items are made.

@@ -12,17 +12,14 @@
 #include "src/title/sheet.h"
 #include "src/title/title_screen_services.h"
 #include "tests/src/title/title_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace sheet_test {
-const title::SheetTables* g_tables = nullptr;
-const title::SheetMarkerTables* g_marker_tables = nullptr;
 title::TouchHistory* g_touch = nullptr;
 title::Billboard* g_items[24] = {};
 P32<title::Billboard> g_markers[3] = {};
 }  // namespace sheet_test
 
-const title::SheetTables* title::title_sheet_tables() { return sheet_test::g_tables; }
-const title::SheetMarkerTables* title::title_sheet_marker_tables() { return sheet_test::g_marker_tables; }
 title::TouchHistory* title::title_engine_touch() { return sheet_test::g_touch; }
 title::Billboard* title::title_touch_item_billboard(u32 i) { return i < 24 ? sheet_test::g_items[i] : nullptr; }
 bool title::title_touch_item_visible(u32 i) { return i < 24 && sheet_test::g_items[i] != nullptr; }
@@ -38,8 +35,6 @@ constexpr SheetParams kParams{U, 0x400, 0x80, 0x100, 0x2000, -0x8000};
 struct SheetTest : title_fixture::TitleTest {
     void TearDown() override {
         SheetScene::Delete();
-        sheet_test::g_tables = nullptr;
-        sheet_test::g_marker_tables = nullptr;
         sheet_test::g_touch = nullptr;
         for (auto& b : sheet_test::g_items) b = nullptr;
         title_engine_camera(0) = nullptr;
@@ -165,14 +160,14 @@ struct SheetScreen : SheetTest {
         u8 entries[3 * 52];
         u8 panels[2];
         WaveParams waves;
-        RiderParams rider;
-        SheetTables tables;
+        RiderParams riders[8];
         s16 mx[3], my[3];
         u16 mw[3], mh[3];
         u32 cells[3];
-        SheetMarkerTables marker_tables;
     };
     Data* d = nullptr;
+    // The game data's keys bound to it.
+    TestGameData data;
     TitleCamera* camera = nullptr;
     TouchHistory* touch = nullptr;
 
@@ -187,30 +182,32 @@ struct SheetScreen : SheetTest {
             d->mw[n] = 16, d->mh[n] = 8;
             d->cells[n] = n + 1;
         }
-        d->marker_tables = SheetMarkerTables{d->mx, d->my, d->mw, d->mh, d->cells};
-        RiderParams& rider = d->rider;
-        SheetTables& tables = d->tables;
         camera = TitleCamera::New();
         camera->distance = 16 * U;
         title_engine_camera(0) = camera;
         title_engine_camera(1) = camera;
-        rider.chain_length = 4;
-        rider.chain_mass = U;
-        rider.chain_k = 0x400;
-        rider.chain_c = 0x100;
-        rider.sway_scale = 2 * U;
-        rider.anchor_mass = U;
-        rider.anchor_k = 0x400;
-        rider.anchor_c = 0x100;
-        rider.max_tilt1 = rider.max_tilt2 = 0x800;
-        rider.clamp_x = rider.clamp_y = 0x800;
-        tables.sheet = &d->sheet;
-        tables.entries = d->entries;
-        tables.material_panels = d->panels;
-        tables.waves = &d->waves;
-        for (auto& r : tables.riders) r = &rider;
-        sheet_test::g_tables = &tables;
-        sheet_test::g_marker_tables = &d->marker_tables;
+        for (RiderParams& rider : d->riders) {
+            rider.chain_length = 4;
+            rider.chain_mass = U;
+            rider.chain_k = 0x400;
+            rider.chain_c = 0x100;
+            rider.sway_scale = 2 * U;
+            rider.anchor_mass = U;
+            rider.anchor_k = 0x400;
+            rider.anchor_c = 0x100;
+            rider.max_tilt1 = rider.max_tilt2 = 0x800;
+            rider.clamp_x = rider.clamp_y = 0x800;
+        }
+        data.bind("title.sheet.params", &d->sheet, sizeof d->sheet)
+            .bind("title.sheet.entries", d->entries)
+            .bind("title.sheet.material_panels", d->panels)
+            .bind("title.sheet.waves", &d->waves, sizeof d->waves)
+            .bind("title.sheet.riders", d->riders)
+            .bind("title.sheet_markers.x", d->mx)
+            .bind("title.sheet_markers.y", d->my)
+            .bind("title.sheet_markers.width", d->mw)
+            .bind("title.sheet_markers.height", d->mh)
+            .bind("title.sheet_markers.cells", d->cells);
         touch = TouchHistory::New();
         sheet_test::g_touch = touch;
         for (u32 i = 0; i < 24; ++i) {
@@ -278,7 +275,7 @@ TEST_F(SheetScreen, TheStylusRipplesTheSheetAndTheRidersTiltAndSwayTheirItems) {
 }
 
 TEST_F(SheetScreen, WithoutGameDataNoSheetIsMade) {
-    sheet_test::g_tables = nullptr;
+    data.clear();
     testing::internal::CaptureStderr();
     SheetScene::Create();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[title] sheet: the game data holds no sheet tables"),

@@ -14,20 +14,19 @@
 #include "src/system/pxi.h"
 #include "src/title/engine.h"
 #include "src/title/sound_bank.h"
-#include "src/title/title_services.h"
 #include "tests/hal/sdat/sound_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 namespace sound_bank_test {
 // The cartridge table as a test writes it: every sound is entry 0 of the
 // sequence archive, the stretch loop entry 1.
 u32 g_table[title::SoundBank::kSounds];
-}  // namespace sound_bank_test
-
-// The test program's table in place of the game data's.
-const u32* title::title_sound_table() { return sound_bank_test::g_table; }
-
-namespace sound_bank_test {
+// Its binding in the game data.
+TestGameData& data() {
+    static TestGameData d;
+    return d;
+}
 
 using title::SoundBank;
 
@@ -53,6 +52,7 @@ void sound_up() {
     SndArc::LoadGroup(0, snd_sound_heap());
     SndArc::LoadSeqArc(2, snd_sound_heap());
     g_table[SoundBank::kStretchLoop] = 1;
+    data().bind("title.sound.sequences", g_table);
 }
 
 // One engine frame: the bank's end of frame, then the sound frame.

@@ -12,7 +12,7 @@
 
 #include "src/title/files2d.h"
 #include "src/title/text.h"
-#include "src/title/title_screen_services.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/title_files.h"
 
 namespace text_fixture {
@@ -36,15 +36,18 @@ struct Data {
     u16 ids[13];
     u16 close_times[13];
     u8 rows[13 * 6];
-    title::TextTables text;
-    title::MessageWindowTables window;
     u8 layers[3][title::Text::kRecordBytes];
     u8 message_file[8192];
     u32 message_bytes;
 };
 
-inline const title::TextTables* g_text = nullptr;
-inline const title::MessageWindowTables* g_window = nullptr;
+// The program's bindings of the tables as its game data.
+inline TestGameData& data() {
+    static TestGameData d;
+    return d;
+}
+// Takes the tables away again.
+inline void unbind() { data().clear(); }
 
 // The message file: message index i holds `strings[i]`.
 inline void fill(Data* d, const std::vector<std::string>& strings) {
@@ -72,14 +75,21 @@ inline void fill(Data* d, const std::vector<std::string>& strings) {
         d->close_times[n] = 0;
         for (u32 l = 0; l < 6; ++l) d->rows[n * 6 + l] = static_cast<u8>(8 + l);
     }
-    d->text = title::TextTables{d->widths, d->masks, d->patterns, d->digits, d->letters,
-                                d->colours, d->sound_messages, d->ranges, 2};
-    d->window = title::MessageWindowTables{d->ids, d->close_times, d->rows};
+    data()
+        .bind("title.text.widths", d->widths)
+        .bind("title.text.masks", d->masks)
+        .bind("title.text.colour_patterns", d->patterns)
+        .bind("title.text.digit_glyphs", d->digits)
+        .bind("title.text.file_letters", d->letters)
+        .bind("title.text.colours", d->colours)
+        .bind("title.text.sound_messages", d->sound_messages)
+        .bind("title.text.message_ranges", d->ranges)
+        .bind("title.window.ids", d->ids)
+        .bind("title.window.close_times", d->close_times)
+        .bind("title.window.rows", d->rows);
     const std::vector<u8> file = title_files::messages(strings);
     std::memcpy(d->message_file, file.data(), file.size());
     d->message_bytes = static_cast<u32>(file.size());
-    g_text = &d->text;
-    g_window = &d->window;
 }
 
 // The message strings by index: index i is "id i + 1" for the window's ids
@@ -100,8 +110,3 @@ inline u32 layer_pixel(const u8* layer, u32 x, u32 y) {
 }
 
 }  // namespace text_fixture
-
-// The tables a test program reads are the fixture's.
-#define TEXT_FIXTURE_TABLES                                                                                   \
-    const title::TextTables* title::title_text_tables() { return text_fixture::g_text; }                    \
-    const title::MessageWindowTables* title::title_message_window_tables() { return text_fixture::g_window; }

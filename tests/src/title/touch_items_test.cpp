@@ -160,11 +160,11 @@ TEST_F(TouchItems, TheMotionStates) {
 }
 
 TEST_F(TouchItems, NoTablesMakeNoItem) {
-    tables().view.items = nullptr;
+    bind_tables(false);
     testing::internal::CaptureStderr();
     EXPECT_EQ(title::TouchItem::New(3), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[title] touch item 3"), std::string::npos);
-    tables().view.items = tables().items;
+    bind_tables();
     tables().items[5].graphic = 7;
     testing::internal::CaptureStderr();
     EXPECT_EQ(title::TouchItem::New(5), nullptr);

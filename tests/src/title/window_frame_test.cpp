@@ -33,8 +33,7 @@ struct WindowFrame : twodtest::TwodTest {
     }
     void TearDown() override {
         title::MsgWindow::Delete();
-        text_fixture::g_text = nullptr;
-        text_fixture::g_window = nullptr;
+        text_fixture::unbind();
         game_heap::uninstall();
         title_block::clear();
         TwodTest::TearDown();

@@ -11,15 +11,16 @@
 #include "src/framework/fx_math.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "tests/src/twod/test_language.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
-const void* g_definition = nullptr;
 int g_corner_calls = 0;
 
 }  // namespace
 
-const void* bounce_scene_definition(BounceScene*) { return g_definition; }
 void bounce_scene_corner_sprite(BounceScene*) { ++g_corner_calls; }
 
 namespace {
@@ -69,6 +70,9 @@ void make_three() {
 
 int y_of(const OamList& l, int i) { return static_cast<s8>(l.entries[i][0] & 0xFF) + 8; }
 
+// The scene table: every variant the three entries.
+P32<const u8> g_sprites[5];
+
 class BounceScene_ : public testing::Test {
 protected:
     void SetUp() override {
@@ -76,10 +80,13 @@ protected:
         for (int i = 0; i < 2; ++i) oam_list(i) = {};
         oam_single_list_flag() = 0;
         make_three();
-        g_definition = g_three;
+        for (P32<const u8>& row : g_sprites) row = reinterpret_cast<const u8*>(g_three);
+        data.object("bounce three", g_three, sizeof g_three).bind("twod.bounce_scene.sprites", g_sprites);
         g_corner_calls = 0;
+        test_language() = 1;
         game_frame_step_word() = 1;
     }
+    TestGameData data;
 };
 
 // Phase before the frame -> each entry's y on both lists and the phase and
@@ -169,6 +176,57 @@ TEST_F(BounceScene_, TheHeldFaderAdvancesUnlessItIsAtItsStart) {
         BounceSpriteScene::Render(&scene);
         EXPECT_EQ(f.value, c.after) << c.value << " " << c.speed;
     }
+}
+
+// The language picks the row: 2-5 rows 1-4, any other the default row 0; a
+// missing row draws nothing.
+TEST_F(BounceScene_, TheLanguagePicksTheSceneTablesRow) {
+    static u32 one[2] = {0x40000000u | 0x00F8 | (0x1F8u << 16), 0xFFFF0000u | 9};
+    data.object("bounce one", one, sizeof one);
+    struct Case {
+        u8 language;
+        u32 entries;
+    } const cases[] = {{1, 3}, {0, 3}, {6, 3}, {2, 1}, {3, 3}, {5, 3}};
+    g_sprites[1] = reinterpret_cast<const u8*>(one);
+    for (const Case& c : cases) {
+        test_language() = c.language;
+        BounceScene scene{};
+        scene.countdown = 5;
+        scene.visible = 1;
+        BounceSpriteScene::Render(&scene);
+        EXPECT_EQ(oam_list(0).count, c.entries) << "language " << int(c.language);
+    }
+    test_language() = 4;
+    g_sprites[3] = nullptr;
+    BounceScene scene{};
+    scene.countdown = 5;
+    scene.visible = 1;
+    BounceSpriteScene::Render(&scene);
+    EXPECT_EQ(oam_list(0).count, 0u) << "no definition in row 3";
+}
+
+// A definition whose entries run out of the game's data before the end entry
+// draws nothing, with one line per process.
+TEST(BounceSceneData, ADefinitionWithoutItsEndEntryInTheGameDataIsNotDrawn) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.eq(io_init(), true, "the console memory");
+        test_language() = 1;
+        static u32 open_ended[4] = {0x40000000u | 0x00F8 | (0x1F8u << 16), 5, 0x40000000u | 0x00F8, 6};
+        static P32<const u8> rows[5];
+        for (P32<const u8>& row : rows) row = reinterpret_cast<const u8*>(open_ended);
+        TestGameData local;
+        local.object("open ended", open_ended, sizeof open_ended).bind("twod.bounce_scene.sprites", rows);
+        StderrCapture err;
+        for (int f = 0; f < 2; ++f) {
+            BounceScene scene{};
+            scene.countdown = 5;
+            scene.visible = 1;
+            BounceSpriteScene::Render(&scene);
+            c.eq(oam_list(0).count, 0u, "nothing drawn");
+        }
+        c.eq(err.text(), std::string("[2d] the bouncing sprite of row 0 has no end entry within the game's data; not drawn\n"),
+             "one line");
+    });
 }
 
 }  // namespace

@@ -14,11 +14,12 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/src/twod/test_language.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
-u8 g_language = 1, g_pause = 0, g_state = 0;
+u8 g_pause = 0;
 bool g_event = false, g_second = false;
 // The course table, bound for the whole program: levels 0..3 are courses 3,
 // 29, 7 and 29, the others none.
@@ -49,11 +50,9 @@ void LoadFileTo(u32 file, void* dst) { g_calls.push_back("load " + std::to_strin
 void Message::LoadFont(int mode) { g_calls.push_back("font " + std::to_string(mode)); }
 void LevelScreens::AltLoad() { g_calls.push_back("alt"); }
 void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(value)); }
-u8 GetLanguage() { return g_language; }
 u8 pause_screen_state_byte() { return g_pause; }
 bool event_data_active() { return g_event; }
 bool level_screens_alt_second_flag() { return g_second; }
-u8& level_2d_state_byte() { return g_state; }
 void level_cached_bg_offset_clear() { g_calls.push_back("offset-cache"); }
 
 namespace {
@@ -74,9 +73,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(io_init());
         g_calls.clear();
-        g_language = 1;
+        test_language() = 1;
         game_mode_set(0);
-        g_pause = g_state = 0;
+        g_pause = 0;
+        level_2d_state_byte() = 0;
         g_event = g_second = false;
         io_write(0x04000000, 0, 4);
         io_write(0x04001000, 0, 4);
@@ -115,7 +115,7 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
                                       {2, 41997, 41993}, {1, 40973, 40969}, {0, 40973, 40969}};
     for (const LanguageCase& c : languages) {
         g_calls.clear();
-        g_language = c.language;
+        test_language() = c.language;
         game_mode_set(1);
         GX::SetupLevelScreens(false, 0);  // level 0: course 3
         const std::vector<std::string> sub(g_calls.begin() + 5, g_calls.end());
@@ -130,7 +130,7 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
     EXPECT_EQ(reg16(0x0400100C), 0x1302);
 
     // Course 29: the first 64 bytes of the BG1 screen cleared, its map after them.
-    g_language = 1;
+    test_language() = 1;
     for (int i = 0; i < 32; ++i) vram16(kSubBg1)[i] = 0x7777;
     g_calls.clear();
     GX::SetupLevelScreens(false, 1);
@@ -177,7 +177,7 @@ TEST_F(LevelScreens_, ThePlainLowerScreenLoadsItsPictureAndFillsBg2) {
                                               u(570, 0x0620A000), u(573, 0x06600000), l(574, 0x05000600),
                                               "offset-cache"}));
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(vram16(0x0620C000)[i], 4304) << i;
-    EXPECT_EQ(g_state, 23);
+    EXPECT_EQ(level_2d_state_byte(), 23);
     for (u32 a : {0x04001010u, 0x04001012u, 0x04001018u, 0x0400101Au}) EXPECT_EQ(reg16(a), 0) << std::hex << a;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
 
@@ -268,6 +269,36 @@ TEST_F(TwodGame, FlushSendsEachListToItsScreen) {
     OAM::Flush();
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000000)), 0x1111);
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000400)), 0);
+}
+
+// The shadow each engine's OAM is compared against is the list the flush
+// copies there, in each routing.
+TEST_F(TwodGame, TheOamShadowOfAnEngineIsTheListTheFlushCopiesThere) {
+    oam_list(0).entries[5][1] = 0x1111;
+    oam_list(1).entries[5][1] = 0x2222;
+    struct Case {
+        u16 powcnt;
+        u8 single;
+    } const cases[] = {{0x8000, 0}, {0, 0}, {0x8000, 1}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "POWCNT1 " << c.powcnt << " single " << int(c.single));
+        io_write(0x04000304, c.powcnt, 2);
+        oam_single_list_flag() = c.single;
+        std::memset(mem(0x07000000), 0, 0x800);
+        OAM::Flush();
+        for (int engine = 0; engine < 2; ++engine) {
+            const u8* shadow = game_oam_shadow(engine);
+            const u8* oam = mem(engine ? 0x07000400 : 0x07000000);
+            if (c.single && engine == 1) {
+                EXPECT_EQ(shadow, nullptr) << "engine B gets no list";
+                continue;
+            }
+            ASSERT_NE(shadow, nullptr) << "engine " << engine;
+            EXPECT_EQ(std::memcmp(shadow, oam, 1024), 0) << "engine " << engine;
+        }
+    }
+    EXPECT_EQ(game_oam_shadow(2), nullptr);
+    EXPECT_EQ(game_oam_shadow(-1), nullptr);
 }
 
 }  // namespace

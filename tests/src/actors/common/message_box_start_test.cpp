@@ -15,6 +15,7 @@
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/text_font_fixture.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ u16 reg16(u32 a) { return u16(io_read(a, 2)); }
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
 TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
-const u8* text_font(int) { return g_font.data(); }
 TextInterface text_interface() { return {}; }
 MessageBoxInput message_box_input() { return {}; }
 
@@ -68,6 +68,7 @@ struct MessageBox : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(io_init());
         io_write(0x04000000, 0, 4);
+        place_text_font(g_font.data(), u32(g_font.size()));
         for (int c = 0; c < 256; ++c) g_widths[c] = 6;
         for (int i = 0; i < 4; ++i) {
             g_chars[i].assign(0x10000, 0xAA);

@@ -12,6 +12,7 @@
 #include "src/message/text_services.h"
 #include "src/scenes/scenes_services.h"
 #include "tests/support/text_data.h"
+#include "tests/support/text_font_fixture.h"
 
 namespace {
 
@@ -64,7 +65,6 @@ TextMemory text_layer_chars(int layer) { return layer == 3 ? TextMemory{g_chars.
 TextMemory text_layer_screen(int layer) {
     return layer == 3 ? TextMemory{g_screen.data(), u32(g_screen.size())} : TextMemory{};
 }
-const u8* text_font(int) { return g_font.data(); }
 
 namespace {
 
@@ -86,6 +86,7 @@ bool any_in(const std::set<u32>& s, u32 from, u32 count) {
 struct BootDialog : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(io_init());
+        place_text_font(g_font.data(), u32(g_font.size()));
         for (u8& w : g_widths) w = 6;
         g_bank = make_bank(700);
         std::fill(g_screen.begin(), g_screen.end(), 0x5A);  // whatever the layer held

@@ -10,6 +10,7 @@
 #include "src/scenes/game_over.h"
 #include "src/scenes/scenes_services.h"
 #include "src/twod/twod_game.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -48,10 +49,13 @@ struct GameOverRows : ::testing::Test {
 
 }  // namespace
 
-bool gameover_scene_data(GameOverData* out) {
-    *out = {nullptr, nullptr, g_rows, nullptr};
-    return true;
-}
+namespace {
+// The rows' offsets bound under their key, as the game's data binds them.
+struct RowData {
+    TestGameData data;
+    RowData() { data.bind("game_over.row_offsets", g_rows); }
+} g_row_data;
+}  // namespace
 
 namespace {
 

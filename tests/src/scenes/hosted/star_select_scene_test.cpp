@@ -76,14 +76,51 @@ constexpr u16 kRest = 0;
 Def g_digits[10], g_numbers[7], g_faces[4], g_small_faces[4];
 Def g_cross = def(kCrossTile), g_star = def(kStarTile), g_coin = def(kCoinTile), g_frame = def(kFrameTile),
     g_lit_frame = def(kLitFrameTile), g_arrow = def(kArrowTile, 1), g_pointer = def(kPointerTile, 1);
-const void* g_digit_defs[10];
-const void* g_number_defs[7];
-const void* g_face_defs[4];
-const void* g_small_face_defs[4];
+P32<const void> g_digit_defs[10];
+P32<const void> g_number_defs[7];
+P32<const void> g_face_defs[4];
+P32<const void> g_small_face_defs[4];
+P32<const void> g_frame_defs[2], g_arrow_defs[2];
+P32<const void> g_pointer_def, g_cross_def, g_coin_def, g_star_def;
 const u16 kDivisors[3] = {100, 10, 1};
 const u16 kSubBackdrop = twodtest::bgr(0, 0, 12);
 const s32 kFov[2] = {0x0800, 0x0FB0};
 const s32 kCamera[9] = {0, 0x28000, 0x100000, 0, 0x1000, 0, 0, 0x28000, 0};
+
+}  // namespace
+
+namespace {
+
+// The scene's tables as the game's data binds them.
+void bind_star_select_data(TestGameData& data) {
+    for (u16 d = 0; d < 10; ++d) g_digits[d] = def(static_cast<u16>(kDigitTile + d)), g_digit_defs[d] = &g_digits[d];
+    for (int j = 0; j < 7; ++j) g_numbers[j] = def(kNumberTile, 1), g_number_defs[j] = &g_numbers[j];
+    for (int c = 0; c < 4; ++c) {
+        g_faces[c] = def(kFaceTile, 1), g_face_defs[c] = &g_faces[c];
+        g_small_faces[c] = def(kSmallFaceTile, 1), g_small_face_defs[c] = &g_small_faces[c];
+    }
+    g_frame_defs[0] = &g_frame;
+    g_frame_defs[1] = &g_lit_frame;
+    g_arrow_defs[0] = g_arrow_defs[1] = &g_arrow;
+    g_pointer_def = &g_pointer;
+    g_cross_def = &g_cross;
+    g_coin_def = &g_coin;
+    g_star_def = &g_star;
+    data.bind("star_select.fov", kFov)
+        .bind("star_select.camera", kCamera)
+        .bind("star_select.divisors", kDivisors)
+        .bind("star_select.sub_backdrop", &kSubBackdrop, sizeof kSubBackdrop)
+        .bind("star_select.sprites.faces", g_face_defs)
+        .bind("star_select.sprites.small_faces", g_small_face_defs)
+        .bind("star_select.sprites.digits", g_digit_defs)
+        .bind("star_select.sprites.numbers", g_number_defs)
+        .bind("star_select.sprites.frames", g_frame_defs)
+        .bind("star_select.sprites.arrows", g_arrow_defs)
+        .bind("star_select.sprites.pointer", &g_pointer_def, sizeof g_pointer_def)
+        .bind("star_select.sprites.cross", &g_cross_def, sizeof g_cross_def)
+        .bind("star_select.sprites.coin", &g_coin_def, sizeof g_coin_def)
+        .bind("star_select.sprites.star", &g_star_def, sizeof g_star_def);
+}
 
 }  // namespace
 
@@ -93,32 +130,6 @@ SpawnInfo* hosted_scene_profile(u16 id) {
     return nullptr;
 }
 
-bool starsel_scene_data(StarSelData* out) {
-    for (u16 d = 0; d < 10; ++d) g_digits[d] = def(static_cast<u16>(kDigitTile + d)), g_digit_defs[d] = &g_digits[d];
-    for (int j = 0; j < 7; ++j) g_numbers[j] = def(kNumberTile, 1), g_number_defs[j] = &g_numbers[j];
-    for (int c = 0; c < 4; ++c) {
-        g_faces[c] = def(kFaceTile, 1), g_face_defs[c] = &g_faces[c];
-        g_small_faces[c] = def(kSmallFaceTile, 1), g_small_face_defs[c] = &g_small_faces[c];
-    }
-    *out = {};
-    out->fov = kFov;
-    out->camera = kCamera;
-    out->divisors = kDivisors;
-    out->subBackdrop = &kSubBackdrop;
-    StarSelSprites& s = out->sprites;
-    s.faces = g_face_defs;
-    s.smallFaces = g_small_face_defs;
-    s.digits = g_digit_defs;
-    s.numbers = g_number_defs;
-    s.frame[0] = &g_frame;
-    s.frame[1] = &g_lit_frame;
-    s.pointer = &g_pointer;
-    s.arrow[0] = s.arrow[1] = &g_arrow;
-    s.cross = &g_cross;
-    s.coin = &g_coin;
-    s.star = &g_star;
-    return true;
-}
 
 namespace {
 
@@ -138,6 +149,7 @@ struct Compose : twodtest::TwodTest {
 struct HostedScenes : SaveTest {
     static constexpr u32 kHeapBytes = 4u << 20;
     Compose twod;
+    TestGameData data;
 
     void SetUp() override {
         twod.up();  // the console ranges first, the shared block among them
@@ -157,6 +169,7 @@ struct HostedScenes : SaveTest {
         fanout_reset_for_tests();
         message_input_byte() = 0;  // a game over of an earlier case restricts the confirm keys
         game_level_words().current_level = kLevel;
+        bind_star_select_data(data);
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         hosted_scene_register_all();

@@ -2,8 +2,8 @@
 // folder of its own with a window on a private X server, boots into the title:
 // the title's profile record comes from the game data, the scene is hosted,
 // spawned and run for its frames in the window, and its last picture is
-// written: one colour, since this build's game data gives the title nothing to
-// draw.
+// written: one colour, since the cartridge carries none of the title's files
+// and the opening hides every item the game data's tables make.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,9 +82,9 @@ TEST(TitleBoot, TheProgramBootsIntoTheTitleInAWindowOfItsOwn) {
     // The stacked layout at twice the console's size: both screens, 256 x 192 each.
     EXPECT_EQ(picture.width, 512);
     EXPECT_EQ(picture.height, 384);
-    // The game data of this build gives the title no face, items, panels or
-    // sprites: its opening shows one colour over the whole picture, with nothing
-    // drawn into it.
+    // The demo's tables make the title's items, but the cartridge carries no
+    // face, panel or sprite file, and the opening's page hides every item: it
+    // shows one colour over the whole picture, with nothing drawn into it.
     EXPECT_EQ(picture.colours.size(), 1u);
     for (const auto& [colour, pixels] : picture.colours)
         EXPECT_EQ(pixels, picture.width * picture.height) << std::hex << colour;

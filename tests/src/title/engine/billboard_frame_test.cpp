@@ -26,6 +26,7 @@
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/src/title/engine/engine_fixture.h"
 #include "tests/src/title/title_block.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 namespace {
@@ -222,12 +223,15 @@ TEST_F(BillboardFrame, AShiftedLayerWithHolesOverABillboardComposesAsTheReferenc
 namespace number_test {
 const u8 kWidths[10] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 }  // namespace number_test
-const u8* title::title_digit_widths() { return number_test::kWidths; }
-
 
 namespace {
 
 struct NumberRun : engine_fixture::EngineRun {
+    void SetUp() override {
+        EngineRun::SetUp();
+        widths.bind("title.digit_widths", number_test::kWidths);
+    }
+    TestGameData widths;
     // The screen centres of the quads drawn (two triangles each), in order.
     static std::vector<std::pair<float, u8>> quads() {
         std::vector<std::pair<float, u8>> out;

@@ -7,10 +7,8 @@
 
 #include "src/title/drawing_toy.h"
 #include "src/title/msg_window.h"
-#include "src/title/title_display_services.h"
-#include "src/title/title_screen_services.h"
-#include "src/title/title_services.h"
 #include "src/title/touch_items.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace engine_fixture {
 
@@ -21,11 +19,9 @@ struct Tables {
     title::ItemTableRow items[24];
     title::ItemGraphic graphics[1];
     fx32 depths[1];
-    title::TouchItemTables view;
     u16 ids[13];
     u16 close_times[13];
     u8 rows[13 * 6];
-    title::MessageWindowTables window;
     // The toy's: one spring row, and each face's variant v a stroke of v + 2
     // points in pixel bytes.
     title::DrawingParams params;
@@ -34,11 +30,24 @@ struct Tables {
     u16 lengths[3];
     u8 xs[4], ys[4];
     u32 values[4];
-    title::ToyTables toy;
+    // The prepared drawings' rows as the game's data lays them out.
+    struct Drawing {
+        u32 count;
+        P32<const u16> lengths;
+        P32<const void> xs, ys;
+        P32<const u32> values;
+        u32 format;
+    } drawings[2][3];
+    u32 motion3_period;
 };
 Tables& tables() {
     static Tables t;
     return t;
+}
+// The program's bindings of them.
+TestGameData& data() {
+    static TestGameData d;
+    return d;
 }
 
 // Layout types: the title's buttons 0-2 slide in, the toy's item 7 grows,
@@ -64,17 +73,10 @@ void reset_engine_tables() {
     }
     t.graphics[0] = {20, 20, 0, 0, {-10, -10, 10, 10}};
     t.depths[0] = -4096 * 64;
-    t.view.layouts = t.layouts;
-    t.view.items = t.items;
-    t.view.graphics = t.graphics;
-    t.view.graphic_count = 1;
-    t.view.depths = t.depths;
-    t.view.depth_count = 1;
     for (u32 n = 0; n < 13; ++n) t.ids[n] = static_cast<u16>(100 + n);
     // Notices close on their own; failures and questions wait.
     static constexpr u16 kClose[13] = {0, 0, 0, 20, 20, 20, 0, 0, 0, 0, 20, 20, 0};
     std::memcpy(t.close_times, kClose, sizeof kClose);
-    t.window = {t.ids, t.close_times, t.rows};
     t.params = {4096, 0, 1, 64, -1, 0, -1, 0x400};
     t.spring_row = {0x400, 0x100, 0x200, 0x80, 0x800, 0x100};
     for (u32 m = 0; m < 5; ++m) t.cycle_lengths[m] = 60 + 30 * m;
@@ -83,22 +85,32 @@ void reset_engine_tables() {
         t.ys[i] = static_cast<u8>(80 + 8 * (i % 2));
         t.values[i] = 4 * (i + 1);
     }
-    t.toy = {&t.params, &t.spring_row, 1, t.cycle_lengths, 30, {}};
+    t.motion3_period = 30;
     for (u32 f = 0; f < 2; ++f)
         for (u32 v = 0; v < 3; ++v) {
             t.lengths[v] = static_cast<u16>(v + 2);
-            t.toy.prepared[f][v] = {1, &t.lengths[v], t.xs, t.ys, t.values, 1};
+            t.drawings[f][v] = {1, &t.lengths[v], t.xs, t.ys, t.values, 1};
         }
+    data()
+        .bind("title.items.layouts", t.layouts)
+        .bind("title.items.rows", t.items)
+        .bind("title.items.graphics", t.graphics)
+        .bind("title.items.depths", t.depths)
+        .bind("title.window.ids", t.ids)
+        .bind("title.window.close_times", t.close_times)
+        .bind("title.window.rows", t.rows)
+        .bind("title.file_select.copy_commands", kCopy, sizeof kCopy)
+        .bind("title.toy.params", &t.params, sizeof t.params)
+        .bind("title.toy.spring_rows", &t.spring_row, sizeof t.spring_row)
+        .bind("title.toy.cycle_lengths", t.cycle_lengths)
+        .bind("title.toy.motion3_period", &t.motion3_period, sizeof t.motion3_period)
+        .bind("title.toy.drawings", t.drawings)
+        .object("toy stroke lengths", t.lengths, sizeof t.lengths)
+        .object("toy stroke xs", t.xs, sizeof t.xs)
+        .object("toy stroke ys", t.ys, sizeof t.ys)
+        .object("toy stroke values", t.values, sizeof t.values);
 }
 
 
 }  // namespace engine_fixture
 
-// The test program's cartridge tables.
-const title::TouchItemTables* title::title_touch_item_tables() { return &engine_fixture::tables().view; }
-const title::MessageWindowTables* title::title_message_window_tables() { return &engine_fixture::tables().window; }
-const u8* title::title_copy_commands() { return engine_fixture::kCopy; }
-bool title::title_toy_tables(ToyTables* out) {
-    *out = engine_fixture::tables().toy;
-    return true;
-}

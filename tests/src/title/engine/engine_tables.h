@@ -1,7 +1,7 @@
 // The title engine's synthetic cartridge tables: the touch items on a grid,
 // the message window's numbers with their close times, and the copy
-// commands. The program that links engine_tables.cpp reads these in place of
-// the game data's.
+// commands and the drawing toy's. The program that links engine_tables.cpp
+// binds these as its game data.
 #pragma once
 
 #include "hosting/types.h"

@@ -19,56 +19,62 @@
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/src/title/title_block.h"
 #include "tests/src/title/engine/engine_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace frame_test {
-title::SpriteSetTables g_sprites;
-u8 g_cells[9][10];
 
-// The file select's sheet: a small synthetic one (its screen steps the toon
-// fade each frame, which ends the entry's flash).
-struct SheetData {
+// The synthetic sprite set tables (the page sprites' rows and cells; no layer
+// screen, no file) and the file select's sheet: a small synthetic one (its
+// screen steps the toon fade each frame, which ends the entry's flash).
+struct Tables {
+    title::PageSpriteRow sprites[9];
+    title::LayerNodeRow layers[8];
+    u16 char_slots[4], char_bases[4], palette_slots[6], anim_slots[6];
+    u8 cells[9][10];
     title::SheetParams sheet;
     u8 entries[3 * 52];
     u8 panels[2];
     title::WaveParams waves;
-    title::RiderParams rider;
-    title::SheetTables tables;
+    title::RiderParams riders[8];
 };
-SheetData g_sheet;
+Tables g_tables;
 
-const title::SheetTables* sheet_tables() {
+void reset_sheet(Tables& d) {
     using title_fixture_u = std::integral_constant<fx32, 4096>;
     constexpr fx32 U = title_fixture_u::value;
-    SheetData& d = g_sheet;
-    d = {};
     d.sheet = title::SheetParams{U, 0x400, 0x80, 0x100, 0x2000, -0x8000};
     d.panels[1] = 1;
     d.waves = title::WaveParams{0x400, 0x4000, 0x200, 10, 900, 100, 0};
-    title::RiderParams& r = d.rider;
-    r.chain_length = 4;
-    r.chain_mass = U;
-    r.chain_k = 0x400;
-    r.chain_c = 0x100;
-    r.sway_scale = 2 * U;
-    r.anchor_mass = U;
-    r.anchor_k = 0x400;
-    r.anchor_c = 0x100;
-    r.max_tilt1 = r.max_tilt2 = 0x800;
-    r.clamp_x = r.clamp_y = 0x800;
-    d.tables.sheet = &d.sheet;
-    d.tables.entries = d.entries;
-    d.tables.material_panels = d.panels;
-    d.tables.waves = &d.waves;
-    for (auto& rider : d.tables.riders) rider = &d.rider;
-    return &d.tables;
+    for (title::RiderParams& r : d.riders) {
+        r.chain_length = 4;
+        r.chain_mass = U;
+        r.chain_k = 0x400;
+        r.chain_c = 0x100;
+        r.sway_scale = 2 * U;
+        r.anchor_mass = U;
+        r.anchor_k = 0x400;
+        r.anchor_c = 0x100;
+        r.max_tilt1 = r.max_tilt2 = 0x800;
+        r.clamp_x = r.clamp_y = 0x800;
+    }
+}
+
+void bind(TestGameData& data) {
+    Tables& t = g_tables;
+    data.bind("title.sprite_set.page_sprites", t.sprites)
+        .bind("title.sprite_set.layer_nodes", t.layers)
+        .bind("title.sprite_set.char_slots", t.char_slots)
+        .bind("title.sprite_set.char_bases", t.char_bases)
+        .bind("title.sprite_set.palette_slots", t.palette_slots)
+        .bind("title.sprite_set.anim_slots", t.anim_slots)
+        .object("page sprite cells", t.cells, sizeof t.cells)
+        .bind("title.sheet.params", &t.sheet, sizeof t.sheet)
+        .bind("title.sheet.entries", t.entries)
+        .bind("title.sheet.material_panels", t.panels)
+        .bind("title.sheet.waves", &t.waves, sizeof t.waves)
+        .bind("title.sheet.riders", t.riders);
 }
 }  // namespace frame_test
-
-const title::SpriteSetTables* title::title_sprite_set_tables() { return &frame_test::g_sprites; }
-const title::SheetTables* title::title_sheet_tables() {
-    static const title::SheetTables* tables = frame_test::sheet_tables();
-    return tables;
-}
 
 namespace {
 
@@ -83,6 +89,7 @@ Box box(u32 n) { return Box{8 + 24 * static_cast<s32>(n), 20 + 16 * static_cast<
 
 struct Frames : twodtest::TwodTest {
     EngineHolder engine;
+    TestGameData data;
     std::vector<u32> sub = std::vector<u32>(kQvCells, 0);
     const u16 red = twodtest::bgr(31, 0, 0), blue = twodtest::bgr(0, 0, 31);
 
@@ -90,17 +97,18 @@ struct Frames : twodtest::TwodTest {
         TwodTest::SetUp();
         title_block::make_current();
         engine.SetUp();
-        auto& t = frame_test::g_sprites;
+        auto& t = frame_test::g_tables;
         t = {};
         for (u32 n = 0; n < 9; ++n) {
             t.sprites[n].layout = {static_cast<u16>(n <= 4 ? 1 : 5), static_cast<s16>(box(n).x), static_cast<s16>(box(n).y), 0, -40};
             t.sprites[n].chars_record = 0;
             t.sprites[n].cell_count = 10;
-            for (u32 i = 0; i < 10; ++i) frame_test::g_cells[n][i] = 0;
-            t.sprites[n].cells = frame_test::g_cells[n];
+            t.sprites[n].cells = t.cells[n];
             t.sprites[n].shape[0] = 0;
             t.sprites[n].shape[1] = 0x4000;
         }
+        frame_test::reset_sheet(t);
+        frame_test::bind(data);
     }
     void TearDown() override {
         engine.TearDown();

@@ -20,6 +20,7 @@
 #include "src/title/resources.h"
 #include "src/title/title_display_services.h"
 #include "tests/src/title/engine/engine_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace markers_run_test {
 
@@ -30,9 +31,13 @@ const title::FocusLookRow kLooks[6] = {
     {2, 0, 0, 16, 16, 0, 0, 0, 0},      {6, 32, 8, 24, 12, 4, 2, -3, 5},  {8, 64, 0, 20, 20, 0, 8, 1, -1},
     {8, 96, 16, 32, 16, 2, 0, 0, 10},   {2, 8, 120, 12, 30, 6, 6, -7, 0}, {6, 200, 40, 18, 18, 1, 1, 4, 4},
 };
-const title::FocusLookTables kLookTables{kLooks, 6};
 
 struct Markers : EngineRun {
+    void SetUp() override {
+        EngineRun::SetUp();
+        looks.bind("title.focus.looks", kLooks);
+    }
+    TestGameData looks;
     const title::TitleCamera* item_camera() const { return e->cameras[1].get(); }
 };
 
@@ -193,4 +198,3 @@ TEST_F(Markers, WhileTheYesAndNoItemsAreShownTheFocusStaysOnThemAndComesBackAfte
 
 }  // namespace markers_run_test
 
-const title::FocusLookTables* title::title_focus_look_tables() { return &markers_run_test::kLookTables; }

@@ -12,9 +12,9 @@
 #include "src/title/figure.h"
 #include "src/title/model_instance.h"
 #include "src/title/title_screen_services.h"
-#include "src/title/title_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/engine/engine_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace opening_test {
 // Slot s is file id 0x300 + s; the figures' animation slots are 5 to 10.
@@ -22,8 +22,6 @@ u16 g_slot_ids[46];
 const u16 kAnimSlots[8] = {0, 0, 5, 6, 7, 8, 9, 10};
 }  // namespace opening_test
 
-const u16* title::title_slot_file_ids() { return opening_test::g_slot_ids; }
-const u16* title::title_figure_anim_slots() { return opening_test::kAnimSlots; }
 
 namespace {
 
@@ -43,12 +41,15 @@ struct Opening : EngineRun {
         model_upload_flag() = 1;
         texcache_flush();
         for (u32 s = 0; s < 46; ++s) opening_test::g_slot_ids[s] = static_cast<u16>(0x300 + s);
+        tables.bind("title.files.slot_ids", opening_test::g_slot_ids)
+            .bind("title.figure.anim_slots", opening_test::kAnimSlots);
         auto& files = engine_fixture::synthetic_files();
         files[0x300 + title::Figure::kModelSlot] = sm::bmd();
         for (u32 s = 5; s <= 10; ++s) files[0x300 + s] = sm::bca(8, 0, 0, 0x800);
         files[0x300 + title::Figure::kFirstFileSlot] = sm::bca(kLength, 0, 0, 0x800);
         files[0x300 + title::Figure::kWrittenFileSlot] = sm::bca(kLength, 0, 0, 0x800);
     }
+    TestGameData tables;
     title::Figure* figure() const { return e->face.figures[0]; }
     const title::FrameCursor* cursor() const { return figure()->instance->joint_cursor; }
     fx32 scale() const { return figure()->instance->scale.x; }

@@ -17,20 +17,19 @@
 #include "src/title/engine_core.h"
 #include "src/title/engine_record.h"
 #include "src/title/input_history.h"
-#include "src/title/title_services.h"
 #include "tests/src/title/title_fixture.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace toy_test {
-// The synthetic tables, on the engine's heap (the set keeps 32-bit pointers).
-title::ToyTables g_tables;
-bool g_have_tables = true;
+// A prepared drawing's row as the game's data lays it out.
+struct DrawingRow {
+    u32 count;
+    P32<const u16> lengths;
+    P32<const void> xs, ys;
+    P32<const u32> values;
+    u32 format;
+};
 }  // namespace toy_test
-
-bool title::title_toy_tables(ToyTables* out) {
-    if (!toy_test::g_have_tables) return false;
-    *out = toy_test::g_tables;
-    return true;
-}
 
 namespace title {
 namespace {
@@ -42,15 +41,19 @@ constexpr u32 kSpringRows = 7;
 struct DrawingToyTest : title_fixture::TitleTest {
     TitleEngineRecord* engine = nullptr;
     std::vector<void*> keep;
+    // The synthetic tables, on the engine's heap (the set keeps 32-bit
+    // pointers), each block an object of the game's data.
+    TestGameData data;
 
     template <class T> T* block(u32 count) {
         T* p = make<T>(count);
         keep.push_back(p);
+        data.object("toy block " + std::to_string(keep.size()), p, sizeof(T) * count);
         return p;
     }
 
     // Face f's variant v: v + 1 strokes of 40 points each, in pixel bytes.
-    PreparedDrawing prepared(u32 f, u32 v) {
+    toy_test::DrawingRow prepared(u32 f, u32 v) {
         const u32 strokes = v + 1, points = 40;
         u16* lengths = block<u16>(strokes);
         u8* xs = block<u8>(strokes * points);
@@ -70,7 +73,6 @@ struct DrawingToyTest : title_fixture::TitleTest {
 
     void SetUp() override {
         TitleTest::SetUp();
-        toy_test::g_have_tables = true;
         auto* params = block<DrawingParams>(1);
         *params = DrawingParams{U, 0, 1, 64, -1, 0, -1, 0x400};
         auto* rows = block<DrawingConstants>(kSpringRows);
@@ -78,15 +80,16 @@ struct DrawingToyTest : title_fixture::TitleTest {
             rows[r] = DrawingConstants{static_cast<fx32>(0x400 + 0x100 * r), 0x100, 0x200, 0x80, 0x800, 0x100};
         auto* cycles = block<u32>(5);
         for (u32 m = 0; m < 5; ++m) cycles[m] = 60 + 30 * m;
-        ToyTables& t = toy_test::g_tables;
-        t = {};
-        t.params = params;
-        t.spring_rows = rows;
-        t.spring_row_count = kSpringRows;
-        t.cycle_lengths = cycles;
-        t.motion3_period = 30;
+        auto* period = block<u32>(1);
+        *period = 30;
+        auto* drawings = block<toy_test::DrawingRow>(6);
         for (u32 f = 0; f < 2; ++f)
-            for (u32 v = 0; v < 3; ++v) t.prepared[f][v] = prepared(f, v);
+            for (u32 v = 0; v < 3; ++v) drawings[3 * f + v] = prepared(f, v);
+        data.bind("title.toy.params", params, sizeof *params)
+            .bind("title.toy.spring_rows", rows, sizeof *rows * kSpringRows)
+            .bind("title.toy.cycle_lengths", cycles, 5 * sizeof *cycles)
+            .bind("title.toy.motion3_period", period, sizeof *period)
+            .bind("title.toy.drawings", drawings, 6 * sizeof *drawings);
 
         engine = make<TitleEngineRecord>();
         ASSERT_NE(engine, nullptr);
@@ -370,7 +373,7 @@ TEST_F(DrawingToyTest, IntrosAdvanceTheirKindAndAnEmptySetFadesTheOverlayIn30Fra
 }
 
 TEST_F(DrawingToyTest, WithoutTheGameDataTheToyDoesNotLoad) {
-    toy_test::g_have_tables = false;
+    data.clear();
     testing::internal::CaptureStderr();
     DrawingToy::Load(1, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -379,6 +382,30 @@ TEST_F(DrawingToyTest, WithoutTheGameDataTheToyDoesNotLoad) {
     DrawingToy::Step();
     DrawingToy::Draw();
     EXPECT_TRUE(DrawingToy::Locked());
+}
+
+TEST_F(DrawingToyTest, APreparedDrawingWhoseStrokesRunPastTheGameDataIsNone) {
+    auto* drawings = block<toy_test::DrawingRow>(6);
+    for (u32 f = 0; f < 2; ++f)
+        for (u32 v = 0; v < 3; ++v) drawings[3 * f + v] = prepared(f, v);
+    // Face 1's variant 1: its first stroke one point longer than its bytes.
+    const_cast<u16*>(drawings[4].lengths.get())[0] = 41;
+    // Face 0's variant 2: its lengths lie in no object of the game data.
+    u16* loose = make<u16>(3);
+    loose[0] = loose[1] = loose[2] = 40;
+    drawings[2].lengths = loose;
+    data.bind("title.toy.drawings", drawings, 6 * sizeof *drawings);
+    testing::internal::CaptureStderr();
+    ToyTables t{};
+    ASSERT_TRUE(title_toy_tables(&t));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.prepared[1][1].count, 0u);
+    EXPECT_EQ(t.prepared[1][1].lengths, nullptr);
+    EXPECT_EQ(t.prepared[0][2].count, 0u);
+    EXPECT_EQ(t.prepared[0][0].count, 1u);
+    EXPECT_EQ(t.prepared[0][1].count, 2u);
+    EXPECT_EQ(t.prepared[1][0].count, 1u);
+    EXPECT_EQ(t.prepared[1][2].count, 3u);
 }
 
 TEST_F(DrawingToyTest, TheDoodleProbePrintsTheToyOnceAFrameWhenSwitchedOn) {

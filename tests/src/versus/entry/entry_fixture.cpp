@@ -11,15 +11,51 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "tests/support/text_data.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace vs_test {
-bool g_has_data;
-VsEntrySceneData g_data;
 
 namespace {
 std::vector<u8> g_printer_bank;
 TestGameData g_printer_data;
+// The plain values of the data in use, where their keys bind them.
+VsEntrySceneData g_values;
+TestGameData g_scene_data;
+template <class T> void bind_rows(DataKeyFor<void> key, const T* rows, u32 count) {
+    if (rows && count) g_scene_data.bind(key, rows, count * sizeof(T));
+}
 }  // namespace
+
+void use_scene_data(const VsEntrySceneData& d) {
+    g_values = d;
+    g_scene_data.clear();
+    const VsEntrySceneData& v = g_values;
+    g_scene_data.bind("versus.entry.stage_levels", v.stageLevels)
+        .bind("versus.entry.arrows", v.arrows)
+        .bind("versus.entry.title_sprite", &v.titleSprite, 4)
+        .bind("versus.entry.stage_select_sprite", &v.stageSelectSprite, 4)
+        .bind("versus.entry.pointer", &v.pointer, 4)
+        .bind("versus.entry.star_sprite", &v.starSprite, 4)
+        .bind("versus.entry.points_sprite", &v.pointsSprite, 4)
+        .bind("versus.entry.winner_panels", &v.winnerPanels, 4)
+        .bind("versus.entry.loser_panels", v.loserPanels)
+        .bind("versus.entry.display_offset", &v.displayOffset, 2);
+    bind_rows("versus.entry.stage_pictures", v.stagePictures, 8);
+    bind_rows("versus.entry.stage_cursors", v.stageCursors, 4);
+    bind_rows("versus.entry.mode_previews", v.modePreviews, 3);
+    bind_rows("versus.entry.option_sprites", v.optionSprites, 3);
+    bind_rows("versus.entry.title_parts", v.titleParts, v.titlePartCount);
+    bind_rows("versus.entry.winner_parts", v.winnerParts, v.winnerPartCount);
+    bind_rows("versus.entry.loser_parts", v.loserParts, v.loserPartCount);
+    bind_rows("versus.entry.digits", v.digits, 10);
+    bind_rows("versus.entry.win_digits", v.winDigits, 10);
+    bind_rows("versus.entry.link_icons", v.linkIcons, v.linkIconCount);
+    bind_rows("versus.entry.row_x", v.rowX, 5);
+    bind_rows("versus.entry.back_x", v.backX, 5);
+    bind_rows("versus.entry.option_messages", v.optionMessages, 3);
+}
+
+void drop_scene_data() { g_scene_data.clear(); }
 
 void use_printer_bank(std::vector<u8> bank) {
     static u8 widths[256];
@@ -40,17 +76,6 @@ void use_printer_bank(std::vector<u8> bank) {
     t.colourMasks = masks;
     bind_printer_tables(g_printer_data, t);
 }
-}  // namespace vs_test
-
-using namespace vs_test;
-
-bool vs_entry_scene_data(VsEntrySceneData* out) {
-    if (!g_has_data) return false;
-    *out = g_data;
-    return true;
-}
-
-namespace vs_test {
 
 namespace {
 alignas(16) u8 g_records[4][2][sizeof(dScEntry_c)];

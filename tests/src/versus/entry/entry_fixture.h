@@ -11,9 +11,11 @@
 
 namespace vs_test {
 
-// Synthetic scene data (when `g_has_data`).
-extern bool g_has_data;
-extern VsEntrySceneData g_data;
+// Synthetic scene data bound under its keys, as the overlay's data binds them
+// (each table with the rows the scene reads of it); dropped again, the scene
+// finds none.
+void use_scene_data(const VsEntrySceneData& d);
+void drop_scene_data();
 // The printer's message bank (none while empty), bound under every language's
 // key with the printer's other tables; every glyph 8 pixels wide.
 void use_printer_bank(std::vector<u8> bank);

@@ -39,7 +39,7 @@ int frames_until(std::vector<Console>& all, int want, int limit) {
 
 class VsEntryScene : public ::testing::Test {
 protected:
-    void SetUp() override { g_has_data = false; }
+    void SetUp() override { drop_scene_data(); }
     void TearDown() override { reset_world(1); }
 };
 

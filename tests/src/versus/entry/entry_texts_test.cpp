@@ -62,7 +62,7 @@ void expect_name_row(const u16* map, int column, const std::string& what) {
 class VsEntryTexts : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_has_data = false;
+        drop_scene_data();
         use_printer_bank(synthetic_bank());
         reset_world(1);
         VsSetupDisplay();
@@ -246,9 +246,9 @@ constexpr u16 kOptionMessages[3] = {10, 20, 30};
 
 TEST_F(VsEntryTexts, TheOptionsPrintTheBlocksOfTheSoundOutputModesTexts) {
     use_printer_bank(option_bank());
-    g_has_data = true;
-    g_data = VsEntrySceneData{};
-    g_data.optionMessages = kOptionMessages;
+    VsEntrySceneData options{};
+    options.optionMessages = kOptionMessages;
+    use_scene_data(options);
     for (u32 mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
         Sound::SetOutputMode(mode);
@@ -276,7 +276,7 @@ TEST_F(VsEntryTexts, TheOptionsPrintTheBlocksOfTheSoundOutputModesTexts) {
     EXPECT_FALSE(written(sub_map(), 640, 704).empty()) << "mode 1's texts after the arrow";
     Sound::SetOutputMode(0);
 
-    g_has_data = false;
+    drop_scene_data();
     Console plain = console(0, kVsMenuScene, 0);
     std::fill(sub_map(), sub_map() + 1024, u16(0x1234));
     enter(plain, kVsOptions);

@@ -9,6 +9,7 @@
 
 #include "qvo/io/io.h"
 #include "src/versus/vs_entry_graphics.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -24,11 +25,25 @@ const u32 kLobbyBg2[5] = {100, 101, 102, 103, 104}, kLobbyObj[5] = {200, 201, 20
 }  // namespace
 
 u8 GetLanguage() { return g_language; }
-bool vs_entry_file_tables(VsEntryFileTables* out) {
-    if (!g_tables) return false;
-    *out = {kLobbyBg2, kLobbyObj, kLobbySubObj, kMenuBg2, kMenuBg3, kMenuSubObj, kMenuObj, kResultsObj, kResultsSubObj};
-    return true;
+
+namespace {
+// The language tables bound under their keys, as the entry's data binds them;
+// none while g_tables is off.
+TestGameData g_data;
+void bind_tables() {
+    g_data.clear();
+    if (!g_tables) return;
+    g_data.bind("versus.entry.files.lobby_bg2_chars", kLobbyBg2)
+        .bind("versus.entry.files.lobby_obj_chars", kLobbyObj)
+        .bind("versus.entry.files.lobby_sub_obj_chars", kLobbySubObj)
+        .bind("versus.entry.files.menu_sub_bg2_chars", kMenuBg2)
+        .bind("versus.entry.files.menu_sub_bg3_chars", kMenuBg3)
+        .bind("versus.entry.files.menu_sub_obj_block", kMenuSubObj)
+        .bind("versus.entry.files.menu_obj_chars", kMenuObj)
+        .bind("versus.entry.files.results_obj_chars", kResultsObj)
+        .bind("versus.entry.files.results_sub_obj_chars", kResultsSubObj);
 }
+}  // namespace
 
 inline bool operator==(const VsGraphicsLoad& a, const VsGraphicsLoad& b) {
     return a.file == b.file && a.destination == b.destination && a.room == b.room;
@@ -58,23 +73,28 @@ struct Graphics : ::testing::Test {
         g_tables = true;
         g_language = 1;
     }
+    void TearDown() override { g_data.clear(); }
     static std::vector<VsGraphicsLoad> lobby() {
         VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        bind_tables();
         const int n = vs_lobby_graphics_plan(loads);
         return {loads, loads + n};
     }
     static std::vector<VsGraphicsLoad> menu() {
         VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        bind_tables();
         const int n = vs_menu_graphics_plan(loads);
         return {loads, loads + n};
     }
     static std::vector<VsGraphicsLoad> menu_sprites(bool block) {
         VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        bind_tables();
         const int n = vs_menu_sprites_plan(loads, block);
         return {loads, loads + n};
     }
     static std::vector<VsGraphicsLoad> results_sprites() {
         VsGraphicsLoad loads[kVsGraphicsLoadsMax];
+        bind_tables();
         const int n = vs_results_sprites_plan(loads);
         return {loads, loads + n};
     }

@@ -124,16 +124,16 @@ class VsIconSprites : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_world(2);
-        g_data = VsEntrySceneData{};
         for (int i = 0; i < 8; ++i) g_pictures[i] = icon_def(i);
         for (int i = 0; i < 4; ++i) g_cursors[i] = icon_def(8 + i);
-        g_data.stagePictures = g_pictures;
-        g_data.stageCursors = g_cursors;
-        g_has_data = true;
+        VsEntrySceneData d{};
+        d.stagePictures = g_pictures;
+        d.stageCursors = g_cursors;
+        use_scene_data(d);
         OAM::HideAll();
     }
     void TearDown() override {
-        g_has_data = false;
+        drop_scene_data();
         OAM::HideAll();
     }
     static u16 tile() { return oam_list(1).entries[oam_list(1).count - 1][2] & 0x3FF; }

@@ -28,6 +28,7 @@
 #include "tests/support/bmd_builder.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
 using namespace lobby_world;
@@ -65,11 +66,13 @@ struct LineupTables {
     s32 up[3] = {0, kOne, 0};
     u32 footstep = 500;
     SpawnInfo spawn{};
-    VsLineupData data{};
+    TestGameData data;
 };
+// The lineup's and the entry's cartridge data, bound under their keys.
 LineupTables& lineup_tables() {
-    static LineupTables t = [] {
-        LineupTables v{};
+    static LineupTables t;
+    static const bool made = [] {
+        LineupTables& v = t;
         for (int k = 0; k < 4; ++k) {
             v.startXFew[k] = place(start_x_few(k));
             v.jumpXFew[k] = place(start_x_few(k) / 2);
@@ -84,22 +87,29 @@ LineupTables& lineup_tables() {
         v.surfacePosition[1] = place(kPictureCentreY);
         v.surfacePosition[2] = place(kPictureZ);
         v.spawn.behaviorPriority = kVsLineupProfile;
-        v.data.startXFew = v.startXFew;
-        v.data.startX = v.startX;
-        v.data.jumpXFew = v.jumpXFew;
-        v.data.jumpX = v.jumpX;
-        v.data.takeOffZ = v.takeOffZ;
-        v.data.topSpeed = v.topSpeed;
-        v.data.turnRate = v.turnRate;
-        v.data.colour = v.colour;
-        v.data.poseBytes = v.poseBytes;
-        v.data.surfacePosition = v.surfacePosition;
-        v.data.fov = v.fov;
-        v.data.up = v.up;
-        v.data.footstepSound = &v.footstep;
-        v.data.spawn = &v.spawn;
-        return v;
+        v.data.bind("versus.lineup.start_x_few", v.startXFew)
+            .bind("versus.lineup.start_x", v.startX)
+            .bind("versus.lineup.jump_x_few", v.jumpXFew)
+            .bind("versus.lineup.jump_x", v.jumpX)
+            .bind("versus.lineup.take_off_z", v.takeOffZ)
+            .bind("versus.lineup.top_speed", v.topSpeed)
+            .bind("versus.lineup.turn_rate", v.turnRate)
+            .bind("versus.lineup.colour", v.colour)
+            .bind("versus.lineup.pose_bytes", v.poseBytes)
+            .bind("versus.lineup.surface_position", v.surfacePosition)
+            .bind("versus.lineup.fov", v.fov)
+            .bind("versus.lineup.up", v.up)
+            .bind("versus.lineup.footstep_sound", &v.footstep, sizeof v.footstep)
+            .object("g_profile_ENTRY_OBJECT", &v.spawn, sizeof v.spawn);
+        // The entry's language tables of file ids and its link-strength icon.
+        g_link_icons[0] = p32_narrow(kLinkTemplate);
+        v.data.bind("versus.entry.files.menu_sub_bg2_chars", kBg2Table)
+            .bind("versus.entry.files.menu_sub_bg3_chars", kBg3Table)
+            .bind("versus.entry.files.menu_obj_chars", kObjTable)
+            .bind("versus.entry.link_icons", g_link_icons);
+        return true;
     }();
+    (void)made;
     return t;
 }
 
@@ -107,24 +117,6 @@ LineupTables& lineup_tables() {
 SpawnInfo g_menu_profile{nullptr, kVsMenuScene, 0, 0, 0, 0, 0, 0};
 
 }  // namespace
-
-bool vs_entry_file_tables(VsEntryFileTables* out) {
-    *out = VsEntryFileTables{};
-    out->menuSubBg2Chars = kBg2Table;
-    out->menuSubBg3Chars = kBg3Table;
-    out->menuObjChars = kObjTable;
-    return true;
-}
-
-bool vs_entry_scene_data(VsEntrySceneData* out) {
-    *out = VsEntrySceneData{};
-    g_link_icons[0] = p32_narrow(kLinkTemplate);
-    out->linkIcons = g_link_icons;
-    out->linkIconCount = 1;
-    return true;
-}
-
-const VsLineupData* vs_lineup_data() { return &lineup_tables().data; }
 
 SpawnInfo* hosted_scene_profile(u16 id) { return id == kVsMenuScene ? &g_menu_profile : nullptr; }
 
@@ -356,6 +348,7 @@ void* heap_file(const Bytes& bytes) {
 }  // namespace
 
 void set_up(int local) {
+    lineup_tables();
     clear_console();
     static TempDir root;
     static FixtureCart cart;

@@ -8,9 +8,6 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/vram_banks.h"
 
-// The overlay's data this program stands on.
-const VsLineupData* vs_lineup_data() { return &lineup::world().data; }
-
 // The sound and particle entry points the lineup calls, recorded instead of
 // started (the sound library would want the cartridge's sound archive).
 extern "C" {
@@ -41,8 +38,9 @@ int Sounds::count(int bank, u32 id) const {
 }
 
 World& world() {
-    static World w = [] {
-        World v{};
+    static World w;
+    static const bool made = [] {
+        World& v = w;
         // Start x by count x 4 + ordinal: ordinal k of n players at
         // (k - (n - 1) / 2) * 0x40000, an absent slot (ordinal 3 of a short
         // count) far to the side.
@@ -62,36 +60,37 @@ World& world() {
         for (u32 i = 0; i < 3; ++i) v.surface[i] = {v.surfaceRom[i], 0};
         v.spawn.behaviorPriority = kProfileUnknownVsEntry;
         v.rebuild();
-        return v;
+        return true;
     }();
+    (void)made;
     return w;
 }
 
 void World::rebuild() {
-    data = {};
-    data.startXFew = startXFew.data();
-    data.startX = startX.data();
-    data.jumpXFew = jumpXFew.data();
-    data.jumpX = jumpX.data();
-    data.takeOffZ = takeOffZ.data();
-    data.topSpeed = topSpeed.data();
-    data.turnRate = turnRate.data();
-    data.colour = colour.data();
-    data.poseBytes = poseBytes.data();
-    data.surfacePosition = surfacePosition.data();
-    data.fov = fov.data();
-    data.up = up.data();
-    data.footstepSound = &footstep;
+    data.clear();
+    data.bind("versus.lineup.start_x_few", startXFew.data(), sizeof startXFew)
+        .bind("versus.lineup.start_x", startX.data(), sizeof startX)
+        .bind("versus.lineup.jump_x_few", jumpXFew.data(), sizeof jumpXFew)
+        .bind("versus.lineup.jump_x", jumpX.data(), sizeof jumpX)
+        .bind("versus.lineup.take_off_z", takeOffZ.data(), sizeof takeOffZ)
+        .bind("versus.lineup.top_speed", topSpeed.data(), sizeof topSpeed)
+        .bind("versus.lineup.turn_rate", turnRate.data(), sizeof turnRate)
+        .bind("versus.lineup.colour", colour.data(), sizeof colour)
+        .bind("versus.lineup.pose_bytes", poseBytes.data(), sizeof poseBytes)
+        .bind("versus.lineup.surface_position", surfacePosition.data(), sizeof surfacePosition)
+        .bind("versus.lineup.fov", fov.data(), sizeof fov)
+        .bind("versus.lineup.up", up.data(), sizeof up)
+        .bind("versus.lineup.footstep_sound", &footstep, sizeof footstep);
     if (!hosting) return;
-    data.vtable = vtable.data();
-    data.vtableRom = vtableRom.data();
-    data.spawn = &spawn;
-    data.runnerStates = states.data();
-    data.runnerStatesRom = statesRom.data();
-    data.watchers = watchers.data();
-    data.watchersRom = watchersRom.data();
-    data.surfaceMethods = surface.data();
-    data.surfaceMethodsRom = surfaceRom.data();
+    data.bind("versus.lineup.vtable", vtable.data(), sizeof vtable)
+        .bind("versus.lineup.vtable_rom", vtableRom.data(), sizeof vtableRom)
+        .object("g_profile_ENTRY_OBJECT", &spawn, sizeof spawn)
+        .bind("versus.lineup.runner_states", states.data(), sizeof states)
+        .bind("versus.lineup.runner_states_rom", statesRom.data(), sizeof statesRom)
+        .bind("versus.lineup.watchers", watchers.data(), sizeof watchers)
+        .bind("versus.lineup.watchers_rom", watchersRom.data(), sizeof watchersRom)
+        .bind("versus.lineup.surface_methods", surface.data(), sizeof surface)
+        .bind("versus.lineup.surface_methods_rom", surfaceRom.data(), sizeof surfaceRom);
 }
 
 void join(int n) {

@@ -21,6 +21,7 @@
 #include "src/versus/vs_lineup_files.h"
 #include "src/versus/vs_lineup_seat.h"
 #include "src/versus/vs_lineup_services.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace lineup {
@@ -57,7 +58,8 @@ struct World {
     u8* winner = vs_globals().winners;
     u8& players = *vs_globals().playerCount;
 
-    VsLineupData data{};
+    // The tables bound under their keys, as the overlay's data binds them.
+    TestGameData data;
     void rebuild();
 };
 

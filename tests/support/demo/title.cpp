@@ -1,0 +1,248 @@
+// The title engine's tables: the touch items (layouts, rows, graphics and
+// depths, with items 0-2's own for message language 5 and item 8's for
+// languages 3 and 4), the file cache's slot table, the faces' slots, the
+// figures' animation slots, the title and options screens' palettes and
+// billboard moves, the display's toon tables and light targets, the sprite
+// set, the message window, the text renderer, the sound bank, the focus
+// marker's looks, the marker template, the file select's copy commands and
+// the numbers' digit widths.
+//
+// The demo cartridge carries no title files, so every cache slot names file 0
+// (none), and the synthetic set relinks no word of its data, so the words
+// that would point at cells, texture-transform animations or cell animations
+// are 0 (none).
+#include "tests/support/demo_set.h"
+
+namespace {
+
+DemoBytes halfwords(std::initializer_list<u32> values) {
+    DemoBytes b;
+    for (u32 v : values) b.u16v(v);
+    return b;
+}
+
+DemoBytes& layout(DemoBytes& b, u32 type, s32 x, s32 y, s32 dx, s32 dy) {
+    return b.u16v(type)
+        .u16v(static_cast<u32>(x) & 0xFFFF)
+        .u16v(static_cast<u32>(y) & 0xFFFF)
+        .u16v(static_cast<u32>(dx) & 0xFFFF)
+        .u16v(static_cast<u32>(dy) & 0xFFFF);
+}
+
+// A graphic: cell size, texture row and a hit rectangle of the cell's size
+// about the item's position.
+DemoBytes& graphic(DemoBytes& b, u32 width, u32 height, u32 texture_x, u32 texture_y) {
+    const u32 left = static_cast<u32>(-static_cast<s32>(width / 2)) & 0xFFFF;
+    const u32 top = static_cast<u32>(-static_cast<s32>(height / 2)) & 0xFFFF;
+    return b.u16v(width).u16v(height).u16v(texture_x).u16v(texture_y).u16v(left).u16v(top).u16v(width / 2).u16v(
+        height / 2);
+}
+
+DemoBytes& vec3(DemoBytes& b, s32 x, s32 y, s32 z) {
+    return b.u32v(static_cast<u32>(x)).u32v(static_cast<u32>(y)).u32v(static_cast<u32>(z));
+}
+
+// The graphics of the item rows: 0 the title's buttons, 1 a small square
+// button, 2 a file button, 3 an answer.
+enum Graphic : u32 { kButton, kSmall, kFile, kAnswer };
+
+struct Item {
+    u32 type;
+    s32 x, y, dx, dy;
+    Graphic graphic;
+    u32 flags, cells, depth;
+};
+
+// The 24 items: the title's three buttons slide in from below (type 0), the
+// drawing menu's four slide in from the sides (type 2), the toy's item grows
+// (type 6), the options page's six and the back button stand (type 7), the
+// file select's eight fade (type 3) and the two answers are asked for by the
+// message window (type 5).
+constexpr Item kItems[24] = {
+    {0, 128, 112, 0, 120, kButton, 0, 1, 0},  {0, 72, 156, 0, 80, kButton, 0, 1, 0},
+    {0, 184, 156, 0, 80, kButton, 0, 1, 0},   {2, 56, 48, -120, 0, kSmall, 0, 1, 0},
+    {2, 200, 48, 120, 0, kSmall, 0, 1, 0},    {2, 56, 144, -120, 0, kSmall, 0, 1, 0},
+    {2, 200, 144, 120, 0, kSmall, 0, 1, 0},   {6, 128, 96, 0, 0, kButton, 2, 1, 1},
+    {7, 220, 172, 0, 0, kSmall, 0, 1, 0},     {7, 40, 40, 0, 0, kSmall, 0, 2, 0},
+    {7, 136, 40, 0, 0, kSmall, 0, 1, 0},      {7, 216, 40, 0, 0, kSmall, 0, 1, 0},
+    {7, 56, 88, 0, 0, kSmall, 0, 2, 0},       {7, 56, 88, 0, 0, kSmall, 0, 2, 0},
+    {3, 128, 40, 0, 0, kFile, 0, 1, 0},       {3, 128, 88, 0, 0, kFile, 0, 1, 0},
+    {3, 128, 136, 0, 0, kFile, 0, 1, 0},      {3, 48, 172, 0, 0, kSmall, 0, 1, 0},
+    {3, 128, 172, 0, 0, kSmall, 0, 1, 0},     {3, 208, 172, 0, 0, kSmall, 0, 1, 0},
+    {3, 24, 20, 0, 0, kSmall, 0, 1, 0},       {3, 232, 20, 0, 0, kSmall, 0, 1, 0},
+    {5, 88, 140, 0, 0, kAnswer, 0, 1, 0},     {5, 168, 140, 0, 0, kAnswer, 0, 1, 0},
+};
+
+void items(DemoSet& set) {
+    DemoBytes layouts, rows;
+    for (const Item& i : kItems) {
+        layout(layouts, i.type, i.x, i.y, i.dx, i.dy);
+        rows.u32v(i.graphic).u8v(i.flags).u8v(i.cells).u16v(0).u32v(i.depth);
+    }
+    set.table("title.items.layouts", layouts);
+    set.table("title.items.rows", rows);
+    DemoBytes graphics;
+    graphic(graphics, 96, 32, 0, 0);
+    graphic(graphics, 32, 32, 96, 0);
+    graphic(graphics, 160, 40, 0, 32);
+    graphic(graphics, 48, 24, 160, 32);
+    set.table("title.items.graphics", graphics);
+    // The buttons' depth, and the toy item's a little nearer.
+    set.table("title.items.depths", DemoBytes().u32v(static_cast<u32>(-64 * 4096)).u32v(static_cast<u32>(-60 * 4096)));
+    // Message language 5: the title's buttons stand a little lower, items 1
+    // and 2 72 pixels wide.
+    DemoBytes lang5_layouts, lang5_graphics;
+    for (u32 k = 0; k < 3; ++k) layout(lang5_layouts, 0, kItems[k].x, kItems[k].y + 4, kItems[k].dx, kItems[k].dy);
+    set.table("title.items.layouts_lang5", lang5_layouts);
+    graphic(lang5_graphics, 96, 32, 0, 64);
+    graphic(lang5_graphics, 72, 32, 96, 64);
+    graphic(lang5_graphics, 72, 32, 168, 64);
+    set.table("title.items.graphics_lang5", lang5_graphics);
+    // Item 8 in message languages 3 and 4: the back button's own captions.
+    DemoBytes item8;
+    graphic(item8, 40, 32, 128, 0);
+    graphic(item8, 40, 32, 168, 0);
+    set.table("title.items.graphics_item8", item8);
+}
+
+void files_and_faces(DemoSet& set) {
+    set.table("title.files.slot_ids", DemoBytes().zeros(2 * 46));
+    // Two faces on model slots 1 and 2; looks 0-2 on joint slots 4-12, the
+    // faces' patterns on slots 16-21, no texture-transform animation.
+    set.table("title.faces.model_slots", halfwords({0, 1, 2}));
+    set.table("title.faces.joint_slots", halfwords({4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    set.table("title.faces.pattern_slots", halfwords({16, 17, 18, 19, 20, 21}));
+    set.table("title.faces.srt_anims", DemoBytes().zeros(4 * 9));
+    // Entry 2 + kind + 2 x variant: the two figures' three variants.
+    set.table("title.figure.anim_slots", halfwords({0, 0, 5, 6, 7, 8, 9, 10}));
+}
+
+void screens(DemoSet& set) {
+    // The lit options bar takes palette 1, the others palette 0.
+    set.table("title.options.bar_palettes", DemoBytes().u8v(1).u8v(0));
+    // The face billboards rise from below and drop from above to the centre.
+    set.table("title.face.billboard_moves", halfwords({128, 140, 128, 52, 128, 96, 128, 96}));
+    // Toon tables 0-5: a ramp from a shade of each table's tint up to white.
+    static constexpr u32 kTints[6][3] = {{8, 8, 10}, {10, 8, 8}, {6, 6, 6}, {8, 10, 8}, {4, 4, 8}, {12, 10, 6}};
+    DemoBytes toons;
+    for (const auto& tint : kTints)
+        for (u32 c = 0; c < 32; ++c) {
+            const auto channel = [&](u32 base) { return base + (31 - base) * c / 31; };
+            toons.u16v(channel(tint[0]) | channel(tint[1]) << 5 | channel(tint[2]) << 10);
+        }
+    set.table("title.display.toon_tables", toons);
+    DemoBytes targets, second, light;
+    vec3(targets, -4096, -4096, -4096);
+    vec3(targets, 0, -4096, -4096);
+    vec3(targets, 4096, -4096, -2048);
+    set.table("title.display.light_targets", targets);
+    set.table("title.display.light1_target", vec3(second, 4096, 2048, -4096));
+    set.table("title.light.default_target", vec3(light, 0, 0, -4096));
+}
+
+// The nine page sprites: the title's logo (with its copy 232 pixels on),
+// its caption with the ten faces, and the captions of the drawing menu and
+// the file select; sprite 7 is the options page's highlight marker.
+void sprite_set(DemoSet& set) {
+    struct Sprite {
+        u32 type;
+        s32 x, y;
+        u32 chars, cells, attr0, attr1;
+    };
+    static constexpr Sprite kSprites[9] = {
+        {1, 12, 8, 0, 1, 0x0000, 0x8000},   {1, 96, 4, 1, 10, 0x4000, 0xC000}, {1, 128, 176, 0, 1, 0x4000, 0x4000},
+        {1, 8, 176, 2, 1, 0x0000, 0x4000},  {1, 232, 176, 2, 1, 0x0000, 0x4000}, {5, 128, 8, 3, 1, 0x4000, 0x8000},
+        {5, 128, 184, 3, 1, 0x4000, 0x4000}, {5, 16, 40, 2, 1, 0x0000, 0x4000},  {5, 240, 184, 3, 1, 0x0000, 0x4000},
+    };
+    DemoBytes sprites;
+    for (const Sprite& s : kSprites) {
+        layout(sprites, s.type, s.x, s.y, 0, -40);
+        sprites.u8v(s.chars).u8v(s.cells).u32v(0).u16v(s.attr0).u16v(s.attr1);
+    }
+    set.table("title.sprite_set.page_sprites", sprites);
+    // Layer nodes: a screen file each, priorities 0-3 and character base 0.
+    DemoBytes nodes;
+    for (u32 k = 0; k < 8; ++k) nodes.u16v(24 + k).u8v(k % 4).u8v(0);
+    set.table("title.sprite_set.layer_nodes", nodes);
+    set.table("title.sprite_set.char_slots", halfwords({38, 39, 40, 41}));
+    set.table("title.sprite_set.char_bases", halfwords({0, 256, 512, 768}));
+    set.table("title.sprite_set.palette_slots", halfwords({43, 45, 37, 37, 37, 37}));
+    set.table("title.sprite_set.anim_slots", halfwords({42, 44, 42, 44, 42, 44}));
+}
+
+// Message numbers 0-12: ids from 8040 on; the short notices (3, 4, 5, 10 and
+// 11) close on their own after a second and a half, the rest wait.
+void window(DemoSet& set) {
+    DemoBytes ids, times, rows;
+    for (u32 n = 0; n < 13; ++n) {
+        ids.u16v(8040 + n);
+        const bool notice = n == 3 || n == 4 || n == 5 || n == 10 || n == 11;
+        times.u16v(notice ? 90 : 0);
+        // The first text row: the notices' single line lower, the questions'
+        // two lines higher, the same in every language.
+        for (u32 language = 0; language < 6; ++language) rows.u8v(notice ? 10 : n == 9 || n == 12 ? 8 : 9);
+    }
+    set.table("title.window.ids", ids);
+    set.table("title.window.close_times", times);
+    set.table("title.window.rows", rows);
+}
+
+void text(DemoSet& set) {
+    // Glyph widths: 7 pixels, the space 4 and the narrow strokes (1, I, l) 4.
+    DemoBytes widths;
+    for (u32 c = 0; c < 256; ++c) widths.u8v(c == 0 || c == 32 || c == 49 || c == 73 || c == 108 ? 4 : 7);
+    set.table("title.text.widths", widths);
+    // The pixels a glyph row leaves in its first tile: those before the pen.
+    DemoBytes masks;
+    for (u32 o = 0; o < 8; ++o) masks.u32v(o == 0 ? 0 : (1u << (4 * o)) - 1);
+    set.table("title.text.masks", masks);
+    DemoBytes patterns;
+    for (u32 c = 0; c < 16; ++c) patterns.u32v(0x11111111u * c);
+    set.table("title.text.colour_patterns", patterns);
+    DemoBytes digits;
+    for (u32 d = 0; d < 10; ++d) digits.u8v(48 + d);
+    set.table("title.text.digit_glyphs", digits);
+    set.table("title.text.file_letters", DemoBytes().u8v(65).u8v(66).u8v(67));
+    // Colours 251-255: white, black, grey, red and blue.
+    set.table("title.text.colours", halfwords({0x7FFF, 0x0000, 0x4210, 0x001F, 0x7C00}));
+    set.table("title.text.sound_messages", halfwords({8020, 8021, 8022, 8023}));
+    // Ids 0-399 are messages 0-399; ids from 8000 on follow them.
+    set.table("title.text.message_ranges", halfwords({0, 400, 0, 7600, 8000, 400}));
+}
+
+void others(DemoSet& set) {
+    // The sound bank's sounds are the sequence archive's entries in order.
+    DemoBytes sounds;
+    for (u32 i = 0; i < 57; ++i) sounds.u32v(i);
+    set.table("title.sound.sequences", sounds);
+    // Groups 0-5: panel, texture x and y, size, extra size, anchor.
+    DemoBytes looks;
+    static constexpr s32 kLooks[6][9] = {
+        {2, 0, 0, 16, 16, 0, 0, 0, 0},    {6, 32, 8, 24, 12, 4, 2, -3, 5},  {8, 64, 0, 20, 20, 0, 8, 1, -1},
+        {8, 96, 16, 32, 16, 2, 0, 0, 10}, {2, 8, 120, 12, 30, 6, 6, -7, 0}, {6, 200, 40, 18, 18, 1, 1, 4, 4},
+    };
+    for (const auto& row : kLooks)
+        for (s32 v : row) looks.u16v(static_cast<u32>(v) & 0xFFFF);
+    set.table("title.focus.looks", looks);
+    // Eight particle markers of one cell each.
+    DemoBytes markers;
+    markers.u32v(8);
+    for (u32 i = 0; i < 8; ++i) markers.u32v(1);
+    set.table("title.markers.template", markers);
+    set.table("title.markers.face_offsets", halfwords({static_cast<u32>(-12) & 0xFFFF, static_cast<u32>(-16) & 0xFFFF}));
+    // Entry 3f + g copies file f to file g.
+    set.table("title.file_select.copy_commands", DemoBytes().u8v(0).u8v(11).u8v(12).u8v(13).u8v(0).u8v(14).u8v(15).u8v(16).u8v(0));
+    set.table("title.digit_widths", DemoBytes().u8v(7).u8v(5).u8v(7).u8v(7).u8v(7).u8v(7).u8v(7).u8v(7).u8v(7).u8v(7));
+}
+
+}  // namespace
+
+void demo_tables_title(DemoSet& set) {
+    items(set);
+    files_and_faces(set);
+    screens(set);
+    sprite_set(set);
+    window(set);
+    text(set);
+    others(set);
+}
