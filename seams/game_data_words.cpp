@@ -58,12 +58,9 @@ WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
 
-// The small game routines' bytes of other owners: the current character of the
-// player table, the game-mode byte and the level byte (character 0 outside a
-// session, no level).
+// The small game routines' byte of another owner: the current character of
+// the player table (0 outside a session).
 WEAK u8 game_current_character_byte() { return 0; }
-WEAK u8 game_session_byte() { return 0; }
-WEAK s8 game_level_byte() { return -1; }
 
 // The input block is a host static.
 WEAK u8* game_input_block() {

@@ -28,5 +28,3 @@ WEAK void world_y_bounds(s32* min_y, s32* max_y) {
 WEAK const u8* level_point_table() { return nullptr; }
 WEAK u32 level_point_count() { return 0; }
 
-// No current level byte in the image yet.
-WEAK u8* data_0209f2f8() { return nullptr; }

@@ -17,8 +17,6 @@ u32 IsUnlockBitSet(int n);
 
 u8& game_vcall_latch_byte();
 u8 game_current_character_byte();
-u8 game_session_byte();
-s8 game_level_byte();
 int unlock_bits_count();
 
 // The Player's per-state bytes the main step reads.

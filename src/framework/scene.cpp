@@ -44,6 +44,8 @@ PendingLevelState& pending_level() { return vx_scene_words.level; }
 
 void* game_current_scene() { return vx_scene_words.scene.current.get(); }
 s8 game_current_level() { return vx_scene_words.level.currentLevel; }
+// The current level byte as the savestate census reads it.
+u8* data_0209f2f8() { return reinterpret_cast<u8*>(&vx_scene_words.level.currentLevel); }
 int game_current_act() { return vx_scene_words.level.currentStart; }
 u8 game_play_mode() { return vx_scene_words.level.playMode; }
 

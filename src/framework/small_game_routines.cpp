@@ -8,6 +8,8 @@
 #include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
 #include "src/framework/fx_math.h"
+#include "src/game_services.h"
+#include "src/twod/twod_game_services.h"
 #include "src/models/model.h"
 
 namespace {
@@ -85,7 +87,7 @@ u8 vcall_slot5_latch(void* receiver) {
     return 0;
 }
 
-bool CheckCharAndModeBytes() { return game_current_character_byte() != 3 && game_session_byte() != 1; }
+bool CheckCharAndModeBytes() { return game_current_character_byte() != 3 && GetGameMode() != 1; }
 
 u32 table392_lookup(u32 index) {
     const DataTable<const u32> table = data_table<const u32>("routines.index_table");
@@ -94,7 +96,7 @@ u32 table392_lookup(u32 index) {
 }
 
 u32 level_record() {
-    const s8 level = game_level_byte();
+    const s8 level = game_level_words().current_level;
     const DataTable<const u32> table = data_table<const u32>("routines.level_records");
     if (level >= 0 && level <= 51 && static_cast<u32>(level) < table.count) return table[static_cast<u32>(level)];
     return record_address(data_binding<const u32>("routines.level_default"));

@@ -22,10 +22,10 @@ VX_IMAGE_BAND_OBJECT(SsWorldWords, vx_test_savestate_world, 4096);
 extern "C" u8 vornax_qvstate_begin[];
 extern "C" u8 vornax_qvstate_end[];
 
-// The world's console globals live in the test's image band.
+// The world's player table and camera word live in the test's image band; the
+// current level byte is the scene base's.
 u32* data_0209f394() { return vx_test_savestate_world.players; }
 u32* data_0209f318() { return &vx_test_savestate_world.camera; }
-u8* data_0209f2f8() { return &vx_test_savestate_world.level; }
 u8* ss_save_block() { return reinterpret_cast<u8*>(data_0209caa0()); }
 
 namespace {
@@ -70,7 +70,7 @@ void ss_build_world(unsigned seed, int character, bool camera, bool other) {
     reinterpret_cast<Camera*>(cam)->mState.raw = low_address(&w.scratch[16]);
     w.players[0] = low_address(player);
     w.camera = camera ? low_address(cam) : 0;
-    w.level = static_cast<u8>(seed);
+    *data_0209f2f8() = 0xFF;  // no level: a restore starts no course music
     if (io_hw_image_size()) {
         fill(reinterpret_cast<u8*>(std::uintptr_t{0x05000000}), 0x800, seed + 1);
         fill(reinterpret_cast<u8*>(std::uintptr_t{0x06000000}), 0x10000, seed + 2);

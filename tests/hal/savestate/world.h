@@ -13,8 +13,7 @@
 struct SsWorldWords {
     u32 players[4];
     u32 camera;
-    u8 level;
-    u8 pad[3];
+    u8 pad[4];
     u8 scratch[2048];
     u32 planted;  // a captured word the scans look at
 };

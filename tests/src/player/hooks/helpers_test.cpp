@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_event_services.h"
@@ -123,12 +124,12 @@ TEST(FileRefMake, BuildsAFreshReferenceToTheFile) {
     }
 }
 
-// The game's current-character and session bytes as a test sets them.
+// The game's current-character byte as a test sets it; the session byte is
+// the game mode's.
 namespace {
-u8 g_character_byte, g_session_byte;
+u8 g_character_byte;
 }  // namespace
 u8 game_current_character_byte() { return g_character_byte; }
-u8 game_session_byte() { return g_session_byte; }
 
 // The player slot's bit of the second flag word: 0x8000000 shifted by the
 // current slot, only when the character and session bytes allow it; a slot
@@ -154,7 +155,7 @@ TEST(MarkPlayerBit, MarksTheSlotsBitWhenTheCharacterAndSessionAllow) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         g_character_byte = r.character;
-        g_session_byte = r.session;
+        game_mode_set(r.session);
         game_current_player_index_set(r.slot);
         *word = s32(r.before);
         Player::MarkPlayerBit(nullptr);
@@ -162,6 +163,7 @@ TEST(MarkPlayerBit, MarksTheSlotsBitWhenTheCharacterAndSessionAllow) {
         EXPECT_EQ(u32(game_second_flag_word()), r.after);
     }
     *word = 0;
-    g_character_byte = g_session_byte = 0;
+    g_character_byte = 0;
+    game_mode_set(0);
     game_current_player_index_set(saved_slot);
 }
