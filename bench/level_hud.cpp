@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
@@ -80,7 +81,16 @@ void setup() {
     io_write(0x04001000, 0, 4);
     io_write(0x0400000E, 0x1F00, 2);
     io_write(0x04001008, 0x1F08, 2);
+    // The level's minimap record, as the game data gives it: at a console
+    // address of main memory inside an object of the game data, that address
+    // in every level's word of the table.
     g_record = record();
+    static u32 records[52];
+    const u32 record_at = 0x023F0000;
+    std::memcpy(p32_widen<u8>(record_at), g_record.data(), g_record.size());
+    for (u32& r : records) r = record_at;
+    g_data.object("level minimap record", p32_widen<u8>(record_at), g_record.size());
+    bind("level.minimap_records", records, sizeof records);
     g_bank = bank_of_a_60_glyph_line();
     for (int c = 0; c < 256; ++c) g_narrow[c] = g_wide[c] = static_cast<u8>(4 + c % 5);
     for (u32& m : g_masks) m = 0xFFFFFFFFu;
@@ -111,7 +121,6 @@ void setup() {
 HudView hud_view() { return g_view; }
 u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_input[player] : nullptr; }
 const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
-MinimapRecordBytes minimap_record_bytes() { return {g_record.data(), static_cast<u32>(g_record.size())}; }
 bool map_followed_object(MapObject* out) {
     *out = at(20, 30);
     return true;

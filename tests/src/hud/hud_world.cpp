@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hosting/p32.h"
 #include "qvo/backup/backup_services.h"
 #include "src/game_services.h"
 #include "src/twod/twod_game.h"
@@ -15,8 +16,25 @@ void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &
 }  // namespace
 
 HudWorld& hud_world() { return g_world; }
+// The minimap record lies at the very end of main memory, so that a read past
+// its end leaves the mapped memory and faults.
+constexpr u32 kMainMemoryEnd = 0x02400000;
+
+void use_minimap_record(const std::vector<u8>& record) {
+    static TestGameData data;
+    static u32 records[52];
+    data.clear();
+    if (record.empty()) return;
+    const u32 address = (kMainMemoryEnd - static_cast<u32>(record.size())) & ~3u;
+    u8* at = p32_widen<u8>(address);
+    std::memcpy(at, record.data(), record.size());
+    for (u32& r : records) r = address;
+    data.object("test minimap record", at, record.size()).bind("level.minimap_records", records);
+}
+
 void hud_world_reset() {
     g_world = HudWorld{};
+    use_minimap_record({});
     game_level_words().current_reason = 0;  // the entry mode
     static TestGameData* sprites = [] {
         auto* data = new TestGameData;
@@ -89,9 +107,6 @@ void set_save_bit(bool on) {
 HudView hud_view() { return g_world.view; }
 u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_world.input[player] : nullptr; }
 const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_world.touch[player] : nullptr; }
-MinimapRecordBytes minimap_record_bytes() {
-    return {g_world.record.empty() ? nullptr : g_world.record.data(), static_cast<u32>(g_world.record.size())};
-}
 bool map_followed_object(MapObject* out) {
     *out = g_world.followed;
     return g_world.hasFollowed;
@@ -111,7 +126,6 @@ bool map_player(int slot, MapObject* out) {
 bool map_star_object(int i, MapObject* out) { return from_list(g_world.stars, i, out, g_world.starAsks); }
 bool map_second_object(int i, MapObject* out) { return from_list(g_world.second, i, out, g_world.secondAsks); }
 bool map_third_object(int i, MapObject* out) { return from_list(g_world.third, i, out, g_world.thirdAsks); }
-s8 level_default_area() { return g_world.defaultArea; }
 
 // The 2D layer's byte of wanted layers per engine (bits 0-4: BG0-BG3, OBJ).
 namespace {

@@ -1,8 +1,8 @@
 // The synthetic level the HUD and minimap tests run on: the words the HUD
 // reads (a HudView the test sets), the input and touch records, sprite
 // definitions whose tile numbers name the sprite (bound by the reset), a
-// minimap record built from a small description, and the objects the map
-// marks.
+// minimap record built from a small description and bound as the game
+// data's, and the objects the map marks.
 #pragma once
 
 #include <vector>
@@ -15,12 +15,10 @@ struct HudWorld {
     HudView view{};
     u8 input[4][24]{};
     u8 touch[4][4]{};
-    std::vector<u8> record;
     MapObject followed{};
     bool hasFollowed = false;
     std::vector<MapObject> players, stars, second, third;
     int starAsks = 0, secondAsks = 0, thirdAsks = 0;  // the highest index asked + 1
-    s8 defaultArea = 0;
 };
 HudWorld& hud_world();
 void hud_world_reset();
@@ -43,6 +41,10 @@ struct MapArea {
 };
 std::vector<u8> build_minimap_record(const std::vector<MapArea>& areas, const std::vector<u16>& layer_files,
                                      const std::vector<u16>& zooms, s32 size_constant);
+// Makes `record` every level's minimap record, as the game data gives it: its
+// bytes at a console address of main memory inside an object of the game data,
+// and that address in every level's word of the table (empty: no record).
+void use_minimap_record(const std::vector<u8>& record);
 // The local save record's stars set to `n` (at most 240) and its HUD bit.
 void set_save_stars(u32 n);
 void set_save_bit(bool on);

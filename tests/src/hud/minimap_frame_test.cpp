@@ -83,7 +83,7 @@ TEST(MinimapFrame, TheComposedSubScreenMatchesTheReferenceFrame) {
     game_frame_step_word() = 1;
     set_save_bit(true);
     // One area on layer 0 at zoom 1.0; size constant 16: 0.8 texels per unit.
-    hud_world().record = build_minimap_record({{0, {}}}, {0}, {4096}, 16);
+    use_minimap_record(build_minimap_record({{0, {}}}, {0}, {4096}, 16));
     hud_world().hasFollowed = true;
     hud_world().followed = {0, 0, 0, 0, 0, 0, 1};
     hud_world().players.push_back(hud_world().followed);

@@ -40,7 +40,7 @@ struct LevelMinimap : ::testing::Test {
         OAM::HideAll();
     }
     void level(std::vector<MapArea> areas, std::vector<u16> zooms = {4096}, s32 size = 64, u32 layers = 1) {
-        hud_world().record = build_minimap_record(areas, std::vector<u16>(layers, 0), zooms, size);
+        use_minimap_record(build_minimap_record(areas, std::vector<u16>(layers, 0), zooms, size));
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(LevelMinimap, ADamagedRecordIsRefusedWithOneLineAndTheMapStaysHidden) {
         {"a short header", std::vector<u8>(20, 0), "shorter than its header"},
     };
     for (const Case& c : cases) {
-        hud_world().record = c.record;
+        use_minimap_record(c.record);
         testing::internal::CaptureStderr();
         Minimap::InitResources(&map);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -106,7 +106,7 @@ TEST_F(LevelMinimap, ADamagedRecordIsRefusedWithOneLineAndTheMapStaysHidden) {
         Minimap::Behavior(&map);  // nothing: no division by the size constant
     }
     // 32 layers are the most that fit above the sub background base.
-    hud_world().record = build_minimap_record({{0, {}}}, std::vector<u16>(32, 0), {4096}, 64);
+    use_minimap_record(build_minimap_record({{0, {}}}, std::vector<u16>(32, 0), {4096}, 64));
     hud_world().hasFollowed = true;
     Minimap::InitResources(&map);
     EXPECT_EQ(map.refused, 0);
@@ -180,8 +180,7 @@ TEST_F(LevelMinimap, AThousandDamagedRecordsStayInsideTheRecord) {
             std::memset(r.data(), 0, 8);
             if (v.layerCount) std::memset(r.data() + (v.layerFiles - r.data()), 0, 2 * v.layerCount);
         }
-        hud_world().record.assign(r.begin(), r.end());
-        hud_world().record.shrink_to_fit();
+        use_minimap_record(r);
         new (g_map_block) MinimapProcess{};
         Minimap::InitResources(&map);
         for (int f = 0; f < 3; ++f) {
