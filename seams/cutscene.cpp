@@ -1,7 +1,7 @@
 // Stand-ins for what is left of the cutscene side: the credits are never
 // queued, the opening words are left as they are, the letter page and the
-// ending texts are not printed, no console address of the game data finds its
-// host place, and the common module's pointer words have no rows to seat.
+// ending texts are not printed, and the common module's pointer words have no
+// rows to seat.
 
 #include "seams/weak.h"
 #include "src/cutscene/cutscene_object_services.h"
@@ -14,5 +14,4 @@ WEAK void* staff_roll_queue() { return nullptr; }
 WEAK void opening_words_set(void*, bool, bool, bool) {}
 WEAK void cutscene_letter_print() {}
 WEAK PointerSeatRows cutscene_pointer_seat_rows() { return {nullptr, 0}; }
-WEAK void* cutscene_console_to_host(u32) { return nullptr; }
 WEAK void ending_text_print(u32) {}

@@ -1,5 +1,5 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// minigame launch words, the scene-fill address table has no host bodies, the
+// minigame launch word and music, the scene-fill address table has no host bodies, the
 // host's title shortcuts find no title screen to read or drive, the star
 // select's grid and the touch trace are not there, and the other scene classes
 // have no seat.
@@ -11,14 +11,6 @@
 
 WEAK u32 mg_launch_param(int) { return 0; }
 WEAK void mg_music_apply(int) {}
-WEAK u32& mg_random_word() {
-    static u32 word = 0;
-    return word;
-}
-WEAK u32& mg_random_word2() {
-    static u32 word = 0;
-    return word;
-}
 WEAK u32 scene_fill_rom_body(int) { return 0; }
 WEAK bool title_view(TitleView*) { return false; }
 WEAK bool title_element(int, TitleElement*) { return false; }

@@ -6,6 +6,7 @@
 #include "hal/boot/boot_os.h"
 #include "hal/boot/cartridge_main.h"
 #include "hal/level/level_services.h"
+#include "hal/threads/boot2_thread.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/p32.h"
@@ -43,7 +44,7 @@ void r3e_census(const char* where) {
                  "[r3e] census at %s, frame %d: data_0209d4a8=%p vptr=%p vt[0..3]=%08x %08x %08x %08x  "
                  "data_0209d514=%d data_0208ee44=%d\n",
                  where, host_frame_count(), root, static_cast<const void*>(table), slots[0], slots[1], slots[2], slots[3],
-                 static_cast<int>(data_0209d514()), static_cast<int>(data_0208ee44()));
+                 static_cast<int>(data_0209d514()), static_cast<int>(game_frame_divider()));
     std::fflush(stderr);
 }
 

@@ -1,6 +1,6 @@
 // What the backdrop child reads of the game and calls of the camera and the
 // collision, by the names their owners give them. Those not built yet stand
-// in as seams (seams/backdrop.cpp): no sublevel, no camera samples.
+// in as seams (seams/backdrop.cpp): no camera samples.
 #pragma once
 
 #include "hosting/types.h"

@@ -9,6 +9,7 @@
 // no previous level and no level-part byte; those are the level path's own
 // bytes, kept here with the start values a fresh process has (no previous
 // level, the level part unset), in a band of the image.
+#include "frontend/backdrop/backdrop_services.h"
 #include "hal/level/level_services.h"
 #include "hosting/image_band.h"
 #include "src/framework/scene.h"
@@ -38,3 +39,6 @@ LevelWords& game_level_words() {
                                vx_level_bytes.previous_level, vx_level_bytes.previous_entrance, vx_level_bytes.level_part, s.playMode};
     return words;
 }
+
+// The sublevel word is the pending level's byte (console 0x02092110).
+u16 game_sublevel() { return static_cast<u8>(game_level_words().pending_level); }

@@ -482,7 +482,7 @@ void frame_foot(FramePass& p) {
         bool keep = (word & 0x10) != 0;
         std::fprintf(stderr,
                      "[det2] frame-loop words at func_020197b8:58, frame %d: data_0209d514=%d data_0208ee44=%d data_0209d500=%04x *(data_0209ee90+0x108)=%08x &0x10=%d -- the ROM's line would %s\n",
-                     host_frame_count(), static_cast<s32>(data_0209d514()), data_0208ee44(), data_0209d500(), word, keep ? 1 : 0,
+                     host_frame_count(), static_cast<s32>(data_0209d514()), static_cast<s32>(game_frame_divider()), data_0209d500(), word, keep ? 1 : 0,
                      keep ? "leave data_0209d514 alone" : "zero data_0209d514");
     }
     if (rom_loop && !switches().sound_before_foot) {

@@ -46,8 +46,7 @@ u32& process_phase();
 
 // The word at watchdog + 0x40 that the first input phase reports.
 u32 watchdog_word_40();
-// The words the "[det2]" frame-loop line prints.
-s32 data_0208ee44();
+// The word the "[det2]" frame-loop line prints beside the divider.
 u32 data_0209ee90_word_108();
 
 // The game's key read (phase 0x17).

@@ -82,7 +82,10 @@ void playlog_start() {
     dup2(fd, STDERR_FILENO);
     close(fd);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // Flushed now: a run that stops with an abort must still have told the
+    // user where its report went.
     std::printf("flight recorder: %s\n", path.c_str());
+    std::fflush(stdout);
     std::fprintf(stderr, "[recorder] session start\n");
     // The performance log goes beside it, in the same folder.
     playlog_open(path.c_str());

@@ -22,6 +22,13 @@ struct Span {
     const u8* end;
 };
 
+// One object's console range and its home.
+struct Placed {
+    u32 address;
+    u32 size;
+    u8* home;
+};
+
 // Everything derived from the build's tables and the mounted set: rebuilt on
 // the first use and at every mount.
 struct Index {
@@ -30,6 +37,8 @@ struct Index {
     bool build_gathered = false;
     std::vector<std::string> image_names;       // the overlays' image symbols
     std::vector<Span> spans;                    // sorted by begin
+    std::vector<Placed> placed;                 // in lookup order
+    std::vector<Placed> build_placed;           // the module rows, by their cartridge address
     std::vector<const GameDataObject*> profiles;  // in lookup order
     std::vector<std::string> notes;             // lines the last build of the index found
     DataBound bound[kDataKeyCount] = {};
@@ -56,6 +65,7 @@ void gather_build_objects(Index& ix) {
         for (u32 r = 0; r < modules.modules[m].row_count; ++r) {
             const ModuleDataRow& row = modules.modules[m].rows[r];
             ix.build_objects.push_back({row.name, row.home, row.size});
+            if (!row.gap && row.address && row.home && row.size) ix.build_placed.push_back({row.address, row.size, row.home});
         }
     // A level overlay's image is the bytes its part loads; the zero tail
     // after them is the overlay's own variables, not data of the cartridge.
@@ -97,6 +107,44 @@ void build_spans(Index& ix) {
     // Mounted objects come first, so a stable sort keeps them ahead of a
     // build object at the same place.
     std::stable_sort(ix.spans.begin(), ix.spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+}
+
+// The console address an object's name gives: data_hhhhhhhh or
+// data_ovNNN_hhhhhhhh, eight hex digits to the end; false for any other name.
+bool address_of_name(const char* name, u32* address) {
+    if (!name || std::strncmp(name, "data_", 5) != 0) return false;
+    const char* digits = name + 5;
+    if (std::strncmp(digits, "ov", 2) == 0) {
+        const char* p = digits + 2;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (p == digits + 2 || *p != '_') return false;
+        digits = p + 1;
+    }
+    if (std::strlen(digits) != 8) return false;
+    u32 value = 0;
+    for (const char* p = digits; *p; ++p) {
+        const char c = *p;
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0) return false;
+        value = value << 4 | u32(v);
+    }
+    *address = value;
+    return true;
+}
+
+void build_placed(Index& ix) {
+    ix.placed.clear();
+    for (auto set = mounted().rbegin(); set != mounted().rend(); ++set)
+        for (u32 i = 0; i < (*set)->object_count; ++i) {
+            const GameDataObject& o = (*set)->objects[i];
+            u32 address = 0;
+            if (o.home && o.size && address_of_name(o.name, &address)) ix.placed.push_back({address, o.size, o.home});
+        }
+    ix.placed.insert(ix.placed.end(), ix.build_placed.begin(), ix.build_placed.end());
+    for (const GameDataObject& o : ix.build_objects) {
+        u32 address = 0;
+        if (o.home && o.size && address_of_name(o.name, &address)) ix.placed.push_back({address, o.size, o.home});
+    }
 }
 
 // A record's class id, read where it lies: the index holds only where the
@@ -169,6 +217,7 @@ Index& built_index() {
     ix.notes.clear();
     gather_build_objects(ix);
     build_spans(ix);
+    build_placed(ix);
     build_profiles(ix);
     const DataBindingRows rows = data_binding_rows();
     for (u32 k = 0; k < kDataKeyCount; ++k) resolve_key(ix, k, rows);
@@ -192,6 +241,12 @@ GameDataSpan game_data_span(const void* p) {
         if (mounted().empty()) break;
     }
     return {nullptr, nullptr};
+}
+
+void* game_data_at(u32 address) {
+    for (const Placed& p : built_index().placed)
+        if (address >= p.address && address - p.address < p.size) return p.home + (address - p.address);
+    return nullptr;
 }
 
 const GameDataObject* game_data_object(const char* name) { return name ? find_object(built_index(), name) : nullptr; }

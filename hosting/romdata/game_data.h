@@ -1,7 +1,7 @@
 // The game's data by name: how game code reaches a cartridge table, record or
 // word once romdata.bin is in place. Calls only the rest of hosting.
 //
-// Three ways in, and no other:
+// Four ways in, and no other:
 //   - a key of the registry (hosting/romdata/data_keys.tsv): data_binding<T>
 //     and data_table<T>. A build-tables folder binds each key to a symbol of
 //     its manifest in data_bindings.tsv (a key the game's data names itself is
@@ -10,6 +10,8 @@
 //   - the span of a console object, game_data_span: the object of the game's
 //     data (a code module's row, a level overlay's image, an object of the
 //     main program) a pointer lies in;
+//   - the console address of an object, game_data_at: where in the host an
+//     address the game's data holds (a pointer word, a relink target) lies;
 //   - the profile records by class id, game_actor_profile_record: every
 //     object named g_profile_NAME, indexed by the class id at its +4.
 //
@@ -51,6 +53,12 @@ struct GameDataObject {
 };
 // The object of that name, mounted sets first; null when no set has one.
 const GameDataObject* game_data_object(const char* name);
+
+// The host place of a console address of the game data: inside the object
+// whose console range holds it (a code module's row by its cartridge address,
+// an object named for its address, data_hhhhhhhh or data_ovNNN_hhhhhhhh),
+// mounted sets first; null when the address lies in no such object.
+void* game_data_at(u32 address);
 
 // The profile record whose class id (the halfword at +4) is `id`, mounted sets
 // first; null when no record carries it.

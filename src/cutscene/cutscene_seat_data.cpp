@@ -46,7 +46,7 @@ ScriptRelinkRows cutscene_script_relink_rows() {
     const DataTable<const u32[3]> rows = data_table<const u32[3]>("cutscene.script_relinks");
     const u32 n = rows.count < kMostRelinks ? rows.count : kMostRelinks;
     for (u32 i = 0; i < n; ++i)
-        g_relinks[i] = {static_cast<u8*>(cutscene_console_to_host(rows[i][0])), rows[i][1], rows[i][2]};
+        g_relinks[i] = {static_cast<u8*>(game_data_at(rows[i][0])), rows[i][1], rows[i][2]};
     return {g_relinks, n};
 }
 

@@ -2,6 +2,7 @@
 // ending screen, the relink of the scripts' record parameters, the trapped
 // callback of overlay 7 and the script trace.
 #include "src/cutscene/cutscene_seats.h"
+#include "hosting/romdata/game_data.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -217,7 +218,7 @@ void cutscene_script_relink() {
         const GameDataSpan span = game_data_span(r.parameter);
         if (!span.begin || r.parameter + 4 > span.end)
             fatal("FATAL: cutscene script parameter %u at %p lies outside the game data\n", i, static_cast<void*>(r.parameter));
-        const u8* target = static_cast<const u8*>(cutscene_console_to_host(r.target));
+        const u8* target = static_cast<const u8*>(game_data_at(r.target));
         const GameDataSpan in = game_data_span(target);
         if (!target || !in.begin || r.targetSize == 0 || static_cast<size_t>(in.end - target) < r.targetSize)
             fatal("FATAL: cutscene script parameter %u names %08x, which is no record of the game data\n", i, r.target);

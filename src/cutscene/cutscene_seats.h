@@ -83,9 +83,6 @@ struct ScriptRelinkRows {
     u32 count;
 };
 ScriptRelinkRows cutscene_script_relink_rows();
-// The host address of a console address of the game data (null when it lies
-// in none).
-void* cutscene_console_to_host(u32 address);
 // The word at data_02089dcc+0x180.
 u32* intro_dcc_trap_word();
 // Script 1 (the opening), traced with the pending level.

@@ -291,6 +291,76 @@ TEST(SeamCheck, InlineFunctionsOfSeamFilesStandInForNothing) {
     EXPECT_EQ(run.out, "");
 }
 
+// ---- Kinds ----
+
+// The sound file's stand-ins: two of kind D by the file's row, the volume E.
+const char* const kKinds =
+    "# seam-kinds v1\n"
+    "sound\tD\t*\n"
+    "sound\tE\tsnd_volume\n"
+    "window\tD\t*\n";
+const char* const kKindCounts =
+    "| File | Stand-ins | B | C | D | E |\n"
+    "| --- | --- | --- | --- | --- | --- |\n"
+    "| `sound.cpp` | 3 | 0 | 0 | 2 | 1 |\n"
+    "| `window.cpp` | 1 | 0 | 0 | 1 | 0 |\n";
+
+VornaxRun check_kinds(const TempDir& dir, const std::string& kinds, const std::string& counts) {
+    dir.write("kinds.tsv", kinds);
+    dir.write("README.md", readme(counts));
+    return seam_check(dir, {"--readme", "README.md", "--kinds", "kinds.tsv", "core.a", "--", "seams.a"});
+}
+
+TEST(SeamCheck, EveryStandInHasAKindOfTheFourAndTheReadmeCountsThemByFile) {
+    struct Case {
+        const char* what;
+        std::string kinds;
+        std::string counts;
+        std::vector<std::string> expected;  // none: the check passes
+    };
+    const std::string no_window = "# seam-kinds v1\nsound\tD\t*\nsound\tE\tsnd_volume\n";
+    const Case cases[] = {
+        {"kinds and counts agree", kKinds, kKindCounts, {}},
+        {"a stand-in with no kind", no_window, kKindCounts,
+         {"[seams] window_scale(int) in window.cpp has no kind in kinds.tsv: add a row",
+          "[seams] README.md counts B C D E 0 0 1 0 in window.cpp, the kinds give B C D E 0 0 0 0"}},
+        {"cartridge data is no kind", std::string(kKinds) + "sound\tA\tsnd_master\n", kKindCounts,
+         {"[seams] kinds.tsv gives snd_master in sound.cpp the kind A: the kinds are B, C, D and E",
+          "[seams] README.md counts B C D E 0 0 2 1 in sound.cpp, the kinds give B C D E 0 0 1 1"}},
+        {"a row that names no stand-in", std::string(kKinds) + "sound\tB\tsnd_gone\n", kKindCounts,
+         {"[seams] kinds.tsv names snd_gone in sound.cpp, which stands in for nothing there: drop the row"}},
+        {"a row of a file that holds none", std::string(kKinds) + "gone\tE\t*\n", kKindCounts,
+         {"[seams] kinds.tsv names * in gone.cpp, which stands in for nothing there: drop the row"}},
+        {"a count by kind that differs", kKinds,
+         "| File | Stand-ins | B | C | D | E |\n| --- | --- | --- | --- | --- | --- |\n"
+         "| `sound.cpp` | 3 | 0 | 0 | 3 | 0 |\n| `window.cpp` | 1 | 0 | 0 | 1 | 0 |\n",
+         {"[seams] README.md counts B C D E 0 0 3 0 in sound.cpp, the kinds give B C D E 0 0 2 1"}},
+        {"counts without kinds", kKinds, kCounts,
+         {"[seams] README.md counts no kinds in sound.cpp", "[seams] README.md counts no kinds in window.cpp"}},
+    };
+    TempDir dir;
+    make_counted_seams(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VornaxRun run = check_kinds(dir, c.kinds, c.counts);
+        EXPECT_EQ(run.exit_code, c.expected.empty() ? 0 : 1) << run.out << run.err;
+        for (const std::string& line : c.expected) EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+        size_t lines = 0;
+        for (char ch : run.out) lines += ch == '\n';
+        EXPECT_EQ(lines, c.expected.size()) << run.out;
+    }
+}
+
+TEST(SeamCheck, WriteGivesTheCountsByKind) {
+    TempDir dir;
+    make_counted_seams(dir);
+    dir.write("kinds.tsv", kKinds);
+    dir.write("README.md", readme(kCounts));
+    VornaxRun run = seam_check(dir, {"--readme", "README.md", "--write", "--kinds", "kinds.tsv", "core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("README.md"), readme(kKindCounts));
+}
+
 TEST(SeamCheck, AReadmeThatCannotBeReadIsAnErrorNotAPass) {
     TempDir dir;
     make_counted_seams(dir);

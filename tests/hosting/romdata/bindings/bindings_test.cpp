@@ -152,6 +152,38 @@ TEST(GameData, AMountedSetIsReadFirstAndGoesAwayWithItsFixture) {
     EXPECT_EQ(data_binding<const u8>("controls.key_maps"), home_of(kBindingSetKeyMaps));
 }
 
+TEST(GameData, AConsoleAddressFindsItsPlaceInTheObjectThatHoldsIt) {
+    started();
+    const u8* maps = home_of(kBindingSetKeyMaps);
+    const u8* module_row = home_of("data_ov000_020b3000");
+    ASSERT_NE(maps, nullptr);
+    ASSERT_NE(module_row, nullptr);
+    static u8 mounted[4], other_module[8], not_named[8];
+    TestGameData data;
+    data.object("data_02000100", mounted, sizeof mounted)
+        .object("data_ov12_02300000", other_module, sizeof other_module)
+        .object("data_0230010", not_named, sizeof not_named)
+        .object("data_02300100x", not_named, sizeof not_named);
+    struct Case {
+        const char* what;
+        u32 address;
+        const void* place;
+    };
+    const Case cases[] = {
+        {"a module row by its cartridge address", 0x020b3004, module_row + 4},
+        {"a main-program object named for its address, mounted over", 0x02000102, mounted + 2},
+        {"the same object past the mounted one's end", 0x02000104, maps + 4},
+        {"its last byte", 0x0200015f, maps + 95},
+        {"the byte after it", 0x02000160, nullptr},
+        {"a module object of a mounted set", 0x02300007, other_module + 7},
+        {"past that object", 0x02300008, nullptr},
+        {"seven hex digits name no address", 0x02300100, nullptr},
+        {"nor do digits followed by more", 0x02300100, nullptr},
+        {"address 0", 0, nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(game_data_at(c.address), c.place) << c.what;
+}
+
 // ---- The table generator ----
 
 // A registry of the test's own, so that these cases do not follow the

@@ -38,8 +38,6 @@ u32 g_dcc_words[97];
 u32& g_trap_word = g_dcc_words[0x180 / 4];
 u32 g_relinks[1][3];
 std::vector<u8> g_record_bytes;
-u8* g_relink_target = nullptr;
-u8* g_relink_parameter = nullptr;
 
 TestGameData& data() {
     static TestGameData d;
@@ -222,8 +220,9 @@ TEST_F(Seats, GoodWordsAreSeated) {
 // The relink rows name the parameter and the record by console address.
 void relink_outside() {
     cutscene_seats_reset_for_tests();
+    // The parameter's four bytes run past the end of the object it lies in.
     g_record_bytes.assign(16, 0);
-    g_relink_parameter = g_record_bytes.data() + 1;
+    data().object("data_02150000", g_record_bytes.data(), 8);
     g_relinks[0][0] = 0x02150006;
     g_relinks[0][1] = 0x02200000;
     g_relinks[0][2] = 8;
@@ -234,12 +233,13 @@ void relink_outside() {
 TEST_F(Seats, TheRelinkWritesHostAddressesInsideTheRecordsTheyName) {
     // A script with a chain parameter at an odd offset, and its target.
     Script s;
-    s.record(6, 0, 0, w(0x02150010)).record(1, 0, 0, {});
+    s.record(6, 0, 0, w(0x0215000a)).record(1, 0, 0, {});
     u8* script = s.place();
-    g_relink_target = script + 10;
-    g_relink_parameter = script + 6;
+    // The script as the object at console 0x02150000: its parameter lies 6
+    // bytes in, the record it names 10.
+    data().object("data_02150000", script, s.bytes.size());
     g_relinks[0][0] = 0x02150006;
-    g_relinks[0][1] = 0x02150010;
+    g_relinks[0][1] = 0x0215000a;
     g_relinks[0][2] = 6;
     data().bind("cutscene.script_relinks", g_relinks);
     cutscene_script_relink();
@@ -336,11 +336,6 @@ TEST_F(Seats, TheStateCensusKeepsAtMost128Cells) {
 // ---- The game's data the checks read ----
 
 PointerSeatRows cutscene_pointer_seat_rows() { return {g_pointer_rows.data(), u32(g_pointer_rows.size())}; }
-void* cutscene_console_to_host(u32 address) {
-    // The relink test's parameter lies 6 bytes into its script, its record 10.
-    if (address == 0x02150006) return g_relink_parameter;
-    return address == 0x02150010 ? g_relink_target : nullptr;
-}
 
 namespace {
 
