@@ -13,7 +13,6 @@ WEAK void camera_set_script_eye(const Vec3*) {}
 WEAK void camera_set_script_target(const Vec3*) {}
 WEAK u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }
 WEAK void camera_default_target(Camera*) {}
-WEAK void Player_SetNoDamageFrame(Player*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}
 WEAK void Player_SetCutscenePose(Player*, u8) {}
 WEAK void Player_React(Player*) {}

@@ -42,18 +42,10 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 WEAK void UpdateBottomScreenMode() {}
 
-// No coins are scattered (the coin class is not built).
-WEAK void scatter_coins(const Vec3*, u32, fx32) {}
-
 // What the Player's events ask of other actors: no shell ends a ride, no
-// actor whirls (height 0), a KEY takes no expression,
-// nothing breaks open, nothing is eaten (the link stays) or turned into an egg.
+// actor whirls (height 0).
 WEAK void shell_ride_end(dActor_c*) {}
 WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
-WEAK void Player_SetExpression(dActor_c*, u32) {}
-WEAK void actor_break_and_drop(dActor_c*) {}
-WEAK s32 actor_try_eat(dActor_c*, Player*) { return 0; }
-WEAK void actor_turn_into_egg(dActor_c*, Player*) {}
 // The records of the key and the number (their classes keep no such
 // words): no actor has one, so the spawn helpers that need one do nothing;
 // no death is saved, and what a number is told goes nowhere.

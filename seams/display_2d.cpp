@@ -35,7 +35,6 @@ namespace Stage {
 WEAK void LoadGraphics2D(int, int) {}
 }  // namespace Stage
 
-WEAK u32 G2_GetBG3CharPtr() { return 0; }
 
 // The text layers have no memory.
 WEAK TextMemory text_layer_chars(int) { return {nullptr, 0}; }

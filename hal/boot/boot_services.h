@@ -7,6 +7,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/system/console_services.h"
 
 // The game's root heap and game heap, null before they are created, and the
 // free bytes of a heap (0 for none).
@@ -48,15 +49,6 @@ void* game_current_fader();
 // Switch a record's byte switch off (returns the previous state) and set it.
 u32 func_0201a9ec(void* record);
 u32 func_0201a96c(void* record, u32 state);
-
-// The firmware user settings the download-play record copies.
-struct FirmwareUserSettings {
-    u32 language;       // bits 0..2 of 0x027FFCE4
-    u32 colour;         // low 4 bits used
-    u32 nickname_length;
-    char16_t nickname[10];
-};
-void firmware_user_settings_read(FirmwareUserSettings* out);
 
 // ---- Display and 3D ----
 
@@ -149,7 +141,7 @@ const DownloadPlayTables* download_play_tables();
 // the session role byte) and, for a normal boot, copies the nickname, the
 // colour, the language type and the 6 bytes at 0x027FFCF4 into both player
 // records.
-void download_play_record_bringup(const u8 block[28], const FirmwareUserSettings& settings, bool normal_boot);
+void download_play_record_bringup(const u8 block[28], const OwnerSettings& settings, bool normal_boot);
 // One player record as the bring-up fills it, and the records with the
 // parameter block the bring-up was run with (the hosted wireless data).
 struct DownloadPlayPlayerRecord {

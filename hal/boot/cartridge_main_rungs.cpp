@@ -206,8 +206,8 @@ void func_0201fec8() {
     g_download_play_done = true;
     void* record = game_wireless_record();
     const u32 previous = func_0201a9ec(record);
-    FirmwareUserSettings settings{};
-    firmware_user_settings_read(&settings);
+    OwnerSettings settings{};
+    ReadFirmwareUserSettings(&settings);
     const u32 language = settings.language & 7;
     download_play_record_bringup(parameter_block(language), settings, halfword(kBootTypeWord) == 0);
     wireless_ready_byte() = 1;
@@ -215,16 +215,16 @@ void func_0201fec8() {
     func_0201a96c(record, previous);
 }
 
-void download_play_record_bringup(const u8 block[28], const FirmwareUserSettings& settings, bool normal_boot) {
+void download_play_record_bringup(const u8 block[28], const OwnerSettings& settings, bool normal_boot) {
     DownloadPlayRecords& records = download_play_records();
     std::memcpy(records.parameters, block, sizeof records.parameters);
     std::memset(download_play_session_bytes(), 0, kSessionBytes);
     session_role_byte() = 0;
     if (!normal_boot) return;
-    const u16 length = static_cast<u16>(settings.nickname_length < 10 ? settings.nickname_length : 10);
+    const u16 length = static_cast<u16>(settings.name_length < 10 ? settings.name_length : 10);
     for (DownloadPlayPlayerRecord& player : records.players) {
         player.nickname_length = length;
-        std::memcpy(player.nickname, settings.nickname, length * sizeof(char16_t));
+        std::memcpy(player.nickname, settings.name, length * sizeof(char16_t));
         player.colour = static_cast<u8>(settings.colour & 0xF);
         player.language = static_cast<u8>(settings.language & 7);
         std::memcpy(player.console_bytes, reinterpret_cast<const void*>(std::uintptr_t{kConsoleBytesAddress}), 6);

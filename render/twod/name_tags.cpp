@@ -71,7 +71,7 @@ bool tag_font_decode() {
     Font& f = font();
     if (f.ready) return true;
     if (!twod::memory_ready()) return false;
-    const u32 base = G2_GetBG3CharPtr();
+    const u32 base = G2::GetBG3CharPtr();
     if (!base) return false;
     bool loaded = false;
     for (u32 i = 320; i < 352 && !loaded; ++i) loaded = twod::mem8(base + i) != 0;

@@ -200,8 +200,11 @@ bool game_player_present(int slot);
 // A slot's player name (empty when none) and star count.
 const char* player_name(int slot);
 int player_star_count(int slot);
-// Engine A's BG3 character base as a console address, 0 for a bitmap BG.
-u32 G2_GetBG3CharPtr();
+// Engine A's BG3 character base as a console address, 0 for a bitmap BG (the
+// game's own routine).
+namespace G2 {
+u32 GetBG3CharPtr();
+}  // namespace G2
 // This frame's camera matrices as the 3D engine published them: the 3 x 4 view
 // matrix (20.12, row-major, translation last), the 4 x 4 projection (floats,
 // row vectors) and the viewport (x, y, width, height); false before any.

@@ -16,6 +16,7 @@
 #include "src/player/player_files.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
+#include "hosting/seats/seat.h"
 
 using namespace player_moves;
 
@@ -288,7 +289,7 @@ void Player::ReleaseMouth(Player* p) {
     if (!p->mMouth) return;
     for (int i = 0; i < kPlayerMouthSlots; ++i)
         if (dActor_c* a = p->mMouth[i].get()) {
-            actor_break_and_drop(a);
+            dActor_c::BreakAndDropContents(a);
             p->mMouth[i] = nullptr;
         }
 }
@@ -305,12 +306,12 @@ void Player::ReleaseHeldForChange(Player* p, u32 keep_target) {
     dActor_c* carried = p->mCarriedPlayer.get();
     if (!carried) return;
     player_hand_frame_reset(p);
-    if (actor_try_eat(carried, p) == 0) return;
+    if (slot_call<slot::OnDinnetTryEat>(carried, p) == 0) return;
     if (carried->profileId == kPlayerClassId) {
         cshim_Player_ReleaseHeld(p);
         p->mStateFlags &= u16(~kFlagMouthHold);
     } else {
-        actor_turn_into_egg(carried, p);
+        slot_call<slot::OnTurnIntoEgg>(carried, p);
     }
     p->mCarriedPlayer = nullptr;
     p->mCarriedId = 0;

@@ -16,6 +16,7 @@
 #include "src/player/player_state_hosting.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+#include "src/actors/common/spawn_helpers.h"
 
 using namespace player_moves;
 
@@ -150,7 +151,7 @@ s32 Player::EntranceStep1(Player* p) {
     if (p->mStep == 16 || p->mStep == 18) {
         anim_once(p, kAnimKey);
         if (fBase_c* key = Actor::Spawn(kKeyProfile, u32(u8(p->mKeyVariant)), &p->position, p->rotation, p->area, 0xFFFF))
-            Player_SetExpression(static_cast<dActor_c*>(key), CurrentCharacter(p) == kBrusk ? 4 : 1);
+            Key::SetPose(static_cast<dActor_c*>(key), CurrentCharacter(p) == kBrusk ? 4 : 1);
         p->mSubStep = 6;
         return 1;
     }

@@ -128,10 +128,3 @@ void shell_ride_end(dActor_c* target);
 void star_hand_to_player(dActor_c* star, Player* player);
 // An actor's whirl height.
 fx32 actor_whirl_height(dActor_c* actor);
-// A KEY's expression (Player_SetExpression of the game framework).
-void Player_SetExpression(dActor_c* actor, u32 index);
-// The actor broken open with its contents dropped; the carried actor's
-// eat and egg slots.
-void actor_break_and_drop(dActor_c* actor);
-s32 actor_try_eat(dActor_c* actor, Player* player);
-void actor_turn_into_egg(dActor_c* actor, Player* player);

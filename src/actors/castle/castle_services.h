@@ -44,8 +44,6 @@ void camera_default_target(Camera* camera);
 namespace Sound {
 bool IsMusicIdle();
 }  // namespace Sound
-// The player's one-frame no-damage flag.
-void Player_SetNoDamageFrame(Player* player);
 // The current character's voice at a point, and the player's own voice.
 void Player_PlayVoice(Player* player, u32 voice);
 // The player's waiting state (state 15 with body animation 9).

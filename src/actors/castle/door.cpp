@@ -413,7 +413,7 @@ void Door::TickStarUnlock(Door* d, Player* p) {
 }
 
 void Door::EnterKeyUnlock(Door* d, Player* p) {
-    Player_SetNoDamageFrame(p);
+    Player_SetNoDamageFlag(p);
     face_through(d, p);
     p->position = point_on_side(d, kReachX, kReachZ);
     const Vec3 offset{-0x4C000, 0, 0x6D000};
@@ -441,7 +441,7 @@ void Door::EnterOpening(Door* d, Player*) {
 }
 
 void Door::EnterCharacterOpening(Door* d, Player* p) {
-    Player_SetNoDamageFrame(p);
+    Player_SetNoDamageFlag(p);
     EnterOpening(d, p);
 }
 

@@ -174,7 +174,7 @@ void daStarGate_c::TickWait(daStarGate_c* d, Player* p) {
     const Vec3 point{d->position.x, d->position.y + kTalkAbove, d->position.z};
     const u32 message = u32(main_character(p) ? row.messageMain : row.messageOthers);
     if (!Player::StartTalk(p, d, message, &point, 0, 2)) return;
-    if (d->IsLastDoor()) Player_SetNoDamageFrame(p);
+    if (d->IsLastDoor()) Player_SetNoDamageFlag(p);
     ChangeState(d, kStarDoorTalking, p);
 }
 
@@ -197,7 +197,7 @@ void daStarGate_c::TickStayClosed(daStarGate_c* d, Player* p) {
     if (Sound::RestoreMusicAfterDuck()) ChangeState(d, kStarDoorWait, p);
 }
 
-void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFrame(p); }
+void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFlag(p); }
 
 void daStarGate_c::TickUnlocking(daStarGate_c* d, Player* p) {
     if (cshim_Player_IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;

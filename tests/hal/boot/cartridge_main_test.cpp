@@ -170,19 +170,17 @@ TEST(SaveBlockRung, MeasuresTheHostedFieldsAndRefusesAMovedOne) {
 
 // ---- The download-play record bring-up ----
 
-}  // namespace
-
-// This program's firmware: a player named "Vornax" in colour 11, language 3.
-void firmware_user_settings_read(FirmwareUserSettings* out) {
-    *out = FirmwareUserSettings{};
-    out->language = 0xF3;  // only bits 0..2 are the language
-    out->colour = 0x1B;
+// This console's firmware user settings in the shared block: a player named
+// "Vornax" in colour 11, language 3 (only bits 0..2 of the byte are the
+// language, only the low 4 of the colour's).
+void write_firmware_settings() {
+    auto shared = [](u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); };
+    *shared(0x027FFCE4) = 0xF3;
+    *shared(0x027FFC82) = 0x1B;
     const char16_t name[] = u"Vornax";
-    out->nickname_length = 6;
-    for (int i = 0; i < 6; ++i) out->nickname[i] = name[i];
+    for (int i = 0; i < 6; ++i) std::memcpy(shared(0x027FFC86 + 2 * i), &name[i], 2);
+    *shared(0x027FFC9A) = 6;
 }
-
-namespace {
 
 struct BringupRecord {
     bool registers;
@@ -200,6 +198,7 @@ TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
         u8* console_bytes = reinterpret_cast<u8*>(std::uintptr_t{0x027FFCF4});
         for (int i = 0; i < 6; ++i) console_bytes[i] = static_cast<u8>(0xA0 + i);
         *reinterpret_cast<u16*>(std::uintptr_t{0x027FFC40}) = 0;  // a normal boot
+        write_firmware_settings();
         std::memset(download_play_session_bytes(), 0x5A, 18);
         session_role_byte() = 1;
         // Each block of the game data's table is its row number throughout.
@@ -215,8 +214,8 @@ TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
         // A download-play child's boot clears the session but copies nothing.
         download_play_records() = DownloadPlayRecords{};
         u8 block[28] = {};
-        FirmwareUserSettings settings{};
-        firmware_user_settings_read(&settings);
+        OwnerSettings settings{};
+        ReadFirmwareUserSettings(&settings);
         download_play_record_bringup(block, settings, false);
         out.child = download_play_records();
     });

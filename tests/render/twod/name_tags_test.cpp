@@ -14,7 +14,6 @@
 namespace {
 bool g_have_camera = false;
 }  // namespace
-u32 G2_GetBG3CharPtr() { return 0x06000000u + 0x10000u; }
 namespace {
 // The message font's width table: every glyph 5 pixels wide.
 struct FontWidths {
@@ -45,6 +44,9 @@ class NameTags : public TwodTest {
 protected:
     void SetUp() override {
         TwodTest::SetUp();
+        // Engine A in a text mode with BG3's characters at 0x06010000.
+        w32(0x04000000, 0);
+        w16(0x0400000E, 4 << 2);
         tag_font_reset_for_tests();
         g_have_camera = false;
     }
