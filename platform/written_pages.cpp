@@ -36,6 +36,7 @@ Tracked g_tracked[kMaxTracked] = {};
 int g_tracked_count = 0;
 int g_faults = -1;   // the userfaultfd the ranges are registered with
 int g_pagemap = -1;  // /proc/self/pagemap
+int g_owner = 0;     // the process that registered the ranges (a forked child has none)
 bool g_unavailable = false;
 
 std::size_t page_bytes() {
@@ -65,16 +66,26 @@ bool kernel_ready() {
     }
     g_faults = faults;
     g_pagemap = pagemap;
+    g_owner = static_cast<int>(getpid());
     g_unavailable = false;
     return true;
 }
 
-bool protect(std::uintptr_t begin, std::uintptr_t end) {
+// Protects [begin, end), or with `on` false lifts the protection.
+bool protect(std::uintptr_t begin, std::uintptr_t end, bool on = true) {
     uffdio_writeprotect wp = {};
     wp.range.start = begin;
     wp.range.len = end - begin;
-    wp.mode = UFFDIO_WRITEPROTECT_MODE_WP;
+    wp.mode = on ? UFFDIO_WRITEPROTECT_MODE_WP : 0;
     return ioctl(g_faults, UFFDIO_WRITEPROTECT, &wp) == 0;
+}
+
+const Tracked* find(const void* base) {
+    if (g_tracked_count == 0 || static_cast<int>(getpid()) != g_owner) return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(base);
+    for (int i = 0; i < g_tracked_count; ++i)
+        if (g_tracked[i].base == at) return &g_tracked[i];
+    return nullptr;
 }
 
 // One pass over [start, end): reports written runs and protects them again.
@@ -109,7 +120,9 @@ std::size_t written_pages_granularity() { return page_bytes(); }
 bool written_pages_track(void* base, std::size_t size) {
     const std::size_t page = page_bytes();
     const auto at = reinterpret_cast<std::uintptr_t>(base);
-    if (size == 0 || at + size < at || g_tracked_count == kMaxTracked || !kernel_ready()) return false;
+    if (size == 0 || at + size < at || g_tracked_count == kMaxTracked || !kernel_ready() ||
+        static_cast<int>(getpid()) != g_owner)
+        return false;
     const Tracked t = {at, at / page * page, (at + size + page - 1) / page * page};
     for (int i = 0; i < g_tracked_count; ++i)
         if (t.begin < g_tracked[i].end && g_tracked[i].begin < t.end) return false;
@@ -129,16 +142,21 @@ bool written_pages_track(void* base, std::size_t size) {
     return true;
 }
 
+bool written_pages_mark(const void* base, WrittenRun run) {
+    const Tracked* t = find(base);
+    if (!t || run.count == 0) return t != nullptr;
+    const std::size_t page = page_bytes();
+    const std::uintptr_t begin = t->begin + run.first * page, end = begin + run.count * page;
+    if (run.first > (t->end - t->begin) / page || end > t->end || end < begin) return false;
+    return protect(begin, end, false);
+}
+
 bool written_pages_take(const void* base, void (*each)(void* context, WrittenRun run), void* context) {
-    const auto at = reinterpret_cast<std::uintptr_t>(base);
-    for (int i = 0; i < g_tracked_count; ++i) {
-        const Tracked& t = g_tracked[i];
-        if (t.base != at) continue;
-        for (std::uintptr_t start = t.begin; start < t.end;) {
-            start = scan(t, start, each, context);
-            if (start == 0) return false;
-        }
-        return true;
+    const Tracked* t = find(base);
+    if (!t) return false;
+    for (std::uintptr_t start = t->begin; start < t->end;) {
+        start = scan(*t, start, each, context);
+        if (start == 0) return false;
     }
-    return false;
+    return true;
 }

@@ -31,6 +31,12 @@ struct WrittenRun {
     std::size_t count;
 };
 
+// Counts pages [first, first + count) of the tracked range at `base` as
+// written without a store, so that the caller's own stores into them cost no
+// fault (the next query reports them). False when `base` is not a tracked
+// range's or the kernel refused.
+bool written_pages_mark(const void* base, WrittenRun run);
+
 // Calls `each` for every run of pages of the tracked range at `base` written
 // since the last query (lowest first) and starts them over. False when `base`
 // is not a tracked range's or the kernel refused the query: the caller must

@@ -25,6 +25,8 @@ struct World {
 };
 World g;
 
+constexpr std::size_t kMarkedRun = 4;
+
 std::size_t page_bytes() { return written_pages_granularity(); }
 
 // The bytes of page `p` of a range, as [from, to) offsets of the range.
@@ -78,9 +80,12 @@ u32 copy_pages(Range& r, u64 since, u8* out, const u8* in) {
         std::size_t from = 0, to = 0, unused = 0;
         page_bytes_of(r, p, &from, &unused);
         page_bytes_of(r, end - 1, &unused, &to);
-        if (into_live)
+        if (into_live) {
+            // A longer run is counted as written at once, so that its copy
+            // takes no fault a page (for a short one the call costs more).
+            if (end - p >= kMarkedRun) written_pages_mark(r.base, {p, end - p});
             std::memcpy(r.base + from, in + from, to - from);
-        else
+        } else
             std::memcpy(out + from, r.base + from, to - from);
         pages += static_cast<u32>(end - p);
         p = end;

@@ -66,6 +66,8 @@ const StoreCase kStores[] = {
      },
      "40+1"},
     {"the last page", [](Byte* r) { r[kPages * kPage - 1] = 1; }, "63+1"},
+    {"pages counted as written without a store", [](Byte* r) { written_pages_mark(r, {12, 3}); }, "12+3"},
+    {"marked, then stored to", [](Byte* r) { written_pages_mark(r, {50, 1}), r[50 * kPage + 9] = 4; }, "50+1"},
 };
 
 TEST(WrittenPages, EveryKindOfStoreIsReportedOnceAndNothingElse) {
@@ -108,6 +110,8 @@ TEST(WrittenPages, RefusesWhatItCannotTrack) {
         c.expect(!written_pages_track(range, 0), "an empty range");
         c.expect(written_pages_track(range, 8 * kPage), "a range");
         c.expect(!written_pages_track(range + 4 * kPage, 8 * kPage), "a range overlapping it");
+        c.expect(!written_pages_mark(range + kPage, {0, 1}), "a mark at a base no range has");
+        c.expect(!written_pages_mark(range, {6, 4}), "a mark past the range's end");
         bool ok = true;
         taken(range + kPage, &ok);
         c.expect(!ok, "a query at a base no range has");
