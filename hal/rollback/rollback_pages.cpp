@@ -14,8 +14,8 @@ namespace {
 struct Range {
     u8* base = nullptr;
     std::size_t size = 0;
-    std::size_t lead = 0;             // bytes of the first page before the base
-    std::vector<u64> written_at;      // per page: the latest look that found it written
+    std::size_t lead = 0;          // bytes of the first page before the base
+    std::vector<u64> written_at;   // per page: the latest look that found it written
 };
 
 struct World {
@@ -25,6 +25,8 @@ struct World {
 };
 World g;
 
+// Runs of restored pages this long or longer are counted as written before
+// they are copied back.
 constexpr std::size_t kMarkedRun = 4;
 
 std::size_t page_bytes() { return written_pages_granularity(); }
@@ -81,8 +83,8 @@ u32 copy_pages(Range& r, u64 since, u8* out, const u8* in) {
         page_bytes_of(r, p, &from, &unused);
         page_bytes_of(r, end - 1, &unused, &to);
         if (into_live) {
-            // A longer run is counted as written at once, so that its copy
-            // takes no fault a page (for a short one the call costs more).
+            // Counted as written at once, the run's copy takes no fault a
+            // page (for a short run the call costs more than the faults).
             if (end - p >= kMarkedRun) written_pages_mark(r.base, {p, end - p});
             std::memcpy(r.base + from, in + from, to - from);
         } else
