@@ -1,105 +1,59 @@
-// Cost of an actor's state tick: TickState of the by-index and by-row forms
-// alone (the range or row compare, the pair's host-entry test, the call
-// through the seated word), and a whole Behavior step: the seat dispatch of
-// the Behavior slot to a body that runs TickState, against the same seat
-// dispatch to a body that calls the state routine directly. The state routines
-// are kept out of line so that every step of the chain runs.
+// Cost of an actor's state tick on the game's own classes and state tables:
+// TickState by index (the path lift waiting at its start, whose tick does
+// nothing more) and by row (the cap lying still), each through the class's
+// own entry point, table and seated routines; and the seat dispatch of a slot
+// to the path lift's TickState, against the same dispatch to a slot whose
+// body returns at once (the difference is TickState's share).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include "hosting/seats/slots.h"
-#include "hosting/states/actor_state_ex.h"
+#include "src/actors/common/path_lift.h"
+#include "src/actors/common/pello_cap.h"
 
 namespace {
 
-struct Lift {
-    P32<const ActorSeat> table;
-    u32 state;
-    s32 steps;
-    __attribute__((noinline)) s32 Tick() {
-        benchmark::DoNotOptimize(this);
-        return ++steps;
-    }
-    __attribute__((noinline)) s32 Enter() {
-        benchmark::DoNotOptimize(this);
-        return 1;
-    }
-    s32 Behavior();
-    s32 BehaviorDirect() { return Tick(); }
-};
+// Game objects come zeroed from a game heap; these stand where one would.
+alignas(16) u8 g_lift_memory[sizeof(dPathLiftActor_c)];
+alignas(16) u8 g_cap_memory[sizeof(daObjPelloCap_c)];
+ActorSeat g_tick_seat, g_empty_seat;
 
-struct Walker {
-    P32<const ActorSeat> table;
-    P32<const ActorState> state;
-    s32 steps;
-    __attribute__((noinline)) s32 Tick() {
-        benchmark::DoNotOptimize(this);
-        return ++steps;
-    }
-};
-
-ActorStateEx g_lift_rows[3] = {{{0x02100000, 0}, {0x02100004, 0}, 0},
-                               {{0x02100008, 0}, {0x0210000C, 0}, 0},
-                               {{0x02100010, 0}, {0x02100014, 0}, 0}};
-StateTable<ActorStateEx> g_lift_table{"Lift", 3};
-using LiftStates = StateByIndex<&Lift::state, g_lift_table>;
-
-ActorState g_walker_rows[2] = {{{0, 0}, {0x02110000, 0}}, {{0, 0}, {0x02110004, 0}}};
-StateTable<ActorState> g_walker_table{"Walker", 2};
-using WalkerStates = StateByRow<&Walker::state, g_walker_table>;
-
-s32 Lift::Behavior() { return LiftStates::TickState(this); }
-
-void seat_tables() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    StateSeatRecord lift[6];
-    for (u32 i = 0; i < 6; ++i)
-        lift[i] = {i / 2, i % 2, 0x02100000 + 4 * i, i % 2 ? state_method<&Lift::Tick> : state_method<&Lift::Enter>};
-    state_table_bind(g_lift_table, g_lift_rows);
-    state_seat_cells({"Lift state %u/%u", StateFiller::sinit}, g_lift_table, lift);
-    const StateSeatRecord walker[] = {{0, 1, 0x02110000, state_method<&Walker::Tick>},
-                                      {1, 1, 0x02110004, state_method<&Walker::Tick>}};
-    state_table_bind(g_walker_table, g_walker_rows);
-    state_seat_cells({"Walker state %u/%u", StateFiller::sinit}, g_walker_table, walker);
+dPathLiftActor_c* waiting_lift() {
+    auto* lift = reinterpret_cast<dPathLiftActor_c*>(g_lift_memory);
+    std::memset(g_lift_memory, 0, sizeof g_lift_memory);
+    port_pathlift_state_seat();
+    lift->ChangeState(kLiftWaiting);
+    return lift;
 }
 
-Lift g_lift;
-Walker g_walker;
-ActorSeat g_lift_seat, g_direct_seat;
-Lift g_direct_lift;
-
 void BM_TickStateByIndex(benchmark::State& state) {
-    seat_tables();
-    Lift* lift = &g_lift;
-    LiftStates::ChangeState(lift, 1);
+    dPathLiftActor_c* lift = waiting_lift();
     for (auto _ : state) {
         benchmark::DoNotOptimize(lift);
-        benchmark::DoNotOptimize(LiftStates::TickState(lift));
+        benchmark::DoNotOptimize(lift->TickState());
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickStateByIndex);
 
 void BM_TickStateByRow(benchmark::State& state) {
-    seat_tables();
-    Walker* walker = &g_walker;
-    WalkerStates::ChangeState(walker, &g_walker_rows[1]);
+    auto* cap = reinterpret_cast<daObjPelloCap_c*>(g_cap_memory);
+    std::memset(g_cap_memory, 0, sizeof g_cap_memory);
+    daObjPelloCap_c::Enter(cap, 4);  // lying still: its tick does nothing
     for (auto _ : state) {
-        benchmark::DoNotOptimize(walker);
-        benchmark::DoNotOptimize(WalkerStates::TickState(walker));
+        benchmark::DoNotOptimize(cap);
+        daObjPelloCap_c::Tick(cap);
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickStateByRow);
 
-// The Behavior slot through the seat, its body running TickState.
+// A seat's Behavior slot holding the path lift's TickState.
 void BM_SlotDispatchPlusTickState(benchmark::State& state) {
-    seat_tables();
-    g_lift_seat.put<slot::Behavior>(entry<slot::Behavior, &Lift::Behavior>);
-    seat_bind(&g_lift, g_lift_seat);
-    Lift* lift = &g_lift;
-    LiftStates::ChangeState(lift, 2);
+    dPathLiftActor_c* lift = waiting_lift();
+    g_tick_seat.put<slot::Behavior>(entry<slot::Behavior, &dPathLiftActor_c::TickState>);
+    seat_bind(lift, g_tick_seat);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lift);
         benchmark::DoNotOptimize(slot_call<slot::Behavior>(lift));
@@ -108,18 +62,17 @@ void BM_SlotDispatchPlusTickState(benchmark::State& state) {
 }
 BENCHMARK(BM_SlotDispatchPlusTickState);
 
-// The same slot dispatch to a body that calls the routine itself: the
-// difference to the case above is TickState's share.
-void BM_SlotDispatchDirectBody(benchmark::State& state) {
-    g_direct_seat.put<slot::Behavior>(entry<slot::Behavior, &Lift::BehaviorDirect>);
-    seat_bind(&g_direct_lift, g_direct_seat);
-    Lift* lift = &g_direct_lift;
+// The same dispatch to the lift's waiting tick itself, which returns at once.
+void BM_SlotDispatchAlone(benchmark::State& state) {
+    dPathLiftActor_c* lift = waiting_lift();
+    g_empty_seat.put<slot::Behavior>(entry<slot::Behavior, &dPathLiftActor_c::TickWaiting>);
+    seat_bind(lift, g_empty_seat);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lift);
         benchmark::DoNotOptimize(slot_call<slot::Behavior>(lift));
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SlotDispatchDirectBody);
+BENCHMARK(BM_SlotDispatchAlone);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Composing both screens into the host picture at render scale 4 (1024 x 768):
 // engine A with four text backgrounds and 128 sprites of 32 x 32 (a quarter
 // of them affine, a quarter semi-transparent), engine B with four backgrounds
-// and 128 sprites, the sub screen placed in the inset panel.
+// and 128 sprites, the sub screen placed in the inset panel. The game's layer
+// masks enable every background and the sprites of both engines, as a level
+// does, so that the composition publishes them into the display registers.
 //
 //   BM_ComposeBothScreens        the frame loop's path (the sub screen's
 //                                unchanged-frame skip hands it back)
@@ -20,6 +22,7 @@
 #include "render/twod/engb.h"
 #include "render/twod/screen_compose.h"
 #include "render/twod/twod.h"
+#include "render/twod/twod_services.h"
 
 namespace {
 
@@ -89,7 +92,16 @@ void scene() {
     w32(0x04001000, 0x10000 | 0x1F00 | 0x10);
     w16(0x04000050, 0x3F00 | 0x02);
     w16(0x04000052, 0x0808);
+    game_display_layer_mask_set(0, 0x1F);
+    game_display_layer_mask_set(1, 0x1F);
     std::memset(raster_coverage_buffer(), 0, static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
+}
+
+// The share of engine A's cells some layer covers, as a counter.
+void covered(benchmark::State& state) {
+    int set = 0;
+    for (int i = 0; i < kQvCells; ++i) set += enga_cells()[i].set;
+    state.counters["engine_a_cells_covered"] = set;
 }
 
 void BM_ComposeBothScreens(benchmark::State& state) {
@@ -99,6 +111,7 @@ void BM_ComposeBothScreens(benchmark::State& state) {
         screen_compose_pass(picture().data(), picture_width, picture_height);
         benchmark::DoNotOptimize(picture().data());
     }
+    covered(state);
 }
 BENCHMARK(BM_ComposeBothScreens)->Unit(benchmark::kMicrosecond);
 
@@ -114,6 +127,7 @@ void BM_ComposeBothScreensNoCache(benchmark::State& state) {
         enga_brightness_apply(picture().data(), picture_width, picture_height);
         benchmark::DoNotOptimize(picture().data());
     }
+    covered(state);
 }
 BENCHMARK(BM_ComposeBothScreensNoCache)->Unit(benchmark::kMicrosecond);
 
@@ -123,6 +137,7 @@ void BM_EngineAOnly(benchmark::State& state) {
         enga_compose_frame(picture().data());
         benchmark::DoNotOptimize(picture().data());
     }
+    covered(state);
 }
 BENCHMARK(BM_EngineAOnly)->Unit(benchmark::kMicrosecond);
 

@@ -72,13 +72,10 @@ function(vornax_build_tables set folder)
   endforeach()
   set(out ${CMAKE_BINARY_DIR}/generated/build-tables/${set})
   file(MAKE_DIRECTORY ${out})
-  # The module routines come in as many units as tools/tablegen/module_tables.h's
-  # kModuleDataShards says.
-  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S ${out}/mount_tables.cpp
-    ${out}/data_bindings.cpp)
-  foreach(k RANGE 7)
-    list(APPEND sources ${out}/module_data_${k}.cpp)
-  endforeach()
+  # The modules' tables are assembler (module_tables.S); module_data.cpp holds
+  # only the routines that walk them.
+  set(sources ${out}/romdata_build.cpp ${out}/module_data.cpp ${out}/module_homes.S ${out}/module_tables.S
+    ${out}/mount_tables.cpp ${out}/data_bindings.cpp)
   add_custom_command(
     OUTPUT ${sources} ${out}/module_symbols.h ${out}/romdata_symbols.h ${out}/romdata.manifest ${out}/romdata.recipe.tsv
     COMMAND vornax_tablegen --game "${CMAKE_SOURCE_DIR}/tools/tablegen/game" --keys "${data_keys_table}" ${pads}

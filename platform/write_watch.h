@@ -5,9 +5,10 @@
 // written when its bytes differ from that copy. Every change is seen, whoever
 // made it (game code, a copy routine, the kernel, another thread); a store that
 // leaves a page's bytes as they were is not reported, which is all a consumer
-// that copies written pages needs. Nothing is trapped: no signal handler, no
-// page protection, and no cost until a query runs (a query reads the range and
-// its reference copy once).
+// that copies written pages needs. Nothing is trapped: no signal handler and no
+// cost until a query runs. A query reads the range and its reference copy once;
+// where the kernel tracks written pages (platform/written_pages.h), only the
+// pages it reports as stored to since are read.
 //
 // Tracking is set up before other threads exist (the console ranges are tracked
 // from the process-start reservation); queries and resets are made by one thread.

@@ -73,6 +73,10 @@ struct RollbackRingCounters {
     u32 max_depth;
     bool built, active, write_watched;
     int regions;
+    // The arena's and the image's pages the snapshots and the restores copied;
+    // whether they go by the pages written (else every copy is whole).
+    u64 world_pages_taken, world_pages_put;
+    bool world_by_pages;
 };
 RollbackRingCounters rollback_ring_counters();
 // The ring's slot memory in bytes (0 before the build).

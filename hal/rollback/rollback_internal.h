@@ -93,6 +93,21 @@ void rollback_frame_counts_take(u64* rollbacks, u64* replayed);
 // The session's start (0 when never noted).
 double rollback_session_start_ms();
 
+// ---- The slots' copies of the arena and the image (rollback_pages.cpp) ----
+
+// Starts the kernel's tracking of written pages over both ranges; false when
+// the kernel has none, and then every copy is whole.
+bool rollback_world_track(u8* arena, std::size_t arena_size, u8* image, std::size_t image_size);
+// Whether copies still go by written pages (a refused query ends it).
+bool rollback_world_tracked();
+// Brings a slot's copies up to the live ranges: only the pages written since
+// the copies were last brought up (`*filled`, 0 for never: whole), then
+// `*filled` is now. Returns the pages copied.
+u32 rollback_world_take(u8* arena, u8* image, u64* filled);
+// Puts back from a slot's copies the pages written since they were brought up
+// at `filled`. Returns the pages copied.
+u32 rollback_world_put(const u8* arena, const u8* image, u64 filled);
+
 // ---- The pacing and the live check, for the step ----
 
 // Registers the summary to run at process exit (once).

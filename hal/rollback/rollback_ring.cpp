@@ -2,7 +2,10 @@
 // each with the arena, the image, the host words outside both and an undo log
 // of the hardware-store pages that changed since the snapshot before it (or,
 // without write tracking, a full copy of the stores). A rewind restores a
-// round and has the transport replay from it.
+// round and has the transport replay from it. Where the kernel tracks written
+// pages, a slot's arena and image copies are brought up by the pages written
+// since the slot was last taken, and a restore puts back only the pages
+// written since the round (rollback_pages.cpp); else both copy whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,7 @@ struct Slot {
     u32 match_end[kRollbackMatchEndWords];
     u8* arena;
     u8* image;
+    u64 filled;  // when the two copies were last brought up (0: never)
     u32 cursor;
     // Write tracking: the pages as they were before this snapshot's changes.
     u32 log_count;
@@ -79,6 +83,7 @@ struct Ring {
     u32 replay_word;
 
     u64 snapshots, rollbacks, frames_replayed, flushes, unrecoverable, hw_pages_logged, hw_pages_restored;
+    u64 world_pages_taken, world_pages_put;
     u32 max_depth;
     u64 frame_rollbacks, frame_replayed;
     u32 last_restore_pages;
@@ -264,6 +269,9 @@ bool rollback_ring_build() {
         std::fputs("[rollback] out of memory building the ring\n", stderr);
         return false;
     }
+    if (!rollback_world_track(w.arena, w.arena_size, w.image, w.image_size))
+        std::fputs("[rollback] the kernel does not track written pages here: every snapshot and restore copies the arena and the image whole\n",
+                   stderr);
     shadows_fill();
     const int words = match_end_block_words();
     g.carry_match_end = words == kRollbackMatchEndWords;
@@ -309,12 +317,21 @@ bool rollback_snapshot(u32 round, int frame) {
     s.valid = true;
     s.frame = frame;
     carry_out(s);
-    // The arena is copied on the copy thread while this one logs the
-    // hardware stores.
-    savestate_world_take_begin(s.arena, s.image, true);
-    s.cursor = savestate_world().cursor;
-    const bool wholesale = log_hardware(s);
-    savestate_world_take_end();
+    bool wholesale = false;
+    if (rollback_world_tracked()) {
+        savestate_world_take_pages_begin();
+        g.world_pages_taken += rollback_world_take(s.arena, s.image, &s.filled);
+        s.cursor = savestate_world().cursor;
+        wholesale = log_hardware(s);
+    } else {
+        // The arena is copied on the copy thread while this one logs the
+        // hardware stores.
+        savestate_world_take_begin(s.arena, s.image, true);
+        s.cursor = savestate_world().cursor;
+        wholesale = log_hardware(s);
+        savestate_world_take_end();
+        g.world_pages_taken += (g.arena_size + g.image_size + kRollbackPageBytes - 1) / kRollbackPageBytes;
+    }
     ++g.snapshots;
     g.stats[kStatSnapshot].add(rollback_now_ms() - start);
     if (wholesale) {
@@ -336,11 +353,19 @@ bool rollback_restore(u32 round) {
     if (!rollback_slot_holds(round)) return false;
     const double start = rollback_now_ms();
     const Slot& s = slot_of(round);
-    // The arena goes back on the copy thread while this one puts the
-    // hardware stores back; what the slot carries beside goes in after.
-    const int armed = savestate_world_put_begin(s.arena, s.image, true);
-    restore_hardware(s, round);
-    savestate_world_put_end(armed, s.cursor);
+    if (rollback_world_tracked() && s.filled != 0) {
+        const int armed = savestate_world_put_pages_begin();
+        g.world_pages_put += rollback_world_put(s.arena, s.image, s.filled);
+        restore_hardware(s, round);
+        savestate_world_put_pages_end(armed, s.cursor);
+    } else {
+        // The arena goes back on the copy thread while this one puts the
+        // hardware stores back; what the slot carries beside goes in after.
+        const int armed = savestate_world_put_begin(s.arena, s.image, true);
+        restore_hardware(s, round);
+        savestate_world_put_end(armed, s.cursor);
+        g.world_pages_put += (g.arena_size + g.image_size + kRollbackPageBytes - 1) / kRollbackPageBytes;
+    }
     carry_in(s);
     savestate_devices_after_restore();
     for (Slot& o : g.slot)
@@ -425,8 +450,9 @@ double rollback_session_start_ms() { return g.session_start; }
 RollbackStat& rollback_ring_stat(int which) { return g.stats[which]; }
 
 RollbackRingCounters rollback_ring_counters() {
-    return {g.snapshots,  g.rollbacks, g.frames_replayed, g.flushes, g.unrecoverable, g.hw_pages_logged,
-            g.hw_pages_restored, g.max_depth, g.built,  g.active,  g.watched,     g.regions};
+    return {g.snapshots,       g.rollbacks, g.frames_replayed, g.flushes, g.unrecoverable,     g.hw_pages_logged,
+            g.hw_pages_restored, g.max_depth, g.built,         g.active,  g.watched,           g.regions,
+            g.world_pages_taken, g.world_pages_put, rollback_world_tracked()};
 }
 
 std::size_t rollback_ring_bytes() { return g.built ? g.bytes : 0; }

@@ -90,6 +90,14 @@ void savestate_world_take_begin(u8* arena, u8* image, bool arena_aside);
 void savestate_world_take_end();
 int savestate_world_put_begin(const u8* arena, const u8* image, bool arena_aside);
 void savestate_world_put_end(int armed, u32 cursor);
+// The same for a caller that copies the two ranges itself (only the pages it
+// knows differ): the first writes the timer record into the image before the
+// caller reads the image; the second opens the guard bracket before the
+// caller puts bytes back, and the third, after, takes the timer record out of
+// the image, closes the bracket and sets the arena cursor.
+void savestate_world_take_pages_begin();
+int savestate_world_put_pages_begin();
+void savestate_world_put_pages_end(int armed, u32 cursor);
 // What every restore does after the world's bytes are back: the IPC and radio
 // reseats and the sound driver's reset with the archive's residency seated
 // again (the course music is the caller's).

@@ -153,6 +153,16 @@ void savestate_world_put_end(int armed, u32 cursor) {
     if (savestate_arena().base) host_arena_set_low(cursor);
 }
 
+void savestate_world_take_pages_begin() { timer0_state_save(); }
+
+int savestate_world_put_pages_begin() { return savestate_guard_before(); }
+
+void savestate_world_put_pages_end(int armed, u32 cursor) {
+    timer0_state_restore();
+    savestate_guard_after(armed);
+    if (savestate_arena().base) host_arena_set_low(cursor);
+}
+
 void savestate_world_put(const u8* arena, const u8* image, u32 cursor) {
     savestate_world_put_end(savestate_world_put_begin(arena, image, false), cursor);
 }

@@ -1,5 +1,6 @@
-// The run-time side of the generated module data: the comparison of a layout
-// check, the fix-up pass of a level overlay and the two relinks start-up runs.
+// The run-time side of the generated module data: the walks of the modules'
+// tables (fills, layout checks, relinks), the comparison of a layout check, the
+// fix-up pass of a level overlay and the two relinks start-up runs.
 #include "hosting/modules/module_data.h"
 
 #include <cstdint>
@@ -14,6 +15,21 @@ void pack_check_distance(const void* symbol, const void* base, s32 expected, con
     const auto distance = static_cast<s32>(static_cast<u32>(reinterpret_cast<std::uintptr_t>(symbol) -
                                                             reinterpret_cast<std::uintptr_t>(base)));
     if (distance != expected) std::fprintf(stderr, message, distance);
+}
+
+void module_fill_rows(const ModuleDataRow* rows, u32 count, const u8* part) {
+    for (u32 k = 0; k < count; ++k) std::memcpy(rows[k].home, part + rows[k].part_offset, rows[k].size);
+}
+
+void module_pack_check(const u8* base, const ModulePackCompare* compares, u32 count) {
+    for (u32 k = 0; k < count; ++k) pack_check_distance(compares[k].symbol, base, compares[k].expected, compares[k].message);
+}
+
+void module_relink_stores(const ModuleRelinkStore* stores, u32 count) {
+    for (u32 k = 0; k < count; ++k) {
+        const u32 word = static_cast<u32>(reinterpret_cast<std::uintptr_t>(stores[k].value));
+        std::memcpy(stores[k].at, &word, 4);
+    }
 }
 
 void level_overlay_fixup(u8* image, const OverlayFixupPair* pairs, u32 count) {

@@ -28,6 +28,8 @@
 // program's own set).
 #pragma once
 
+#include <cstddef>
+
 #include "hosting/types.h"
 
 // The game's asset path `index` (0-2057): word `index` of overlay 0's relinked
@@ -58,6 +60,36 @@ struct ModuleData {
     u8* pack_base;     // null when the module has no pack
     u32 pack_size;     // from the pack base to the end of its last symbol
 };
+
+// The generator writes the rows, the comparisons and the stores below in
+// assembler, field by field: their layouts are fixed.
+static_assert(sizeof(ModuleDataRow) == 32 && offsetof(ModuleDataRow, home) == 8 &&
+              offsetof(ModuleDataRow, part_offset) == 16 && offsetof(ModuleDataRow, size) == 20 &&
+              offsetof(ModuleDataRow, address) == 24 && offsetof(ModuleDataRow, gap) == 28);
+
+// One comparison of a layout check: `symbol` must lie `expected` bytes above
+// the pack base, else `message` is printed (pack_check_distance).
+struct ModulePackCompare {
+    const u8* symbol;
+    const char* message;
+    s32 expected;
+    u32 zero;
+};
+static_assert(sizeof(ModulePackCompare) == 24 && offsetof(ModulePackCompare, expected) == 16);
+
+// One store of a relink: the low 32 bits of `value` (a home's host address,
+// fixed when the program is linked) into the word at `at`.
+struct ModuleRelinkStore {
+    u8* at;
+    const u8* value;
+};
+static_assert(sizeof(ModuleRelinkStore) == 16);
+
+// The walks the generated routines are made of: a fill copies every row from
+// the part into its home, a check makes every comparison, a relink every store.
+void module_fill_rows(const ModuleDataRow* rows, u32 count, const u8* part);
+void module_pack_check(const u8* base, const ModulePackCompare* compares, u32 count);
+void module_relink_stores(const ModuleRelinkStore* stores, u32 count);
 
 struct ModuleDataSet {
     const ModuleData* modules;  // in module order

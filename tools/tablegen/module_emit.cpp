@@ -1,8 +1,11 @@
 // Writing the module-data sources: the home declarations, the homes in .qvstate
 // (assembler, so that every member of a pack sits in a subsection of its own that
-// the linker places by name) and the fills, relinks, checks and level-overlay
-// functions as straight runs of constant copies and stores.
+// the linker places by name), the tables of rows, layout comparisons, relink
+// stores and fix-up pairs (assembler too: the assembler takes them in whole,
+// where a compiler took minutes over the same data as code) and the fills,
+// relinks, checks and level-overlay functions, one walk of a table each.
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -20,16 +23,65 @@ std::string four_digits(std::size_t n) {
     return b;
 }
 
-// A C string literal's body; with `format`, '%' doubled so that the text reads as
-// itself in a printf format.
-std::string literal(const std::string& text, bool format) {
+// '%' doubled, so that the text reads as itself in a printf format.
+std::string percent_doubled(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '%' && format) out += '%';
         out += c;
+        if (c == '%') out += '%';
     }
     return out;
+}
+
+// The body of an assembler string: quotes and backslashes escaped, every byte
+// outside printable ASCII as three octal digits.
+std::string asm_string(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\%03o", c);
+            out += b;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// A path inside an assembler comment, which must not end it.
+std::string asm_comment(const std::string& text) {
+    std::string out = text;
+    for (std::size_t at; (at = out.find("*/")) != std::string::npos;) out.replace(at, 2, "* /");
+    return out;
+}
+
+// The strings of the tables, each once, under local labels.
+class Strings {
+public:
+    std::string label(const std::string& text) {
+        auto [it, added] = labels_.try_emplace(text, ".Lstr" + std::to_string(labels_.size()));
+        if (added) order_.push_back(&*it);
+        return it->second;
+    }
+    void emit(std::ostringstream& a) const {
+        a << "\t.section .rodata.str1.1,\"aMS\",@progbits,1\n";
+        for (const auto* entry : order_) a << entry->second << ":\n\t.asciz \"" << asm_string(entry->first) << "\"\n";
+    }
+
+private:
+    std::map<std::string, std::string> labels_;
+    std::vector<const std::pair<const std::string, std::string>*> order_;
+};
+
+// A table field is a 32-bit word; a value that does not fit stops the build.
+bool fits_word(u64 value, const std::string& what, std::string& error) {
+    if (value <= 0xFFFFFFFFu) return true;
+    error = what + " (" + std::to_string(value) + ") does not fit a 32-bit table field";
+    return false;
 }
 
 void home_asm(std::ostringstream& s, const std::string& symbol, u64 size) {
@@ -45,45 +97,40 @@ void own_home_asm(std::ostringstream& s, const std::string& symbol, u64 size, u3
     home_asm(s, symbol, size);
 }
 
+// As an assembler word.
+std::string hex_word(u32 v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%08X", v);
+    return b;
+}
+
 std::string hex(u32 v) {
     char b[16];
     std::snprintf(b, sizeof b, "0x%08Xu", v);
     return b;
 }
 
-std::string home_expr(const ModuleTables& t, int module, int row) {
-    const CodeModule* m = t.module(module);
-    return m->rows[row].ident;
-}
+const std::string& home_symbol(const ModuleTables& t, int module, int row) { return t.module(module)->rows[row].symbol; }
 
-void store_line(std::ostringstream& c, const ModuleTables& t, const RelinkEntry& e) {
+// One relink store: the word's address and the host address it receives.
+void store_asm(std::ostringstream& a, const ModuleTables& t, const RelinkEntry& e) {
     std::string dest;
     if (e.dest_row < 0) {
         char b[32];
         std::snprintf(b, sizeof b, "port_ov%03d_image", e.dest_module);
         dest = b;
     } else {
-        dest = home_expr(t, e.dest_module, e.dest_row);
+        dest = home_symbol(t, e.dest_module, e.dest_row);
     }
-    c << "    store_word(" << dest << " + " << e.offset << ", " << home_expr(t, e.target_module, e.target_row) << " + "
-      << e.addend << ");\n";
+    a << "\t.quad " << dest << " + " << e.offset << ", " << home_symbol(t, e.target_module, e.target_row) << " + "
+      << e.addend << "\n";
 }
 
 }  // namespace
 
 bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::string& folder, std::string& header_out,
-                        std::string& homes_out, std::vector<std::string>& code_out, std::string& error) {
-    std::ostringstream h, s, index;
-    std::ostringstream shard[kModuleDataShards];
-    std::size_t shard_lines[kModuleDataShards] = {};
-    // Each module's or overlay's routines go whole into the unit that is shortest so far.
-    auto next_shard = [&](std::size_t lines) -> std::ostringstream& {
-        int k = 0;
-        for (int i = 1; i < kModuleDataShards; ++i)
-            if (shard_lines[i] < shard_lines[k]) k = i;
-        shard_lines[k] += lines;
-        return shard[k];
-    };
+                        std::string& homes_out, std::string& tables_out, std::string& code_out, std::string& error) {
+    std::ostringstream h, s;
     std::set<std::string> padded;
 
     h << "// Generated by vornax_tablegen from the build tables in " << folder << ". Do not edit.\n"
@@ -171,44 +218,89 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
             return false;
         }
 
-    // The routines.
-    const std::string preamble =
-        "// Generated by vornax_tablegen from the build tables in " + folder + ". Do not edit.\n"
-        "#include <cstdint>\n#include <cstring>\n\n#include \"module_symbols.h\"\n\n"
-        "namespace {\n\n// A relinked word: the host address of a home, fixed when the program is linked.\n"
-        "inline void store_word(u8* at, const u8* value) {\n"
-        "    const u32 word = static_cast<u32>(reinterpret_cast<std::uintptr_t>(value));\n"
-        "    std::memcpy(at, &word, 4);\n}\n\n}  // namespace\n";
-    index << preamble;
-    for (int k = 0; k < kModuleDataShards; ++k) shard[k] << preamble;
+    // The tables (assembler, taken in whole): every module's rows, layout
+    // comparisons and relink stores, the cross-module relink and the level
+    // overlays' fix-up blocks. The routines that walk them are one line each.
+    std::ostringstream a, c;
+    Strings strings;
+    a << "/* Generated by vornax_tablegen from the build tables in " << asm_comment(folder)
+      << ". Do not edit.\n   The rows, layout comparisons and relink stores of every code module, the\n"
+         "   cross-module relink and the level overlays' fix-up blocks, in the layouts of\n"
+         "   hosting/modules/module_data.h and level_overlay.h. */\n";
     for (const CodeModule& m : t.modules) {
-        std::ostringstream& c = next_shard(m.rows.size() + (m.has_check ? m.pack.size() : 0) + m.relink.size());
-        c << "\nvoid fill_" << m.tag << "(const u8* part) {\n";
-        for (const ModuleRow& r : m.rows)
-            c << "    std::memcpy(" << r.ident << ", part + " << r.part_offset << ", " << r.size << ");\n";
-        c << "}\n";
+        a << "\t.section .data.rel.ro,\"aw\",@progbits\n\t.balign 8\n\t.globl port_rows_" << m.tag << "\nport_rows_"
+          << m.tag << ":\n";
+        for (const ModuleRow& r : m.rows) {
+            if (!fits_word(r.part_offset, "part offset of " + r.name, error) ||
+                !fits_word(r.size, "size of " + r.name, error))
+                return false;
+            a << "\t.quad " << strings.label(r.name) << ", " << r.symbol << "\n\t.long " << r.part_offset << ", "
+              << r.size << ", " << hex_word(r.address) << "\n\t.byte " << (r.gap ? 1 : 0) << "\n\t.zero 3\n";
+        }
         if (m.has_check) {
             // Each symbol against its cartridge distance from the base, as the
             // recipe gives it, never against the pack this generator laid out.
             // A module with a single symbol has a check that compares nothing.
-            c << "\nvoid check_" << m.tag << "() {\n";
+            a << "\t.globl port_compares_" << m.tag << "\nport_compares_" << m.tag << ":\n";
             for (std::size_t k = 1; k < m.pack.size(); ++k) {
                 const ModuleRow& base = m.rows[m.pack[0].row];
                 if (m.pack[k].row < 0) continue;
                 const ModuleRow& r = m.rows[m.pack[k].row];
-                const std::string rom = std::to_string(r.source_offset - base.source_offset);
-                std::string message =
-                    "  [" + m.tag + "] PACK BROKEN: " + literal(r.name, true) + " at +%d, ROM says +" + rom + "\\n";
-                c << "    pack_check_distance(" << r.ident << ", " << base.ident << ", " << rom << ", \"" << message
-                  << "\");\n";
+                const u64 distance = r.source_offset - base.source_offset;
+                const std::string message = "  [" + m.tag + "] PACK BROKEN: " + percent_doubled(r.name) +
+                                            " at +%d, ROM says +" + std::to_string(distance) + "\n";
+                a << "\t.quad " << r.symbol << ", " << strings.label(message) << "\n\t.long "
+                  << static_cast<u32>(distance) << ", 0\n";
             }
-            c << "}\n";
         }
         if (m.has_relink) {
-            c << "\nvoid relink_" << m.tag << "() {\n";
-            for (const RelinkEntry& e : m.relink) store_line(c, t, e);
-            c << "}\n";
+            a << "\t.globl port_stores_" << m.tag << "\nport_stores_" << m.tag << ":\n";
+            for (const RelinkEntry& e : m.relink) store_asm(a, t, e);
         }
+    }
+    a << "\t.section .data.rel.ro,\"aw\",@progbits\n\t.balign 8\n\t.globl port_stores_cross\nport_stores_cross:\n";
+    for (const RelinkEntry& e : t.cross) store_asm(a, t, e);
+    a << "\t.section .rodata,\"a\",@progbits\n";
+    for (const LevelImage& li : t.images) {
+        const std::string sym = "port_" + li.tag + "_fixups";
+        const std::size_t pairs = li.pairs.empty() ? 1 : li.pairs.size();
+        a << "\t.balign 4\n\t.globl " << sym << "\n\t.type " << sym << ", @object\n\t.size " << sym << ", "
+          << 8 + 8 * pairs << "\n" << sym << ":\n\t.long " << kLevelOverlayBase << ", " << li.shape->range_end << "\n";
+        for (std::size_t k = 0; k < li.pairs.size(); ++k)
+            a << (k % 8 == 0 ? "\t.long " : ", ") << li.pairs[k].field << ", " << li.pairs[k].target
+              << (k % 8 == 7 || k + 1 == li.pairs.size() ? "\n" : "");
+        if (li.pairs.empty()) a << "\t.long 0, 0\n";
+    }
+    strings.emit(a);
+    a << "\t.section .note.GNU-stack,\"\",@progbits\n";
+
+    c << "// Generated by vornax_tablegen from the build tables in " << folder << ". Do not edit.\n"
+      << "// The routines of every module and level overlay, each a walk of its table\n"
+         "// in module_tables.S, and the tables of modules and overlays that walk them.\n"
+      << "#include <cstring>\n\n#include \"module_symbols.h\"\n\nextern \"C\" {\n";
+    for (const CodeModule& m : t.modules) {
+        c << "extern const ModuleDataRow port_rows_" << m.tag << "[];\n";
+        if (m.has_check) c << "extern const ModulePackCompare port_compares_" << m.tag << "[];\n";
+        if (m.has_relink) c << "extern const ModuleRelinkStore port_stores_" << m.tag << "[];\n";
+    }
+    c << "extern const ModuleRelinkStore port_stores_cross[];\n}\n";
+    for (const CodeModule& m : t.modules) {
+        c << "\nvoid fill_" << m.tag << "(const u8* part) { module_fill_rows(port_rows_" << m.tag << ", "
+          << m.rows.size() << ", part); }\n";
+        if (m.has_check) {
+            std::size_t compares = 0;
+            for (std::size_t k = 1; k < m.pack.size(); ++k)
+                if (m.pack[k].row >= 0) ++compares;
+            c << "void check_" << m.tag << "() { module_pack_check(";
+            if (m.pack.empty())
+                c << "nullptr";
+            else
+                c << m.rows[m.pack[0].row].ident;
+            c << ", port_compares_" << m.tag << ", " << compares << "); }\n";
+        }
+        if (m.has_relink)
+            c << "void relink_" << m.tag << "() { module_relink_stores(port_stores_" << m.tag << ", " << m.relink.size()
+              << "); }\n";
     }
     // Overlay 0's path-pointer table and path-name block, when the set has them.
     {
@@ -218,72 +310,56 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
                 if (r.name == kOv0PathTableName) table = &r;
                 if (r.name == kOv0PathBlockName) block = &r;
             }
-        index << "\nOv0PathTable ov0_path_table() { return {";
+        c << "\nOv0PathTable ov0_path_table() { return {";
         if (table && block)
-            index << table->ident << ", " << table->size << ", " << block->ident << ", " << block->size << ", "
-                  << hex(block->address);
+            c << table->ident << ", " << table->size << ", " << block->ident << ", " << block->size << ", "
+              << hex(block->address);
         else
-            index << "nullptr, 0, nullptr, 0, 0";
-        index << "}; }\n";
+            c << "nullptr, 0, nullptr, 0, 0";
+        c << "}; }\n";
     }
-
-    index << "\nvoid relink_cross_module() {\n";
-    for (const RelinkEntry& e : t.cross) store_line(index, t, e);
-    index << "}\n";
+    c << "\nvoid relink_cross_module() { module_relink_stores(port_stores_cross, " << t.cross.size() << "); }\n";
 
     for (const LevelImage& li : t.images) {
         const std::string& n = li.tag;
         u32 range = li.shape->range_size();
-        std::ostringstream& c = next_shard(8 + li.pairs.size() / 8);
         c << "\nvoid load_image_" << n << "(const u8* part) { std::memcpy(port_" << n << "_image, part, " << li.image_size
           << "); }\n"
           << "u8* translate_" << n << "(u32 console_address) {\n"
           << "    const u32 d = console_address - " << hex(kLevelOverlayBase) << ";\n"
           << "    return d <= " << range - 1 << "u ? port_" << n << "_image + d : nullptr;\n}\n"
-          << "const OverlayFixupBlock<" << li.pairs.size() << "> port_" << n << "_fixups = {" << hex(kLevelOverlayBase)
-          << ", " << hex(li.shape->range_end) << ", {";
-        for (std::size_t k = 0; k < li.pairs.size(); ++k)
-            c << (k % 8 == 0 ? "\n    " : " ") << "{" << li.pairs[k].field << "u, " << li.pairs[k].target << "u},";
-        c << "}};\n"
           << "void fixup_" << n << "() { level_overlay_fixup(port_" << n << "_image, port_" << n << "_fixups.pairs, "
           << li.pairs.size() << "); }\n";
     }
 
     // The tables that walk all of them.
-    index << "\nnamespace {\n";
-    for (const CodeModule& m : t.modules) {
-        index << "const ModuleDataRow kRows_" << m.tag << "[] = {\n";
-        for (const ModuleRow& r : m.rows)
-            index << "    {\"" << literal(r.name, false) << "\", " << r.ident << ", " << r.part_offset << ", " << r.size
-              << ", " << hex(r.address) << ", " << (r.gap ? "true" : "false") << "},\n";
-        index << "};\n";
-    }
-    index << "const ModuleData kModules[] = {\n";
+    c << "\nnamespace {\n";
+    c << "const ModuleData kModules[] = {\n";
     for (const CodeModule& m : t.modules) {
         u64 pack_size = 0;
         for (const PackMember& pm : m.pack) pack_size += pm.size;
-        index << "    {" << m.number << ", \"" << m.tag << "\", \"" << m.part << "\", kRows_" << m.tag << ", "
+        c << "    {" << m.number << ", \"" << m.tag << "\", \"" << m.part << "\", port_rows_" << m.tag << ", "
           << m.rows.size() << ", fill_" << m.tag << ", " << (m.has_check ? "check_" + m.tag : "nullptr") << ", "
           << (m.has_relink ? "relink_" + m.tag : "nullptr") << ", "
           << (m.pack.empty() ? "nullptr" : m.rows[m.pack[0].row].ident) << ", " << pack_size << "},\n";
     }
-    if (t.modules.empty()) index << "    {},\n";
-    index << "};\nconst LevelOverlayImage kImages[] = {\n";
+    if (t.modules.empty()) c << "    {},\n";
+    c << "};\nconst LevelOverlayImage kImages[] = {\n";
     for (const LevelImage& li : t.images) {
         const std::string& n = li.tag;
-        index << "    {" << li.module << ", \"" << n << "\", port_" << n << "_image, " << li.image_size << ", "
+        c << "    {" << li.module << ", \"" << n << "\", port_" << n << "_image, " << li.image_size << ", "
           << li.shape->range_size() << ", &port_" << n << "_fixups.start, &port_" << n << "_fixups.end, port_" << n
           << "_fixups.pairs, " << li.pairs.size() << ", load_image_" << n << ", translate_" << n << ", fixup_" << n
           << "},\n";
     }
-    if (t.images.empty()) index << "    {},\n";
-    index << "};\n}  // namespace\n\n"
+    if (t.images.empty()) c << "    {},\n";
+    c << "};\n}  // namespace\n\n"
       << "ModuleDataSet module_data() { return {kModules, " << t.modules.size() << "}; }\n"
       << "LevelOverlayImages level_overlay_images() { return {kImages, " << t.images.size() << "}; }\n";
 
     header_out = h.str();
     homes_out = s.str();
-    code_out.assign(1, index.str());
-    for (int k = 0; k < kModuleDataShards; ++k) code_out.push_back(shard[k].str());
+    tables_out = a.str();
+    code_out = c.str();
     return true;
 }

@@ -232,13 +232,9 @@ bool module_tables_build(const RomdataManifest& manifest, const RomdataRecipe& r
 // negative one takes them from the filler before it.
 using PackPads = std::map<std::string, long long>;
 
-// The routines of the modules and level overlays are spread over this many
-// compilation units of about the same length, so that no generated unit grows
-// with the whole game; the tables that walk them are one more unit.
-constexpr int kModuleDataShards = 8;
-
 // The generated sources: the home declarations, the homes themselves (assembler),
-// the tables and cross-module relink (code[0], module_data.cpp) and the fills,
-// relinks, layout checks and level-overlay code (code[1 + k], module_data_k.cpp).
+// the modules' tables (assembler, module_tables.S) and the routines that walk
+// them with the tables of modules and overlays (module_data.cpp).
 bool module_tables_emit(const ModuleTables& tables, const PackPads& pads, const std::string& folder,
-                        std::string& header, std::string& homes, std::vector<std::string>& code, std::string& error);
+                        std::string& header, std::string& homes, std::string& tables_asm, std::string& code,
+                        std::string& error);

@@ -222,9 +222,8 @@ int main(int argc, char** argv) {
     if (!synthetic && !module_members_match(modules, members, true, error))
         fail(folder + ": " + error + " (a set made for the tests says so in " + kSyntheticName + ")");
     for (const std::string& w : modules.warnings) std::fprintf(stderr, "vornax_tablegen: warning: %s\n", w.c_str());
-    std::string module_header, module_homes;
-    std::vector<std::string> module_code;
-    if (!module_tables_emit(modules, pads, folder, module_header, module_homes, module_code, error))
+    std::string module_header, module_homes, module_tables_asm, module_code;
+    if (!module_tables_emit(modules, pads, folder, module_header, module_homes, module_tables_asm, module_code, error))
         fail(folder + ": " + error);
 
     // The host tables of the last part.
@@ -339,8 +338,7 @@ int main(int argc, char** argv) {
     write_file(out + "/module_homes.S", module_homes);
     write_file(out + "/mount_tables.cpp", mount_tables_emit(mounts, folder));
     write_file(out + "/data_bindings.cpp", data_bindings_emit(bindings, folder));
-    write_file(out + "/module_data.cpp", module_code[0]);
-    for (int k = 0; k < kModuleDataShards; ++k)
-        write_file(out + "/module_data_" + std::to_string(k) + ".cpp", module_code[1 + k]);
+    write_file(out + "/module_tables.S", module_tables_asm);
+    write_file(out + "/module_data.cpp", module_code);
     return 0;
 }

@@ -302,11 +302,9 @@ TEST(ModuleTables, GeneratorRefusesBrokenTables) {
         VornaxRun run = generate({manifest, set.recipe, pointers, fixups}, true, c.args, out);
         if (*c.error == '\0') {
             EXPECT_EQ(run.exit_code, 0) << c.what << ": " << run.err;
-            for (const char* f : {"romdata_build.cpp", "module_data.cpp", "module_homes.S", "module_symbols.h",
-                                  "romdata_symbols.h"})
+            for (const char* f : {"romdata_build.cpp", "module_data.cpp", "module_homes.S", "module_tables.S",
+                                  "module_symbols.h", "romdata_symbols.h"})
                 EXPECT_TRUE(out.exists(f)) << c.what << ": " << f;
-            for (int k = 0; k < kModuleDataShards; ++k)
-                EXPECT_TRUE(out.exists("module_data_" + std::to_string(k) + ".cpp")) << c.what << ": shard " << k;
         } else {
             EXPECT_EQ(run.exit_code, 1) << c.what;
             EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
