@@ -38,7 +38,8 @@ constexpr u32 kSceneStateOffset = 4;  // the summary's scene state byte from the
 constexpr u32 kBounce = 2;  // a frame cursor's end mode that turns the animation back
 
 TitleEngineRecord* engine() { return title_engine(); }
-fx32 mul(fx32 a, fx32 b) { return static_cast<fx32>((static_cast<s64>(a) * b) >> 12); }
+// 20.12 product, rounded to the nearest step.
+fx32 mul(fx32 a, fx32 b) { return static_cast<fx32>((static_cast<s64>(a) * b + 2048) >> 12); }
 // ease(x) = 2x - x squared; tri(u) = 2u below 1/2, else 2 - 2u.
 fx32 ease(fx32 x) { return 2 * x - mul(x, x); }
 fx32 tri(fx32 u) { return u < U / 2 ? 2 * u : 2 * U - 2 * u; }

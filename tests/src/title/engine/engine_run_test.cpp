@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "qvo/backup/save_blocks.h"
 #include "src/scenes/file_select.h"
@@ -375,3 +376,26 @@ TEST_F(TitleRun, TheToyByTouchAdvancesTheVariantThatTheNextSceneKeeps) {
 }
 
 }  // namespace
+
+// The zoom-out (top state 3) eases the face away over 60 frames: each
+// 20.12 product is rounded to the nearest step, so these frames stand one step
+// below what a truncated product gives.
+TEST_F(TitleRun, TheZoomOutRoundsItsProducts) {
+    struct Want {
+        u32 frame;
+        fx32 zoom;
+    } const kWant[] = {{0, 4096}, {7, 4095}, {15, 4080}, {30, 3840}, {45, 2800}, {59, 269}, {60, 0}};
+    start();
+    to_title_idle();
+    e->face.index = 0;
+    e->top->requested = 3;
+    std::map<u32, fx32> seen;
+    for (u32 i = 0; i < 70 && seen.size() < 62; ++i) {
+        frame();
+        if (top() == 3 && e->top->frames <= 61) seen[e->top->frames] = e->face.zoom;
+    }
+    for (const Want& w : kWant) {
+        ASSERT_TRUE(seen.count(w.frame)) << "frame " << w.frame;
+        EXPECT_EQ(seen[w.frame], w.zoom) << "frame " << w.frame;
+    }
+}
