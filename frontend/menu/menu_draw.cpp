@@ -358,7 +358,7 @@ void menu_draw_page(const MenuCanvas& c, const MenuState& st, const char* messag
         canvas_centred(c, H * 91 / 100,
                        st.editing ? "TYPE VALUE - ENTER: DONE" : "ARROWS: CHOOSE   ENTER: SELECT   ESC: BACK", kWhite,
                        s);
-    canvas_centred(c, H * 96 / 100, "VORNAX CO-OP / WINDOWS PREVIEW", kHint, s);
+    canvas_centred(c, H * 96 / 100, "VORNAX CO-OP", kHint, s);
 }
 
 void menu_draw_frame(u32* picture, unsigned frame_counter, const char* message) {

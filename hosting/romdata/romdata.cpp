@@ -165,14 +165,14 @@ u8* read_whole_file(const char* path, std::size_t* size) {
 void asset_root_fatal(const char* relative_path) {
     std::fprintf(stderr,
                  // clang-format off
-                 "FATAL: VORNAX_ASSET_ROOT is not set and this build has no fallback.\n       It was about to open: <asset root>/%s\n       This is a shipping build. It reads its data only from the folder it\n       is told to; it will not fall back to a path baked in at build time.\n       Start it through play.bat or the launcher, which set that folder.\n",
+                 "FATAL: VORNAX_ASSET_ROOT is not set and this build has no fallback.\n       It was about to open: <asset root>/%s\n       This is a shipping build. It reads its data only from the folder it\n       is told to; it will not fall back to a path baked in at build time.\n       Start it through scripts/run or the vornax program, which set that folder.\n",
                  // clang-format on
                  relative_path);
     std::fflush(stderr);
     char text[1024];
     std::snprintf(text, sizeof text,
                   // clang-format off
-                  "Vornax could not start because it was not told where its game data is.\r\n\r\nStart the game with play.bat (or the launcher) instead of running the .exe on its own. Those set the folder the game reads its data from; the .exe by itself has no default and will not guess one.\r\n\r\nIt was looking for: %s\r\n",
+                  "Vornax could not start because it was not told where its game data is.\r\n\r\nStart the game with scripts/run (or the vornax program) instead of running its code on its own. Those set the folder the game reads its data from; the code by itself has no default and will not guess one.\r\n\r\nIt was looking for: %s\r\n",
                   // clang-format on
                   relative_path);
     report_and_exit(text);
@@ -181,7 +181,7 @@ void asset_root_fatal(const char* relative_path) {
 void romdata_missing_fatal(const char* path) {
     std::fprintf(stderr,
                  // clang-format off
-                 "FATAL: ROM data file missing or unreadable: %s\n       The port is ROM-clean: this file carries the ROM tables the\n       exe no longer embeds. Run the first-run extraction on your own\n       Vornax ROM to produce build/assets/romdata.bin:\n         python port/tools/romextract.py <your.qvr> --root <dir>\n       (the launcher does this for you on first run).\n",
+                 "FATAL: ROM data file missing or unreadable: %s\n       The port is ROM-clean: this file carries the ROM tables the\n       exe no longer embeds. Run the first-run extraction on your own\n       Vornax ROM to produce build/assets/romdata.bin:\n         vornax --extract <your.qvr>\n       (the program does this for you on first run).\n",
                  // clang-format on
                  path);
     abort_now();

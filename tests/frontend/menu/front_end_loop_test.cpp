@@ -171,7 +171,7 @@ TEST_F(FrontEndLoop, WithoutGameDataTheWindowOpensOnTheFirstRunPage) {
     EXPECT_EQ(menu_state().page, kPageMain);
     // This test program carries no build tables: the page says it cannot import.
     EXPECT_STREQ(menu_state().status, kNoTablesStatus);
-    expect_picture(picture, 0x9d7567006d4ee423ull, "first-run");
+    expect_picture(picture, 0x3f53de8317060be9ull, "first-run");
 }
 
 TEST_F(FrontEndLoop, WithGameDataTheWindowOpensOnTheMainMenu) {
@@ -179,7 +179,7 @@ TEST_F(FrontEndLoop, WithGameDataTheWindowOpensOnTheMainMenu) {
     std::vector<u32> picture = first_frame();
     EXPECT_EQ(menu_state().page, kPageMain);
     EXPECT_STREQ(menu_state().status, "");
-    expect_picture(picture, 0xd370e449364bfea0ull, "main-menu");
+    expect_picture(picture, 0xbceae4782b2330b2ull, "main-menu");
 }
 
 struct Step {

@@ -252,8 +252,8 @@ TEST_P(FrontEndProgramShows, TheWindowShowsTheExpectedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FrontEndProgramShows,
-                         ::testing::Values(ShownCase{"first-run", false, 0x6b9b61e74f35c128ull},
-                                           ShownCase{"main-menu", true, 0x0dc702a52313fd76ull}),
+                         ::testing::Values(ShownCase{"first-run", false, 0x3daf686498ce4989ull},
+                                           ShownCase{"main-menu", true, 0x6e37e19f197fca87ull}),
                          [](const auto& info) { return std::string(info.param.game_data ? "MainMenu" : "FirstRun"); });
 
 TEST(FrontEndProgramHeadless, WithoutAScreenMissingGameDataStopsWithCode2) {

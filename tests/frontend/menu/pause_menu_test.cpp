@@ -306,7 +306,7 @@ TEST(PauseMenu, ThePageOverASyntheticGamePictureIsTheExpectedPicture) {
         pause_menu_draw(picture.data(), PICTURE_STRIDE);
         c.expect(picture != game, "the page is drawn");
         const std::uint64_t got = picture_hash(picture.data(), w, h, PICTURE_STRIDE);
-        const std::uint64_t expected = 0xd192e2e8a83414d1ull;
+        const std::uint64_t expected = 0xb70fcc12b88219f3ull;
         if (got != expected) {
             const std::string path = testing::TempDir() + "pause-menu-actual.bmp";
             ppu_write_bmp(path.c_str(), picture.data());

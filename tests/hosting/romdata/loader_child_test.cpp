@@ -130,8 +130,8 @@ std::string missing(const std::string& path) {
            "\n       The port is ROM-clean: this file carries the ROM tables the\n"
            "       exe no longer embeds. Run the first-run extraction on your own\n"
            "       Vornax ROM to produce build/assets/romdata.bin:\n"
-           "         python port/tools/romextract.py <your.qvr> --root <dir>\n"
-           "       (the launcher does this for you on first run).\n";
+           "         vornax --extract <your.qvr>\n"
+           "       (the program does this for you on first run).\n";
 }
 
 void flip_byte(Files& f) { f.blob[f.blob.size() / 2] ^= 0x40; }
@@ -500,8 +500,9 @@ TEST(RomdataDeathTest, AssetRootNotSet) {
         testing::ExitedWithCode(2), "FATAL: VORNAX_ASSET_ROOT is not set and this build has no fallback");
     EXPECT_EQ(take_file(program_dir() + "/startup_error.rdroot.txt"),
               "Vornax could not start because it was not told where its game data is.\r\n\r\nStart the game with "
-              "play.bat (or the launcher) instead of running the .exe on its own. Those set the folder the game reads "
-              "its data from; the .exe by itself has no default and will not guess one.\r\n\r\nIt was looking for: "
+              "scripts/run (or the vornax program) instead of running its code on its own. Those set the folder the "
+              "game reads its data from; the code by itself has no default and will not guess one.\r\n\r\nIt was "
+              "looking for: "
               "build/assets/files.tsv\r\n");
 }
 
