@@ -128,6 +128,17 @@ void* window_create(int layout, void** surface, const char* title, unsigned long
     if (display < 0 && SDL_GetNumVideoDisplays() > 0) display = 0;
     SDL_Rect work;
     if (display >= 0 && SDL_GetDisplayUsableBounds(display, &work) == 0) {
+        // A first size larger than the work area shrinks to fit it, keeping
+        // the picture's aspect, so the bottom of the picture is never cut off.
+        if (work.w > 0 && work.h > 0 && (cw > work.w || ch > work.h)) {
+            const bool by_width = static_cast<long long>(work.w) * ch <= static_cast<long long>(work.h) * cw;
+            const int nw = by_width ? work.w : static_cast<int>(static_cast<long long>(cw) * work.h / ch);
+            const int nh = by_width ? static_cast<int>(static_cast<long long>(ch) * work.w / cw) : work.h;
+            std::fprintf(stderr, "[win] a %dx%d window does not fit the work area; it opens at %dx%d\n", cw, ch,
+                         nw < 1 ? 1 : nw, nh < 1 ? 1 : nh);
+            cw = fw = nw < 1 ? 1 : nw;
+            ch = fh = nh < 1 ? 1 : nh;
+        }
         x = work.x + (work.w - fw) / 2;
         if (x < work.x) x = work.x;
         y = work.y + (work.h - fh) / 2;
@@ -136,7 +147,7 @@ void* window_create(int layout, void** surface, const char* title, unsigned long
                      static_cast<long>(work.x), static_cast<long>(work.y), static_cast<long>(work.w),
                      static_cast<long>(work.h), fw, fh, x, y);
     } else {
-        std::fprintf(stderr, "[win] no monitor info; leaving the placement to Windows (the pre-centring behaviour)\n");
+        std::fprintf(stderr, "[win] no monitor info; leaving the placement to the window manager (the pre-centring behaviour)\n");
     }
 
     if (const char* pos = env_get("VORNAX_WINDOW_POS")) {

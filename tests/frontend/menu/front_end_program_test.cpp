@@ -256,6 +256,41 @@ INSTANTIATE_TEST_SUITE_P(Pages, FrontEndProgramShows,
                                            ShownCase{"main-menu", true, 0x6e37e19f197fca87ull}),
                          [](const auto& info) { return std::string(info.param.game_data ? "MainMenu" : "FirstRun"); });
 
+// On a display smaller than the window's first size the window shrinks to fit
+// it, keeping the picture's aspect, so the status line at its bottom is seen.
+TEST(FrontEndProgramSmallDisplay, TheWindowFitsTheScreenKeepingItsAspect) {
+    struct Case {
+        int width, height;
+    } const kCases[] = {{1368, 900}, {1000, 1200}};
+    for (const Case& c : kCases) {
+        XServer x(c.width, c.height);
+        ASSERT_TRUE(x.ok()) << x.error();
+        const std::string display = env_get("DISPLAY");
+        TempDir folder;
+        folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
+        folder.write("assets/.keep", "");
+        VornaxRunOptions o;
+        o.folder = folder.path();
+        o.env["DISPLAY"] = display;
+        o.env["SDL_VIDEODRIVER"] = "x11";
+        o.env["SDL_AUDIODRIVER"] = "dummy";
+        o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+        o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
+        o.env["XDG_DATA_HOME"] = folder.file("data");
+        o.timeout_seconds = 60;
+        Screenshot shot;
+        std::thread reader(screenshot_and_close, display, &shot);
+        VornaxRun run = run_vornax(o);
+        reader.join();
+        const std::string log = play_log(folder, run);
+        ASSERT_FALSE(shot.pixels.empty()) << "the window never showed\n" << log;
+        EXPECT_LE(shot.width, c.width) << log;
+        EXPECT_LE(shot.height, c.height) << log;
+        EXPECT_NEAR(shot.width * 3.0 / (shot.height * 4.0), 1.0, 0.01) << shot.width << " x " << shot.height;
+        EXPECT_NE(log.find("[win] a 1536x1152 window does not fit the work area"), std::string::npos) << log;
+    }
+}
+
 TEST(FrontEndProgramHeadless, WithoutAScreenMissingGameDataStopsWithCode2) {
     TempDir folder;
     folder.write("assets/.keep", "");
