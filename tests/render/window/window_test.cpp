@@ -53,16 +53,35 @@ TEST(GameWindow, OpensTwiceThePictureCentredInTheWorkArea) {
     });
 }
 
-TEST(GameWindow, AFrameLargerThanTheWorkAreaStartsAtItsCorner) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        XServer x(800, 600);
-        c.expect(x.ok(), x.error());
-        render_set_scale_and_aspect(0.0, 0);
-        StderrCapture err;
-        void* w = window_create(0, nullptr, "t", nullptr);
-        c.expect(w != nullptr, "the window opens");
-        c.contains(err.text(), "-> 1024x768 frame centred at 0,0\n", "never a negative offset");
-    });
+// A frame larger than the work area shrinks to fit it, keeping its aspect, and
+// starts at the work area's corner, never at a negative offset.
+TEST(GameWindow, AFrameLargerThanTheWorkAreaShrinksToFitItAtItsCorner) {
+    struct Case {
+        int width, height;
+        const char* line;
+        int cw, ch;
+    } const kCases[] = {
+        {800, 600, "-> 800x600 frame centred at 0,0\n", 800, 600},
+        {900, 500, "-> 666x500 frame centred at 117,0\n", 666, 500},
+        {640, 900, "-> 640x480 frame centred at 0,210\n", 640, 480},
+    };
+    for (const Case& k : kCases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            XServer x(k.width, k.height);
+            c.expect(x.ok(), x.error());
+            render_set_scale_and_aspect(0.0, 0);
+            StderrCapture err;
+            void* w = window_create(0, nullptr, "t", nullptr);
+            c.expect(w != nullptr, "the window opens");
+            settle();
+            c.contains(err.text(), "[win] a 1024x768 window does not fit the work area", "the fit line");
+            c.contains(err.text(), k.line, "fits, never at a negative offset");
+            int cw = 0, ch = 0;
+            window_client_size(w, &cw, &ch);
+            c.eq(cw, k.cw, "client width");
+            c.eq(ch, k.ch, "client height");
+        });
+    }
 }
 
 TEST(GameWindow, ThePlacementSwitchTakesTwoNumbersOnly) {
