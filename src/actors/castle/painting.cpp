@@ -26,6 +26,10 @@ constexpr u32 kSecondCoords[4] = {0x8000000, 0x8000800, 0x800, 0};
 constexpr u32 kFirstCoords[4] = {0x8000800, 0x8000000, 0, 0x800};
 
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
+// Words wrap as the console's do: a ripple record may carry any values.
+fx32 wrap_sub(fx32 a, fx32 b) { return fx32(u32(a) - u32(b)); }
+fx32 wrap_mul(fx32 a, fx32 b) { return fx32(u32(a) * u32(b)); }
+fx32 wrap_div(fx32 a, fx32 b) { return b == -1 ? wrap_sub(0, a) : a / b; }  // b is never 0
 // A Fix12 divide that gives 0 for a zero divisor.
 fx32 div12(fx32 a, fx32 b) { return b ? fx32((s64(a) << 12) / b) : 0; }
 
@@ -80,11 +84,11 @@ fx32 painting_wave_height(const RippleParams& rp, u16 timer, s16 phase, fx32 r, 
     if (front) {
         const s32 per = 0xFFFF / rp.phaseSpeed;
         if (per == 0) return 0;
-        if (s64(elapsed) * (rp.wavelength / per) < r) return 0;
+        if (s64(elapsed) * wrap_div(rp.wavelength, per) < r) return 0;
     }
     const u16 angle = u16(((s64(r) * div12(0xFFFF, rp.wavelength) + 0x800) >> 12) - phase);
-    const fx32 now = rp.amplitude - elapsed * (rp.amplitude / s32(duration));
-    fx32 at_r = now - mul(div12(now, rp.decay), r);
+    const fx32 now = wrap_sub(rp.amplitude, wrap_mul(elapsed, rp.amplitude / s32(duration)));
+    fx32 at_r = wrap_sub(now, mul(div12(now, rp.decay), r));
     if (at_r < 0) at_r = 0;
     return mul(sin_of(angle), at_r);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "hosting/seats/course_cast_entries.h"
@@ -77,6 +78,23 @@ TEST(PaintingWaves, ARecordWithAZeroDivisorIsFlat) {
         for (fx32 r : {0, 25 * kWhole, 300 * kWhole})
             for (bool front : {false, true}) EXPECT_EQ(painting_wave_height(*rp, 30, 0, r, front), 0);
     EXPECT_EQ(painting_wave_height(fast, 30, 0, 25 * kWhole, true), 0);
+}
+
+// A mod's ripple record may hold any words: the wave wraps as the console's
+// words do and never overflows (the sanitizer stops the test if it does).
+TEST(PaintingWaves, ARecordOfExtremeValuesRunsClean) {
+    const fx32 kMin = std::numeric_limits<fx32>::min(), kMax = std::numeric_limits<fx32>::max();
+    const RippleParams kRecords[] = {
+        {kMax, 1, kMax, 1, 0xFFFF},       {kMin, -1, kMin, -1, 0xFFFF}, {kMin, 1, kMin, kMin, 1},
+        {kMax, kMax, -1, kMax, 0x8000},   {kMin, -0xFFFF, kMin, 1, 2},  {kMax, 0xFFFF, kMin, -1, 0xFFFF},
+    };
+    for (const RippleParams& rp : kRecords)
+        for (u16 timer : {u16(1), u16(0x8000), u16(0xFFFF)})
+            for (fx32 r : {kMin, -1, 0, 1, kMax})
+                for (bool front : {false, true}) {
+                    volatile fx32 h = painting_wave_height(rp, timer, s16(-0x8000), r, front);
+                    (void)h;
+                }
 }
 
 struct Paintings : castle_world::World {
