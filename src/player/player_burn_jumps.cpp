@@ -57,11 +57,13 @@ void take_off_voice(Player* p) {
 }
 
 // The rising (or wall-kick) body of the current character (Pello's in the
-// giant form) from the game's per-character table, in the address form.
+// extra-body form; the giant form keeps the character's own) from the game's
+// per-character table, in the address form.
 void rising_body(Player* p) {
     const StateMemberFn* table = data_binding<const StateMemberFn>("player.rising_bodies");
     if (!table) return;
-    const StateMemberFn& e = table[p->mGiantForm ? 0 : Player::CharacterColumn(Player::CurrentCharacter(p))];
+    const StateMemberFn& e =
+        table[p->mExtraBodyForm ? Player::CharacterColumn(kPello) : Player::CharacterColumn(Player::CurrentCharacter(p))];
     if (!e.function || (e.adjustment & 1)) return;
     player_state_dispatch(reinterpret_cast<Player*>(reinterpret_cast<u8*>(p) + (e.adjustment >> 1)), e.function);
 }

@@ -195,6 +195,56 @@ TEST_F(JumpStatesTest, TheSideFlipsAirMainGravityAndLanding) {
     EXPECT_EQ(anim(), 78);
 }
 
+// A jump's first two stages run the character's rising body from the game's
+// table: Pello and Brusk the plain one, Garro's scuttle, Dinnet's flutter. The
+// extra-body form rises as Pello does; the giant form keeps the character's
+// own (and its gravity is not scaled down).
+TEST_F(JumpStatesTest, EachFormRisesWithItsRisingBody) {
+    enum Form { kPlain, kExtra, kGiant };
+    const struct {
+        const char* name;
+        u8 character;
+        Form form;
+        fx32 vertical;
+        bool jump_held;
+        fx32 gravity;  // -1: the character's share of -3.0
+        s32 anim;      // -1: not checked
+    } rows[] = {
+        {"Pello rising", kPello, kPlain, 10 * U, false, -8 * U, -1},
+        {"Pello rising, jump held", kPello, kPlain, 10 * U, true, -13312, -1},
+        {"Brusk rising, jump held", kBrusk, kPlain, 10 * U, true, -13312, -1},
+        {"Dinnet rising, jump held", kDinnet, kPlain, 10 * U, true, -1, -1},
+        {"Dinnet extra body, jump held", kDinnet, kExtra, 10 * U, true, -13312, -1},
+        {"Dinnet giant, jump held", kDinnet, kGiant, 10 * U, true, -3 * U, -1},
+        {"Garro falling, jump held", kGarro, kPlain, -U, true, -U, 63},
+        {"Garro giant falling, jump held", kGarro, kGiant, -U, true, -4 * U, -1},
+        {"Garro extra body falling, jump held", kGarro, kExtra, -U, true, -U, -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        p->mExtraBodyForm = p->mGiantForm = 0;
+        p->param = p->mCharacter = kPello;
+        on_ground();
+        p->param = p->mCharacter = r.character;
+        p->mExtraBodyForm = r.form == kExtra ? 1 : 0;
+        p->mGiantForm = r.form == kGiant ? 1 : 0;
+        Player::ChangeState(p, ST_JUMP);
+        ASSERT_TRUE(in(ST_JUMP));
+        p->mJumpStage = 0;
+        p->mAirborne = 1;
+        p->velocity.y = r.vertical;
+        world().pad.held = r.jump_held ? kKeyJump : 0;
+        world().pad.pressed = 0;
+        main_once();
+        ASSERT_TRUE(in(ST_JUMP));
+        EXPECT_EQ(p->gravity, r.gravity == -1 ? Player::ScaleDownForCharacter(p, -3 * U) : r.gravity);
+        if (r.anim >= 0) EXPECT_EQ(anim(), r.anim);
+        if (r.form == kExtra) EXPECT_NE(anim(), 63) << "Pello's body plays no scuttle";
+    }
+    p->mExtraBodyForm = p->mGiantForm = 0;
+    p->param = p->mCharacter = kPello;
+}
+
 // The side flip whooshes once, as its animation passes frame 16.
 TEST_F(JumpStatesTest, TheSideFlipWhooshesAtFrame16) {
     Player::ChangeState(p, ST_SIDE_FLIP);
