@@ -40,7 +40,6 @@ WEAK bool player_wall_push(const Player*) { return false; }
 
 // What the surface probe calls of the water, form and event groups: no
 // updraft lifts, no splash shows.
-WEAK s32 Player::TryUpdraft(Player*) { return 0; }
 WEAK void Player::SurfaceSplash(Player*) {}
 
 // What the move and the wall helpers call of the health group: no hurt flash.

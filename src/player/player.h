@@ -723,8 +723,6 @@ struct Player : dActor_c {
 
     // ---- What the surface probe calls of other groups (stand-ins until then) ----
 
-    // The updraft of a wind floor: 1 when it took the player.
-    static s32 TryUpdraft(Player* player);
     static void EndAltForm(Player* player);
     // Stops a running squash-and-stretch sequence.
     static void StopScaleBounce(Player* player);

@@ -82,7 +82,7 @@ void Player::ApplySpecialFloor(Player* p) {
         break;
     case 18: ApplyDisplacementFloor(p); break;
     case 19:
-        if (!TryUpdraft(p)) CheckDeathPlane(p);
+        if (!HandleLiftFloor(p)) CheckDeathPlane(p);
         break;
     case 4:
     case 5: CheckDeathPlane(p); break;

@@ -108,6 +108,34 @@ TEST_F(SurfaceTest, FloorKindsKillOnTheirFrame) {
     }
 }
 
+// The wind floor (kind 19) lifts an airborne player into the wind lift; one
+// it does not take (on the ground, or in the giant form) meets it as a death
+// plane.
+TEST_F(SurfaceTest, TheWindFloorLiftsAFallingPlayer) {
+    const struct {
+        const char* name;
+        fx32 height;
+        bool airborne, giant;
+        PlayerStateId after;
+    } rows[] = {
+        {"falling", 100 * U, true, false, ST_WIND_LIFT},
+        {"falling from high up", 2000 * U, true, false, ST_WIND_LIFT},
+        {"standing on it", 0, false, false, ST_DEAD_PIT},
+        {"giant, falling", 100 * U, true, true, ST_DEAD_PIT},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        level_of({.kind = 19});
+        place(r.height, ST_FALL);
+        p->mGiantForm = r.giant ? 1 : 0;
+        p->mAirborne = r.airborne ? 1 : 0;
+        p->velocity.y = -20 * U;
+        respond();
+        EXPECT_TRUE(in(r.after));
+        p->mGiantForm = 0;
+    }
+}
+
 TEST_F(SurfaceTest, SinkingSandDepthStopsByKind) {
     const struct {
         u32 kind;
