@@ -1,7 +1,7 @@
 // Stand-ins for the 2D game code not built yet: the texture palette banks, the
 // sprite tables, the level's 2D graphics set-up, the text layers' memory, the
 // bouncing scene's corner sprite, the level screens' alternative loader and
-// text layer, the language byte, the pause and event flags, the HUD's
+// text layer, the pause and event flags, the HUD's
 // background graphics and stopwatch and the screen darkness: nothing is drawn
 // or loaded.
 
@@ -48,7 +48,6 @@ WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 // the default, the pause screen and event data are idle.
 WEAK void LevelScreens::AltLoad() {}
 WEAK void TextLayer::Start(u32) {}
-WEAK u8 GetLanguage() { return 1; }
 WEAK u8 pause_screen_state_byte() { return 0; }
 WEAK bool event_data_active() { return false; }
 WEAK bool level_screens_alt_second_flag() { return false; }

@@ -47,6 +47,10 @@ void ReadFirmwareUserSettings(OwnerSettings* record) {
     record->message_length = shared_byte(0x027FFCD0);
 }
 
+// The language the console's owner chose, the low three bits of the user
+// settings' language byte: 2 to 5 select the localised files and graphics.
+u8 GetLanguage() { return shared_byte(0x027FFCE4) & 7; }
+
 TouchState& touch_state() { return g_touch; }
 
 namespace Touch {

@@ -30,6 +30,8 @@ struct OwnerSettings {
 };
 static_assert(sizeof(OwnerSettings) == 80);
 void ReadFirmwareUserSettings(OwnerSettings* record);
+// The owner's language (0 to 7) from the same block.
+u8 GetLanguage();
 
 // ---- Touch sampling ----
 

@@ -57,7 +57,7 @@ TEST(BackdropProgram, TheMenuShowsTheChildsPictureBehindItsPage) {
     EXPECT_EQ(run.exit_code, 0) << log;
     ASSERT_FALSE(shot.pixels.empty()) << "the window never showed the child's picture\n" << log;
     EXPECT_EQ(log.find("[coop-menu] backdrop could not start"), std::string::npos) << log;
-    const std::uint64_t expected = 0x37629477d855de1dull;
+    const std::uint64_t expected = 0x43048da16c8b8a88ull;
     const std::uint64_t h = menu_screenshot_hash(shot);
     if (h != expected) {
         const std::string path = "screen-backdrop-pattern-actual.png";

@@ -16,6 +16,7 @@
 #include "src/stage/stage_words.h"
 #include "src/twod/file_loads.h"
 #include "tests/src/hud/hud_world.h"
+#include "tests/support/owner_language.h"
 
 namespace {
 
@@ -24,13 +25,11 @@ struct Load {
     bool operator==(const Load&) const = default;
 };
 std::vector<Load> g_loads;
-u8 g_language = 1;
 
 alignas(16) u8 g_graphics_hud[sizeof(HudProcess)];
 
 }  // namespace
 
-u8 GetLanguage() { return g_language; }
 extern "C" u32 __wrap__Z21LoadFileAndUncompressjPvj(u32 file, void* destination, u32 room) {
     g_loads.push_back({file, static_cast<u32>(reinterpret_cast<std::uintptr_t>(destination)), room});
     return 0;
@@ -74,7 +73,7 @@ TEST(HudGraphics, TheSetUpLoadsEachEnginesSpritesByModeAndLanguageThenSetsTheCou
         hud_words() = HudWords{};
         game_level_words().versus_mode = k.versus;
         stage_words().localPlayer = 0;
-        g_language = k.language;
+        set_owner_language(k.language);
         g_loads.clear();
         auto* hud = new (g_graphics_hud) HudProcess{};
         seat_bind(hud, hud_table());

@@ -12,6 +12,7 @@
 #include "src/message/text_box.h"
 #include "src/twod/twod_game.h"
 #include "tests/src/pause/pause_fixture.h"
+#include "tests/support/owner_language.h"
 #include "src/stage/stage_words.h"
 
 namespace {
@@ -293,7 +294,7 @@ TEST_F(PauseSprites, TheOptionPagesCursorHand) {
     };
     for (const Case& c : cases) {
         reset_world(12);
-        world().language = c.language;
+        set_owner_language(c.language);
         pause_words().page = c.page;
         pause_words().cursor = c.cursor;
         pause_words().backPressed = c.back;

@@ -1,5 +1,7 @@
 #include "tests/src/pause/pause_fixture.h"
 
+#include "tests/support/owner_language.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -120,6 +122,7 @@ void reset_world(int level) {
     lw.current_act = 0;
     set_levels(level, -1);
     EXPECT_TRUE(io_init());
+    set_owner_language(1);
     for (u32 a = 0x04000000; a < 0x04000070; a += 4) io_write(a, 0, 4);
     for (u32 a = 0x04001000; a < 0x04001070; a += 4) io_write(a, 0, 4);
     OAM::HideAll();
@@ -175,7 +178,6 @@ void Player_SetControlMode(u32 mode) {
     rec().control_modes.push_back(mode);
     world().control_mode = static_cast<u8>(mode);
 }
-u8 GetLanguage() { return world().language; }
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 s32 AddLives(s32 n) { return rec().lives += n; }

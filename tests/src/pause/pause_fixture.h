@@ -63,7 +63,6 @@ struct World {
     LocalInputView input{};
     bool can_pause = true;
     u8 control_mode = 0;
-    u8 language = 1;
     bool backlight_on = true;
     u8 masks[2] = {0, 0};
     u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)

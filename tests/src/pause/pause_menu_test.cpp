@@ -13,6 +13,7 @@
 #include "src/sound/sound_entries.h"
 #include "tests/src/pause/level_frame.h"
 #include "tests/src/pause/pause_fixture.h"
+#include "tests/support/owner_language.h"
 #include "src/stage/stage_words.h"
 
 namespace {
@@ -251,7 +252,7 @@ TEST_F(PauseMenu, TheOkButtonAppliesTheSelectedModeByLanguage) {
     } cases[] = {{5, 68, true}, {5, 66, false}, {3, 60, true}, {3, 175, true}, {1, 76, true}, {1, 70, false}};
     for (const Case& c : cases) {
         reset_world(12);
-        world().language = c.language;
+        set_owner_language(c.language);
         open_and_settle(true);
         touch(c.x, 160);
         frame();

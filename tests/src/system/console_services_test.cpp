@@ -11,6 +11,7 @@
 
 #include "hal/threads/irq.h"
 #include "qvo/io/io.h"
+#include "src/scenes/scene_archives.h"
 #include "src/system/console_services.h"
 #include "tests/support/fresh_process.h"
 
@@ -76,6 +77,21 @@ TEST_F(ConsoleServices, MaskChangesHoldImeAndAnswerTheOldEnable) {
     EXPECT_EQ(IRQ::DisableMask(0x00040000), 0x00040101u);
     EXPECT_EQ(io_read(0x04000210, 4), 0x00000101u);
     EXPECT_EQ(io_read(0x04000208, 2), 1u) << "IME put back";
+}
+
+// The game's language byte is the owner's: its low three bits, which pick the
+// language archive (2 to 5 their own, any other the default's).
+TEST_F(ConsoleServices, TheLanguageIsTheOwnersAndPicksItsArchive) {
+    const struct {
+        u8 settings;
+        u8 language;
+        int slot;
+    } rows[] = {{0x00, 0, 8}, {0x01, 1, 8}, {0xFA, 2, 9}, {0x03, 3, 10}, {0x0C, 4, 11}, {0x0D, 5, 12}, {0x0E, 6, 8}};
+    for (const auto& r : rows) {
+        *reinterpret_cast<volatile u8*>(std::uintptr_t(0x027FFCE4)) = r.settings;
+        EXPECT_EQ(GetLanguage(), r.language) << int(r.settings);
+        EXPECT_EQ(language_archive_slot(GetLanguage()), r.slot) << int(r.settings);
+    }
 }
 
 TEST_F(ConsoleServices, OwnerSettingsComeFromTheSharedBlock) {

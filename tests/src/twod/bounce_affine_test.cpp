@@ -11,7 +11,7 @@
 #include "src/framework/fx_math.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
-#include "tests/src/twod/test_language.h"
+#include "tests/support/owner_language.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -83,7 +83,7 @@ protected:
         for (P32<const u8>& row : g_sprites) row = reinterpret_cast<const u8*>(g_three);
         data.object("bounce three", g_three, sizeof g_three).bind("twod.bounce_scene.sprites", g_sprites);
         g_corner_calls = 0;
-        test_language() = 1;
+        set_owner_language(1);
         game_frame_step_word() = 1;
     }
     TestGameData data;
@@ -189,14 +189,14 @@ TEST_F(BounceScene_, TheLanguagePicksTheSceneTablesRow) {
     } const cases[] = {{1, 3}, {0, 3}, {6, 3}, {2, 1}, {3, 3}, {5, 3}};
     g_sprites[1] = reinterpret_cast<const u8*>(one);
     for (const Case& c : cases) {
-        test_language() = c.language;
+        set_owner_language(c.language);
         BounceScene scene{};
         scene.countdown = 5;
         scene.visible = 1;
         BounceSpriteScene::Render(&scene);
         EXPECT_EQ(oam_list(0).count, c.entries) << "language " << int(c.language);
     }
-    test_language() = 4;
+    set_owner_language(4);
     g_sprites[3] = nullptr;
     BounceScene scene{};
     scene.countdown = 5;
@@ -210,7 +210,7 @@ TEST_F(BounceScene_, TheLanguagePicksTheSceneTablesRow) {
 TEST(BounceSceneData, ADefinitionWithoutItsEndEntryInTheGameDataIsNotDrawn) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         c.eq(io_init(), true, "the console memory");
-        test_language() = 1;
+        set_owner_language(1);
         static u32 open_ended[4] = {0x40000000u | 0x00F8 | (0x1F8u << 16), 5, 0x40000000u | 0x00F8, 6};
         static P32<const u8> rows[5];
         for (P32<const u8>& row : rows) row = reinterpret_cast<const u8*>(open_ended);

@@ -14,7 +14,7 @@
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "tests/support/game_data_fixture.h"
-#include "tests/src/twod/test_language.h"
+#include "tests/support/owner_language.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(io_init());
         g_calls.clear();
-        test_language() = 1;
+        set_owner_language(1);
         game_mode_set(0);
         g_pause = 0;
         level_2d_state_byte() = 0;
@@ -115,7 +115,7 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
                                       {2, 41997, 41993}, {1, 40973, 40969}, {0, 40973, 40969}};
     for (const LanguageCase& c : languages) {
         g_calls.clear();
-        test_language() = c.language;
+        set_owner_language(c.language);
         game_mode_set(1);
         GX::SetupLevelScreens(false, 0);  // level 0: course 3
         const std::vector<std::string> sub(g_calls.begin() + 5, g_calls.end());
@@ -130,7 +130,7 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
     EXPECT_EQ(reg16(0x0400100C), 0x1302);
 
     // Course 29: the first 64 bytes of the BG1 screen cleared, its map after them.
-    test_language() = 1;
+    set_owner_language(1);
     for (int i = 0; i < 32; ++i) vram16(kSubBg1)[i] = 0x7777;
     g_calls.clear();
     GX::SetupLevelScreens(false, 1);

@@ -10,11 +10,11 @@
 #include "qvo/io/io.h"
 #include "src/versus/vs_entry_graphics.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/owner_language.h"
 
 namespace {
 
 bool g_tables = true;
-u8 g_language = 1;
 // Synthetic file ids: hundreds name the table, units the language index.
 const u32 kLobbyBg2[5] = {100, 101, 102, 103, 104}, kLobbyObj[5] = {200, 201, 202, 203, 204},
           kLobbySubObj[5] = {300, 301, 302, 303, 304}, kMenuBg2[5] = {400, 401, 402, 403, 404},
@@ -23,8 +23,6 @@ const u32 kLobbyBg2[5] = {100, 101, 102, 103, 104}, kLobbyObj[5] = {200, 201, 20
           kResultsSubObj[5] = {900, 901, 902, 903, 904};
 
 }  // namespace
-
-u8 GetLanguage() { return g_language; }
 
 namespace {
 // The language tables bound under their keys, as the entry's data binds them;
@@ -71,7 +69,7 @@ struct Graphics : ::testing::Test {
         io_write(0x0400100C, 0x1302, 2);
         io_write(0x0400100E, 0x1408, 2);
         g_tables = true;
-        g_language = 1;
+        set_owner_language(1);
     }
     void TearDown() override { g_data.clear(); }
     static std::vector<VsGraphicsLoad> lobby() {
@@ -106,7 +104,7 @@ TEST_F(Graphics, TheLobbysFilesByLanguageAndTheFixedOnes) {
         u32 index;
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {5, 4}, {6, 0}};
     for (const auto& c : cases) {
-        g_language = c.language;
+        set_owner_language(c.language);
         const std::vector<VsGraphicsLoad> want = {
             {100 + c.index, kMainBg2Chars, 0}, {0x9808, kMainBg2Map, 0},
             {0x9809, kMainBg2Map + 2048, 0},   {0x980A, kMainBg2Map + 4096, 0},
@@ -118,7 +116,7 @@ TEST_F(Graphics, TheLobbysFilesByLanguageAndTheFixedOnes) {
 }
 
 TEST_F(Graphics, TheMenusFilesByLanguageAndTheFixedOnes) {
-    g_language = 5;
+    set_owner_language(5);
     const std::vector<VsGraphicsLoad> want = {
         {404, kSubBg2Chars, 0},       {504, kSubBg3Chars + 0x6000, 0}, {0x8405, kSubBg3Chars + 0x3000, 0},
         {0x9802, kSubBg2Map + 2048, 0}, {0x9800, kSubBg2Map + 8192, 0}, {0x8408, kSubBg2Map + 10240, 0},
@@ -136,7 +134,7 @@ TEST_F(Graphics, TheMenusAndTheResultsSpritesByLanguage) {
         u32 index;
     } cases[] = {{1, 0}, {2, 1}, {4, 3}, {5, 4}};
     for (const auto& c : cases) {
-        g_language = c.language;
+        set_owner_language(c.language);
         const std::vector<VsGraphicsLoad> with_block = {{600 + c.index, 0x06600000, 0}, {700 + c.index, 0x06400000, 0}};
         const std::vector<VsGraphicsLoad> without = {{700 + c.index, 0x06400000, 0}};
         const std::vector<VsGraphicsLoad> results = {
