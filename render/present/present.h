@@ -13,6 +13,12 @@
 // summaries and release every object. State: process-wide statics of the units
 // here, main thread only. No registers are hooked.
 //
+// The card path presents to a window only on a device that draws in hardware:
+// on a software renderer (Mesa's llvmpipe and its kind) the window's own
+// surface shows the picture sooner, so the card path stands aside for the run
+// with one line saying so, unless VORNAX_PRESENT_DEVICE=warp asks for the
+// software device by name. PresentBackend 0 keeps to the software path.
+//
 // The picture hand-off calls, per picture: gpu_timer_collect; then
 // present_offscreen when present_offscreen_active(); else, with the letterboxed
 // rectangle of layout_fit_rect, present_picture when present_gpu_active(), and
@@ -59,6 +65,9 @@ bool present_device_failed();
 // The context's version as major x 16 + minor (4.5 -> 0x45).
 unsigned present_feature_level();
 bool present_device_is_warp();
+// Whether an OpenGL renderer's name is one that draws in software (Mesa's
+// llvmpipe and its kind).
+bool present_renderer_is_software(const char* name);
 // Called by the window before the desktop's OpenGL library loads: a software
 // device choice must be made before then.
 void present_prepare_window_system();

@@ -33,12 +33,6 @@ struct Device {
 };
 Device g_device;
 
-bool software_renderer(const char* name) {
-    if (!name) return false;
-    return std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast") ||
-           std::strstr(name, "Software Rasterizer");
-}
-
 void read_identity() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::size_t n = 0;
@@ -52,7 +46,7 @@ void read_identity() {
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     g_device.level = static_cast<unsigned>(major) * 16u + static_cast<unsigned>(minor);
-    g_device.warp = software_renderer(renderer);
+    g_device.warp = present_renderer_is_software(renderer);
 }
 
 void release_device() {
@@ -92,6 +86,16 @@ bool try_create(bool software) {
 }
 
 }  // namespace
+
+bool present_renderer_is_software(const char* name) {
+    if (!name) return false;
+    // Mesa's software renderers, on their own or under another driver (zink
+    // on lavapipe), and Windows' software device under Mesa's Direct3D 12
+    // driver (WSL); in any case.
+    for (const char* kind : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "basic render driver"})
+        if (strcasestr(name, kind)) return true;
+    return false;
+}
 
 void present_prepare_window_system() {
     present_settings_load();

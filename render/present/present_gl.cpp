@@ -233,7 +233,7 @@ bool present_gpu_active() {
     return g_settings.backend != 0 && !g_state.failed;
 }
 
-bool present_gpu_init() {
+bool present_gpu_init(bool window) {
     PresentState& st = g_state;
     if (st.init_attempted) return st.ready && !st.failed;
     st.init_attempted = true;
@@ -241,6 +241,16 @@ bool present_gpu_init() {
     if (present_switch_on("VORNAX_PRESENT_ADDRCHECK")) present_address_report("before");
     if (!present_get_device(g_settings.device_choice) || !present_device_make_current()) {
         present_fail("no Direct3D device would start", false, 0);
+        return false;
+    }
+    if (window && present_device_is_warp() && g_settings.device_choice != 1) {
+        // Uploading, drawing and swapping through a software renderer costs
+        // several times what the window's own surface does for the same picture.
+        char reason[320];
+        std::snprintf(reason, sizeof reason,
+                      "OpenGL here is \"%s\", a renderer that draws in software, slower at this than the window's own surface; VORNAX_PRESENT_DEVICE=warp keeps this path on it",
+                      *present_adapter_name() ? present_adapter_name() : "(unnamed)");
+        present_fail(reason, false, 0);
         return false;
     }
     unsigned level = present_feature_level();
@@ -369,7 +379,7 @@ bool present_picture(void* window, const u32* pixels, int stride, int source_w, 
     PresentSettings& s = g_settings;
     if (!s.backend || st.failed || !pixels || source_w <= 0 || source_h <= 0 || client_w <= 0 || client_h <= 0)
         return false;
-    if (!present_gpu_init()) return false;
+    if (!present_gpu_init(true)) return false;
     if (s.fail_after > 0 && st.pictures >= s.fail_after) {
         std::fprintf(stderr, "[present] VORNAX_PRESENT_FAIL_AFTER=%d reached after %d picture(s); forcing the fallback on purpose\n",
                      s.fail_after, st.pictures);

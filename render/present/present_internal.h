@@ -65,8 +65,11 @@ struct PresentState {
 PresentSettings& present_settings();
 PresentState& present_state();
 void present_settings_load();
-// The one-time set-up of the card path; false when it failed.
-bool present_gpu_init();
+// The one-time set-up of the card path; false when it failed. For a window
+// (`window`) the card path stands aside on a software renderer unless the
+// software device was asked for by name: the window's own surface shows the
+// picture sooner there.
+bool present_gpu_init(bool window);
 // The upload of a picture into the texture and the draw of the quad into the
 // bound framebuffer of width x height.
 bool present_upload(const u32* pixels, int stride, int w, int h);

@@ -216,7 +216,7 @@ u32 present_reference_sample(const u32* source, int stride, int sw, int sh, int 
 
 bool present_offscreen(const u32* pixels, int stride, int source_w, int source_h) {
     if (!present_offscreen_active() || !pixels || source_w < 1 || source_h < 1) return false;
-    if (!present_gpu_init()) return false;
+    if (!present_gpu_init(false)) return false;
     PresentState& st = present_state();
     PresentSettings& s = present_settings();
     if (s.fail_after > 0 && st.off_pictures >= s.fail_after) {

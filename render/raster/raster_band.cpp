@@ -1,8 +1,9 @@
 // The band renderer: draws the binned triangles of one band of rows several
 // pixels at a time (four with SSE2, eight with AVX2): edge, weight and depth
-// tests, texels of all three filters and the shading of plain polygons; the
-// other pixel rules go one pixel at a time. Edge smoothing's rows use the same
-// lanes.
+// tests, texels of all three filters, toon and highlight shading, alpha,
+// translucent blending with its marks and the shadow polygons. Only the last
+// group of columns of a picture row goes one pixel at a time. Edge smoothing's
+// rows use the same lanes.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -84,7 +85,6 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
     t.poly_id = f.poly_id;
     t.kind = f.mode != 3 ? kPixelNormal : f.poly_id == 0 ? kPixelShadowMask : kPixelShadowDraw;
     t.level = static_cast<std::size_t>(i) < c.levels.size() ? &c.levels[static_cast<std::size_t>(i)] : nullptr;
-    t.plain = t.shade == 0 && t.alpha == 31;
     // A covered pixel of a triangle that can only hold pixels of its own
     // orientation has weights of one sign, so with every 1/w positive its
     // coordinates lie between the vertices'.
@@ -163,6 +163,27 @@ constexpr bool split_matches_division() {
     return true;
 }
 static_assert(split_matches_division());
+
+// The integer quotients of the pixel rules as float products: n / divisor is
+// int((n + 0.5) x inverse) for every n up to `top` (the product never reaches
+// the next whole number, nor falls below this one), as the compiler checks.
+constexpr float kInv255 = 1.0f / 255.0f;
+constexpr float kInv31 = 1.0f / 31.0f;
+constexpr bool quotient_by_product(int divisor, float inverse, int top) {
+    for (int n = 0; n <= top; ++n)
+        if (static_cast<int>((static_cast<float>(n) + 0.5f) * inverse) != n / divisor) return false;
+    return true;
+}
+static_assert(quotient_by_product(255, kInv255, 255 * 31 + 127));  // the pixel's alpha
+static_assert(quotient_by_product(31, kInv31, 255 * 31));           // a blended channel
+// With polygon alpha 31 a pixel is opaque exactly when its texel alpha is
+// above 250.
+constexpr bool opaque_above_250() {
+    for (int a = 0; a < 256; ++a)
+        if (((a * 31 + 127) / 255 == 31) != (a > 250)) return false;
+    return true;
+}
+static_assert(opaque_above_250());
 
 // Four lanes of SSE2, the instruction set every x86-64 processor has.
 namespace band_sse2 {
@@ -251,12 +272,19 @@ struct V {
         const I over = _mm_cmpgt_epi32(v, _mm_set1_epi32(255));
         return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(255)), _mm_andnot_si128(over, v));
     }
-    // Lanes whose coverage byte is 1.
-    static int coverage_lanes(const u8* p) {
+    // Lanes whose byte is v.
+    static int bytes_equal(const u8* p, u8 v) {
         u32 word;
         std::memcpy(&word, p, 4);
-        const I eq = _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_set1_epi8(1));
+        const I eq = _mm_cmpeq_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_set1_epi8(static_cast<char>(v)));
         return _mm_movemask_epi8(eq) & 0xF;
+    }
+    static int coverage_lanes(const u8* p) { return bytes_equal(p, 1); }
+    // Limits to 0..hi.
+    static I clamp_to(I v, int hi) {
+        v = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), v), v);
+        const I over = _mm_cmpgt_epi32(v, _mm_set1_epi32(hi));
+        return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(hi)), _mm_andnot_si128(over, v));
     }
     // words[y x width + x]; built in registers (a vector load of four single
     // stores would stall).
@@ -376,11 +404,16 @@ struct V {
     static I loadui(const u32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static I select_i(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
     static I clamp255(I v) { return clamp_byte(v); }
-    static int coverage_lanes(const u8* p) {
+    static int bytes_equal(const u8* p, u8 v) {
         u64 word;
         std::memcpy(&word, p, 8);
-        const __m128i eq = _mm_cmpeq_epi8(_mm_cvtsi64_si128(static_cast<long long>(word)), _mm_set1_epi8(1));
+        const __m128i eq =
+            _mm_cmpeq_epi8(_mm_cvtsi64_si128(static_cast<long long>(word)), _mm_set1_epi8(static_cast<char>(v)));
         return _mm_movemask_epi8(eq) & 0xFF;
+    }
+    static int coverage_lanes(const u8* p) { return bytes_equal(p, 1); }
+    static I clamp_to(I v, int hi) {
+        return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(hi));
     }
     // Plain loads: the gather instruction is slower on many processors.
     static I gather(const u32* words, I x, I y, int width) {

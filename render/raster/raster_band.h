@@ -42,7 +42,6 @@ struct TriSetup {
     const TexLevelChoice* level;
     int bx0, bx1, by0, by1;  // inclusive box, clipped
     bool narrow;             // span narrowing applies
-    bool plain;              // shade 0 and polygon alpha 31: shaded several pixels at a time
     int wrap_mode_s, wrap_mode_t;  // kWrapClamp, kWrapMask, kWrapMirrorMask, kWrapOther
     bool uv_in_range;        // every covered pixel's u and v lie well inside the int range
 };

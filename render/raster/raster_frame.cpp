@@ -18,6 +18,7 @@
 #include "render/raster/raster_internal.h"
 #include "render/raster/raster_pixel.h"
 #include "render/raster/raster_pool.h"
+#include "render/raster/raster_record.h"
 #include "render/raster/raster_services.h"
 #include "render/raster/raster_shade.h"
 #include "render/texture/texture_cache.h"
@@ -361,5 +362,6 @@ void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int c
 void raster_render_frame(u32* picture) {
     int count = 0;
     const FrameTriangle* triangles = raster_frame_triangles(&count);
+    raster_record_frame(triangles, count);
     raster_render_triangles(picture, triangles, count);
 }

@@ -49,6 +49,7 @@ TEST_P(CardPathFilters, TheScreenShowsTheLetterboxedPicture) {
         XServer x(1400, 1000);
         c.expect(x.ok(), x.error());
         env_set("VORNAX_PRESENT_BACKEND", "1");
+        env_set("VORNAX_PRESENT_DEVICE", "warp");  // the card path on the software renderer, asked by name
         env_set("VORNAX_PRESENT_FILTER_D3D", std::to_string(filter).c_str());
         env_unset("VORNAX_DUAL_SCREEN");
         render_set_scale_and_aspect(0.0, 1);  // 256 x 192 in the 1368-wide host picture
@@ -81,6 +82,7 @@ TEST(CardPath, TheStackedImageIsPresentedWithItsOwnStride) {
         XServer x(1400, 1000);
         c.expect(x.ok(), x.error());
         env_set("VORNAX_PRESENT_BACKEND", "1");
+        env_set("VORNAX_PRESENT_DEVICE", "warp");  // the card path on the software renderer, asked by name
         env_set("VORNAX_PRESENT_FILTER_D3D", "0");
         env_set("VORNAX_DUAL_SCREEN", "1");
         render_set_scale_and_aspect(0.0, 1);  // 256 x 192: the stacked image is 256 x 384
@@ -113,6 +115,7 @@ TEST(Fallback, AfterNPicturesTheSoftwarePathDrawsEveryLaterOne) {
         XServer x(1400, 1000);
         c.expect(x.ok(), x.error());
         env_set("VORNAX_PRESENT_BACKEND", "1");
+        env_set("VORNAX_PRESENT_DEVICE", "warp");
         env_set("VORNAX_PRESENT_FAIL_AFTER", "2");
         env_unset("VORNAX_PRESENT_FILTER");
         env_unset("VORNAX_DUAL_SCREEN");
@@ -159,6 +162,62 @@ TEST(Fallback, WithTheCardPathOffNothingIsCreatedAndTheSoftwarePathDraws) {
                              "software-only"),
              std::string(), "screen");
     });
+}
+
+TEST(Choice, OnASoftwareRendererTheWindowsOwnSurfaceShowsThePicture) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        XServer x(1400, 1000);
+        c.expect(x.ok(), x.error());
+        env_set("VORNAX_PRESENT_BACKEND", "1");
+        env_unset("VORNAX_PRESENT_DEVICE");
+        env_unset("VORNAX_DUAL_SCREEN");
+        render_set_scale_and_aspect(0.0, 1);
+        StderrCapture err;
+        void* w = open_window(0, 800, 600);
+        std::vector<u32> picture;
+        int paths[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            picture = synthetic_picture(256, 192, PICTURE_STRIDE, static_cast<u32>(20 + i));
+            paths[i] = hand_off(w, picture.data(), PICTURE_STRIDE, 256, 192);
+        }
+        c.expect(paths[0] == 2 && paths[1] == 2 && paths[2] == 2, "every picture through the software path");
+        c.expect(present_device_get() && present_device_is_warp(), "the device is there, drawing in software");
+        c.expect(!present_gpu_active(), "the card path stays aside");
+        const std::string text = err.text();
+        c.eq(count(text, "[present] the graphics card path is not available (OpenGL here is \""), 1, "the choice, said once");
+        c.contains(text, "\", a renderer that draws in software, slower at this than the window's own surface; VORNAX_PRESENT_DEVICE=warp keeps this path on it). This run uses the ordinary Windows one; nothing else changes.\n",
+                   "and why");
+        c.contains(text, "llvmpipe", "the renderer by name");
+        c.expect(text.find("[present] Direct3D 11 on") == std::string::npos, "no set-up line for a path that is not used");
+        settle();
+        std::vector<std::uint32_t> screen = x_window_capture(w, 800, 600);
+        c.eq(compare_screens(screen, expected_screen(picture.data(), PICTURE_STRIDE, 256, 192, 800, 600, 0), 800, 600, 0,
+                             "software-chosen"),
+             std::string(), "the last picture is on the screen");
+    });
+}
+
+TEST(Choice, RendererNamesThatDrawInSoftware) {
+    const struct {
+        const char* name;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI Intel(R) HD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+        {"zink (Lavapipe)", true},
+        {"LLVMPIPE", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"D3D12 (NVIDIA GeForce GTX 1070)", false},
+        {"Software Rasterizer", true},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(present_renderer_is_software(k.name), k.software) << (k.name ? k.name : "(none)");
 }
 
 TEST(Device, HardwareOnlyFindsNoDeviceOnASoftwareRenderer) {
