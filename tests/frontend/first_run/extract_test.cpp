@@ -15,7 +15,7 @@
 
 #include "frontend/first_run/extract.h"
 #include "hosting/romdata/sha256.h"
-#include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/dump_builder.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_set.h"
