@@ -127,17 +127,18 @@ if(TARGET test_hosting_romdata)
   set(synthetic_tables ${CMAKE_BINARY_DIR}/generated/synthetic-tables)
   set(synthetic_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv pointers.tsv fixups.tsv synthetic.txt)
   set(demo_cartridge ${CMAKE_BINARY_DIR}/generated/demo-cartridge/vornax-demo.qvr)
+  set(demo_save ${CMAKE_BINARY_DIR}/generated/demo-cartridge/vornax-demo.sav)
   file(MAKE_DIRECTORY ${synthetic_tables} ${CMAKE_BINARY_DIR}/generated/demo-cartridge)
   set(synthetic_outputs)
   foreach(table IN LISTS synthetic_table_files)
     list(APPEND synthetic_outputs ${synthetic_tables}/${table})
   endforeach()
-  add_custom_command(OUTPUT ${synthetic_outputs} ${demo_cartridge}
+  add_custom_command(OUTPUT ${synthetic_outputs} ${demo_cartridge} ${demo_save}
     COMMAND vornax_synthgen ${synthetic_tables} ${demo_cartridge}
     DEPENDS vornax_synthgen
     COMMENT "Writing the synthetic set's build tables and the demo cartridge"
     VERBATIM)
-  add_custom_target(vornax_demo_cartridge DEPENDS ${demo_cartridge})
+  add_custom_target(vornax_demo_cartridge DEPENDS ${demo_cartridge} ${demo_save})
   vornax_build_tables(synthetic ${synthetic_tables} WRITTEN_BY vornax_synthgen TABLES ${synthetic_table_files})
 
   # The small set of the bindings' tests, written by the same tool.

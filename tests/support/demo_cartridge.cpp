@@ -1,6 +1,7 @@
 #include "tests/support/demo_cartridge.h"
 
 #include "tests/support/demo_set.h"
+#include "tests/support/save_image.h"
 #include "tests/support/synthetic_set.h"
 
 namespace {
@@ -39,4 +40,13 @@ DumpSpec demo_cartridge_spec() {
 const BuiltDump& demo_cartridge() {
     static const BuiltDump dump = build_dump(demo_cartridge_spec());
     return dump;
+}
+
+std::vector<u8> demo_save_image() {
+    std::vector<u8> chip = save_image::blank();
+    std::vector<u8> record = save_image::new_file_record();
+    record[4] |= 0x01;  // the file is written
+    record[8] |= 0x80;  // its opening was seen
+    save_image::write_block(chip, 0, record);
+    return chip;
 }

@@ -11,3 +11,6 @@
 DumpSpec demo_cartridge_spec();
 // The dump, made once.
 const BuiltDump& demo_cartridge();
+// The demo's save chip image: file 1 written, its opening seen (bit 7 of the
+// record's unlock word), nothing else collected.
+std::vector<u8> demo_save_image();

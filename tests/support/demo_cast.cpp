@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/demo_set.h"
+#include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
 
 namespace {
@@ -27,6 +28,36 @@ std::string animation(DemoSet& set, const std::string& folder, const std::string
     return path;
 }
 
+// A closed box of half width `half` and height `height` standing on y 0, in
+// the collision file's own units.
+std::vector<u8> box_collision(double half, double height) {
+    using kcl_fixture::Tri;
+    const double x0 = -half, x1 = half, y0 = 0, y1 = height, z0 = -half, z1 = half;
+    std::vector<Tri> tris;
+    auto quad = [&](std::initializer_list<std::initializer_list<double>> p) {
+        std::vector<std::vector<double>> v;
+        for (auto c : p) v.emplace_back(c);
+        Tri a{}, b{};
+        for (int k = 0; k < 3; ++k) {
+            a.a[k] = v[0][k], a.b[k] = v[1][k], a.c[k] = v[2][k];
+            b.a[k] = v[0][k], b.b[k] = v[2][k], b.c[k] = v[3][k];
+        }
+        tris.push_back(a);
+        tris.push_back(b);
+    };
+    quad({{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}});  // top
+    quad({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}});  // bottom
+    quad({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}});  // +z
+    quad({{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}});  // -z
+    quad({{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}});  // +x
+    quad({{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}});  // -x
+    kcl_fixture::Options o;
+    o.origin[0] = o.origin[1] = o.origin[2] = -1024;
+    o.size_log2 = 11;
+    o.top_shift = 9;
+    return kcl_fixture::build(tris, o);
+}
+
 }  // namespace
 
 void demo_player_files(DemoSet&) {}
@@ -37,7 +68,15 @@ void demo_coin_files(DemoSet& set) {
     set.table("coin.far_model_files", records({coin.c_str(), coin.c_str(), coin.c_str()}));
 }
 
-void demo_question_block_files(DemoSet&) {}
+void demo_question_block_files(DemoSet& set) {
+    // The block's model and its spent look with that look's animation, at the
+    // handles the block names them by; its collision box (in tenths of a
+    // unit) is member 13 of the first shared archive.
+    model(set, "question_block", 1123);
+    set.file("demo/question_block/spent.bmd", synthetic_model::bmd(), 1125);
+    animation(set, "question_block", "spent", 1124);
+    set.archive_member("ARCHIVE/arc0.narc", 13, box_collision(500, 1000));
+}
 
 void demo_walking_bomb_files(DemoSet& set) {
     const std::string bomb = model(set, "walking_bomb");

@@ -6,7 +6,8 @@
 // manifest, recipe, named bindings, pointer words and level-overlay fix-ups,
 // and the synthetic.txt that marks the folder as made up for the tests; and,
 // when a path is given, the demo cartridge's dump (tests/support/
-// demo_cartridge.h) that those tables describe. With --set bindings it
+// demo_cartridge.h) that those tables describe, with its save image beside it
+// (the same name, .sav). With --set bindings it
 // writes the small set of the bindings' tests (tests/support/binding_set.h)
 // instead. vornax_synthetic and the programs of the tests that link a set are
 // built from its folder (cmake/BuildTables.cmake).
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
     if (ok && argc == 3) {
         const BuiltDump& dump = demo_cartridge();
         ok = write(argv[2], std::string(dump.rom.begin(), dump.rom.end()));
+        // The save image beside it: the dump's name with .sav for .qvr.
+        std::string save = argv[2];
+        if (save.size() > 4 && save.compare(save.size() - 4, 4, ".qvr") == 0) save.resize(save.size() - 4);
+        const std::vector<u8> image = demo_save_image();
+        ok = ok && write(save + ".sav", std::string(image.begin(), image.end()));
     }
     return ok ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 // The demo cartridge's own files: the build stamp the system layer reads at
 // boot, the sound archive (its file table, one sequence, one bank and one
-// wave), and the thirteen shared archives with the names the game registers
-// them under. An archive holds as many members as its id range counts; a
+// wave), the message bank of each language (the same few lines), and the
+// thirteen shared archives with the names the game registers them under. An archive holds as many members as its id range counts; a
 // member no demo file gives is sixteen zero bytes.
 #include "tests/support/demo_set.h"
+#include "tests/support/message_bank_builder.h"
 #include "tests/support/synthetic_sdat.h"
 
 namespace {
@@ -49,11 +50,40 @@ Bytes sound_archive() {
     return s.build();
 }
 
+// A line in the message font's codes: digits 0..9, capitals from 10, small
+// letters from 45, a space 77, a line break 0xFD; the end 0xFF.
+std::vector<u8> message_text(const std::string& line) {
+    std::vector<u8> t;
+    for (char c : line) {
+        if (c >= '0' && c <= '9') t.push_back(u8(c - '0'));
+        else if (c >= 'A' && c <= 'Z') t.push_back(u8(10 + c - 'A'));
+        else if (c >= 'a' && c <= 'z') t.push_back(u8(45 + c - 'a'));
+        else if (c == '\n') t.push_back(0xFD);
+        else t.push_back(77);
+    }
+    t.push_back(0xFF);
+    return t;
+}
+
+// The message bank of each of the five languages, at the handles the game
+// loads them by.
+void message_banks(DemoSet& set) {
+    const std::vector<u8> bank = message_bank_builder::bank({
+        message_text("Welcome to the demo course"),
+        message_text("Five coins lie ahead\nand a star waits at the end"),
+        message_text("Hit the block from below"),
+        message_text("You got a star"),
+    });
+    for (u32 language = 0; language < 5; ++language)
+        set.file("demo/messages/bank" + std::to_string(language) + ".bmg", bank, int(0x431 + language));
+}
+
 }  // namespace
 
 void demo_tables_cartridge(DemoSet& set) {
     const std::string stamp = "demo cartridge, made up for the tests";
     set.file("BUILDTIME", std::vector<u8>(stamp.begin(), stamp.end()));
     set.file("data/sound_data.sdat", sound_archive());
+    message_banks(set);
     archives(set);
 }
