@@ -167,9 +167,11 @@ if(TARGET test_hosting_romdata)
   target_link_libraries(test_hosting_romdata PRIVATE vornax_tables_synthetic)
   add_dependencies(test_hosting_romdata vornax_synthetic)
   # The inter-processor and cartridge tests, and the extraction command's test
-  # (with only a dump beside it), and the scenes' boot runs start the program
-  # built from the synthetic set too.
-  foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration)
+  # (with only a dump beside it), the scenes' boot runs, the probes' level
+  # runs and the demo cartridge's road start the program built from the
+  # synthetic set too.
+  foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration
+      test_tools_synthgen test_diag_probes)
     if(TARGET ${test})
       add_dependencies(${test} vornax_synthetic)
     endif()
