@@ -120,7 +120,7 @@ if(TARGET test_hosting_romdata)
   add_executable(vornax_synthgen tools/synthgen/synthgen.cpp tests/support/synthetic_set.cpp
     tests/support/binding_set.cpp tests/support/demo_set.cpp tests/support/demo_cartridge.cpp
     tests/support/dump_builder.cpp tests/support/cart_formats.cpp tests/support/synthetic_sdat.cpp
-    tests/support/synthetic_model.cpp tests/support/demo_cast.cpp
+    tests/support/synthetic_model.cpp tests/support/demo_cast.cpp tests/support/particle_archive.cpp
     ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
   target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(vornax_synthgen PRIVATE ${VORNAX_UNTIMED_OPTIONS})

@@ -60,7 +60,41 @@ std::vector<u8> box_collision(double half, double height) {
 
 }  // namespace
 
-void demo_player_files(DemoSet&) {}
+void demo_player_files(DemoSet& set) {
+    // A body, a head and a second part for each of the four characters, the
+    // cap models of the first three, the sleep, extra-body, alternate-body
+    // and wing models, and the animations the Player takes first.
+    auto models = [&](const std::string& part, int count) {
+        DemoBytes b;
+        for (int c = 0; c < count; ++c) record(b, model(set, "player/" + part + std::to_string(c)));
+        return b;
+    };
+    set.table("player.body_model_files", models("body", 4));
+    set.table("player.head_model_files", models("head", 4));
+    set.table("player.second_part_files", models("second_part", 4));
+    set.table("player.cap_model_files", models("cap", 3));
+    set.table("player.sleep_model_file", models("sleep", 1));
+    set.table("player.extra_body_file", models("extra_body", 1));
+    set.table("player.alt_body_file", models("alt_body", 1));
+    set.table("player.wing_model_file", models("wing", 1));
+    DemoBytes shared;
+    for (int a = 0; a < 7; ++a) record(shared, animation(set, "player", "shared" + std::to_string(a)));
+    set.table("player.shared_anim_files", shared);
+    set.table("player.alt_body_anim_file", records({animation(set, "player", "alt_body").c_str()}));
+    set.table("player.wing_anim_file", records({animation(set, "player", "wing").c_str()}));
+    set.table("player.dinnet_head_anim_file", records({animation(set, "player", "head3").c_str()}));
+
+    // The animation table: animation 0 (standing) of each character names a
+    // record of its own, a row of the common module that the table's words
+    // point at; every other entry is a hole. The texture-sequence table has
+    // none.
+    DemoBytes anims;
+    for (int c = 0; c < 4; ++c)
+        anims.ptr(set.common(records({animation(set, "player", "stand" + std::to_string(c)).c_str()})));
+    anims.zeros(4 * (1024 - 4));
+    set.common_table("player.anim_files", anims);
+    set.common_table("player.texseq_files", DemoBytes().zeros(4 * 100));
+}
 
 void demo_coin_files(DemoSet& set) {
     const std::string coin = model(set, "coin");

@@ -12,6 +12,7 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_set.h"
 
@@ -25,10 +26,7 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndTheArchiveSlotsByTheirNam
     ASSERT_TRUE(std::filesystem::exists(program)) << program << " is missing: build the target vornax_synthetic";
     const SyntheticSet& set = synthetic_set();
     TempDir dir;
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     std::filesystem::copy_file(program, dir.file("vornax"));
     VornaxRunOptions options;
     options.program = dir.file("vornax");

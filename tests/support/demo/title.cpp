@@ -7,11 +7,17 @@
 // marker's looks, the marker template, the file select's copy commands and
 // the numbers' digit widths.
 //
-// The demo cartridge carries no title files, so every cache slot names file 0
-// (none), and the synthetic set relinks no word of its data, so the words
+// The cache's slots name the demo's title files (files_and_faces); the words
 // that would point at cells, texture-transform animations or cell animations
 // are 0 (none).
+#include <string>
+#include <vector>
+
+#include "tests/support/cart_formats.h"
 #include "tests/support/demo_set.h"
+#include "tests/support/particle_archive.h"
+#include "tests/support/synthetic_model.h"
+#include "tests/support/title_files.h"
 
 namespace {
 
@@ -105,8 +111,41 @@ void items(DemoSet& set) {
     set.table("title.items.graphics_item8", item8);
 }
 
+// The file cache's slots, each given a file of the kind the slot is read as
+// (named by the handle the demo gives it): models (1-3, the panel file 22
+// with its eleven panels, 32-36), joint animations (4-15), pattern
+// animations (16-21), the particle set (23), the background screens (24-31),
+// compressed character files (38-41 and 44) and palette files (43 and 45).
+// The font (37) and the sprite animations (42) have no file: those slots name
+// none.
 void files_and_faces(DemoSet& set) {
-    set.table("title.files.slot_ids", DemoBytes().zeros(2 * 46));
+    auto file = [&](u32 slot, const std::vector<u8>& bytes) {
+        const std::string path = "demo/title/slot" + std::to_string(slot) + ".bin";
+        set.file(path, bytes);
+        return path;
+    };
+    // 2D files: 512 tiles of 16 colours (256 for slot 44), 16 rows of 16 colours.
+    const std::vector<u8> chars = title_files::file2d({title_files::chars_chunk(32, 16, false)});
+    const std::vector<u8> half_chars = title_files::file2d({title_files::chars_chunk(32, 8, false)});
+    const std::vector<u8> palette = title_files::file2d({title_files::palette_chunk(16, 16)});
+    DemoBytes slots;
+    for (u32 slot = 0; slot < 46; ++slot) {
+        std::vector<u8> bytes;
+        if ((slot >= 1 && slot <= 3) || (slot >= 32 && slot <= 36)) bytes = synthetic_model::bmd();
+        else if (slot == 22) bytes = synthetic_model::bmd_with_textures(11);
+        else if (slot >= 4 && slot <= 15) bytes = synthetic_model::bca(8, 0x200, 0, 0x40);
+        else if (slot >= 16 && slot <= 21) bytes = synthetic_model::btp();
+        else if (slot == 23) bytes = particle_fixture::archive({particle_fixture::EffectSpec{}});
+        else if (slot >= 24 && slot <= 31) bytes = title_files::file2d({title_files::map_chunk(32, 24)});
+        else if (slot >= 38 && slot <= 41) bytes = lz77_compress(chars);
+        else if (slot == 44) bytes = lz77_compress(half_chars);
+        else if (slot == 43 || slot == 45) bytes = palette;
+        if (bytes.empty())
+            slots.u16v(0);
+        else
+            slots.handle(file(slot, bytes));
+    }
+    set.table("title.files.slot_ids", slots);
     // Two faces on model slots 1 and 2; looks 0-2 on joint slots 4-12, the
     // faces' patterns on slots 16-21, no texture-transform animation.
     set.table("title.faces.model_slots", halfwords({0, 1, 2}));
