@@ -7,9 +7,10 @@
 // marker's looks, the marker template, the file select's copy commands and
 // the numbers' digit widths.
 //
-// The cache's slots name the demo's title files (files_and_faces); the words
-// that would point at cells, texture-transform animations or cell animations
-// are 0 (none).
+// The cache's slots name the demo's title files (files_and_faces); the page
+// sprites' cells and the markers' cell animations are rows of the common
+// module their words point at, and the faces have no texture-transform
+// animation (their words are 0).
 #include <string>
 #include <vector>
 
@@ -193,12 +194,16 @@ void sprite_set(DemoSet& set) {
         {1, 8, 176, 2, 1, 0x0000, 0x4000},  {1, 232, 176, 2, 1, 0x0000, 0x4000}, {5, 128, 8, 3, 1, 0x4000, 0x8000},
         {5, 128, 184, 3, 1, 0x4000, 0x4000}, {5, 16, 40, 2, 1, 0x0000, 0x4000},  {5, 240, 184, 3, 1, 0x0000, 0x4000},
     };
+    // Each sprite's cells take their characters in 16-tile steps, one step
+    // after the other: a row of the common module the sprite's word points at.
     DemoBytes sprites;
     for (const Sprite& s : kSprites) {
         layout(sprites, s.type, s.x, s.y, 0, -40);
-        sprites.u8v(s.chars).u8v(s.cells).u32v(0).u16v(s.attr0).u16v(s.attr1);
+        DemoBytes cells;
+        for (u32 c = 0; c < s.cells; ++c) cells.u8v(c);
+        sprites.u8v(s.chars).u8v(s.cells).ptr(set.common(cells)).u16v(s.attr0).u16v(s.attr1);
     }
-    set.table("title.sprite_set.page_sprites", sprites);
+    set.common_table("title.sprite_set.page_sprites", sprites);
     // Layer nodes: a screen file each, priorities 0-3 and character base 0.
     DemoBytes nodes;
     for (u32 k = 0; k < 8; ++k) nodes.u16v(24 + k).u8v(k % 4).u8v(0);
@@ -268,6 +273,23 @@ void others(DemoSet& set) {
     markers.u32v(8);
     for (u32 i = 0; i < 8; ++i) markers.u32v(1);
     set.table("title.markers.template", markers);
+    // The markers' cell animation and the arrow's two, rows of the common
+    // module: two frames of one 16 x 16 cell each, eight ticks a frame.
+    auto cell_anim = [&](u32 tile, s32 x, s32 y) {
+        DemoBytes frames;
+        for (u32 f = 0; f < 2; ++f) {
+            const std::string entries = set.common(halfwords({0x00F8, 0x41F8, tile + 4 * f}));
+            frames.ptr(set.common(DemoBytes().ptr(entries).u32v(1)));
+        }
+        return DemoBytes()
+            .ptr(set.common(frames))
+            .ptr(set.common(halfwords({8, 8})))
+            .u16v(static_cast<u32>(x) & 0xFFFF)
+            .u16v(static_cast<u32>(y) & 0xFFFF)
+            .u32v(2);
+    };
+    set.common_table("title.markers.cell_anim", cell_anim(0x60, 0, 0));
+    set.common_table("title.markers.arrow_anims", cell_anim(0x68, -8, 0).append(cell_anim(0x70, 8, 0)));
     set.table("title.markers.face_offsets", halfwords({static_cast<u32>(-12) & 0xFFFF, static_cast<u32>(-16) & 0xFFFF}));
     // Entry 3f + g copies file f to file g.
     set.table("title.file_select.copy_commands", DemoBytes().u8v(0).u8v(11).u8v(12).u8v(13).u8v(0).u8v(14).u8v(15).u8v(16).u8v(0));
