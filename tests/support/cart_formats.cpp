@@ -124,10 +124,14 @@ Bytes lz77_compress(const Bytes& data) {
         out.push_back(0);
         for (int bit = 7; bit >= 0 && i < data.size(); --bit) {
             std::size_t best_len = 0, best_dist = 0;
-            std::size_t window = i < 4096 ? i : 4096;
-            for (std::size_t dist = 1; dist <= window; ++dist) {
+            const std::size_t window = i < 4096 ? i : 4096;
+            const std::size_t most = data.size() - i < 18 ? data.size() - i : 18;
+            const std::uint8_t* at = data.data() + i;
+            // The nearest of the longest matches; none is longer than `most`.
+            for (std::size_t dist = 1; dist <= window && best_len < most; ++dist) {
+                const std::uint8_t* from = at - dist;
                 std::size_t len = 0;
-                while (len < 18 && i + len < data.size() && data[i + len] == data[i + len - dist]) ++len;
+                while (len < most && at[len] == from[len]) ++len;
                 if (len > best_len) {
                     best_len = len;
                     best_dist = dist;

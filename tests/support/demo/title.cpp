@@ -129,6 +129,7 @@ void files_and_faces(DemoSet& set) {
     const std::vector<u8> chars = title_files::file2d({title_files::chars_chunk(32, 16, false)});
     const std::vector<u8> half_chars = title_files::file2d({title_files::chars_chunk(32, 8, false)});
     const std::vector<u8> palette = title_files::file2d({title_files::palette_chunk(16, 16)});
+    const std::vector<u8> packed_chars = lz77_compress(chars), packed_half_chars = lz77_compress(half_chars);
     DemoBytes slots;
     for (u32 slot = 0; slot < 46; ++slot) {
         std::vector<u8> bytes;
@@ -138,8 +139,8 @@ void files_and_faces(DemoSet& set) {
         else if (slot >= 16 && slot <= 21) bytes = synthetic_model::btp();
         else if (slot == 23) bytes = particle_fixture::archive({particle_fixture::EffectSpec{}});
         else if (slot >= 24 && slot <= 31) bytes = title_files::file2d({title_files::map_chunk(32, 24)});
-        else if (slot >= 38 && slot <= 41) bytes = lz77_compress(chars);
-        else if (slot == 44) bytes = lz77_compress(half_chars);
+        else if (slot >= 38 && slot <= 41) bytes = packed_chars;
+        else if (slot == 44) bytes = packed_half_chars;
         else if (slot == 43 || slot == 45) bytes = palette;
         if (bytes.empty())
             slots.u16v(0);
