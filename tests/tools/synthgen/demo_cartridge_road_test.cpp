@@ -78,33 +78,43 @@ TEST(DemoCartridgeRoad, TheProgramStartsOnTheExtractedCartridgeWithItsSave) {
     EXPECT_THAT(run.err, Not(HasSubstr("[first-run]")));
 }
 
-// Level 1 on the demo: the course's header is taken, its model and collision
-// load, its paths are bound, every spawn of the course is made and the
-// registry holds each class the course and the boot stand up.
+// Level 1 on the demo, with a short and a longer frame budget: the course's
+// header is taken, its model and collision load, its paths are bound, every
+// spawn of the course is made and the registry holds each class the course
+// and the boot stand up.
 TEST(DemoCartridgeRoad, LevelOneBootsTheCourseAndSpawnsItsCast) {
     TempDir dir;
     ASSERT_EQ(extract(dir).exit_code, 0);
-    const VornaxRun run = run_demo(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", "60"}});
-    EXPECT_EQ(run.signal, 0) << run.err;
-    EXPECT_NE(run.exit_code, 134) << run.err;
-    EXPECT_THAT(run.err, Not(HasSubstr("Crash() reached")));
-    // Until the Player is hosted the road ends where the entrance spawned none.
-    if (run.exit_code != 0) EXPECT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
-    EXPECT_THAT(run.err, Not(HasSubstr("[stage] level 1 refused")));
-    EXPECT_THAT(run.err, Not(HasSubstr("[path] this level binds no paths")));
-    EXPECT_THAT(run.err, Not(HasSubstr("not spawned")));
-    EXPECT_THAT(run.err, HasSubstr("[path] table "));
-    EXPECT_THAT(run.out, HasSubstr("[msg] bank loaded: asset 0x431"));
-    EXPECT_THAT(run.out, HasSubstr("[census] 13 spawned (9 classes), 0 skipped (0 classes)\n"));
-    for (const char* row : {"+  20 x1   QUESTION_BLOCK", "+ 178 x1   POWER_STAR", "+ 191 x1   PLAYER",
-                            "+ 206 x1   FIZ_ZOT", "+ 288 x5   COIN", "+ 332 x1   CAMERA", "+ 334 x1   HUD",
-                            "+ 335 x1   MINIMAP", "+ 349 x1   EXIT"})
-        EXPECT_THAT(run.out, HasSubstr(std::string(row) + "\n")) << row;
-    EXPECT_THAT(run.out, HasSubstr(" actor classes registered, the gate is armed\n"));
-    for (const char* name : {"PLAYER", "CAMERA", "STAGE", "COIN", "QUESTION_BLOCK", "FIZ_ZOT", "POWER_STAR", "EXIT",
-                             "HUD", "MINIMAP"})
-        EXPECT_THAT(run.err, Not(HasSubstr(std::string("[reg] ") + name + " has no SpawnInfo or factory"))) << name;
-    EXPECT_FALSE(has_start_up_error(run));
+    for (const char* frames : {"12", "60"}) {
+        SCOPED_TRACE(std::string("VORNAX_SCENE_FRAMES=") + frames);
+        const VornaxRun run = run_demo(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", frames}});
+        EXPECT_EQ(run.signal, 0) << run.err;
+        EXPECT_NE(run.exit_code, 134) << run.err;
+        EXPECT_THAT(run.err, Not(HasSubstr("Crash() reached")));
+        // Until the Player is hosted the road ends where the entrance spawned none.
+        if (run.exit_code != 0) EXPECT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
+        EXPECT_THAT(run.err, HasSubstr("[level] 1 = ov009, ov009\n"));
+        EXPECT_THAT(run.err, Not(HasSubstr("[stage] level 1 refused")));
+        EXPECT_THAT(run.err, Not(HasSubstr("no level header")));
+        // The course's collision mesh and the level's collision parameters
+        // are paired, and its path table is bound.
+        EXPECT_THAT(run.err, HasSubstr("[clsn] collider pair: 0x"));
+        EXPECT_THAT(run.err, HasSubstr("[path] table "));
+        EXPECT_THAT(run.err, Not(HasSubstr("[path] this level binds no paths")));
+        EXPECT_THAT(run.err, Not(HasSubstr("not spawned")));
+        EXPECT_THAT(run.out, HasSubstr("[msg] bank loaded: asset 0x431"));
+        EXPECT_THAT(run.out, HasSubstr("[census] 13 spawned (9 classes), 0 skipped (0 classes)\n"));
+        for (const char* row : {"+  20 x1   QUESTION_BLOCK", "+ 178 x1   POWER_STAR", "+ 191 x1   PLAYER",
+                                "+ 206 x1   FIZ_ZOT", "+ 288 x5   COIN", "+ 332 x1   CAMERA", "+ 334 x1   HUD",
+                                "+ 335 x1   MINIMAP", "+ 349 x1   EXIT"})
+            EXPECT_THAT(run.out, HasSubstr(std::string(row) + "\n")) << row;
+        EXPECT_THAT(run.out, HasSubstr(" actor classes registered, the gate is armed\n"));
+        for (const char* name : {"PLAYER", "CAMERA", "STAGE", "COIN", "QUESTION_BLOCK", "FIZ_ZOT", "POWER_STAR",
+                                 "EXIT", "HUD", "MINIMAP"})
+            EXPECT_THAT(run.err, Not(HasSubstr(std::string("[reg] ") + name + " has no SpawnInfo or factory")))
+                << name;
+        EXPECT_FALSE(has_start_up_error(run));
+    }
 }
 
 }  // namespace
