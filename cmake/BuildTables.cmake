@@ -111,31 +111,40 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/romdata_symbols.h
 if(TARGET test_hosting_romdata)
   # The synthetic set's tables, written by the build from the tests' own
   # description of the set (tests/support/synthetic_set.h) with the demo's
-  # tables (tests/support/demo).
+  # tables and files (tests/support/demo), and the demo cartridge's dump
+  # (tests/support/demo_cartridge.h) that those tables describe. The file
+  # formats' builders are the tests' own.
   add_executable(vornax_synthgen tools/synthgen/synthgen.cpp tests/support/synthetic_set.cpp
-    tests/support/binding_set.cpp tests/support/demo_set.cpp ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
+    tests/support/binding_set.cpp tests/support/demo_set.cpp tests/support/demo_cartridge.cpp
+    tests/support/dump_builder.cpp tests/support/cart_formats.cpp tests/support/synthetic_sdat.cpp
+    tests/support/synthetic_model.cpp tests/support/demo_cast.cpp tests/support/particle_archive.cpp
+    ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
   target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(vornax_synthgen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
   set(synthetic_tables ${CMAKE_BINARY_DIR}/generated/synthetic-tables)
-  set(synthetic_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv synthetic.txt)
-  file(MAKE_DIRECTORY ${synthetic_tables})
+  set(synthetic_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv pointers.tsv fixups.tsv synthetic.txt)
+  set(demo_cartridge ${CMAKE_BINARY_DIR}/generated/demo-cartridge/vornax-demo.qvr)
+  set(demo_save ${CMAKE_BINARY_DIR}/generated/demo-cartridge/vornax-demo.sav)
+  file(MAKE_DIRECTORY ${synthetic_tables} ${CMAKE_BINARY_DIR}/generated/demo-cartridge)
   set(synthetic_outputs)
   foreach(table IN LISTS synthetic_table_files)
     list(APPEND synthetic_outputs ${synthetic_tables}/${table})
   endforeach()
-  add_custom_command(OUTPUT ${synthetic_outputs}
-    COMMAND vornax_synthgen ${synthetic_tables}
+  add_custom_command(OUTPUT ${synthetic_outputs} ${demo_cartridge} ${demo_save}
+    COMMAND vornax_synthgen ${synthetic_tables} ${demo_cartridge}
     DEPENDS vornax_synthgen
-    COMMENT "Writing the synthetic set's build tables"
+    COMMENT "Writing the synthetic set's build tables and the demo cartridge"
     VERBATIM)
+  add_custom_target(vornax_demo_cartridge DEPENDS ${demo_cartridge} ${demo_save})
   vornax_build_tables(synthetic ${synthetic_tables} WRITTEN_BY vornax_synthgen TABLES ${synthetic_table_files})
 
   # The small set of the bindings' tests, written by the same tool.
   if(TARGET test_hosting_romdata_bindings)
     set(binding_tables ${CMAKE_BINARY_DIR}/generated/binding-tables)
     file(MAKE_DIRECTORY ${binding_tables})
+    set(binding_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv synthetic.txt)
     set(binding_outputs)
-    foreach(table IN LISTS synthetic_table_files)
+    foreach(table IN LISTS binding_table_files)
       list(APPEND binding_outputs ${binding_tables}/${table})
     endforeach()
     add_custom_command(OUTPUT ${binding_outputs}
@@ -143,10 +152,11 @@ if(TARGET test_hosting_romdata)
       DEPENDS vornax_synthgen
       COMMENT "Writing the bindings' test set"
       VERBATIM)
-    vornax_build_tables(bindings ${binding_tables} WRITTEN_BY vornax_synthgen TABLES ${synthetic_table_files})
+    vornax_build_tables(bindings ${binding_tables} WRITTEN_BY vornax_synthgen TABLES ${binding_table_files})
     target_link_libraries(test_hosting_romdata_bindings PRIVATE vornax_tables_bindings)
   endif()
   add_executable(vornax_synthetic ${VORNAX_ENTRY_SOURCES})
+  add_dependencies(vornax_synthetic vornax_demo_cartridge)
   target_link_libraries(vornax_synthetic PRIVATE vornax_tables_synthetic
     "$<LINK_GROUP:RESCAN,vornax_core,vornax_seams>")
   set_target_properties(vornax_synthetic PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -154,9 +164,11 @@ if(TARGET test_hosting_romdata)
   target_link_libraries(test_hosting_romdata PRIVATE vornax_tables_synthetic)
   add_dependencies(test_hosting_romdata vornax_synthetic)
   # The inter-processor and cartridge tests, and the extraction command's test
-  # (with only a dump beside it), the scenes' boot runs and the presentation's
-  # choice start the program built from the synthetic set too.
-  foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration test_render_present)
+  # (with only a dump beside it), the scenes' boot runs, the probes' level
+  # runs, the demo cartridge's road and the presentation's choice start the
+  # program built from the synthetic set too.
+  foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration
+      test_tools_synthgen test_diag_probes test_render_present)
     if(TARGET ${test})
       add_dependencies(${test} vornax_synthetic)
     endif()

@@ -45,12 +45,15 @@ void render_byte(std::string& out, u8 c) {
     }
 }
 
-// The file's byte count as the cartridge's file system gives it; 0 when the
-// file is not there (the loader itself stops the program on a missing file).
+// The byte count of the file a handle names, as the cartridge's file system
+// gives it; 0 when the handle names no file or the file is not there (the
+// loader itself stops the program on a missing file).
 u32 file_bytes(u32 asset) {
     FsFile request;
     FsFile::Init(&request);
-    if (!(data_020a8074.flags & FS_ARCHIVE_LOADED) || !FS_OpenFileById(&request, &data_020a8074, asset)) return 0;
+    const u32 file_id = handle_to_file_id(asset);
+    if (!file_id || !(data_020a8074.flags & FS_ARCHIVE_LOADED) || !FS_OpenFileById(&request, &data_020a8074, file_id))
+        return 0;
     const u32 size = request.file.bottom > request.file.top ? request.file.bottom - request.file.top : 0;
     myFS_CloseFile(&request);
     return size;

@@ -134,6 +134,35 @@ bool run_import(const std::string& root, const std::string& log_path, u32* pictu
     return !quit && code == 0 && first_run_assets_present();
 }
 
+// A stream that writes each byte to two streams (the command's narration to
+// standard output and to its log).
+struct StreamPair {
+    std::FILE* first;
+    std::FILE* second;
+};
+ssize_t write_both(void* cookie, const char* bytes, size_t size) {
+    auto* pair = static_cast<StreamPair*>(cookie);
+    const size_t first = std::fwrite(bytes, 1, size, pair->first);
+    std::fwrite(bytes, 1, size, pair->second);
+    return static_cast<ssize_t>(first);
+}
+int close_both(void* cookie) {
+    auto* pair = static_cast<StreamPair*>(cookie);
+    std::fflush(pair->first);
+    std::fflush(pair->second);
+    delete pair;
+    return 0;
+}
+std::FILE* both_streams(std::FILE* first, std::FILE* second) {
+    auto* pair = new StreamPair{first, second};
+    cookie_io_functions_t io{};
+    io.write = &write_both;
+    io.close = &close_both;
+    std::FILE* f = fopencookie(pair, "w", io);
+    if (!f) delete pair;
+    return f;
+}
+
 // The play log keeps the reason the extraction gave (its "##REASON" line), so a
 // failed first run can be understood from the log alone.
 void report_failure_reason(const std::string& log_path) {
@@ -204,8 +233,22 @@ int extract_command(int argc, char** args) {
         request.destination = program_dir();
         if (request.destination.empty()) request.destination = ".";
     }
-    request.out = stdout;
-    // Without usable tables the extraction itself says which one is missing.
-    TablesBeside tables(request.destination);
-    return extract_run(request);
+    // The narration goes to standard output and, as the first run keeps it,
+    // to extraction.log in the asset root; without the log it goes on alone.
+    const std::string log_path = under_root(request.destination, "extraction.log");
+    std::FILE* log = std::fopen(log_path.c_str(), "w");
+    if (!log)
+        std::fprintf(stderr, "[first-run] %s could not be created (%s); the narration goes to standard output only\n",
+                     log_path.c_str(), std::strerror(errno));
+    std::FILE* both = log ? both_streams(stdout, log) : nullptr;
+    request.out = both ? both : stdout;
+    int code = 1;
+    {
+        // Without usable tables the extraction itself says which one is missing.
+        TablesBeside tables(request.destination);
+        code = extract_run(request);
+    }
+    if (both) std::fclose(both);
+    if (log) std::fclose(log);
+    return code;
 }

@@ -58,7 +58,8 @@ bool first_run_extract(u32* picture, const FirstRunUi& ui = {});
 // into the asset root (VORNAX_ASSET_ROOT, else the program's folder), with the
 // build's recipe and manifest written beside it for the run as the first run
 // writes them (a usable one already there is used as it is; the ones written
-// are removed afterwards) and the narration on standard output. Returns the
+// are removed afterwards) and the narration on standard output and in
+// extraction.log there, as the first run keeps it. Returns the
 // process exit code; `args` are the words after "--extract".
 int extract_command(int argc, char** args);
 

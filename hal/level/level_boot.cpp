@@ -289,7 +289,11 @@ void* level_boot(void* collider, int spawn) {
     level_display_words_reset(d.level);
     if (spawn) hud_layer_seat(d.level);
 
-    // Step 18: the shared models, the wipes and the Stage's model state.
+    // Step 18: the shared models, the wipes and the Stage's model state. The
+    // game's own boot sets up the banks and the texture memory before its
+    // first model; this boot loads its models before that boot runs, so it
+    // asks the Stage for the same set-up first.
+    stage_display_setup();
     int seated = 0;
     for (int i = 0; i < 12; ++i) {
         if (shared_model_load(i))

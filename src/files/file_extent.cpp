@@ -8,9 +8,11 @@
 #include "src/models/bmd.h"
 
 namespace {
+// Never destroyed: the heaps give memory back from the exit handlers too (the
+// Stage's teardown at exit), after the static objects made later are gone.
 std::map<const void*, u32>& extents() {
-    static std::map<const void*, u32> table;
-    return table;
+    static auto* table = new std::map<const void*, u32>;
+    return *table;
 }
 }  // namespace
 

@@ -3,19 +3,22 @@
 #include "src/models/animation.h"
 #include "src/models/bmd.h"
 
+// The registries are never destroyed: the heaps give memory back from the
+// exit handlers too (the Stage's teardown at exit), after the static objects
+// made later are gone.
 std::map<const void*, BmdFacts>& bmd_registry() {
-    static std::map<const void*, BmdFacts> table;
-    return table;
+    static auto* table = new std::map<const void*, BmdFacts>;
+    return *table;
 }
 
 std::map<const void*, BcaFacts>& bca_registry() {
-    static std::map<const void*, BcaFacts> table;
-    return table;
+    static auto* table = new std::map<const void*, BcaFacts>;
+    return *table;
 }
 
 std::map<const void*, u32>& btp_registry() {
-    static std::map<const void*, u32> table;
-    return table;
+    static auto* table = new std::map<const void*, u32>;
+    return *table;
 }
 
 ModelFileTable& model_file_table() {
@@ -54,8 +57,8 @@ void btp_forget_range(const void* begin, const void* end) {
 
 namespace {
 std::set<std::pair<const void*, u32>>& skips_told() {
-    static std::set<std::pair<const void*, u32>> told;
-    return told;
+    static auto* told = new std::set<std::pair<const void*, u32>>;
+    return *told;
 }
 }  // namespace
 

@@ -195,6 +195,8 @@ bool stage_boot_music(int versus_mode, int previous, int level, bool entry_event
 
 // ---- The boot steps the host's level boot shares ----
 
+void stage_boot_display_setup() { display_setup(); }
+
 void stage_boot_publish_areas(Stage* stage) {
     StageWords& s = stage_words();
     s.areaArray = stage->mAreas;

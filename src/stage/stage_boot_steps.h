@@ -12,6 +12,9 @@ struct Stage;
 // words, the entry and cap-icon tables, the level data lists and the level
 // model.
 void stage_boot_before_objects(Stage* stage);
+// Steps 10 and 11: the video banks, the display modes and the texture memory's
+// windows.
+void stage_boot_display_setup();
 // Step 8's Stage part: the area array published, no current area, no water.
 void stage_boot_publish_areas(Stage* stage);
 // Steps 24 and 25: the HUD background, fog, texture animations (unless the

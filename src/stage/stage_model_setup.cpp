@@ -10,3 +10,5 @@
 void stage_model_setup(void* stage) {
     if (stage && stage_slot0_rom_mode() <= 0) stage_boot_before_objects(static_cast<Stage*>(stage));
 }
+
+void stage_display_setup() { stage_boot_display_setup(); }

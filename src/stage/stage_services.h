@@ -112,6 +112,10 @@ u8& comms_ready_byte();
 void* stage_seat_build();
 void stage_level_boot_dispatch(void* stage);
 void stage_model_setup(void* stage);
+// The Stage's display set-up of a boot: the video banks, the display modes and
+// the texture memory's windows, before the boot's first model uploads its
+// textures.
+void stage_display_setup();
 // Whether `record` is the level header the Stage took and accepted (its area
 // table and the pointers the Stage reads lie inside the level's data).
 bool stage_level_accepted(const void* record);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/first_run/extract.h"
-#include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/dump_builder.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

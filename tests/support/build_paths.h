@@ -14,6 +14,8 @@ extern const char* const overlap_probe;      // vornax_overlap_probe
 extern const char* const members_probe;      // vornax_members_probe
 extern const char* const tablegen;           // vornax_tablegen
 extern const char* const synthetic_tables;   // the synthetic set's build tables, as the build wrote them
+extern const char* const demo_cartridge;     // the demo cartridge's dump, as the build wrote it
+extern const char* const demo_save;          // the demo cartridge's save image, beside the dump
 extern const char* const adaptergen;         // vornax_adaptergen
 extern const char* const stategen;           // vornax_stategen
 extern const char* const arena_probe;        // vornax_arena_probe, laid out as vornax

@@ -1,27 +1,13 @@
 // Builds small synthetic cartridges on disk: the catalogue tables under
-// build/assets/, the extracted files, name tables, NARCs and LZ77 streams.
+// build/assets/ and the extracted files (the formats in cart_formats.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/cart_formats.h"
 #include "tests/support/run_vornax.h"
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A name table (the cartridge's FNT layout) for the given file paths; the ids
-// follow directory order (every directory's files consecutive). `ids` receives
-// the paths by file id.
-Bytes build_fnt(const std::vector<std::string>& paths, std::vector<std::string>* ids);
-// A NARC of the given members, named by `names` (paths inside the archive).
-Bytes build_narc(const std::vector<Bytes>& members, const std::vector<std::string>& names);
-// An LZ77 stream (type byte first) with real back-references, and the same
-// behind the "LZ77" tag.
-Bytes lz77_compress(const Bytes& data);
-Bytes lz77_tagged(const Bytes& data);
-Bytes pattern_bytes(std::size_t size, unsigned seed);
-void put32(Bytes& out, std::size_t at, std::uint32_t value);
 
 struct CartFile {
     std::string path;  // relative to extracted/qvd/files/

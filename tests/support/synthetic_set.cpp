@@ -17,6 +17,8 @@ u8 pattern(u64 seed, u64 k) {
     return u8(x);
 }
 
+constexpr u64 kOv009Image = 10880;
+
 struct SourceSpec {
     const char* name;
     u64 size;
@@ -24,10 +26,13 @@ struct SourceSpec {
 };
 // The made-up cartridge. Main-program objects lie at console address
 // 0x02000000 + source offset, so their names match their source offsets.
+// Overlay 0 is the demo's path table (DemoSet::overlay0); level overlay 9
+// is an image of the game's size, where the demo's course lies.
 constexpr SourceSpec kSources[] = {
-    {"arm9", 0x8F100, 9}, {"ov000", 0x400, 100}, {"ov001", 0x100, 101}, {"ov002", 0x200, 102},
-    {"ov008", 0x400, 108}, {"ov009", 0x600, 109},
+    {"arm9", 0x8F100, 9}, {"ov000", 0, 100}, {"ov001", 0x100, 101}, {"ov002", 0x200, 102},
+    {"ov008", 0x400, 108}, {"ov009", kOv009Image, 109},
 };
+static_assert(sizeof kSources / sizeof kSources[0] == DemoSet::kOverlayFiles + 1);
 
 // A source image reaches as far as the demo's objects in it do.
 u64 source_size(const SourceSpec& spec) {
@@ -38,6 +43,7 @@ u64 source_size(const SourceSpec& spec) {
 }
 
 std::vector<u8> make_source(const SourceSpec& spec) {
+    if (std::string(spec.name) == "ov000") return demo_set().overlay0();
     const u64 size = source_size(spec);
     std::vector<u8> image(size);
     for (u64 k = 0; k < size; ++k) image[k] = pattern(spec.seed, k);
@@ -76,8 +82,9 @@ std::vector<u8> make_source(const SourceSpec& spec) {
 // unaligned host objects.
 std::vector<SynthRow> make_layout() {
     return {
-        {"ov000_syms", "data_ov000_020b3000", 64, "ov000", 0x0},
-        {"ov000_syms", "port_ov000_gap_020b3040", 200, "ov000", 0x40},
+        {"ov000_syms", "data_ov000_020bd4b8", 4 * DemoSet::kHandles, "ov000", DemoSet::kPathTable - DemoSet::kOverlay0Load},
+        {"ov000_syms", "port_ov000_gap_020aa4e0", demo_set().path_block_bytes(), "ov000",
+         DemoSet::kPathBlock - DemoSet::kOverlay0Load},
         {"ov001_syms", "data_ov001_020ab938", 24, "ov001", 0x38},
         {"ov001_syms", "_ZN3OAM4TIMEE", 30, "ov001", 0x50},
         {"ov001_syms", "data_ov001_020ab970", 13, "ov001", 0x70},
@@ -88,10 +95,10 @@ std::vector<SynthRow> make_layout() {
         {"ov002", "_ZTS10dScTitle_c", 13, "ov002", 0x40},
         {"ov002", "data_ov002_020c0100", 33, "ov002", 0x100},
         {"ov008", "port_ov008_image", 0x400, "ov008", 0},
-        {"ov009", "port_ov009_image", 0x600, "ov009", 0},
+        {"ov009", "port_ov009_image", kOv009Image, "ov009", 0},
         {"ov009_syms", "data_ov009_021111a0", 40, "ov009", 0x0},
-        {"ov009_syms", "data_ov009_02111798", 16, "ov009", 0x5F8},
-        {"ov009_syms", "data_ov009_021117a0", 12, "ov009", 0x600},
+        {"ov009_syms", "data_ov009_02113c18", 16, "ov009", kOv009Image - 8},
+        {"ov009_syms", "data_ov009_02113c20", 12, "ov009", kOv009Image},
         {"ov009_syms", "port_ov009_gap_021111c8", 24, "ov009", 0x28},
         {"romdata", "data_02075f14", 61, "arm9", 0x75F14},
         {"romdata", "ACTOR_DEBUG_NAMES", 384, "arm9", 0x10000},

@@ -19,6 +19,7 @@
 #include "render/twod/twod.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_set.h"
@@ -248,11 +249,7 @@ TEST(RegisterAudit, TheTriangleSummaryCountsEachKind) {
 // report is written.
 TEST(RegisterAuditProgram, ARunEndingBeforeTheFirstScanOutWritesNoReport) {
     TempDir dir;
-    const SyntheticSet& set = synthetic_set();
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();

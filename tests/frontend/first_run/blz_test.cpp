@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/first_run/blz.h"
-#include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/dump_builder.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -15,8 +17,10 @@
 
 #include "frontend/first_run/extract.h"
 #include "hosting/romdata/sha256.h"
-#include "tests/frontend/first_run/dump_builder.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_cartridge.h"
+#include "tests/support/demo_set.h"
+#include "tests/support/dump_builder.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_set.h"
 
@@ -659,39 +663,48 @@ TEST(ExtractCommand, ExtractsIntoTheProgramsFolder) {
     VornaxRun run = run_vornax(options);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Done. The game data is ready in " + kit.dest + "\n"), std::string::npos) << run.out;
+    // The narration is kept in the log too, as the first run keeps it.
+    EXPECT_EQ(kit.dir.read("extraction.log"), run.out);
     EXPECT_EQ(kit.dir.read("build/assets/romdata.bin"), to_string(kit.dump.blob));
     EXPECT_EQ(kit.dir.read("extracted/qvd/files/data/sound_data.sdat"), kit.spec.files[0].bytes);
 }
 
-// A dump of the made-up cartridge that the synthetic build tables describe:
-// its program and overlays are the set's source images (overlay 0 followed by
-// the asset-handle table), so the program built from those tables accepts it.
-DumpSpec synthetic_cartridge_spec() {
-    DumpSpec spec = default_dump_spec();
-    const std::vector<u8>& ov0 = synthetic_source("ov000");
-    DumpOverlay zero{0, 0x020BD4B8u - static_cast<u32>(ov0.size()), ov0, false};
-    const std::size_t strings = ov0.size() + 2058 * 4;
-    zero.image.resize(strings, 0);
-    std::vector<u32> at;
-    for (const DumpFile& f : spec.files) {
-        at.push_back(zero.ram + static_cast<u32>(zero.image.size()));
-        zero.image.insert(zero.image.end(), f.path.begin(), f.path.end());
-        zero.image.push_back(0);
-    }
-    for (u32 h = 0; h < 2058; ++h) put32(zero.image, ov0.size() + h * 4, at[h % at.size()]);
-    spec.overlays = {zero};
-    u32 ram = 0x02100000;
-    for (u32 id : {1u, 2u, 8u, 9u}) {
-        char name[8];
-        std::snprintf(name, sizeof name, "ov%03u", id);
-        spec.overlays.push_back({id, ram, synthetic_source(name), false});
-        ram += 0x10000;
-    }
-    // Stored plain: a footer of zeros says the program does not grow.
-    spec.arm9 = synthetic_source("arm9");
-    spec.arm9.resize(spec.arm9.size() + 8, 0);
-    spec.arm9_compressed = false;
-    return spec;
+// The demo cartridge the build writes is the one its generator makes, and
+// the extraction takes it with the synthetic set's own tables: every file's
+// size, the program's and overlays' digests and romdata.bin's digest check
+// out, and the blob is the set's.
+TEST(DemoCartridge, TheBuildsDumpPassesTheExtractionsChecks) {
+    std::ifstream in(build_paths::demo_cartridge, std::ios::binary);
+    ASSERT_TRUE(in) << build_paths::demo_cartridge;
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const BuiltDump& made = demo_cartridge();
+    EXPECT_EQ(written, to_string(made.rom)) << "the build's dump is the generator's";
+
+    Kit kit;
+    kit.dir.write("game.qvr", written);
+    const SyntheticSet& set = synthetic_set();
+    kit.dir.write("romdata.recipe.tsv", set.recipe);
+    kit.dir.write("romdata.manifest", set.manifest);
+    Outcome o = extract(kit);
+    ASSERT_EQ(o.code, 0) << o.out;
+    EXPECT_EQ(kit.dir.read("build/assets/romdata.bin"), to_string(set.blob));
+    for (const DumpFile& f : demo_cartridge_spec().files)
+        EXPECT_EQ(kit.dir.read("extracted/qvd/files/" + f.path), f.bytes) << f.path;
+
+    // One byte of the demo's first object in the program changed: romdata.bin
+    // no longer matches its digest, and nothing is kept.
+    std::string damaged = written;
+    const u32 arm9 = u8(written[0x20]) | u8(written[0x21]) << 8 | u8(written[0x22]) << 16 | u32(u8(written[0x23])) << 24;
+    damaged[arm9 + DemoSet::kMainFirst] ^= 1;
+    Kit other;
+    other.dir.write("game.qvr", damaged);
+    other.dir.write("romdata.recipe.tsv", set.recipe);
+    other.dir.write("romdata.manifest", set.manifest);
+    o = extract(other);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_NE(o.out.find("its contents do not match the cartridge this build was made from"), std::string::npos)
+        << o.out;
+    EXPECT_FALSE(other.dir.exists("build/assets/romdata.bin"));
 }
 
 TEST(ExtractCommand, WithOnlyTheDumpBesideItUsesTheBuildsOwnTables) {
@@ -700,8 +713,9 @@ TEST(ExtractCommand, WithOnlyTheDumpBesideItUsesTheBuildsOwnTables) {
     std::error_code ec;
     fs::create_hard_link(build_paths::synthetic_program, program, ec);
     if (ec) fs::copy_file(build_paths::synthetic_program, program);
-    BuiltDump dump = build_dump(synthetic_cartridge_spec());
-    dir.write("game.qvr", to_string(dump.rom));
+    // The demo cartridge's dump, as the build wrote it beside the synthetic
+    // set's tables that this program is built from.
+    fs::copy_file(build_paths::demo_cartridge, dir.file("game.qvr"));
 
     VornaxRunOptions options;
     options.folder = dir.path();

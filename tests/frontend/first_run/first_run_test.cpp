@@ -10,7 +10,7 @@
 #include "frontend/menu/rozu_menu.h"
 #include "platform/env.h"
 #include "platform/paths.h"
-#include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/dump_builder.h"
 #include "tests/support/run_vornax.h"
 
 namespace fs = std::filesystem;

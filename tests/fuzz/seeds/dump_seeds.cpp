@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/dump_builder.h"
 
 namespace fs = std::filesystem;
 

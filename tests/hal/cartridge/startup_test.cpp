@@ -12,6 +12,7 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_set.h"
 
@@ -20,15 +21,12 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
+TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndTheArchiveSlotsByTheirNames) {
     const std::string program = build_paths::synthetic_program;
     ASSERT_TRUE(std::filesystem::exists(program)) << program << " is missing: build the target vornax_synthetic";
     const SyntheticSet& set = synthetic_set();
     TempDir dir;
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     std::filesystem::copy_file(program, dir.file("vornax"));
     VornaxRunOptions options;
     options.program = dir.file("vornax");
@@ -53,9 +51,10 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndNamelessSlotsAreListed) {
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 = SCENE_TITLE\n"));
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 frames of scene 1 (SCENE_TITLE), clean\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("WRONG RECORD")));
-    EXPECT_THAT(run.err, HasSubstr("[cardfs] the game's data gives no registered name for archive slot(s) 0 1 2 3 4 "
-                                   "5 6 7 8 9 10 11 12; their files cannot be loaded\n"));
-    EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 0/13 "
+    // The game's data names every archive slot: each is registered under its
+    // name, none is loaded by the title's one frame.
+    EXPECT_THAT(run.err, Not(HasSubstr("gives no registered name for archive slot")));
+    EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 13/13 "
                                    "carry both ROM strings; | fs archives: rom | cwd rom |"));
     EXPECT_THAT(run.err, Not(HasSubstr("could not be registered")));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/build_paths.h"
@@ -31,12 +32,8 @@ VornaxRun run_start_up(const std::map<std::string, std::string>& env) {
         ADD_FAILURE() << program << " is missing: build the target vornax_synthetic";
         return VornaxRun{};
     }
-    const SyntheticSet& set = synthetic_set();
     TempDir dir;
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     std::filesystem::copy_file(program, dir.file("vornax"));
     VornaxRunOptions options;
     options.program = dir.file("vornax");

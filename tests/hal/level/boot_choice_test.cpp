@@ -22,6 +22,7 @@
 #include "tests/hal/level/fakes.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/level_road.h"
 #include "tests/support/synthetic_set.h"
@@ -30,11 +31,7 @@ namespace {
 
 VornaxRun boot(const std::map<std::string, std::string>& env, int timeout_seconds = 60) {
     TempDir dir;
-    const SyntheticSet& set = synthetic_set();
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();

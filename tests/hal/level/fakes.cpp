@@ -93,6 +93,7 @@ bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << in
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void level_wipes_load(int) { note("level_wipes_load"); }
 void stage_model_setup(void*) { note("stage_model_setup"); }
+void stage_display_setup() { note("stage_display_setup"); }
 // The Stage takes every header the fake boot mounts.
 bool stage_level_accepted(const void*) { return true; }
 // The fake Stage is a scene of the tests, not a Stage: nothing of a Stage to

@@ -19,6 +19,8 @@
 #include "build-tables/synthetic/romdata_symbols.h"
 #include "hal/level/level_services.h"
 #include "platform/env.h"
+#include "hosting/romdata/game_data.h"
+#include "src/twod/sprite_definitions.h"
 #include "tests/support/synthetic_set.h"
 #include "tests/support/run_vornax.h"
 
@@ -244,6 +246,27 @@ TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
     };
     for (const Case& c : cases) EXPECT_EQ(static_cast<const void*>(hosted_scene_profile(c.id)), c.want) << c.what;
     EXPECT_NE(module_symbol_home(2, "g_profile_TITLE"), nullptr);
+}
+
+// The demo's tables of sprite-definition words are rows of the common module:
+// after the blob is applied each word holds its icon's console address, which
+// no host reader takes; the module's relink makes each the home of its icon,
+// a definition that ends inside its own row.
+TEST(CommonModuleRelink, TheDemosDefinitionWordsPointAtTheirIconsOnceRelinked) {
+    const SyntheticSet& set = synthetic_set();
+    romdata_apply(set.blob.data());
+    const DataTable<const u32> frames = data_table<const u32>("hud.sprites.meter_frames");
+    ASSERT_EQ(frames.count, 9u);
+    EXPECT_GE(frames[0], 0x020C0000u) << "a console address of the common module";
+    EXPECT_EQ(sprite_definition_at(frames, 0), nullptr);
+    relink_ov002();
+    for (u32 i = 0; i < frames.count; ++i) {
+        const SpriteEntry* icon = sprite_definition_at(frames, i);
+        ASSERT_NE(icon, nullptr) << i;
+        EXPECT_EQ(icon->end, kSpriteLastEntry) << i;
+        EXPECT_EQ(icon->attr2 & 0x3FF, (0x480u + 4 * i) & 0x3FF) << i;
+    }
+    EXPECT_EQ(sprite_definition_at(frames, 9), nullptr) << "past the table";
 }
 
 }  // namespace

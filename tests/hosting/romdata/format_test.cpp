@@ -50,8 +50,8 @@ TEST(SyntheticSet, BlobFollowsTheRecipe) {
         return std::vector<u8>(set.blob.begin() + s.offset, set.blob.begin() + s.offset + s.size);
     };
     // Past the end of its image: zeros only. Straddling the end: bytes, then zeros.
-    EXPECT_EQ(bytes("data_ov009_021117a0"), std::vector<u8>(12, 0));
-    std::vector<u8> straddle = bytes("data_ov009_02111798");
+    EXPECT_EQ(bytes("data_ov009_02113c20"), std::vector<u8>(12, 0));
+    std::vector<u8> straddle = bytes("data_ov009_02113c18");
     const std::vector<u8>& ov009 = synthetic_source("ov009");
     EXPECT_EQ(std::vector<u8>(straddle.begin(), straddle.begin() + 8), std::vector<u8>(ov009.end() - 8, ov009.end()));
     EXPECT_EQ(std::vector<u8>(straddle.begin() + 8, straddle.end()), std::vector<u8>(8, 0));
@@ -127,7 +127,7 @@ TEST(RomdataFormat, StrictReaderRejectsEveryBrokenRule) {
         {"gap between parts", [](auto& l) { set_field(l[4], 2, "265"); }, "not where the previous part ends"},
         {"sym of another part", [](auto& l) { set_field(l[2], 1, "ov001_syms"); }, "line 3: sym row names part"},
         {"sym not following the previous", [](auto& l) { set_field(l[3], 3, "65"); }, "line 4: symbol"},
-        {"syms short of the part end", [](auto& l) { l.erase(l.begin() + 3); }, "end at 64, not at the part's end"},
+        {"syms short of the part end", [](auto& l) { l.erase(l.begin() + 3); }, "not at the part's end"},
         {"duplicate symbol", [](auto& l) { set_field(l[3], 2, field(l[2], 2)); }, "appears twice"},
         {"not an identifier", [](auto& l) { set_field(l[2], 2, "data-1"); }, "is not a usable name"},
         {"zero-size symbol", [](auto& l) { set_field(l[2], 4, "0"); }, "line 3: symbol"},
@@ -163,7 +163,7 @@ TEST(RomdataFormat, RecipeMustBelongToTheManifest) {
     std::string error;
     ASSERT_TRUE(romdata_read_manifest(set.manifest, m, error));
     const std::vector<TableCase> cases = {
-        {"other blob size", [](auto& l) { l[0].back() = '1'; }, "another blob"},
+        {"other blob size", [](auto& l) { l[0].back() = l[0].back() == '1' ? '2' : '1'; }, "another blob"},
         {"row missing", [](auto& l) { l.pop_back(); }, "sym rows"},
         {"size differs", [](auto& l) { set_field(l[1], 1, "63"); }, "differ from the manifest"},
         {"host table from an overlay", [](auto& l) { set_field(l.back(), 2, "ov002"); }, "expected arm9"},

@@ -17,19 +17,14 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/level_road.h"
 #include "tests/support/synthetic_set.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/build_paths.h"
 
 namespace {
 
-// The standard fixture cartridge, besides the synthetic game data.
-void write_game_data(const TempDir& dir) {
-    const SyntheticSet& set = synthetic_set();
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
-}
+// The demo cartridge, extracted with the synthetic game data.
+void write_game_data(const TempDir& dir) { place_demo_cartridge(dir); }
 
 // A cartridge with one empty root folder and no files at all, besides the
 // synthetic game data.

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
 #include "src/title/page_sprites.h"
 #include "src/title/resources.h"
@@ -22,27 +24,47 @@ namespace {
 using namespace screen_fixture;
 
 // The demo's title objects copied into the engine's heap (the records keep
-// 32-bit pointers to them) and mounted over the fixture's tables.
+// 32-bit pointers to them) and mounted over the fixture's tables, with the
+// common module's rows their words point at: each pointer word is pointed at
+// the copy of its row, as the program's relink of the module does.
 struct DemoTitle : ScreenTest {
     std::vector<std::string> keys;
     std::vector<GameDataObject> objects;
     std::vector<DataBindingRow> rows;
+    std::map<std::string, u8*> homes;  // every copied object by its name
     GameDataSet set{};
+
+    // Copies the object and, first, every object its pointer words name.
+    u8* copy(const DemoSet& demo, const std::string& name) {
+        if (auto at = homes.find(name); at != homes.end()) return at->second;
+        for (const DemoObject& o : demo.objects()) {
+            if (o.name != name) continue;
+            u8* home = make<u8>(static_cast<u32>(o.bytes.size()));
+            std::memcpy(home, o.bytes.data(), o.bytes.size());
+            homes[name] = home;
+            objects.push_back({o.name.c_str(), home, static_cast<u32>(o.bytes.size())});
+            for (const DemoRef& r : o.refs) {
+                if (r.kind != DemoRef::Kind::Pointer) continue;
+                u8* target = copy(demo, r.target);
+                const u32 word = target ? p32_narrow(target + r.addend) : 0;
+                std::memcpy(home + r.at, &word, 4);
+            }
+            return home;
+        }
+        return nullptr;
+    }
 
     void SetUp() override {
         ScreenTest::SetUp();
         const DemoSet& demo = demo_set();
         for (const DemoBinding& b : demo.bindings())
             if (b.key.rfind("title.", 0) == 0) keys.push_back(b.key);
-        objects.reserve(keys.size());
         for (const std::string& key : keys)
             for (const DemoBinding& b : demo.bindings()) {
                 if (b.key != key) continue;
                 for (const DemoObject& o : demo.objects()) {
                     if (o.name != b.symbol) continue;
-                    u8* home = make<u8>(static_cast<u32>(o.bytes.size()));
-                    std::memcpy(home, o.bytes.data(), o.bytes.size());
-                    objects.push_back({o.name.c_str(), home, static_cast<u32>(o.bytes.size())});
+                    u8* home = copy(demo, o.name);
                     rows.push_back({key.c_str(), o.name.c_str(), home + b.offset,
                                     static_cast<u32>(o.bytes.size() - b.offset)});
                 }

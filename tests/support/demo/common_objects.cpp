@@ -3,9 +3,10 @@
 // basis and steep-floor threshold, the mushrooms' type flags, the bomb's
 // throw and the water bomb's fragments, the item tags' content heights, a
 // carried sign post's hold, and the profile records (class id at +4) of the
-// classes a course stands up. The demo's cartridge holds none of these
-// classes' files, so their file records are left out: a record naming a file
-// the cartridge lacks stops the program at its load.
+// classes a course can stand up. The classes the demo's course spawns have
+// their records, files and file records in the course's cast
+// (demo/course.cpp); a record naming a file the cartridge lacks would stop
+// the program at its load, so the others' are left out.
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -112,16 +113,12 @@ void profiles(DemoSet& set) {
     };
     const Row rows[] = {
         {"g_profile_BLUE_COIN_SWITCH", 10, 0x40, 0, 60, 0x1000},
-        {"g_profile_QUESTION_BLOCK", 20, 0x40, 0, 100, 0x1000},
         {"g_profile_EXCLAMATION_BLOCK", 21, 0x40, 0, 100, 0x1000},
-        {"g_profile_POWER_STAR", 178, 0x50, 40, 80, 0x2000},
         {"g_profile_SILVER_STAR", 179, 0x50, 40, 80, 0x2000},
         {"g_profile_STAR_MARKER", 180, 0x50, 40, 80, 0x2000},
-        {"g_profile_FIZ_ZOT", 206, 0x60, 40, 60, 0x1000},
         {"g_profile_ONE_UP_MUSHROOM", 276, 0x60, 30, 50, 0x1000},
         {"g_profile_MEGA_MUSHROOM", 277, 0x60, 30, 50, 0x1000},
         {"g_profile_TARRAK_SHELL", 285, 0x60, 30, 60, 0x1000},
-        {"g_profile_COIN", 288, 0x70, 30, 40, 0x1000},
         {"g_profile_RED_COIN", 289, 0x70, 30, 40, 0x1000},
         {"g_profile_BLUE_COIN", 290, 0x70, 30, 40, 0x1000},
         {"g_profile_HEALING_HEART", 297, 0x70, 30, 50, 0x1000},

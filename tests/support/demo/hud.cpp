@@ -23,10 +23,14 @@ DemoBytes icon(u32 tile, u32 palette) {
     return entry(b, -8, -8, 0, 1, tile, palette, true);
 }
 
-// A table of `count` definition words. The synthetic set relinks no word of
-// its data, so no word can hold a definition's address: every word is 0 (no
-// sprite) until the set can relink them.
-DemoBytes words(u32 count) { return DemoBytes().zeros(4 * count); }
+// A table of `count` definition words, each the address of an icon of its
+// own (tiles four apart from `tile`, within the 1024 tiles); the icons and the table are rows of the
+// common module, whose pointer words the program relinks.
+DemoBytes words(DemoSet& set, u32 count, u32 tile, u32 palette) {
+    DemoBytes b;
+    for (u32 i = 0; i < count; ++i) b.ptr(set.common(icon((tile + 4 * i) & 0x3FF, palette)));
+    return b;
+}
 
 }  // namespace
 
@@ -41,30 +45,30 @@ void demo_tables_hud(DemoSet& set) {
     set.table("hud.sprites.mm_third_marker", icon(0x48, 6));
 
     // The OAM tables the game's data names, rows of the common module.
-    set.common("_ZN3OAM7NUMBERSE", words(10));
-    set.common("_ZN3OAM10LIFE_ICONSE", words(4));
-    set.common("_ZN3OAM17VS_YELLOW_NUMBERSE", words(10));
-    set.common("_ZN3OAM15MM_PLAYER_ICONSE", words(16));
-    set.common("_ZN3OAM18MM_VS_PLAYER_ICONSE", words(16));
-    set.common("_ZN3OAM20MM_VS_PLAYER_ICONS_SE", words(16));
-    set.common("_ZN3OAM15MM_STAR_MARKERSE", words(8));
-    set.common("_ZN3OAM12MM_STAR_KEYSE", words(2));
+    set.common("_ZN3OAM7NUMBERSE", words(set, 10, 0x100, 0));
+    set.common("_ZN3OAM10LIFE_ICONSE", words(set, 4, 0x140, 0));
+    set.common("_ZN3OAM17VS_YELLOW_NUMBERSE", words(set, 10, 0x180, 0));
+    set.common("_ZN3OAM15MM_PLAYER_ICONSE", words(set, 16, 0x1C0, 0));
+    set.common("_ZN3OAM18MM_VS_PLAYER_ICONSE", words(set, 16, 0x200, 0));
+    set.common("_ZN3OAM20MM_VS_PLAYER_ICONS_SE", words(set, 16, 0x240, 0));
+    set.common("_ZN3OAM15MM_STAR_MARKERSE", words(set, 8, 0x280, 0));
+    set.common("_ZN3OAM12MM_STAR_KEYSE", words(set, 2, 0x2C0, 0));
     // The singles the game's data names.
     set.common("_ZN3OAM5TIMESE", icon(0x10, 0));
     set.common("_ZN3OAM4COINE", icon(0x14, 1));
     set.common("_ZN3OAM10POWER_STARE", icon(0x18, 2));
     // The unnamed tables.
-    set.table("hud.sprites.countdown_caption", words(5));
-    set.table("hud.sprites.countdown_finish", words(5));
-    set.table("hud.sprites.versus_header", words(5));
-    set.table("hud.sprites.versus_banners", words(4));
-    set.table("hud.sprites.new_star_text", words(5));
-    set.table("hud.sprites.countdown_small", words(3));
-    set.table("hud.sprites.meter_frames", words(9));
-    set.table("hud.sprites.meter_caption", words(3));
-    set.table("hud.sprites.touch_buttons", words(6));
-    set.table("hud.sprites.mm_second_markers", words(3));
-    set.table("hud.sprites.mm_second_markers_vs", words(3));
+    set.common_table("hud.sprites.countdown_caption", words(set, 5, 0x300, 0));
+    set.common_table("hud.sprites.countdown_finish", words(set, 5, 0x340, 0));
+    set.common_table("hud.sprites.versus_header", words(set, 5, 0x380, 0));
+    set.common_table("hud.sprites.versus_banners", words(set, 4, 0x3C0, 0));
+    set.common_table("hud.sprites.new_star_text", words(set, 5, 0x400, 0));
+    set.common_table("hud.sprites.countdown_small", words(set, 3, 0x440, 0));
+    set.common_table("hud.sprites.meter_frames", words(set, 9, 0x480, 0));
+    set.common_table("hud.sprites.meter_caption", words(set, 3, 0x4C0, 0));
+    set.common_table("hud.sprites.touch_buttons", words(set, 6, 0x500, 0));
+    set.common_table("hud.sprites.mm_second_markers", words(set, 3, 0x540, 0));
+    set.common_table("hud.sprites.mm_second_markers_vs", words(set, 3, 0x580, 0));
 
     set.table("hud.digit_divisors", DemoBytes().u16v(100).u16v(10).u16v(1));
     // The meter's colours by health: transparent, then a ramp from dark to

@@ -1,7 +1,7 @@
 // The level tables of the game's data: each level's header address and
 // overlay number, sequence, bank and music, code modules, course and part, the
-// star camera words, the sound rows, the skybox files, the object-id and
-// entrance-wipe tables, the versus star layouts, the Stage's sprite blocks
+// star camera words, the sound rows, the skybox files, the entrance-wipe
+// table, the versus star layouts, the Stage's sprite blocks
 // and the shared window's graphics. The level headers lie at the console
 // address the game's data names them by, the course table in the base
 // layout's object of its name.
@@ -49,12 +49,15 @@ void demo_tables_level(DemoSet& set) {
     set.table("level.overlay_numbers", overlays);
 
     // Sound: a sequence and bank per level, the layer-1 music, and the sound
-    // rows (bank in byte 1; no layer-1 track of their own).
+    // rows (bank in byte 1; no layer-1 track of their own). The course, level
+    // 1, plays the sound archive's one sequence with its one bank
+    // (demo/cartridge.cpp).
     DemoBytes sequences, banks, music, rows;
     for (int n = 0; n < kLevels; ++n) {
-        sequences.u16v(static_cast<u32>(n % 26 + 1));
-        banks.u16v(static_cast<u32>(n % 12 + 40));
-        music.u16v(static_cast<u32>(n % 16 + 1));
+        const bool course = n == 1;
+        sequences.u16v(course ? 0 : static_cast<u32>(n % 26 + 1));
+        banks.u16v(course ? 0 : static_cast<u32>(n % 12 + 40));
+        music.u16v(course ? 0 : static_cast<u32>(n % 16 + 1));
         rows.u8v(0).u8v(static_cast<u32>(n % 12 + 40)).u8v(0xFF);
     }
     set.table("level.sequences", sequences);
@@ -92,12 +95,10 @@ void demo_tables_level(DemoSet& set) {
     for (u32 id = 0; id < 8; ++id) skyboxes.u16v(id == 0 ? 0 : 0x2FF + id);
     set.table("level.skybox_files", skyboxes);
 
-    // Object ids 0..15 name the profiles 0..15; views 0..3 of the entrances
-    // fade in through wipes 0..3, the others through none.
-    DemoBytes object_ids, wipes;
-    for (u32 id = 0; id < 16; ++id) object_ids.u16v(id);
+    // Views 0..3 of the entrances fade in through wipes 0..3, the others
+    // through none. (The object-id table is the course's, demo/course.cpp.)
+    DemoBytes wipes;
     for (int v = 0; v < 16; ++v) wipes.u8v(v < 4 ? static_cast<u32>(v) : 0xFF);
-    set.table("level.object_ids", object_ids);
     set.table("level.entrance_wipes", wipes);
 
     // Six versus star layouts of twelve star spots each, every one a turn of

@@ -16,9 +16,14 @@ DemoBytes icon(u32 tile, u32 palette) {
     return DemoBytes().u16v(0xF8).u16v(0x1F8 | 1u << 14).u16v(tile | palette << 12).u16v(0xFFFF);
 }
 
-// A table of definition words: 0 each, as the synthetic set relinks no word
-// that could hold a definition's address.
-DemoBytes words(u32 count) { return DemoBytes().zeros(4 * count); }
+// A table of `count` definition words, each the address of an icon of its
+// own (tiles four apart from `tile`); the icons and the table are rows of the
+// common module, whose pointer words the program relinks.
+DemoBytes words(DemoSet& set, u32 count, u32 tile, u32 palette) {
+    DemoBytes b;
+    for (u32 i = 0; i < count; ++i) b.ptr(set.common(icon((tile + 4 * i) & 0x3FF, palette)));
+    return b;
+}
 
 }  // namespace
 
@@ -51,15 +56,15 @@ void demo_tables_pause(DemoSet& set) {
     set.table("pause.sprites.coin", icon(0x10C, 1));
     set.table("pause.sprites.reduced_page", icon(0x110, 0));
     set.table("pause.sprites.cursor_hand", icon(0x114, 3));
-    set.table("pause.sprites.versus_banner", words(6));
-    set.table("pause.sprites.browser_arrow", words(2));
-    set.table("pause.sprites.course_star", words(2));
-    set.table("pause.sprites.mode_picture", words(24));
-    set.table("pause.sprites.sound_arrow", words(2));
-    set.table("pause.sprites.star_banner", words(6));
-    set.table("pause.sprites.record", words(6));
-    set.table("pause.sprites.window_cursor", words(2));
-    set.table("pause.sprites.window_arrow", words(2));
+    set.common_table("pause.sprites.versus_banner", words(set, 6, 0x120, 0));
+    set.common_table("pause.sprites.browser_arrow", words(set, 2, 0x140, 0));
+    set.common_table("pause.sprites.course_star", words(set, 2, 0x160, 0));
+    set.common_table("pause.sprites.mode_picture", words(set, 24, 0x180, 0));
+    set.common_table("pause.sprites.sound_arrow", words(set, 2, 0x1A0, 0));
+    set.common_table("pause.sprites.star_banner", words(set, 6, 0x1C0, 0));
+    set.common_table("pause.sprites.record", words(set, 6, 0x1E0, 0));
+    set.common_table("pause.sprites.window_cursor", words(set, 2, 0x200, 0));
+    set.common_table("pause.sprites.window_arrow", words(set, 2, 0x220, 0));
 
     // Each course's name message, the total page's last.
     DemoBytes names;

@@ -2,9 +2,9 @@
 // per-character factors, the jump, swimming, current, damage, attack, carry
 // and squash tables, the voices, the character change, the entrances and
 // events, the ending's path, the Player's own table (a blank one the seat
-// routine fills) and the level's tables the Player reads. Animation and voice
-// numbers are made up within the ranges the readers take; the member-function
-// tables name the Player's own sub-step routines.
+// routine fills), the pose scripts and the level's tables the Player reads.
+// Animation and voice numbers are made up within the ranges the readers take;
+// the member-function tables name the Player's own sub-step routines.
 #include "tests/support/demo_set.h"
 
 #include <initializer_list>
@@ -183,4 +183,10 @@ void demo_tables_player(DemoSet& set) {
     level_tables(set);
     // The Player's table: 31 blank slots the seat routine writes.
     set.table("seats.player", DemoBytes().zeros(124));
+    // Pose scripts 0-3 (0 plays none): each its {animation, flags} pairs, a
+    // row of the common module its word points at, and their count.
+    DemoBytes scripts = DemoBytes().u32v(0).u32v(0);
+    for (u32 script = 1; script < 4; ++script)
+        scripts.ptr(set.common(u32s({131 + script, 0, 134 + script, 1}))).u32v(2);
+    set.common_table("player.pose_scripts", scripts);
 }

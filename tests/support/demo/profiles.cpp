@@ -1,6 +1,7 @@
 // The profile records of the classes the demo's level stands up, each with its
 // class id at +4 as the game creates it by: the camera (332) and the Stage (3)
-// in the main program's data, the Player (191) in the common module's.
+// in the main program's data. The Player's is the course cast's
+// (demo/course.cpp).
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -14,15 +15,4 @@ void demo_tables_profiles(DemoSet& set) {
     // program's offsets 0x754D0 and 0x754D8.
     set.patch("arm9", 0x754D0, small_record(332, 0));
     set.patch("arm9", 0x754D8, small_record(3, 0));
-    // An actor record: factory, class id, render priority, actor flags, then
-    // the clip box (height offset, radius, far and near distances).
-    set.common("g_profile_PLAYER", DemoBytes()
-                                       .u32v(0)
-                                       .u16v(191)
-                                       .u16v(0x80)
-                                       .u32v(0)
-                                       .u32v(0x64000)
-                                       .u32v(0x96000)
-                                       .u32v(0x1000000)
-                                       .u32v(0x0));
 }

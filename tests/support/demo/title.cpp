@@ -7,11 +7,18 @@
 // marker's looks, the marker template, the file select's copy commands and
 // the numbers' digit widths.
 //
-// The demo cartridge carries no title files, so every cache slot names file 0
-// (none), and the synthetic set relinks no word of its data, so the words
-// that would point at cells, texture-transform animations or cell animations
-// are 0 (none).
+// The cache's slots name the demo's title files (files_and_faces); the page
+// sprites' cells and the markers' cell animations are rows of the common
+// module their words point at, and the faces have no texture-transform
+// animation (their words are 0).
+#include <string>
+#include <vector>
+
+#include "tests/support/cart_formats.h"
 #include "tests/support/demo_set.h"
+#include "tests/support/particle_archive.h"
+#include "tests/support/synthetic_model.h"
+#include "tests/support/title_files.h"
 
 namespace {
 
@@ -105,8 +112,42 @@ void items(DemoSet& set) {
     set.table("title.items.graphics_item8", item8);
 }
 
+// The file cache's slots, each given a file of the kind the slot is read as
+// (named by the handle the demo gives it): models (1-3, the panel file 22
+// with its eleven panels, 32-36), joint animations (4-15), pattern
+// animations (16-21), the particle set (23), the background screens (24-31),
+// compressed character files (38-41 and 44) and palette files (43 and 45).
+// The font (37) and the sprite animations (42) have no file: those slots name
+// none.
 void files_and_faces(DemoSet& set) {
-    set.table("title.files.slot_ids", DemoBytes().zeros(2 * 46));
+    auto file = [&](u32 slot, const std::vector<u8>& bytes) {
+        const std::string path = "demo/title/slot" + std::to_string(slot) + ".bin";
+        set.file(path, bytes);
+        return path;
+    };
+    // 2D files: 512 tiles of 16 colours (256 for slot 44), 16 rows of 16 colours.
+    const std::vector<u8> chars = title_files::file2d({title_files::chars_chunk(32, 16, false)});
+    const std::vector<u8> half_chars = title_files::file2d({title_files::chars_chunk(32, 8, false)});
+    const std::vector<u8> palette = title_files::file2d({title_files::palette_chunk(16, 16)});
+    const std::vector<u8> packed_chars = lz77_compress(chars), packed_half_chars = lz77_compress(half_chars);
+    DemoBytes slots;
+    for (u32 slot = 0; slot < 46; ++slot) {
+        std::vector<u8> bytes;
+        if ((slot >= 1 && slot <= 3) || (slot >= 32 && slot <= 36)) bytes = synthetic_model::bmd();
+        else if (slot == 22) bytes = synthetic_model::bmd_with_textures(11);
+        else if (slot >= 4 && slot <= 15) bytes = synthetic_model::bca(8, 0x200, 0, 0x40);
+        else if (slot >= 16 && slot <= 21) bytes = synthetic_model::btp();
+        else if (slot == 23) bytes = particle_fixture::archive({particle_fixture::EffectSpec{}});
+        else if (slot >= 24 && slot <= 31) bytes = title_files::file2d({title_files::map_chunk(32, 24)});
+        else if (slot >= 38 && slot <= 41) bytes = packed_chars;
+        else if (slot == 44) bytes = packed_half_chars;
+        else if (slot == 43 || slot == 45) bytes = palette;
+        if (bytes.empty())
+            slots.u16v(0);
+        else
+            slots.handle(file(slot, bytes));
+    }
+    set.table("title.files.slot_ids", slots);
     // Two faces on model slots 1 and 2; looks 0-2 on joint slots 4-12, the
     // faces' patterns on slots 16-21, no texture-transform animation.
     set.table("title.faces.model_slots", halfwords({0, 1, 2}));
@@ -154,12 +195,16 @@ void sprite_set(DemoSet& set) {
         {1, 8, 176, 2, 1, 0x0000, 0x4000},  {1, 232, 176, 2, 1, 0x0000, 0x4000}, {5, 128, 8, 3, 1, 0x4000, 0x8000},
         {5, 128, 184, 3, 1, 0x4000, 0x4000}, {5, 16, 40, 2, 1, 0x0000, 0x4000},  {5, 240, 184, 3, 1, 0x0000, 0x4000},
     };
+    // Each sprite's cells take their characters in 16-tile steps, one step
+    // after the other: a row of the common module the sprite's word points at.
     DemoBytes sprites;
     for (const Sprite& s : kSprites) {
         layout(sprites, s.type, s.x, s.y, 0, -40);
-        sprites.u8v(s.chars).u8v(s.cells).u32v(0).u16v(s.attr0).u16v(s.attr1);
+        DemoBytes cells;
+        for (u32 c = 0; c < s.cells; ++c) cells.u8v(c);
+        sprites.u8v(s.chars).u8v(s.cells).ptr(set.common(cells)).u16v(s.attr0).u16v(s.attr1);
     }
-    set.table("title.sprite_set.page_sprites", sprites);
+    set.common_table("title.sprite_set.page_sprites", sprites);
     // Layer nodes: a screen file each, priorities 0-3 and character base 0.
     DemoBytes nodes;
     for (u32 k = 0; k < 8; ++k) nodes.u16v(24 + k).u8v(k % 4).u8v(0);
@@ -229,6 +274,23 @@ void others(DemoSet& set) {
     markers.u32v(8);
     for (u32 i = 0; i < 8; ++i) markers.u32v(1);
     set.table("title.markers.template", markers);
+    // The markers' cell animation and the arrow's two, rows of the common
+    // module: two frames of one 16 x 16 cell each, eight ticks a frame.
+    auto cell_anim = [&](u32 tile, s32 x, s32 y) {
+        DemoBytes frames;
+        for (u32 f = 0; f < 2; ++f) {
+            const std::string entries = set.common(halfwords({0x00F8, 0x41F8, tile + 4 * f}));
+            frames.ptr(set.common(DemoBytes().ptr(entries).u32v(1)));
+        }
+        return DemoBytes()
+            .ptr(set.common(frames))
+            .ptr(set.common(halfwords({8, 8})))
+            .u16v(static_cast<u32>(x) & 0xFFFF)
+            .u16v(static_cast<u32>(y) & 0xFFFF)
+            .u32v(2);
+    };
+    set.common_table("title.markers.cell_anim", cell_anim(0x60, 0, 0));
+    set.common_table("title.markers.arrow_anims", cell_anim(0x68, -8, 0).append(cell_anim(0x70, 8, 0)));
     set.table("title.markers.face_offsets", halfwords({static_cast<u32>(-12) & 0xFFFF, static_cast<u32>(-16) & 0xFFFF}));
     // Entry 3f + g copies file f to file g.
     set.table("title.file_select.copy_commands", DemoBytes().u8v(0).u8v(11).u8v(12).u8v(13).u8v(0).u8v(14).u8v(15).u8v(16).u8v(0));

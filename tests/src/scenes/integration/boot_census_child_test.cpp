@@ -13,18 +13,15 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_set.h"
 
 namespace {
 
 VornaxRun scene_run(const char* scene, const std::string& frames, bool dtorcall) {
-    const SyntheticSet& set = synthetic_set();
     TempDir dir;
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();

@@ -2,8 +2,8 @@
 // folder of its own with a window on a private X server, boots into the title:
 // the title's profile record comes from the game data, the scene is hosted,
 // spawned and run for its frames in the window, and its last picture is
-// written: one colour, since the cartridge carries none of the title's files
-// and the opening hides every item the game data's tables make.
+// written: the demo cartridge's title files are drawn in it (its red and blue
+// checkered model over the screens' tiles).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,9 +12,8 @@
 #include <string>
 
 #include "tests/support/build_paths.h"
-#include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
-#include "tests/support/synthetic_set.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -50,12 +49,8 @@ TEST(TitleBoot, TheProgramBootsIntoTheTitleInAWindowOfItsOwn) {
     const std::string program = build_paths::synthetic_program;
     XServer x(800, 900);
     ASSERT_TRUE(x.ok()) << x.error();
-    const SyntheticSet& set = synthetic_set();
     TempDir dir;
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     VornaxRunOptions o;
     o.program = program;
     o.folder = dir.path();
@@ -82,12 +77,20 @@ TEST(TitleBoot, TheProgramBootsIntoTheTitleInAWindowOfItsOwn) {
     // The stacked layout at twice the console's size: both screens, 256 x 192 each.
     EXPECT_EQ(picture.width, 512);
     EXPECT_EQ(picture.height, 384);
-    // The demo's tables make the title's items, but the cartridge carries no
-    // face, panel or sprite file, and the opening's page hides every item: it
-    // shows one colour over the whole picture, with nothing drawn into it.
-    EXPECT_EQ(picture.colours.size(), 1u);
-    for (const auto& [colour, pixels] : picture.colours)
-        EXPECT_EQ(pixels, picture.width * picture.height) << std::hex << colour;
+    // The opening's page hides every item, but the title's models are the
+    // demo cartridge's one model, whose picture is a checker of pure red and
+    // pure blue (as bright as the screens' fade leaves them): both are drawn,
+    // and neither covers the picture.
+    std::string seen;
+    int red = 0, blue = 0;
+    for (const auto& [colour, pixels] : picture.colours) {
+        seen += std::to_string(colour) + ":" + std::to_string(pixels) + " ";
+        if (colour > 0xFFFF && (colour & 0xFFFF) == 0) red += pixels;
+        if (colour > 0 && colour <= 0xFF) blue += pixels;
+    }
+    EXPECT_GT(red, 0) << seen;
+    EXPECT_GT(blue, 0) << seen;
+    EXPECT_LT(red + blue, picture.width * picture.height / 8) << seen;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosting/types.h"
+#include "tests/support/cart_formats.h"
 
 // Back-to-front compression of `plain` keeping its first `prefix` bytes plain.
 // Greedy matching over the reversed data; the result decodes to `plain`.
@@ -56,6 +57,9 @@ DumpSpec default_dump_spec();
 
 BuiltDump build_dump(const DumpSpec& spec);
 
+// The file id each path of a dump's file list gets (by index in the list),
+// with `overlay_files` overlay files first, as build_dump numbers them.
+std::vector<u32> dump_file_ids(const std::vector<std::string>& paths, u32 overlay_files);
+
 std::string to_string(const std::vector<u8>& bytes);
-void put32(std::vector<u8>& bytes, std::size_t at, u32 value);
 u32 get32(const std::vector<u8>& bytes, std::size_t at);

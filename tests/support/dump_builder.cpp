@@ -1,4 +1,4 @@
-#include "tests/frontend/first_run/dump_builder.h"
+#include "tests/support/dump_builder.h"
 
 #include <algorithm>
 #include <deque>
@@ -29,6 +29,47 @@ struct Dir {
     }
 };
 
+// The folder tree of a file list, numbered breadth first from the root; the
+// overlay files take the first ids (they have no names), then each folder's
+// files in turn.
+struct FileTree {
+    Dir root;
+    std::vector<Dir*> order;
+    std::vector<u32> file_id;  // by index in the list
+    u32 file_count = 0;
+
+    FileTree(const std::vector<std::string>& paths, u32 overlay_files) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Dir* d = &root;
+            const std::string& path = paths[i];
+            std::size_t start = 0, slash;
+            while ((slash = path.find('/', start)) != std::string::npos) {
+                d = d->child(path.substr(start, slash - start));
+                start = slash + 1;
+            }
+            d->files.emplace_back(path.substr(start), i);
+        }
+        std::deque<Dir*> queue{&root};
+        while (!queue.empty()) {
+            Dir* d = queue.front();
+            queue.pop_front();
+            d->id = static_cast<u32>(order.size());
+            order.push_back(d);
+            for (auto& c : d->dirs) {
+                c->parent = d->id;
+                queue.push_back(c.get());
+            }
+        }
+        u32 next = overlay_files;
+        file_id.resize(paths.size());
+        for (Dir* d : order) {
+            d->first_file = next;
+            for (auto& [name, index] : d->files) file_id[index] = next++;
+        }
+        file_count = next;
+    }
+};
+
 void put16(std::vector<u8>& b, std::size_t at, u16 v) {
     b[at] = static_cast<u8>(v);
     b[at + 1] = static_cast<u8>(v >> 8);
@@ -49,10 +90,6 @@ std::vector<u8> pattern(std::size_t n, u32 seed, bool repetitive) {
 }  // namespace
 
 std::string to_string(const std::vector<u8>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void put32(std::vector<u8>& b, std::size_t at, u32 v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<u8>(v >> (8 * i));
-}
 
 u32 get32(const std::vector<u8>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<u32>(b[at + 3]) << 24;
@@ -75,6 +112,7 @@ std::vector<u8> blz_encode(const std::vector<u8>& plain, std::size_t prefix) {
                 if (len > best_len) {
                     best_len = len;
                     best_d = d;
+                    if (len == 18) break;  // no longer match can follow
                 }
             }
             if (best_len >= 3) {
@@ -136,43 +174,20 @@ DumpSpec default_dump_spec() {
     return spec;
 }
 
+std::vector<u32> dump_file_ids(const std::vector<std::string>& paths, u32 overlay_files) {
+    return FileTree(paths, overlay_files).file_id;
+}
+
 BuiltDump build_dump(const DumpSpec& spec) {
     BuiltDump out;
 
-    // The folder tree, numbered breadth first from the root.
-    Dir root;
-    for (std::size_t i = 0; i < spec.files.size(); ++i) {
-        Dir* d = &root;
-        std::string path = spec.files[i].path;
-        std::size_t start = 0, slash;
-        while ((slash = path.find('/', start)) != std::string::npos) {
-            d = d->child(path.substr(start, slash - start));
-            start = slash + 1;
-        }
-        d->files.emplace_back(path.substr(start), i);
-    }
-    std::vector<Dir*> order;
-    std::deque<Dir*> queue{&root};
-    while (!queue.empty()) {
-        Dir* d = queue.front();
-        queue.pop_front();
-        d->id = static_cast<u32>(order.size());
-        order.push_back(d);
-        for (auto& c : d->dirs) {
-            c->parent = d->id;
-            queue.push_back(c.get());
-        }
-    }
-    // Overlay files take the first ids (they have no names), then each folder's
-    // files in turn.
     const u32 overlay_files = static_cast<u32>(spec.overlays.size());
-    u32 next = overlay_files;
-    std::vector<u32> file_id(spec.files.size());
-    for (Dir* d : order) {
-        d->first_file = next;
-        for (auto& [name, index] : d->files) file_id[index] = next++;
-    }
-    const u32 file_count = next;
+    std::vector<std::string> paths;
+    for (const DumpFile& f : spec.files) paths.push_back(f.path);
+    FileTree tree(paths, overlay_files);
+    const std::vector<Dir*>& order = tree.order;
+    const std::vector<u32>& file_id = tree.file_id;
+    const u32 file_count = tree.file_count;
 
     std::vector<u8> fnt(order.size() * 8, 0);
     for (Dir* d : order) {

@@ -1,0 +1,238 @@
+// The demo's course, level 1: a level model (ground, three steps up to a
+// ledge, a ramp down from it and a wall at the far end, textured) with its
+// collision mesh, and the level's data in its overlay's image: the header,
+// the collision parameters, one area, the path and the object sections that
+// spawn the cast below.
+//
+// The cast is one row per class the course stands up: its profile record
+// (g_profile_NAME with the class id at +4), the function that adds its
+// tables and files, and where the course spawns it. A class joins the demo
+// by a row here (tests/data/romdata/build-tables/README.md).
+#include <cmath>
+
+#include "hosting/types.h"
+#include "tests/support/bmd_builder.h"
+#include "tests/support/demo_cast.h"
+#include "tests/support/demo_set.h"
+#include "tests/support/kcl_builder.h"
+
+namespace {
+
+constexpr u32 kWhole = 0x1000;
+constexpr u32 kOverlay = 9;               // level 1 lies in overlay 9
+constexpr u32 kHeaderAddress = 0x02112BDC;  // its header, where the mount rows look
+constexpr const char* kModelPath = "demo/course/course.bmd";
+constexpr const char* kCollisionPath = "demo/course/course.kcl";
+
+// ---- The cast ----
+
+enum class Section { Objects, Entrances, Exits };
+
+struct Spawn {
+    s16 x, y, z;
+    u16 yaw;
+    u32 param;  // kind 0: the parameter; kind 1: the entrance word; kind 10: the four bytes
+};
+
+struct CastRow {
+    const char* name;  // the profile record is g_profile_NAME
+    u16 id;
+    u16 priority;
+    u32 height, radius, far;  // the clip box, in whole units
+    void (*tables)(DemoSet&);
+    Section section;
+    std::vector<Spawn> spawns;
+};
+
+// An exit's four bytes: the level and entrance it leads to, the return
+// argument, and its box (half width and height steps).
+u32 exit_bytes(u32 level, u32 entrance, u32 box) { return level << 24 | entrance << 16 | 0 << 8 | box; }
+
+const std::vector<CastRow>& cast() {
+    static const std::vector<CastRow> rows = {
+        {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances, {{0, 0, 0, 0x4000, 0}}},
+        {"COIN", 288, 0x70, 30, 40, 0x1000, &demo_coin_files, Section::Objects,
+         {{300, 60, 0, 0, 0}, {400, 60, 0, 0, 0}, {500, 60, 0, 0, 0}, {600, 60, 0, 0, 0}, {700, 60, 0, 0, 0}}},
+        {"QUESTION_BLOCK", 20, 0x40, 0, 100, 0x1000, &demo_question_block_files, Section::Objects,
+         {{850, 250, 0, 0, 0x00FF}}},
+        {"FIZ_ZOT", 206, 0x60, 40, 60, 0x1000, &demo_walking_bomb_files, Section::Objects, {{1000, 0, 500, 0, 0}}},
+        {"POWER_STAR", 178, 0x50, 40, 80, 0x2000, &demo_power_star_files, Section::Objects, {{2700, 120, 0, 0, 0x01}}},
+        {"EXIT", 349, 0x40, 0, 200, 0x2000, nullptr, Section::Exits, {{2900, 0, 0, 0xC000, exit_bytes(1, 0, 0x33)}}},
+        // The level boot spawns these two itself.
+        {"HUD", 334, 0xA0, 0, 0, 0, nullptr, Section::Objects, {}},
+        {"MINIMAP", 335, 0xA0, 0, 0, 0, nullptr, Section::Objects, {}},
+    };
+    return rows;
+}
+
+// ---- The geometry, in whole units ----
+
+struct Quad {
+    double p[4][3];  // counter-clockwise seen from the side it faces
+};
+
+// The ground, three steps up to a ledge at 150, a ramp from the ledge down to
+// the ground and a wall across the far end.
+std::vector<Quad> course_quads() {
+    std::vector<Quad> q;
+    auto flat = [&](double x0, double x1, double z0, double z1, double y) {
+        q.push_back({{{x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}}});
+    };
+    auto riser = [&](double x, double z0, double z1, double y0, double y1) {  // faces -x
+        q.push_back({{{x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}}});
+    };
+    flat(-1000, 1200, -1000, 1000, 0);
+    flat(1200, 3000, -1000, -300, 0);
+    flat(1200, 3000, 300, 1000, 0);
+    for (int s = 0; s < 3; ++s) {
+        const double x = 1200 + 100 * s, y = 50 * (s + 1);
+        riser(x, -300, 300, y - 50, y);
+        flat(x, x + 100, -300, 300, y);
+    }
+    flat(1500, 1700, -300, 300, 150);
+    q.push_back({{{1700, 150, 300}, {2300, 0, 300}, {2300, 0, -300}, {1700, 150, -300}}});  // the ramp
+    flat(2300, 3000, -300, 300, 0);
+    riser(3000, -1000, 1000, 0, 600);
+    return q;
+}
+
+std::vector<u8> level_model() {
+    using namespace bmd_fixture;
+    Model m;
+    m.scale = 9;  // vertices in units of 512 (1.0 = 4096)
+    auto fx = [](double units) { return std::uint32_t(std::uint16_t(std::int16_t(std::lround(units / 512.0 * 4096.0)))); };
+    List list{{0}, {0x14, 0, 0x40, 1}};
+    for (const Quad& q : course_quads()) {
+        const int st[4][2] = {{0, 64}, {64, 64}, {64, 0}, {0, 0}};  // 8 x 8 tiles of 8 texels
+        for (int i = 0; i < 4; ++i) {
+            list.commands.push_back(0x22);
+            list.commands.push_back(std::uint32_t(st[i][0] * 16) | std::uint32_t(st[i][1] * 16) << 16);
+            list.commands.push_back(0x23);
+            list.commands.push_back(fx(q.p[i][0]) | fx(q.p[i][1]) << 16);
+            list.commands.push_back(fx(q.p[i][2]));
+        }
+    }
+    list.commands.push_back(0x41);
+    m.lists.push_back(list);
+    m.bones.push_back({"course", {{0, 0}}});
+    m.transform_map = {0};
+    // A 16-colour checker of two greens, repeated in both directions.
+    Bytes texels(32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; x += 2) {
+            const int a = ((x / 4 + y / 4) & 1), b = (((x + 1) / 4 + y / 4) & 1);
+            texels[y * 4 + x / 2] = std::uint8_t(1 + a | (1 + b) << 4);
+        }
+    m.textures.push_back({"course_grass", 3u << 26 | 1u << 16 | 1u << 17, texels});
+    m.palettes.push_back({"course_grass_pl", {0x0000, 0x1EE4, 0x0B02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    m.materials.push_back({"course_ground", 0, 0, 0x001F00C0, 0x3DEF7FFF, 0});
+    return build(m);
+}
+
+std::vector<u8> level_collision() {
+    std::vector<kcl_fixture::Tri> tris;
+    for (const Quad& q : course_quads()) {
+        kcl_fixture::Tri a{}, b{};
+        for (int k = 0; k < 3; ++k) {
+            a.a[k] = q.p[0][k], a.b[k] = q.p[1][k], a.c[k] = q.p[2][k];
+            b.a[k] = q.p[0][k], b.b[k] = q.p[2][k], b.c[k] = q.p[3][k];
+        }
+        tris.push_back(a);
+        tris.push_back(b);
+    }
+    kcl_fixture::Options o;
+    o.origin[0] = -1024, o.origin[1] = -512, o.origin[2] = -1024;
+    o.size_log2 = 12;  // 4096 units each way
+    o.top_shift = 9;
+    return kcl_fixture::build(tris, o);
+}
+
+// ---- The level's data ----
+
+DemoBytes records_of(const CastRow& row, u16 object) {
+    DemoBytes b;
+    for (const Spawn& s : row.spawns) {
+        if (row.section == Section::Exits) {
+            b.u16v(u16(s.x)).u16v(u16(s.y)).u16v(u16(s.z)).u16v(0).u16v(s.yaw);
+            b.u8v(s.param >> 24).u8v(s.param >> 16).u8v(s.param >> 8).u8v(s.param);
+            continue;
+        }
+        b.u16v(object).u16v(u16(s.x)).u16v(u16(s.y)).u16v(u16(s.z)).u16v(0).u16v(s.yaw).u16v(0).u16v(s.param);
+    }
+    return b;
+}
+
+void level_data(DemoSet& set) {
+    // Object numbers: the cast's rows in order (an exit is spawned by its
+    // kind, not by number).
+    DemoBytes object_ids;
+    for (const CastRow& row : cast()) object_ids.u16v(row.id);
+    set.table("level.object_ids", object_ids);
+
+    // The sections: the cast's spawns by kind, then one path of three nodes
+    // along the course.
+    struct Made {
+        u8 kind;
+        u8 count;
+        std::string records;
+    };
+    std::vector<Made> sections;
+    u16 object = 0;
+    for (const CastRow& row : cast()) {
+        if (!row.spawns.empty()) {
+            const u8 kind = row.section == Section::Exits ? 10 : row.section == Section::Entrances ? 1 : 0;
+            sections.push_back({kind, u8(row.spawns.size()), set.level(kOverlay, records_of(row, object))});
+        }
+        ++object;
+    }
+    DemoBytes nodes;
+    for (s16 x : {0, 1400, 2700}) nodes.u16v(u16(x)).u16v(0).u16v(0);
+    sections.push_back({2, 3, set.level(kOverlay, nodes)});
+    // A path: its first node, its node count and two bytes of flags.
+    sections.push_back({3, 1, set.level(kOverlay, DemoBytes().u16v(0).u8v(3).u8v(0).u16v(0))});
+
+    DemoBytes entries;
+    for (const Made& m : sections) entries.u8v(m.kind).u8v(m.count).u16v(0).ptr(m.records);
+    const std::string entries_at = set.level(kOverlay, entries);
+    const std::string list = set.level(kOverlay, DemoBytes().u16v(u32(sections.size())).u16v(0).ptr(entries_at));
+
+    // One collision attribute: plain ground, no path; one area, with no
+    // objects of its own and no texture animation.
+    const std::string clps =
+        set.level(kOverlay, DemoBytes().u8v('C').u8v('L').u8v('P').u8v('S').u16v(8).u16v(1).u32v(0x0FC0).u32v(0x00FF));
+    const std::string areas = set.level(kOverlay, DemoBytes().u32v(0).u32v(0).u32v(0));
+
+    set.file(kModelPath, level_model());
+    set.file(kCollisionPath, level_collision());
+    set.level_at(kOverlay, kHeaderAddress,
+                 DemoBytes()
+                     .ptr(clps)
+                     .ptr(list)
+                     .handle(kModelPath)
+                     .handle(kCollisionPath)
+                     .u16v(0)
+                     .u16v(0)
+                     .ptr(areas)
+                     .u8v(1)
+                     .u8v(0)
+                     .u16v(0)
+                     .u32v(0));
+}
+
+// An actor record: factory (the registry writes it), class id, render
+// priority, actor flags, then the clip box (height offset, radius, far and
+// near distances).
+DemoBytes actor_record(const CastRow& r) {
+    return DemoBytes().u32v(0).u16v(r.id).u16v(r.priority).u32v(0).u32v(r.height * kWhole).u32v(r.radius * kWhole).u32v(
+        r.far * kWhole).u32v(0);
+}
+
+}  // namespace
+
+void demo_tables_course(DemoSet& set) {
+    for (const CastRow& row : cast()) {
+        set.common(std::string("g_profile_") + row.name, actor_record(row));
+        if (row.tables) row.tables(set);
+    }
+    level_data(set);
+}

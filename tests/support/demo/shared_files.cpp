@@ -1,0 +1,17 @@
+// The files every level shares: the twelve models each level's boot preloads,
+// one made-up model each.
+#include <string>
+
+#include "tests/support/demo_set.h"
+#include "tests/support/synthetic_model.h"
+
+void demo_tables_shared_files(DemoSet& set) {
+    DemoBytes records;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = "demo/shared/model" + std::to_string(i) + ".bmd";
+        set.file(path, synthetic_model::bmd());
+        // A file record: the file's id, no reference, no data.
+        records.file_id(path).u8v(0).u8v(0).u32v(0);
+    }
+    set.table("level.shared_models", records);
+}

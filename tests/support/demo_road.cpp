@@ -1,0 +1,33 @@
+#include "tests/support/demo_road.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "frontend/first_run/extract.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/synthetic_set.h"
+
+void place_demo_cartridge(const TempDir& dir) {
+    const SyntheticSet& set = synthetic_set();
+    dir.write("romdata.recipe.tsv", set.recipe);
+    dir.write("romdata.manifest", set.manifest);
+    std::FILE* narration = std::tmpfile();
+    ExtractRequest request;
+    request.rom = build_paths::demo_cartridge;
+    request.destination = dir.path();
+    request.out = narration ? narration : stdout;
+    const int code = extract_run(request);
+    std::filesystem::remove(dir.file("romdata.recipe.tsv"));
+    std::filesystem::remove(dir.file("romdata.manifest"));
+    if (code != 0 && narration) {
+        std::rewind(narration);
+        char line[512];
+        while (std::fgets(line, sizeof line, narration)) std::fputs(line, stderr);
+    }
+    if (narration) std::fclose(narration);
+    if (code != 0) {
+        std::fprintf(stderr, "FATAL: the demo cartridge %s did not extract\n", build_paths::demo_cartridge);
+        std::abort();
+    }
+}
