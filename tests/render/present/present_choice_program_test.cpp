@@ -11,9 +11,8 @@
 #include <string>
 
 #include "tests/support/build_paths.h"
-#include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
-#include "tests/support/synthetic_set.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -26,12 +25,8 @@ int occurrences(const std::string& text, const std::string& part) {
 
 // Six windowed frames of the title on the synthetic game data, with `env` added.
 VornaxRun run_title(const std::map<std::string, std::string>& env) {
-    const SyntheticSet& set = synthetic_set();
     TempDir dir;
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();

@@ -10,18 +10,13 @@
 
 #include "render/raster/raster_record.h"
 #include "tests/support/build_paths.h"
-#include "tests/support/cartridge_fixture.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
-#include "tests/support/synthetic_set.h"
 
 namespace {
 
 VornaxRun run_recorded_title(TempDir& dir, const std::string& record, const char* frames) {
-    const SyntheticSet& set = synthetic_set();
-    standard_cart().write(dir);
-    dir.write("extracted/qvd/files/data/sound_data.sdat", "SDAT");
-    dir.write("build/assets/romdata.bin", std::string(set.blob.begin(), set.blob.end()));
-    dir.write("build/assets/romdata.manifest", set.manifest);
+    place_demo_cartridge(dir);
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();
