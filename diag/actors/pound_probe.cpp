@@ -61,8 +61,7 @@ void print_gate(QuestionBlock* block, const Player* hitter) {
     const int open = QuestionBlock::CanBeHit(block) ? 1 : 0;
     const Player* closest = block->ClosestPlayer();
     std::fprintf(stderr,
-                 "[pound]   gate   func_ov102_02149078 -> %d | level %d | cache %p | ClosestPlayer(this) %p +0x706 %u | "
-                 "player %p +0x706 %u\n",
+                 "[pound]   gate   func_ov102_02149078 -> %d | level %d | cache %p | ClosestPlayer(this) %p +0x706 %u | player %p +0x706 %u\n",
                  open, game_current_level(), static_cast<const void*>(cached), static_cast<const void*>(closest),
                  closest ? closest->mInWater : 0u, static_cast<const void*>(hitter), hitter ? hitter->mInWater : 0u);
     std::fflush(stderr);
@@ -175,8 +174,7 @@ void pound_probe() {
             return;
         }
         std::fprintf(stderr,
-                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 28 "
-                     "(OnHitFromUnderneath) through func_ov002_020eeca8\n",
+                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 28 (OnHitFromUnderneath) through func_ov002_020eeca8\n",
                      g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
         std::fflush(stderr);
         QuestionBlock* block =
@@ -204,8 +202,7 @@ void pound_probe() {
         }
         contact_of(BgCheck_WallInfo(scratch), actor, uid);
         std::fprintf(stderr,
-                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 25 through "
-                     "func_ov002_020eee3c\n",
+                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 25 through func_ov002_020eee3c\n",
                      g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
         std::fflush(stderr);
         dispatch_through_player(hitter, &dBgCh_SphCrr::wall, *BgCheck_WallInfo(scratch), &Player::PushWallActor);
@@ -221,8 +218,7 @@ void pound_probe() {
     }
     contact_of(BgCheck_FloorInfo(scratch), actor, uid);
     std::fprintf(stderr,
-                 "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 21 through "
-                 "func_ov002_020ef2a4\n",
+                 "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 21 through func_ov002_020ef2a4\n",
                  g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
     std::fflush(stderr);
     dispatch_through_player(hitter, &dBgCh_SphCrr::floor, *BgCheck_FloorInfo(scratch), &Player::PoundActorBelow);

@@ -113,8 +113,7 @@ int oam_walk_probe() {
                  search.found ? "0xffff found past it" : "no 0xffff before the walk left mapped memory");
     if (search.found)
         std::fprintf(stderr,
-                     "  [oam]   first 0xffff %ld entries in, at %08lx -- %ld PAST the reservation, in whatever the host "
-                     "allocator put there\n",
+                     "  [oam]   first 0xffff %ld entries in, at %08lx -- %ld PAST the reservation, in whatever the host allocator put there\n",
                      search.counted, static_cast<unsigned long>(kOldQvValue + 8 * search.counted),
                      search.counted - kReservationEntries);
     l.count = saved;

@@ -284,12 +284,7 @@ bool header_differs(const u8* file, const u8* live, bool* overridable) {
         const std::string file_root = text(file, kDataRoot, kDataRootBytes, "(unrecorded)");
         const std::string live_root = text(live, kDataRoot, kDataRootBytes, "(unrecorded)");
         refuse(true, "save state refused: other game data",
-               "disk state refused: the save state was made from DIFFERENT GAME DATA.\n"
-               "            state: %llu bytes, sha %.16s, from %s\n"
-               "            now:   %llu bytes, sha %.16s, from %s\n"
-               "            The exe matches; the asset folder does not. A world built from other\n"
-               "            ROM tables cannot be restored onto these, so the game is booting fresh\n"
-               "            instead. Your save state file has been left alone.",
+               "disk state refused: the save state was made from DIFFERENT GAME DATA.\n            state: %llu bytes, sha %.16s, from %s\n            now:   %llu bytes, sha %.16s, from %s\n            The exe matches; the asset folder does not. A world built from other\n            ROM tables cannot be restored onto these, so the game is booting fresh\n            instead. Your save state file has been left alone.",
                static_cast<unsigned long long>(get64(file + kDataSize)), file_id.c_str(), file_root.c_str(),
                static_cast<unsigned long long>(get64(live + kDataSize)), live_id.c_str(), live_root.c_str());
         return true;

@@ -158,8 +158,7 @@ void report_line() {
     using ull = unsigned long long;
     char line[512];
     int used = std::snprintf(line, sizeof line,
-                             "[voice] %s: on=%d tone=%d dev=%d cap=%llu tx=%llu rx=%llu bad=%llu dup=%llu vol=%d "
-                             "near=%d far=%d",
+                             "[voice] %s: on=%d tone=%d dev=%d cap=%llu tx=%llu rx=%llu bad=%llu dup=%llu vol=%d near=%d far=%d",
                              "1s", g.enabled ? 1 : 0, g.tone ? 1 : 0, g.open ? g.device : -1, ull(c.cap), ull(c.tx),
                              ull(c.rx), ull(c.bad), ull(c.dup), settings_voice_volume(), settings_voice_near_radius(),
                              settings_voice_far_radius());
@@ -229,12 +228,10 @@ int voice_auto_pick() {
     g.auto_device = -1;
     const int count = audio_capture_device_count();
     if (count <= 0) {
-        std::fprintf(stderr, "[voice] auto-pick: this machine reports NO recording devices; using the Windows "
-                             "default and expecting nothing from it\n");
+        std::fprintf(stderr, "[voice] auto-pick: this machine reports NO recording devices; using the Windows default and expecting nothing from it\n");
         return -1;
     }
-    std::fprintf(stderr, "[voice] auto-pick: measuring %u recording device%s at %d Hz mono, up to %d ms each, "
-                         "silence floor %d/32767\n",
+    std::fprintf(stderr, "[voice] auto-pick: measuring %u recording device%s at %d Hz mono, up to %d ms each, silence floor %d/32767\n",
                  unsigned(count), count == 1 ? "" : "s", kVoiceRate, kMeasureMs, kFloor);
     const u32 start = real_ms();
     int measured = 0, loudest = -1;
@@ -279,16 +276,11 @@ int voice_auto_pick() {
     }
     if (measured)
         std::fprintf(stderr,
-                     "[voice] auto-pick: ALL %u measured recording device%s read SILENT (loudest was device %d '%s' at "
-                     "%ld/32767, floor %d). Falling back to the Windows default recording device. CHECK WINDOWS SOUND "
-                     "SETTINGS -- the microphone's own mute switch, Settings > System > Sound > Input > the device's "
-                     "input level slider, and Settings > Privacy & security > Microphone. Voice stays silent until one "
-                     "of those changes.\n",
+                     "[voice] auto-pick: ALL %u measured recording device%s read SILENT (loudest was device %d '%s' at %ld/32767, floor %d). Falling back to the Windows default recording device. CHECK WINDOWS SOUND SETTINGS -- the microphone's own mute switch, Settings > System > Sound > Input > the device's input level slider, and Settings > Privacy & security > Microphone. Voice stays silent until one of those changes.\n",
                      unsigned(measured), measured == 1 ? "" : "s", loudest, loudest_name[0] ? loudest_name : "(unnamed)",
                      loudest_peak, kFloor);
     else
-        std::fprintf(stderr, "[voice] auto-pick: none of the %u recording device%s could be opened and measured; "
-                             "falling back to the Windows default recording device\n",
+        std::fprintf(stderr, "[voice] auto-pick: none of the %u recording device%s could be opened and measured; falling back to the Windows default recording device\n",
                      unsigned(count), count == 1 ? "" : "s");
     return -1;
 }

@@ -96,8 +96,7 @@ void toggle() {
     if (!g_menu.open && comms_fanout_enabled()) {
         static const bool override_ = switch_present("VORNAX_MP_DEBUG_MENU");
         if (!override_) {
-            std::fputs("[menu] REFUSED: this process is in a multiplayer session, and every row behind this key is a "
-                       "single-console action the other console would not take. VORNAX_MP_DEBUG_MENU=1 overrides.\n",
+            std::fputs("[menu] REFUSED: this process is in a multiplayer session, and every row behind this key is a single-console action the other console would not take. VORNAX_MP_DEBUG_MENU=1 overrides.\n",
                        stderr);
             return;
         }
@@ -128,8 +127,7 @@ void act_level() {
         std::snprintf(text, sizeof text, "level %d is not mounted in this build", level);
         status(text);
         std::fprintf(stderr,
-                     "[menu] level %d (row %d) is NOT mounted -- refused, menu stays open (a relaunch would quit this "
-                     "run and the child would abort)\n",
+                     "[menu] level %d (row %d) is NOT mounted -- refused, menu stays open (a relaunch would quit this run and the child would abort)\n",
                      level, row);
         return;
     }

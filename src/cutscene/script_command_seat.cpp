@@ -132,11 +132,9 @@ void port_tarko_command_seat() {
     if (g_seated_once) return;
     g_seated_once = true;
     seat_table(ScriptTable::Player,
-               "FATAL: tarko command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says %08x/0 -- WRONG "
-               "BYTES\n");
+               "FATAL: tarko command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says %08x/0 -- WRONG BYTES\n");
     seat_table(ScriptTable::Cast,
-               "FATAL: cutscene-object command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says "
-               "%08x/0 -- WRONG BYTES\n");
+               "FATAL: cutscene-object command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says %08x/0 -- WRONG BYTES\n");
     static const bool report = switch_present("VORNAX_TARKO_SEAT_REPORT");
     std::atexit(cast_census);
     if (report)

@@ -155,8 +155,7 @@ void boot_exit_census() {
 void boot_worker_body(void*) {
     if (g_worker_reported) return;
     g_worker_reported = true;
-    std::fputs("  [boot] refused subtree entered: func_0201a2f8, the ROM boot worker thread (ov000 load + font/sound "
-               "bring-up). The port has no ov000 mount and runs no QV threads; nothing was done.\n",
+    std::fputs("  [boot] refused subtree entered: func_0201a2f8, the ROM boot worker thread (ov000 load + font/sound bring-up). The port has no ov000 mount and runs no QV threads; nothing was done.\n",
                stderr);
 }
 
