@@ -57,11 +57,11 @@ void seat_tables() {
     for (u32 i = 0; i < 6; ++i)
         lift[i] = {i / 2, i % 2, 0x02100000 + 4 * i, i % 2 ? state_method<&Lift::Tick> : state_method<&Lift::Enter>};
     state_table_bind(g_lift_table, g_lift_rows);
-    state_seat_cells({"Lift state %u/%u", StateFiller::sinit}, g_lift_table, lift);
+    state_seat_cells({"FATAL: Lift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_lift_table, lift);
     const StateSeatRecord walker[] = {{0, 1, 0x02110000, state_method<&Walker::Tick>},
                                       {1, 1, 0x02110004, state_method<&Walker::Tick>}};
     state_table_bind(g_walker_table, g_walker_rows);
-    state_seat_cells({"Walker state %u/%u", StateFiller::sinit}, g_walker_table, walker);
+    state_seat_cells({"FATAL: Walker state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_walker_table, walker);
 }
 
 Lift g_lift;

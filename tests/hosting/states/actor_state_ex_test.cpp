@@ -106,12 +106,12 @@ void seat_all() {
     if (done) return;
     done = true;
     state_table_bind(g_walker_table, g_walker_rows);
-    state_seat_cells({"Walker state %u/%u", StateFiller::sinit}, g_walker_table, kWalkerSeat);
+    state_seat_cells({"FATAL: Walker state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_walker_table, kWalkerSeat);
     state_table_bind(g_lift_table, g_lift_rows);
-    state_seat_rows({"Lift state cell %u", StateFiller::sinit}, g_lift_table, kLiftSeat);
-    state_seat_addressed({"Lift state %u", StateFiller::sinit}, kLiftRow2Seat);
+    state_seat_rows("Lift", g_lift_table, kLiftSeat);
+    state_seat_addressed({"FATAL: Lift state %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, kLiftRow2Seat);
     state_table_bind(g_bird_table, g_bird_rows);
-    state_seat_addressed({"Bird state %u", StateFiller::mount}, kBirdSeat);
+    state_seat_addressed({"FATAL: Bird state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, kBirdSeat);
 }
 
 u32 word_of(StateEntry* e) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(e)); }
@@ -171,7 +171,7 @@ void seat_ex() {
     StateSeatRecord records[6];
     for (u32 i = 0; i < 6; ++i)
         records[i] = {i / 2, i % 2, 0x02140000 + 4 * i, state_method<&Lift::Tick0>};
-    state_seat_cells({"PathLift state %u/%u", StateFiller::sinit}, g_bad_ex_table, records);
+    state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_bad_ex_table, records);
 }
 void seat_rows_bad() {
     g_bad_rows[0] = {{0x02150000, 0}, {0x02150004, 0}};
@@ -180,7 +180,7 @@ void seat_rows_bad() {
     const StateSeatRowRecord records[] = {
         {0x02150000, 0x02150004, state_method<&Lift::Enter0>, state_method<&Lift::Tick0>},
         {0x02150008, 0x0215000C, state_method<&Lift::Enter1>, state_method<&Lift::Tick1>}};
-    state_seat_rows({"Snowman state cell %u", StateFiller::sinit}, g_bad_rows_table, records);
+    state_seat_rows("Snowman", g_bad_rows_table, records);
 }
 void seat_cells_bad() {
     g_bad_cells[0] = {0x02160000, 0};
@@ -189,7 +189,7 @@ void seat_cells_bad() {
     const StateSeatAddressRecord records[] = {{&g_bad_cells[0], 0x02160000, state_method<&Bird::Hop>},
                                               {&g_bad_cells[1], 0x02160004, state_method<&Bird::Hop>},
                                               {&g_bad_cells[2], 0x02160008, state_method<&Bird::Hop>}};
-    state_seat_addressed({"Rabbit state %u", StateFiller::mount}, records);
+    state_seat_addressed({"FATAL: Rabbit state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, records);
 }
 
 const SeatFault kSeatFaults[] = {
@@ -214,14 +214,14 @@ const SeatFault kSeatFaults[] = {
      [] {
          const StateSeatRecord r[] = {{0, 0, 0x02140000, state_method<&Lift::Tick0>}};
          StateTable<ActorStateEx> unbound{"Sporr", 2};
-         state_seat_cells({"Sporr state %u/%u", StateFiller::sinit}, unbound, r);
+         state_seat_cells({"FATAL: Sporr state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, unbound, r);
      },
      "FATAL: Sporr state 0/0: the seat ran before the state table Sporr was bound\n"},
     {"cell form, a record past the rows",
      [] {
          fill_ex(0, 0x0214000C);
          const StateSeatRecord r[] = {{3, 0, 0x02140018, state_method<&Lift::Tick0>}};
-         state_seat_cells({"PathLift state %u/%u", StateFiller::sinit}, g_bad_ex_table, r);
+         state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_bad_ex_table, r);
      },
      "FATAL: PathLift state 3/0: the seat record is outside the 3 rows of dPathLiftActor_c\n"},
 };
