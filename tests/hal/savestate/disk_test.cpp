@@ -113,9 +113,15 @@ TEST(SavestateDisk, AFailedWriteKeepsTheEarlierFile) {
         c.expect(savestate_save_disk(), "a first file");
         const std::vector<u8> file = ss_read(ss_disk_path());
         ss_scribble(5);
+        const std::string temp = ss_disk_path() + ".tmp";
         for (const char* point : {"open", "write", "fsync", "rename"}) {
             atomic_replace_fail_next(point);
+            StderrCapture err;
             c.expect(!savestate_save_disk(), std::string("fails at ") + point);
+            c.eq(err.text(), std::string(point) == "rename"
+                                 ? "[savestate] rename " + temp + " -> " + ss_disk_path() + " failed; disk save skipped\n"
+                                 : "[savestate] write to " + temp + " failed; disk save skipped\n",
+                 std::string("the line at ") + point);
             c.expect(ss_read(ss_disk_path()) == file, std::string("earlier file kept at ") + point);
             c.expect(!std::filesystem::exists(ss_disk_path() + ".tmp"), std::string("temporary removed at ") + point);
         }
@@ -144,6 +150,7 @@ struct Refusal {
     std::function<void(std::vector<u8>&, const std::string& key, std::size_t arena, std::size_t image)> damage;
     bool no_guard;
     const char* short_text;
+    const char* line = nullptr;  // the refusal's whole line, where a case reads it
 };
 
 TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
@@ -177,13 +184,13 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
          "save state refused: file is damaged"},
         {"cut in the arena body",
          [](File& f, const std::string&, std::size_t arena, std::size_t) { f.resize(kHeader + arena / 2); }, false,
-         "save state refused: file is damaged"},
+         "save state refused: file is damaged", "[savestate] disk state refused: arena body truncated\n"},
         {"cut in the image body",
          [](File& f, const std::string&, std::size_t arena, std::size_t image) { f.resize(kHeader + arena + image / 2); },
-         false, "save state refused: file is damaged"},
+         false, "save state refused: file is damaged", "[savestate] disk state refused: qvstate body truncated\n"},
         {"cut in the hardware body",
          [](File& f, const std::string&, std::size_t, std::size_t) { f.resize(f.size() - kTag - 1000); }, false,
-         "save state refused: file is damaged"},
+         "save state refused: file is damaged", "[savestate] disk state refused: hardware-store body truncated\n"},
         {"a flipped byte in the arena body",
          [](File& f, const std::string&, std::size_t arena, std::size_t) { f[kHeader + arena / 3] ^= 0x10; }, false,
          "save state refused: file is damaged"},
@@ -220,8 +227,10 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
             ss_write(ss_disk_path(), file);
             ss_scribble(3);
             const SsRanges before = ss_ranges();
+            StderrCapture err;
             c.expect(!savestate_load_disk(), std::string(k.name) + ": refused");
             c.eq(std::string(savestate_last_refusal()), std::string(k.short_text), k.name);
+            if (k.line) c.contains(err.text(), k.line, std::string(k.name) + ": the line");
             c.expect(ss_ranges() == before, std::string(k.name) + ": the world is untouched");
             c.expect(ss_read(ss_disk_path()) == file, std::string(k.name) + ": the file is left in place");
         });
