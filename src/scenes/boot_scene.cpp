@@ -160,7 +160,10 @@ void boot_worker_body(void*) {
 }
 
 void seat_dScBoot_c() {
-    if (hosted_scene_fill(kBootScene, "boot", 6, &g_seated) && requested_scene_run() == kBootScene)
+    if (hosted_scene_fill(kBootScene, 6,
+                          "  [boot] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 6\n",
+                          &g_seated) &&
+        requested_scene_run() == kBootScene)
         std::atexit(&boot_exit_census);
     ProcessSeat& t = image_scene_table(kBootScene);
     t.put<InitResources>(&seat_init);
