@@ -154,12 +154,12 @@ void dump_opening() {
         const u8 len = p[0];
         if (len < 6 || static_cast<size_t>(span.end - p) < len) break;
         const bool chain = p[1] == 6 && len >= 10;
-        std::fprintf(stderr, "  [script1] rec %2d off %4u len %3u cmd 0x%02x beg %6d end %6d%s\n", n, off, len, p[1],
+        std::fprintf(stderr, "  [script1] rec %2d off %4d len %3d cmd 0x%02x beg %6d end %6d%s\n", n, int(off), int(len), p[1],
                      static_cast<s16>(rd16(p + 2)), static_cast<s16>(rd16(p + 4)), chain ? "   <- THE CHAIN" : "");
         if (chain) std::fprintf(stderr, "  [script1]     chain target %08x\n", rd32(p + 6));
         off += len;
     }
-    std::fprintf(stderr, "  [script1] %d records, terminator at off %u\n", n, off);
+    std::fprintf(stderr, "  [script1] %d records, terminator at off %d\n", n, int(off));
 }
 
 }  // namespace
