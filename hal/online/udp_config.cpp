@@ -321,12 +321,12 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
         if (parent) {
             std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_SLOT is a child knob; ignored for the parent, which is always slot 0\n");
         } else {
-            const long top = c.players > 4 ? 15 : 3;
+            const int top = c.players > 4 ? 15 : 3;
             n = std::strtol(s, nullptr, 10);
             if (n >= 1 && n <= top)
                 c.preferred_slot = static_cast<int>(n);
             else
-                std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_SLOT=%s out of range 1..%ld; claiming the first free slot instead\n", s, top);
+                std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_SLOT=%s out of range 1..%d; claiming the first free slot instead\n", s, top);
         }
     }
     *out = c;
