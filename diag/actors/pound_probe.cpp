@@ -11,6 +11,7 @@
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
 #include "platform/env.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/actor.h"
@@ -19,6 +20,14 @@
 #include "src/player/player_services.h"
 
 namespace {
+
+// The star's word at +0x438 (its collector).
+u32 star_collector_word(const fBase_c* actor) {
+    static_assert(sizeof(PowerStar) >= 0x43C, "the star holds the word");
+    u32 word;
+    std::memcpy(&word, reinterpret_cast<const u8*>(actor) + 0x438, sizeof word);
+    return word;
+}
 
 constexpr long kDefaultFrame = 240;
 constexpr u32 kDefaultSlot = 21;
@@ -142,9 +151,15 @@ void pound_probe() {
                      g_calls, s.class_id, name, static_cast<void*>(actor), static_cast<void*>(player));
         std::fflush(stderr);
         const u8 before = actor->shouldBeKilled;
+        // A star keeps its collector at +0x438: the word the eater's dispatch must fill.
+        const bool star = actor->profileId == kProfileStar;
+        const u32 collector_before = star ? star_collector_word(actor) : 0;
         const s32 result = slot_call<slot::OnTurnIntoEgg>(static_cast<dActor_c*>(actor), reinterpret_cast<Player*>(player));
         std::fprintf(stderr, "[pound] RETURNED %d -- frame survived; shouldBeKilled %u -> %u\n", result, before,
                      actor->shouldBeKilled);
+        if (star)
+            std::fprintf(stderr, "[pound] POWER_STAR +0x438 %08x -> %08x (player is %p; a module code address there is the dropped-argument bug)\n",
+                         collector_before, star_collector_word(actor), static_cast<void*>(player));
         std::fflush(stderr);
         return;
     }

@@ -1,5 +1,6 @@
 #include "diag/probes/versus_probes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +97,8 @@ void probe_vs_overlap(int frame) {
     if (!text || done) return;
     char* end = nullptr;
     const long at = std::strtol(text, &end, 10);
-    const long distance = end && *end == ':' ? std::strtol(end + 1, nullptr, 10) : 40;
+    // In whole units; held where its 12-bit shift still fits a position word.
+    const long distance = std::clamp(end && *end == ':' ? std::strtol(end + 1, nullptr, 10) : 40L, -0x7FFFFL, 0x7FFFFL);
     if (at < 1 || frame < at) return;
     Player* first = slot_player(0);
     Player* second = slot_player(1);
@@ -104,7 +106,8 @@ void probe_vs_overlap(int frame) {
     done = true;
     second->position = first->position;
     second->position.x += static_cast<s32>(distance << 12);
-    std::fprintf(stderr, "  [vsfix] f%d slot1 placed at slot0 + %ld units on x (VORNAX_VS_OVERLAP_AT)\n", frame, distance);
+    std::fprintf(stderr, "  [vsfix] f%d slot1 placed at slot0 + %d units on x (VORNAX_VS_OVERLAP_AT)\n", frame,
+                 static_cast<int>(distance));
 }
 
 int probe_vs_breakall(int frame) {
