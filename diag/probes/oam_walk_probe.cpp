@@ -86,8 +86,9 @@ int oam_walk_probe() {
     Walk off{list, 0x108, 0, 0, false};
     const std::uintptr_t fault = guarded(draw_body, off);
     const u32 off_emitted = l.count;
-    std::fprintf(stderr, "  [oam]   off screen (x=0x108): %d entries emitted, %s%08lx\n", static_cast<int>(off_emitted),
-                 fault ? "ACCESS VIOLATION at " : "returned", static_cast<unsigned long>(fault));
+    std::fprintf(stderr, "  [oam]   off screen (x=0x108): %d entries emitted, %s%s%08lx\n", static_cast<int>(off_emitted),
+                 fault ? "ACCESS VIOLATION at " : "returned", fault ? "" : ", no fault at ",
+                 static_cast<unsigned long>(fault));
     // The walker's first read of the guard page faults (the entry's field it
     // reads first lies a few bytes in).
     const std::uintptr_t guard = reinterpret_cast<std::uintptr_t>(block + page);

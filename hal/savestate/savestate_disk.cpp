@@ -474,7 +474,10 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
             "savestate   guard OVERRIDDEN (VORNAX_SAVESTATE_NO_GUARD=1) -- the stamp did NOT match and the state was loaded anyway");
         g_short[0] = '\0';
     }
-    if (const char* reason = savestate_world_check(bodies.arena, a.size, bodies.image, image_size)) {
+    if (const char* reason = savestate_world_check(bodies.arena, a.size, bodies.image, image_size); reason && no_guard()) {
+        std::fprintf(stderr, "[savestate] VORNAX_SAVESTATE_NO_GUARD=1: the saved world is not runnable (%s), loading it anyway.\n",
+                     reason);
+    } else if (reason) {
         refuse(true, "save state refused: it does not describe a world this game can run",
                "disk state refused: the saved world is not runnable -- %s. The header matched on every field (same build, same game data, same memory layout), so this is the world INSIDE the file, not the file itself. Booting fresh and leaving %s untouched.",
                reason, path);

@@ -214,7 +214,7 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
              std::memset(f.data() + at, 0, 4);
              retag(f, key);
          },
-         true, "save state refused: it does not describe a world this game can run"},
+         false, "save state refused: it does not describe a world this game can run"},
     };
     for (const Refusal& k : cases) {
         EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
@@ -253,6 +253,31 @@ TEST(SavestateDisk, NoGuardLetsASignedFileThroughABuildDifferenceOnly) {
         c.expect(savestate_load_disk(), "loaded anyway");
         c.contains(err.text(), "VORNAX_SAVESTATE_NO_GUARD=1: loading it anyway", "the forensic line");
         c.expect(ss_ranges() == saved, "the world came back");
+    });
+}
+
+// The forensic switch also lets through a signed world that fails the world
+// check, with its reason on the line.
+TEST(SavestateDisk, NoGuardLoadsASignedWorldThatFailsTheWorldCheck) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        DiskPlaces places("unrunnable");
+        env_set("VORNAX_SAVESTATE_NO_GUARD", "1");
+        ss_build_world(33, 1);
+        c.expect(savestate_save_disk(), "written");
+        std::vector<u8> file = ss_read(ss_disk_path());
+        const std::size_t at =
+            kHeader + ss_arena_size() + (reinterpret_cast<const u8*>(&vx_test_savestate_world.camera) - ss_image());
+        std::memset(file.data() + at, 0, 4);
+        retag(file, places.key());
+        ss_write(ss_disk_path(), file);
+        ss_scribble(5);
+        StderrCapture err;
+        c.expect(savestate_load_disk(), "loaded anyway");
+        c.contains(err.text(), "[savestate] VORNAX_SAVESTATE_NO_GUARD=1: the saved world is not runnable (",
+                   "the forensic line");
+        c.contains(err.text(), "), loading it anyway.\n", "the line's end");
+        c.eq(std::string(savestate_last_refusal()), std::string(), "no refusal");
+        c.eq(vx_test_savestate_world.camera, 0u, "the world inside the file came back, camera and all");
     });
 }
 
