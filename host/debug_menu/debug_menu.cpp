@@ -140,7 +140,7 @@ void act_level() {
     if (!relaunch_self(-1, level)) {
         std::snprintf(text, sizeof text, "could not start level %d", level);
         status(text);
-        std::fprintf(stderr, "[menu] level %d: could not start the level run (errno %lu)\n", level, relaunch_last_error());
+        std::fprintf(stderr, "[menu] level %d: could not start the level run (win32 %lu)\n", level, relaunch_last_error());
         return;
     }
     std::snprintf(line, sizeof line, "[menu] level %d (row %d): started VORNAX_LEVEL=%d, this process is quitting\n", level,
@@ -163,7 +163,7 @@ void act_minigame() {
     if (!relaunch_self(scene, -1)) {
         std::snprintf(text, sizeof text, "could not start scene %d", scene);
         status(text);
-        std::fprintf(stderr, "[menu] minigame %d: could not start the scene run (errno %lu)\n", scene, relaunch_last_error());
+        std::fprintf(stderr, "[menu] minigame %d: could not start the scene run (win32 %lu)\n", scene, relaunch_last_error());
         return;
     }
     std::snprintf(line, sizeof line,
@@ -186,7 +186,7 @@ void act_versus() {
     if (!relaunch_vs(map)) {
         std::snprintf(text, sizeof text, "could not start VS map %d", map);
         status(text);
-        std::fprintf(stderr, "[menu] VS map %d: could not start the VS run (errno %lu)\n", map, relaunch_last_error());
+        std::fprintf(stderr, "[menu] VS map %d: could not start the VS run (win32 %lu)\n", map, relaunch_last_error());
         return;
     }
     std::snprintf(line, sizeof line, "[menu] VS map %d (level %d): started VORNAX_VS_MAP=%d, this process is quitting\n",

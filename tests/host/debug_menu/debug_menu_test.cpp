@@ -280,7 +280,7 @@ TEST_F(Menu, AFailedRelaunchPrintsTheErrorNumberAndStays) {
     EXPECT_EQ(g_spawns, 1);
     EXPECT_TRUE(debug_menu_is_open());
     EXPECT_STREQ(savestate_status_text(), "could not start level 5");
-    EXPECT_NE(err.text().find("[menu] level 5: could not start the level run (errno 2)\n"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("[menu] level 5: could not start the level run (win32 2)\n"), std::string::npos) << err.text();
     EXPECT_FALSE(message_pump());
 }
 
