@@ -130,6 +130,18 @@ void state_seat_addressed(StateSeatText text, std::span<const StateSeatAddressRe
     }
 }
 
+void state_seat_labelled(StateSeatSplitText text, std::span<const StateSeatLabelRecord> records) {
+    for (const StateSeatLabelRecord& record : records) {
+        const char* label = record.label ? record.label : "(unlabelled)";
+        if (!record.cell) fatal("state seat %s: the seat record names no cell", label);
+        check_host(label, record.host);
+        StateMemberFn& cell = *record.cell;
+        if (cell.function != record.rom_word) fatal_line(text.function_line, label, cell.function, record.rom_word);
+        if (cell.adjustment != 0) fatal_line(text.adjustment_line, label, static_cast<u32>(cell.adjustment));
+        cell.function = word_of(record.host);
+    }
+}
+
 template <StateTwoPairRow R>
 void state_seat_rows(const char* name, StateTable<R>& table, std::span<const StateSeatRowRecord> records) {
     for (u32 i = 0; i < records.size(); ++i) {

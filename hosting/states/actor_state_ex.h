@@ -217,6 +217,24 @@ template <StateTwoPairRow R>
 void state_seat_cells(StateSeatText text, StateTable<R>& table, std::span<const StateSeatRecord> records);
 // The same over cells named by their place.
 void state_seat_addressed(StateSeatText text, std::span<const StateSeatAddressRecord> records);
+// The labelled form of the object modules, which reports the two faults apart:
+// one record per cell, named by its label ("lift/state0"). A function word
+// other than the cartridge's prints the first line (label, the cell's word,
+// the cartridge's word: "FATAL: ... state seat %s: mounted fn word reads
+// 0x%08x, the ROM says 0x%08x\n"), a non-zero adjustment the second (label,
+// the adjustment: "FATAL: ... state seat %s: delta word is 0x%08x, ...");
+// either aborts. Otherwise the function word becomes the host entry.
+struct StateSeatLabelRecord {
+    const char* label;
+    StateMemberFn* cell;
+    u32 rom_word;
+    StateEntry* host;
+};
+struct StateSeatSplitText {
+    const char* function_line;
+    const char* adjustment_line;
+};
+void state_seat_labelled(StateSeatSplitText text, std::span<const StateSeatLabelRecord> records);
 // One record per row from row 0: a row whose two cells are not both their
 // record's words with adjustment 0 prints "FATAL: %s state cell %d: the sinit
 // left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG

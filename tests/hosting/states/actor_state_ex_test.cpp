@@ -192,6 +192,27 @@ void seat_cells_bad() {
     state_seat_addressed({"FATAL: Rabbit state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, records);
 }
 
+// The labelled form over two cells of an object module's table, the second
+// cell given `word` and `adjustment`.
+StateMemberFn g_labelled[2];
+constexpr StateSeatSplitText kOv091Lines = {
+    "FATAL: ov091 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
+    "FATAL: ov091 state seat %s: delta word is 0x%08x, every ov091 PMF record's delta is 0 in the ROM\n"};
+void seat_labelled(u32 word, s32 adjustment) {
+    g_labelled[0] = {0x02134c38, 0};
+    g_labelled[1] = {word, adjustment};
+    const StateSeatLabelRecord records[] = {{"lift/state0", &g_labelled[0], 0x02134c38, state_method<&Lift::Tick0>},
+                                            {"gustel/c0-tick", &g_labelled[1], 0x02134c40, state_method<&Lift::Tick1>}};
+    state_seat_labelled(kOv091Lines, records);
+}
+
+TEST(ActorStateSeat, TheLabelledFormSeatsEachCellThatHoldsTheCartridgesWord) {
+    seat_labelled(0x02134c40, 0);
+    EXPECT_EQ(g_labelled[0].function, word_of(state_method<&Lift::Tick0>));
+    EXPECT_EQ(g_labelled[1].function, word_of(state_method<&Lift::Tick1>));
+    EXPECT_EQ(g_labelled[1].adjustment, 0);
+}
+
 const SeatFault kSeatFaults[] = {
     {"adjustment 1 on the right word",
      [] {
@@ -210,6 +231,13 @@ const SeatFault kSeatFaults[] = {
      "0215000c/0 -- WRONG BYTES\n"},
     {"address form", seat_cells_bad,
      "FATAL: Rabbit state 2: the mount holds 02160099/0, the ROM's own table says 02160008/0 -- WRONG BYTES\n"},
+    {"labelled form, another function word", [] { seat_labelled(0x02134c44, 0); },
+     "FATAL: ov091 state seat gustel/c0-tick: mounted fn word reads 0x02134c44, the ROM says 0x02134c40\n"},
+    {"labelled form, a delta", [] { seat_labelled(0x02134c40, 8); },
+     "FATAL: ov091 state seat gustel/c0-tick: delta word is 0x00000008, every ov091 PMF record's delta is 0 in the "
+     "ROM\n"},
+    {"labelled form, both: the function word is told first", [] { seat_labelled(0x0, -1); },
+     "FATAL: ov091 state seat gustel/c0-tick: mounted fn word reads 0x00000000, the ROM says 0x02134c40\n"},
     {"cell form before the table is bound",
      [] {
          const StateSeatRecord r[] = {{0, 0, 0x02140000, state_method<&Lift::Tick0>}};
