@@ -1,7 +1,8 @@
 // The course probe's scenarios through the real course hooks: the probe line
 // at the named frame (not before), drowning down to an empty health a unit a
-// frame, the coin scenario's line, the star handed to the game's collection,
-// and a name without a scenario. A scenario runs once a process, so each case
+// frame, the coin scenario's line, a death that waits for the game's own exit
+// and then restores the health, the star handed to the game's collection, and
+// a name without a scenario. A scenario runs once a process, so each case
 // runs in a fresh one.
 #include <gtest/gtest.h>
 
@@ -66,6 +67,28 @@ TEST(CourseScenario, WithoutAFrameTheEventBeginsOnTheFirstFrameWithAPlayer) {
         c.contains(text, "[course] probe 'coin' at frame 2: hp=8 coins=", "the probe line");
         c.contains(text, "[coin] a yellow and a blue coin given: coins=", "the coin line");
         c.eq(count_of(text, "[coin] "), 1, "given once:\n" + text);
+    });
+}
+
+// With the health already empty the death scenario waits for the game's own
+// exit; when it fires, the health is restored.
+TEST(CourseScenario, TheDeathWaitsForTheGamesOwnExitAndThenRestoresTheHealth) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        seat_player();
+        *game_player_health(GetLocalPlayerIndex()) = 0;
+        game_level_words().pending_level = 6;
+        StderrCapture err;
+        for (int f = 0; f < 12; ++f) {
+            if (f == 7) game_level_words().pending_level = 9;  // the game's death exit
+            c.expect(course_scenario_step("death,3", f, the_player()), "known");
+        }
+        const std::string text = err.text();
+        c.contains(text, "[course] probe 'death' at frame 3: hp=0 coins=", "the probe line");
+        c.contains(text, "[death] f3 health empty; waiting for the game's own exit\n", "the wait");
+        c.contains(text, "[death] f7 the game's own exit fired: next sublevel 9\n", "the exit");
+        c.contains(text, "[respawn] health restored to 8, health meter released\n", "the respawn");
+        c.eq(count_of(text, "[respawn] "), 1, "once:\n" + text);
+        c.eq(course_local_hp(), 8, "full health");
     });
 }
 
