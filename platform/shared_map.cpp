@@ -14,23 +14,33 @@ bool fail(int* error, int code) {
     return false;
 }
 
+// The POSIX object of a mapping's name: the name itself when it begins with
+// "/", else "/" and the name (a name such as "Local\Menu-1-2"); empty for a
+// name shm_open cannot take (too short, or a "/" past the first character).
+std::string object_of(const std::string& name) {
+    const std::string object = !name.empty() && name[0] == '/' ? name : "/" + name;
+    if (object.size() < 2 || object.size() > 255 || object.find('/', 1) != std::string::npos) return {};
+    return object;
+}
+
 }  // namespace
 
 bool shared_map_create(const std::string& name, std::size_t size, SharedMap* out, int* error) {
-    if (!out || name.size() < 2 || name[0] != '/' || size == 0) return fail(error, EINVAL);
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string object = object_of(name);
+    if (!out || object.empty() || size == 0) return fail(error, EINVAL);
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return fail(error, errno);
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
         const int code = errno;
         close(fd);
-        shm_unlink(name.c_str());
+        shm_unlink(object.c_str());
         return fail(error, code);
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     const int code = errno;
     close(fd);
     if (data == MAP_FAILED) {
-        shm_unlink(name.c_str());
+        shm_unlink(object.c_str());
         return fail(error, code);
     }
     out->data = data;
@@ -41,8 +51,9 @@ bool shared_map_create(const std::string& name, std::size_t size, SharedMap* out
 }
 
 bool shared_map_open(const std::string& name, std::size_t size, SharedMap* out, int* error) {
-    if (!out || name.size() < 2 || name[0] != '/' || size == 0) return fail(error, EINVAL);
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    const std::string object = object_of(name);
+    if (!out || object.empty() || size == 0) return fail(error, EINVAL);
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) return fail(error, errno);
     struct stat st{};
     if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(size)) {
@@ -63,10 +74,11 @@ bool shared_map_open(const std::string& name, std::size_t size, SharedMap* out, 
 void shared_map_close(SharedMap* map) {
     if (!map) return;
     if (map->data) munmap(map->data, map->size);
-    if (map->owner && !map->name.empty()) shm_unlink(map->name.c_str());
+    if (map->owner && !map->name.empty()) shared_map_unlink(map->name);
     *map = SharedMap{};
 }
 
 void shared_map_unlink(const std::string& name) {
-    if (name.size() > 1 && name[0] == '/') shm_unlink(name.c_str());
+    const std::string object = object_of(name);
+    if (!object.empty()) shm_unlink(object.c_str());
 }

@@ -1,6 +1,8 @@
 // Shared memory that two processes of this program map by name (POSIX shared
 // memory): the creator makes it private to this user (mode 0600), zeroed, and
-// removes the name when it closes; the other side opens the same name.
+// removes the name when it closes; the other side opens the same name. A name
+// is "/..." as shm_open takes it, or a name without "/" (such as
+// "Local\Menu-1-2"), whose object is "/" and the name.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 struct SharedMap {
     void* data = nullptr;
     std::size_t size = 0;
-    std::string name;    // "/..." as shm_open takes it
+    std::string name;    // as given to create or open
     bool owner = false;  // made here: the name goes with close
 };
 

@@ -1,7 +1,6 @@
 // Stand-ins for the level-common actor classes until they are built: their
 // main slots answer 1 (done) like dActor_c's, their hit slots 0, their
-// destructors do nothing, they have no model member, and the exclamation
-// switch's state check finds nothing to replace.
+// destructors do nothing, and they have no model member.
 
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/level_common_seats.h"
@@ -22,4 +21,3 @@ WEAK Model* model_member(Shutter*) { return nullptr; }
 WEAK void cshim_Shutter_Dtor(Shutter*) {}
 WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }
-WEAK void exclamation_switch_state_check() {}

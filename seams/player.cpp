@@ -94,7 +94,7 @@ WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
 
-// No forced state, collision or surface record, and no course scenario: the
+// No forced state, collision or surface record: the
 // probes that read them say so.
 WEAK void* player_probe_state(ProbeState) { return nullptr; }
 WEAK void player_change_state(void*, void*) {}
@@ -109,7 +109,6 @@ WEAK void player_versus_release_set(void*) {}
 WEAK bool player_bounce_view(void*, u32*, s32*) { return false; }
 WEAK bool player_scale_vector(void*, s32*) { return false; }
 WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
-WEAK bool course_scenario_step(const char*, int, void*) { return false; }
 WEAK void course_sound_probe() {}
 
 

@@ -113,7 +113,12 @@ void king_note(dCc_c* c, u32 owner, u32 flags) {
 }
 
 void notify(const char* which, dCc_c* c) {
-    if (trace_on()) std::fprintf(stderr, "[cylnotify] %s=%p id=%08x\n", which, static_cast<void*>(c), c->hitOwnerId);
+    if (trace_on()) {
+        if (*which == 'h')
+            std::fprintf(stderr, "[cylnotify] head=%p id=%08x\n", static_cast<void*>(c), c->hitOwnerId);
+        else
+            std::fprintf(stderr, "[cylnotify] other=%p id=%08x\n", static_cast<void*>(c), c->hitOwnerId);
+    }
     Player_SeparateOnNodeById(c->hitOwnerId, c);
     if (trace_on()) cylinder_bad_tables(*which == 'h' ? "after-notify-head" : "after-notify-other");
 }

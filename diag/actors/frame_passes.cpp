@@ -217,10 +217,7 @@ void k1_census_print() {
     printed = true;
     const K1Totals& t = g_totals;
     std::fprintf(stderr,
-                 "[k1loop] actor frame: func_02044120 %u call(s) (level %u, scene %u); frames ROM %u / host split %u / "
-                 "no walk %u; double-walk frames %u; host split calls tick %u render %u scene pass %u (teardown "
-                 "convergence tick %u scene pass %u); dispatches tree %llu init %llu behaviour %llu render %llu cleanup "
-                 "%llu\n",
+                 "[k1loop] actor frame: func_02044120 %u call(s) (level %u, scene %u); frames ROM %u / host split %u / no walk %u; double-walk frames %u; host split calls tick %u render %u scene pass %u (teardown convergence tick %u scene pass %u); dispatches tree %llu init %llu behaviour %llu render %llu cleanup %llu\n",
                  t.rom_calls, t.rom_level, t.rom_scene, t.frames_rom, t.frames_split, t.frames_none,
                  t.double_walk_frames, t.ticks, t.renders, t.scene_passes, t.teardown_ticks, t.teardown_scene_passes,
                  static_cast<unsigned long long>(t.dispatches[kWalkTree]),

@@ -37,9 +37,9 @@ void collision_registry_print() {
         if (!mesh) continue;
         const dActor_c* owner = mesh->owner;
         if (!owner) {
-            std::printf("[clsnreg] %2u   (level, owner NULL)\n", slot);
+            std::printf("[clsnreg] %2d   (level, owner NULL)\n", int(slot));
         } else {
-            std::printf("[clsnreg] %2u   %p %4u (%6d,%6d,%6d) %08x %6d %6d %8d\n", slot,
+            std::printf("[clsnreg] %2d   %p %4u (%6d,%6d,%6d) %08x %6d %6d %8d\n", int(slot),
                         static_cast<const void*>(owner), owner->profileId, whole_units(owner->position.x),
                         whole_units(owner->position.y), whole_units(owner->position.z), owner->actorFlags,
                         owner->clipRadius, owner->clipHeightOffset, mesh->cullRange);

@@ -33,8 +33,7 @@ void list_heads_check() {
         if (callback != 0) all_unseated = false;
     }
     if (all_unseated) {
-        std::fputs("[k1loop] the five list heads are unseated at the a2 seat (no Entry runner on this target): running "
-                   "__sinit_02075154 here\n",
+        std::fputs("[k1loop] the five list heads are unseated at the a2 seat (no Entry runner on this target): running __sinit_02075154 here\n",
                    stderr);
         ProcessManager::SeatLists();
     }

@@ -11,6 +11,7 @@
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
 #include "platform/env.h"
+#include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/actor.h"
@@ -19,6 +20,14 @@
 #include "src/player/player_services.h"
 
 namespace {
+
+// The star's word at +0x438 (its collector).
+u32 star_collector_word(const fBase_c* actor) {
+    static_assert(sizeof(PowerStar) >= 0x43C, "the star holds the word");
+    u32 word;
+    std::memcpy(&word, reinterpret_cast<const u8*>(actor) + 0x438, sizeof word);
+    return word;
+}
 
 constexpr long kDefaultFrame = 240;
 constexpr u32 kDefaultSlot = 21;
@@ -61,8 +70,7 @@ void print_gate(QuestionBlock* block, const Player* hitter) {
     const int open = QuestionBlock::CanBeHit(block) ? 1 : 0;
     const Player* closest = block->ClosestPlayer();
     std::fprintf(stderr,
-                 "[pound]   gate   func_ov102_02149078 -> %d | level %d | cache %p | ClosestPlayer(this) %p +0x706 %u | "
-                 "player %p +0x706 %u\n",
+                 "[pound]   gate   func_ov102_02149078 -> %d | level %d | cache %p | ClosestPlayer(this) %p +0x706 %u | player %p +0x706 %u\n",
                  open, game_current_level(), static_cast<const void*>(cached), static_cast<const void*>(closest),
                  closest ? closest->mInWater : 0u, static_cast<const void*>(hitter), hitter ? hitter->mInWater : 0u);
     std::fflush(stderr);
@@ -143,9 +151,15 @@ void pound_probe() {
                      g_calls, s.class_id, name, static_cast<void*>(actor), static_cast<void*>(player));
         std::fflush(stderr);
         const u8 before = actor->shouldBeKilled;
+        // A star keeps its collector at +0x438: the word the eater's dispatch must fill.
+        const bool star = actor->profileId == kProfileStar;
+        const u32 collector_before = star ? star_collector_word(actor) : 0;
         const s32 result = slot_call<slot::OnTurnIntoEgg>(static_cast<dActor_c*>(actor), reinterpret_cast<Player*>(player));
         std::fprintf(stderr, "[pound] RETURNED %d -- frame survived; shouldBeKilled %u -> %u\n", result, before,
                      actor->shouldBeKilled);
+        if (star)
+            std::fprintf(stderr, "[pound] POWER_STAR +0x438 %08x -> %08x (player is %p; a module code address there is the dropped-argument bug)\n",
+                         collector_before, star_collector_word(actor), static_cast<void*>(player));
         std::fflush(stderr);
         return;
     }
@@ -175,8 +189,7 @@ void pound_probe() {
             return;
         }
         std::fprintf(stderr,
-                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 28 "
-                     "(OnHitFromUnderneath) through func_ov002_020eeca8\n",
+                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 28 (OnHitFromUnderneath) through func_ov002_020eeca8\n",
                      g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
         std::fflush(stderr);
         QuestionBlock* block =
@@ -204,8 +217,7 @@ void pound_probe() {
         }
         contact_of(BgCheck_WallInfo(scratch), actor, uid);
         std::fprintf(stderr,
-                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 25 through "
-                     "func_ov002_020eee3c\n",
+                     "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 25 through func_ov002_020eee3c\n",
                      g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
         std::fflush(stderr);
         dispatch_through_player(hitter, &dBgCh_SphCrr::wall, *BgCheck_WallInfo(scratch), &Player::PushWallActor);
@@ -221,8 +233,7 @@ void pound_probe() {
     }
     contact_of(BgCheck_FloorInfo(scratch), actor, uid);
     std::fprintf(stderr,
-                 "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 21 through "
-                 "func_ov002_020ef2a4\n",
+                 "[pound] frame %ld: class %u %s actor %p uid %u, player %p -- dispatching slot 21 through func_ov002_020ef2a4\n",
                  g_calls, s.class_id, name, static_cast<void*>(actor), id, static_cast<void*>(player));
     std::fflush(stderr);
     dispatch_through_player(hitter, &dBgCh_SphCrr::floor, *BgCheck_FloorInfo(scratch), &Player::PoundActorBelow);

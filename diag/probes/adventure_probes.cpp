@@ -62,8 +62,7 @@ void probe_star_trigger(int frame) {
         if (frame == pending) pending = -1;
         star_arm_touch(star, player->serialId);
         std::fprintf(stderr,
-                     "  [startrig] f%d armed the touch: star %p (kind=%d state=%d idx=%u) +0x134 = player uid 0x%x, "
-                     "+0x130 |= 0x400000; func_ov002_020e930c runs the real collect handler this frame\n",
+                     "  [startrig] f%d armed the touch: star %p (kind=%d state=%d idx=%u) +0x134 = player uid 0x%x, +0x130 |= 0x400000; func_ov002_020e930c runs the real collect handler this frame\n",
                      frame, static_cast<void*>(star), view.kind, view.state, view.index, player->serialId);
         return;
     }
@@ -75,8 +74,7 @@ void probe_star_trigger(int frame) {
     dActor_c* spawned = spawn_at(kPowerStarClass, 0, player, 0);
     pending = frame + 2;
     std::fprintf(stderr,
-                 "  [startrig] f%d no live PowerStar: spawned one (%p) through the level's own debug spawn; arming its "
-                 "touch at f%d\n",
+                 "  [startrig] f%d no live PowerStar: spawned one (%p) through the level's own debug spawn; arming its touch at f%d\n",
                  frame, static_cast<void*>(spawned), pending);
 }
 
@@ -87,8 +85,7 @@ void probe_feather_trigger(int frame) {
     fBase_c* feather = actor_list_find_class(kWingFeatherClass);
     if (player && feather && feather_arm_collect(feather, player->serialId)) {
         std::fprintf(stderr,
-                     "  [feathertrig] f%d armed the collect: feather %p +0x148 = player uid 0x%x; WingFeather::Behavior "
-                     "runs the real InitWingFeathers this frame\n",
+                     "  [feathertrig] f%d armed the collect: feather %p +0x148 = player uid 0x%x; WingFeather::Behavior runs the real InitWingFeathers this frame\n",
                      frame, static_cast<void*>(feather), player->serialId);
         return;
     }

@@ -10,7 +10,6 @@ void cannons_open_probe() {
     if (!on) return;
     OpenCannonInCurLevel();
     std::fprintf(stderr,
-                 "[probe] VORNAX_CANNONS_OPEN: OpenCannonInCurLevel() for level %d -- cannon-unlock bit set through the "
-                 "matched save path\n",
+                 "[probe] VORNAX_CANNONS_OPEN: OpenCannonInCurLevel() for level %d -- cannon-unlock bit set through the matched save path\n",
                  static_cast<int>(game_current_level()));
 }

@@ -66,8 +66,7 @@ void door_probe_print(int frame, const Player* player) {
             noctl = player->mIsNoControl;
         }
         std::fprintf(stderr,
-                     "[door] f%d #%d p1=%u pos(%d,%d,%d) yaw %04x local(%d,%d,%d) cond %d node %s | player(%d,%d,%d) "
-                     "yaw %04x state %p step %u nocontrol %u\n",
+                     "[door] f%d #%d p1=%u pos(%d,%d,%d) yaw %04x local(%d,%d,%d) cond %d node %s | player(%d,%d,%d) yaw %04x state %p step %u nocontrol %u\n",
                      frame, number++, v.param, whole(v.pos[0]), whole(v.pos[1]), whole(v.pos[2]), v.yaw,
                      whole(v.local[0]), whole(v.local[1]), whole(v.local[2]), player ? v.condition : -1,
                      door_state_name(v.state), pp[0], pp[1], pp[2], pyaw, pstate, step, noctl);

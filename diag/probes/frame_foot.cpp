@@ -41,8 +41,7 @@ void r3e_census(const char* where) {
             table = nullptr;
     }
     std::fprintf(stderr,
-                 "[r3e] census at %s, frame %d: data_0209d4a8=%p vptr=%p vt[0..3]=%08x %08x %08x %08x  "
-                 "data_0209d514=%d data_0208ee44=%d\n",
+                 "[r3e] census at %s, frame %d: data_0209d4a8=%p vptr=%p vt[0..3]=%08x %08x %08x %08x  data_0209d514=%d data_0208ee44=%d\n",
                  where, host_frame_count(), root, static_cast<const void*>(table), slots[0], slots[1], slots[2], slots[3],
                  static_cast<int>(data_0209d514()), static_cast<int>(game_frame_divider()));
     std::fflush(stderr);

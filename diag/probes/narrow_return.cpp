@@ -147,9 +147,9 @@ void narrowret_write() {
     for (int i = 0; i < kSlots; ++i) {
         const Site& s = g_sites[i];
         if (!s.name) continue;
-        add(out, "%s\t%s\t%08llx\t%u\t%u\t%u\t", s.name, narrowret_kind_name(s.kind),
-            static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(s.return_address)), s.calls, s.raw_bad,
-            s.ret_bad);
+        // The program is linked below 4 GiB (-no-pie): a return address fits the word.
+        add(out, "%s\t%s\t%08x\t%u\t%u\t%u\t", s.name, narrowret_kind_name(s.kind),
+            static_cast<u32>(reinterpret_cast<std::uintptr_t>(s.return_address)), s.calls, s.raw_bad, s.ret_bad);
         for (int k = 0; k < s.samples; ++k) add(out, "%s%08x->%d", k ? " " : "", s.raw[k], s.narrowed[k]);
         out += "\n";
     }

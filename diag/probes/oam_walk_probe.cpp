@@ -86,8 +86,9 @@ int oam_walk_probe() {
     Walk off{list, 0x108, 0, 0, false};
     const std::uintptr_t fault = guarded(draw_body, off);
     const u32 off_emitted = l.count;
-    std::fprintf(stderr, "  [oam]   off screen (x=0x108): %d entries emitted, %s%08lx\n", static_cast<int>(off_emitted),
-                 fault ? "ACCESS VIOLATION at " : "returned", static_cast<unsigned long>(fault));
+    std::fprintf(stderr, "  [oam]   off screen (x=0x108): %d entries emitted, %s%s%08lx\n", static_cast<int>(off_emitted),
+                 fault ? "ACCESS VIOLATION at " : "returned", fault ? "" : ", no fault at ",
+                 static_cast<unsigned long>(fault));
     // The walker's first read of the guard page faults (the entry's field it
     // reads first lies a few bytes in).
     const std::uintptr_t guard = reinterpret_cast<std::uintptr_t>(block + page);
@@ -113,8 +114,7 @@ int oam_walk_probe() {
                  search.found ? "0xffff found past it" : "no 0xffff before the walk left mapped memory");
     if (search.found)
         std::fprintf(stderr,
-                     "  [oam]   first 0xffff %ld entries in, at %08lx -- %ld PAST the reservation, in whatever the host "
-                     "allocator put there\n",
+                     "  [oam]   first 0xffff %ld entries in, at %08lx -- %ld PAST the reservation, in whatever the host allocator put there\n",
                      search.counted, static_cast<unsigned long>(kOldQvValue + 8 * search.counted),
                      search.counted - kReservationEntries);
     l.count = saved;

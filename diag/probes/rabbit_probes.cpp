@@ -54,14 +54,12 @@ void hold_lines(int frame, const Player* p, const RabbitTriggerView& v) {
     const RabbitTriggerWords w = rabbit_trigger_words(p);
     const void* state = p->mCurrentState.get();
     std::fprintf(stderr,
-                 "  [hold] f%d st370=%p step6e3=%d held358=%d 0c0434=%d isanim2f=%d isanim86=%d finished=%d willhit6=%d "
-                 "rb0xb0=0x%08x carried=%d\n",
+                 "  [hold] f%d st370=%p step6e3=%d held358=%d 0c0434=%d isanim2f=%d isanim86=%d finished=%d willhit6=%d rb0xb0=0x%08x carried=%d\n",
                  frame, state, p->mStep, word_of(p->mHeldObj.get()), in_record(p, 0x0434),
                  Player::IsPlayingAnim(p, kAnimGrab) ? 1 : 0, Player::IsPlayingAnim(p, kAnimLift) ? 1 : 0,
                  anim_finished(p), w.willhit6, v.flags, (v.flags & kRabbitCarried) ? 1 : 0);
     std::fprintf(stderr,
-                 "  [talkgate] f%d p370=%p talk46c=%d s13c=%d s154=%d s4e4=%d s514=%d s364=%d s424=%d s5a4=%d s43c=%d "
-                 "noctl709=%d kind70a=%d\n",
+                 "  [talkgate] f%d p370=%p talk46c=%d s13c=%d s154=%d s4e4=%d s514=%d s364=%d s424=%d s5a4=%d s43c=%d noctl709=%d kind70a=%d\n",
                  frame, state, Player::GetHoldKind(p), in_record(p, 0x013c), in_record(p, 0x0154), in_record(p, 0x04e4),
                  in_record(p, 0x0514), in_record(p, 0x0364), in_record(p, 0x0424), in_record(p, 0x05a4),
                  in_record(p, 0x043c), p->mIsNoControl, p->mSpecialKind);
@@ -100,9 +98,7 @@ void probe_rabbit_trigger(int frame) {
     if (!rabbit || !player || !rabbit_trigger_view(rabbit, &v)) return;
     if (make_rabbit_live())
         std::fprintf(stderr,
-                     "  [rabbit] f%d set data_0209caa0[2] |= 0x20000 (stands in for the CirropBro intro "
-                     "func_ov085_0212e2ec; without it Rabbit::Behavior returns at its own line 53 and the actor never "
-                     "ticks)\n",
+                     "  [rabbit] f%d set data_0209caa0[2] |= 0x20000 (stands in for the CirropBro intro func_ov085_0212e2ec; without it Rabbit::Behavior returns at its own line 53 and the actor never ticks)\n",
                      frame);
     static bool param_done = false, glow_done = false;
     if (const char* value = env_get("VORNAX_RABBIT_PARAM"); value && !param_done) {
@@ -133,8 +129,7 @@ void probe_rabbit_trigger(int frame) {
             grabbed = true;
             grab_frame = frame;
             std::fprintf(stderr,
-                         "  [rabbit] f%d GRABBED: Player::TryGrab succeeded, rabbit+0x45c = %p (the field the stale "
-                         "comment in Ov085_Rabbit_b8dc says nothing writes)\n",
+                         "  [rabbit] f%d GRABBED: Player::TryGrab succeeded, rabbit+0x45c = %p (the field the stale comment in Ov085_Rabbit_b8dc says nothing writes)\n",
                          frame, v.holder);
         } else {
             rabbit_arm_grab(rabbit, player);
@@ -144,9 +139,7 @@ void probe_rabbit_trigger(int frame) {
                 const RabbitTriggerWords w = rabbit_trigger_words(player);
                 rabbit_trigger_view(rabbit, &v);
                 std::fprintf(stderr,
-                             "  [rabbit] f%d arming grab (try %d): holding=%d grabbable=%d b0=0x%08x animcur=%d "
-                             "lvlf2f8=%d caa0_2=0x%08x bit20000=%d rb428=%d rb440=%d pl6d9=%d st574=%d st67c=%d "
-                             "st5bc=%d p6e2=%d\n",
+                             "  [rabbit] f%d arming grab (try %d): holding=%d grabbable=%d b0=0x%08x animcur=%d lvlf2f8=%d caa0_2=0x%08x bit20000=%d rb428=%d rb440=%d pl6d9=%d st574=%d st67c=%d st5bc=%d p6e2=%d\n",
                              frame, tries, player->mHeldObj.get() ? 1 : 0, grab_gate(player), v.flags, v.animFrame,
                              w.lvlf2f8, flags, (flags & kRabbitLive) ? 1 : 0, v.waiting, v.character, w.pl6d9,
                              in_record(player, 0x0574), in_record(player, 0x067c), in_record(player, 0x05bc), w.p6e2);
@@ -199,8 +192,7 @@ void probe_swallow(int frame) {
         RabbitView after{};
         rabbit_view(rabbit, &after);
         std::fprintf(stderr,
-                     "  [swallow] f%d UpdateDinnetEat(rabbit) ret=%d  spit(0x107) %d->%d  timer(0x104) %d->%d  "
-                     "launchSpeed(0x98) %d->%d\n",
+                     "  [swallow] f%d UpdateDinnetEat(rabbit) ret=%d  spit(0x107) %d->%d  timer(0x104) %d->%d  launchSpeed(0x98) %d->%d\n",
                      frame, result, before.spit, after.spit, before.timer, after.timer, before.launchSpeed,
                      after.launchSpeed);
         rabbit_mark_eaten(rabbit, player);
@@ -211,8 +203,7 @@ void probe_swallow(int frame) {
         if (!armed) {
             armed = true;
             std::fprintf(stderr,
-                         "  [swallow] f%d REWARD ARMED: rabbit+0x45c = %p written by the Dinnet-eat branch "
-                         "(Rabbit::Behavior:149) -> key + caught dialogue reachable\n",
+                         "  [swallow] f%d REWARD ARMED: rabbit+0x45c = %p written by the Dinnet-eat branch (Rabbit::Behavior:149) -> key + caught dialogue reachable\n",
                          frame, now.holder);
         }
         return;

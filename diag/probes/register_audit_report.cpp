@@ -69,7 +69,9 @@ void dump_region(const Region& r, char letter) {
     for (char& c : name)
         if (c == ' ') c = '_';
     if (name.size() > 31) name.resize(31);
-    const std::string path = std::string(prefix) + "_" + letter + "_" + name + ".bin";
+    char path[4096];
+    const int n = std::snprintf(path, sizeof path, "%s_%c_%s.bin", prefix, letter, name.c_str());
+    if (n < 0 || std::size_t(n) >= sizeof path) return;  // no such file here
     // A region outside the held ranges is written as zeros.
     std::string bytes(r.size, '\0');
     if (console_held(r.start, r.size))

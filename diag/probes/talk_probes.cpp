@@ -40,8 +40,7 @@ void probe_buddy_trigger(int frame) {
         if (!armed) {
             armed = true;
             std::fprintf(stderr,
-                         "  [buddy] f%d armed talk detection: buddy %p, player %p (uid 0x%x); state-0 main will run the "
-                         "real Player::StartTalk\n",
+                         "  [buddy] f%d armed talk detection: buddy %p, player %p (uid 0x%x); state-0 main will run the real Player::StartTalk\n",
                          frame, static_cast<void*>(buddy_actor), static_cast<void*>(player), player->serialId);
         }
         if (Player::GetHoldKind(player) < 0) {
@@ -57,8 +56,7 @@ void probe_buddy_trigger(int frame) {
         cannon = true;
         buddy_set_state(buddy_actor, 2);
         std::fprintf(stderr,
-                     "  [buddy] f%d talk over (camera cleared the talk latch itself), buddy -> OpenCannon state; its main "
-                     "runs the real OpenCannonInCurLevel\n",
+                     "  [buddy] f%d talk over (camera cleared the talk latch itself), buddy -> OpenCannon state; its main runs the real OpenCannonInCurLevel\n",
                      frame);
     }
     if (probe_switch("VORNAX_TRACE_BUDDY")) {
@@ -85,8 +83,7 @@ void probe_sign_trigger(int frame) {
         traced = true;
         last_distance = distance;
         std::fprintf(stderr,
-                     "  [sign] f%d state=%d sub=%d talk=%d msgActive=%d box=%d yaw=%04x dist=%d step=%d spd=%d "
-                     "sign=(%d,%d,%d) param=0x%x\n",
+                     "  [sign] f%d state=%d sub=%d talk=%d msgActive=%d box=%d yaw=%04x dist=%d step=%d spd=%d sign=(%d,%d,%d) param=0x%x\n",
                      frame, v.state, v.sub, Player::GetHoldKind(player), message_active(), message_box_state().state,
                      player->rotation[1], distance, change, probe_units(player->horzSpeed), probe_units(sign->position.x),
                      probe_units(sign->position.y), probe_units(sign->position.z), v.param);

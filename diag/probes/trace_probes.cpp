@@ -38,9 +38,7 @@ void star_line(int frame, const char* what, const StarTraceView& s, const Player
     s32 mag, nx;
     stick(&mag, &nx);
     std::fprintf(stderr,
-                 "[star] f%d %s sub49b=%d choice=%u a2=%04x x43c=%d x440=%d x490=%u x49d=%u | pl step6e3=%u "
-                 "kind70a=%u msg688=%d noctl709=%u talk=%d plb0=%08x | b454=%08x b464=%08x | pause(f20c=%u f294=%u "
-                 "f2c4=%u) stick(mag=%d nx=%d) | d660=%u d654=%u d67c=%u d664=%u d684=%u msgid=%d\n",
+                 "[star] f%d %s sub49b=%d choice=%u a2=%04x x43c=%d x440=%d x490=%u x49d=%u | pl step6e3=%u kind70a=%u msg688=%d noctl709=%u talk=%d plb0=%08x | b454=%08x b464=%08x | pause(f20c=%u f294=%u f2c4=%u) stick(mag=%d nx=%d) | d660=%u d654=%u d67c=%u d664=%u d684=%u msgid=%d\n",
                  frame, what, s.sub49b, (s.a2 >> 10) & 3u, s.a2, s.x43c, s.x440, s.x490, s.x49d, p ? p->mStep : 99u,
                  p ? p->mSpecialKind : 99u, p ? p->mEventMessage : -99, p ? p->mIsNoControl : 99u,
                  p ? Player::GetHoldKind(p) : -99, p ? p->actorFlags : 0u, w.b454, w.b464, w.pause[0], w.pause[1],
@@ -88,8 +86,7 @@ void probe_trace_rabbit_key(int frame) {
         if (seen && !gone_told) {
             gone_told = true;
             std::fprintf(stderr,
-                         "  [rkey] f%d KEY DESTROYED: no RABBIT_KEY on the live-actor list -- the caught state reached "
-                         "func_ov085_0212cd0c -> MarkForDestruction\n",
+                         "  [rkey] f%d KEY DESTROYED: no RABBIT_KEY on the live-actor list -- the caught state reached func_ov085_0212cd0c -> MarkForDestruction\n",
                          frame);
         }
         return;
@@ -107,8 +104,7 @@ void probe_trace_rabbit_key(int frame) {
     const auto* key = static_cast<const dActor_c*>(key_actor);
     const ProbeGameWords w = probe_game_words();
     std::fprintf(stderr,
-                 "  [rkey] f%d step=%d +198=%d +19c=0x%x d684=%d d660=%d noctl=%d kind=%d cd100=%d ky=%d kvy=%d "
-                 "b454=%08x b464=%08x kf800=%d d6bc=%d kx=%d px=%d ticked=%d e430=%d b490=%x b49c=%x\n",
+                 "  [rkey] f%d step=%d +198=%d +19c=0x%x d684=%d d660=%d noctl=%d kind=%d cd100=%d ky=%d kvy=%d b454=%08x b464=%08x kf800=%d d6bc=%d kx=%d px=%d ticked=%d e430=%d b490=%x b49c=%x\n",
                  frame, k.step, k.w198, k.w19c, static_cast<s32>(w.d684), static_cast<s32>(w.d660), noctl,
                  p ? p->mSpecialKind : 0, w.cd100, probe_units(key->position.y), probe_units(key->velocity.y), w.b454,
                  w.b464, k.f800, static_cast<s32>(w.d6bc), probe_units(key->position.x),

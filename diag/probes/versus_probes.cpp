@@ -1,5 +1,6 @@
 #include "diag/probes/versus_probes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +60,7 @@ void probe_vs_king_drop(int frame) {
     }
     const s32 result = Player::DropVsStar(holder);
     std::fprintf(stderr,
-                 "  [kingdrop] f%d holder P%u dropped the one star (ROM func_ov002_020d94cc -> %d); it re-enters the "
-                 "field as a fresh 0xb2 for anyone to re-grab\n",
+                 "  [kingdrop] f%d holder P%u dropped the one star (ROM func_ov002_020d94cc -> %d); it re-enters the field as a fresh 0xb2 for anyone to re-grab\n",
                  frame, holder->mPlayerNo, result);
 }
 
@@ -85,8 +85,7 @@ void probe_vs_mercy(int frame) {
         u32 length = 0, current = 0;
         probe_body_anim(p, &length, &current);
         std::fprintf(stderr,
-                     "[mercy] f%d p%d canhurt=%d noctl=%u kind=%u bodyclsn=%u cflag4=%u inv=%u takingdmg=%u anim=%u "
-                     "step=%u state=%08x animlen=%u animcur=%u\n",
+                     "[mercy] f%d p%d canhurt=%d noctl=%u kind=%u bodyclsn=%u cflag4=%u inv=%u takingdmg=%u anim=%u step=%u state=%08x animlen=%u animcur=%u\n",
                      frame, slot, can ? 1 : 0, p->mIsNoControl, p->mCharacter, p->mBodyCylOn, cflag4, inv,
                      p->mHurtReact, anim, p->mStep, probe_state_word(p), length, current);
     }
@@ -98,7 +97,8 @@ void probe_vs_overlap(int frame) {
     if (!text || done) return;
     char* end = nullptr;
     const long at = std::strtol(text, &end, 10);
-    const long distance = end && *end == ':' ? std::strtol(end + 1, nullptr, 10) : 40;
+    // In whole units; held where its 12-bit shift still fits a position word.
+    const long distance = std::clamp(end && *end == ':' ? std::strtol(end + 1, nullptr, 10) : 40L, -0x7FFFFL, 0x7FFFFL);
     if (at < 1 || frame < at) return;
     Player* first = slot_player(0);
     Player* second = slot_player(1);
@@ -106,7 +106,8 @@ void probe_vs_overlap(int frame) {
     done = true;
     second->position = first->position;
     second->position.x += static_cast<s32>(distance << 12);
-    std::fprintf(stderr, "  [vsfix] f%d slot1 placed at slot0 + %ld units on x (VORNAX_VS_OVERLAP_AT)\n", frame, distance);
+    std::fprintf(stderr, "  [vsfix] f%d slot1 placed at slot0 + %d units on x (VORNAX_VS_OVERLAP_AT)\n", frame,
+                 static_cast<int>(distance));
 }
 
 int probe_vs_breakall(int frame) {
@@ -220,8 +221,7 @@ void probe_vs_hud(int frame) {
     if (last.valid && std::memcmp(&last, &now, sizeof now) == 0) return;
     last = now;
     std::fprintf(stderr,
-                 "[vshud] f%d DISPCNT_A %08x OBJ %s | mask d45c=%02x (engine A, OBJ %s) d454=%02x | engine A OAM: %u "
-                 "all-zero, %u parked, %u PLACED\n",
+                 "[vshud] f%d DISPCNT_A %08x OBJ %s | mask d45c=%02x (engine A, OBJ %s) d454=%02x | engine A OAM: %u all-zero, %u parked, %u PLACED\n",
                  frame, dispcnt, (dispcnt >> 12) & 1 ? "ON" : "OFF", vs.objMask,
                  (vs.objMask >> 4) & 1 ? "asked for" : "NOT asked for", vs.objMask2, zero, parked, placed);
     const struct {
@@ -242,8 +242,7 @@ void probe_vs_hud(int frame) {
                 for (int k = 0; k < 128; ++k) nonzero += bytes[k] != 0;
             }
             std::fprintf(stderr,
-                         "  [vshud]   %s OAM[%3d] a0=%04x a1=%04x a2=%04x | y=%3u x=%3u tile=%3u pal=%u prio=%u mode=%u "
-                         "shape=%u size=%u dis=%u  tiledata %u/128 %s\n",
+                         "  [vshud]   %s OAM[%3d] a0=%04x a1=%04x a2=%04x | y=%3u x=%3u tile=%3u pal=%u prio=%u mode=%u shape=%u size=%u dis=%u  tiledata %u/128 %s\n",
                          eng.name, i, e[0], e[1], e[2], e[0] & 0xFFu, e[1] & 0x1FFu, tile, (e[2] >> 12) & 15u,
                          (e[2] >> 10) & 3u, (e[0] >> 10) & 3u, (e[0] >> 14) & 3u, (e[1] >> 14) & 3u, (e[0] >> 9) & 1u,
                          nonzero, nonzero ? "" : "<-- NO TILES ON THIS ENGINE");

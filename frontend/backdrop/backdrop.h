@@ -42,7 +42,7 @@ static_assert(sizeof(BackdropHeader) == 44);
 constexpr std::size_t kBackdropPictureBytes = std::size_t{kBackdropWidth} * kBackdropHeight * 4;
 constexpr std::size_t kBackdropMapBytes = sizeof(BackdropHeader) + kBackdropPictureBytes;  // 786476
 // The mapping names begin with this (then the parent's id and its tick).
-constexpr const char* kBackdropMapPrefix = "/VORNAXMenu-";
+constexpr const char* kBackdropMapPrefix = R"(Local\VORNAXMenu-)";
 
 // The level each backdrop scene boots; scene 2 is the staff roll.
 int backdrop_scene_level(int scene);

@@ -120,7 +120,7 @@ bool backdrop_start(BackdropController& c, int level, int staff) {
     const unsigned long pid = static_cast<unsigned long>(getpid());
     const unsigned long tick = backdrop_ticks_ms();
     char name[96];
-    std::snprintf(name, sizeof name, "%s%lu-%lu", kBackdropMapPrefix, pid, tick);
+    std::snprintf(name, sizeof name, R"(Local\VORNAXMenu-%lu-%lu)", pid, tick);
     if (!shared_map_create(name, kBackdropMapBytes, &c.map)) return false;
 
     char save[4096];

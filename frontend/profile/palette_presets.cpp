@@ -167,7 +167,7 @@ bool palette_preset_action(int action, MenuState& menu, PlayerProfile& profile) 
     request.typed_path = menu.preset_name;
     if (request.save) {
         const std::string name = preset_name_sanitize(menu.preset_name);
-        request.default_name = (name.empty() ? std::string("My palette") : name) + ".ini";
+        request.default_name = name.empty() ? std::string("My palette.ini") : name + ".ini";
     }
     bool available = false;
     const std::string path = preset_file_pick(request, &available);

@@ -116,9 +116,9 @@ std::string palette_preset_format(const std::string colours[kColourParts], int c
 
 std::string palette_presets_folder() {
     const char* xdg = env_get("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vornax/palettes";
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/VORNAX-Rozu/palettes";
     const char* home = env_get("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share/vornax/palettes";
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/VORNAX-Rozu/palettes";
     return {};
 }
 

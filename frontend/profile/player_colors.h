@@ -5,8 +5,8 @@
 // text per part (six lower-case hex digits, or empty for the character's
 // default). A preset is a small INI text with one [PALETTE] section of 24
 // decimal channels, the format another fan port uses too, so that presets can
-// be exchanged. The player's own presets live in $XDG_DATA_HOME/vornax/palettes
-// (else ~/.local/share/vornax/palettes) as "<name>.ini".
+// be exchanged. The player's own presets live in $XDG_DATA_HOME/VORNAX-Rozu/palettes
+// (else ~/.local/share/VORNAX-Rozu/palettes) as "<name>.ini".
 //
 // Start: none; the preset list is built on the first preset action or page
 // visit. Stop: none. No registers are hooked. State: the process-wide preset

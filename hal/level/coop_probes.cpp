@@ -129,9 +129,7 @@ void adventure_presence_test(int frame) {
     const bool pass = have_pair && not_vs && adv_on && vis_a_same && vis_b_diff && drawn_a && frozen_b && vis_a_left &&
                       vis_b_entered && frozen_a2 && drawn_b2 && untouched;
     std::fprintf(stderr,
-                 "[advpresence] slotA=%d slotB=%d mylev=%d otherlev=%d have_pair=%d not_vs=%d adv_on=%d visA_same=%d "
-                 "visB_diff=%d drawnA=%d frozenB=%d visA_left=%d visB_entered=%d frozenA2=%d drawnB2=%d "
-                 "local_untouched=%d => %s\n",
+                 "[advpresence] slotA=%d slotB=%d mylev=%d otherlev=%d have_pair=%d not_vs=%d adv_on=%d visA_same=%d visB_diff=%d drawnA=%d frozenB=%d visA_left=%d visB_entered=%d frozenA2=%d drawnB2=%d local_untouched=%d => %s\n",
                  a, b, mylev, otherlev, have_pair, not_vs, adv_on, vis_a_same, vis_b_diff, drawn_a, frozen_b, vis_a_left,
                  vis_b_entered, frozen_a2, drawn_b2, untouched, verdict(pass));
 }
@@ -161,8 +159,7 @@ void adventure_ghost_test(int frame) {
     const bool untouched = local_record() == before;
     const bool pass = have_ghost && not_vs && adv_on && held && local_free && carried && untouched;
     std::fprintf(stderr,
-                 "[advprobe] ghost_slot=%d have_ghost=%d not_vs=%d adv_on=%d ghost_held=%d local_free=%d "
-                 "pose_carried=%d local_untouched=%d => %s\n",
+                 "[advprobe] ghost_slot=%d have_ghost=%d not_vs=%d adv_on=%d ghost_held=%d local_free=%d pose_carried=%d local_untouched=%d => %s\n",
                  ghost, have_ghost, not_vs, adv_on, held, local_free, carried, untouched, verdict(pass));
 }
 
@@ -222,9 +219,7 @@ void party_test(int frame) {
     const bool pass = have_pair && not_vs && adv_on && member && solid && collides && is_ghost && translucent &&
                       passthrough && local_solid && interactive && live;
     std::fprintf(stderr,
-                 "[partyprobe] partyslot=%d ghostslot=%d have_pair=%d not_vs=%d adv_on=%d party_member=%d "
-                 "party_solid=%d party_collides=%d ghost=%d ghost_translucent=%d ghost_passthrough=%d local_solid=%d "
-                 "local_interactive=%d party_live=%d(anim %d->%d posd=%d) => %s\n",
+                 "[partyprobe] partyslot=%d ghostslot=%d have_pair=%d not_vs=%d adv_on=%d party_member=%d party_solid=%d party_collides=%d ghost=%d ghost_translucent=%d ghost_passthrough=%d local_solid=%d local_interactive=%d party_live=%d(anim %d->%d posd=%d) => %s\n",
                  party, ghost, have_pair, not_vs, adv_on, member, solid, collides, is_ghost, translucent, passthrough,
                  local_solid, interactive, live, anim_before, anim_after, moved, verdict(pass));
 }
@@ -244,15 +239,13 @@ void diag_lines(int frame) {
         const s32 x = p->position.x >> 12, y = p->position.y >> 12, z = p->position.z >> 12;
         if (adv_now)
             std::fprintf(stderr,
-                         "[advdiag] f%d me=%d mylev=%d slot%d%s live=%u vis=%d pos=(%d,%d,%d) yaw=%d noctl=%u clsn=%u "
-                         "cat4=%u anim=%u cur=%d\n",
+                         "[advdiag] f%d me=%d mylev=%d slot%d%s live=%u vis=%d pos=(%d,%d,%d) yaw=%d noctl=%u clsn=%u cat4=%u anim=%u cur=%d\n",
                          frame, me, mylev, s, suffix(s), live, s == me ? -1 : int(adventure_peer_in_level(s)), x, y, z,
                          int(p->rotation[1]), unsigned(p->mIsNoControl), unsigned(p->mBodyCylOn),
                          unsigned((p->mBodyCyl.kind & kMarkFlag) ? 1 : 0), unsigned(b.anim), b.frame >> 12);
         if (party_now)
             std::fprintf(stderr,
-                         "[partydiag] f%d me=%d mylev=%d slot%d%s live=%u party=%d render_ghost=%d clsn_disabled=%d "
-                         "pos=(%d,%d,%d) anim=%d\n",
+                         "[partydiag] f%d me=%d mylev=%d slot%d%s live=%u party=%d render_ghost=%d clsn_disabled=%d pos=(%d,%d,%d) anim=%d\n",
                          frame, me, mylev, s, suffix(s), live, s == me ? -1 : int(sync_is_party_member(s)),
                          flags ? int(flags[s]) : 0, int(marked(p)), x, y, z, int(b.anim));
     }

@@ -218,8 +218,7 @@ int snd_probe_report(const char* label) {
         for (const SoundSlot& slot : s.type9Slots) positional += slot.handle.player.get() != nullptr;
         const fx32* at = &p->cameraPosition.x;
         std::fprintf(stderr,
-                     "[snd-probe]   listener-relative player = (%d, %d, %d) scene, distance %d, limit %d, positional "
-                     "voices %d\n",
+                     "[snd-probe]   listener-relative player = (%d, %d, %d) scene, distance %d, limit %d, positional voices %d\n",
                      at[0] >> 12, at[1] >> 12, at[2] >> 12, int(Sound::SoundDistance(at)), int(s.soundFar), positional);
     }
     return voices;

@@ -138,8 +138,7 @@ void sync_session_check() {
     CommsTransport* t = comms_get_transport();
     if (!t) {
         if (!e.refusal_said)
-            std::fprintf(stderr, "[sync] VORNAX_SYNC=1 but no transport is installed; nothing to synchronise. Running "
-                                 "the ROM's own solo path.\n");
+            std::fprintf(stderr, "[sync] VORNAX_SYNC=1 but no transport is installed; nothing to synchronise. Running the ROM's own solo path.\n");
         e.refusal_said = true;
         return;
     }
@@ -149,22 +148,17 @@ void sync_session_check() {
     if (version >= 2 && t->aux_send && t->aux_recv) {
         e.active = true;
         std::fprintf(stderr,
-                     "[sync] enabled on transport '%s' (contract v%u): %d Hz, lerp %d%%/frame, snap over %d units. Each "
-                     "console is authoritative for its OWN body and corrects only remote ones; local input and the QV "
-                     "lockstep are unchanged.\n",
+                     "[sync] enabled on transport '%s' (contract v%u): %d Hz, lerp %d%%/frame, snap over %d units. Each console is authoritative for its OWN body and corrects only remote ones; local input and the QV lockstep are unchanged.\n",
                      name, version, c.hz, c.lerp, c.snap);
         if (c.delay_ms)
             std::fprintf(stderr,
-                         "[sync] RIG: VORNAX_SYNC_DELAY_MS=%d -- every received aux message is held %d ms before it is "
-                         "processed. This session's corrections are measuring induced latency, not the wire.\n",
+                         "[sync] RIG: VORNAX_SYNC_DELAY_MS=%d -- every received aux message is held %d ms before it is processed. This session's corrections are measuring induced latency, not the wire.\n",
                          c.delay_ms, c.delay_ms);
         return;
     }
     if (!e.refusal_said)
         std::fprintf(stderr,
-                     "[sync] REFUSED: transport '%s' reports contract v%u %s, so it cannot carry state sync. FALLING "
-                     "BACK TO THE QV INPUT-LOCKSTEP PATH, which is complete and is the shipped default -- this is a "
-                     "downgrade, not a failure.\n",
+                     "[sync] REFUSED: transport '%s' reports contract v%u %s, so it cannot carry state sync. FALLING BACK TO THE QV INPUT-LOCKSTEP PATH, which is complete and is the shipped default -- this is a downgrade, not a failure.\n",
                      name, version, version >= 2 ? "and is missing an aux entry" : "which is below the v2 this layer needs");
     e.refusal_said = true;
 }
@@ -344,8 +338,7 @@ void sync_frame() {
         ++e.gated_run;
         if (!e.gated) {
             std::fprintf(stderr,
-                         "[sync] gated: the lockstep session is not live (link=%d players=%d); the sync layer goes "
-                         "quiet until it is\n",
+                         "[sync] gated: the lockstep session is not live (link=%d players=%d); the sync layer goes quiet until it is\n",
                          s.link, s.players);
             e.queue_head = e.queue_count = 0;
         }
@@ -412,9 +405,7 @@ void sync_print_stats(const char* tag) {
     using ull = unsigned long long;
     const int avg = s.error_count ? static_cast<int>(s.error_sum / s.error_count) : 0;
     std::fprintf(stderr,
-                 "[sync:%s] enabled=%s sent=%llu recvd=%llu dropped=%llu applied=%llu lerps=%llu snaps=%llu "
-                 "worst_err=%d delay=%d rtt_last=%d rtt_avg=%d pings=%llu pongs=%llu own_claims=%llu "
-                 "local_writes=%llu evsends=%llu reseeds=%llu phase_worst=%d avg_err=%d gated=%llu pose_held=%llu\n",
+                 "[sync:%s] enabled=%s sent=%llu recvd=%llu dropped=%llu applied=%llu lerps=%llu snaps=%llu worst_err=%d delay=%d rtt_last=%d rtt_avg=%d pings=%llu pongs=%llu own_claims=%llu local_writes=%llu evsends=%llu reseeds=%llu phase_worst=%d avg_err=%d gated=%llu pose_held=%llu\n",
                  tag ? tag : "-", e.active ? "yes" : "no", ull(s.sent), ull(s.recvd), ull(s.dropped), ull(s.applied),
                  ull(s.lerps), ull(s.snaps), s.worst_err, c.delay_ms, s.rtt_last, s.rtt_avg, ull(s.pings),
                  ull(s.pongs), ull(s.own_claims), ull(s.local_writes), ull(s.evsends), ull(s.reseeds), s.phase_worst,

@@ -204,8 +204,7 @@ void sync_apply_message(const u8* m, int length) {
         ++e.stats.local_writes;
         if (!e.local_write_said)
             std::fprintf(stderr,
-                         "[sync] BUG: the local body (slot %d) changed across apply_snapshot. The layer wrote the "
-                         "local player, which it must never do. Counted in local_writes; said once.\n",
+                         "[sync] BUG: the local body (slot %d) changed across apply_snapshot. The layer wrote the local player, which it must never do. Counted in local_writes; said once.\n",
                          local);
         e.local_write_said = true;
     }
@@ -362,8 +361,7 @@ void sync_combat_probe() {
         if (!sync_body_get(s, &b)) continue;
         const s16* health = sync_versus_health(s);
         std::fprintf(stderr,
-                     "[combat-test] f=%u me=%d slot=%d health=%d state=%u anim=%u damage=%u noctl=%u inv=%u t=%u "
-                     "phase=%u air=%u step=%u work=%u\n",
+                     "[combat-test] f=%u me=%d slot=%d health=%d state=%u anim=%u damage=%u noctl=%u inv=%u t=%u phase=%u air=%u step=%u work=%u\n",
                      f, local, s, health ? *health : 0, b.state_id, b.anim, b.damage, b.noctl, b.inv, sync_now(),
                      b.phase, b.air, b.step, b.work);
     }

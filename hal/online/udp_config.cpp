@@ -117,8 +117,7 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
             std::fprintf(stderr, "[comms:loopback] VORNAX_VS_PLAYERS=%s out of range 1..%d; this session stays on the four-player wire\n", text, 16);
     }
     if (c.players > 4)
-        std::fprintf(stderr, "[comms:loopback] WIDE SESSION: %d players, wire version %u, %d-byte datagram. This is a MOD of the cartridge's four-player "
-            "protocol and a peer speaking the four-player wire will be refused.\n",
+        std::fprintf(stderr, "[comms:loopback] WIDE SESSION: %d players, wire version %u, %d-byte datagram. This is a MOD of the cartridge's four-player protocol and a peer speaking the four-player wire will be refused.\n",
             c.players, 3u, 532);
 
     // 3. The port base.
@@ -141,8 +140,7 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
     const char* host = env("VORNAX_COMMS_HOST");
     if (nonempty(relay)) {
         if (!udp_resolve_address(relay, kRelayDefaultPort, &c.relay, c.loopback_only)) {
-            std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_RELAY='%s' could not be resolved; NOT installing, so the seam keeps its solo answers "
-                "rather than pretending to have a session\n",
+            std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_RELAY='%s' could not be resolved; NOT installing, so the seam keeps its solo answers rather than pretending to have a session\n",
                 relay);
             return false;
         }
@@ -173,12 +171,10 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
     if (number(env, "VORNAX_COMMS_BIND_ANY", &n) && n != 0) c.bind_any = true;
     if (parent && c.bind_any && c.link == kLinkLoopback) {
         c.link = kLinkDirect;
-        std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_BIND_ANY on a parent means DIRECT mode: children are learned from their JOINs and answered at "
-            "the address they came from\n");
+        std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_BIND_ANY on a parent means DIRECT mode: children are learned from their JOINs and answered at the address they came from\n");
     }
     if (parent && c.link == kLinkDirect && !c.bind_any)
-        std::fprintf(stderr, "[comms:loopback] DIRECT MODE PARENT WITHOUT VORNAX_COMMS_BIND_ANY=1. The socket will bind 127.0.0.1 and no child off this "
-            "machine can reach it. Set VORNAX_COMMS_BIND_ANY=1 to accept a session on every interface.\n");
+        std::fprintf(stderr, "[comms:loopback] DIRECT MODE PARENT WITHOUT VORNAX_COMMS_BIND_ANY=1. The socket will bind 127.0.0.1 and no child off this machine can reach it. Set VORNAX_COMMS_BIND_ANY=1 to accept a session on every interface.\n");
 
     // The session key: a direct or relay session runs only with one.
     const char* key = env("VORNAX_COMMS_KEY");
@@ -201,8 +197,7 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
     if (number(env, "VORNAX_COMMS_TIMEOUT_MS", &n) && n >= 1000 && n <= 60000) c.stall_grace_ms = static_cast<int>(n);
     if (number(env, "VORNAX_COMMS_JITTER_MS", &n)) c.test_jitter_ms = static_cast<int>(clamp(n, 0, 1000));
     if (c.test_delay_ms > 0 || c.test_jitter_ms > 0)
-        std::fprintf(stderr, "[comms:loopback] TEST SCAFFOLDING: holding every received datagram %d ms (+/- %d) before acting on it. THIS IS ONE WAY -- "
-            "with both ends running it the round trip is %d ms.\n",
+        std::fprintf(stderr, "[comms:loopback] TEST SCAFFOLDING: holding every received datagram %d ms (+/- %d) before acting on it. THIS IS ONE WAY -- with both ends running it the round trip is %d ms.\n",
             c.test_delay_ms, c.test_jitter_ms, 2 * c.test_delay_ms);
 
     // 8. Duplicates.
@@ -254,8 +249,7 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
     // 13. Legacy peer.
     if (env("VORNAX_COMMS_LEGACY_PEER")) {
         c.legacy_peer = true;
-        std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_LEGACY_PEER: this end will behave like a pre-0.3.3 peer -- no round-trip report, and an "
-            "adopted delay past %d dropped rather than clamped\n",
+        std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_LEGACY_PEER: this end will behave like a pre-0.3.3 peer -- no round-trip report, and an adopted delay past %d dropped rather than clamped\n",
             8);
     }
 
@@ -270,8 +264,7 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
             std::fprintf(stderr, "[comms:loopback] VORNAX_NETMODE=%s is neither lockstep nor rollback; ignored\n", mode);
     }
     if (c.rollback && c.players > 8) {
-        std::fprintf(stderr, "[comms:loopback] NetMode rollback asked for a %d-player session, but rollback is proven (determinism and cost) only up to %d "
-            "players; this session runs LOCKSTEP instead\n",
+        std::fprintf(stderr, "[comms:loopback] NetMode rollback asked for a %d-player session, but rollback is proven (determinism and cost) only up to %d players; this session runs LOCKSTEP instead\n",
             c.players, 8);
         c.rollback = false;
     } else if (c.rollback) {
@@ -280,9 +273,7 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
                 c.input_delay);
             c.input_delay = 0;
         }
-        std::fprintf(stderr, "[comms:loopback] NetMode ROLLBACK: rounds are served the frame they open, missing blocks are predicted up to %u rounds "
-            "ahead, a misprediction rewinds and replays (hal/rollback); past the window this stalls %u ms and then "
-            "drops the slot\n",
+        std::fprintf(stderr, "[comms:loopback] NetMode ROLLBACK: rounds are served the frame they open, missing blocks are predicted up to %u rounds ahead, a misprediction rewinds and replays (hal/rollback); past the window this stalls %u ms and then drops the slot\n",
             8u, static_cast<unsigned>(c.stall_grace_ms));
     }
 
@@ -299,52 +290,43 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
     if (number(env, "VORNAX_COMMS_ADAPTIVE_DELAY", &n) && n == 0) c.adaptive = false;
     if (c.adaptive) {
         c.mode_default_delay = c.input_delay;
-        std::fprintf(stderr, "[comms:loopback] adaptive input delay ARMED: this end is the parent and will size the session's depth from the worst round "
-            "trip its children report (safety %d%%, margin %d, floor %d, cap %d). It is frozen before the first round "
-            "and published in every ACCEPT, so every peer still runs one number.\n",
+        std::fprintf(stderr, "[comms:loopback] adaptive input delay ARMED: this end is the parent and will size the session's depth from the worst round trip its children report (safety %d%%, margin %d, floor %d, cap %d). It is frozen before the first round and published in every ACCEPT, so every peer still runs one number.\n",
             c.delay_safety, c.delay_margin, c.delay_floor, 15);
     }
 
     // 17. A bare loopback has no round trip to hide.
     if (c.link == kLinkLoopback && c.input_delay > 0 && c.test_delay_ms == 0 && c.test_jitter_ms == 0) {
-        std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_INPUT_DELAY is for a wire with a round trip on it; a bare loopback has none and no delay is "
-            "being induced. Ignored.\n");
+        std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_INPUT_DELAY is for a wire with a round trip on it; a bare loopback has none and no delay is being induced. Ignored.\n");
         c.input_delay = 0;
         c.adaptive = false;
     }
 
     // 18. A depth older builds cannot adopt.
     if (parent && c.delay_explicit && c.input_delay > 8)
-        std::fprintf(stderr, "[comms:loopback] WARNING: VORNAX_COMMS_INPUT_DELAY=%d is past the %d that every shipped build can adopt. A pre-0.3.3 peer in "
-            "this session will drop it and keep its own number in silence, which is two depths in one match. Only use "
-            "a depth past %d when every peer is a current build.\n",
+        std::fprintf(stderr, "[comms:loopback] WARNING: VORNAX_COMMS_INPUT_DELAY=%d is past the %d that every shipped build can adopt. A pre-0.3.3 peer in this session will drop it and keep its own number in silence, which is two depths in one match. Only use a depth past %d when every peer is a current build.\n",
             c.input_delay, 8, 8);
 
     // 19. The delay in force.
     if (c.input_delay > 0)
-        std::fprintf(stderr, "[comms:loopback] input delay %d frame(s) (%s): frame R is handed the records from round R-%d, so rounds overlap the wire "
-            "instead of taking turns with it. %s\n",
+        std::fprintf(stderr, "[comms:loopback] input delay %d frame(s) (%s): frame R is handed the records from round R-%d, so rounds overlap the wire instead of taking turns with it. %s\n",
             c.input_delay, c.delay_explicit ? "VORNAX_COMMS_INPUT_DELAY" : "the default for this net mode",
             c.input_delay,
-            parent ? "This end is the PARENT, so this is the number the whole session runs at: it goes out in every "
-                     "ACCEPT and every child adopts it."
-                   : "This end is a CHILD, so this is PROVISIONAL -- the parent's ACCEPT carries the number the "
-                     "session actually runs at, and it is adopted here.");
+            parent ? "This end is the PARENT, so this is the number the whole session runs at: it goes out in every ACCEPT and every child adopts it."
+                   : "This end is a CHILD, so this is PROVISIONAL -- the parent's ACCEPT carries the number the session actually runs at, and it is adopted here.");
     else if (c.delay_explicit && wire)
-        std::fprintf(stderr, "[comms:loopback] input delay 0 by request: this session is STOP AND WAIT, so a frame costs a whole round trip and the frame "
-            "rate is the round trip.\n");
+        std::fprintf(stderr, "[comms:loopback] input delay 0 by request: this session is STOP AND WAIT, so a frame costs a whole round trip and the frame rate is the round trip.\n");
 
     // 20. The child's slot.
     if (const char* s = env("VORNAX_COMMS_SLOT"); nonempty(s)) {
         if (parent) {
             std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_SLOT is a child knob; ignored for the parent, which is always slot 0\n");
         } else {
-            const long top = c.players > 4 ? 15 : 3;
+            const int top = c.players > 4 ? 15 : 3;
             n = std::strtol(s, nullptr, 10);
             if (n >= 1 && n <= top)
                 c.preferred_slot = static_cast<int>(n);
             else
-                std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_SLOT=%s out of range 1..%ld; claiming the first free slot instead\n", s, top);
+                std::fprintf(stderr, "[comms:loopback] VORNAX_COMMS_SLOT=%s out of range 1..%d; claiming the first free slot instead\n", s, top);
         }
     }
     *out = c;

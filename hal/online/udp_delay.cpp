@@ -73,10 +73,7 @@ void UdpTransport::size_delay(const char* reason) {
     // 2. A child that has not reported might not adopt a re-sized depth.
     if (!all) {
         if (mode_default >= 0 && cfg.input_delay != mode_default) {
-            std::fprintf(stderr, "[comms:loopback] a live peer has not reported a round trip, so the sized depth of %d is WITHDRAWN and this session falls back "
-                "to %d. A peer that does not report may be a build whose adopt clamp is %d, which would DROP a larger "
-                "number in silence and leave one console at a depth of its own -- and the fallback value is the one "
-                "every build already runs. Nobody has consumed a round yet.\n",
+            std::fprintf(stderr, "[comms:loopback] a live peer has not reported a round trip, so the sized depth of %d is WITHDRAWN and this session falls back to %d. A peer that does not report may be a build whose adopt clamp is %d, which would DROP a larger number in silence and leave one console at a depth of its own -- and the fallback value is the one every build already runs. Nobody has consumed a round yet.\n",
                 cfg.input_delay, mode_default, kLegacyCap);
             cfg.input_delay = mode_default;
             roster_announce();
@@ -99,8 +96,7 @@ void UdpTransport::size_delay(const char* reason) {
         if (list.size() + std::strlen(item) > 240) break;
         list += item;
     }
-    std::fprintf(stderr, "[comms:loopback] adaptive input delay %d frame(s) (was %d): ceil(%d ms worst * %d%% / %d.%02d ms) + %d, floor %d cap %d; worst is "
-        "slot %d; per-child rtt %s [%s]\n",
+    std::fprintf(stderr, "[comms:loopback] adaptive input delay %d frame(s) (was %d): ceil(%d ms worst * %d%% / %d.%02d ms) + %d, floor %d cap %d; worst is slot %d; per-child rtt %s [%s]\n",
         n, cfg.input_delay, worst, cfg.delay_safety, 16, 67, cfg.delay_margin, cfg.delay_floor, kDelayCap, worst_slot,
         list.c_str(), reason ? reason : "-");
     cfg.input_delay = n;
@@ -121,21 +117,15 @@ void UdpTransport::adopt_delay(int d, bool initial) {
     if (handed_round) {
         if (since(t, last_adopt_refusal_line, kLineEveryMs)) {
             last_adopt_refusal_line = t;
-            std::fprintf(stderr, "[comms:loopback] the parent published input delay %d and this end is running %d, but this end has already handed the game %u "
-                "round(s). REFUSED: changing the depth now would replay or skip rounds, which is the desync the shared "
-                "depth exists to prevent. The parent freezes the number before round 0, so seeing this means a peer "
-                "joined late.\n",
+            std::fprintf(stderr, "[comms:loopback] the parent published input delay %d and this end is running %d, but this end has already handed the game %u round(s). REFUSED: changing the depth now would replay or skip rounds, which is the desync the shared depth exists to prevent. The parent freezes the number before round 0, so seeing this means a peer joined late.\n",
                 d, cfg.input_delay, round);
         }
         return;
     }
     // 4. The parent decides.
-    std::fprintf(stderr, "[comms:loopback] the parent runs input delay %d and this end had %d; ADOPTING %d%s. The parent is authoritative because the two ends "
-        "must run the same depth -- frame k reads round k-N on both consoles or they are not simulating the same "
-        "match%s\n",
+    std::fprintf(stderr, "[comms:loopback] the parent runs input delay %d and this end had %d; ADOPTING %d%s. The parent is authoritative because the two ends must run the same depth -- frame k reads round k-N on both consoles or they are not simulating the same match%s\n",
         d, cfg.input_delay, d, initial ? "" : " (the parent re-sized the session)",
-        cfg.delay_explicit ? ". VORNAX_COMMS_INPUT_DELAY was set on this end and LOST; set it on the parent, which is the end whose "
-                             "knob decides."
+        cfg.delay_explicit ? ". VORNAX_COMMS_INPUT_DELAY was set on this end and LOST; set it on the parent, which is the end whose knob decides."
                            : ".");
     cfg.input_delay = d;
     delay_acked = false;
@@ -159,9 +149,7 @@ bool UdpTransport::freeze_delay() {
                 cfg.input_delay = mode_default;
                 roster_announce();
             }
-            std::fprintf(stderr, "[comms:loopback] not every peer reported a round trip within %ums, so the adaptive sizing stands down and this session runs "
-                "the mode default of %d. A peer that never reports is a peer that would never adopt a re-sized depth "
-                "either, and a session where one console runs a different depth is a desync.\n",
+            std::fprintf(stderr, "[comms:loopback] not every peer reported a round trip within %ums, so the adaptive sizing stands down and this session runs the mode default of %d. A peer that never reports is a peer that would never adopt a re-sized depth either, and a session where one console runs a different depth is a desync.\n",
                 kReportWaitMs, cfg.input_delay);
             delay_armed = false;
         }
@@ -195,10 +183,7 @@ bool UdpTransport::hold_delay() {
         if (!hold_start) hold_start = t;
         if (since(t, last_hold_line, kLineEveryMs)) {
             last_hold_line = t;
-            std::fprintf(stderr, "[comms:loopback] holding round %u: input delay is %d and slot(s) %s have not confirmed it. The roster announce repeats until every "
-                "child seated before the freeze says the number back, normally one round trip; a child that never does "
-                "holds the session until the ROM's own bound ends it. Holding is a stall where serving would be a "
-                "desync. Held %ums.\n",
+            std::fprintf(stderr, "[comms:loopback] holding round %u: input delay is %d and slot(s) %s have not confirmed it. The roster announce repeats until every child seated before the freeze says the number back, normally one round trip; a child that never does holds the session until the ROM's own bound ends it. Holding is a stall where serving would be a desync. Held %ums.\n",
                 confirm_floor, cfg.input_delay, list.c_str(), static_cast<u32>(t - hold_start));
         }
         if (since(t, last_announce, static_cast<u32>(cfg.resend_ms))) roster_announce();

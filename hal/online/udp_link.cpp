@@ -52,8 +52,7 @@ void UdpTransport::open(unsigned mode) {
     for (int s_try = first; s_try <= last && bound < 0; ++s_try)
         if (udp_bind(s, every, static_cast<u16>(cfg.port_base + s_try))) bound = s_try;
     if (bound < 0) {
-        std::fprintf(stderr, "[comms:loopback] could not bind %s port%s %d..%d (winsock %d). %s Staying idle, which leaves the ROM's own wait bound to "
-            "expire and its own solo fallback to run.\n",
+        std::fprintf(stderr, "[comms:loopback] could not bind %s port%s %d..%d (winsock %d). %s Staying idle, which leaves the ROM's own wait bound to expire and its own solo fallback to run.\n",
             role_name(cfg.role), last > first ? "s" : "", cfg.port_base + first, cfg.port_base + last,
             udp_last_error(),
             parent ? "Another copy of the game is probably already the parent."
@@ -158,8 +157,7 @@ void UdpTransport::become_child() {
         return;
     }
     if (cfg.role != kUdpChild) {
-        std::fprintf(stderr, "[comms:loopback] the game asked to be CHILD but VORNAX_COMMS_ROLE=parent bound the parent port; refused, state stays "
-            "idle\n");
+        std::fprintf(stderr, "[comms:loopback] the game asked to be CHILD but VORNAX_COMMS_ROLE=parent bound the parent port; refused, state stays idle\n");
         return;
     }
     link_state = 2;
@@ -192,8 +190,7 @@ const u8* UdpTransport::peer_record(int s) const {
 
 void UdpTransport::abandon_round() {
     if (!published_mask && !pending_mask) return;
-    std::fprintf(stderr, "[comms:loopback] the game abandoned round %lu (the ROM's wait bound expired and src/func_0203ea5c:487 dropped it to solo); "
-        "clearing the open round, keeping the session\n",
+    std::fprintf(stderr, "[comms:loopback] the game abandoned round %lu (the ROM's wait bound expired and src/func_0203ea5c:487 dropped it to solo); clearing the open round, keeping the session\n",
         static_cast<unsigned long>(round));
     published_mask = pending_mask = 0;
     ++counters.abandoned;
@@ -337,10 +334,7 @@ void UdpTransport::send_join() {
     ++counters.resends;
     if (join_count == 6 && !anything_received && !join_silence_said) {
         join_silence_said = true;
-        std::fprintf(stderr, "[comms:loopback] %d JOINs sent and NOT ONE datagram back from the other player. Either nothing is listening on that "
-            "session code, or the other copy of the game is a DIFFERENT BUILD -- this one speaks wire version %u and "
-            "refuses anything else, which is deliberate: two builds that disagree would run different input delays "
-            "and silently simulate different matches. Check the code, then check both are on the same build.\n",
+        std::fprintf(stderr, "[comms:loopback] %d JOINs sent and NOT ONE datagram back from the other player. Either nothing is listening on that session code, or the other copy of the game is a DIFFERENT BUILD -- this one speaks wire version %u and refuses anything else, which is deliberate: two builds that disagree would run different input delays and silently simulate different matches. Check the code, then check both are on the same build.\n",
             6, static_cast<unsigned>(udp_wire_version(cfg.players)));
     }
     // The wait after the first JOIN is the join interval; each later one doubles it.
@@ -379,9 +373,7 @@ void UdpTransport::print_status(const char* tag) const {
     const char* kind = cfg.link >= 0 && cfg.link <= 2 ? kinds[cfg.link] : "loopback";
     using ull = unsigned long long;
     std::fprintf(stderr,
-                 "[loopback:%s] role=%s slot=%d port=%d live=0x%x round=%lu sent=%llu recvd=%llu dropped=%llu "
-                 "resends=%llu stale=%llu testdrop=%llu mode=%s paired=%d hsrtt=%d resendms=%d delayms=%d jitterms=%d "
-                 "delayovf=%llu dup=%d auxambig=%llu indelay=%d starved=%llu\n",
+                 "[loopback:%s] role=%s slot=%d port=%d live=0x%x round=%lu sent=%llu recvd=%llu dropped=%llu resends=%llu stale=%llu testdrop=%llu mode=%s paired=%d hsrtt=%d resendms=%d delayms=%d jitterms=%d delayovf=%llu dup=%d auxambig=%llu indelay=%d starved=%llu\n",
                  tag ? tag : "-", role_name(cfg.role), slot, bound_port, live, static_cast<unsigned long>(round),
                  ull(counters.sent), ull(counters.received), ull(counters.dropped), ull(counters.resends),
                  ull(counters.stale), ull(counters.test_dropped), kind, relay_paired ? 1 : 0, handshake_rtt,

@@ -350,8 +350,7 @@ void UdpTransport::retire_slot(int k, const char* reason) {
 }
 
 void UdpTransport::leave_session(const char* reason) {
-    std::fprintf(stderr, "[comms:loopback] ROLLBACK: leaving the session at round %u (%s); the ROM's own wait bound now runs out and it goes solo the "
-        "way its own drop does\n",
+    std::fprintf(stderr, "[comms:loopback] ROLLBACK: leaving the session at round %u (%s); the ROM's own wait bound now runs out and it goes solo the way its own drop does\n",
         round, reason);
     u8 image[kMp2lWideBytes];
     header_init(image, kMp2lLeave);
@@ -377,8 +376,7 @@ void UdpTransport::suspend_guessing(const char* reason) {
 void UdpTransport::print_rollback_summary() {
     using ull = unsigned long long;
     const RollbackStats& s = rb.stats;
-    std::fprintf(stderr, "[comms:loopback] rollback: live=0x%x peak=0x%x predicted=%llu ok=%llu mispredicted=%llu rewinds=%llu replayed=%llu "
-        "stalled=%llu stallevents=%llu drops=%llu xcalls=%llu xzero=%llu rxcalls=%llu rxzero=%llu\n",
+    std::fprintf(stderr, "[comms:loopback] rollback: live=0x%x peak=0x%x predicted=%llu ok=%llu mispredicted=%llu rewinds=%llu replayed=%llu stalled=%llu stallevents=%llu drops=%llu xcalls=%llu xzero=%llu rxcalls=%llu rxzero=%llu\n",
         live, rb.peak_live, ull(s.predicted), ull(s.correct), ull(s.mispredicted_rounds), ull(s.rewinds),
         ull(s.replayed), ull(s.stalled_calls), ull(s.stall_events), ull(s.dropped_slots), ull(rb.calls), ull(rb.zero),
         ull(rb.replay_calls), ull(rb.replay_zero));
@@ -388,8 +386,7 @@ void UdpTransport::print_rollback_summary() {
         for (int b = from; b <= to; ++b) n += rb.byte_mismatch[b];
         return ull(n);
     };
-    std::fprintf(stderr, "[comms:loopback] rollback mispredict: blocks=%llu bytes flags=%llu key=%llu touch=%llu heading=%llu rest=%llu only_heading=%llu | "
-        "heading err 1:%llu <=4:%llu <=16:%llu <=64:%llu <=256:%llu more:%llu\n",
+    std::fprintf(stderr, "[comms:loopback] rollback mispredict: blocks=%llu bytes flags=%llu key=%llu touch=%llu heading=%llu rest=%llu only_heading=%llu | heading err 1:%llu <=4:%llu <=16:%llu <=64:%llu <=256:%llu more:%llu\n",
         ull(rb.mispredicted_blocks), sum(0, 1), sum(6, 7), sum(8, 10), sum(11, 12), sum(13, 31), ull(rb.heading_only),
         ull(rb.heading_error[0]), ull(rb.heading_error[1]), ull(rb.heading_error[2]), ull(rb.heading_error[3]),
         ull(rb.heading_error[4]), ull(rb.heading_error[5]));

@@ -43,9 +43,7 @@ void UdpTransport::on_join(int k, const u8* image) {
     if (!(live & bit) && frozen && cfg.input_delay > 8) {
         if (!last_late_refusal_line || t - last_late_refusal_line >= 3000) {
             last_late_refusal_line = t;
-            std::fprintf(stderr, "[comms:loopback] REFUSED a late join from slot %d: this session is frozen at input delay %d, past the %d that every shipped build "
-                "can adopt, so a peer that silently kept its own number would simulate a different match. The depth cannot be "
-                "lowered now -- rounds have been consumed at it.\n",
+            std::fprintf(stderr, "[comms:loopback] REFUSED a late join from slot %d: this session is frozen at input delay %d, past the %d that every shipped build can adopt, so a peer that silently kept its own number would simulate a different match. The depth cannot be lowered now -- rounds have been consumed at it.\n",
                 k, cfg.input_delay, 8);
         }
         ++counters.dropped;

@@ -293,11 +293,7 @@ void UdpTransport::on_record(const u8* body, int length, const UdpAddress& sourc
     if (!shape || version != ours) {
         if (!version_refusal_said_) {
             version_refusal_said_ = true;
-            std::fprintf(stderr, "[comms:loopback] REFUSING a peer speaking wire version %u; this session speaks %u. The two are not compatible and MUST "
-                "NOT play together. Version 1 has no input-delay field, so the ends would run different delays; "
-                "version 2 carries four player slots and version 3 carries sixteen, so the ends would not even agree "
-                "who is in the match. Either way it is a DESYNC that reads healthy in both logs. Make both copies of "
-                "the game the same build, and make the room the same size. No session will form until you do.\n",
+            std::fprintf(stderr, "[comms:loopback] REFUSING a peer speaking wire version %u; this session speaks %u. The two are not compatible and MUST NOT play together. Version 1 has no input-delay field, so the ends would run different delays; version 2 carries four player slots and version 3 carries sixteen, so the ends would not even agree who is in the match. Either way it is a DESYNC that reads healthy in both logs. Make both copies of the game the same build, and make the room the same size. No session will form until you do.\n",
                 static_cast<unsigned>(version), static_cast<unsigned>(ours));
         }
         if (cfg.role == kUdpParent && length == kMp2lNarrowBytes && body[5] == kMp2lJoin && version < ours) {

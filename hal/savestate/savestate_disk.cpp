@@ -75,6 +75,11 @@ bool no_guard() {
     va_start(args, format);
     std::vsnprintf(g_long, sizeof g_long, format, args);
     va_end(args);
+    // A line written whole keeps its tag and line end out of the long text.
+    constexpr char tag[] = "[savestate] ";
+    if (std::strncmp(g_long, tag, sizeof tag - 1) == 0)
+        std::memmove(g_long, g_long + sizeof tag - 1, std::strlen(g_long) - (sizeof tag - 1) + 1);
+    if (const std::size_t n = std::strlen(g_long); n > 0 && g_long[n - 1] == '\n') g_long[n - 1] = '\0';
     std::fprintf(stderr, "[savestate] %s\n", g_long);
     if (note) {
         const int first_line = static_cast<int>(std::strcspn(g_long, "\n"));
@@ -222,8 +227,12 @@ bool savestate_save_disk() {
     const bool ok = atomic_replace_parts(path, parts, &error);
     std::free(hw);
     if (!ok) {
-        std::fprintf(stderr, "[savestate] write to %s.tmp failed (%s); disk save skipped, any earlier file is kept\n",
-                     path, error.c_str());
+        // The temporary file is gone and the earlier disk file kept.
+        const std::string temp = std::string(path) + ".tmp";
+        if (error.rfind("cannot rename", 0) == 0)
+            std::fprintf(stderr, "[savestate] rename %s -> %s failed; disk save skipped\n", temp.c_str(), path);
+        else
+            std::fprintf(stderr, "[savestate] write to %s failed; disk save skipped\n", temp.c_str());
         return false;
     }
     std::snprintf(g_written, sizeof g_written, "%s", path);
@@ -284,12 +293,7 @@ bool header_differs(const u8* file, const u8* live, bool* overridable) {
         const std::string file_root = text(file, kDataRoot, kDataRootBytes, "(unrecorded)");
         const std::string live_root = text(live, kDataRoot, kDataRootBytes, "(unrecorded)");
         refuse(true, "save state refused: other game data",
-               "disk state refused: the save state was made from DIFFERENT GAME DATA.\n"
-               "            state: %llu bytes, sha %.16s, from %s\n"
-               "            now:   %llu bytes, sha %.16s, from %s\n"
-               "            The exe matches; the asset folder does not. A world built from other\n"
-               "            ROM tables cannot be restored onto these, so the game is booting fresh\n"
-               "            instead. Your save state file has been left alone.",
+               "disk state refused: the save state was made from DIFFERENT GAME DATA.\n            state: %llu bytes, sha %.16s, from %s\n            now:   %llu bytes, sha %.16s, from %s\n            The exe matches; the asset folder does not. A world built from other\n            ROM tables cannot be restored onto these, so the game is booting fresh\n            instead. Your save state file has been left alone.",
                static_cast<unsigned long long>(get64(file + kDataSize)), file_id.c_str(), file_root.c_str(),
                static_cast<unsigned long long>(get64(live + kDataSize)), live_id.c_str(), live_root.c_str());
         return true;
@@ -335,6 +339,13 @@ bool sizes_differ(const u8* file, const u8* live) {
     }
     return false;
 }
+
+// The refusal of a file that ends inside a body: arena, image, hardware stores.
+constexpr const char* kBodyTruncated[3] = {
+    "[savestate] disk state refused: arena body truncated\n",
+    "[savestate] disk state refused: qvstate body truncated\n",
+    "[savestate] disk state refused: hardware-store body truncated\n",
+};
 
 void refuse_tag(const char* path) {
     refuse(true, "save state refused: file is damaged",
@@ -396,11 +407,9 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
                         kSavestateHeaderBytes + a.size + image_size + hw_size};
     const u64 expected = ends[2] + kSavestateTagBytes;
     if (length != expected) {
-        static const char* const bodies_named[] = {"arena", "qvstate", "hardware-store"};
         for (int i = 0; i < 3; ++i) {
             if (length < ends[i]) {
-                refuse(true, "save state refused: file is damaged", "disk state refused: %s body truncated",
-                       bodies_named[i]);
+                refuse(true, "save state refused: file is damaged", "%s", kBodyTruncated[i]);
                 return false;
             }
         }
@@ -437,13 +446,11 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
     struct Body {
         u8* bytes;
         std::size_t size;
-        const char* name;
     };
-    const Body parts[] = {{bodies.arena, a.size, "arena"}, {bodies.image, image_size, "qvstate"},
-                          {bodies.hw, hw_size, "hardware-store"}};
-    for (const Body& body : parts) {
-        if (!read_exact(file, body.bytes, body.size)) {
-            refuse(true, "save state refused: file is damaged", "disk state refused: %s body truncated", body.name);
+    const Body parts[] = {{bodies.arena, a.size}, {bodies.image, image_size}, {bodies.hw, hw_size}};
+    for (int i = 0; i < 3; ++i) {
+        if (!read_exact(file, parts[i].bytes, parts[i].size)) {
+            refuse(true, "save state refused: file is damaged", "%s", kBodyTruncated[i]);
             return false;
         }
     }
@@ -467,7 +474,10 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
             "savestate   guard OVERRIDDEN (VORNAX_SAVESTATE_NO_GUARD=1) -- the stamp did NOT match and the state was loaded anyway");
         g_short[0] = '\0';
     }
-    if (const char* reason = savestate_world_check(bodies.arena, a.size, bodies.image, image_size)) {
+    if (const char* reason = savestate_world_check(bodies.arena, a.size, bodies.image, image_size); reason && no_guard()) {
+        std::fprintf(stderr, "[savestate] VORNAX_SAVESTATE_NO_GUARD=1: the saved world is not runnable (%s), loading it anyway.\n",
+                     reason);
+    } else if (reason) {
         refuse(true, "save state refused: it does not describe a world this game can run",
                "disk state refused: the saved world is not runnable -- %s. The header matched on every field (same build, same game data, same memory layout), so this is the world INSIDE the file, not the file itself. Booting fresh and leaving %s untouched.",
                reason, path);

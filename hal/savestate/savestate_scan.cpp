@@ -144,8 +144,8 @@ int savestate_scan_dead_words(const char* label, int line_limit) {
         }
         if (region->fine) continue;
         if (count < line_limit)
-            std::fprintf(stderr, "[ss-scan]   .qvstate+0x%06zx = %08x -- host memory, DEAD in the next process\n",
-                         i * 4, value);
+            std::fprintf(stderr, "[ss-scan]   .qvstate+0x%06x = %08x -- host memory, DEAD in the next process\n",
+                         static_cast<u32>(i * 4), value);
         ++count;
     }
     std::fprintf(stderr, "[ss-scan] %s: %d captured word(s) point at this process's own heap or stack%s\n", label,
@@ -169,9 +169,10 @@ int savestate_scan_host_refs(const char* label, int line_limit) {
             const u32 value = raw_word(at);
             if (value < base || value >= end) continue;
             if (count < line_limit)
-                std::fprintf(stderr, "[ss-rscan]   %.8s+0x%06zx (%08zx) = %08x -- host storage pointing INTO the world\n",
-                             section.name.c_str(), static_cast<std::size_t>(at - section.address),
-                             static_cast<std::size_t>(at), value);
+                // The program is linked below 4 GiB (-no-pie): its addresses fit the word.
+                std::fprintf(stderr, "[ss-rscan]   %.8s+0x%06x (%08x) = %08x -- host storage pointing INTO the world\n",
+                             section.name.c_str(), static_cast<u32>(at - section.address), static_cast<u32>(at),
+                             value);
             ++count;
         }
     }

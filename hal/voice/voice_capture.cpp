@@ -158,8 +158,7 @@ void report_line() {
     using ull = unsigned long long;
     char line[512];
     int used = std::snprintf(line, sizeof line,
-                             "[voice] %s: on=%d tone=%d dev=%d cap=%llu tx=%llu rx=%llu bad=%llu dup=%llu vol=%d "
-                             "near=%d far=%d",
+                             "[voice] %s: on=%d tone=%d dev=%d cap=%llu tx=%llu rx=%llu bad=%llu dup=%llu vol=%d near=%d far=%d",
                              "1s", g.enabled ? 1 : 0, g.tone ? 1 : 0, g.open ? g.device : -1, ull(c.cap), ull(c.tx),
                              ull(c.rx), ull(c.bad), ull(c.dup), settings_voice_volume(), settings_voice_near_radius(),
                              settings_voice_far_radius());
@@ -229,12 +228,10 @@ int voice_auto_pick() {
     g.auto_device = -1;
     const int count = audio_capture_device_count();
     if (count <= 0) {
-        std::fprintf(stderr, "[voice] auto-pick: this machine reports NO recording devices; using the system's "
-                             "default and expecting nothing from it\n");
+        std::fprintf(stderr, "[voice] auto-pick: this machine reports NO recording devices; using the Windows default and expecting nothing from it\n");
         return -1;
     }
-    std::fprintf(stderr, "[voice] auto-pick: measuring %u recording device%s at %d Hz mono, up to %d ms each, "
-                         "silence floor %d/32767\n",
+    std::fprintf(stderr, "[voice] auto-pick: measuring %u recording device%s at %d Hz mono, up to %d ms each, silence floor %d/32767\n",
                  unsigned(count), count == 1 ? "" : "s", kVoiceRate, kMeasureMs, kFloor);
     const u32 start = real_ms();
     int measured = 0, loudest = -1;
@@ -279,16 +276,11 @@ int voice_auto_pick() {
     }
     if (measured)
         std::fprintf(stderr,
-                     "[voice] auto-pick: ALL %u measured recording device%s read SILENT (loudest was device %d '%s' at "
-                     "%ld/32767, floor %d). Falling back to the system's default recording device. CHECK THE SYSTEM'S "
-                     "SOUND SETTINGS -- the microphone's own mute switch, the input device and its level in the "
-                     "desktop's sound settings, and whether programs may use the microphone. Voice stays silent until one "
-                     "of those changes.\n",
+                     "[voice] auto-pick: ALL %u measured recording device%s read SILENT (loudest was device %d '%s' at %ld/32767, floor %d). Falling back to the Windows default recording device. CHECK WINDOWS SOUND SETTINGS -- the microphone's own mute switch, Settings > System > Sound > Input > the device's input level slider, and Settings > Privacy & security > Microphone. Voice stays silent until one of those changes.\n",
                      unsigned(measured), measured == 1 ? "" : "s", loudest, loudest_name[0] ? loudest_name : "(unnamed)",
                      loudest_peak, kFloor);
     else
-        std::fprintf(stderr, "[voice] auto-pick: none of the %u recording device%s could be opened and measured; "
-                             "falling back to the system's default recording device\n",
+        std::fprintf(stderr, "[voice] auto-pick: none of the %u recording device%s could be opened and measured; falling back to the Windows default recording device\n",
                      unsigned(count), count == 1 ? "" : "s");
     return -1;
 }
@@ -303,7 +295,7 @@ int voice_select_device(const char* name, int index) {
     const char* n = name ? name : "";
     if (!*n || same_letters(n, "auto")) return voice_auto_pick();
     if (same_letters(n, "default") || same_letters(n, "system")) {
-        std::fprintf(stderr, "[voice] VoiceMicDevice '%s' -- the system's default recording device, no auto-pick scan\n", n);
+        std::fprintf(stderr, "[voice] VoiceMicDevice '%s' -- the Windows default recording device, no auto-pick scan\n", n);
         return -1;
     }
     const int count = audio_capture_device_count();
@@ -338,7 +330,7 @@ int voice_capture_open(const char* name, int index) {
         g.no_device = env_present("VORNAX_VOICE_NO_DEVICE");
     }
     auto failed = [&](int device) {
-        std::fprintf(stderr, "[voice] recording at %d Hz mono would not open on device %d -- no capture until the device or the setting changes\n",
+        std::fprintf(stderr, "[voice] waveInOpen failed at %d Hz mono on device %d -- no capture until the device or the setting changes\n",
                      kVoiceRate, device);
         g.failed = true;
         g.failed_index = index;
@@ -363,7 +355,7 @@ int voice_capture_open(const char* name, int index) {
     char buffer[kNameMax];
     std::fprintf(stderr, "[voice] capture open: %d Hz mono, %d x %d samples (%d ms), device %d '%s' (asked for %s)\n",
                  kVoiceRate, kVoiceCaptureBuffers, kVoiceFrameSamples, 160, device,
-                 device_name(device, buffer, "(the system's default device)"),
+                 device_name(device, buffer, "(the Windows default device)"),
                  index >= 0 ? "an explicit VoiceMicIndex" : (*n ? n : "auto-pick"));
     return 1;
 }
@@ -376,7 +368,7 @@ int voice_capture_read(s16* frame) {
 void voice_mic_probe() {
     std::fprintf(stderr, "[voice-probe] requesting %d Hz, 1 channel, 16-bit PCM\n", kVoiceRate);
     if (audio_capture_device_count() < 0) {
-        std::fprintf(stderr, "[voice-probe] FAILED: no recording service\n");
+        std::fprintf(stderr, "[voice-probe] FAILED: winmm unavailable\n");
         return;
     }
     const int device = voice_select_device("default", -1);
@@ -385,7 +377,7 @@ void voice_mic_probe() {
     char why[128];
     const unsigned h = audio_capture_open(device, kVoiceRate, 4 * kVoiceFrameSamples, why, sizeof why);
     if (!h) {
-        std::fprintf(stderr, "[voice-probe] FAILED: the recording device would not open (error %d)\n", -1);
+        std::fprintf(stderr, "[voice-probe] FAILED: waveInOpen error %d\n", -1);
         return;
     }
     std::fprintf(stderr, "[voice-probe] SUCCESS\n");

@@ -94,8 +94,7 @@ double voice_codec_selftest() {
     g_encoder_index = saved;
     const double snr = signal == 0 || error == 0 ? 999.0 : 10.0 * std::log10(signal / error);
     std::fprintf(stderr,
-                 "[voice] codec selftest: %d frames of 440 Hz at amplitude 8000 through the shipped IMA ADPCM, SNR "
-                 "%.1f dB\n",
+                 "[voice] codec selftest: %d frames of 440 Hz at amplitude 8000 through the shipped IMA ADPCM, SNR %.1f dB\n",
                  49, snr);
     return snr;
 }

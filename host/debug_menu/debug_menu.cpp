@@ -96,8 +96,7 @@ void toggle() {
     if (!g_menu.open && comms_fanout_enabled()) {
         static const bool override_ = switch_present("VORNAX_MP_DEBUG_MENU");
         if (!override_) {
-            std::fputs("[menu] REFUSED: this process is in a multiplayer session, and every row behind this key is a "
-                       "single-console action the other console would not take. VORNAX_MP_DEBUG_MENU=1 overrides.\n",
+            std::fputs("[menu] REFUSED: this process is in a multiplayer session, and every row behind this key is a single-console action the other console would not take. VORNAX_MP_DEBUG_MENU=1 overrides.\n",
                        stderr);
             return;
         }
@@ -128,8 +127,7 @@ void act_level() {
         std::snprintf(text, sizeof text, "level %d is not mounted in this build", level);
         status(text);
         std::fprintf(stderr,
-                     "[menu] level %d (row %d) is NOT mounted -- refused, menu stays open (a relaunch would quit this "
-                     "run and the child would abort)\n",
+                     "[menu] level %d (row %d) is NOT mounted -- refused, menu stays open (a relaunch would quit this run and the child would abort)\n",
                      level, row);
         return;
     }
@@ -142,7 +140,7 @@ void act_level() {
     if (!relaunch_self(-1, level)) {
         std::snprintf(text, sizeof text, "could not start level %d", level);
         status(text);
-        std::fprintf(stderr, "[menu] level %d: could not start the level run (errno %lu)\n", level, relaunch_last_error());
+        std::fprintf(stderr, "[menu] level %d: could not start the level run (win32 %lu)\n", level, relaunch_last_error());
         return;
     }
     std::snprintf(line, sizeof line, "[menu] level %d (row %d): started VORNAX_LEVEL=%d, this process is quitting\n", level,
@@ -165,7 +163,7 @@ void act_minigame() {
     if (!relaunch_self(scene, -1)) {
         std::snprintf(text, sizeof text, "could not start scene %d", scene);
         status(text);
-        std::fprintf(stderr, "[menu] minigame %d: could not start the scene run (errno %lu)\n", scene, relaunch_last_error());
+        std::fprintf(stderr, "[menu] minigame %d: could not start the scene run (win32 %lu)\n", scene, relaunch_last_error());
         return;
     }
     std::snprintf(line, sizeof line,
@@ -188,7 +186,7 @@ void act_versus() {
     if (!relaunch_vs(map)) {
         std::snprintf(text, sizeof text, "could not start VS map %d", map);
         status(text);
-        std::fprintf(stderr, "[menu] VS map %d: could not start the VS run (errno %lu)\n", map, relaunch_last_error());
+        std::fprintf(stderr, "[menu] VS map %d: could not start the VS run (win32 %lu)\n", map, relaunch_last_error());
         return;
     }
     std::snprintf(line, sizeof line, "[menu] VS map %d (level %d): started VORNAX_VS_MAP=%d, this process is quitting\n",

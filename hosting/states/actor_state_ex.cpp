@@ -1,6 +1,8 @@
 #include "hosting/states/actor_state_ex.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "hosting/actors/quarantine.h"
 #include "hosting/states/state_services.h"
@@ -23,10 +25,16 @@ const char* half_name(StateHalf half) {
 
 u32 word_of(StateEntry* entry) { return p32_narrow(reinterpret_cast<const void*>(entry)); }
 
-// The subject of a seat's line: its format with the given numbers.
+// The cell a seat's line names (its text before the first ": ", after
+// "FATAL: "), with the given numbers.
 struct Subject {
     char text[128];
-    Subject(const char* format, u32 a, u32 b = 0) {
+    Subject(const char* line, u32 a, u32 b = 0) {
+        char format[96];
+        const char* from = std::strncmp(line, "FATAL: ", 7) == 0 ? line + 7 : line;
+        const char* end = std::strstr(from, ": ");
+        const std::size_t n = end ? std::size_t(end - from) : std::strlen(from);
+        std::snprintf(format, sizeof format, "%.*s", int(n < sizeof format ? n : sizeof format - 1), from);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
@@ -35,8 +43,17 @@ struct Subject {
     }
 };
 
-const char* filler_text(StateFiller filler) {
-    return filler == StateFiller::sinit ? "the sinit left" : "the mount holds";
+// The class's own line with its arguments.
+[[noreturn]] void fatal_line(const char* line, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, line);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(text, sizeof text, line, args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    fatal("%s", text);
 }
 
 void check_host(const char* subject, StateEntry* host) {
@@ -82,7 +99,7 @@ void refuse_unbound_bind(const char* name) { fatal("%s: its state table was boun
 template <StateTwoPairRow R>
 void state_seat_cells(StateSeatText text, StateTable<R>& table, std::span<const StateSeatRecord> records) {
     for (const StateSeatRecord& record : records) {
-        const Subject subject(text.subject, record.row, record.half);
+        const Subject subject(text.line, record.row, record.half);
         if (!table.rows) fatal("%s: the seat ran before the state table %s was bound", subject.text, table.name);
         if (record.row >= table.count || record.half > 1)
             fatal("%s: the seat record is outside the %u rows of %s", subject.text, table.count, table.name);
@@ -90,8 +107,7 @@ void state_seat_cells(StateSeatText text, StateTable<R>& table, std::span<const 
         R& row = table.rows[record.row];
         StateMemberFn& cell = record.half == 0 ? row.init : row.main;
         if (cell.function != record.rom_word || cell.adjustment != 0) {
-            fatal("%s: %s %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES", subject.text,
-                  filler_text(text.filler), cell.function, cell.adjustment, record.rom_word);
+            fatal_line(text.line, record.row, record.half, cell.function, cell.adjustment, record.rom_word);
         }
         cell.function = word_of(record.host);
     }
@@ -103,41 +119,52 @@ template void state_seat_cells<ActorStateEx>(StateSeatText, StateTable<ActorStat
 void state_seat_addressed(StateSeatText text, std::span<const StateSeatAddressRecord> records) {
     for (u32 i = 0; i < records.size(); ++i) {
         const StateSeatAddressRecord& record = records[i];
-        const Subject subject(text.subject, i);
+        const Subject subject(text.line, i);
         if (!record.cell) fatal("%s: the seat record names no cell", subject.text);
         check_host(subject.text, record.host);
         StateMemberFn& cell = *record.cell;
         if (cell.function != record.rom_word || cell.adjustment != 0) {
-            fatal("%s: %s %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES", subject.text,
-                  filler_text(text.filler), cell.function, cell.adjustment, record.rom_word);
+            fatal_line(text.line, i, cell.function, cell.adjustment, record.rom_word);
         }
         cell.function = word_of(record.host);
     }
 }
 
+void state_seat_labelled(StateSeatSplitText text, std::span<const StateSeatLabelRecord> records) {
+    for (const StateSeatLabelRecord& record : records) {
+        const char* label = record.label ? record.label : "(unlabelled)";
+        if (!record.cell) fatal("state seat %s: the seat record names no cell", label);
+        check_host(label, record.host);
+        StateMemberFn& cell = *record.cell;
+        if (cell.function != record.rom_word) fatal_line(text.function_line, label, cell.function, record.rom_word);
+        if (cell.adjustment != 0) fatal_line(text.adjustment_line, label, static_cast<u32>(cell.adjustment));
+        cell.function = word_of(record.host);
+    }
+}
+
 template <StateTwoPairRow R>
-void state_seat_rows(StateSeatText text, StateTable<R>& table, std::span<const StateSeatRowRecord> records) {
+void state_seat_rows(const char* name, StateTable<R>& table, std::span<const StateSeatRowRecord> records) {
     for (u32 i = 0; i < records.size(); ++i) {
         const StateSeatRowRecord& record = records[i];
-        const Subject subject(text.subject, i);
-        if (!table.rows) fatal("%s: the seat ran before the state table %s was bound", subject.text, table.name);
-        if (i >= table.count)
-            fatal("%s: the seat record is outside the %u rows of %s", subject.text, table.count, table.name);
-        check_host(subject.text, record.host_enter);
-        check_host(subject.text, record.host_tick);
+        char subject[128];
+        std::snprintf(subject, sizeof subject, "%s state cell %u", name, i);
+        if (!table.rows) fatal("%s: the seat ran before the state table %s was bound", subject, table.name);
+        if (i >= table.count) fatal("%s: the seat record is outside the %u rows of %s", subject, table.count, table.name);
+        check_host(subject, record.host_enter);
+        check_host(subject, record.host_tick);
         R& row = table.rows[i];
         if (row.init.function != record.rom_enter || row.init.adjustment != 0 || row.main.function != record.rom_tick ||
             row.main.adjustment != 0) {
-            fatal("%s: %s %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES", subject.text,
-                  filler_text(text.filler), row.init.function, static_cast<u32>(row.init.adjustment), row.main.function,
+            fatal("FATAL: %s state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",
+                  name, int(i), row.init.function, static_cast<u32>(row.init.adjustment), row.main.function,
                   static_cast<u32>(row.main.adjustment), record.rom_enter, record.rom_tick);
         }
         row.init.function = word_of(record.host_enter);
         row.main.function = word_of(record.host_tick);
     }
 }
-template void state_seat_rows<ActorState>(StateSeatText, StateTable<ActorState>&, std::span<const StateSeatRowRecord>);
-template void state_seat_rows<ActorStateEx>(StateSeatText, StateTable<ActorStateEx>&,
+template void state_seat_rows<ActorState>(const char*, StateTable<ActorState>&, std::span<const StateSeatRowRecord>);
+template void state_seat_rows<ActorStateEx>(const char*, StateTable<ActorStateEx>&,
                                             std::span<const StateSeatRowRecord>);
 
 // ---- The enemy death states ----
@@ -148,7 +175,7 @@ void seat_death_cell(u32 state, const char* label, StateMemberFn& cell, u32 rom_
     const u32 host_word = word_of(host);
     if (cell.function == host_word && cell.adjustment == 0) return;
     if (cell.function != rom_word || cell.adjustment != 0) {
-        fatal("Enemy death state %u (%s): the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES",
+        fatal("FATAL: Enemy death state %u (%s): the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
               state, label, cell.function, cell.adjustment, rom_word);
     }
     cell.function = host_word;

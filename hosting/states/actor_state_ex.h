@@ -176,12 +176,6 @@ template <auto M> inline constexpr StateEntry* state_method = &state_detail::met
 
 // ---- State seats ----
 
-// Who filled the table before the seat runs, as the FATAL lines say it.
-enum class StateFiller : u8 {
-    sinit,  // "the sinit left"
-    mount,  // "the mount holds"
-};
-
 // One record per cell, by row number and half.
 struct StateSeatRecord {
     u32 row;
@@ -204,29 +198,49 @@ struct StateSeatRowRecord {
     StateEntry* host_tick;
 };
 
-// The first part of a seat's FATAL line, a printf format: with (row, half)
-// for the cell form ("PathLift state %u/%u"), with the record number for the
-// address form ("Rabbit state %u") and the row form ("Snowman state cell %u").
+// A seat's FATAL line, the class's own, a whole printf format: with (row,
+// half, the cell's word and adjustment, the cartridge's word) for the cell
+// form ("FATAL: PathLift state %u/%u: the sinit left %08x/%d, ..."), with
+// (record number, word, adjustment, cartridge word) for the address form
+// ("FATAL: Rabbit state %u: the mount holds %08x/%d, ..."). What comes before
+// its first ": " (after "FATAL: ") names the cell in the build-table faults.
 struct StateSeatText {
-    const char* subject;
-    StateFiller filler;
+    const char* line;
 };
 
 // In list order: each cell must hold its record's cartridge word with
-// adjustment 0, else "FATAL: <subject>: <filler> %08x/%d, the ROM's own table
-// says %08x/0 -- WRONG BYTES" and abort (the cells before it stay seated);
-// then its function word becomes the record's host entry. A record past the
-// table's rows, an unbound table or a record without a host entry is a broken
-// build table: FATAL.
+// adjustment 0, else the text's line and abort (the cells before it stay
+// seated); then its function word becomes the record's host entry. A record
+// past the table's rows, an unbound table or a record without a host entry is
+// a broken build table: FATAL.
 template <StateTwoPairRow R>
 void state_seat_cells(StateSeatText text, StateTable<R>& table, std::span<const StateSeatRecord> records);
 // The same over cells named by their place.
 void state_seat_addressed(StateSeatText text, std::span<const StateSeatAddressRecord> records);
+// The labelled form of the object modules, which reports the two faults apart:
+// one record per cell, named by its label ("lift/state0"). A function word
+// other than the cartridge's prints the first line (label, the cell's word,
+// the cartridge's word: "FATAL: ... state seat %s: mounted fn word reads
+// 0x%08x, the ROM says 0x%08x\n"), a non-zero adjustment the second (label,
+// the adjustment: "FATAL: ... state seat %s: delta word is 0x%08x, ...");
+// either aborts. Otherwise the function word becomes the host entry.
+struct StateSeatLabelRecord {
+    const char* label;
+    StateMemberFn* cell;
+    u32 rom_word;
+    StateEntry* host;
+};
+struct StateSeatSplitText {
+    const char* function_line;
+    const char* adjustment_line;
+};
+void state_seat_labelled(StateSeatSplitText text, std::span<const StateSeatLabelRecord> records);
 // One record per row from row 0: a row whose two cells are not both their
-// record's words with adjustment 0 prints "FATAL: <subject>: <filler> %08x/%u
-// %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES" and aborts.
+// record's words with adjustment 0 prints "FATAL: %s state cell %d: the sinit
+// left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG
+// BYTES" with the class's name and aborts.
 template <StateTwoPairRow R>
-void state_seat_rows(StateSeatText text, StateTable<R>& table, std::span<const StateSeatRowRecord> records);
+void state_seat_rows(const char* name, StateTable<R>& table, std::span<const StateSeatRowRecord> records);
 
 // ---- The enemy death states ----
 

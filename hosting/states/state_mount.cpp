@@ -1,5 +1,6 @@
 #include "hosting/states/state_mount.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,19 +10,19 @@ namespace {
 
 u32 word_of(StateHostEntry entry) { return p32_narrow(reinterpret_cast<const void*>(entry)); }
 
-struct Subject {
-    char text[96];
-    Subject(StateSubject subject, u32 index) {
+// The kind's own line with its arguments (a table's format, checked against
+// its printer's arguments where the table is written).
+[[noreturn]] void fatal_line(const char* line, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, line);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if (subject.by_half) {
-            std::snprintf(text, sizeof text, subject.format, index / 2, index % 2 ? "Main" : "Init");
-        } else {
-            std::snprintf(text, sizeof text, subject.format, index);
-        }
+    std::vsnprintf(text, sizeof text, line, args);
 #pragma GCC diagnostic pop
-    }
-};
+    va_end(args);
+    fatal("%s", text);
+}
 
 }  // namespace
 
@@ -30,12 +31,11 @@ void state_unmounted_pair(const StateMemberFn& pair) {
           pair.function, pair.adjustment);
 }
 
-void state_mount_plain(StateSubject subject, const StatePlainRow* rows, u32 count) {
+void state_mount_plain(StateMountLines lines, const StatePlainRow* rows, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& pair = *rows[i].pair;
         if (pair.function != rows[i].rom_word || pair.adjustment != 0) {
-            fatal("%s: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES",
-                  Subject(subject, i).text, pair.function, pair.adjustment, rows[i].rom_word);
+            fatal_line(lines.wrong_bytes, i, pair.function, pair.adjustment, rows[i].rom_word);
         }
         pair.function = word_of(rows[i].entry);
     }
@@ -55,19 +55,21 @@ void state_mount_labelled(const StateLabelledRow* rows, u32 count) {
     }
 }
 
-void state_mount_initialised(StateSubject subject, StateMemberFn* pairs, const StateInitRow* rows, u32 count,
+void state_mount_initialised(StateMountLines lines, StateMemberFn* pairs, const StateInitRow* rows, u32 count,
                              StateInitAdjustment adjustment) {
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& pair = pairs[i];
         if (pair.function != rows[i].rom_word) {
-            fatal("%s: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES", Subject(subject, i).text,
-                  pair.function, rows[i].rom_word);
+            if (lines.by_half)
+                fatal_line(lines.wrong_bytes, int(i / 2), i % 2 ? "Main" : "Init", pair.function, rows[i].rom_word);
+            fatal_line(lines.wrong_bytes, int(i), pair.function, rows[i].rom_word);
         }
         pair.function = word_of(rows[i].entry);
         if (adjustment == StateInitAdjustment::store_zero) {
             pair.adjustment = 0;
         } else if (pair.adjustment != 0) {
-            fatal("%s is not a plain pointer-to-member (delta %d)", Subject(subject, i).text, pair.adjustment);
+            if (!lines.not_plain) fatal("state pair %u is not a plain pointer-to-member (delta %d)", i, pair.adjustment);
+            fatal_line(lines.not_plain, int(i), pair.adjustment);
         }
     }
 }

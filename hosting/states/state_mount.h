@@ -1,8 +1,8 @@
 // The four row forms that describe a mount and the check and seat each form
 // performs. A mount table is a read-only host table, one per class or kind; its
 // console words and image addresses come from the build tables. Every mismatch
-// prints one "FATAL:" line (the table's subject with the row index, what the
-// image holds and what the cartridge's own table says) and aborts: the rows
+// prints the kind's own "FATAL:" line (the row, what the image holds and what
+// the cartridge's own table says) and aborts: the rows
 // before the bad one stay seated, the rest are untouched.
 #pragma once
 
@@ -49,21 +49,26 @@ enum class StateInitAdjustment {
     store_zero,    // not checked, set to 0
 };
 
-// The table's subject as the messages name row i: `format` with the index
-// ("Rabbit state %u" -> "Rabbit state 3"), or for a table mounted by half with
-// the state and the half ("SignPost state %d %s" -> "SignPost state 1 Main").
-struct StateSubject {
-    const char* format;
+// The lines a table's mount prints, whole printf formats (the line's own
+// "FATAL: " and line end included). `wrong_bytes` takes, for the plain form,
+// the row, the pair's word and adjustment and the cartridge's word ("uxdx");
+// for the initialiser form the row, the pair's word and the cartridge's word
+// ("dxx"), or by half the state, "Init" or "Main", and the two words ("dsxx").
+// `not_plain` (the initialiser form that checks the adjustment) takes the row
+// and the adjustment ("dd").
+struct StateMountLines {
+    const char* wrong_bytes;
+    const char* not_plain = nullptr;
     bool by_half = false;
 };
 
 // Plain mount: each pair must hold its row's word with adjustment 0; then its
 // function word becomes the row's host entry.
-void state_mount_plain(StateSubject subject, const StatePlainRow* rows, u32 count);
+void state_mount_plain(StateMountLines lines, const StatePlainRow* rows, u32 count);
 // Labelled mount: the CirropBro form, the word and the adjustment tested apart.
 void state_mount_labelled(const StateLabelledRow* rows, u32 count);
 // Initialiser mount of `count` contiguous pairs, after the static initialisers.
-void state_mount_initialised(StateSubject subject, StateMemberFn* pairs, const StateInitRow* rows, u32 count,
+void state_mount_initialised(StateMountLines lines, StateMemberFn* pairs, const StateInitRow* rows, u32 count,
                              StateInitAdjustment adjustment);
 // Data-word mount: the ov089 key-model words.
 void state_mount_data_words(const StateDataWordRow* rows, u32 count);

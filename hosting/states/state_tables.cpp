@@ -4,6 +4,7 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/states/line_format.h"
 #include "hosting/states/state_entries.h"
 #include "hosting/states/state_mount_rows.h"
 #include "hosting/states/state_services.h"
@@ -13,33 +14,64 @@ namespace {
 using K = StateMountKind;
 using F = StateMountForm;
 
-// In the order of the enumeration.
+// In the order of the enumeration, each kind with its own lines.
 constexpr StateMountKindInfo g_kinds[state_mount_kind_count] = {
-    {K::Bird, F::initialised, 9, {"Bird state %d"}},
-    {K::MushroomType, F::initialised, -1, {"mushroom type %d"}},
-    {K::SignPost, F::initialised, -1, {"SignPost state %d %s", true}},
-    {K::CirropBro, F::labelled, 85, {"CirropBro state %s"}},
-    {K::Rabbit, F::plain, 85, {"Rabbit state %u"}},
-    {K::RabbitKey, F::plain, 85, {"RabbitKey state %u"}},
-    {K::Sporr, F::plain, 85, {"Sporr state %u"}},
-    {K::PrincessAmarel, F::plain, 85, {"PrincessAmarel state %u"}},
-    {K::Cannon, F::plain, 98, {"Cannon state %u"}},
-    {K::KeyModel, F::data_words, 89, {"ov089 key model %u"}},
-    {K::Butterfly, F::plain, 100, {"Butterfly state %u"}},
-    {K::Fish, F::plain, 100, {"Fish state %u"}},
-    {K::UnchainedGnarl, F::plain, 100, {"UnchainedGnarl state %u"}},
-    {K::DoorCallback, F::plain, 100, {"Door callback %u"}},
-    {K::StarDoorCallback, F::plain, 100, {"StarDoor callback %u"}},
-    {K::RollingIronBall, F::plain, 100, {"RollingIronBall state %u"}},
-    {K::Painting, F::plain, 80, {"Painting state %u"}},
-    {K::QuestionBlock, F::plain, 102, {"QuestionBlock state %u"}},
-    {K::QuestionBlockContent, F::plain, 102, {"QuestionBlock content static %u"}},
-    {K::TarrakTheQuick, F::plain, 62, {"TarrakTheQuick state %u"}},
-    {K::KingFizZot, F::plain, 78, {"KingFizZot state half %u"}},
+    {K::Bird, F::initialised, 9,
+     {"FATAL: Bird state %d: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES\n",
+      "FATAL: Bird state %d is not a plain pointer-to-member (delta %d)\n"}},
+    {K::MushroomType, F::initialised, -1,
+     {"FATAL: mushroom type %d: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES\n"}},
+    {K::SignPost, F::initialised, -1,
+     {"FATAL: SignPost state %d %s: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES\n", nullptr, true}},
+    {K::CirropBro, F::labelled, 85, {nullptr}},  // the labelled form's own lines
+    {K::Rabbit, F::plain, 85,
+     {"FATAL: Rabbit state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::RabbitKey, F::plain, 85,
+     {"FATAL: RabbitKey state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::Sporr, F::plain, 85,
+     {"FATAL: Sporr state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::PrincessAmarel, F::plain, 85,
+     {"FATAL: PrincessAmarel state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::Cannon, F::plain, 98,
+     {"FATAL: Cannon state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::KeyModel, F::data_words, 89, {nullptr}},  // the data-word form's own line
+    {K::Butterfly, F::plain, 100,
+     {"FATAL: Butterfly state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::Fish, F::plain, 100,
+     {"FATAL: Fish state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::UnchainedGnarl, F::plain, 100,
+     {"FATAL: UnchainedGnarl state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::DoorCallback, F::plain, 100,
+     {"FATAL: Door callback %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::StarDoorCallback, F::plain, 100,
+     {"FATAL: StarDoor callback %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::RollingIronBall, F::plain, 100,
+     {"FATAL: RollingIronBall state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::Painting, F::plain, 80,
+     {"FATAL: Painting state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::QuestionBlock, F::plain, 102,
+     {"FATAL: QuestionBlock state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::QuestionBlockContent, F::plain, 102,
+     {"FATAL: QuestionBlock content static %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::TarrakTheQuick, F::plain, 62,
+     {"FATAL: TarrakTheQuick state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
+    {K::KingFizZot, F::plain, 78,
+     {"FATAL: KingFizZot state half %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}},
 };
 static_assert([] {
     for (int i = 0; i < state_mount_kind_count; ++i)
         if (static_cast<int>(g_kinds[i].kind) != i) return false;
+    return true;
+}());
+// Each line takes what its form's printer passes (state_mount.h).
+static_assert([] {
+    for (const StateMountKindInfo& k : g_kinds) {
+        const char* const wants = k.form == F::plain           ? "uxdx"
+                                  : k.form == F::initialised ? (k.lines.by_half ? "dsxx" : "dxx")
+                                                             : nullptr;
+        if (wants && (!k.lines.wrong_bytes || !format_conversions_are(k.lines.wrong_bytes, wants))) return false;
+        if (k.lines.not_plain && !format_conversions_are(k.lines.not_plain, "dd")) return false;
+    }
     return true;
 }());
 
@@ -63,13 +95,13 @@ void mount(K kind, StateInitAdjustment adjustment) {
     const StateMountKindInfo& info = state_mount_kind_info(kind);
     switch (info.form) {
     case F::initialised:
-        state_mount_initialised(info.subject, t->pairs, t->initialised, t->count, adjustment);
+        state_mount_initialised(info.lines, t->pairs, t->initialised, t->count, adjustment);
         break;
     case F::labelled:
         state_mount_labelled(t->labelled, t->count);
         break;
     case F::plain:
-        state_mount_plain(info.subject, t->plain, t->count);
+        state_mount_plain(info.lines, t->plain, t->count);
         break;
     case F::data_words:
         state_mount_data_words(t->data_words, t->count);

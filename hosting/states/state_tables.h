@@ -45,12 +45,12 @@ inline constexpr int state_mount_kind_count = static_cast<int>(StateMountKind::C
 enum class StateMountForm : u8 { initialised, labelled, plain, data_words };
 
 // What the code knows of a kind: its form, the module whose data holds it, and
-// the subject its messages name.
+// the lines its mount prints.
 struct StateMountKindInfo {
     StateMountKind kind;
     StateMountForm form;
     int module;  // overlay number; -1 for the main part
-    StateSubject subject;
+    StateMountLines lines;
 };
 const StateMountKindInfo& state_mount_kind_info(StateMountKind kind);
 

@@ -171,6 +171,14 @@ template <> struct SeatOfWords<33> { using type = PathLiftSeat; };
 // is not hosted (actor id %u %s)", then "unhosted <word> vtable slot %d on id
 // %u %s" into the unit's buffer and the actor to the quarantine.
 [[noreturn]] void word_trap(void* object, int slot, const char* word, char* reason);
+// The words whose rows' modules print their own two lines (the same form,
+// written whole).
+struct WordTrapLines {
+    const char* word;
+    const char* line;
+    const char* reason;
+};
+std::span<const WordTrapLines> word_trap_lines();
 // Slot 17 of a compiler-built table: "ACTORPORT TRAP: a COMPILER vtable
 // destructor slot was dispatched on %p", then abort.
 [[noreturn]] void compiled_slot17(void* object);

@@ -7,7 +7,7 @@
 //   StateSeatCells<table, rows_of, text, records>
 //                                  the table bound to its image rows, then
 //                                  seated by (row, half) records;
-//   StateSeatRows<table, rows_of, text, records>
+//   StateSeatRows<table, rows_of, name, records>
 //                                  the same by one record per row;
 //   StateSeatAddressed<text, records>
 //                                  cells named by their place in the image;
@@ -42,10 +42,10 @@ template <auto& Table, auto RowsOf, const StateSeatText& Text, auto& Records> st
         state_seat_cells(Text, Table, std::span<const StateSeatRecord>(Records));
     }
 };
-template <auto& Table, auto RowsOf, const StateSeatText& Text, auto& Records> struct StateSeatRows {
+template <auto& Table, auto RowsOf, const char* Name, auto& Records> struct StateSeatRows {
     static void run() {
         state_table_bind(Table, RowsOf());
-        state_seat_rows(Text, Table, std::span<const StateSeatRowRecord>(Records));
+        state_seat_rows(Name, Table, std::span<const StateSeatRowRecord>(Records));
     }
 };
 template <const StateSeatText& Text, auto& Records> struct StateSeatAddressed {

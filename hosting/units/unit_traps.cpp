@@ -1,13 +1,50 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "hosting/units/hosting_unit.h"
 
 namespace unit_detail {
 
+namespace {
+
+// The words the units' rows name, each with its own two lines: (slot, id,
+// class name).
+constexpr WordTrapLines kWordLines[] = {
+    {"Seaweed", "UNHOSTED: Seaweed vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted Seaweed vtable slot %d on id %u %s"},
+    {"ov002g200", "UNHOSTED: ov002g200 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov002g200 vtable slot %d on id %u %s"},
+    {"ov012", "UNHOSTED: ov012 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov012 vtable slot %d on id %u %s"},
+    {"ov013", "UNHOSTED: ov013 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov013 vtable slot %d on id %u %s"},
+    {"ov029", "UNHOSTED: ov029 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov029 vtable slot %d on id %u %s"},
+    {"ov044", "UNHOSTED: ov044 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov044 vtable slot %d on id %u %s"},
+    {"ov058", "UNHOSTED: ov058 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov058 vtable slot %d on id %u %s"},
+    {"ov085", "UNHOSTED: ov085 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov085 vtable slot %d on id %u %s"},
+};
+
+}  // namespace
+
+std::span<const WordTrapLines> word_trap_lines() { return kWordLines; }
+
 void word_trap(void* object, int slot, const char* word, char* reason) {
     const u32 id = object ? process_profile_id(object) : 0;
     const char* name = actor_class_name(id);
+    for (const WordTrapLines& own : kWordLines) {
+        if (std::strcmp(own.word, word) != 0) continue;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::fprintf(stderr, own.line, slot, id, name);
+        std::snprintf(reason, 128, own.reason, slot, id, name);
+#pragma GCC diagnostic pop
+        actor_quarantine_msg(object, reason);
+    }
     std::fprintf(stderr, "UNHOSTED: %s vtable slot %d is not hosted (actor id %u %s)\n", word, slot, id, name);
     std::snprintf(reason, 128, "unhosted %s vtable slot %d on id %u %s", word, slot, id, name);
     actor_quarantine_msg(object, reason);

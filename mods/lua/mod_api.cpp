@@ -73,8 +73,8 @@ int api_log(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) luaL_typeerror(L, 1, "string");
     const char* text = lua_tolstring(L, 1, &len);
     lua_sandbox_charge(L, static_cast<long long>(len));
-    const int shown = static_cast<int>(len < kLogBytes ? len : kLogBytes);
-    std::fprintf(stderr, "[mod:%s] %.*s\n", entry->name.c_str(), shown, text);
+    static_assert(kLogBytes == 512, "the line's precision");
+    std::fprintf(stderr, "[mod:%s] %.512s\n", entry->name.c_str(), text);
     std::fflush(stderr);
     return 0;
 }

@@ -100,7 +100,8 @@ bool pack_resolve_path(PackLoadContext* ctx, const char* key, const std::string&
         return false;
     }
     if (!fs::is_regular_file(result, ec)) {
-        ctx->error = std::string(key) + " does not exist: " + relative;
+        std::snprintf(line, sizeof line, "%s does not exist: %s", key, relative.c_str());
+        ctx->error = line;
         return false;
     }
     ctx->resolved = result.string();

@@ -16,11 +16,16 @@ u32 le32(const u8* p) { return p[0] | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3
 
 const char* const kKeys[4] = {"PalettePello", "PaletteGarro", "PaletteBrusk", "PaletteDinnet"};
 const char* const kCharacters[4] = {"Pello", "Garro", "Brusk", "Dinnet"};
+// Each character's files, by their paths in the dump.
 const char* const kFiles[4][5] = {
-    {"pello_model.bmd", "pello_head_cap.bmd", "pello_head_nocap.bmd", nullptr, nullptr},
-    {"garro_model.bmd", "garro_head_cap.bmd", "garro_head_nocap.bmd", "G_tx_bodytrans.btp", "G_tx_headtrans.btp"},
-    {"brusk_model.bmd", "brusk_head_cap.bmd", "brusk_head_nocap.bmd", nullptr, nullptr},
-    {"dinnet_model.bmd", "dinnet_head.bmd", "dinnet_head_fill.bmd", nullptr, nullptr},
+    {"data/player/pello_model.bmd", "data/player/pello_head_cap.bmd", "data/player/pello_head_nocap.bmd", nullptr,
+     nullptr},
+    {"data/player/garro_model.bmd", "data/player/garro_head_cap.bmd", "data/player/garro_head_nocap.bmd",
+     "data/player/G_tx_bodytrans.btp", "data/player/G_tx_headtrans.btp"},
+    {"data/player/brusk_model.bmd", "data/player/brusk_head_cap.bmd", "data/player/brusk_head_nocap.bmd", nullptr,
+     nullptr},
+    {"data/player/dinnet_model.bmd", "data/player/dinnet_head.bmd", "data/player/dinnet_head_fill.bmd", nullptr,
+     nullptr},
 };
 constexpr const char* kDinnetModel = "data/player/dinnet_model.bmd";
 constexpr const char* kDinnetTable = "dinnet_all_16p_pl";
@@ -64,13 +69,10 @@ bool plain_file_name(const std::string& name) {
     return name.find_first_of("/\\:") == std::string::npos;
 }
 
-// Looks a record's path up; false (with the line) when it is not in the dump.
-bool look_up(PalettePatch& record, const char* who_format_prefix) {
+// Looks a record's path up; false when it is not in the dump.
+bool look_up(PalettePatch& record) {
     record.file_id = catalog_find(record.path.c_str());
-    if (record.file_id != kNoCatalogFile) return true;
-    std::fprintf(stderr, "%s%s is not in this dump; that record is off for this run\n", who_format_prefix,
-                 record.path.c_str());
-    return false;
+    return record.file_id != kNoCatalogFile;
 }
 
 PalettePatch record_on(u32 id, const char* path, const u16* colours, int count) {
@@ -138,10 +140,13 @@ void load_character(int character, const u32 ids[5]) {
                      key, value.c_str(), path.c_str(), who);
         return;
     }
-    const std::string prefix = std::string("[mods] ") + key + " " + value + ": ";
     std::vector<PalettePatch>& kept = g_loaded.characters[character];
     for (PalettePatch& r : records) {
-        if (!look_up(r, prefix.c_str())) continue;
+        if (!look_up(r)) {
+            std::fprintf(stderr, "[mods] %s %s: %s is not in this dump; that record is off for this run\n", key,
+                         value.c_str(), r.path.c_str());
+            continue;
+        }
         for (int f = 0; f < 5; ++f)
             if (ids[f] != kNoCatalogFile && ids[f] == r.file_id) {
                 kept.push_back(std::move(r));
@@ -156,12 +161,16 @@ void load_character(int character, const u32 ids[5]) {
 
 bool palette_file_open(const char* name, std::vector<u8>& bytes, std::string& path) {
     const char* root = env_get("VORNAX_ASSET_ROOT");
-    const std::string file = std::string(name) + ".pal";
-    const std::string candidates[3] = {program_dir() + "/palettes/" + file,
-                                       std::string(root ? root : "") + "/palettes/" + file, "palettes/" + file};
+    // The program's folder, the asset root, the working folder.
+    char candidates[3][1024];
+    const int lengths[3] = {
+        std::snprintf(candidates[0], sizeof candidates[0], "%s/palettes/%s.pal", program_dir().c_str(), name),
+        std::snprintf(candidates[1], sizeof candidates[1], "%s/palettes/%s.pal", root ? root : "", name),
+        std::snprintf(candidates[2], sizeof candidates[2], "palettes/%s.pal", name)};
     for (int i = 0; i < 3; ++i) {
         if (i == 1 && !root) continue;
-        FILE* f = std::fopen(candidates[i].c_str(), "rb");
+        if (lengths[i] < 0 || std::size_t(lengths[i]) >= sizeof candidates[i]) continue;  // no such path here
+        FILE* f = std::fopen(candidates[i], "rb");
         if (!f) continue;
         bytes.clear();
         u8 chunk[65536];
@@ -288,9 +297,13 @@ void custom_palette_load() {
                      n, path.c_str());
         return;
     }
-    const std::string prefix = "[mods] CustomPalette " + std::to_string(n) + ": ";
-    for (PalettePatch& r : records)
-        if (look_up(r, prefix.c_str())) g_loaded.custom.push_back(std::move(r));
+    for (PalettePatch& r : records) {
+        if (look_up(r))
+            g_loaded.custom.push_back(std::move(r));
+        else
+            std::fprintf(stderr, "[mods] CustomPalette %d: %s is not in this dump; that record is off for this run\n", n,
+                         r.path.c_str());
+    }
     std::fprintf(stderr, "[mods] CustomPalette %d: %u palette patch record(s) (%s)\n", n, unsigned(g_loaded.custom.size()),
                  path.c_str());
 }
@@ -303,7 +316,7 @@ void character_palettes_load() {
     u32 ids[4][5];
     for (int c = 0; c < 4; ++c)
         for (int f = 0; f < 5; ++f)
-            ids[c][f] = kFiles[c][f] ? catalog_find((std::string("data/player/") + kFiles[c][f]).c_str()) : kNoCatalogFile;
+            ids[c][f] = kFiles[c][f] ? catalog_find(kFiles[c][f]) : kNoCatalogFile;
     if (s.custom_palette >= 1 && s.custom_palette <= 3)
         std::fprintf(stderr,
                      "[mods] CustomPalette %d is off for this run: the per-character palette keys are set, and two mods writing the same palettes would make the colors depend on which one ran last\n",

@@ -107,31 +107,21 @@ void rgb_of(u32 word, u8 rgb[3]) {
     rgb[1] = u8(word >> 8);
     rgb[2] = u8(word);
 }
-// Whether every byte of a variable is a hex digit, a colon or a comma (else its line).
-bool bytes_ok(const std::string& v, const char* name) {
+// The first byte of a variable that is not a hex digit, a colon or a comma; -1 when none.
+int bad_byte(const std::string& v) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         const char c = v[i];
-        if (!is_hex(c) && c != ':' && c != ',') {
-            std::fprintf(stderr, "[mods] %s ignored: byte %02x at %u is not a hex digit, a colon or a comma\n", name,
-                         unsigned(u8(c)), unsigned(i));
-            return false;
-        }
+        if (!is_hex(c) && c != ':' && c != ',') return int(i);
     }
-    return true;
+    return -1;
 }
-// Whether a variable has 3 or 15 commas (else its line), and its field count.
-bool commas_ok(const std::string& v, const char* name, std::size_t* fields) {
-    std::size_t commas = 0;
+// The commas of a variable: the contract allows 3 (four fields) or 15 (sixteen).
+unsigned comma_count(const std::string& v) {
+    unsigned commas = 0;
     for (char c : v) commas += c == ',';
-    if (commas != 3 && commas != 15) {
-        std::fprintf(stderr,
-                     "[mods] %s ignored: %u comma(s), the contract requires exactly 3 (four fields) or exactly 15 (sixteen)\n",
-                     name, unsigned(commas));
-        return false;
-    }
-    *fields = commas + 1;
-    return true;
+    return commas;
 }
+bool commas_allowed(unsigned commas) { return commas == 3 || commas == 15; }
 
 // The bro seats of VORNAX_VS_CHARS (0 none, 1..3), all 0 when absent or malformed.
 void read_chars(int chars[16]) {
@@ -168,14 +158,21 @@ bool vs_colours_parse() {
     const char* raw = env_get("VORNAX_VS_COLORS");
     if (!raw) return false;
     const std::string v(raw);
-    const char* name = "VORNAX_VS_COLORS";
     if (v.size() < 3 || v.size() > 223) {
         std::fprintf(stderr, "[mods] VORNAX_VS_COLORS ignored: %u bytes, the contract allows 3..55 (four fields) or 3..223 (sixteen)\n",
                      unsigned(v.size()));
         return false;
     }
-    std::size_t count = 0;
-    if (!bytes_ok(v, name) || !commas_ok(v, name, &count)) return false;
+    if (const int at = bad_byte(v); at >= 0) {
+        std::fprintf(stderr, "[mods] VORNAX_VS_COLORS ignored: byte %02x at %u is not a hex digit, a colon or a comma\n",
+                     unsigned(u8(v[std::size_t(at)])), unsigned(at));
+        return false;
+    }
+    if (const unsigned commas = comma_count(v); !commas_allowed(commas)) {
+        std::fprintf(stderr, "[mods] VORNAX_VS_COLORS ignored: %u comma(s), the contract requires exactly 3 (four fields) or exactly 15 (sixteen)\n",
+                     commas);
+        return false;
+    }
     std::vector<std::string> fields = split(v, ',');
     VsSeatColours seats[16];
     bool any = false;
@@ -328,13 +325,20 @@ bool vs_char_colours_parse() {
     const char* raw = env_get("VORNAX_VS_CHAR_COLORS");
     if (!raw) return false;
     const std::string v(raw);
-    const char* name = "VORNAX_VS_CHAR_COLORS";
     if (v.empty() || v.size() > 559) {
         std::fprintf(stderr, "[mods] VORNAX_VS_CHAR_COLORS ignored: %u bytes, out of the contract's range\n", unsigned(v.size()));
         return false;
     }
-    std::size_t count = 0;
-    if (!bytes_ok(v, name) || !commas_ok(v, name, &count)) return false;
+    if (const int at = bad_byte(v); at >= 0) {
+        std::fprintf(stderr, "[mods] VORNAX_VS_CHAR_COLORS ignored: byte %02x at %u is not a hex digit, a colon or a comma\n",
+                     unsigned(u8(v[std::size_t(at)])), unsigned(at));
+        return false;
+    }
+    if (const unsigned commas = comma_count(v); !commas_allowed(commas)) {
+        std::fprintf(stderr, "[mods] VORNAX_VS_CHAR_COLORS ignored: %u comma(s), the contract requires exactly 3 (four fields) or exactly 15 (sixteen)\n",
+                     commas);
+        return false;
+    }
     std::vector<std::string> fields = split(v, ',');
     CharSeat seats[16];
     bool any = false;
@@ -380,7 +384,9 @@ bool vs_char_colours_parse() {
     for (int bro = 0; bro < 3; ++bro) {
         const int seat = g_vs.colour_seat[bro];
         if (seat < 0) continue;
-        std::string line = "[mods] VORNAX_VS_CHAR_COLORS " + std::string(kBros[bro]) + " (slot " + std::to_string(seat) + "):";
+        char head[64];
+        std::snprintf(head, sizeof head, "[mods] VORNAX_VS_CHAR_COLORS %s (slot %d):", kBros[bro], seat);
+        std::string line = head;
         bool listed = false;
         for (int c = 0; c < 5; ++c) {
             if (!seats[seat].set[c]) continue;

@@ -56,10 +56,8 @@ void check_cast_table(bool animated) {
     const char* const* names = animated ? kAnimatedNames : kSimpleNames;
     for (u32 i = 0; i < n; ++i)
         if (table[i] != rom[i])
-            fatal(animated ? "FATAL: CUTSCENE_OBJECT ModelAnim vtable slot %s: the mount holds %08x, the ROM's own reloc says "
-                             "%08x -- WRONG BYTES\n"
-                           : "FATAL: CUTSCENE_OBJECT Model vtable slot %s: the mount holds %08x, the ROM's own reloc says "
-                             "%08x -- WRONG BYTES\n",
+            fatal(animated ? "FATAL: CUTSCENE_OBJECT ModelAnim vtable slot %s: the mount holds %08x, the ROM's own reloc says %08x -- WRONG BYTES\n"
+                           : "FATAL: CUTSCENE_OBJECT Model vtable slot %s: the mount holds %08x, the ROM's own reloc says %08x -- WRONG BYTES\n",
                   names[i], table[i], rom[i]);
 }
 
@@ -73,8 +71,7 @@ void fill_cast_tables() {
     const u32* mw = model.word;
     const u32* aw = anim.word;
     if (!mw[2] || !mw[3] || !mw[4] || !mw[5] || !aw[2] || !aw[3] || !aw[4] || !aw[5])
-        fatal("FATAL: _ZTV5Model / _ZTV9ModelAnim are not filled -- CUTSCENE_OBJECT's tables are filled FROM them and would "
-              "inherit nulls\n");
+        fatal("FATAL: _ZTV5Model / _ZTV9ModelAnim are not filled -- CUTSCENE_OBJECT's tables are filled FROM them and would inherit nulls\n");
     if (u32* t = image_cast_model_table(false)) {
         t[0] = word_of(&simple_destroy);
         t[1] = word_of(&simple_destroy_free);
@@ -131,9 +128,7 @@ void census_report() {
 
 [[noreturn]] void dcc_trap() {
     std::fprintf(stderr,
-                 "UNHOSTED: data_02089dcc+0x180 calls func_ov007_020c020c, which is not hosted. It is ov007 territory and "
-                 "outside the intro-cutscene lane's grant; the opening does not reach this word. See "
-                 "hal/intro_dcc_blob.\n");
+                 "UNHOSTED: data_02089dcc+0x180 calls func_ov007_020c020c, which is not hosted. It is ov007 territory and outside the intro-cutscene lane's grant; the opening does not reach this word. See hal/intro_dcc_blob.\n");
     std::fflush(stderr);
     std::abort();
 }
@@ -160,12 +155,12 @@ void dump_opening() {
         const u8 len = p[0];
         if (len < 6 || static_cast<size_t>(span.end - p) < len) break;
         const bool chain = p[1] == 6 && len >= 10;
-        std::fprintf(stderr, "  [script1] rec %2d off %4u len %3u cmd 0x%02x beg %6d end %6d%s\n", n, off, len, p[1],
+        std::fprintf(stderr, "  [script1] rec %2d off %4d len %3d cmd 0x%02x beg %6d end %6d%s\n", n, int(off), int(len), p[1],
                      static_cast<s16>(rd16(p + 2)), static_cast<s16>(rd16(p + 4)), chain ? "   <- THE CHAIN" : "");
         if (chain) std::fprintf(stderr, "  [script1]     chain target %08x\n", rd32(p + 6));
         off += len;
     }
-    std::fprintf(stderr, "  [script1] %d records, terminator at off %u\n", n, off);
+    std::fprintf(stderr, "  [script1] %d records, terminator at off %d\n", n, int(off));
 }
 
 }  // namespace
@@ -188,8 +183,7 @@ void port_cutscene_state_seat() {
         const StateCellRow& r = rows.rows[i];
         StateEntryArg<u32>* host = ending_state_function(r.table, r.row);
         if (r.cell->function != r.rom || r.cell->adjustment != 0 || !host)
-            fatal("FATAL: data_ov002_%08x (the source record data_ov002_%08x[%u] is copied from) holds %08x/%d, the "
-                  "cartridge's own record says %08x/0 -- WRONG BYTES\n",
+            fatal("FATAL: data_ov002_%08x (the source record data_ov002_%08x[%u] is copied from) holds %08x/%d, the cartridge's own record says %08x/0 -- WRONG BYTES\n",
                   r.copy, r.table, r.row, r.cell->function, r.cell->adjustment, r.rom);
         *r.cell = {word_of(host), 0};
     }

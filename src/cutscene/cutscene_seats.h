@@ -40,7 +40,8 @@ void cutscene_script_watch();
 u32* image_cast_model_table(bool animated);
 const u32* rom_cast_model_relocs(bool animated);
 // One pointer word of the common module: where it is, the cartridge's value,
-// the host value, and its name ("g_profile_DEMO+0x0").
+// the host value, and its name, a base and an offset ("g_profile_DEMO+0x0",
+// "data_ov002_0210bcf0+0x4").
 struct PointerSeatRow {
     u32* word;
     u32 rom;

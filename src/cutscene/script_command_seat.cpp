@@ -60,7 +60,8 @@ const char* env_or_dash(const char* name) {
     return v && *v ? v : "-";
 }
 
-void census_line(ScriptTable t, const char* tag) {
+// `head` is the table's line head, a format taking the level, the scene and the total.
+void census_line(ScriptTable t, const char* head) {
     static const char* const path = [] {
         const char* v = std::getenv("VORNAX_TARKO_LOG");
         return v && *v ? v : nullptr;
@@ -71,14 +72,17 @@ void census_line(ScriptTable t, const char* tag) {
     const u32 n = kCounts[at(t)];
     u32 total = 0;
     for (u32 i = 0; i < n; ++i) total += g_calls[at(t)][i];
-    std::fprintf(f, "%s level=%s scene=%s total=%u", tag, env_or_dash("VORNAX_LEVEL"), env_or_dash("VORNAX_SCENE"), total);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::fprintf(f, head, env_or_dash("VORNAX_LEVEL"), env_or_dash("VORNAX_SCENE"), total);
+#pragma GCC diagnostic pop
     const ScriptCommandRow* rows = script_command_rows(t);
     for (u32 i = 0; i < n; ++i) std::fprintf(f, " %s=%u", rows[i].name, g_calls[at(t)][i]);
     std::fputc('\n', f);
     std::fclose(f);
 }
-void player_census() { census_line(ScriptTable::Player, "tarko"); }
-void cast_census() { census_line(ScriptTable::Cast, "tarkoobj"); }
+void player_census() { census_line(ScriptTable::Player, "tarko level=%s scene=%s total=%u"); }
+void cast_census() { census_line(ScriptTable::Cast, "tarkoobj level=%s scene=%s total=%u"); }
 
 // Checks and seats one table's records in the image (when the build carries
 // them and the cartridge's words).
@@ -132,11 +136,9 @@ void port_tarko_command_seat() {
     if (g_seated_once) return;
     g_seated_once = true;
     seat_table(ScriptTable::Player,
-               "FATAL: tarko command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says %08x/0 -- WRONG "
-               "BYTES\n");
+               "FATAL: tarko command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says %08x/0 -- WRONG BYTES\n");
     seat_table(ScriptTable::Cast,
-               "FATAL: cutscene-object command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says "
-               "%08x/0 -- WRONG BYTES\n");
+               "FATAL: cutscene-object command %u (%s): the ov002 mount holds %08x/%d, the ROM's own record says %08x/0 -- WRONG BYTES\n");
     static const bool report = switch_present("VORNAX_TARKO_SEAT_REPORT");
     std::atexit(cast_census);
     if (report)

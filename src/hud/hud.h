@@ -14,6 +14,8 @@
 #include "src/framework/fbase.h"
 #include "hosting/types.h"
 
+struct LoadedFile;
+
 struct HudProcess : fBase_c {
     u32 staticData;
     u16 countdownValue;
@@ -37,6 +39,12 @@ s16 hud_stars_off_edge(u32 stars);
 // and palettes for both engines (versus or adventure, by language), then its
 // counters (Hud::InitResources). Returns 1.
 s32 Hud_LoadGraphics(HudProcess* hud);
+// A HUD graphics file's bytes; an absent file is skipped with one line
+// ("  [hud] file 0x%x is not in this extraction; skipped", at most 8 a
+// process) and false. The element then draws from what the VRAM holds.
+bool Hud_LoadFileGuarded(u32 file, LoadedFile& out);
+// Decodes a loaded file into its destination's room; nothing for no bytes.
+void Hud_DecompressIfAny(u32 file, const LoadedFile& source, void* destination, u32 room);
 
 namespace Hud {
 void InitResources(HudProcess* hud);

@@ -1,6 +1,7 @@
 // The HUD's sprite graphics: the characters and palettes of both engines'
 // sprites, the versus set or the adventure set, localised by the language.
 #include <cstdint>
+#include <cstdio>
 
 #include "src/hud/hud.h"
 #include "src/hud/hud_internal.h"
@@ -29,12 +30,29 @@ constexpr Set kAdventure{{624, 622, 620, 618, 617},   0,   {45070, 44046, 43022,
                          553, {45066, 44042, 43018, 41994, 40970}, 38927, 554};
 
 void* at(u32 address) { return reinterpret_cast<void*>(std::uintptr_t{address}); }
-void load(u32 file, u32 address, u32 room) { LoadFileAndUncompress(file, at(address), room); }
+void load(u32 file, u32 address, u32 room) {
+    LoadedFile bytes;
+    if (Hud_LoadFileGuarded(file, bytes)) Hud_DecompressIfAny(file, bytes, at(address), room);
+}
 // Characters take the room of their engine's memory: a later file may lay its
 // bank over the end of an earlier one.
 void load_chars(u32 file, u32 address) { load(file, address, console_room(at(address))); }
 
 }  // namespace
+
+bool Hud_LoadFileGuarded(u32 file, LoadedFile& out) {
+    if (load_file_if_present(file, out, true)) return true;
+    static int told = 0;
+    if (told < 8) {
+        ++told;
+        std::fprintf(stderr, "  [hud] file 0x%x is not in this extraction; skipped\n", file);
+    }
+    return false;
+}
+
+void Hud_DecompressIfAny(u32 file, const LoadedFile& source, void* destination, u32 room) {
+    if (source.data) uncompress_into(file, source.data, source.size, destination, room);
+}
 
 s32 Hud_LoadGraphics(HudProcess* hud) {
     const bool versus = hud_versus();

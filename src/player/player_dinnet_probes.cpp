@@ -80,8 +80,7 @@ void egg_window(Player* p, int frame) {
     const ModelAnim* head = static_cast<const ModelAnim*>(p->mHeadModels[kDinnet].get());
     const AnimView b = view(body), h = view(head);
     std::fprintf(stderr,
-                 "[eggstate] f%d step=%d f714=%d held=%p enemyb0=0x%x noctl=%d animId=%u | bodyModel=%p num=0x%x cur=%d "
-                 "spd=%d | m160=%p num=0x%x cur=%d spd=%d same=%d\n",
+                 "[eggstate] f%d step=%d f714=%d held=%p enemyb0=0x%x noctl=%d animId=%u | bodyModel=%p num=0x%x cur=%d spd=%d | m160=%p num=0x%x cur=%d spd=%d same=%d\n",
                  frame, int(p->mStep), int(p->mDinnetVariant), static_cast<void*>(carried),
                  carried ? unsigned(carried->actorFlags) : 0u, int(p->mIsNoControl),
                  unsigned(p->mAnimRow >= 0 ? p->mAnimRow / 4 : 0), b.model, unsigned(b.count), b.frame, b.speed, h.model,

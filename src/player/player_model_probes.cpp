@@ -78,8 +78,7 @@ void model_render_level_scaled(Model* model, int arg) {
                 if (i == 0 || v < lo[k]) lo[k] = v;
                 if (i == 0 || v > hi[k]) hi[k] = v;
             }
-        std::printf("[mprobe] shift %u (arg %d) bones %u scale %d (%.3f) part.t x[%.3f..%.3f] y[%.3f..%.3f] "
-                    "z[%.3f..%.3f]\n",
+        std::printf("[mprobe] shift %u (arg %d) bones %u scale %d (%.3f) part.t x[%.3f..%.3f] y[%.3f..%.3f] z[%.3f..%.3f]\n",
                     unsigned(h ? h->scale_shift : 0), arg, unsigned(h ? h->bone_count : 0), int(scale), scale / 4096.0,
                     lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
     }

@@ -117,8 +117,7 @@ int player_morph_character(Player* p, u32 c) {
     void* data = file ? SharedFilePtr::LoadBCA(file) : nullptr;
     if (!new_body || frames_of(data) == 0) {
         std::fprintf(stderr,
-                     "[chr] character %d came out with no playable body animation (anim base %u, file %p) -- Advance "
-                     "will divide by zero\n",
+                     "[chr] character %d came out with no playable body animation (anim base %u, file %p) -- Advance will divide by zero\n",
                      int(c), unsigned(p->mAnimRow), data);
         if (data) give_back(file);
         std::fprintf(stderr, "[chr] the swap to character %d is refused: the player stays as it was\n", int(c));

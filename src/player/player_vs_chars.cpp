@@ -29,8 +29,7 @@ bool parse(const char* v, VsCharsTable* out) {
     const size_t length = std::strlen(v);
     if (length < 1 || length > 31) {
         std::fprintf(stderr,
-                     "[vs] VORNAX_VS_CHARS ignored: %u bytes, the contract allows 1..7 (four fields) or 1..31 "
-                     "(sixteen)\n",
+                     "[vs] VORNAX_VS_CHARS ignored: %u bytes, the contract allows 1..7 (four fields) or 1..31 (sixteen)\n",
                      unsigned(length));
         return false;
     }
@@ -38,8 +37,7 @@ bool parse(const char* v, VsCharsTable* out) {
     for (const char* c = v; *c; ++c) commas += *c == ',';
     if (commas != 3 && commas != 15) {
         std::fprintf(stderr,
-                     "[vs] VORNAX_VS_CHARS ignored: %d comma(s), the contract requires exactly 3 (four fields) or "
-                     "exactly 15 (sixteen)\n",
+                     "[vs] VORNAX_VS_CHARS ignored: %d comma(s), the contract requires exactly 3 (four fields) or exactly 15 (sixteen)\n",
                      commas);
         return false;
     }
@@ -54,8 +52,7 @@ bool parse(const char* v, VsCharsTable* out) {
         }
         if (n == 1 && (field[0] < '0' || field[0] > '3')) {
             std::fprintf(stderr,
-                         "[vs] VORNAX_VS_CHARS ignored: field %d byte %02x is not one of 0..3 (0/blank Dinnet, 1 "
-                         "Pello, 2 Garro, 3 Brusk)\n",
+                         "[vs] VORNAX_VS_CHARS ignored: field %d byte %02x is not one of 0..3 (0/blank Dinnet, 1 Pello, 2 Garro, 3 Brusk)\n",
                          i, unsigned(u8(field[0])));
             return false;
         }

@@ -155,13 +155,15 @@ void boot_exit_census() {
 void boot_worker_body(void*) {
     if (g_worker_reported) return;
     g_worker_reported = true;
-    std::fputs("  [boot] refused subtree entered: func_0201a2f8, the ROM boot worker thread (ov000 load + font/sound "
-               "bring-up). The port has no ov000 mount and runs no QV threads; nothing was done.\n",
+    std::fputs("  [boot] refused subtree entered: func_0201a2f8, the ROM boot worker thread (ov000 load + font/sound bring-up). The port has no ov000 mount and runs no QV threads; nothing was done.\n",
                stderr);
 }
 
 void seat_dScBoot_c() {
-    if (hosted_scene_fill(kBootScene, "boot", 6, &g_seated) && requested_scene_run() == kBootScene)
+    if (hosted_scene_fill(kBootScene, 6,
+                          "  [boot] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 6\n",
+                          &g_seated) &&
+        requested_scene_run() == kBootScene)
         std::atexit(&boot_exit_census);
     ProcessSeat& t = image_scene_table(kBootScene);
     t.put<InitResources>(&seat_init);

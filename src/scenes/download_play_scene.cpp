@@ -142,7 +142,10 @@ void download_play_exit_census() {
 void download_play_archive_job(void*) { download_play_archives_load(); }
 
 void seat_dScMB_c() {
-    if (hosted_scene_fill(kDownloadPlayScene, "mb", 7, &g_seated) && requested_scene_run() == kDownloadPlayScene)
+    if (hosted_scene_fill(kDownloadPlayScene, 7,
+                          "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7\n",
+                          &g_seated) &&
+        requested_scene_run() == kDownloadPlayScene)
         std::atexit(&download_play_exit_census);
     ProcessSeat& t = image_scene_table(kDownloadPlayScene);
     t.put<InitResources>(&seat_init);

@@ -62,7 +62,7 @@ fBase_c* hosted_scene_new(std::size_t size, u16 scene) {
     return process;
 }
 
-bool hosted_scene_fill(u16 scene, const char* tag, int expected, bool* seated) {
+bool hosted_scene_fill(u16 scene, int expected, const char* shape_line, bool* seated) {
     ProcessSeat& table = image_scene_table(scene);
     u32 before[18];
     std::memcpy(before, table.word, sizeof before);
@@ -70,10 +70,9 @@ bool hosted_scene_fill(u16 scene, const char* tag, int expected, bool* seated) {
     base_slots_over_raw(table, before);
     if (*seated) return false;
     *seated = true;
-    if (raw != expected)
-        std::fprintf(stderr,
-                     "  [%s] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, "
-                     "expected %d\n",
-                     tag, static_cast<unsigned>(raw), expected);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (raw != expected) std::fprintf(stderr, shape_line, static_cast<unsigned>(raw));
+#pragma GCC diagnostic pop
     return true;
 }

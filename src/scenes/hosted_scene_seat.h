@@ -16,7 +16,7 @@ struct fBase_c;
 // scene `scene`'s table, with flags 0x05; null when the heap has no room.
 fBase_c* hosted_scene_new(std::size_t size, u16 scene);
 // Fills scene `scene`'s 18-slot table from its cartridge words; at the first
-// seating (`*seated` still false, then set) prints the "VTABLE SHAPE" line
-// under `tag` when the fill left other than `expected` raw words. True at the
-// first seating.
-bool hosted_scene_fill(u16 scene, const char* tag, int expected, bool* seated);
+// seating (`*seated` still false, then set) prints the scene's own "VTABLE
+// SHAPE" line (`shape_line`, a format taking the count as %u) when the fill
+// left other than `expected` raw words. True at the first seating.
+bool hosted_scene_fill(u16 scene, int expected, const char* shape_line, bool* seated);

@@ -28,8 +28,7 @@ Names parse_names() {
     const std::size_t n = std::strlen(v);
     if (n < 1 || n > kNamesMax) {
         std::fprintf(stderr,
-                     "[vs] VORNAX_VS_NAMES ignored: %u bytes, the contract allows 1..67 (four fields) or 1..271 "
-                     "(sixteen)\n",
+                     "[vs] VORNAX_VS_NAMES ignored: %u bytes, the contract allows 1..67 (four fields) or 1..271 (sixteen)\n",
                      static_cast<unsigned>(n));
         return out;
     }
@@ -45,8 +44,7 @@ Names parse_names() {
     }
     if (commas != 3 && commas != 15) {
         std::fprintf(stderr,
-                     "[vs] VORNAX_VS_NAMES ignored: %d comma(s), the contract requires exactly 3 (four fields) or "
-                     "exactly 15 (sixteen)\n",
+                     "[vs] VORNAX_VS_NAMES ignored: %d comma(s), the contract requires exactly 3 (four fields) or exactly 15 (sixteen)\n",
                      commas);
         return out;
     }

@@ -156,8 +156,7 @@ void VsEntry_Seat() {
     t.put<DeletingDestructor>(&seat_d0);
     if (raw != kOwnSlots)
         std::fprintf(stderr,
-                     "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, "
-                     "expected 8 (the class's own overrides)\n",
+                     "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, expected 8 (the class's own overrides)\n",
                      static_cast<unsigned>(raw));
     // The icons' table the same way: a word the map knows takes its host body
     // (the host's own entries it leaves as they are).

@@ -111,8 +111,7 @@ void king_frame(VsMatchState& m, const VsSettings& s, int frame) {
         u8* stars = game_vs_star_counts();
         if (stars) std::memset(stars, 0, kVsPlayers);
         std::fprintf(stderr,
-                     "[vs] KING OF THE STAR: one star all match, the holder scores +1/sec, first to %d wins "
-                     "(VORNAX_VS_KING_TARGET)\n",
+                     "[vs] KING OF THE STAR: one star all match, the holder scores +1/sec, first to %d wins (VORNAX_VS_KING_TARGET)\n",
                      s.kingTarget);
     }
     if (m.endFrame >= 0) return;
@@ -170,20 +169,16 @@ void request_results() {
             l.resultsRequested = true;
             fader_words().current = 0;
             std::fprintf(stderr,
-                         "  [vs] Scene::StartSceneFade(7, 0, 0): the VS RESULTS screen requested, pending scene id "
-                         "now %u\n",
+                         "  [vs] Scene::StartSceneFade(7, 0, 0): the VS RESULTS screen requested, pending scene id now %u\n",
                          static_cast<unsigned>(scene_pending_id()));
         } else {
             std::fprintf(stderr,
-                         "  [vs] the results-screen request is NOT made (VORNAX_VS_END_SCENE is off, which is the "
-                         "default): the port cannot tear the Stage down, so asking would abort the process. Pending "
-                         "scene id left at %u.\n",
+                         "  [vs] the results-screen request is NOT made (VORNAX_VS_END_SCENE is off, which is the default): the port cannot tear the Stage down, so asking would abort the process. Pending scene id left at %u.\n",
                          static_cast<unsigned>(scene_pending_id()));
         }
     } else {
         std::fprintf(stderr,
-                     "  [vs] wireless session state is 0, so the ROM would take the VE_Init arm here, not the results "
-                     "screen. That arm is not hosted; nothing requested.\n");
+                     "  [vs] wireless session state is 0, so the ROM would take the VE_Init arm here, not the results screen. That arm is not hosted; nothing requested.\n");
     }
     Sound::StopMusic(60);
 }
@@ -219,13 +214,11 @@ void check_end(VsMatchState& m, const VsSettings& s, int frame) {
                      m.kingPoints[2], m.kingPoints[3]);
     } else if (star_hit >= 0) {
         std::fprintf(stderr,
-                     "[vs] f%d TARGET REACHED: player %d has %d star(s), the target is %d (wireless state=%d, scores "
-                     "%d,%d,%d,%d, stars taken %d)\n",
+                     "[vs] f%d TARGET REACHED: player %d has %d star(s), the target is %d (wireless state=%d, scores %d,%d,%d,%d, stars taken %d)\n",
                      frame, star_hit, stars[star_hit], s.starTarget, wireless, f[0], f[1], f[2], f[3], m.starsTaken);
     } else {
         std::fprintf(stderr,
-                     "[vs] f%d TIME UP: the match clock reached zero and Stage::Behavior's own end-of-match guard is "
-                     "open (data_0209f204=%u, sub-counter=%u, wireless state=%d, scores %d,%d,%d,%d, stars taken %d)\n",
+                     "[vs] f%d TIME UP: the match clock reached zero and Stage::Behavior's own end-of-match guard is open (data_0209f204=%u, sub-counter=%u, wireless state=%d, scores %d,%d,%d,%d, stars taken %d)\n",
                      frame, static_cast<unsigned>(vs_stage_guard_word()),
                      static_cast<unsigned>(vs_stage_guard_sub_counter()), wireless, f[0], f[1], f[2], f[3],
                      m.starsTaken);
@@ -257,15 +250,12 @@ int close_match(VsMatchState& m, const VsSettings& s, int frame) {
     const char* results = pending == kResultsScene ? "REQUESTED-BUT-UNSERVICED" : pending == kNoScene ? "none" : "other";
     const char* name = winner >= 0 ? VsRules_PlayerName(winner) : nullptr;
     std::fprintf(stderr,
-                 "[vs] MATCH OVER f%d win=%s scores=%s players=%d total=%d pending_scene=%u results_screen=%s "
-                 "winner=%d%s%s\n",
+                 "[vs] MATCH OVER f%d win=%s scores=%s players=%d total=%d pending_scene=%u results_screen=%s winner=%d%s%s\n",
                  frame, win_kind(m), scores, s.players, m.starsTaken, static_cast<unsigned>(pending), results, winner,
                  name ? " winner_name=" : "", name ? name : "");
     if (!s.exitOnEnd) return 0;
     std::fprintf(stderr,
-                 "  [vs] closing: the winner has been on screen for the whole grace window, so the match ends the way "
-                 "the owner asked -- out through the window's own WM_QUIT path, exit code 0. "
-                 "VORNAX_VS_EXIT_ON_END=0 opts out.\n");
+                 "  [vs] closing: the winner has been on screen for the whole grace window, so the match ends the way the owner asked -- out through the window's own WM_QUIT path, exit code 0. VORNAX_VS_EXIT_ON_END=0 opts out.\n");
     return 1;
 }
 
@@ -316,9 +306,7 @@ int VsRules_MatchEndStep(int frame) {
         g_latches.announced = true;
         if (s.starTarget > 0)
             std::fprintf(stderr,
-                         "[vs] win condition: FIRST TO %d STAR(S). The ROM's own condition -- most stars when the "
-                         "clock runs out -- still stands underneath and whichever happens first ends the match "
-                         "(VORNAX_VS_STAR_TARGET)\n",
+                         "[vs] win condition: FIRST TO %d STAR(S). The ROM's own condition -- most stars when the clock runs out -- still stands underneath and whichever happens first ends the match (VORNAX_VS_STAR_TARGET)\n",
                          s.starTarget);
     }
     if (!s.matchEnd) return 0;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (again[part] != colours[part]) fuzz_finding("a written preset reads back different");
     }
     fuzz_remove_all(home);
-    fuzz_write(home + "/vornax/palettes/fuzzed.ini", text);
+    fuzz_write(home + "/VORNAX-Rozu/palettes/fuzzed.ini", text);
     std::vector<PalettePreset> list;
     palette_preset_list_refresh(list);
     const bool listed = list.size() == 8;

@@ -512,9 +512,11 @@ void course_probes(FramePass& p) {
     if (!name || !*name) return;
     static const char* const kKnown[] = {"coin", "hurt", "hurt2", "drown", "death", "deathloop",
                                          "star", "starbox", "tarko", "stardance"};
+    // The value is the probe's name, optionally a comma and a frame number.
     static const bool known = [name] {
+        const std::size_t n = std::strcspn(name, ",");
         for (const char* k : kKnown)
-            if (std::strcmp(k, name) == 0) return true;
+            if (std::strlen(k) == n && std::strncmp(k, name, n) == 0) return true;
         return false;
     }();
     static bool told = false;

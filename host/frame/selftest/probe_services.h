@@ -87,8 +87,9 @@ void player_coins_give(int player, int count);
 
 // ---- The course harness ----
 
-// One frame of a named course scenario ("coin", "hurt", ...); false for a name
-// the harness does not know.
+// One frame of a named course scenario (`value` "coin", "hurt", ..., or the
+// name, a comma and the frame it begins at); false for a name the harness
+// has no scenario for.
 bool course_scenario_step(const char* name, int frame, void* player);
 // The course harness's sound probe.
 void course_sound_probe();

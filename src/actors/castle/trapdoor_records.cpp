@@ -69,8 +69,7 @@ void trapdoor_record_seat() {
         if (!row.home) fatal("trapdoor state record %u: the build's table names no cell", i);
         auto* cell = reinterpret_cast<StateMemberFn*>(row.home + row.offset);
         if (cell->function != row.rom_word || cell->adjustment != 0)
-            fatal("FATAL: ov010 TRAP PMF source %s: the mount holds %08x/%u, the ROM's own record says %08x/0 -- WRONG "
-                  "BYTES\n",
+            fatal("FATAL: ov010 TRAP PMF source %s: the mount holds %08x/%u, the ROM's own record says %08x/0 -- WRONG BYTES\n",
                   kRecordNames[i], cell->function, static_cast<u32>(cell->adjustment), row.rom_word);
         *cell = r.host[i];
         r.in_use[i] = cell;

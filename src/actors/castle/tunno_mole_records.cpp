@@ -56,6 +56,8 @@ void tunno_mole_record_seat() {
         cells[i] = reinterpret_cast<StateMemberFn*>(row.home + row.offset);
         plain[i] = {cells[i], row.rom_word, state_host_entry(kEntries[i])};
     }
-    state_mount_plain({"TunnoMole state %u"}, plain, kMoleStates);
+    state_mount_plain(
+        {"FATAL: TunnoMole state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"},
+        plain, kMoleStates);
     for (u32 i = 0; i < kMoleStates; ++i) r.in_use[i] = cells[i];
 }

@@ -148,7 +148,7 @@ StateEntry* const kEntries[2 * kCrateStates] = {
 };
 
 void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entries) {
-    own_state_prove_addressed<ActorState>({"Crate state %u", StateFiller::mount}, image, rom, entries);
+    own_state_prove_addressed<ActorState>({"FATAL: Crate state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, image, rom, entries);
 }
 
 }  // namespace

@@ -195,12 +195,10 @@ void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entri
         StateMemberFn& half = own_state_cell(image, i);
         const u32 host = p32_narrow(reinterpret_cast<const void*>(entries[i]));
         if (half.adjustment != 0)
-            fatal("DinnetEgg %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm and no "
-                  "measurement covers it",
+            fatal("FATAL: DinnetEgg %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm and no measurement covers it\n",
                   label, half.adjustment);
         if (half.function != host && half.function != rom[i])
-            fatal("DinnetEgg %s: the table holds 0x%08x, the ROM's own source pair says 0x%08x -- WRONG BYTES (has "
-                  "__sinit_ov002_02107118 run?)",
+            fatal("FATAL: DinnetEgg %s: the table holds 0x%08x, the ROM's own source pair says 0x%08x -- WRONG BYTES (has __sinit_ov002_02107118 run?)\n",
                   label, half.function, rom[i]);
         half.function = host;
     }

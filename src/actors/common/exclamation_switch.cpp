@@ -1,8 +1,12 @@
 #include "src/actors/common/exclamation_switch.h"
 
+#include <span>
+
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
+#include "hosting/seats/level_common_entries.h"
+#include "src/actors/common/own_state_table.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -160,6 +164,36 @@ void tick_rising(ExclamationSwitch* s) {
     ExclamationSwitch::ChangeState(s, kSwitchUp);
 }
 
+void tick_timed_out(ExclamationSwitch* s) {
+    if (!is_star(s)) ClearEventBit(s->eventBit);
+    ExclamationSwitch::ChangeState(s, kSwitchRising);
+}
+
+// The five rows, enter then tick, as the module's static initialiser copies
+// them (or host rows of the same shape in a build whose tables give none).
+constexpr u32 kSwitchStates = 5;
+StateTable<ActorState> g_states{"ExclamationSwitch", kSwitchStates};
+ActorState g_host_rows[kSwitchStates];
+template <s32 N> s32 enter_row(void* self) {
+    ExclamationSwitch::EnterRow(static_cast<ExclamationSwitch*>(self), N);
+    return 1;
+}
+template <void (*Tick)(ExclamationSwitch*)> s32 tick_row(void* self) {
+    Tick(static_cast<ExclamationSwitch*>(self));
+    return 1;
+}
+StateEntry* const kEntries[2 * kSwitchStates] = {
+    &enter_row<kSwitchUp>,       &tick_row<&tick_up>,      &enter_row<kSwitchPressing>, &tick_row<&tick_pressing>,
+    &enter_row<kSwitchDown>,     &tick_row<&tick_down>,    &enter_row<kSwitchRising>,   &tick_row<&tick_rising>,
+    &enter_row<kSwitchTimedOut>, &tick_row<&tick_timed_out>,
+};
+
+void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entries) {
+    own_state_prove_addressed<ActorState>(
+        {"FATAL: ExclamationSwitch state record %d: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"},
+        image, rom, entries);
+}
+
 void reset_star(ExclamationSwitch* s) {
     PowerStarRecord r{};
     dActor_c* star = live_star(s);
@@ -174,9 +208,24 @@ void reset_star(ExclamationSwitch* s) {
 
 s16 ExclamationSwitch::DurationOf(u8 byte) { return byte == 0 || byte == 0xFF ? kLongest : s16(byte * 10); }
 
+void exclamation_switch_state_check() {
+    const DataTable<ActorState> image = data_table<ActorState>("exclamation_switch.states");
+    const DataTable<const u32> rom = data_table<const u32>("exclamation_switch.state_words");
+    own_state_table_seat<ActorState>(g_states, g_host_rows, image.count >= kSwitchStates ? image.rows : nullptr,
+                                     rom.count >= 2 * kSwitchStates ? rom.rows : nullptr, kEntries, &prove);
+}
+
 void ExclamationSwitch::ChangeState(ExclamationSwitch* s, s32 state) {
     if (state < kSwitchUp || state > kSwitchTimedOut) return;
     s->stateIndex = state;
+    own_state_run(s, g_states, u32(state), StateHalf::enter);
+}
+
+void ExclamationSwitch::TickState(ExclamationSwitch* s) {
+    own_state_run(s, g_states, u32(s->stateIndex), StateHalf::tick);
+}
+
+void ExclamationSwitch::EnterRow(ExclamationSwitch* s, s32 state) {
     s->counter = 0;
     s->settleTimer = kSwitchSettleFrames;
     if (state == kSwitchUp) {
@@ -197,6 +246,7 @@ void ExclamationSwitch::OnTouch(dBgW*, dActor_c* owner, dActor_c* toucher) {
 }
 
 s32 ExclamationSwitch::InitResources(ExclamationSwitch* s) {
+    exclamation_switch_state_check();
     s->scale = {kOne, kOne, kOne};
     if (is_star(s)) {
         s->set = 1;
@@ -278,17 +328,7 @@ s32 ExclamationSwitch::Behavior(ExclamationSwitch* s) {
         }
     }
     if (!timers_paused()) ++s->counter;
-    switch (s->stateIndex) {
-        case kSwitchUp: tick_up(s); break;
-        case kSwitchPressing: tick_pressing(s); break;
-        case kSwitchDown: tick_down(s); break;
-        case kSwitchRising: tick_rising(s); break;
-        case kSwitchTimedOut:
-            if (!is_star(s)) ClearEventBit(s->eventBit);
-            ChangeState(s, kSwitchRising);
-            break;
-        default: break;
-    }
+    if (s->stateIndex >= kSwitchUp && s->stateIndex <= kSwitchTimedOut) TickState(s);
     update_matrices(s);
     if (dBgActor_c::UpdateClsnByRangeIfShown(s, 0, 0) && dBgW::IsRegistered(&s->mesh))
         dBgW_KcMbg::SetTransform(&s->mesh, &s->clsnMatrix, s16(s->rotation[1]));

@@ -50,7 +50,11 @@ struct ExclamationSwitch : dBgActor_c {
     static s32 Behavior(ExclamationSwitch* sw);
     static s32 Render(ExclamationSwitch* sw);
     static s32 OnGroundPounded(ExclamationSwitch* sw);
+    // Enters a state through its row's enter cell; TickState runs the current
+    // row's tick cell; EnterRow is the body of every enter cell.
     static void ChangeState(ExclamationSwitch* sw, s32 state);
+    static void TickState(ExclamationSwitch* sw);
+    static void EnterRow(ExclamationSwitch* sw, s32 state);
     // The duration of a duration byte: byte x 10 frames, 400 for 0 and 255.
     static s16 DurationOf(u8 byte);
     // The mesh's touch: a player within 152.0 that is not in water (in water

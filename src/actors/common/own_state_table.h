@@ -37,8 +37,7 @@ template <StateRowType R>
 using OwnStateProof = void (*)(R* image, const u32* rom, std::span<StateEntry* const> entries);
 
 // The proof most classes use: cell i must hold rom[i] with adjustment 0, else
-// "FATAL: <subject %u>: <filler> %08x/%d, the ROM's own table says %08x/0 --
-// WRONG BYTES" (state_seat_addressed).
+// the class's own line (state_seat_addressed).
 template <StateRowType R>
 void own_state_prove_addressed(StateSeatText text, R* image, const u32* rom, std::span<StateEntry* const> entries) {
     StateSeatAddressRecord records[64];

@@ -104,7 +104,7 @@ void port_pathlift_state_seat() {
         state_table_bind(g_states, image);
         StateSeatRecord records[6];
         for (u32 i = 0; i < 6; ++i) records[i] = {i / 2, i % 2, rom[i], kRoutines[i]};
-        state_seat_cells({"PathLift state %u/%u", StateFiller::sinit}, g_states, records);
+        state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_states, records);
         return;
     }
     for (u32 r = 0; r < 3; ++r) {

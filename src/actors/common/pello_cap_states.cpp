@@ -271,7 +271,7 @@ void cap_state_seat(ActorState* image, const u32* rom_words) {
             ActorState& r = image[i / 2];
             cells[i] = {i % 2 ? &r.main : &r.init, rom_words[i], kCapRoutines[i]};
         }
-        state_seat_addressed({"Cap state pair %d", StateFiller::sinit}, cells);
+        state_seat_addressed({"FATAL: Cap state pair %d: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, cells);
         return;
     }
     for (u32 r = 0; r < kCapRecords; ++r) {

@@ -279,8 +279,7 @@ void port_powerflower_state_seat() {
             const u32 rom = rom_words[i];
             if (cell.function != rom || cell.adjustment != 0) {
                 std::fprintf(stderr,
-                             "FATAL: PushBlock state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 "
-                             "-- WRONG BYTES\n",
+                             "FATAL: PushBlock state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
                              row, half, cell.function, cell.adjustment, rom);
                 std::fflush(stderr);
                 std::abort();

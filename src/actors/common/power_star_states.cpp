@@ -54,8 +54,7 @@ void port_powerstar_state_seat() {
     for (u32 i = 0; i < kStarRows; ++i) {
         StateMemberFn& r = rows[i];
         if (r.function != kRowAddress[i] || r.adjustment != 0) {
-            fatal("FATAL: PowerStar state %u: the runtime table holds %08x/%d, the ROM's own copy says %08x/0 "
-                  "-- WRONG BYTES\n",
+            fatal("FATAL: PowerStar state %u: the runtime table holds %08x/%d, the ROM's own copy says %08x/0 -- WRONG BYTES\n",
                   i, r.function, r.adjustment, kRowAddress[i]);
         }
         r = {word_of(kRowBody[i]), 0};

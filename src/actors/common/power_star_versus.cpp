@@ -101,8 +101,7 @@ void PowerStar::StepVersusStar(PowerStar* s) {
 int check_vs_star_band_at(const void* player0, const void* player1) {
     const long distance = static_cast<const u8*>(player1) - static_cast<const u8*>(player0);
     if (distance == 1) return 1;
-    std::printf("  [vs] STAR BAND NOT CONTIGUOUS: f311 at f310+%ld (want 1) -- NumVsStarsObtained reads bytes no "
-                "writer touches for players 1..3\n",
+    std::printf("  [vs] STAR BAND NOT CONTIGUOUS: f311 at f310+%ld (want 1) -- NumVsStarsObtained reads bytes no writer touches for players 1..3\n",
                 distance);
     return 0;
 }

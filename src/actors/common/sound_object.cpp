@@ -68,8 +68,8 @@ void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> en
     for (u32 i = 0; i < entries.size(); ++i) {
         StateMemberFn& cell = image[i];
         if (cell.function != rom[i] || cell.adjustment != 0)
-            fatal("SoundObject cell %d: the sinit left %08x/%d, the ROM's own records say %08x/0 -- WRONG BYTES", int(i),
-                  cell.function, cell.adjustment, rom[i]);
+            fatal("FATAL: SoundObject cell %d: the sinit left %08x/%d, the ROM's own records say %08x/0 -- WRONG BYTES\n",
+                  int(i), cell.function, cell.adjustment, rom[i]);
         cell.function = p32_narrow(reinterpret_cast<const void*>(entries[i]));
     }
 }

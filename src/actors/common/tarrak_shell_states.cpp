@@ -133,8 +133,7 @@ StateMemberFn& half_of(u32 row, u32 half) { return half ? TarrakShell::State[row
 void prove(u32 half, const char* where, const StateMemberFn& pair, u32 rom, u32 host) {
     if ((pair.function == rom || pair.function == host) && pair.adjustment == 0) return;
     std::fprintf(stderr,
-                 "FATAL: ov102 TARRAKSHELL state half %u (%s): the mount holds %08x/%d, the ROM's own table says "
-                 "%08x/0 -- WRONG BYTES\n",
+                 "FATAL: ov102 TARRAKSHELL state half %u (%s): the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
                  half, where, pair.function, pair.adjustment, rom);
     std::fflush(stderr);
     std::abort();

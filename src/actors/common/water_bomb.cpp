@@ -35,7 +35,7 @@ StateEntry* const kEntries[kWaterBombStates] = {state_method<&WaterBomb::StateDr
                                                 state_method<&WaterBomb::StateBounce>};
 
 void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> entries) {
-    own_state_prove_addressed<StateMemberFn>({"WaterBomb state %u", StateFiller::mount}, image, rom, entries);
+    own_state_prove_addressed<StateMemberFn>({"FATAL: WaterBomb state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, image, rom, entries);
 }
 
 }  // namespace

@@ -271,6 +271,44 @@ TEST_F(AuditTest, ThePoundProbeDispatchesEachContactOnTheActorThroughThePlayersC
     }
 }
 
+// The eater's slot on a star: the star's collector word before and after the
+// dispatch (here a stand-in body that stores the player's low word there).
+s32 store_eater(void* star, Player* player) {
+    const u32 word = static_cast<u32>(reinterpret_cast<std::uintptr_t>(player));
+    std::memcpy(static_cast<u8*>(star) + 0x438, &word, sizeof word);
+    return 1;
+}
+
+TEST_F(AuditTest, TheEatersSlotOnAStarPrintsItsCollectorWordBeforeAndAfter) {
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+        const std::vector<fBase_c*> objects = one_of_each_hosted_class();
+        fBase_c* star = nullptr;
+        fBase_c* player = nullptr;
+        for (fBase_c* o : objects) {
+            if (o->profileId == kPlayerClassId) player = o;
+            if (o->profileId == 178 && !star) star = o;
+        }
+        c.expect(star && player, "a star and the player among the hosted classes");
+        if (!star || !player) return;
+        const u32 zero = 0;
+        std::memcpy(reinterpret_cast<u8*>(star) + 0x438, &zero, sizeof zero);
+        static ActorSeat planted;
+        std::memcpy(&planted, seat_words_of(star), sizeof planted);
+        planted.word[19] = entry_word(&store_eater);
+        star->seat = planted.address();
+        setenv("VORNAX_POUND_PROBE", "178:1:19", 1);
+        StderrCapture err;
+        pound_probe();
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "[pound] POWER_STAR +0x438 00000000 -> %08x (player is %p; a module code address there is the "
+                      "dropped-argument bug)\n",
+                      static_cast<u32>(reinterpret_cast<std::uintptr_t>(player)), static_cast<void*>(player));
+        c.contains(err.text(), "dispatching slot 19 (OnTurnIntoEgg)", "the dispatch line");
+        c.contains(err.text(), line, "the collector line");
+    });
+}
+
 // A hit from below on an item block, through the player's real ceiling-hit
 // dispatch and the block's own reaction: the block line before and after
 // (bumped at 30.0 with -8.0 of gravity, struck by the player's character,

@@ -130,11 +130,13 @@ TEST(BackdropChild, ThePatternChildsFramesReachTheMenuWithTheirHeader) {
     ASSERT_FALSE(save.empty());
     EXPECT_EQ(save.rfind(env.folder.path() + "/build/menu-backdrop-", 0), 0u) << save;
     const std::string map = c.map.name;
+    const std::string named = R"(Local\VORNAXMenu-)" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(map.rfind(named, 0), 0u) << map;
     backdrop_stop(c);
     EXPECT_EQ(c.child, -1);
     EXPECT_FALSE(c.has_picture);
     EXPECT_TRUE(c.save_path.empty());
-    EXPECT_NE(access(("/dev/shm" + map).c_str(), F_OK), 0) << "the mapping's name is gone with the stop";
+    EXPECT_NE(access(("/dev/shm/" + map).c_str(), F_OK), 0) << "the mapping's name is gone with the stop";
 }
 
 TEST(BackdropChild, OnlyNewFramesAreCopiedAndAHeldLockSkipsTheFrameOnBothSides) {
@@ -295,7 +297,7 @@ TEST(BackdropChild, TheChildDiesWithinASecondOfItsParentBeingKilled) {
 // A child whose mapping name is not one of the menu's publishes nothing and
 // ends at once, whatever the name points at.
 TEST(BackdropChild, AMappingNameOfAnotherPrefixIsRefusedByTheChild) {
-    for (const char* name : {"/OtherMenu-1-2", "VORNAXMenu-1-2", ""}) {
+    for (const char* name : {"/OtherMenu-1-2", "VORNAXMenu-1-2", "/VORNAXMenu-1-2", R"(Global\VORNAXMenu-1-2)", ""}) {
         VornaxRunOptions o;
         o.env["VORNAX_MENU_BACKDROP_CHILD"] = "1";
         o.env["VORNAX_MENU_BACKDROP_PATTERN"] = "1";

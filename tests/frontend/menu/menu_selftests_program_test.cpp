@@ -383,7 +383,7 @@ TEST(FrontEndSelftests, TheSocialTestPassesAgainstALobby) {
     EXPECT_TRUE(created);
     EXPECT_TRUE(chatted);
     // The saved preset stays; the player's own profile is back.
-    EXPECT_TRUE(folder.exists("data/vornax/palettes/UI palette.ini"));
+    EXPECT_TRUE(folder.exists("data/VORNAX-Rozu/palettes/UI palette.ini"));
     const std::string profile = folder.read("data/vornax/player.json");
     EXPECT_EQ(profile.find("UI-Test"), std::string::npos) << profile;
     EXPECT_EQ(profile.find("ff7700"), std::string::npos) << profile;

@@ -121,7 +121,7 @@ protected:
         palette_preset_list().clear();
         env_unset("XDG_DATA_HOME");
     }
-    std::string folder_file(const std::string& name) const { return "vornax/palettes/" + name; }
+    std::string folder_file(const std::string& name) const { return "VORNAX-Rozu/palettes/" + name; }
     void pick(const std::string& path) {
         palette_preset_picker_override_for_test([this, path](const PresetPickRequest& r, bool* available) {
             last_request_ = r;

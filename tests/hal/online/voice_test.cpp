@@ -284,16 +284,16 @@ TEST(VoiceDevices, ChoiceByIndexNameAndDefaultOnTheDiskDriver) {
         c.expect(voice_capture_is_open(), "open");
         c.eq(voice_capture_open("default", -1), 1, "another selection");
         const std::string t = err.text();
-        c.contains(t, "[voice] VoiceMicDevice 'DEFAULT' -- the system's default recording device, no auto-pick scan\n",
+        c.contains(t, "[voice] VoiceMicDevice 'DEFAULT' -- the Windows default recording device, no auto-pick scan\n",
                    "default line");
         c.contains(t, "[voice] no recording device matches VoiceMicDevice 'USB'", "no match line");
         c.contains(t, "[voice] VoiceMicIndex 3 selects device 3 '(no such recording device)' -- used verbatim",
                    "index line");
-        c.contains(t, "[voice] recording at 16000 Hz mono would not open on device 3 -- no capture until the device or the "
+        c.contains(t, "[voice] waveInOpen failed at 16000 Hz mono on device 3 -- no capture until the device or the "
                       "setting changes\n",
                    "failed open line");
         c.expect(t.find("on device 3") == t.rfind("on device 3"), "a failed selection is not tried again");
-        c.contains(t, "[voice] capture open: 16000 Hz mono, 8 x 320 samples (160 ms), device -1 '(the system's default "
+        c.contains(t, "[voice] capture open: 16000 Hz mono, 8 x 320 samples (160 ms), device -1 '(the Windows default "
                       "device)' (asked for DEFAULT)\n",
                    "open line");
         c.contains(t, "[voice] capture closed\n", "a new selection closes the old device");

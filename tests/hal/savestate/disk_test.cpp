@@ -113,9 +113,15 @@ TEST(SavestateDisk, AFailedWriteKeepsTheEarlierFile) {
         c.expect(savestate_save_disk(), "a first file");
         const std::vector<u8> file = ss_read(ss_disk_path());
         ss_scribble(5);
+        const std::string temp = ss_disk_path() + ".tmp";
         for (const char* point : {"open", "write", "fsync", "rename"}) {
             atomic_replace_fail_next(point);
+            StderrCapture err;
             c.expect(!savestate_save_disk(), std::string("fails at ") + point);
+            c.eq(err.text(), std::string(point) == "rename"
+                                 ? "[savestate] rename " + temp + " -> " + ss_disk_path() + " failed; disk save skipped\n"
+                                 : "[savestate] write to " + temp + " failed; disk save skipped\n",
+                 std::string("the line at ") + point);
             c.expect(ss_read(ss_disk_path()) == file, std::string("earlier file kept at ") + point);
             c.expect(!std::filesystem::exists(ss_disk_path() + ".tmp"), std::string("temporary removed at ") + point);
         }
@@ -144,6 +150,7 @@ struct Refusal {
     std::function<void(std::vector<u8>&, const std::string& key, std::size_t arena, std::size_t image)> damage;
     bool no_guard;
     const char* short_text;
+    const char* line = nullptr;  // the refusal's whole line, where a case reads it
 };
 
 TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
@@ -177,13 +184,13 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
          "save state refused: file is damaged"},
         {"cut in the arena body",
          [](File& f, const std::string&, std::size_t arena, std::size_t) { f.resize(kHeader + arena / 2); }, false,
-         "save state refused: file is damaged"},
+         "save state refused: file is damaged", "[savestate] disk state refused: arena body truncated\n"},
         {"cut in the image body",
          [](File& f, const std::string&, std::size_t arena, std::size_t image) { f.resize(kHeader + arena + image / 2); },
-         false, "save state refused: file is damaged"},
+         false, "save state refused: file is damaged", "[savestate] disk state refused: qvstate body truncated\n"},
         {"cut in the hardware body",
          [](File& f, const std::string&, std::size_t, std::size_t) { f.resize(f.size() - kTag - 1000); }, false,
-         "save state refused: file is damaged"},
+         "save state refused: file is damaged", "[savestate] disk state refused: hardware-store body truncated\n"},
         {"a flipped byte in the arena body",
          [](File& f, const std::string&, std::size_t arena, std::size_t) { f[kHeader + arena / 3] ^= 0x10; }, false,
          "save state refused: file is damaged"},
@@ -207,7 +214,7 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
              std::memset(f.data() + at, 0, 4);
              retag(f, key);
          },
-         true, "save state refused: it does not describe a world this game can run"},
+         false, "save state refused: it does not describe a world this game can run"},
     };
     for (const Refusal& k : cases) {
         EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
@@ -220,8 +227,10 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
             ss_write(ss_disk_path(), file);
             ss_scribble(3);
             const SsRanges before = ss_ranges();
+            StderrCapture err;
             c.expect(!savestate_load_disk(), std::string(k.name) + ": refused");
             c.eq(std::string(savestate_last_refusal()), std::string(k.short_text), k.name);
+            if (k.line) c.contains(err.text(), k.line, std::string(k.name) + ": the line");
             c.expect(ss_ranges() == before, std::string(k.name) + ": the world is untouched");
             c.expect(ss_read(ss_disk_path()) == file, std::string(k.name) + ": the file is left in place");
         });
@@ -244,6 +253,31 @@ TEST(SavestateDisk, NoGuardLetsASignedFileThroughABuildDifferenceOnly) {
         c.expect(savestate_load_disk(), "loaded anyway");
         c.contains(err.text(), "VORNAX_SAVESTATE_NO_GUARD=1: loading it anyway", "the forensic line");
         c.expect(ss_ranges() == saved, "the world came back");
+    });
+}
+
+// The forensic switch also lets through a signed world that fails the world
+// check, with its reason on the line.
+TEST(SavestateDisk, NoGuardLoadsASignedWorldThatFailsTheWorldCheck) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        DiskPlaces places("unrunnable");
+        env_set("VORNAX_SAVESTATE_NO_GUARD", "1");
+        ss_build_world(33, 1);
+        c.expect(savestate_save_disk(), "written");
+        std::vector<u8> file = ss_read(ss_disk_path());
+        const std::size_t at =
+            kHeader + ss_arena_size() + (reinterpret_cast<const u8*>(&vx_test_savestate_world.camera) - ss_image());
+        std::memset(file.data() + at, 0, 4);
+        retag(file, places.key());
+        ss_write(ss_disk_path(), file);
+        ss_scribble(5);
+        StderrCapture err;
+        c.expect(savestate_load_disk(), "loaded anyway");
+        c.contains(err.text(), "[savestate] VORNAX_SAVESTATE_NO_GUARD=1: the saved world is not runnable (",
+                   "the forensic line");
+        c.contains(err.text(), "), loading it anyway.\n", "the line's end");
+        c.eq(std::string(savestate_last_refusal()), std::string(), "no refusal");
+        c.eq(vx_test_savestate_world.camera, 0u, "the world inside the file came back, camera and all");
     });
 }
 

@@ -31,6 +31,7 @@
 #include "render/input/pad.h"
 #include "src/scenes/debug_level_select.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 extern char** environ;
 
@@ -280,7 +281,25 @@ TEST_F(Menu, AFailedRelaunchPrintsTheErrorNumberAndStays) {
     EXPECT_EQ(g_spawns, 1);
     EXPECT_TRUE(debug_menu_is_open());
     EXPECT_STREQ(savestate_status_text(), "could not start level 5");
-    EXPECT_NE(err.text().find("[menu] level 5: could not start the level run (errno 2)\n"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("[menu] level 5: could not start the level run (win32 2)\n"), std::string::npos) << err.text();
+    EXPECT_FALSE(message_pump());
+}
+
+// A versus map whose level is mounted starts a VS run; a failed start says its
+// error number and the menu stays.
+TEST_F(Menu, AFailedVersusRelaunchPrintsTheErrorNumberAndStays) {
+    static const s8 kMapLevels[4] = {9, 5, 9, 5};
+    TestGameData data;
+    data.bind("versus.map_levels", kMapLevels);
+    g_spawn_ok = false;
+    StderrCapture err;
+    key(kVkF5);
+    select(3);
+    key(kVkEnter);
+    EXPECT_EQ(g_spawns, 1);
+    EXPECT_TRUE(debug_menu_is_open());
+    EXPECT_STREQ(savestate_status_text(), "could not start VS map 0");
+    EXPECT_NE(err.text().find("[menu] VS map 0: could not start the VS run (win32 2)\n"), std::string::npos) << err.text();
     EXPECT_FALSE(message_pump());
 }
 

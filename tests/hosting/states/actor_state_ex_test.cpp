@@ -106,12 +106,12 @@ void seat_all() {
     if (done) return;
     done = true;
     state_table_bind(g_walker_table, g_walker_rows);
-    state_seat_cells({"Walker state %u/%u", StateFiller::sinit}, g_walker_table, kWalkerSeat);
+    state_seat_cells({"FATAL: Walker state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_walker_table, kWalkerSeat);
     state_table_bind(g_lift_table, g_lift_rows);
-    state_seat_rows({"Lift state cell %u", StateFiller::sinit}, g_lift_table, kLiftSeat);
-    state_seat_addressed({"Lift state %u", StateFiller::sinit}, kLiftRow2Seat);
+    state_seat_rows("Lift", g_lift_table, kLiftSeat);
+    state_seat_addressed({"FATAL: Lift state %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, kLiftRow2Seat);
     state_table_bind(g_bird_table, g_bird_rows);
-    state_seat_addressed({"Bird state %u", StateFiller::mount}, kBirdSeat);
+    state_seat_addressed({"FATAL: Bird state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, kBirdSeat);
 }
 
 u32 word_of(StateEntry* e) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(e)); }
@@ -171,7 +171,7 @@ void seat_ex() {
     StateSeatRecord records[6];
     for (u32 i = 0; i < 6; ++i)
         records[i] = {i / 2, i % 2, 0x02140000 + 4 * i, state_method<&Lift::Tick0>};
-    state_seat_cells({"PathLift state %u/%u", StateFiller::sinit}, g_bad_ex_table, records);
+    state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_bad_ex_table, records);
 }
 void seat_rows_bad() {
     g_bad_rows[0] = {{0x02150000, 0}, {0x02150004, 0}};
@@ -180,7 +180,7 @@ void seat_rows_bad() {
     const StateSeatRowRecord records[] = {
         {0x02150000, 0x02150004, state_method<&Lift::Enter0>, state_method<&Lift::Tick0>},
         {0x02150008, 0x0215000C, state_method<&Lift::Enter1>, state_method<&Lift::Tick1>}};
-    state_seat_rows({"Snowman state cell %u", StateFiller::sinit}, g_bad_rows_table, records);
+    state_seat_rows("Snowman", g_bad_rows_table, records);
 }
 void seat_cells_bad() {
     g_bad_cells[0] = {0x02160000, 0};
@@ -189,7 +189,28 @@ void seat_cells_bad() {
     const StateSeatAddressRecord records[] = {{&g_bad_cells[0], 0x02160000, state_method<&Bird::Hop>},
                                               {&g_bad_cells[1], 0x02160004, state_method<&Bird::Hop>},
                                               {&g_bad_cells[2], 0x02160008, state_method<&Bird::Hop>}};
-    state_seat_addressed({"Rabbit state %u", StateFiller::mount}, records);
+    state_seat_addressed({"FATAL: Rabbit state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, records);
+}
+
+// The labelled form over two cells of an object module's table, the second
+// cell given `word` and `adjustment`.
+StateMemberFn g_labelled[2];
+constexpr StateSeatSplitText kOv091Lines = {
+    "FATAL: ov091 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
+    "FATAL: ov091 state seat %s: delta word is 0x%08x, every ov091 PMF record's delta is 0 in the ROM\n"};
+void seat_labelled(u32 word, s32 adjustment) {
+    g_labelled[0] = {0x02134c38, 0};
+    g_labelled[1] = {word, adjustment};
+    const StateSeatLabelRecord records[] = {{"lift/state0", &g_labelled[0], 0x02134c38, state_method<&Lift::Tick0>},
+                                            {"gustel/c0-tick", &g_labelled[1], 0x02134c40, state_method<&Lift::Tick1>}};
+    state_seat_labelled(kOv091Lines, records);
+}
+
+TEST(ActorStateSeat, TheLabelledFormSeatsEachCellThatHoldsTheCartridgesWord) {
+    seat_labelled(0x02134c40, 0);
+    EXPECT_EQ(g_labelled[0].function, word_of(state_method<&Lift::Tick0>));
+    EXPECT_EQ(g_labelled[1].function, word_of(state_method<&Lift::Tick1>));
+    EXPECT_EQ(g_labelled[1].adjustment, 0);
 }
 
 const SeatFault kSeatFaults[] = {
@@ -210,18 +231,25 @@ const SeatFault kSeatFaults[] = {
      "0215000c/0 -- WRONG BYTES\n"},
     {"address form", seat_cells_bad,
      "FATAL: Rabbit state 2: the mount holds 02160099/0, the ROM's own table says 02160008/0 -- WRONG BYTES\n"},
+    {"labelled form, another function word", [] { seat_labelled(0x02134c44, 0); },
+     "FATAL: ov091 state seat gustel/c0-tick: mounted fn word reads 0x02134c44, the ROM says 0x02134c40\n"},
+    {"labelled form, a delta", [] { seat_labelled(0x02134c40, 8); },
+     "FATAL: ov091 state seat gustel/c0-tick: delta word is 0x00000008, every ov091 PMF record's delta is 0 in the "
+     "ROM\n"},
+    {"labelled form, both: the function word is told first", [] { seat_labelled(0x0, -1); },
+     "FATAL: ov091 state seat gustel/c0-tick: mounted fn word reads 0x00000000, the ROM says 0x02134c40\n"},
     {"cell form before the table is bound",
      [] {
          const StateSeatRecord r[] = {{0, 0, 0x02140000, state_method<&Lift::Tick0>}};
          StateTable<ActorStateEx> unbound{"Sporr", 2};
-         state_seat_cells({"Sporr state %u/%u", StateFiller::sinit}, unbound, r);
+         state_seat_cells({"FATAL: Sporr state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, unbound, r);
      },
      "FATAL: Sporr state 0/0: the seat ran before the state table Sporr was bound\n"},
     {"cell form, a record past the rows",
      [] {
          fill_ex(0, 0x0214000C);
          const StateSeatRecord r[] = {{3, 0, 0x02140018, state_method<&Lift::Tick0>}};
-         state_seat_cells({"PathLift state %u/%u", StateFiller::sinit}, g_bad_ex_table, r);
+         state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, g_bad_ex_table, r);
      },
      "FATAL: PathLift state 3/0: the seat record is outside the 3 rows of dPathLiftActor_c\n"},
 };

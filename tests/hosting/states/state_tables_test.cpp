@@ -76,6 +76,20 @@ TEST(StateDispatch, UnmountedPairStops) {
 
 // ---- Mount forms ----
 
+// The lines of a few kinds, as their tables give them.
+constexpr StateMountLines kRabbitLines{
+    "FATAL: Rabbit state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"};
+constexpr StateMountLines kDoorLines{
+    "FATAL: Door callback %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"};
+constexpr StateMountLines kMushroomLines{
+    "FATAL: mushroom type %d: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES\n"};
+constexpr StateMountLines kSignPostLines{
+    "FATAL: SignPost state %d %s: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES\n", nullptr, true};
+constexpr StateMountLines kBirdLines{
+    "FATAL: Bird state %d: the sinit left %08x, the ROM's own table says %08x -- WRONG BYTES\n",
+    "FATAL: Bird state %d is not a plain pointer-to-member (delta %d)\n"};
+
+
 s32 host_a(void*) { return 11; }
 s32 host_b(void*) { return 22; }
 
@@ -84,7 +98,7 @@ TEST(StateMount, PlainSeatsEveryRowAndSharedEntries) {
     const StatePlainRow rows[3] = {{&pairs[0], 0x02130000u, state_host_entry(&host_a)},
                                    {&pairs[1], 0x02130010u, state_host_entry(&host_b)},
                                    {&pairs[2], 0x02130020u, state_host_entry(&host_a)}};
-    state_mount_plain({"Rabbit state %u"}, rows, 3);
+    state_mount_plain(kRabbitLines, rows, 3);
     EXPECT_EQ(pairs[0].function, word(&host_a));
     EXPECT_EQ(pairs[1].function, word(&host_b));
     EXPECT_EQ(pairs[2].function, word(&host_a));
@@ -103,7 +117,7 @@ void mount_and_report_what_stays() {
                                           {&g_stay[1], 0x02130010u, state_host_entry(&host_b)},
                                           {&g_stay[2], 0x02130020u, state_host_entry(&host_a)}};
     std::signal(SIGABRT, stay_report);
-    state_mount_plain({"Door callback %u"}, rows, 3);
+    state_mount_plain(kDoorLines, rows, 3);
 }
 
 struct PlainCase {
@@ -131,7 +145,7 @@ TEST(StateMount, PlainWrongBytesStopsAtTheBadRow) {
         static StatePlainRow rows[3] = {{&pairs[0], 0x02130000u, state_host_entry(&host_a)},
                                         {&pairs[1], 0x02130010u, state_host_entry(&host_b)},
                                         {&pairs[2], 0x02130020u, state_host_entry(&host_a)}};
-        EXPECT_FATAL(state_mount_plain({"Door callback %u"}, rows, 3), c.line);
+        EXPECT_FATAL(state_mount_plain(kDoorLines, rows, 3), c.line);
     }
     // What stays: the rows before the bad one seated, the rest untouched.
     EXPECT_EXIT(mount_and_report_what_stays(), ::testing::ExitedWithCode(0), "");
@@ -168,29 +182,29 @@ TEST(StateMount, InitialisedChecksWhatTheStaticInitialiserLeft) {
     // Left empty: the initialiser never ran.
     fill(0);
     pairs[2].function = 0;
-    EXPECT_FATAL(state_mount_initialised({"mushroom type %d"}, pairs, rows, 4, StateInitAdjustment::store_zero),
+    EXPECT_FATAL(state_mount_initialised(kMushroomLines, pairs, rows, 4, StateInitAdjustment::store_zero),
                  "FATAL: mushroom type 2: the sinit left 00000000, the ROM's own table says 02100020 -- WRONG "
                  "BYTES\n");
     fill(0);
     pairs[3].function = 0x02100034u;
-    EXPECT_FATAL(state_mount_initialised({"SignPost state %d %s", true}, pairs, rows, 4,
+    EXPECT_FATAL(state_mount_initialised(kSignPostLines, pairs, rows, 4,
                                          StateInitAdjustment::store_zero),
                  "FATAL: SignPost state 1 Main: the sinit left 02100034, the ROM's own table says 02100030 -- "
                  "WRONG BYTES\n");
     fill(0);
     pairs[2].function = 0x02100024u;
-    EXPECT_FATAL(state_mount_initialised({"SignPost state %d %s", true}, pairs, rows, 4,
+    EXPECT_FATAL(state_mount_initialised(kSignPostLines, pairs, rows, 4,
                                          StateInitAdjustment::store_zero),
                  "FATAL: SignPost state 1 Init: the sinit left 02100024, the ROM's own table says 02100020 -- "
                  "WRONG BYTES\n");
     // The Bird form tests the adjustment apart and keeps it.
     fill(0);
     pairs[1].adjustment = 12;
-    EXPECT_FATAL(state_mount_initialised({"Bird state %d"}, pairs, rows, 4, StateInitAdjustment::keep_checked),
+    EXPECT_FATAL(state_mount_initialised(kBirdLines, pairs, rows, 4, StateInitAdjustment::keep_checked),
                  "FATAL: Bird state 1 is not a plain pointer-to-member (delta 12)\n");
     // The other forms do not test it and store 0.
     fill(5);
-    state_mount_initialised({"mushroom type %d"}, pairs, rows, 4, StateInitAdjustment::store_zero);
+    state_mount_initialised(kMushroomLines, pairs, rows, 4, StateInitAdjustment::store_zero);
     for (u32 i = 0; i < 4; ++i) {
         EXPECT_EQ(pairs[i].function, word_any(rows[i].entry)) << i;
         EXPECT_EQ(pairs[i].adjustment, 0) << i;
@@ -315,7 +329,7 @@ void bird_overlay_static_init() {
 
 namespace {
 
-TEST(StateTables, KindsNameTheirOverlayFormAndSubject) {
+TEST(StateTables, KindsNameTheirOverlayFormAndLines) {
     struct Want {
         StateMountKind kind;
         StateMountForm form;
@@ -352,8 +366,20 @@ TEST(StateTables, KindsNameTheirOverlayFormAndSubject) {
         const StateMountKindInfo& info = state_mount_kind_info(w.kind);
         EXPECT_EQ(info.form, w.form) << w.subject;
         EXPECT_EQ(info.module, w.module) << w.subject;
-        EXPECT_STREQ(info.subject.format, w.subject);
-        EXPECT_EQ(info.subject.by_half, w.kind == K::SignPost) << w.subject;
+        EXPECT_EQ(info.lines.by_half, w.kind == K::SignPost) << w.subject;
+        // The labelled and data-word forms print their form's own lines.
+        if (w.form == F::labelled || w.form == F::data_words) {
+            EXPECT_EQ(info.lines.wrong_bytes, nullptr) << w.subject;
+            continue;
+        }
+        ASSERT_NE(info.lines.wrong_bytes, nullptr) << w.subject;
+        const std::string line = info.lines.wrong_bytes;
+        const std::string head = std::string("FATAL: ") + w.subject + ": ";
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        const std::string filler = w.form == F::plain ? "the mount holds" : "the sinit left";
+        EXPECT_EQ(line.compare(head.size(), filler.size(), filler), 0) << line;
+        EXPECT_TRUE(line.ends_with("-- WRONG BYTES\n")) << line;
+        EXPECT_EQ(info.lines.not_plain != nullptr, w.kind == K::Bird) << w.subject;
     }
 }
 

@@ -159,6 +159,25 @@ TEST_F(UnitTrapsTest, TheAbstractBasesMainSlotsTrapWithTheBasesWord) {
                      ".*" + reason_text("unhosted PathLiftActor_c-base vtable slot 0 on id 403 TEST_PATH_LIFT"));
 }
 
+// The words whose lines are written whole: each pair is the trap's form with
+// its word, and a trap of that word prints it.
+TEST_F(UnitTrapsTest, AWordWithItsOwnLinesPrintsTheFormWithItsWord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_FALSE(unit_detail::word_trap_lines().empty());
+    for (const unit_detail::WordTrapLines& own : unit_detail::word_trap_lines()) {
+        SCOPED_TRACE(own.word);
+        const std::string word = own.word;
+        EXPECT_EQ(std::string(own.line), "UNHOSTED: " + word + " vtable slot %d is not hosted (actor id %u %s)\n");
+        EXPECT_EQ(std::string(own.reason), "unhosted " + word + " vtable slot %d on id %u %s");
+    }
+    HostingUnit<WeedRow>::seat();
+    const std::string name = actor_class_name(0);
+    static char reason[128];
+    EXPECT_DEATH(unit_detail::word_trap(nullptr, 14, "ov085", reason),
+                 whole_line("UNHOSTED: ov085 vtable slot 14 is not hosted (actor id 0 " + name + ")\n") + ".*" +
+                     reason_text("unhosted ov085 vtable slot 14 on id 0 " + name));
+}
+
 TEST_F(UnitTrapsTest, ATrapOnNoObjectNamesIdZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     HostingUnit<WeedRow>::seat();

@@ -173,7 +173,7 @@ ActorStateEx g_image_rows[3] = {{{0x02100000, 0}, {0x02100010, 0}, 0},
                                 {{0, 0}, {0x02100040, 0}, 0}};
 ActorStateEx* image_rows() { return g_image_rows; }
 StateTable<ActorStateEx> g_unit_table{"TestLift", 3};
-constexpr StateSeatText kLiftText{"TestLift state %u/%u", StateFiller::mount};
+constexpr StateSeatText kLiftText{"FATAL: TestLift state %u/%u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"};
 constexpr StateSeatRecord kLiftRecords[] = {{0, 0, 0x02100000, &state_enter}, {1, 1, 0x02100030, &state_enter}};
 struct CellStatesRow : UnitRow {
     using base = ActorRoot;

@@ -89,6 +89,20 @@ TEST_F(PaletteFiles, APerCharacterKeyKeepsOnlyItsCharactersRecordsAndSwitchesThe
     EXPECT_EQ(dump.placed.count(pello), 0u) << "Pello's record is dropped for Garro's key";
 }
 
+TEST_F(PaletteFiles, APerCharacterRecordOutsideTheDumpIsOffAndTheRestApply) {
+    const std::vector<u16> red = ramp(32, 0x001F);
+    Bytes file = palm({{"data/player/garro_gone.bmd", "garro_body_pl", red},
+                       {"data/player/garro_model.bmd", "garro_body_pl", red}});
+    dump.root.write("palettes/ember.pal", std::string(file.begin(), file.end()));
+    ServedSettings s;
+    s.palettes[1] = "ember";
+    const std::string log = dump.serve(s);
+    EXPECT_NE(log.find("[mods] PaletteGarro ember: data/player/garro_gone.bmd is not in this dump; that record is off for this run\n"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("[mods] PaletteGarro ember: 1 of 2 record(s) apply to Garro"), std::string::npos) << log;
+    EXPECT_EQ(bmd_fixture::colours_of(dump.served(garro), "garro_body_pl"), red);
+}
+
 TEST_F(PaletteFiles, AColourCountThatDisagreesIsRefusedAndTheFileKeepsItsColours) {
     // garro_body_pl holds 32 colours; a record of 16 does not fit it.
     Bytes file = palm({{"data/player/garro_model.bmd", "garro_body_pl", ramp(16, 0x001F)},

@@ -110,6 +110,25 @@ TEST_F(VsColours, TheVariablesRefusalsEachSayWhy) {
     }
 }
 
+TEST_F(VsColours, TheCharacterVariablesRefusalsEachSayWhy) {
+    struct Case {
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"2040ff::::,q,,", "[mods] VORNAX_VS_CHAR_COLORS ignored: byte 71 at 11 is not a hex digit, a colon or a comma\n"},
+        {"2040ff::::,,,,", "[mods] VORNAX_VS_CHAR_COLORS ignored: 4 comma(s), the contract requires exactly 3 (four fields) or exactly 15 (sixteen)\n"},
+        {",,,", "[mods] VORNAX_VS_CHAR_COLORS: every field is empty; every bro keeps his ROM colours\n"},
+    };
+    for (const Case& k : cases) {
+        clear_hooks();
+        env_set("VORNAX_VS_CHARS", "1,,,");
+        env_set("VORNAX_VS_CHAR_COLORS", k.value);
+        const std::string log = dump.serve(ServedSettings{});
+        EXPECT_NE(log.find(k.line), std::string::npos) << k.value << "\n" << log;
+        EXPECT_EQ(dump.served(pello), dump.files[pello].second) << k.value;
+    }
+}
+
 TEST_F(VsColours, TwoSeatsPlayingPelloShareTheFirstSeatsColours) {
     env_set("VORNAX_VS_CHARS", "1,1,2,0");
     env_set("VORNAX_VS_CHAR_COLORS", "2040ff::::,ff0000::::,::::,");

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <new>
 #include <vector>
 
 #include "hosting/seats/seat.h"
+#include "platform/low_arena.h"
 #include "qvo/io/io.h"
 #include "src/game_services.h"
 #include "src/hud/hud.h"
@@ -16,6 +19,7 @@
 #include "src/stage/stage_words.h"
 #include "src/twod/file_loads.h"
 #include "tests/src/hud/hud_world.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/owner_language.h"
 
 namespace {
@@ -30,7 +34,22 @@ alignas(16) u8 g_graphics_hud[sizeof(HudProcess)];
 
 }  // namespace
 
-extern "C" u32 __wrap__Z21LoadFileAndUncompressjPvj(u32 file, void* destination, u32 room) {
+// While set, the HUD's files are answered here: each is present (a few
+// bytes) unless listed as absent, and each decode is recorded.
+bool g_fake_files = false;
+std::vector<u32> g_absent;
+u8 g_file_bytes[8];
+
+extern "C" bool __real__Z20load_file_if_presentjR10LoadedFileb(u32 file, LoadedFile& out, bool decode_tagged);
+extern "C" bool __wrap__Z20load_file_if_presentjR10LoadedFileb(u32 file, LoadedFile& out, bool decode_tagged) {
+    if (!g_fake_files) return __real__Z20load_file_if_presentjR10LoadedFileb(file, out, decode_tagged);
+    for (u32 a : g_absent)
+        if (a == file) return false;
+    out.data = static_cast<u8*>(low_alloc(sizeof g_file_bytes));
+    out.size = sizeof g_file_bytes;
+    return true;
+}
+extern "C" u32 __wrap__Z15uncompress_intojPKhjPvj(u32 file, const u8*, u32, void* destination, u32 room) {
     g_loads.push_back({file, static_cast<u32>(reinterpret_cast<std::uintptr_t>(destination)), room});
     return 0;
 }
@@ -75,6 +94,7 @@ TEST(HudGraphics, TheSetUpLoadsEachEnginesSpritesByModeAndLanguageThenSetsTheCou
         stage_words().localPlayer = 0;
         set_owner_language(k.language);
         g_loads.clear();
+        g_fake_files = true;
         auto* hud = new (g_graphics_hud) HudProcess{};
         seat_bind(hud, hud_table());
         hud->countdownY = hud->countdownValue = 0;
@@ -95,7 +115,41 @@ TEST(HudGraphics, TheSetUpLoadsEachEnginesSpritesByModeAndLanguageThenSetsTheCou
         EXPECT_EQ(hud->countdownValue, 30);
         EXPECT_EQ(hud_words().countdownTimer, 180);
     }
+    g_fake_files = false;
     game_level_words().versus_mode = 0;
+}
+
+// A file the extraction lacks is skipped with its line, at most eight lines a
+// process; the files that are there still load.
+TEST(HudGraphics, AnAbsentFileIsSkippedWithItsLineAtMostEightTimes) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.expect(io_init(), "the console memory");
+        Hud_SeatVtable();
+        hud_world_reset();
+        hud_words() = HudWords{};
+        game_level_words().versus_mode = 0;
+        set_owner_language(1);
+        g_fake_files = true;
+        g_absent = {617, 554};
+        StderrCapture err;
+        auto* hud = new (g_graphics_hud) HudProcess{};
+        seat_bind(hud, hud_table());
+        g_loads.clear();
+        c.eq(slot_call<slot::InitResources>(static_cast<fBase_c*>(hud)), 1, "the set-up goes on");
+        c.eq(err.text(),
+             std::string("  [hud] file 0x269 is not in this extraction; skipped\n"
+                         "  [hud] file 0x269 is not in this extraction; skipped\n"
+                         "  [hud] file 0x22a is not in this extraction; skipped\n"),
+             "one line per absent load");
+        c.eq(g_loads.size(), std::size_t(5), "the other five loads");
+        // Two more rounds: eight lines in all, then silence.
+        StderrCapture later;
+        for (int round = 0; round < 2; ++round) slot_call<slot::InitResources>(static_cast<fBase_c*>(hud));
+        const std::string text = later.text();
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("[hud] file"); at != std::string::npos; at = text.find("[hud] file", at + 1)) ++lines;
+        c.eq(lines, std::size_t(5), "five more lines make eight");
+    });
 }
 
 }  // namespace

@@ -205,6 +205,26 @@ TEST(SceneSeats, SlotsTheFillLeftRawTakeTheSceneBasesBodies) {
     }
 }
 
+// The first seating of each scene says when the fill left another number of
+// raw cartridge words than its class expects (a zeroed table: the fill maps
+// none of its 18 words); a later seating says nothing.
+TEST(SceneSeats, TheFirstSeatingSaysWhenTheRawWordsAreNotTheClasssCount) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        for (u16 scene : {u16(0), u16(360)}) std::memset(image_scene_table(scene).word, 0, 18 * sizeof(u32));
+        StderrCapture first;
+        seat_dScBoot_c();
+        seat_dScMB_c();
+        c.eq(first.text(),
+             std::string("  [boot] VTABLE SHAPE: port_scene_fill_rom left 18 raw QV word(s) in the 18-slot table, expected 6\n"
+                         "  [mb] VTABLE SHAPE: port_scene_fill_rom left 18 raw QV word(s) in the 18-slot table, expected 7\n"),
+             "the two shape lines");
+        StderrCapture again;
+        seat_dScBoot_c();
+        seat_dScMB_c();
+        c.eq(again.text(), std::string(), "a later seating is silent");
+    });
+}
+
 // Each hosted scene's table is the game's data's when it binds one whole, and
 // the image's own otherwise; a binding short of the 18 slots is refused, and
 // the seat writes into the table the scene resolves to.

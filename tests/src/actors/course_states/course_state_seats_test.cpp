@@ -1,5 +1,5 @@
-// The state tables of the water bomb, the crate, the dinosaur egg and the
-// sound object seated over the image's rows that a build's tables give (this
+// The state tables of the water bomb, the crate, the dinosaur egg, the sound
+// object and the exclamation switch seated over the image's rows that a build's tables give (this
 // program gives synthetic ones under the game data's keys): each
 // cell proved against its cartridge word, then the class running through the
 // image's rows; a wrong cell stops the program with the class's own line. The
@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "hosting/p32.h"
+#include "hosting/seats/level_common_entries.h"
 #include "hosting/states/state_tables.h"
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/small_objects.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/star_services.h"
@@ -30,7 +32,9 @@ StateMemberFn g_water[kWaterBombStates];
 ActorState g_crate[kCrateStates];
 ActorState g_egg[4];
 StateMemberFn g_cues[kSoundObjectCells];
-u32 g_water_rom[kWaterBombStates], g_crate_rom[2 * kCrateStates], g_egg_rom[8], g_cue_rom[kSoundObjectCells];
+ActorState g_switch[5];
+u32 g_water_rom[kWaterBombStates], g_crate_rom[2 * kCrateStates], g_egg_rom[8], g_cue_rom[kSoundObjectCells],
+    g_switch_rom[10];
 
 u32 rom_word(u32 table, u32 cell) { return 0x02110000u + table * 0x1000u + cell * 4u; }
 
@@ -45,6 +49,10 @@ void fill_image() {
         cell = {g_egg_rom[i] = rom_word(3, i), 0};
     }
     for (u32 i = 0; i < kSoundObjectCells; ++i) g_cues[i] = {g_cue_rom[i] = rom_word(4, i), 0};
+    for (u32 i = 0; i < 10; ++i) {
+        StateMemberFn& cell = i % 2 ? g_switch[i / 2].main : g_switch[i / 2].init;
+        cell = {g_switch_rom[i] = rom_word(5, i), 0};
+    }
 }
 
 // The water bomb's, the sound object's, the crate's and the egg's cells and
@@ -60,7 +68,9 @@ struct Filled {
             .bind("crate.states", g_crate)
             .bind("crate.state_words", g_crate_rom)
             .bind("egg.states", g_egg)
-            .bind("egg.state_words", g_egg_rom);
+            .bind("egg.state_words", g_egg_rom)
+            .bind("exclamation_switch.states", g_switch)
+            .bind("exclamation_switch.state_words", g_switch_rom);
     }
 } g_filled;
 
@@ -96,6 +106,7 @@ StateMemberFn* water_cell(u32 i) { return &g_water[i]; }
 StateMemberFn* crate_cell(u32 i) { return i % 2 ? &g_crate[i / 2].main : &g_crate[i / 2].init; }
 StateMemberFn* egg_cell(u32 i) { return i % 2 ? &g_egg[i / 2].main : &g_egg[i / 2].init; }
 StateMemberFn* cue_cell(u32 i) { return &g_cues[i]; }
+StateMemberFn* switch_cell(u32 i) { return i % 2 ? &g_switch[i / 2].main : &g_switch[i / 2].init; }
 
 const SeatCase kSeats[] = {
     {"water bomb", &port_waterbomb_state_seat, &water_cell, kWaterBombStates, {}},
@@ -104,6 +115,7 @@ const SeatCase kSeats[] = {
     {"egg", &port_dinnetegg_state_seat, &egg_cell, 8, {}},
     // Cells 3, 5 and 6 are the one duck.
     {"sound object", &port_soundobject_cell_seat, &cue_cell, kSoundObjectCells, {{3, 5}, {3, 6}, {5, 6}}},
+    {"exclamation switch", &exclamation_switch_state_check, &switch_cell, 10, {}},
 };
 
 }  // namespace
@@ -177,6 +189,20 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
              EXPECT_EQ(daSoundObj_c::RunCell(o, 4), 1u);
              return o;
          }},
+        {"the switch's enter of row 2", &g_switch[kSwitchDown].init,
+         [](std::vector<std::uint64_t>& s) -> void* {
+             ExclamationSwitch* w = zeroed<ExclamationSwitch>(s, kProfileExclamationSwitch);
+             ExclamationSwitch::ChangeState(w, kSwitchDown);
+             EXPECT_EQ(w->stateIndex, kSwitchDown);
+             return w;
+         }},
+        {"the switch's tick of row 4", &g_switch[kSwitchTimedOut].main,
+         [](std::vector<std::uint64_t>& s) -> void* {
+             ExclamationSwitch* w = zeroed<ExclamationSwitch>(s, kProfileExclamationSwitch);
+             w->stateIndex = kSwitchTimedOut;
+             ExclamationSwitch::TickState(w);
+             return w;
+         }},
         {"the water bomb's dropper", &g_water[kWaterStateDropper],
          [](std::vector<std::uint64_t>& s) -> void* {
              WaterBomb* b = zeroed<WaterBomb>(s, kProfileWaterBomb);
@@ -220,6 +246,12 @@ const WrongCase kWrong[] = {
      "BYTES \\(has __sinit_ov002_02107118 run\\?\\)"},
     {"sound object cell", [] { g_cues[6].function = 0x02000000; }, &port_soundobject_cell_seat,
      "FATAL: SoundObject cell 6: the sinit left 02000000/0, the ROM's own records say 02114018/0 -- WRONG BYTES"},
+    {"switch tick of row 3", [] { g_switch[3].main.function = 0x0200BBBB; }, &exclamation_switch_state_check,
+     "FATAL: ExclamationSwitch state record 7: the sinit left 0200bbbb/0, the ROM's own table says 0211501c/0 -- WRONG "
+     "BYTES"},
+    {"switch adjustment", [] { g_switch[0].init.adjustment = 1; }, &exclamation_switch_state_check,
+     "FATAL: ExclamationSwitch state record 0: the sinit left 02115000/1, the ROM's own table says 02115000/0 -- WRONG "
+     "BYTES"},
 };
 }  // namespace
 
