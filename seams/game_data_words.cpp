@@ -39,9 +39,6 @@
 // hal/threads' game_frame_divider).
 WEAK s32 data_0208ee44() { return 0; }
 
-// The game's routine the backup setter passes its mode on to.
-WEAK void backup_setting_pass_on(u32) {}
-
 // The Clipper's table is a host seat: its deleting destructor is seated before
 // main, ahead of the game data image's fill, so no cartridge bytes are read
 // into it.

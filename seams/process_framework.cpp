@@ -19,13 +19,10 @@
 #include "src/game_services.h"
 #include "host/startup/session_services.h"
 
-WEAK void scene_frame_flag_clear(void*) {}
-
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
 WEAK int game_input_pad_slot() { return 0; }
-WEAK void game_pad_record_store(int, u16, u16) {}
 WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
 
@@ -46,8 +43,6 @@ WEAK void process_list_canary_step(int, void*) {}
 WEAK void quarantine_runner_step(void*) {}
 WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 
-// No process list is walked.
-WEAK int process_list_live_count(int) { return 0; }
 
 // The two temporary actor tables hold no actors; the entry-event script runs
 // no entry.

@@ -261,6 +261,21 @@ TEST_F(ProcessTest, SelfDestructionMidStepLeavesThroughTheCleanupList) {
     EXPECT_EQ(scene->treeNode.firstChild->owner->profileId, 2);
 }
 
+// The statistics' actor count: the behaviour list's live processes, a marked
+// one not among them, and never more nodes walked than the limit.
+TEST_F(ProcessTest, TheLiveCountTakesTheBehaviourListsLiveProcessesWithinItsLimit) {
+    TestProcess* scene = make(0, "s");
+    TestProcess* a = make(1, "a", scene);
+    make(2, "b", scene);
+    make(3, "c", scene);
+    run(1);
+    EXPECT_EQ(process_list_live_count(4096), 4);
+    EXPECT_EQ(process_list_live_count(2), 2);
+    EXPECT_EQ(process_list_live_count(0), 0);
+    a->MarkForDestruction();
+    EXPECT_EQ(process_list_live_count(4096), 3);
+}
+
 TEST_F(ProcessTest, DestroyingTheParentMidStepTakesTheSubtreeChildrenFirst) {
     TestProcess* scene = make(0, "s");
     make(1, "a", scene);
