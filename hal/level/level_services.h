@@ -8,6 +8,10 @@
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
 #include "src/framework/actor_list_view.h"
+#include "src/actors/common/object_slots.h"
+#include "src/hud/hud_words.h"
+#include "src/player/player_entries.h"
+#include "src/versus/vs_star_order.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
@@ -54,17 +58,15 @@ MessageBoxCountdownWords message_box_countdown_words();
 // The level's wipe meshes, loaded and freed with the level (the count freed).
 void level_wipes_load(int level);
 int level_wipes_free();
-// The level's graphics block made the current one, the per-level display and
-// HUD words reset.
-void level_display_words_reset(int level);
+// (The level's graphics block made the current one and the per-level display
+// and HUD words reset: level_display_words_reset, src/hud/hud_words.h.)
 // Resets the three level-part records and marks the unlocked parts.
 void level_part_records_reset();
 // The sub screen's 2D set-up for a level and the painting texture cache.
 void subscreen_level_setup();
 void painting_texture_cache_clear(int reason);
-// The versus star order pointer (the current level record pointer is the
-// Stage's, src/stage/stage_services.h).
-void star_order_set(const u8* order);
+// (The versus star order, star_order_set: src/versus/vs_star_order.h; the
+// current level record pointer is the Stage's, src/stage/stage_services.h.)
 // The cannon probe (VORNAX_CANNONS_OPEN opens the current level's cannons) and
 // the particle tracker's home check.
 void cannons_open_probe();
@@ -95,10 +97,9 @@ struct CourseSoundRow {
     s8 track;
 };
 CourseSoundRow course_sound_row(int level);
-int course_sound_group(int level);
-void course_sequence_start(int group, int bank);
-bool level_is_castle_room(int level);
-bool level_is_island_outside(int level);
+// (The group lookup, the two no-call level tests and the sequence start are
+// the game's: GetLevelSequence, IsCastleIndoorLevel and IsTwinSizeLevel of
+// src/stage/stage.h, Sound::StartSequenceWithBank of src/sound/sound_entries.h.)
 
 // ---- The scene classes the host creates ----
 
@@ -157,8 +158,8 @@ void scene_current_set(void* scene);
 // Holds the world until the online session has its players (a turn budget):
 // true when it boots as a session, false as a single-player world.
 bool comms_startup_wait(int turns);
-// The players' record and a player's character.
-void object_slots_reset(int players);
+// The players' record and a player's character (the object slots' reset for
+// the player count: src/actors/common/object_slots.h).
 void online_players_record(int players, int me);
 int online_player_character(int player);
 // The offsets of the save record's four parts from its start.
@@ -298,9 +299,8 @@ void doodle_probe(int frame, const char* label);
 
 // ---- Versus players the entrance table does not cover ----
 
-// A player actor's player number and its palette row move.
-u8* player_number_field(void* player);
-void player_palette_row_move(void* player, int delta);
+// (A player actor's player number and its palette row move: src/player/
+// player_entries.h.)
 // Whether a session slot is live; the spawn of a Player (param word, position
 // in 20.12, rotation, the entrance's parameter bits 0-2); the seat of a new
 // player in its slot (health, the slot's pointer, the per-slot state) and the

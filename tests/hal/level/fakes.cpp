@@ -83,12 +83,7 @@ void subscreen_level_setup() { note("subscreen_level_setup"); }
 void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
 void cannons_open_probe() { note("cannons_open_probe"); }
 void level_part_records_reset() { note("level_part_records_reset"); }
-void star_order_set(const u8* order) {
-    fakes().star_order = order;
-    note("star_order_set");
-}
 void current_level_record_set(void*) { note("current_level_record_set"); }
-void level_display_words_reset(int level) { std::fprintf(stderr, "<note> level_display_words_reset %d\n", level); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void level_wipes_load(int) { note("level_wipes_load"); }
@@ -111,9 +106,6 @@ void LoadClsnAndObjects(void*, int entrance, void*) {
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
 }
 void particle_tracker_check() { note("particle_tracker_check"); }
-void course_sequence_start(int group, int bank) {
-    std::fprintf(stderr, "<note> course_sequence_start %d 0x%02x\n", group, bank);
-}
 void* stage_current() { return fakes().stage; }
 
 // ---- The hosted test scene (id 5, the minigame menu's row) ----

@@ -12,7 +12,6 @@ struct fBase_c;
 struct LevelFakes {
     void* stage = nullptr;          // what stage_current answers
     u32 model_fail_mask = 0;        // shared models that do not load
-    const u8* star_order = nullptr; // the last order the boot set
     int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer a scene
     u16 host_scene_id = 5;          // which one

@@ -18,6 +18,7 @@
 #include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
 #include "tests/support/game_data_fixture.h"
@@ -101,6 +102,8 @@ void game_player_actor_set(int seat, void* player) { g_seats.push_back({seat, pl
 struct LevelObjects : ::testing::Test {
     actor_tree::Tree tree;
     void SetUp() override {
+        // The versus starts read and repair each spawned player's own number.
+        actor_tree::actor_block_bytes() = sizeof(Player);
         tree.start({100, 101, 102, 104, 105, 191, 332, 334, 335, 347, 349});
         level_objects_reset_for_tests();
         tarko_reset_for_tests();
@@ -110,7 +113,10 @@ struct LevelObjects : ::testing::Test {
         publish_level_data();
         g_seats.clear();
     }
-    void TearDown() override { tree.stop(); }
+    void TearDown() override {
+        tree.stop();
+        actor_tree::actor_block_bytes() = 0;
+    }
 };
 
 TEST_F(LevelObjects, ASyntheticLevelSpawnsItsObjectsThroughTheRegistry) {
