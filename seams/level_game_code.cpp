@@ -26,9 +26,6 @@ WEAK int online_player_character(int) { return 0; }
 WEAK void level_counters_reset() {}
 WEAK bool exit_pull_release(s32*) { return false; }
 WEAK bool player_control_hand_back() { return false; }
-WEAK u8* title_scene_object() { return nullptr; }
-WEAK u8* title_state_blocks() { return nullptr; }
-WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }

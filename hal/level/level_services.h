@@ -16,6 +16,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
 #include "src/stage/stage_services.h"
+#include "src/title/title_automation.h"
 
 struct fBase_c;
 struct SpawnInfo;
@@ -169,9 +170,6 @@ void level_counters_reset();
 
 // ---- The level change ----
 
-// Resets the seven state words of a hand-over (0, 0x20000, 0x20000, 0x40000,
-// 0, 0, 0x18000).
-void game_state_words_reset();
 // Releases the pull of the first EXIT actor whose pull is active and puts the
 // local player back in front of it; false when none pulls.
 bool exit_pull_release(s32 position[3]);
@@ -208,13 +206,8 @@ bool dScene_c_BeforeBehavior(fBase_c* scene);
 // The hardware watch, the square-root self-test, the title allocation probe
 // and the unmatched-body count of the scene-run probes.
 void hardware_watch(const char* label);
-// The title scene object and the title's block of state pointers (its words
-// at +4, +8 and +0xc: the element, state and third blocks); null without them.
-u8* title_scene_object();
-u8* title_state_blocks();
-// The title's two 1024-byte sprite shadow buffers (engine 0 A, 1 B); null
-// without the title.
-u8* title_sprite_shadow(int engine);
+// The title scene object, its block of state pointers and its two 1024-byte
+// sprite shadow buffers: src/title/title_automation.h.
 // What the title trace compares from frame to frame.
 struct TitleTraceView {
     int state, request;                  // the title's top-level state and request
@@ -245,23 +238,10 @@ void subscreen_scene_setup(void* window, int scale);
 
 // ---- The title scene, as the title automation reads and drives it ----
 
-struct TitleView {
-    int top_state, request, frame;   // the top-level state record and its own frame counter
-    int verdict, word10, router;     // the title's verdict word, its tenth word, the router word
-    int element_state, element_request, choice;
-};
-// False when the title scene object or its top-level state record is missing.
-bool title_view(TitleView* out);
-struct TitleElement {
-    u32 id;
-    int x0, x1, y0, y1;  // the hit box moved by the element's position, whole units
-};
-bool title_element(int slot, TitleElement* out);
-// One touch through the host's touch poll; the title's own choice routine and
-// file-button routine (each returns what the top state now asks for).
+// The title's view, its touch elements, its choice routine and file-button
+// routine: src/title/title_automation.h. One touch through the host's touch
+// poll (hal/level/boot_choice.cpp):
 void title_touch_supply(int x, int y);
-int title_choose(int choice);
-int title_press_file(int file);
 
 // ---- The scene runs' host services ----
 

@@ -4,12 +4,16 @@
 #include "src/framework/scene_services.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound.h"
 #include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "src/title/engine_record.h"
+#include "src/title/sprite_set.h"
 #include "src/framework/framework.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
@@ -152,8 +156,21 @@ int actor_list_nodes(ActorListEntry* out, int capacity) {
 }
 void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }
 
-u8* title_scene_object() { return fakes().title; }
-u8* title_sprite_shadow(int engine) { return engine == 0 || engine == 1 ? fakes().title_shadow[engine] : nullptr; }
+u8* fake_title_record(u32 bytes) {
+    if (bytes < sizeof(title::TitleEngineRecord)) bytes = sizeof(title::TitleEngineRecord);
+    auto* block = static_cast<u8*>(low_alloc(bytes, 16, "test title record"));
+    std::memset(block, 0, bytes);
+    title::title_engine_words().record = reinterpret_cast<title::TitleEngineRecord*>(block);
+    return block;
+}
+void fake_title_shadows(u8* a, u8* b) {
+    if (!title::title_engine()) fake_title_record();
+    auto* set = static_cast<title::SpriteSet*>(low_alloc(sizeof(title::SpriteSet), 16, "test sprite set"));
+    std::memset(set, 0, sizeof *set);
+    set->buffers[0] = reinterpret_cast<title::SpriteEntry*>(a);
+    set->buffers[1] = reinterpret_cast<title::SpriteEntry*>(b);
+    title::title_engine()->sprites = set;
+}
 bool title_trace_view(TitleTraceView* out) {
     if (!fakes().title_trace) return false;
     *out = *fakes().title_trace;

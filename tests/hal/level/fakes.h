@@ -23,11 +23,15 @@ struct LevelFakes {
     int actor_list_count = 0;
     int actor_list_unlinks = 0;
     int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
-    u8* title = nullptr;            // what title_scene_object answers
-    u8* title_shadow[2] = {};       // what title_sprite_shadow answers
     const TitleTraceView* title_trace = nullptr;  // what title_trace_view copies (none: false)
 };
 LevelFakes& fakes();
+
+// The title engine's record as the title probes read it: `bytes` (at least the
+// record's) of zeroes in low memory, installed as the engine's; the sprite set
+// of the two shadow buffers (the record made first when there is none).
+u8* fake_title_record(u32 bytes = 0x200);
+void fake_title_shadows(u8* a, u8* b);
 
 struct Heap;
 // A game heap of 1 MiB in low memory, made the game and default heap, and the
