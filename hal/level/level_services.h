@@ -165,8 +165,8 @@ void online_players_record(int players, int me);
 int online_player_character(int player);
 // The offsets of the save record's four parts from its start.
 void save_record_part_offsets(int offsets[4]);
-// The per-level counters and the scale word (4096) of a bring-up.
-void level_counters_reset();
+// The per-level counters and the scale word (4096) of a bring-up:
+// level_counters_reset() of src/stage/stage_services.h.
 
 // ---- The level change ----
 

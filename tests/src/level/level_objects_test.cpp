@@ -176,6 +176,15 @@ TEST_F(LevelObjects, TheEntranceLoaderSpawnsTheSeatsAndTheCamera) {
     ASSERT_EQ(g_seats.size(), 1u);
     EXPECT_NE(g_seats[0].second, nullptr);
     EXPECT_NE(level_camera(), nullptr);
+    // The level's player words cleared: the camera pointer and all sixteen seats.
+    level_player_words_clear();
+    EXPECT_EQ(level_camera(), nullptr);
+    ASSERT_EQ(g_seats.size(), 17u);
+    for (int seat = 0; seat < 16; ++seat) {
+        EXPECT_EQ(g_seats[1 + seat].first, seat);
+        EXPECT_EQ(g_seats[1 + seat].second, nullptr);
+        EXPECT_EQ(game_player_actor(seat), nullptr);
+    }
 }
 
 // A kind-9 record spawns the profile of its 5-bit kind (word b's low bits) with
