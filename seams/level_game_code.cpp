@@ -22,8 +22,6 @@ WEAK u16 online_pad_word() { return 0; }
 WEAK void input_publish_frame() {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
-WEAK bool exit_pull_release(s32*) { return false; }
-WEAK bool player_control_hand_back() { return false; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }

@@ -17,6 +17,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/image_band.h"
 #include "hosting/p32.h"
+#include "src/actors/common/level_exit.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"

@@ -170,11 +170,8 @@ void save_record_part_offsets(int offsets[4]);
 
 // ---- The level change ----
 
-// Releases the pull of the first EXIT actor whose pull is active and puts the
-// local player back in front of it; false when none pulls.
-bool exit_pull_release(s32 position[3]);
-// The game's player event 4 that hands control back; true when it answered.
-bool player_control_hand_back();
+// The exit's pull released and control handed back: exit_pull_release() and
+// player_control_hand_back() of src/actors/common/level_exit.h.
 void ResetPlayerStats();
 // The fade colour word: the default fader's fade kind (0 fades toward black,
 // any other value toward white).
