@@ -52,7 +52,5 @@ WEAK void EventScript_Step() {}
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
 WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }
 
-// The level's exit after a fall and the player view's fade are not built:
-// a fall out of the level asks for no exit and the view does not fade.
-WEAK void ExitLevelAfterFall(u32) {}
+// The player view's fade is not built: the view does not fade.
 WEAK void FadeOutPlayerView(u32) {}
