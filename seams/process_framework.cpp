@@ -26,8 +26,7 @@ WEAK int game_input_pad_slot() { return 0; }
 WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
 
-// The walker visits no node and the scene tree has none.
-WEAK void* process_walker_current_node() { return nullptr; }
+// The scene tree has no node.
 WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).

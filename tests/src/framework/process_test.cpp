@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/actors/actor_services.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
 #include "tests/support/game_heap.h"
@@ -205,6 +206,26 @@ TEST_F(ProcessTest, AFrameRunsThePhasesInOrderAndByPriority) {
     EXPECT_EQ(take_log(), both);
     EXPECT_EQ(process_phase(), kPhaseIdle);
     EXPECT_EQ(ProcessList::CurrentNode(), nullptr);
+}
+
+// What the crash reports and the quarantine read: the node of the process
+// whose step runs, null between walks.
+TEST_F(ProcessTest, TheWalkersCurrentNodeIsTheNodeOfTheProcessItSteps) {
+    static std::vector<const fBase_c*> seen;
+    seen.clear();
+    TestProcess* scene = make(0, "s");
+    make(1, "a", scene);
+    make(2, "b", scene);
+    for (int id : {0, 1, 2})
+        g_scripts[id].on_behavior = [](TestProcess* p) {
+            const auto* node = static_cast<const ProcessListNode*>(process_walker_current_node());
+            seen.push_back(node ? node->owner.get() : nullptr);
+            if (node && node->owner.get() != p) seen.push_back(nullptr);
+        };
+    run(1);
+    EXPECT_EQ(seen.size(), 3u);
+    for (const fBase_c* owner : seen) EXPECT_NE(owner, nullptr);
+    EXPECT_EQ(process_walker_current_node(), nullptr);
 }
 
 TEST_F(ProcessTest, EqualPrioritiesKeepArrivalOrder) {
