@@ -40,9 +40,8 @@ u32& cutscene_request_word();
 bool message_bank_loaded();
 bool message_bank_load();
 
-// The message box's step: true while a message shows; it clears the box's
-// open flag when the box closes.
-bool MessageBox_Step();
+// The message box's step: MessageBox_Step() of
+// src/actors/common/message_box_start.h.
 // The message box's words that its countdown reads: the open flag, the
 // countdown (set to 60 when a box opens), the done flag and the chain flag.
 // A null word is not there.
