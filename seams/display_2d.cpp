@@ -1,4 +1,4 @@
-// Stand-ins for the 2D game code not built yet: the texture palette banks, the
+// Stand-ins for the 2D game code not built yet: the
 // sprite tables, the level's 2D graphics set-up, the text layers' memory, the
 // bouncing scene's corner sprite, the level screens' alternative loader and
 // text layer, the pause and event flags, the HUD's
@@ -20,9 +20,6 @@
 #include "src/twod/twod_game_services.h"
 
 #include <cstring>
-
-WEAK void texture_palette_banks_set(u32) {}
-WEAK void graphics_pointers_clear() {}
 
 WEAK void sprite_tables_update() {}
 WEAK void stack_bmp_dump() {}

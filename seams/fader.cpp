@@ -5,7 +5,6 @@
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
 
-WEAK void display_fade_mode_set(u32) {}
 
 // The versus respawn's fade does not run yet.
 WEAK void respawn_fade(bool) {}

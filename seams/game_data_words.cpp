@@ -9,9 +9,6 @@
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
-// The game's routine the backup setter passes its mode on to.
-WEAK void backup_setting_pass_on(u32) {}
-
 // The Clipper's table is a host seat: its deleting destructor is seated before
 // main, ahead of the game data image's fill, so no cartridge bytes are read
 // into it.

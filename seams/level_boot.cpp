@@ -18,12 +18,6 @@ WEAK void level_boot_prepare_globals(int) {}
 WEAK u8* level_globals_block() { return nullptr; }
 WEAK u32* level_globals_word() { return nullptr; }
 
-// No world bounds are known.
-WEAK void world_y_bounds(s32* min_y, s32* max_y) {
-    *min_y = 0;
-    *max_y = 0;
-}
-
 // The level publishes no point table.
 WEAK const u8* level_point_table() { return nullptr; }
 WEAK u32 level_point_count() { return 0; }

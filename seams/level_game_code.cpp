@@ -10,16 +10,9 @@
 
 WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
-WEAK void level_display_words_reset(int) {}
 WEAK void level_part_records_reset() {}
-WEAK void star_order_set(const u8*) {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
-WEAK void level_player_words_clear() {}
 WEAK void snd_queue_drain() {}
-WEAK int course_sound_group(int) { return 0; }
-WEAK void course_sequence_start(int, int) {}
-WEAK bool level_is_castle_room(int) { return false; }
-WEAK bool level_is_island_outside(int) { return false; }
 WEAK void scene_input_publish(u16, u16, bool, u16) {}
 WEAK bool scene_touch_read(u16* x, u16* y) {
     *x = *y = 255;
@@ -27,24 +20,12 @@ WEAK bool scene_touch_read(u16* x, u16* y) {
 }
 WEAK u16 online_pad_word() { return 0; }
 WEAK void input_publish_frame() {}
-WEAK void object_slots_reset(int) {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
-WEAK void level_counters_reset() {}
-WEAK bool exit_pull_release(s32*) { return false; }
-WEAK bool player_control_hand_back() { return false; }
-WEAK u8* title_scene_object() { return nullptr; }
-WEAK u8* title_state_blocks() { return nullptr; }
-WEAK u8* title_sprite_shadow(int) { return nullptr; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
 WEAK void tick_counters_fold() {}
-WEAK u8* player_number_field(void*) {
-    static u8 number = 0;
-    return &number;
-}
-WEAK void player_palette_row_move(void*, int) {}
 WEAK bool session_slot_live(int) { return false; }
 WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}

@@ -12,8 +12,7 @@
 // No modal state of the game is on.
 WEAK bool game_modal_state_active() { return false; }
 
-// The game's message-box step does nothing, and its state is not there.
-WEAK void message_box_step() {}
+// The message box's trace state is not there.
 WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 
 // The host keeps no centred-box switch: boxes take the layout the game's own
@@ -25,6 +24,3 @@ WEAK bool text_centred_box_switch() { return false; }
 WEAK void event_message_open(u16) {}
 WEAK bool event_message_open_now() { return false; }
 WEAK void game_talk_flag_set() {}
-
-// The game's message box step is not there: no message shows.
-WEAK bool MessageBox_Step() { return false; }

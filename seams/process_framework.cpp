@@ -19,18 +19,14 @@
 #include "src/game_services.h"
 #include "host/startup/session_services.h"
 
-WEAK void scene_frame_flag_clear(void*) {}
-
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK void func_02023498() {}
 WEAK int game_input_pad_slot() { return 0; }
-WEAK void game_pad_record_store(int, u16, u16) {}
 WEAK u16 game_pad_keys(int) { return 0; }
 WEAK u16 game_raw_keys(int) { return 0; }
 
-// The walker visits no node and the scene tree has none.
-WEAK void* process_walker_current_node() { return nullptr; }
+// The scene tree has no node.
 WEAK void* process_scene_tree_head() { return nullptr; }
 // The process record's profile id (the 16-bit field after the table, serial id
 // and parameter words), and the spawn step (no spawn is ever in progress).
@@ -46,8 +42,6 @@ WEAK void process_list_canary_step(int, void*) {}
 WEAK void quarantine_runner_step(void*) {}
 WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 
-// No process list is walked.
-WEAK int process_list_live_count(int) { return 0; }
 
 // The two temporary actor tables hold no actors; the entry-event script runs
 // no entry.
@@ -57,7 +51,5 @@ WEAK void EventScript_Step() {}
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
 WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }
 
-// The level's exit after a fall and the player view's fade are not built:
-// a fall out of the level asks for no exit and the view does not fade.
-WEAK void ExitLevelAfterFall(u32) {}
+// The player view's fade is not built: the view does not fade.
 WEAK void FadeOutPlayerView(u32) {}

@@ -12,9 +12,7 @@
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void g3_clear_tables(u32) {}
 WEAK void g3_default_state() {}
-WEAK void g3_bg0_offset(u32, u32) {}
 WEAK u32 g3_readiness_word(int) { return 1; }
 
 WEAK void texture_upload_window_copy(void*, u32, u32) {}

@@ -37,9 +37,6 @@ WEAK const u8* particle_archive_image(u32* size) {
     return nullptr;
 }
 
-// No area switch.
-WEAK void SetCurrentArea(s8) {}
-
 // The level has no stars, exits or doors for the probes, and no coin is given.
 WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }

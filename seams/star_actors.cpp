@@ -1,6 +1,5 @@
-// Stand-ins for the power star's neighbours until they are built: the versus
-// star order has no current entry and does not move (its writer, the level
-// boot's star_order_set, is a stand-in too), the stage counts as set up (the
+// Stand-ins for the power star's neighbours until they are built: the stage
+// counts as set up (the
 // Stage does not yet keep its set-up flag), nothing to give back of the shared
 // block models, no ice block holds a star, no player carries a star over its
 // head, the star model's height word is not read from its file yet (0), and
@@ -10,11 +9,9 @@
 #include "src/actors/common/star_services.h"
 #include "seams/weak.h"
 
-WEAK u8 vs_star_order_current() { return 0xFF; }
 WEAK bool stage_setup_done() { return true; }
 WEAK void ReleaseSharedBlockModels() {}
 WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
-WEAK void vs_star_order_advance() {}
 WEAK bool player_in_star_carry_state(const Player*) { return false; }
 WEAK s32 star_model_height_word(const PowerStar*) { return 0; }
 WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}

@@ -16,6 +16,7 @@
 #include "hal/threads/os_thread.h"
 #include "hosting/image_band.h"
 #include "hosting/message/message_box.h"
+#include "hosting/models/model_entries.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hal/boot/cartridge_main.h"
 #include "hosting/seats/slots.h"
@@ -170,7 +171,7 @@ void frame_display_registers_apply() {
         for (unsigned bg = 0; bg < 4; ++bg) {
             const u16* offset = g_display.offsets[engine][bg];
             if (engine == 0 && bg == 0 && bg0_is_3d)
-                g3_bg0_offset(offset[0] & 0x1FF, offset[1] & 0x1FF);
+                reg_bg0_offset_write(offset_word(offset));
             else
                 io_write(base + 4 * bg, offset_word(offset), 4);
         }

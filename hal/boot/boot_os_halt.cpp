@@ -203,6 +203,7 @@ void error_screen_text() {
     }
     map_put_textf(row(line++), "%08x %08x", g_halt.error_word, g_halt.callback_data);
     map_put_textf(row(line++), "%.28s", g_last_assertion);
+    if (facts.last_file != 0) map_put_textf(row(line++), "LAST FILE %04x", facts.last_file);
     for (int h = 0; h < 2; ++h)
         map_put_textf(row(line++), "HEAP%d %uK/%uK", h, facts.heap_free[h] / 1024, facts.heap_total[h] / 1024);
 }

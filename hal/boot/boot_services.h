@@ -67,10 +67,10 @@ s32* game_camera_matrix_inverse();
 // The 3D engine's table fill at its start.
 void g3_clear_tables(u32 value);
 
-// The 3D default state, and the offset routine of background 0 while it shows
-// the 3D layer.
+// The 3D default state. (Background 0's offsets while it shows the 3D layer go
+// to the 3D layer's offset word, reg_bg0_offset_write of
+// hosting/models/model_entries.h.)
 void g3_default_state();
-void g3_bg0_offset(u32 horizontal, u32 vertical);
 // The two readiness words the 3D start checks (0: not ready).
 u32 g3_readiness_word(int which);
 
@@ -225,10 +225,13 @@ struct ErrorScreenFacts {
     u32 heap_blocks[2];
     u32 heap_free[2];
     u32 heap_total[2];
+    u32 last_file;  // the file id a shared file handle last named (0: none)
 };
 void error_screen_game_facts(ErrorScreenFacts* out);
-// The three debug objects of the halt's Select+A combinations (or null).
+// The three debug objects of the halt's Select+A combinations (or null), and
+// their registration.
 void* halt_debug_object(int which);
+void halt_debug_object_set(int which, void* object);
 
 // ---- Reset ----
 

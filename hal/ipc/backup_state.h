@@ -40,6 +40,6 @@ u32& backup_state_word();
 // setter stores it in.
 u8& backup_setting_stored();
 u8& backup_setting_current();
-// Where the setter passes its value on (the game's routine; its stand-in is in
-// seams/game_data_words.cpp until it is built).
+// Where the setter passes its value on: the sound output it selects, which
+// makes the game's sound option the one of that output (src/sound).
 void backup_setting_pass_on(u32 value);

@@ -13,6 +13,8 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
+#include "render/input/stylus.h"
+#include "src/models/bmd.h"
 
 namespace {
 
@@ -131,7 +133,7 @@ int title_entry_level_prep() {
     const int after = looping_sounds_live();
     if (before || after) std::fprintf(stderr, "  [title-entry] looping-sound reap: %d live -> %d\n", before, after);
     ReleaseSceneFileList();
-    game_state_words_reset();
+    InitTexVramAllocators(0x40000, 0x18000);  // the seven texture-window words
     level_state_reset();
     intro_gate_arm();
     sublevel_bookkeeping();
@@ -175,6 +177,10 @@ int scene_run_file_pick() {
     }
     return 1;
 }
+
+// One touch (a frame of the stylus down) at (x, y), through the host touch poll
+// a real stylus goes through.
+void title_touch_supply(int x, int y) { touch_inject(x, y, 1); }
 
 void front_door_relaunch_install(FrontDoorRelaunch routine) { g_front_door = routine; }
 FrontDoorRelaunch front_door_relaunch_routine() { return g_front_door; }

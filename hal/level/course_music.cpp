@@ -14,6 +14,8 @@
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/sound/sound_entries.h"
+#include "src/stage/stage.h"
 
 namespace {
 // A level's sound row: byte 1 the sound bank, byte 2 the layer-1 track.
@@ -56,9 +58,9 @@ void course_music_apply(int level) {
         }
         if (arena) bank = 0x36;
     }
-    if (!arena) group = course_sound_group(level);
+    if (!arena) group = GetLevelSequence(level, 0);
     snd_queue_drain();
-    course_sequence_start(group, bank);
+    Sound::StartSequenceWithBank(group, static_cast<u32>(bank));
 
     int track = row.track;
     if (const char* m = env_get("VORNAX_COURSE_MUSIC")) {
@@ -70,9 +72,9 @@ void course_music_apply(int level) {
         label = "VS: the ROM does not read this column";
     else if (cutscene_running_word() != 0)
         label = "a cutscene script is running: no call";
-    else if (level_is_castle_room(g_previous_level) && level_is_castle_room(level))
+    else if (IsCastleIndoorLevel(g_previous_level) && IsCastleIndoorLevel(level))
         label = "castle room to castle room: no call, the song carries on";
-    else if (level_is_island_outside(g_previous_level) && level_is_island_outside(level))
+    else if (IsTwinSizeLevel(g_previous_level) && IsTwinSizeLevel(level))
         label = "Dede-Zavi Roroze outside to outside: no call, the song carries on";
     else if (level == 2 && !(*save_record_view().flag_word & (1u << 9)))
         label = "first castle entry: no call, the welcome message starts it";

@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+#include "src/twod/display_fade.h"
 
 void sqrt_selftest();
 // The distance from the origin through the square-root unit: four times the
@@ -53,10 +54,7 @@ u32 data_0208eb2c_slot_10(void* self, u32 frames);
 u32 unmatched_body_entries();
 
 // The display fade modes of the main and the sub engine and the master
-// brightness (with the 3D display control bits), through their C entries.
-void DisplayFadeMode(u32 mode);
-void DisplayFadeModeSub(u32 mode);
-void DisplayBrightness(s32 brightness);
+// brightness (src/twod/display_fade.h), through their C entries.
 void cshim_DisplayFadeMode(u32 mode);
 void cshim_DisplayFadeModeSub(u32 mode);
 void cshim_DisplayBrightness(s32 brightness);

@@ -21,6 +21,7 @@
 #include "platform/env.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
+#include "src/versus/vs_star_order.h"
 
 namespace {
 
@@ -197,9 +198,9 @@ void star_order(void* record) {
     if (switch_number("VORNAX_VS_KING_TARGET") > 0) {
         std::memset(king, 0xFF, sizeof king);
         king[0] = row[0];
-        star_order_set(king);
+        star_order_set(king, sizeof king);
     } else {
-        star_order_set(row);
+        star_order_set(row, sizeof kOrders[0]);
     }
     current_level_record_set(record);
 }

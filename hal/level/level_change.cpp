@@ -17,8 +17,10 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/image_band.h"
 #include "hosting/p32.h"
+#include "src/actors/common/level_exit.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
+#include "src/models/bmd.h"
 
 namespace {
 
@@ -49,8 +51,9 @@ void looping_sound_reap(const char* line) {
     if (before || after) std::fprintf(stderr, line, before, after);
 }
 
-// The seven state words a hand-over resets.
-void state_words_reset() { game_state_words_reset(); }
+// The seven state words a hand-over resets: the texture upload windows (A
+// 0..0x20000, B 0x20000..0x40000, nothing cleared, the palette top 0x18000).
+void state_words_reset() { InitTexVramAllocators(0x40000, 0x18000); }
 
 }  // namespace
 

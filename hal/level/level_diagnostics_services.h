@@ -6,6 +6,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/actors/common/shared_routines.h"
 #include "src/stage/stage_services.h"
 
 struct dActor_c;
@@ -30,7 +31,7 @@ u32* level_globals_word();
 
 // The level's path node table (three signed 16-bit whole-unit coordinates per
 // node) is level_path_nodes() of src/framework/bg_actor.h.
-// The game's two world bounds on the Y axis (12-bit fixed point).
-void world_y_bounds(s32* min_y, s32* max_y);
+// The game's two world bounds on the Y axis: world_y_bounds() of
+// src/actors/common/shared_routines.h.
 
 // The area-table view is the Stage's (src/stage/stage_services.h).

@@ -8,10 +8,15 @@
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/types.h"
 #include "src/framework/actor_list_view.h"
+#include "src/actors/common/object_slots.h"
+#include "src/hud/hud_words.h"
+#include "src/player/player_entries.h"
+#include "src/versus/vs_star_order.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player_services.h"
 #include "src/stage/stage_services.h"
+#include "src/title/title_automation.h"
 
 struct fBase_c;
 struct SpawnInfo;
@@ -35,9 +40,8 @@ u32& cutscene_request_word();
 bool message_bank_loaded();
 bool message_bank_load();
 
-// The message box's step: true while a message shows; it clears the box's
-// open flag when the box closes.
-bool MessageBox_Step();
+// The message box's step: MessageBox_Step() of
+// src/actors/common/message_box_start.h.
 // The message box's words that its countdown reads: the open flag, the
 // countdown (set to 60 when a box opens), the done flag and the chain flag.
 // A null word is not there.
@@ -54,17 +58,15 @@ MessageBoxCountdownWords message_box_countdown_words();
 // The level's wipe meshes, loaded and freed with the level (the count freed).
 void level_wipes_load(int level);
 int level_wipes_free();
-// The level's graphics block made the current one, the per-level display and
-// HUD words reset.
-void level_display_words_reset(int level);
+// (The level's graphics block made the current one and the per-level display
+// and HUD words reset: level_display_words_reset, src/hud/hud_words.h.)
 // Resets the three level-part records and marks the unlocked parts.
 void level_part_records_reset();
 // The sub screen's 2D set-up for a level and the painting texture cache.
 void subscreen_level_setup();
 void painting_texture_cache_clear(int reason);
-// The versus star order pointer (the current level record pointer is the
-// Stage's, src/stage/stage_services.h).
-void star_order_set(const u8* order);
+// (The versus star order, star_order_set: src/versus/vs_star_order.h; the
+// current level record pointer is the Stage's, src/stage/stage_services.h.)
 // The cannon probe (VORNAX_CANNONS_OPEN opens the current level's cannons) and
 // the particle tracker's home check.
 void cannons_open_probe();
@@ -95,10 +97,9 @@ struct CourseSoundRow {
     s8 track;
 };
 CourseSoundRow course_sound_row(int level);
-int course_sound_group(int level);
-void course_sequence_start(int group, int bank);
-bool level_is_castle_room(int level);
-bool level_is_island_outside(int level);
+// (The group lookup, the two no-call level tests and the sequence start are
+// the game's: GetLevelSequence, IsCastleIndoorLevel and IsTwinSizeLevel of
+// src/stage/stage.h, Sound::StartSequenceWithBank of src/sound/sound_entries.h.)
 
 // ---- The scene classes the host creates ----
 
@@ -157,25 +158,19 @@ void scene_current_set(void* scene);
 // Holds the world until the online session has its players (a turn budget):
 // true when it boots as a session, false as a single-player world.
 bool comms_startup_wait(int turns);
-// The players' record and a player's character.
-void object_slots_reset(int players);
+// The players' record and a player's character (the object slots' reset for
+// the player count: src/actors/common/object_slots.h).
 void online_players_record(int players, int me);
 int online_player_character(int player);
 // The offsets of the save record's four parts from its start.
 void save_record_part_offsets(int offsets[4]);
-// The per-level counters and the scale word (4096) of a bring-up.
-void level_counters_reset();
+// The per-level counters and the scale word (4096) of a bring-up:
+// level_counters_reset() of src/stage/stage_services.h.
 
 // ---- The level change ----
 
-// Resets the seven state words of a hand-over (0, 0x20000, 0x20000, 0x40000,
-// 0, 0, 0x18000).
-void game_state_words_reset();
-// Releases the pull of the first EXIT actor whose pull is active and puts the
-// local player back in front of it; false when none pulls.
-bool exit_pull_release(s32 position[3]);
-// The game's player event 4 that hands control back; true when it answered.
-bool player_control_hand_back();
+// The exit's pull released and control handed back: exit_pull_release() and
+// player_control_hand_back() of src/actors/common/level_exit.h.
 void ResetPlayerStats();
 // The fade colour word: the default fader's fade kind (0 fades toward black,
 // any other value toward white).
@@ -207,13 +202,8 @@ bool dScene_c_BeforeBehavior(fBase_c* scene);
 // The hardware watch, the square-root self-test, the title allocation probe
 // and the unmatched-body count of the scene-run probes.
 void hardware_watch(const char* label);
-// The title scene object and the title's block of state pointers (its words
-// at +4, +8 and +0xc: the element, state and third blocks); null without them.
-u8* title_scene_object();
-u8* title_state_blocks();
-// The title's two 1024-byte sprite shadow buffers (engine 0 A, 1 B); null
-// without the title.
-u8* title_sprite_shadow(int engine);
+// The title scene object, its block of state pointers and its two 1024-byte
+// sprite shadow buffers: src/title/title_automation.h.
 // What the title trace compares from frame to frame.
 struct TitleTraceView {
     int state, request;                  // the title's top-level state and request
@@ -244,23 +234,10 @@ void subscreen_scene_setup(void* window, int scale);
 
 // ---- The title scene, as the title automation reads and drives it ----
 
-struct TitleView {
-    int top_state, request, frame;   // the top-level state record and its own frame counter
-    int verdict, word10, router;     // the title's verdict word, its tenth word, the router word
-    int element_state, element_request, choice;
-};
-// False when the title scene object or its top-level state record is missing.
-bool title_view(TitleView* out);
-struct TitleElement {
-    u32 id;
-    int x0, x1, y0, y1;  // the hit box moved by the element's position, whole units
-};
-bool title_element(int slot, TitleElement* out);
-// One touch through the host's touch poll; the title's own choice routine and
-// file-button routine (each returns what the top state now asks for).
+// The title's view, its touch elements, its choice routine and file-button
+// routine: src/title/title_automation.h. One touch through the host's touch
+// poll (hal/level/boot_choice.cpp):
 void title_touch_supply(int x, int y);
-int title_choose(int choice);
-int title_press_file(int file);
 
 // ---- The scene runs' host services ----
 
@@ -298,9 +275,8 @@ void doodle_probe(int frame, const char* label);
 
 // ---- Versus players the entrance table does not cover ----
 
-// A player actor's player number and its palette row move.
-u8* player_number_field(void* player);
-void player_palette_row_move(void* player, int delta);
+// (A player actor's player number and its palette row move: src/player/
+// player_entries.h.)
 // Whether a session slot is live; the spawn of a Player (param word, position
 // in 20.12, rotation, the entrance's parameter bits 0-2); the seat of a new
 // player in its slot (health, the slot's pointer, the per-slot state) and the

@@ -8,6 +8,7 @@
 #include "src/game_services.h"
 #include "src/message/text_box.h"
 #include "src/pause/pause_services.h"
+#include "src/save/save_data.h"
 
 namespace {
 // The box's done and chain flags, beside the open flag and countdown that the

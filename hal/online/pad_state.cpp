@@ -11,3 +11,4 @@ static_assert(sizeof(FanoutWords::pad) >= kPadStateBytes);
 u8* PadState_Block() { return reinterpret_cast<u8*>(fanout_words().pad); }
 u8* PadState_InputRecords() { return reinterpret_cast<u8*>(fanout_words().touch); }
 u32 PadState_RecordCount() { return kPadStateBytes / sizeof(PadData); }
+

@@ -112,6 +112,10 @@ void SeatLists();
 void WaitForNextFrame();
 }  // namespace ProcessManager
 
+// The live processes of the behaviour list (neither dying nor marked for
+// destruction), walking at most `limit` nodes: the statistics' actor count.
+int process_list_live_count(int limit);
+
 // The walkers as the host frame loop calls them.
 int cshim_ProcessList_ForEach(ProcessList* list);
 int cshim_ProcessTree_ForEach(ProcessTree* tree);

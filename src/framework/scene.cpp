@@ -281,6 +281,8 @@ void ExitLevel(u8 kind) {
     InstallStageWipeAtStart(6);
 }
 
+void ExitLevelAfterFall(u32 kind) { ExitLevel(u8(kind)); }
+
 void ExitLevelAfterStar() {
     SetExitEntrance(1);
     const u8* table = data_binding<const u8>("framework.character_wipes");

@@ -91,6 +91,10 @@ void SetExitEntrance(u8 exit_kind);
 void NormaliseStartParameter();
 void ExitLevelAfterDeath();
 void ExitLevel(u8 kind);
+// A fall out of the level (kind 0 a death floor's way out, 2 a pit): as
+// ExitLevel, the exit entrance of the kind, or the game over without lives
+// for kind 2, behind the level-exit wipe.
+void ExitLevelAfterFall(u32 kind);
 void ExitLevelAfterStar();
 void EnterLevel12();
 void StartStageWipeOut();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hal/boot/boot_services.h"
 #include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
@@ -108,6 +109,29 @@ void ClearEdgeFogTables() {
     }
     for (int i = 0; i < 32; ++i) w32(SHININESS, 0);
 }
+
+}  // namespace G3
+
+// The 3D start's table fill: the 32 colours of the toon table take the value
+// (both halves of each word), by a DMA fill on the game's channel, or by the
+// CPU when it is -1.
+void g3_clear_tables(u32 value) {
+    const u32 word = (value & 0xFFFF) | (value & 0xFFFF) << 16;
+    const s32 channel = game_default_dma_channel();
+    if (channel >= 0) {
+        const u32 n = u32(channel) & 3, control = 0x040000B8 + 12 * n, fill = 0x040000E0 + 4 * n;
+        while (r32(control) & 0x80000000u) {
+        }
+        w32(fill, word);
+        DmaRequest(n, fill, TOON_TABLE, (64 >> 2) | 0x85000000u);
+        while (r32(control) & 0x80000000u) {
+        }
+    } else {
+        for (u32 a = TOON_TABLE; a < TOON_TABLE + 64; a += 4) w32(a, word);
+    }
+}
+
+namespace G3 {
 
 void SetClearColor(u32 rgb, u32 alpha, u32 depth, u32 poly_id, bool fog) {
     w32(CLEAR_COLOR, ((alpha | poly_id << 8) << 16) | rgb | (fog ? 0x8000u : 0u));

@@ -33,3 +33,6 @@ HudWords& hud_words();
 // The pause menu's names for two of them.
 u8& hud_state_byte();
 u8& hud_leave_flag();
+// The level boot's reset of them, with the display state byte and the current
+// graphics block (none: the level draws through none of its own).
+void level_display_words_reset(int level);

@@ -4,7 +4,10 @@
 // node tables, the rest by kind), the object counter the spawn loaders number
 // their objects with, the height marks by area, and the level camera the
 // entrance loader spawned (the teardown has destroyed it). The two spawn tables
-// belong to the diagnostics, which clear them themselves.
+// belong to the diagnostics, which clear them themselves. The level's player
+// words (the level camera and the sixteen entries of the player table the
+// entrance loader filled) are cleared at the Stage's cleanup and at the end of
+// a teardown.
 //
 // Every height mark is given back to the heap the loader took the marks from
 // (kept with the lists), never to whatever heap is current at teardown. The walk
@@ -13,6 +16,7 @@
 #include "hosting/p32.h"
 #include "src/framework/heap.h"
 #include "src/level/level_objects.h"
+#include "src/level/level_objects_services.h"
 
 namespace {
 
@@ -41,4 +45,9 @@ void level_tables_clear() {
     height_marks_free(state);
     state.camera = nullptr;
     spawn_tables_clear();
+}
+
+void level_player_words_clear() {
+    level_object_state().camera = nullptr;
+    for (int seat = 0; seat < 16; ++seat) game_player_actor_set(seat, nullptr);
 }

@@ -45,8 +45,8 @@ void Player_SetControlMode(u32 mode);
 
 // ---- The save ----
 
-// The 68-byte save record to the current save slot and the second block.
-void SaveGame();
+// The 68-byte save record to the current save slot and the second block:
+// SaveGame() of src/save/save_data.h.
 
 // ---- The sound library ----
 

@@ -14,6 +14,14 @@ struct PlayerState;
 struct Model;
 struct dActor_c;
 
+// ---- The player number and the versus palette ----
+
+// The player's number byte (mPlayerNo), which the versus starts repair.
+u8* player_number_field(void* player);
+// Moves the player's versus palette word by `delta` (twice the change of its
+// player number: each number has its own pair of palette rows).
+void player_palette_row_move(void* player, int delta);
+
 // ---- The state objects ----
 
 // The state object of a number, null for a number above 77.

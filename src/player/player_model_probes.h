@@ -22,3 +22,4 @@ void model_render_level_scaled(Model* model, int arg);
 // The level's uniform model scale (20.12), a game word of the Stage's
 // (src/stage/level_model_scale.cpp).
 s32 level_model_scale();
+void level_model_scale_set(s32 scale);

@@ -214,9 +214,8 @@ void camera_hurt_zoom(u16 frames);
 // and its view of the spin descent.
 void camera_landing_bias(void* camera, u16 bias);
 void camera_spin_view(void* camera);
-// The level's exit after a fall (kind 0 or 2) and the local player's view
-// fading out over `frames`.
-void ExitLevelAfterFall(u32 kind);
+// The level's exit after a fall is ExitLevelAfterFall() of
+// src/framework/scene.h. The local player's view fading out over `frames`.
 void FadeOutPlayerView(u32 frames);
 // What the dropped things are told: the ONE_UP_LOGO starts its first state,
 // a SOUND_OBJECT lives `frames`, a star follows the player that dropped it.

@@ -80,6 +80,10 @@ u8 GetCoinRecord(int course);
 void SetCoinRecord(int course, u8 coins);
 }  // namespace SaveData
 
+// The current file's record to its backup slot (WriteSlot) and, when that
+// went through, the shared record (src/save/save_game.cpp).
+void SaveGame();
+
 // The active record's cannon word (bit n: the cannon of course n is open).
 u32* save_cannon_word();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hal/boot/boot_os.h"
+#include "hal/ipc/backup_state.h"
 #include "hal/sdat/snd_arc.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
@@ -86,6 +87,16 @@ void UpdateHandleVolumes() { SndPlayer_UpdateAll(); }
 void InitHandleLists() { SndPlayer_InitLists(); }
 
 }  // namespace Sound
+
+// The backup setter passes on the output its stored byte selects (1, 2 or 0):
+// the sound option whose output that is becomes the game's option.
+void backup_setting_pass_on(u32 output) {
+    for (u32 mode = 0; mode < 3; ++mode)
+        if (kOutputOfMode[mode] == output) {
+            Sound::SetOutputMode(mode);
+            return;
+        }
+}
 
 // The bank the kind-3 sounds start with: the one the data set recorded, else
 // each entry's own.

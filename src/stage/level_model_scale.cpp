@@ -8,3 +8,4 @@ VX_IMAGE_BAND_OBJECT(s32, vx_level_model_scale, 16);
 VX_IMAGE_BAND_START(level_model_scale_start) { vx_level_model_scale = 4096; }
 
 s32 level_model_scale() { return vx_level_model_scale; }
+void level_model_scale_set(s32 scale) { vx_level_model_scale = scale; }

@@ -83,13 +83,3 @@ void Stage::LoadSkybox() {
     Model::LoadAndSetFile(model, files[static_cast<u32>(id)], 0, 2);
 }
 
-bool IsCastleIndoorLevel(int level) { return level == 2 || level == 4 || level == 5 || level == 50; }
-bool IsTwinSizeLevel(int level) { return level == 24 || level == 25; }
-
-int GetLevelSequence(int level, int star) {
-    if (level == 6 && (star == 1 || star == 4)) return 4;
-    if (level == 6 && star == 2) return 5;
-    const DataTable<const s16> table = data_table<const s16>("level.sequences");
-    if (level < 0 || static_cast<u32>(level) >= table.count) return -1;
-    return table[static_cast<u32>(level)];
-}

@@ -185,8 +185,13 @@ inline constexpr int kSharedModels = 12;
 bool shared_model_load(int index);
 unsigned shared_model_handle(int index);
 void shared_model_release(int index);
-// Clears the camera pointer, the 16 player pointers and the per-level player words.
+// Clears the camera pointer and the 16 player pointers the entrance loader set
+// (src/level/level_tables_clear.cpp).
 void level_player_words_clear();
+// Zeroes the per-level counters (the defeated-object table, the red-coin word,
+// each player's coins, silver stars and red coins) and sets the level's model
+// scale word to 4096: the bring-up's reset (src/stage/level_counters.cpp).
+void level_counters_reset();
 // Clears the entrance table, the spawn tables, the path table, the loaders'
 // counters and object lists, the area markers and the view-object words.
 void level_tables_clear();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hal/boot/boot_services.h"
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "src/g3d/g3.h"
@@ -20,6 +21,7 @@ struct VramBankWords {
     u8 three_d_enabled;
     u8 player_music_byte;
     u16 remembered_ext_pltt;
+    u32 graphics_pointers[3];  // cleared by the boot's graphics clear
 };
 VX_IMAGE_BAND_OBJECT(VramBankWords, vornax_band_vram_banks, 16);
 
@@ -250,3 +252,11 @@ namespace Sound {
 u8& player_music_byte() { return vornax_band_vram_banks.player_music_byte; }
 void ClearPlayerMusicByte() { vornax_band_vram_banks.player_music_byte = 0; }
 }  // namespace Sound
+
+// The boot's 3D defaults: the texture palettes' banks.
+void texture_palette_banks_set(u32 mask) { GX::SetBankForTexPltt(static_cast<u16>(mask)); }
+
+u32* game_graphics_pointers() { return vornax_band_vram_banks.graphics_pointers; }
+void graphics_pointers_clear() {
+    for (u32& word : vornax_band_vram_banks.graphics_pointers) word = 0;
+}

@@ -67,6 +67,10 @@ void Bg0_WriteLevelRow(u32 n, u32 row, u32 column);
 // The name of row n of the debug level-select table, or null (the game's data).
 const char* level_select_row_name(u32 n);
 
+// The game's three graphics pointer words, which the boot's graphics clear
+// empties (graphics_pointers_clear, hal/boot/boot_services.h).
+u32* game_graphics_pointers();
+
 namespace Sound {
 // Clears the byte where the player code records its character-specific music.
 void ClearPlayerMusicByte();

@@ -58,9 +58,18 @@ inline const ActorSeat& recording_seat() {
     }();
     return seat;
 }
+// The bytes of each recorded actor's block: a test whose code reads a class's
+// own fields of the actors it spawns (a Player's number) makes them that big;
+// the bytes past the recording actor are zero.
+inline size_t& actor_block_bytes() {
+    static size_t bytes = sizeof(RecordingActor);
+    return bytes;
+}
 inline fBase_c* make_actor() {
-    void* block = Memory::operator_new(sizeof(RecordingActor));
+    const size_t bytes = actor_block_bytes() > sizeof(RecordingActor) ? actor_block_bytes() : sizeof(RecordingActor);
+    void* block = Memory::operator_new(bytes);
     if (!block) return nullptr;
+    std::memset(block, 0, bytes);
     auto* a = new (block) RecordingActor();
     seat_bind(a, recording_seat());
     return a;

@@ -7,12 +7,13 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+#include "src/framework/process_list.h"
 
 // Draws printable ASCII in the menu font onto the host picture (rows of 1368);
 // returns the width drawn (6 x scale x length).
 int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale);
-// Live entries of the game's process list, walking at most `limit`.
-int process_list_live_count(int limit);
+// (Live entries of the game's process list, walking at most `limit`:
+// process_list_live_count, src/framework/process_list.h.)
 // Calls that reached an unhosted slot.
 u32 unhosted_slot_calls();
 // The graphics-card path of the 3D renderer is on and has not failed.

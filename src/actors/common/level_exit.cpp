@@ -22,6 +22,9 @@ constexpr fx32 kKindOneAbove = 0x60000, kKindTwoFrom = 0x100001, kPipeNear = 0x1
 constexpr u16 kProfileWarpPipe = 298, kWhiteFade = 0x7fff;
 constexpr u8 kSpecialEntering = 6, kSpecialLeaving = 7;
 constexpr int kWipeLeaving = 6, kWipePitched = 5;
+// A put-back player stands on the front plane side, at most this deep in front.
+constexpr fx32 kPutBackLimit = -kWalkInFloor;
+constexpr u8 kEventHandBack = 4;
 constexpr u32 kSoundPipe = 22, kSoundWalk = 30, kSoundLevel13 = 30, kSoundOther = 25;
 
 Player* local_player() {
@@ -149,6 +152,35 @@ s32 daChScene_c::Behavior(daChScene_c* e) {
     }
     e->classVector.z = local.z;
     return 1;
+}
+
+bool exit_pull_release(s32 position[3]) {
+    Player* p = local_player();
+    if (!p) return false;
+    for (dActor_c* a = dActor_c::FindWithActorId(kProfileExit, nullptr); a;
+         a = dActor_c::FindWithActorId(kProfileExit, a)) {
+        auto* e = static_cast<daChScene_c*>(a);
+        if (!e->walkInDepth) continue;
+        Vec3 local = e->ToBox(p->position);
+        local.z = local.z < 0 ? 0 : local.z > kPutBackLimit ? kPutBackLimit : local.z;
+        Matrix4x3 frame;
+        Mtx43::Inverse(&e->toBox, &frame);
+        Vec3::MulMtx43(&local, &frame, &p->position);
+        e->walkInDepth = 0;
+        // The player's side of the front plane is where he now stands, so the
+        // box does not take him again until he walks through it once more.
+        e->classVector.z = local.z;
+        position[0] = p->position.x >> 12;
+        position[1] = p->position.y >> 12;
+        position[2] = p->position.z >> 12;
+        return true;
+    }
+    return false;
+}
+
+bool player_control_hand_back() {
+    Player* p = local_player();
+    return p && Player::EndSpecialKind(p, kEventHandBack) != 0;
 }
 
 s32 cshim_daChScene_c_InitResources(daChScene_c* self) { return daChScene_c::InitResources(self); }

@@ -51,6 +51,14 @@ static_assert(sizeof(daChScene_c) <= kExitFactorySize);
 
 fBase_c* daChScene_c_Create();
 
+// The walk-in undone when its level cannot be booted: the pull of the first
+// EXIT actor that pulls is released and the local player put back on the
+// front plane (his position, in whole units, in `position`); false when no
+// exit pulls. Then the player's event 4 hands control back; true when it
+// answered (the player was in its special state).
+bool exit_pull_release(s32 position[3]);
+bool player_control_hand_back();
+
 // The game's exit-kind byte (how the player came through an exit, which the
 // next level's entrance reads) and the save byte that keeps the level-8 exit
 // while it is 1; words of the image (level_exit_words.cpp).

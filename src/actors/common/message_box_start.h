@@ -31,3 +31,8 @@ struct MessageBoxOpenWords {
     u8* open[2];
 };
 MessageBoxOpenWords message_box_open_words();
+
+// The box's step, once a frame: the message box step runs while the box is
+// open; true while the message shows. When the message closes, the first open
+// flag is cleared and the answer is false.
+bool MessageBox_Step();

@@ -31,7 +31,7 @@ constexpr fx32 kAboveMarker = 0xC8000;  // 200.0
 constexpr fx32 kApexHigh = 0x190000, kApexLevel17 = 0x64000, kApexLevel11Star3 = 0x46000;
 constexpr fx32 kAppearSpeed = 0x20000, kSettleSpeed = 0x18000, kSettleSpeedLevel11Star3 = 0x10000;
 constexpr fx32 kRiseTurn = -0x1FFFF, kSettleTurn = -0x17FFF;
-constexpr fx32 kBoundsXZ = 0x13880000, kBoundsTop = 0x13880000;  // 80000.0
+constexpr fx32 kBoundsXZ = 0x13880000, kBoundsTop = kWorldTop;  // 80000.0
 constexpr fx32 kProbeAbove = 0x32000, kProbeDepth = 0x3E8000;
 constexpr fx32 kGlowAbove = 0xD000;
 constexpr fx32 kLooseSpeed = 0x20000, kVsThrowSpeed = 0xC000;

@@ -31,6 +31,10 @@ VX_IMAGE_BAND_START(shared_actor_words_start) { vornax_band_shared_actor_words.k
 
 TrackedStarWords& tracked_star_words() { return vornax_band_shared_actor_words.tracked; }
 fx32& level_kill_height() { return vornax_band_shared_actor_words.killHeight; }
+void world_y_bounds(s32* min_y, s32* max_y) {
+    *min_y = level_kill_height();
+    *max_y = kWorldTop;
+}
 
 namespace SlotTable12 {
 

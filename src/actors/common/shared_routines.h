@@ -37,6 +37,10 @@ TrackedStarWords& tracked_star_words();
 // The level's kill height: a loose object below it is out of the world (the
 // lowest value until a level sets it).
 fx32& level_kill_height();
+// The top of the world: a loose object above 80000.0 is out of it.
+inline constexpr fx32 kWorldTop = 0x13880000;
+// The world's two Y bounds (20.12): the kill height and the top.
+void world_y_bounds(s32* min_y, s32* max_y);
 
 namespace Sound {
 // The music down to 64 before a talk (once: while ducked it stays so), and

@@ -3,6 +3,7 @@
 #include "tests/support/boot_fixture.h"
 
 #include <csignal>
+#include <string>
 
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/boot_os.h"
@@ -20,6 +21,10 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
 #include "hal/display/display_helpers.h"
+#include "hal/cartridge/load_file.h"
+#include "hal/display/display_services.h"
+#include "src/game_services.h"
+#include "src/twod/vram_banks.h"
 
 namespace {
 
@@ -95,7 +100,12 @@ u32 g_gate_answer;
 void scene_after_init(Scene*, s32) { ++g_calls[kSceneAfterInit]; }
 s32 scene_cleanup(Scene*) { return ++g_calls[kSceneCleanup], 1; }
 u32 gate(Callback*) { return ++g_calls[kGate], g_gate_answer; }
-void vblank_entry(Callback*) { ++g_calls[kEntry]; }
+// The scene raises its per-frame flag inside its blank entry's frame; the
+// blank clears it after the entry.
+void vblank_entry(Callback*) {
+    ++g_calls[kEntry];
+    game_scene_frame_flag() = 1;
+}
 }  // namespace blank_calls
 
 struct BlankCallsCase {
@@ -132,9 +142,11 @@ TEST_P(BlankCalls, ABlankCallsTheGraphCallbackAndNoSlotOfTheLiveScene) {
         set_reg(0x04000018, 0);  // engine A's BG2 offset register
         game_display_state().offsets[0][2][0] = 0x21;
         game_display_state().offsets[0][2][1] = 0x34;
+        game_scene_frame_flag() = 1;
         for (int blank = 0; blank < 2; ++blank) IRQ::VBlankHandler();
         for (int i = 0; i < kCalls; ++i) out.values[i] = g_calls[i];
         out.values[kCalls] = reg(0x04000018);
+        out.values[kCalls + 1] = game_scene_frame_flag();
     });
     EXPECT_CHILD_RAN(run, r);
     EXPECT_EQ(r.values[kSceneAfterInit], 0u) << "the live scene's AfterInitResources";
@@ -142,6 +154,9 @@ TEST_P(BlankCalls, ABlankCallsTheGraphCallbackAndNoSlotOfTheLiveScene) {
     EXPECT_EQ(r.values[kGate], c.gate_calls);
     EXPECT_EQ(r.values[kEntry], c.entry_calls);
     EXPECT_EQ(r.values[kCalls], c.applied ? (0x34u << 16) | 0x21u : 0u);
+    // The flag is down after a blank that ran a scene's entry; without a block
+    // no scene is current and the flag is left alone.
+    EXPECT_EQ(r.values[kCalls + 1], c.callback ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +189,8 @@ TEST(DisplayRegisters, LayersAndOffsetsWithBg0ShowingThe3DLayer) {
     EXPECT_CHILD_RAN(run, r);
     EXPECT_EQ(r.values[0], 0x0001F308u);
     EXPECT_EQ(r.values[1], 0x00011F00u);
-    const u32 offsets[8] = {0xAAAA, 0x10001, 0x20002, 0x30003, 0x80010, 0x90011, 0xA0012, 0xB0013};
+    // BG0 shows the 3D layer: its offsets go to the 3D layer's offset word.
+    const u32 offsets[8] = {0x00000, 0x10001, 0x20002, 0x30003, 0x80010, 0x90011, 0xA0012, 0xB0013};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(r.values[2 + i], offsets[i]) << "register " << i;
 }
 
@@ -556,7 +572,89 @@ TEST(Halt, TheErrorScreenCopiesTheFontAndPaletteTheGameDataBinds) {
     EXPECT_EQ(r.values[2], 0u) << "nothing past its 96 bytes";
 }
 
+namespace halt_facts {
+struct DebugObject {
+    using seat_interface = ProcessInterface;
+    u32 seat;
+};
+u32 g_steps = 0;
+s32 debug_step(DebugObject*) { return ++g_steps, 1; }
+// The text of the BG1 map's visible rows, one line a row.
+std::string map_text() {
+    const u16* map = p32_widen<const u16>(G2::GetBG1ScrPtr());
+    std::string text;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 32; ++col) {
+            const u8 c = static_cast<u8>(map[32 * row + col] - game_map_base_tile());
+            text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
+        }
+        text += '\n';
+    }
+    return text;
+}
+}  // namespace halt_facts
+
+// The error screen shows the game's current level and the last file a shared
+// handle named; Select+A with Left steps the first registered debug object.
+TEST(Halt, TheErrorScreenShowsTheLevelAndTheLastFileAndSelectAStepsADebugObject) {
+    using namespace halt_facts;
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        game_level_words().current_level = 7;
+        SharedFilePtr::lastFileID = 0x795;
+        static ProcessSeat seat{};
+        seat.put<slot::Behavior>(entry<slot::Behavior, &debug_step>);
+        static DebugObject object;
+        seat_bind(&object, seat);
+        halt_debug_object_set(0, &object);
+        set_reg(kRegVcount, 100, 2);
+        for (u32 keys : {0x321u, 0u, 0x82u, 0u, 0x0Cu, 0u, 0x004u, 0x025u}) {
+            set_reg(0x04000130, ~keys & 0x3FF, 2);
+            reset_key_watch();
+        }
+        const std::string text = map_text();
+        out.values[0] = text.find("LEVEL 7 ") != std::string::npos;
+        out.values[1] = text.find("LAST FILE 0795") != std::string::npos;
+        out.values[2] = g_steps;
+        out.values[3] = halt_debug_object(0) == &object && halt_debug_object(3) == nullptr;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u) << "the level line";
+    EXPECT_EQ(r.values[1], 1u) << "the last file line";
+    EXPECT_EQ(r.values[2], 1u) << "the debug object's step";
+    EXPECT_EQ(r.values[3], 1u);
+}
+
 // ---- Boot pieces ----
+
+// The graphics clear and the 3D defaults of the game's init: the three
+// graphics pointers emptied, the main engine's fade mode 3 (its brightness
+// factor kept), banks E and F for texture palettes, the toon table filled with
+// white and the identity camera matrix.
+TEST(BootPieces, TheGraphicsClearAndThe3DDefaultsSetTheirWords) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        set_reg(0x0400006C, 0x0005, 2);
+        for (int i = 0; i < 3; ++i) game_graphics_pointers()[i] = 0x02100000u + 4u * i;
+        game_init_graphics_clear();
+        out.values[0] = reg(0x0400006C, 2);
+        out.values[1] = reg(0x04000244, 1);
+        out.values[2] = reg(0x04000245, 1);
+        u32 toon_white = 0;
+        for (u32 a = 0x04000380; a < 0x040003C0; a += 4) toon_white += reg(a) == 0x7FFF7FFFu;
+        out.values[3] = toon_white;
+        out.values[4] = game_graphics_pointers()[0] | game_graphics_pointers()[1] | game_graphics_pointers()[2];
+        const s32* camera = game_camera_matrix();
+        out.values[5] = camera[0] == 0x1000 && camera[4] == 0x1000 && camera[8] == 0x1000 && camera[1] == 0;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 0xC005u) << "fade mode 3, the factor kept";
+    EXPECT_EQ(r.values[1], 0x83u) << "bank E: texture palette slots 0-3";
+    EXPECT_EQ(r.values[2], 0x93u) << "bank F: texture palette slot 4";
+    EXPECT_EQ(r.values[3], 16u) << "the toon table's 16 words";
+    EXPECT_EQ(r.values[4], 0u) << "the three graphics pointers";
+    EXPECT_EQ(r.values[5], 1u) << "the identity camera";
+}
 
 TEST(BootPieces, MainHeadStartsTickAndAlarmsAndInstallsTheHaltCallback) {
     Record r;

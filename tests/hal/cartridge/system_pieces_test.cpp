@@ -17,6 +17,7 @@
 #include "hal/cartridge/sys_lib.h"
 #include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
+#include "src/sound/sound_entries.h"
 #include "src/system/pxi.h"
 #include "src/wireless/wm_library.h"
 
@@ -169,15 +170,19 @@ TEST_F(BackupQuery, CommandFourteenIsAChannelEightRequest) {
     pxi_ch8_state().request_lock = 0;
 }
 
+// The mode it passes on is the sound output the byte selects: the game's sound
+// option becomes the one of that output (0 -> 1, 1 -> 2, 2 -> 0).
 TEST(BackupSetting, TheSetterStoresTheByteAndPassesOnItsMode) {
     struct Case {
         u8 value;
         u32 mode;
+        u32 option;
     };
-    for (Case c : {Case{0, 1}, Case{1, 2}, Case{2, 0}, Case{0xFF, 0}}) {
+    for (Case c : {Case{1, 2, 1}, Case{0, 1, 0}, Case{2, 0, 2}, Case{1, 2, 1}, Case{0xFF, 0, 2}}) {
         EXPECT_EQ(backup_setting_mode(c.value), c.mode) << int(c.value);
         backup_setting_set(c.value);
         EXPECT_EQ(backup_setting_current(), c.value);
+        EXPECT_EQ(Sound::GetOutputMode(), c.option) << int(c.value);
     }
 }
 

@@ -18,6 +18,11 @@
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
+#include "render/input/input_services.h"
+#include "render/twod/twod_services.h"
+#include "src/title/engine.h"
+#include "src/title/engine_record.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/build_paths.h"
@@ -217,6 +222,32 @@ TEST(BootChoice, TheBootFileIsOneDigitOnTheDefaultTitleBoot) {
         EXPECT_EQ(run.err.find("[boot-file]"), run.err.rfind("[boot-file]")) << "read once";
         EXPECT_EQ(r.values[0], 0u) << "taken out of the environment";
     }
+}
+
+using ::testing::HasSubstr;
+
+// The title waiting for a touch (top state 11, past its eighth frame) gets one
+// at (128, 96) through the host's touch poll: the next stylus frame publishes
+// the pen down there.
+TEST(BootChoice, TheSkippedMenuTouchesTheWaitingTitle) {
+    Record r;
+    ChildRun run = run_boot_child({{"VORNAX_SKIP_MENU", "1"}}, r, [](Record& rec) {
+        auto* e = reinterpret_cast<title::TitleEngineRecord*>(fake_title_record());
+        e->top = static_cast<title::StateCursor*>(low_alloc(16, 16, "test top cursor"));
+        *e->top = {11, -1, 0, 11, 11, 8};
+        boot_file_autopress(0);
+        stylus_touch_frame();
+        const u8* touch = game_touch_block();
+        for (int i = 0; i < 4; ++i) rec.values[i] = touch[i];
+        stylus_touch_frame();
+        rec.values[4] = game_touch_block()[0];
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[skip-menu] f0: the title screen is waiting for a touch (top-state 11, its own frame 8)"));
+    EXPECT_EQ(r.values[0], 1u) << "pen down";
+    EXPECT_EQ(r.values[2], 128u);
+    EXPECT_EQ(r.values[3], 96u);
+    EXPECT_EQ(r.values[4], 0u) << "one touch: up on the frame after";
 }
 
 }  // namespace

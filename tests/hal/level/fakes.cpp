@@ -4,12 +4,16 @@
 #include "src/framework/scene_services.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound.h"
 #include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "src/title/engine_record.h"
+#include "src/title/sprite_set.h"
 #include "src/framework/framework.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
@@ -83,12 +87,7 @@ void subscreen_level_setup() { note("subscreen_level_setup"); }
 void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
 void cannons_open_probe() { note("cannons_open_probe"); }
 void level_part_records_reset() { note("level_part_records_reset"); }
-void star_order_set(const u8* order) {
-    fakes().star_order = order;
-    note("star_order_set");
-}
 void current_level_record_set(void*) { note("current_level_record_set"); }
-void level_display_words_reset(int level) { std::fprintf(stderr, "<note> level_display_words_reset %d\n", level); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void level_wipes_load(int) { note("level_wipes_load"); }
@@ -112,9 +111,6 @@ void LoadClsnAndObjects(void*, int entrance, void*) {
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
 }
 void particle_tracker_check() { note("particle_tracker_check"); }
-void course_sequence_start(int group, int bank) {
-    std::fprintf(stderr, "<note> course_sequence_start %d 0x%02x\n", group, bank);
-}
 void* stage_current() { return fakes().stage; }
 
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
@@ -161,8 +157,21 @@ int actor_list_nodes(ActorListEntry* out, int capacity) {
 }
 void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }
 
-u8* title_scene_object() { return fakes().title; }
-u8* title_sprite_shadow(int engine) { return engine == 0 || engine == 1 ? fakes().title_shadow[engine] : nullptr; }
+u8* fake_title_record(u32 bytes) {
+    if (bytes < sizeof(title::TitleEngineRecord)) bytes = sizeof(title::TitleEngineRecord);
+    auto* block = static_cast<u8*>(low_alloc(bytes, 16, "test title record"));
+    std::memset(block, 0, bytes);
+    title::title_engine_words().record = reinterpret_cast<title::TitleEngineRecord*>(block);
+    return block;
+}
+void fake_title_shadows(u8* a, u8* b) {
+    if (!title::title_engine()) fake_title_record();
+    auto* set = static_cast<title::SpriteSet*>(low_alloc(sizeof(title::SpriteSet), 16, "test sprite set"));
+    std::memset(set, 0, sizeof *set);
+    set->buffers[0] = reinterpret_cast<title::SpriteEntry*>(a);
+    set->buffers[1] = reinterpret_cast<title::SpriteEntry*>(b);
+    title::title_engine()->sprites = set;
+}
 bool title_trace_view(TitleTraceView* out) {
     if (!fakes().title_trace) return false;
     *out = *fakes().title_trace;

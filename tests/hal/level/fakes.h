@@ -12,7 +12,6 @@ struct fBase_c;
 struct LevelFakes {
     void* stage = nullptr;          // what stage_current answers
     u32 model_fail_mask = 0;        // shared models that do not load
-    const u8* star_order = nullptr; // the last order the boot set
     int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer a scene
     u16 host_scene_id = 5;          // which one
@@ -24,11 +23,15 @@ struct LevelFakes {
     int actor_list_count = 0;
     int actor_list_unlinks = 0;
     int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
-    u8* title = nullptr;            // what title_scene_object answers
-    u8* title_shadow[2] = {};       // what title_sprite_shadow answers
     const TitleTraceView* title_trace = nullptr;  // what title_trace_view copies (none: false)
 };
 LevelFakes& fakes();
+
+// The title engine's record as the title probes read it: `bytes` (at least the
+// record's) of zeroes in low memory, installed as the engine's; the sprite set
+// of the two shadow buffers (the record made first when there is none).
+u8* fake_title_record(u32 bytes = 0x200);
+void fake_title_shadows(u8* a, u8* b);
 
 struct Heap;
 // A game heap of 1 MiB in low memory, made the game and default heap, and the

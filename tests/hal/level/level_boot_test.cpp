@@ -15,6 +15,9 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_diagnostics.h"
 #include "hal/level/level_services.h"
+#include "src/actors/common/star_services.h"
+#include "src/framework/graph_callback.h"
+#include "src/twod/twod_game.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
 
@@ -47,7 +50,17 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     Record r;
     ChildRun run = boot_child({{"VORNAX_MM_STALE", "1"}, {"VORNAX_CANNONS_OPEN", "1"}}, r, [](Record& rec) {
         rec.values[5] = static_cast<u64>(static_cast<s64>(level_descriptor_level()));
+        // What the scene before left: its graphics block, the HUD's words.
+        static u32 block = 0;
+        game_current_graphics_block_set(&block);
+        hud_words().slideState = 5;
+        hud_words().currentLayer = 2;
+        game_display_state_byte() = 9;
         void* record = level_boot_run(nullptr, 1);
+        rec.values[6] = game_current_graphics_block() == nullptr;
+        rec.values[7] = hud_words().slideState == 0 && hud_words().currentLayer == -1 &&
+                        hud_words().countdownTimer == 180;
+        rec.values[8] = game_display_state_byte();
         rec.values[4] = static_cast<u64>(level_descriptor_level());
         rec.values[0] = record != nullptr;
         rec.values[1] = static_cast<u64>(level_current());
@@ -62,12 +75,14 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     EXPECT_EQ(r.values[3], 2u) << "the frame step";
     EXPECT_EQ(r.values[4], 1u) << "the mounted descriptor row's level";
     EXPECT_EQ(static_cast<s64>(r.values[5]), -1) << "no row before the first boot";
+    EXPECT_EQ(r.values[6], 1u) << "no graphics block of the scene before stays current";
+    EXPECT_EQ(r.values[7], 1u) << "the HUD's words at their start values";
+    EXPECT_EQ(r.values[8], 0u) << "the display state byte";
     expect_in_order(run.err, {"[mm-stale] boot entry: area table ", "<note> GX_Enable3D",
                               "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
                               "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",
-                              "<note> cannons_open_probe", "<note> level_part_records_reset", "<note> star_order_set",
-                              "<note> current_level_record_set", "<note> level_display_words_reset 1",
-                              "<note> course_sequence_start", "[course] sublevel 1 sound row:",
+                              "<note> cannons_open_probe", "<note> level_part_records_reset",
+                              "<note> current_level_record_set", "[course] sublevel 1 sound row:",
                               "<note> layer mask 0 = 0x11", "[vshud] engine A layer mask seated",
                               "<note> stage_display_setup", "[preload] 12/12 shared models seated\n",
                               "<note> level_wipes_load", "<note> stage_model_setup",
@@ -214,13 +229,23 @@ TEST(LevelBoot, TheVersusStarOrderComesFromTheGamesWord) {
         ChildRun run = boot_child(c.env, r, [&](Record& rec) {
             vs_star_order_word() = c.word;
             level_boot_run(nullptr, 1);
-            const u8* order = fakes().star_order;
-            for (int i = 0; i < 5; ++i) rec.values[i] = order ? order[i] : 0x100;
-            rec.values[5] = order && c.king ? order[255] : 0x100;
+            // The order as the stars read it: the entry at the index, the index
+            // moved on by each star collected.
+            for (int i = 0; i < 5; ++i) {
+                rec.values[i] = vs_star_order_current();
+                vs_star_order_advance();
+            }
+            for (int i = 5; i < 255; ++i) vs_star_order_advance();
+            rec.values[5] = vs_star_order_current();
+            vs_star_order_advance();
+            rec.values[6] = vs_star_order_current();
         });
         EXPECT_EQ(run.exit_code, 0) << run.err;
         for (int i = 0; i < 5; ++i) EXPECT_EQ(r.values[i], c.expected[i]) << "word " << c.word << " byte " << i;
-        if (c.king) EXPECT_EQ(r.values[5], 0xFFu) << "the king order is 256 bytes";
+        // Past its end an order has no entry: the rows end after their fifth
+        // byte, the king order after its 256th.
+        EXPECT_EQ(r.values[5], 0xFFu);
+        EXPECT_EQ(r.values[6], 0xFFu);
     }
 }
 

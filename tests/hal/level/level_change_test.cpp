@@ -15,6 +15,7 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_change.h"
 #include "hal/level/level_services.h"
+#include "hal/memory/memory_helper_services.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
 #include "tests/hal/level/fakes.h"
@@ -433,8 +434,14 @@ TEST(LevelChange, AFaderThatNeverEndsHoldsTheChange68FramesThenTheNextLevelBoots
             w.current_level = 1;
             w.pending_level = 1;
             w.pending_entrance = 1;
+            texture_upload_windows() = {0x100, 0x200, 0x300, 0x400, {5, 6}, 0x700};  // the old level's marks
             int frames = 0;
             while (!level_exit_fade() && frames < 200) ++frames;
+            const TextureUploadWindows& t = texture_upload_windows();
+            rec.values[7] = (u64{t.a_begin} << 32) | t.a_end;
+            rec.values[8] = (u64{t.b_begin} << 32) | t.b_end;
+            rec.values[9] = (u64{t.cleared[0]} << 32) | t.cleared[1];
+            rec.values[10] = t.third;
             rec.values[0] = static_cast<u64>(frames);
             rec.values[1] = static_cast<u64>(level_current());
             rec.values[2] = static_cast<u64>(level_live_actor_count());
@@ -451,6 +458,11 @@ TEST(LevelChange, AFaderThatNeverEndsHoldsTheChange68FramesThenTheNextLevelBoots
         EXPECT_EQ(r.values[4], 1u) << "the same Stage";
         EXPECT_EQ(r.values[5], 1u) << "the old level's actors are freed";
         EXPECT_EQ(r.values[6], 1u) << "the new level loads at the pending entrance";
+        // The seven texture-window words start over: A 0..0x20000, B 0x20000..0x40000, the palette top 0x18000.
+        EXPECT_EQ(r.values[7], 0x20000u);
+        EXPECT_EQ(r.values[8], (u64{0x20000} << 32) | 0x40000);
+        EXPECT_EQ(r.values[9], 0u);
+        EXPECT_EQ(r.values[10], 0x18000u);
         EXPECT_THAT(run.err, HasSubstr("[lvl] change: level 1 -> 1, entrance 1, reason 0\n"));
         EXPECT_THAT(run.err, HasSubstr("[lvl] level 1 up. heap free: "));
         EXPECT_THAT(run.err, HasSubstr("[lvl-perf] teardown="));

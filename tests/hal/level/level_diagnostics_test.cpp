@@ -314,16 +314,11 @@ TEST(StageTree, TheReportWithoutAStageOrScene) {
 // The collision dump and the area-table probe read the level through these.
 namespace {
 s16 g_nodes[3 * 8];
-s32 g_min_y = 0, g_max_y = 0;
 AreaTableView g_area_view;
 bool g_have_area_view = false;
 }  // namespace
 
 PathNodes level_path_nodes() { return {g_nodes, 8}; }
-void world_y_bounds(s32* min_y, s32* max_y) {
-    *min_y = g_min_y;
-    *max_y = g_max_y;
-}
 bool area_table_view(AreaTableView* out) {
     if (!g_have_area_view) return false;
     *out = g_area_view;
@@ -371,8 +366,7 @@ ChildRun dump_synthetic_level(ClsnRec& r, const std::vector<u8>& clps_paths) {
 }
 
 TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
-    g_min_y = -0x10000;
-    g_max_y = 0x28000;
+    level_kill_height() = -0x10000;  // the level's kill height is the world's lower bound
     publish_paths(2);
     // Path 1 starts at node 2 and has three nodes.
     u8* table = g_paths;
@@ -392,7 +386,7 @@ TEST(CollisionDump, ParametersFileBoundsAndBoundPaths) {
     // The triangle section begins one record before its first triangle.
     EXPECT_THAT(run.err, HasSubstr(" (4 triangles)\n"));
     EXPECT_THAT(run.err, HasSubstr("[clsn] 3 triangles: 2 distinct surface types ( 2 5 )\n"));
-    EXPECT_THAT(run.err, HasSubstr("[clsn] world Y bounds: min -65536 (-16.0) max 163840 (40.0)\n"));
+    EXPECT_THAT(run.err, HasSubstr("[clsn] world Y bounds: min -65536 (-16.0) max 327680000 (80000.0)\n"));
     // One stored vertex per triangle, printed in world units.
     EXPECT_THAT(run.err, HasSubstr("[clsn] 3 vertices, world bounds x[-20.0..0.0] y[-8.0..4.0] z[-5.0..30.0]\n"));
     char pair[64];

@@ -18,6 +18,8 @@
 #include "hal/level/t3watch.h"
 #include "hosting/p32.h"
 #include "platform/low_arena.h"
+#include "src/title/engine.h"
+#include "src/title/engine_record.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/breakpoint_probe.h"
 #include "tests/support/thread_child.h"
@@ -126,15 +128,13 @@ TEST(T3Watch, TheTitleTargetsArmOnceTheirObjectsExist) {
         ChildRun run = run_in_child({{"VORNAX_T3_WATCH", c.spec}}, r, [](Rec& out) {
             t3watch_tick(1, "begin");
             out.before = t3watch_armed_words();
-            auto* title = static_cast<u8*>(low_alloc(0x200, 16, "test title"));
             auto* outer = static_cast<u32*>(low_alloc(16, 16, "test outer"));
             auto* inner = static_cast<u32*>(low_alloc(32, 16, "test inner"));
-            std::memset(title, 0, 0x200);
             for (int i = 0; i < 8; ++i) inner[i] = 0x100u + u32(i);
             outer[0] = p32_narrow(inner);
             const u32 word = p32_narrow(outer);
+            u8* title = fake_title_record();
             std::memcpy(title + 0x130, &word, 4);
-            fakes().title = title;
             t3watch_tick(2, "tick");
             out.after = t3watch_armed_words();
             out.title = reinterpret_cast<std::uintptr_t>(title);
@@ -152,6 +152,37 @@ TEST(T3Watch, TheTitleTargetsArmOnceTheirObjectsExist) {
         EXPECT_THAT(run.err, HasSubstr(std::string("[t3watch] ARMED ") + std::to_string(c.words) + " word(s)" + at + c.label))
             << run.err;
     }
+}
+
+// "s9": the title's block of state pointers is the engine record; the watch
+// takes the top cursor's first two words and the screen cursor's first.
+TEST(T3Watch, TheStateBlocksTargetWatchesTheTitlesCursors) {
+    struct Rec {
+        int before, after;
+        std::uintptr_t record, top, screen;
+    } r{};
+    ChildRun run = run_in_child({{"VORNAX_T3_WATCH", "s9"}}, r, [](Rec& out) {
+        t3watch_tick(1, "begin");
+        out.before = t3watch_armed_words();
+        u8* record = fake_title_record();
+        auto* e = reinterpret_cast<title::TitleEngineRecord*>(record);
+        e->screen = static_cast<title::StateCursor*>(low_alloc(16, 16, "test screen cursor"));
+        e->top = static_cast<title::StateCursor*>(low_alloc(16, 16, "test top cursor"));
+        e->page = static_cast<title::StateCursor*>(low_alloc(16, 16, "test page cursor"));
+        t3watch_tick(2, "tick");
+        out.after = t3watch_armed_words();
+        out.record = reinterpret_cast<std::uintptr_t>(record);
+        out.top = reinterpret_cast<std::uintptr_t>(e->top.get());
+        out.screen = reinterpret_cast<std::uintptr_t>(e->screen.get());
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.before, 0) << "no title, nothing armed";
+    EXPECT_EQ(r.after, 3) << run.err;
+    char line[160];
+    std::snprintf(line, sizeof line, "[t3watch] title blocks: g=%p  state(g+8)=%p  elem(g+4)=%p", reinterpret_cast<void*>(r.record),
+                  reinterpret_cast<void*>(r.top), reinterpret_cast<void*>(r.screen));
+    EXPECT_THAT(run.err, HasSubstr(line)) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("(*(g+8)+0 -- top-level state/req) f2 "));
 }
 
 TEST(T3Watch, RowsCountEveryHitAndUnchangedHitsArePrintedUpToTheCap) {

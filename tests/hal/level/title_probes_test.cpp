@@ -113,8 +113,7 @@ TEST(SpriteTailHold, EntriesFromTheSwitchOnAreHeldAtZeroOnBothEngines) {
             std::memset(a, 0x11, sizeof a);
             std::memset(b, 0, sizeof b);
             b[1023] = 5;
-            fakes().title_shadow[0] = a;
-            fakes().title_shadow[1] = b;
+            fake_title_shadows(a, b);
             sprite_tail_hold();
             std::memset(a + 1016, 0x22, 8);  // the next frame builds entry 127 again
             sprite_tail_hold();
@@ -154,12 +153,9 @@ TEST(TitleAllocProbe, ObjectsInsideASpriteShadowAreNamed) {
     EXPECT_THAT(off.err, Not(HasSubstr("[title-alloc]")));
 
     ChildRun run = run_in_child({{"VORNAX_SCENE_TITLE_ALLOC", "1"}}, r, [](Rec& out) {
-        auto* title = static_cast<u8*>(low_alloc(0x100, 16, "test title"));
+        u8* title = fake_title_record();
         auto* shadows = static_cast<u8*>(low_alloc(0x800, 16, "test shadows"));
-        std::memset(title, 0, 0x100);
-        fakes().title = title;
-        fakes().title_shadow[0] = shadows;
-        fakes().title_shadow[1] = shadows + 0x400;
+        fake_title_shadows(shadows, shadows + 0x400);
         auto put = [title](u32 offset, const void* p) {
             const u32 word = p32_narrow(p);
             std::memcpy(title + offset, &word, 4);

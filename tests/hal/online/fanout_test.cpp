@@ -10,6 +10,7 @@
 
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
+#include "host/frame/frame_loop_services.h"
 #include "src/framework/soft_reset.h"
 
 namespace {
@@ -214,5 +215,28 @@ TEST(FanoutPadState, TheGamesPadBlockAndInputRecordsAreTheFannedOutWords) {
     }
     // The children of later cases start from this process's words.
     mp_frame_step_reset_for_tests();
+    fanout_reset_for_tests();
+}
+
+// The frame loop's store into a player's pad record: the slot's held and newly
+// pressed words of the pad block, as the game's readers take them; a slot past
+// the block changes nothing.
+TEST(PadRecord, TheStoreWritesTheSlotsHeldAndNewlyPressedWords) {
+    fanout_reset_for_tests();
+    struct Case {
+        int slot;
+        u16 keys, pressed;
+    };
+    for (Case c : {Case{0, 0x0041, 0x0001}, Case{2, 0x0300, 0x0100}, Case{15, 0x0002, 0x0002}}) {
+        game_pad_record_store(c.slot, c.keys, c.pressed);
+        EXPECT_EQ(fanout_words().pad[c.slot].held, c.keys) << c.slot;
+        EXPECT_EQ(fanout_words().pad[c.slot].pressed, c.pressed) << c.slot;
+    }
+    EXPECT_EQ(PadState_Word(2, 0), 0x0300);
+    EXPECT_EQ(PadState_Word(2, 2), 0x0100);
+    const FanoutWords before = fanout_words();
+    game_pad_record_store(16, 0xFFFF, 0xFFFF);
+    game_pad_record_store(-1, 0xFFFF, 0xFFFF);
+    EXPECT_EQ(std::memcmp(&before, &fanout_words(), sizeof before), 0);
     fanout_reset_for_tests();
 }

@@ -556,6 +556,37 @@ TEST_F(LevelTest, DeathWithLivesLeadsThroughTheExitTable) {
     EXPECT_EQ(g_calls.back(), "wipe 3");  // character 2's wipe
 }
 
+TEST_F(LevelTest, AFallOutOfTheLevelExitsByItsKindOrEndsTheGame) {
+    struct Case {
+        u8 lives;
+        u32 kind;
+        s8 level;       // the pending level (-1 none)
+        u8 entrance;
+        u16 scene;      // the pending scene
+    };
+    const Case cases[] = {
+        {3, 2, 1, 4, kNoPendingScene},  // a pit with lives left: the exit table's row
+        {3, 0, 1, 4, kNoPendingScene},  // a death floor
+        {0, 0, 1, 4, kNoPendingScene},  // a death floor leads out even without lives
+        {0, 2, -1, 0, 8},               // a pit without lives: the game over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.lives) * 10 + int(c.kind));
+        PendingLevelState& s = pending_level();
+        s.pendingLevel = -1;
+        s.pendingEntrance = 0;
+        scene_state().pendingId = kNoPendingScene;
+        s.currentLevel = 3;
+        s.lives = c.lives;
+        g_calls.clear();
+        ExitLevelAfterFall(c.kind);
+        EXPECT_EQ(s.pendingLevel, c.level);
+        EXPECT_EQ(s.pendingEntrance, c.entrance);
+        EXPECT_EQ(scene_state().pendingId, c.scene);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"wipe 6"}));
+    }
+}
+
 TEST_F(LevelTest, TheStartParameterIsForcedOutsideTheCourses) {
     PendingLevelState& s = pending_level();
     s.currentLevel = 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/actors/actor_services.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/framework.h"
 #include "tests/support/game_heap.h"
@@ -207,6 +208,26 @@ TEST_F(ProcessTest, AFrameRunsThePhasesInOrderAndByPriority) {
     EXPECT_EQ(ProcessList::CurrentNode(), nullptr);
 }
 
+// What the crash reports and the quarantine read: the node of the process
+// whose step runs, null between walks.
+TEST_F(ProcessTest, TheWalkersCurrentNodeIsTheNodeOfTheProcessItSteps) {
+    static std::vector<const fBase_c*> seen;
+    seen.clear();
+    TestProcess* scene = make(0, "s");
+    make(1, "a", scene);
+    make(2, "b", scene);
+    for (int id : {0, 1, 2})
+        g_scripts[id].on_behavior = [](TestProcess* p) {
+            const auto* node = static_cast<const ProcessListNode*>(process_walker_current_node());
+            seen.push_back(node ? node->owner.get() : nullptr);
+            if (node && node->owner.get() != p) seen.push_back(nullptr);
+        };
+    run(1);
+    EXPECT_EQ(seen.size(), 3u);
+    for (const fBase_c* owner : seen) EXPECT_NE(owner, nullptr);
+    EXPECT_EQ(process_walker_current_node(), nullptr);
+}
+
 TEST_F(ProcessTest, EqualPrioritiesKeepArrivalOrder) {
     // Game data lies below 4 GiB: the nodes come from low memory.
     auto* list = low_array<ProcessList>(1);
@@ -259,6 +280,21 @@ TEST_F(ProcessTest, SelfDestructionMidStepLeavesThroughTheCleanupList) {
     EXPECT_EQ(log[1], "a.dtor");
     EXPECT_EQ(ProcessManager::CleanupList()->head.get(), nullptr);
     EXPECT_EQ(scene->treeNode.firstChild->owner->profileId, 2);
+}
+
+// The statistics' actor count: the behaviour list's live processes, a marked
+// one not among them, and never more nodes walked than the limit.
+TEST_F(ProcessTest, TheLiveCountTakesTheBehaviourListsLiveProcessesWithinItsLimit) {
+    TestProcess* scene = make(0, "s");
+    TestProcess* a = make(1, "a", scene);
+    make(2, "b", scene);
+    make(3, "c", scene);
+    run(1);
+    EXPECT_EQ(process_list_live_count(4096), 4);
+    EXPECT_EQ(process_list_live_count(2), 2);
+    EXPECT_EQ(process_list_live_count(0), 0);
+    a->MarkForDestruction();
+    EXPECT_EQ(process_list_live_count(4096), 3);
 }
 
 TEST_F(ProcessTest, DestroyingTheParentMidStepTakesTheSubtreeChildrenFirst) {

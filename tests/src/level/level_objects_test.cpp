@@ -18,6 +18,7 @@
 #include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
 #include "tests/support/game_data_fixture.h"
@@ -101,6 +102,8 @@ void game_player_actor_set(int seat, void* player) { g_seats.push_back({seat, pl
 struct LevelObjects : ::testing::Test {
     actor_tree::Tree tree;
     void SetUp() override {
+        // The versus starts read and repair each spawned player's own number.
+        actor_tree::actor_block_bytes() = sizeof(Player);
         tree.start({100, 101, 102, 104, 105, 191, 332, 334, 335, 347, 349});
         level_objects_reset_for_tests();
         tarko_reset_for_tests();
@@ -110,7 +113,10 @@ struct LevelObjects : ::testing::Test {
         publish_level_data();
         g_seats.clear();
     }
-    void TearDown() override { tree.stop(); }
+    void TearDown() override {
+        tree.stop();
+        actor_tree::actor_block_bytes() = 0;
+    }
 };
 
 TEST_F(LevelObjects, ASyntheticLevelSpawnsItsObjectsThroughTheRegistry) {
@@ -170,6 +176,15 @@ TEST_F(LevelObjects, TheEntranceLoaderSpawnsTheSeatsAndTheCamera) {
     ASSERT_EQ(g_seats.size(), 1u);
     EXPECT_NE(g_seats[0].second, nullptr);
     EXPECT_NE(level_camera(), nullptr);
+    // The level's player words cleared: the camera pointer and all sixteen seats.
+    level_player_words_clear();
+    EXPECT_EQ(level_camera(), nullptr);
+    ASSERT_EQ(g_seats.size(), 17u);
+    for (int seat = 0; seat < 16; ++seat) {
+        EXPECT_EQ(g_seats[1 + seat].first, seat);
+        EXPECT_EQ(g_seats[1 + seat].second, nullptr);
+        EXPECT_EQ(game_player_actor(seat), nullptr);
+    }
 }
 
 // A kind-9 record spawns the profile of its 5-bit kind (word b's low bits) with

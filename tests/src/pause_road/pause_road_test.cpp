@@ -25,6 +25,8 @@
 #include "src/player/player.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
+#include "qvo/backup/save_blocks.h"
+#include "tests/qvo/backup/save_fixture.h"
 #include "tests/src/pause/level_frame.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
@@ -57,8 +59,13 @@ void build_bank(int messages) {
     }
 }
 
+// One level frame on a low stack, as the game's code runs (the save's card
+// calls keep addresses of locals in 32-bit fields).
 void frame() {
-    pause_level_frame();
+    on_low_stack([] {
+        pause_level_frame();
+        return 0;
+    });
     g_input.touched = 0;
 }
 
@@ -66,8 +73,12 @@ class PauseRoad : public ::testing::Test {
 protected:
     // Every page's rows where the castle page lays them out.
     TestGameData data_;
+    TempDir dir_;
     void SetUp() override {
         ASSERT_TRUE(io_init());
+        map_shared_block();
+        env_set("VORNAX_SAVE_PATH", dir_.file("save/vornax.sav").c_str());
+        backup_reset_for_tests();
         for (DataKeyFor<void> key : {DataKeyFor<void>("pause.rows.castle"), DataKeyFor<void>("pause.rows.course"),
                                      DataKeyFor<void>("pause.rows.versus"), DataKeyFor<void>("pause.rows.control"),
                                      DataKeyFor<void>("pause.rows.sound"), DataKeyFor<void>("pause.rows.castle_quit"),
@@ -109,6 +120,10 @@ protected:
         Pause_Open();
         Pause_Step();
         for (int i = 0; i < 16; ++i) frame();
+    }
+    void TearDown() override {
+        backup_reset_for_tests();
+        env_unset("VORNAX_SAVE_PATH");
     }
 };
 
@@ -173,6 +188,10 @@ TEST_F(PauseRoad, TheSavingPagePrintsItsMessageThroughTheTextBoxes) {
     EXPECT_TRUE(inked) << "the glyphs in the sub BG0 characters";
     for (int i = 0; i < 70 && stage_pause_state() != 0; ++i) frame();
     EXPECT_EQ(scene_pending_id(), 1) << "the title";
+    LowBuffer back(kSaveFileRecordSize);
+    EXPECT_EQ(on_low_stack([&] { return save_block_read(back.data(), kSaveFileRecordSize, 0); }), kSaveBlockOk)
+        << "the current file was saved";
+    EXPECT_EQ(back.data()[4] & 1, 1) << "marked as written";
 }
 
 TEST_F(PauseRoad, TheStarSaveDialogIsWhatTheTopPictureComposesAndItsKeysMove) {

@@ -11,6 +11,7 @@
 #include "hosting/seats/stage_seat.h"
 #include "hosting/seats/stage_services.h"
 #include "qvo/io/io.h"
+#include "src/camera/camera_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
@@ -180,6 +181,40 @@ TEST_F(StageBoot, TheEntryModeSettingBitAndAreaDoneBytesAreTheBootedLevels) {
         SetRecordFlagByIndex(0);
         SetRecordFlagByIndex(3);  // past the level's two areas
         EXPECT_EQ(stage->mAreas[2].visible, 0);
+        stage->CleanupResources();
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+// Entering an area leaves the current one: its done byte cleared, the new
+// one's set; with none current (the boot's -1) nothing is cleared.
+TEST_F(StageBoot, EnteringAnAreaLeavesTheCurrentOne) {
+    run_low([&] {
+        stage_words_reset_for_tests();
+        write_level(1, 2, 0);
+        pending(1, 1, 1, 0, 1);
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(stage->InitResources(), 1);
+        testing::internal::GetCapturedStderr();
+        stage_words().currentArea = -1;
+        for (StageArea& a : stage->mAreas) a.visible = 0;
+        stage->mAreas[0].visible = 1;  // shown by a door, not current
+        SetCurrentArea(2);
+        EXPECT_EQ(stage_words().currentArea, 2);
+        EXPECT_EQ(stage->mAreas[0].visible, 1) << "no area was current";
+        EXPECT_EQ(stage->mAreas[1].visible, 1);
+        SetCurrentArea(1);
+        EXPECT_EQ(stage_words().currentArea, 1);
+        EXPECT_EQ(stage->mAreas[1].visible, 0) << "the area left";
+        EXPECT_EQ(stage->mAreas[0].visible, 1);
+        SetCurrentArea(1);  // entering the current area again keeps it
+        EXPECT_EQ(stage->mAreas[0].visible, 1);
+        SetCurrentArea(5);  // past the level's two areas: only the old one is left
+        EXPECT_EQ(stage_words().currentArea, 5);
+        EXPECT_EQ(stage->mAreas[0].visible, 0);
         stage->CleanupResources();
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);

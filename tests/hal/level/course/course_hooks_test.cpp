@@ -59,9 +59,6 @@ extern "C" void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id) { g_sound.
 extern "C" void __wrap__Z15snd_frame_drainv() { ++g_sound.drains; }
 extern "C" void __wrap__Z23InstallStageWipeAtStarti(int n) { g_sound.wipes.push_back(n); }
 
-// Two connected castle rooms, 4 and 5.
-bool level_is_castle_room(int level) { return level == 4 || level == 5; }
-
 namespace {
 
 int count_of(const std::vector<u32>& v, u32 id) {

@@ -1,15 +1,18 @@
 // The centred message box on a synthetic message bank: its layout from the
 // message's width and lines (the left edge's quotient truncated toward zero),
 // the text layer's map and scroll, the first page drawn, window 0 and the
-// darkened scene; a message the bank lacks opens nothing.
+// darkened scene; a message the bank lacks opens nothing; the box's step runs
+// while it is open, and its close clears the open flag.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/message/text_box.h"
@@ -141,6 +144,30 @@ TEST_F(MessageBox, OpeningLaysTheBoxOutDrawsThePageAndDarkensTheScene) {
     EXPECT_EQ(control & 0xE000, 0x2000u) << "window 0 on, window 1 and the sprite window off";
     EXPECT_EQ(control & 0x1F00, 0x0B00u) << "the text layer joins the shown layers";
     EXPECT_TRUE(text_flags_word() & 0x80000000u);
+}
+
+TEST_F(MessageBox, ItsStepRunsWhileTheBoxIsOpenAndTheCloseClearsTheOpenFlag) {
+    EXPECT_FALSE(MessageBox_Step()) << "no box is open";
+    EXPECT_EQ(message_box_state().state, 0) << "no step ran";
+    g_bank = one_message(64, 2, {10, 11, 255});
+    StartMessageBox(0);
+    ASSERT_EQ(message_box_state().state, kMessageLastPage);
+    EXPECT_TRUE(MessageBox_Step()) << "the last page waits for the player";
+    EXPECT_TRUE(MessageBox_Step());
+    EXPECT_EQ(message_box_state().state, kMessageLastPage);
+    message_box_state().advance_request = 1;
+    EXPECT_FALSE(MessageBox_Step()) << "closed";
+    EXPECT_EQ(message_box_state().state, kMessageClosed);
+    EXPECT_EQ(message_box_state().answered, 1);
+    EXPECT_EQ(*message_box_open_words().open[0], 0);
+    // The Stage frame's step is the box's: a box opened again closes through it.
+    StartMessageBox(0);
+    message_box_step();
+    EXPECT_EQ(*message_box_open_words().open[0], 1);
+    message_box_state().advance_request = 1;
+    message_box_step();
+    EXPECT_EQ(message_box_state().state, kMessageClosed);
+    EXPECT_EQ(*message_box_open_words().open[0], 0);
 }
 
 TEST_F(MessageBox, AMessageTheBankLacksOpensNothing) {

@@ -2,7 +2,8 @@
 // plane's sides, the crossing that fires once, the exit kind by height, the
 // grown pitchless box, the walk-in and its white fade, a pending change, the
 // leaving player's wipe, a destination the level table does not hold, and
-// the level-8 exit against its ambient sound.
+// the level-8 exit against its ambient sound, and the walk-in undone when its
+// level cannot be booted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -244,6 +245,41 @@ TEST_F(Exit, AnExitToLevel18MovesOnceItsFirstStarIsCollected) {
         daChScene_c* after = exit(exit_param(18), kPitched, {100 * kWhole, 0, 0});
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->position.x, 100 * kWhole + 2050 * kWhole);
+    });
+}
+
+TEST_F(Exit, AnUnbootedWalkInPutsThePlayerBackInFrontAndHandsControlBack) {
+    enemy_world::on_low_stack([&] {
+        daChScene_c* e = exit(exit_param(5, 1, 0), nullptr);
+        ASSERT_NE(e, nullptr);
+        s32 at[3] = {-1, -1, -1};
+        EXPECT_FALSE(exit_pull_release(at)) << "no pull before the walk-in";
+        at_local(e, 0, 20, 10);
+        at_local(e, 0, 20, -4);
+        for (int f = 0; f < 40 && pending() < 0; ++f) frames(1);
+        ASSERT_EQ(pending(), 5);
+        ASSERT_TRUE(Player::IsInState(grounds_player(), ST_SPECIAL));
+        // The level change refuses the level: the request is dropped and the
+        // pull released.
+        pending_level().pendingLevel = -1;
+        ASSERT_TRUE(exit_pull_release(at));
+        EXPECT_EQ(e->walkInDepth, 0);
+        const Vec3 local = e->ToBox(grounds_player()->position);
+        EXPECT_EQ(local.z, 0) << "on the front plane, the positive side";
+        EXPECT_EQ(local.y, 20 * kWhole);
+        const Vec3& p = grounds_player()->position;
+        EXPECT_EQ(at[0], p.x >> 12);
+        EXPECT_EQ(at[1], p.y >> 12);
+        EXPECT_EQ(at[2], p.z >> 12);
+        EXPECT_FALSE(exit_pull_release(at)) << "released once";
+        EXPECT_TRUE(player_control_hand_back());
+        EXPECT_TRUE(Player::IsInState(grounds_player(), ST_WALK));
+        EXPECT_FALSE(player_control_hand_back()) << "nothing to hand back outside the special state";
+        // Standing where he was put, the box does not take him again.
+        frames(3);
+        EXPECT_EQ(pending(), -1);
+        at_local(e, 0, 20, -4);
+        EXPECT_EQ(e->walkInDepth, -4 * kWhole) << "walking through again starts a new walk-in";
     });
 }
 

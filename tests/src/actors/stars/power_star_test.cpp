@@ -17,6 +17,7 @@
 #include "src/actors/common/star_services.h"
 #include "src/framework/actor.h"
 #include "src/game_services.h"
+#include "src/versus/vs_star_order.h"
 
 namespace star_test {
 
@@ -26,7 +27,15 @@ struct Marker {
     u8 mode = 0, starNumber = 0, startState = 0, flags = 0;
 };
 std::map<dActor_c*, Marker> g_markers;
-u8 g_order_current = 0xFF;
+// The versus star order as the level boot sets it: one entry, or none (0xFF).
+void set_star_order(u8 star) {
+    static u8* cell = static_cast<u8*>(low_map(1));
+    *cell = star;
+    if (star == 0xFF)
+        star_order_set(nullptr, 0);
+    else
+        star_order_set(cell, 1);
+}
 std::vector<u16> g_spawned;
 std::vector<u32> g_bank3;
 
@@ -57,7 +66,6 @@ bool star_marker_fields(dActor_c* marker, StarMarkerFields* out) {
     *out = {&m.collector, &m.delayTimer, &m.mode, &m.starNumber, &m.startState, &m.flags};
     return true;
 }
-u8 vs_star_order_current() { return g_order_current; }
 
 namespace {
 
@@ -69,7 +77,7 @@ protected:
         g_markers.clear();
         g_spawned.clear();
         g_bank3.clear();
-        g_order_current = 0xFF;
+        set_star_order(0xFF);
         seat_model_tables();  // the models' set-file words
         actor_flag_mask() = 0;
         game_level_words().versus_mode = 0;
@@ -214,7 +222,7 @@ TEST_F(PowerStarTest, AHiddenVersusStarShowsInItsTurnAndFallsWhenReleased) {
     PowerStar::RunRow(s);  // finds the marker
     PowerStar::RunRow(s);
     EXPECT_FALSE(s->starFlags & kStarVisible);  // not its turn
-    g_order_current = 2;
+    set_star_order(2);
     g_markers[m].delayTimer = 1;
     PowerStar::RunRow(s);
     EXPECT_FALSE(s->starFlags & kStarVisible);  // the marker's timer runs

@@ -18,7 +18,7 @@
 namespace star_test {
 extern std::vector<u16> g_spawned;
 extern std::vector<u32> g_bank3;
-extern u8 g_order_current;
+void set_star_order(u8 star);
 }  // namespace star_test
 
 using namespace star_test;
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         g_spawned.clear();
         g_bank3.clear();
-        g_order_current = 0xFF;
+        set_star_order(0xFF);
         seat_model_tables();
     }
     void TearDown() override {
@@ -99,20 +99,20 @@ TEST_F(StarMarkerTest, APlainMarkerSpinsAndNeverCollects) {
 TEST_F(StarMarkerTest, AVersusMarkerShowsInItsTurnAtOnceOrFortyTwoFramesLater) {
     StarMarker* now = marker(0x15);
     StarMarker::InitResources(now);
-    g_order_current = 5;
+    set_star_order(5);
     StarMarker::Behavior(now);
     EXPECT_EQ(now->flags & (kMarkerShown | kMarkerOrderCheck), kMarkerShown);
     EXPECT_EQ(now->cylinder.kind & 1, 0u);
 
     StarMarker* later = marker(0x16 | 0x1);  // kind 1, star 7
     StarMarker::InitResources(later);
-    g_order_current = 2;
+    set_star_order(2);
     StarMarker::Behavior(later);
     EXPECT_EQ(later->delayTimer, kMarkerVsDelay);
     EXPECT_FALSE(later->flags & kMarkerShown);
     StarMarker::Behavior(later);
     EXPECT_EQ(later->delayTimer, kMarkerVsDelay);  // not its turn: the timer stands
-    g_order_current = 7;
+    set_star_order(7);
     int frames = 0;
     for (; !(later->flags & kMarkerShown) && frames < 100; ++frames) StarMarker::Behavior(later);
     EXPECT_EQ(frames, 42);
@@ -122,7 +122,7 @@ TEST_F(StarMarkerTest, AVersusMarkerShowsInItsTurnAtOnceOrFortyTwoFramesLater) {
 TEST_F(StarMarkerTest, TheTouchOfAPlayerCollectsAVersusMarker) {
     StarMarker* m = marker(0x12);
     StarMarker::InitResources(m);
-    g_order_current = 2;
+    set_star_order(2);
     StarMarker::Behavior(m);
     ASSERT_TRUE(m->flags & kMarkerShown);
     dActor_c* player = made.emplace_back(static_cast<dActor_c*>(::new (low_map(sizeof(dActor_c))) dActor_c()));

@@ -198,6 +198,26 @@ TEST_F(PlayerDrawing, DinnetsVersusColourGoesIntoEveryMaterial) {
     }
 }
 
+// The versus starts repair a player that came up with another number: its
+// number byte is the record's, and its palette word moves two rows a number,
+// which is what Dinnet's materials then take.
+TEST_F(PlayerDrawing, ARepairedPlayerNumberMovesTheVersusPaletteWord) {
+    p->mBodyModels[kPello] = nullptr;
+    p->mBodyModels[kDinnet] = body;
+    p->param = kDinnet;
+    p->mPlayerNo = 3;
+    p->mVsPaletteWord = 0x1000 + 2 * 3;
+    u8* number = player_number_field(p);
+    ASSERT_EQ(number, &p->mPlayerNo);
+    const int old = *number;
+    *number = 1;
+    player_palette_row_move(p, 2 * (1 - old));
+    EXPECT_EQ(p->mVsPaletteWord, 0x1000u + 2 * 1);
+    g_mode = 1;
+    draw();
+    EXPECT_EQ(body->data.materials[0].pltt_base, 0x1002u);
+}
+
 // The ghosts' alpha switch, read once in a process of its own.
 TEST(PlayerGhostAlpha, ClampedToOneThroughThirtyOne) {
     struct Case {
