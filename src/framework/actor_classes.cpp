@@ -74,6 +74,7 @@
 #include "src/cutscene/cutscene_object.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/brick_block.h"
+#include "hosted_units.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
 #include "src/hud/hud_seat.h"
@@ -223,10 +224,6 @@ ActorClassRow g_rows[] = {
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
 };
-
-// The classes hosted through their hosting rows (hosting/units): a class
-// joins by its row, and its registry rows follow the ones above.
-using HostedUnits = UnitList<>;
 
 constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
 }  // namespace

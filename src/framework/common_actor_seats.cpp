@@ -72,6 +72,7 @@ void light_beam_destroy(LightBeam* beam) {
 // returns false unless the row says otherwise; the census and the deleting
 // entry run the class's destruction routine.
 struct daSetSE_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daSetSE_c";
     static constexpr UnitId ids[] = {{kProfileAmbientSound, "AMBIENT_SOUND", true}};
     static constexpr u32 size = kAmbientSoundFactorySize;
@@ -80,16 +81,18 @@ struct daSetSE_c_row : UnitRow {
     using own = INIT_BEHAVIOR(daSetSE_c);
 };
 struct Bird_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Bird";
     static constexpr UnitId ids[] = {{kProfileBird, "BIRD", true}};
     static constexpr u32 size = kBirdFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(Bird, model)>, Member<ShadowModel, offsetof(Bird, shadow)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(Bird, model)>, Member<ShadowModel, offsetof(Bird, shadow)>>;
     static constexpr char probe_name[] = "BIRD";
     static constexpr auto census_target = &cshim_Bird_Dtor;
     using own = MAIN(Bird);
 };
 struct BlackBrickBlock_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "BLACK_BRICK_BLOCK";
@@ -103,6 +106,7 @@ struct BlackBrickBlock_row : UnitRow {
                          Own<BgActorSlot31, &cshim_BlackBrickBlock_Virtual31>>;
 };
 struct daObjBC_Switch_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjBC_Switch_c";
     static constexpr UnitId ids[] = {{kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", true}};
     static constexpr u32 size = kBlueCoinSwitchFactorySize;
@@ -114,11 +118,12 @@ struct daObjBC_Switch_c_row : UnitRow {
     using own = OwnSlots<MAIN(daObjBC_Switch_c), Empty<OnPendingDestroy>>;
 };
 struct Butterfly_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Butterfly";
     static constexpr UnitId ids[] = {{kProfileButterfly, "BUTTERFLY", true}};
     static constexpr u32 size = kButterflyFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(Butterfly, model)>, Member<Model, offsetof(Butterfly, bomb)>,
+    using members = MembersAt<Member<ModelAnim, offsetof(Butterfly, model)>, Member<Model, offsetof(Butterfly, bomb)>,
                             Member<ShadowModel, offsetof(Butterfly, shadow)>,
                             Member<ShadowModel, offsetof(Butterfly, bombShadow)>,
                             Member<dBgCh_Actr, offsetof(Butterfly, checker)>,
@@ -128,11 +133,12 @@ struct Butterfly_row : UnitRow {
     using own = MAIN(Butterfly);
 };
 struct daBmb_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daBmb_c";
     static constexpr UnitId ids[] = {{kProfileWalkingBomb, "FIZ_ZOT", true}};
     static constexpr u32 size = kWalkingBombFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daBmb_c, cylinder)>, Member<dBgCh_Actr, offsetof(daBmb_c, checker)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(daBmb_c, cylinder)>, Member<dBgCh_Actr, offsetof(daBmb_c, checker)>,
                             Member<ModelAnim, offsetof(daBmb_c, model)>, Member<ShadowModel, offsetof(daBmb_c, shadow)>>;
     static constexpr char probe_name[] = "FIZ_ZOT";
     static constexpr auto census_target = &cshim_daBmb_c_Dtor;
@@ -140,21 +146,23 @@ struct daBmb_c_row : UnitRow {
                          Own<OnTurnIntoEgg, &cshim_daBmb_c_OnTurnIntoEgg>>;
 };
 struct Cannon_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Cannon";
     static constexpr UnitId ids[] = {{kProfileCannon, "CANNON", true}};
     static constexpr u32 size = kCannonFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(Cannon, model)>, Member<dCcAc_c, offsetof(Cannon, cylinder)>>;
+    using members = MembersAt<Member<Model, offsetof(Cannon, model)>, Member<dCcAc_c, offsetof(Cannon, cylinder)>>;
     static constexpr char probe_name[] = "CANNON";
     static constexpr auto census_target = &cshim_Cannon_Dtor;
     using own = OwnSlots<MAIN(Cannon), Empty<OnPendingDestroy>>;
 };
 struct daObjMcWater_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjMcWater_c";
     static constexpr UnitId ids[] = {{kProfileCastleWater, "CASTLE_WATER", true}};
     static constexpr u32 size = kCastleWaterFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<TextureTransformer, offsetof(daObjMcWater_c, texture)>>;
+    using members = MembersAt<Member<TextureTransformer, offsetof(daObjMcWater_c, texture)>>;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "CASTLE_WATER";
@@ -162,16 +170,18 @@ struct daObjMcWater_c_row : UnitRow {
     using own = OwnSlots<MAIN(daObjMcWater_c), Empty<OnPendingDestroy>>;
 };
 struct Door_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Door";
     static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
     static constexpr u32 size = kDoorFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(Door, model)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(Door, model)>>;
     static constexpr char probe_name[] = "DOOR";
     static constexpr auto census_target = &cshim_Door_Dtor;
     using own = MAIN(Door);
 };
 struct daChScene_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daChScene_c";
     static constexpr UnitId ids[] = {{kProfileExit, "EXIT", true}};
     static constexpr u32 size = kExitFactorySize;
@@ -180,31 +190,34 @@ struct daChScene_c_row : UnitRow {
     using own = INIT_BEHAVIOR(daChScene_c);
 };
 struct Fish_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Fish";
     static constexpr UnitId ids[] = {{kProfileFish, "FISH", true}};
     static constexpr u32 size = kFishFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(Fish, model)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(Fish, model)>>;
     static constexpr char probe_name[] = "FISH";
     static constexpr auto census_target = &cshim_Fish_Dtor;
     using own = MAIN(Fish);
 };
 struct daMcFlag_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daMcFlag_c";
     static constexpr UnitId ids[] = {{kProfileCastleFlag, "FLAG", true}};
     static constexpr u32 size = kCastleFlagFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(daMcFlag_c, model)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(daMcFlag_c, model)>>;
     static constexpr char probe_name[] = "FLAG";
     static constexpr auto census_target = &cshim_daMcFlag_c_Dtor;
     using own = OwnSlots<MAIN(daMcFlag_c), Empty<OnPendingDestroy>>;
 };
 struct CirropBro_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "CirropBro";
     static constexpr UnitId ids[] = {{kProfileCirropBro, "CIRROP_BRO", true}};
     static constexpr u32 size = kCirropBroFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<ModelAnim, offsetof(CirropBro, body)>, Member<ModelAnim, offsetof(CirropBro, spareBody)>,
+    using members = MembersAt<Member<ModelAnim, offsetof(CirropBro, body)>, Member<ModelAnim, offsetof(CirropBro, spareBody)>,
                             Member<TextureSequence, offsetof(CirropBro, lens)>,
                             Member<ShadowModel, offsetof(CirropBro, shadowA)>,
                             Member<ShadowModel, offsetof(CirropBro, shadowB)>>;
@@ -213,6 +226,7 @@ struct CirropBro_row : UnitRow {
     using own = MAIN(CirropBro);
 };
 struct daObjMc_Metalnet_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjMc_Metalnet_c";
     static constexpr UnitId ids[] = {{kProfileMetalNet, "METAL_NET", true}};
     static constexpr u32 size = kMetalNetFactorySize;
@@ -224,12 +238,13 @@ struct daObjMc_Metalnet_c_row : UnitRow {
     using own = MAIN(daObjMc_Metalnet_c);
 };
 struct da1up_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "da1up_c";
     static constexpr UnitId ids[] = {{kProfileOneUp, "ONE_UP_MUSHROOM", true},
                                      {kProfileMegaMushroom, "MEGA_MUSHROOM", false}};
     static constexpr u32 size = kMushroomFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(da1up_c, cylinder)>, Member<dBgCh_Actr, offsetof(da1up_c, checker)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(da1up_c, cylinder)>, Member<dBgCh_Actr, offsetof(da1up_c, checker)>,
                             Member<Model, offsetof(da1up_c, model)>, Member<ShadowModel, offsetof(da1up_c, shadow)>>;
     using prelude = Calls<&mushroom_type_mount>;
     static constexpr char probe_name[] = "ONE_UP_MUSHROOM";
@@ -238,24 +253,26 @@ struct da1up_c_row : UnitRow {
                          Own<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>>;
 };
 struct AmarelPainting_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "AmarelPainting";
     static constexpr UnitId ids[] = {{kProfilePortrait, "AMAREL_PAINTING", true}};
     static constexpr u32 size = kPortraitFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(AmarelPainting, model)>>;
+    using members = MembersAt<Member<Model, offsetof(AmarelPainting, model)>>;
     static constexpr char probe_name[] = "AMAREL_PAINTING";
     static constexpr auto census_target = &cshim_AmarelPainting_Dtor;
     using own = OwnSlots<MAIN(AmarelPainting), Empty<OnPendingDestroy>>;
 };
 // The five block rows: one hit body in 21, 22 and 24.
 struct QuestionBlock_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "QuestionBlock";
     static constexpr UnitId ids[] = {{20, "QUESTION_BLOCK", true},      {21, "EXCLAMATION_BLOCK", false},
                                      {22, "EXCLAMATION_BLOCK_VS", false}, {23, "CAP_BLOCK_PELLO", false},
                                      {24, "CAP_BLOCK_BRUSK", false},      {25, "CAP_BLOCK_GARRO", false}};
     static constexpr u32 size = kQuestionBlockFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(QuestionBlock, inactive)>,
+    using members = MembersAt<Member<ModelAnim, offsetof(QuestionBlock, inactive)>,
                             Member<ShadowModel, offsetof(QuestionBlock, shadow)>>;
     static constexpr int words = 32;
     using prelude = Calls<&port_questionblock_state_seat, &port_questionblock_content_seat>;
@@ -269,21 +286,23 @@ struct QuestionBlock_row : UnitRow {
                          Own<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>>;
 };
 struct RabbitKey_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "RabbitKey";
     static constexpr UnitId ids[] = {{kProfileRabbitKey, "RABBIT_KEY", true}};
     static constexpr u32 size = kRabbitKeyFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<Model, offsetof(RabbitKey, body)>, Member<ShadowModel, offsetof(RabbitKey, shadow)>>;
+    using members = MembersAt<Member<Model, offsetof(RabbitKey, body)>, Member<ShadowModel, offsetof(RabbitKey, shadow)>>;
     static constexpr char probe_name[] = "RABBIT_KEY";
     static constexpr auto census_target = &cshim_RabbitKey_Dtor;
     using own = MAIN(RabbitKey);
 };
 struct daHopsel_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daHopsel_c";
     static constexpr UnitId ids[] = {{kProfileRabbit, "RABBIT", true}};
     static constexpr u32 size = kRabbitFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daHopsel_c, cylinder)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(daHopsel_c, cylinder)>,
                             Member<dBgCh_Actr, offsetof(daHopsel_c, checker)>,
                             Member<ModelAnim, offsetof(daHopsel_c, body)>,
                             Member<ShadowModel, offsetof(daHopsel_c, shadow)>,
@@ -294,11 +313,12 @@ struct daHopsel_c_row : UnitRow {
     using own = OwnSlots<MAIN(daHopsel_c), Own<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>>;
 };
 struct SignPost_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "SignPost";
     static constexpr UnitId ids[] = {{kProfileSignPost, "SIGN_POST", true}};
     static constexpr u32 size = kSignPostFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(SignPost, cylinder)>, Member<ShadowModel, offsetof(SignPost, shadow)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(SignPost, cylinder)>, Member<ShadowModel, offsetof(SignPost, shadow)>,
                             Member<dBgCh_Actr, offsetof(SignPost, checker)>>;
     static constexpr int words = 32;
     using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
@@ -310,21 +330,23 @@ struct SignPost_row : UnitRow {
                          Own<BgActorSlot31, &cshim_SignPost_Virtual31>>;
 };
 struct daStarGate_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daStarGate_c";
     static constexpr UnitId ids[] = {{kProfileStarDoor, "STAR_DOOR", true}};
     static constexpr u32 size = kStarDoorFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daStarGate_c, model)>>;
+    using members = MembersAt<Member<Model, offsetof(daStarGate_c, model)>>;
     static constexpr char probe_name[] = "STAR_DOOR";
     static constexpr auto census_target = &cshim_daStarGate_c_Dtor;
     using own = MAIN(daStarGate_c);
 };
 struct StarMarker_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "StarMarker";
     static constexpr UnitId ids[] = {{kProfileStarMarker, "STAR_MARKER", true}};
     static constexpr u32 size = kStarMarkerFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAcPos_c, offsetof(StarMarker, cylinder)>, Member<Model, offsetof(StarMarker, model)>,
+    using members = MembersAt<Member<dCcAcPos_c, offsetof(StarMarker, cylinder)>, Member<Model, offsetof(StarMarker, model)>,
                             Member<ShadowModel, offsetof(StarMarker, shadow)>>;
     static constexpr char probe_name[] = "STAR_MARKER";
     static constexpr auto census_target = &cshim_StarMarker_Dtor;
@@ -333,11 +355,12 @@ struct StarMarker_row : UnitRow {
 // Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
 // as a plain dActor_c.
 struct LightBeam_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "LightBeam";
     static constexpr UnitId ids[] = {{kProfileLightBeam, "LIGHT_BEAM", true}};
     static constexpr u32 size = kLightBeamFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(LightBeam, model)>, Member<dCcAcPos_c, offsetof(LightBeam, cylinder)>>;
+    using members = MembersAt<Member<Model, offsetof(LightBeam, model)>, Member<dCcAcPos_c, offsetof(LightBeam, cylinder)>>;
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "TRAP";
     static constexpr auto census_target = &light_beam_destroy;
@@ -345,11 +368,12 @@ struct LightBeam_row : UnitRow {
 };
 // Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
 struct daTree_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daTree_c";
     static constexpr UnitId ids[] = {{kProfileTree, "TREE", true}};
     static constexpr u32 size = sizeof(daTree_c);
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daTree_c, models), kTreeKinds>>;
+    using members = MembersAt<Member<Model, offsetof(daTree_c, models), kTreeKinds>>;
     using prelude = Calls<&seat_pos_hit_cylinder_table>;
     static constexpr auto census_target = &cshim_daTree_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daTree_c_InitResources>,
@@ -358,6 +382,7 @@ struct daTree_c_row : UnitRow {
 };
 // POWER_STAR_CREATE: only its Behavior is its own.
 struct daSCre_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daSCre_c";
     static constexpr UnitId ids[] = {{kProfileStarCreator, "POWER_STAR_CREATE", true}};
     static constexpr u32 size = kStarCreatorFactorySize;
@@ -366,6 +391,7 @@ struct daSCre_c_row : UnitRow {
 };
 // SOUND_OBJECT: InitResources and the host's Behavior entry.
 struct daSoundObj_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daSoundObj_c";
     static constexpr UnitId ids[] = {{kProfileSoundObject, "SOUND_OBJECT", true}};
     static constexpr u32 size = kSoundObjectFactorySize;
@@ -374,11 +400,12 @@ struct daSoundObj_c_row : UnitRow {
     using own = OwnSlots<Own<InitResources, &cshim_daSoundObj_c_InitResources>, Own<Behavior, &sound_object_behavior>>;
 };
 struct UnchainedGnarl_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "UnchainedGnarl";
     static constexpr UnitId ids[] = {{kProfileUnchainedGnarl, "UNCHAINED_GNARL", true}};
     static constexpr u32 size = kUnchainedGnarlFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAcPos_c, offsetof(UnchainedGnarl, cylinder)>,
+    using members = MembersAt<Member<dCcAcPos_c, offsetof(UnchainedGnarl, cylinder)>,
                             Member<dBgCh_Actr, offsetof(UnchainedGnarl, checker)>,
                             Member<ModelAnim, offsetof(UnchainedGnarl, body)>,
                             Member<Model, offsetof(UnchainedGnarl, links[0])>, Member<Model, offsetof(UnchainedGnarl, links[1])>,
@@ -397,11 +424,12 @@ struct UnchainedGnarl_row : UnitRow {
 };
 // The power star: one class for the course and silver stars.
 struct PowerStar_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "PowerStar";
     static constexpr UnitId ids[] = {{kProfileStar, "POWER_STAR", true}, {kProfileSilverStarActor, "SILVER_STAR", false}};
     static constexpr u32 size = kPowerStarFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAcPos_c, offsetof(PowerStar, cylinder)>,
+    using members = MembersAt<Member<dCcAcPos_c, offsetof(PowerStar, cylinder)>,
                             Member<dBgCh_Actr, offsetof(PowerStar, checker)>,
                             Member<ModelAnim, offsetof(PowerStar, modelNormal)>,
                             Member<ModelAnim, offsetof(PowerStar, modelCollected)>,
@@ -416,6 +444,7 @@ struct PowerStar_row : UnitRow {
 // STAR_CAMERA: a plain actor that only marks the eye of a star's shot; every
 // main slot traps, the rest are the actor's own bodies.
 struct StarCamera_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "StarCamera";
     static constexpr UnitId ids[] = {{kProfileStarCamera, "STAR_CAMERA", true}};
     static constexpr u32 size = kStarCameraFactorySize;
@@ -426,11 +455,12 @@ struct StarCamera_row : UnitRow {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Crate_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Crate";
     static constexpr UnitId ids[] = {{kProfileCrate, "CRATE", true}};
     static constexpr u32 size = sizeof(Crate);
     using base = BgActorRoot;
-    using members = Members<Member<ShadowModel, offsetof(Crate, shadow)>, Member<dCcAcPos_c, offsetof(Crate, body)>,
+    using members = MembersAt<Member<ShadowModel, offsetof(Crate, shadow)>, Member<dCcAcPos_c, offsetof(Crate, body)>,
                             Member<dCcAcPos_c, offsetof(Crate, top)>, Member<dBgCh_Actr, offsetof(Crate, checker)>>;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables, &port_crate_state_seat>;
@@ -447,16 +477,18 @@ struct Crate_row : UnitRow {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct OneUpLogo_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "OneUpLogo";
     static constexpr UnitId ids[] = {{kProfileOneUpLogo, "ONE_UP_LOGO", true}};
     static constexpr u32 size = kOneUpLogoFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(OneUpLogo, model)>,
+    using members = MembersAt<Member<Model, offsetof(OneUpLogo, model)>,
                             Member<TextureSequence, offsetof(OneUpLogo, sequence)>>;
     static constexpr char probe_name[] = "ONE_UP_LOGO";
     using own = MAIN(OneUpLogo);
 };
 struct daChRoom_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daChRoom_c";
     static constexpr UnitId ids[] = {{kProfileChangeRoom, "CHANGE_ROOM", true}};
     static constexpr u32 size = sizeof(daChRoom_c);
@@ -464,17 +496,24 @@ struct daChRoom_c_row : UnitRow {
     using own = INIT_BEHAVIOR(daChRoom_c);
 };
 struct daObjPushblock_c_row : UnitRow {
-    static constexpr char class_name[] = "daObjPushblock_c";
-    static constexpr UnitId ids[] = {{kProfilePushblock, "PUSHABLE_BLOCK", false}};
+    static constexpr UnitId ids[] = {{kProfilePushblock, "PUSHABLE_BLOCK", true}};
     static constexpr u32 size = kPushblockFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<dBgCh_Actr, offsetof(daObjPushblock_c, checker)>>;
+    using members = MembersAt<Member<dBgCh_Actr, offsetof(daObjPushblock_c, checker)>>;
     static constexpr int words = 32;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return image_pushblock_table().word; }
+    using prelude = Calls<&base_tables_init>;
+    using own = OwnSlots<Own<InitResources, &cshim_daObjPushblock_c_InitResources>,
+                         Own<CleanupResources, &cshim_daObjPushblock_c_CleanupResources>,
+                         Own<Behavior, &cshim_daObjPushblock_c_Behavior>, Own<Render, &cshim_daObjPushblock_c_Render>,
+                         Own<OnPushed, &cshim_daObjPushblock_c_OnPushed>,
+                         Own<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>,
+                         Own<BgActorSlot31, &cshim_daObjPushblock_c_Virtual31>>;
 };
 #pragma GCC diagnostic pop
 struct daObjWaterfall_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjWaterfall_c";
     static constexpr UnitId ids[] = {{kProfileWaterfallMist, "WATERFALL_MIST", true}};
     static constexpr u32 size = kWaterfallMistFactorySize;
@@ -539,7 +578,7 @@ fBase_c* PowerStar_Create() { return HostingUnit<PowerStar_row>::create(); }
 // The members last to first, then the enemy base.
 void cshim_PowerStar_Dtor(PowerStar* self) { HostingUnit<PowerStar_row>::destruct(self); }
 
-void seat_daObjPushblock_c() { base_tables_init(); }
+void seat_daObjPushblock_c() { HostingUnit<daObjPushblock_c_row>::seat(); }
 
 fBase_c* CirropBro_Create() { return HostingUnit<CirropBro_row>::create(); }
 // The members last to first, then the enemy base.

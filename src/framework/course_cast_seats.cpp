@@ -384,7 +384,7 @@ struct Fireball_row : CastActorRow<kFireballId> {
     static constexpr UnitId ids[] = {{kFireballId, "FIREBALL", true}};
     static constexpr u32 size = kFireballFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
                             Member<ShadowModel, offsetof(Fireball, shadow)>>;
     using prelude = Calls<&prepare_death_states>;
     static constexpr auto census_target = &cshim_Fireball_Dtor;
@@ -399,7 +399,7 @@ struct GorrakShockwaves_row : UnitRow {
     static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
     static constexpr u32 size = 536;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
+    using members = MembersAt<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
                             Member<MaterialChanger, kWave + 120>, Member<TextureTransformer, kWave + 140>,
                             Member<ModelAnim, kWave + kWaveHalf>, Member<TextureSequence, kWave + kWaveHalf + 100>,
                             Member<MaterialChanger, kWave + kWaveHalf + 120>,
@@ -416,7 +416,7 @@ struct daObjAbuku_c_row : CastActorRow<kBubble> {
     static constexpr UnitId ids[] = {{kBubble, "BUBBLE", true}};
     static constexpr u32 size = sizeof(daObjAbuku_c);
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
     static constexpr auto census_target = &cshim_daObjAbuku_c_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_daObjAbuku_c_InitResources>,
                          OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>>>;
@@ -429,7 +429,7 @@ struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
     static constexpr UnitId ids[] = {{kDinnetEgg, "DINNET_EGG", true}};
     static constexpr u32 size = kDinnetEggFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
                             Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
     using prelude = Calls<&prepare_death_states, &port_dinnetegg_state_seat>;
     static constexpr auto census_target = &cshim_DinnetEgg_Dtor;

@@ -41,11 +41,12 @@ constexpr char kSkiLift[] = "SKI_LIFT", kRollingLogMtn[] = "ROLLING_LOG_MTN";
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // The seaweed: the compiler-built table in its objects, traps named "Seaweed".
 struct daObjWakame_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjWakame_c";
     static constexpr UnitId ids[] = {{kProfileSeaweed, "SEAWEED", true}};
     static constexpr u32 size = kSeaweedFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(daObjWakame_c, model)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(daObjWakame_c, model)>>;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "Seaweed";
@@ -56,12 +57,13 @@ struct daObjWakame_c_row : UnitRow {
 };
 // The two tags: one class, one seat; slot 9 draws nothing.
 struct daObjKinokoTag_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjKinokoTag_c";
     static constexpr UnitId ids[] = {{kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", true},
                                      {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", false}};
     static constexpr u32 size = kMushroomTagFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjKinokoTag_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daObjKinokoTag_c, cylinder)>>;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "KinokoTag";
@@ -74,6 +76,7 @@ struct daObjKinokoTag_c_row : UnitRow {
 // The solid classes: the shared base tables first, slot 31 the dBgActor_c
 // entry, the shared single-model draw after the probe.
 struct CourseSolidRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     using base = BgActorRoot;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;

@@ -346,7 +346,7 @@ struct daObjPelloCap_c_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kCapProfile, "CAP", true}};
     static constexpr u32 size = kCapFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjPelloCap_c, cylinder)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(daObjPelloCap_c, cylinder)>,
                             Member<dBgCh_Actr, offsetof(daObjPelloCap_c, checker)>,
                             Member<ModelAnim, offsetof(daObjPelloCap_c, model)>,
                             Member<ShadowModel, offsetof(daObjPelloCap_c, shadow)>,
@@ -370,7 +370,7 @@ struct Coin_row : LevelCommonRow {
                                      {kProfileBlueCoinActor, "BLUE_COIN", false}};
     static constexpr u32 size = kCoinFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<CommonModel, offsetof(Coin, nearModel)>, Member<CommonModel, offsetof(Coin, farModel)>,
+    using members = MembersAt<Member<CommonModel, offsetof(Coin, nearModel)>, Member<CommonModel, offsetof(Coin, farModel)>,
                             Member<ShadowModel, offsetof(Coin, shadow)>, Member<dCcAc_c, offsetof(Coin, cylinder)>,
                             Member<dBgCh_Actr, offsetof(Coin, checker)>>;
     using prelude = Calls<&seat_CommonModel, &coin_check_once>;
@@ -397,7 +397,7 @@ struct HealingHeart_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kProfileHealingHeart, "HEALING_HEART", true}};
     static constexpr u32 size = kHealingHeartFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(HealingHeart, model)>,
+    using members = MembersAt<Member<ModelAnim, offsetof(HealingHeart, model)>,
                             Member<dCcAc_c, offsetof(HealingHeart, cylinder)>>;
     static constexpr auto census_target = &cshim_HealingHeart_Dtor;
     using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_render<kHealingHeart, &cshim_HealingHeart_Render>>>;
@@ -410,7 +410,7 @@ struct daBar_c_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kProfileInvisiblePole, "INVISIBLE_POLE", true}};
     static constexpr u32 size = sizeof(daBar_c);
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daBar_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daBar_c, cylinder)>>;
     static u32* image_table() { return data_binding<u32>("invisible_pole.class_table"); }
     static constexpr auto census_target = &cshim_daBar_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daBar_c_InitResources>, Own<Behavior, &cshim_daBar_c_Behavior>>;
@@ -423,7 +423,7 @@ struct daSCoin_c_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kProfileInvisibleSecret, "INVISIBLE_SECRET", true}};
     static constexpr u32 size = kSecretFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daSCoin_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daSCoin_c, cylinder)>>;
     static u32* image_table() { return data_binding<u32>("invisible_secret.class_table"); }
     static constexpr auto census_target = &cshim_daSCoin_c_Dtor;
     using own = OwnSlots<MAIN3(daSCoin_c)>;
@@ -431,11 +431,12 @@ struct daSCoin_c_row : LevelCommonRow {
 // The flames: the actor's family bodies, the census over the unit's own
 // destructor, the shared empty body in slot 19.
 struct daObjFire_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjFire_c";
     static constexpr UnitId ids[] = {{kProfileRedFlame, "RED_FLAME", true}, {kProfileBlueFlame, "BLUE_FLAME", false}};
     static constexpr u32 size = kFlameFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjFire_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daObjFire_c, cylinder)>>;
     using own = OwnSlots<Own<InitResources, &cshim_daObjFire_c_InitResources>, Own<Behavior, &cshim_daObjFire_c_Behavior>,
                          Empty<OnTurnIntoEgg>>;
 };
@@ -460,7 +461,7 @@ struct RollingIronBall_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kProfileRollingIronBall, "ROLLING_IRON_BALL", true}};
     static constexpr u32 size = kIronBallFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dBgCh_Actr, offsetof(RollingIronBall, checker)>,
+    using members = MembersAt<Member<dBgCh_Actr, offsetof(RollingIronBall, checker)>,
                             Member<Model, offsetof(RollingIronBall, model)>,
                             Member<ShadowModel, offsetof(RollingIronBall, shadow)>,
                             Member<dCcAc_c, offsetof(RollingIronBall, cylinder)>>;
@@ -499,7 +500,7 @@ struct daWarpkun_c_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kProfileWarp, "WARP", true}};
     static constexpr u32 size = sizeof(daWarpkun_c);
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daWarpkun_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daWarpkun_c, cylinder)>>;
     static u32* image_table() { return data_binding<u32>("warp.class_table"); }
     static constexpr auto census_target = &cshim_daWarpkun_c_Dtor;
     using own = OwnSlots<Own<InitResources, &cshim_daWarpkun_c_InitResources>,
@@ -513,7 +514,7 @@ struct WaterBomb_row : LevelCommonRow {
     static constexpr UnitId ids[] = {{kProfileWaterBomb, "WATER_BOMB", true}};
     static constexpr u32 size = kWaterBombFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(WaterBomb, cylinder)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(WaterBomb, cylinder)>,
                             Member<dBgCh_Actr, offsetof(WaterBomb, checker)>, Member<Model, offsetof(WaterBomb, model)>,
                             Member<ShadowModel, offsetof(WaterBomb, shadow)>>;
     using prelude = Calls<&port_waterbomb_state_seat>;

@@ -19,7 +19,7 @@ struct EnemySwitchTag_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", true}};
     static constexpr u32 size = kEnemySwitchTagFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(EnemySwitchTag, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(EnemySwitchTag, cylinder)>>;
     static constexpr TableHome home = TableHome::Image;
     using own = OwnSlots<Own<InitResources, &cshim_EnemySwitchTag_InitResources>,
                          Own<CleanupResources, &cshim_EnemySwitchTag_CleanupResources>,
@@ -46,7 +46,7 @@ struct daObjHatenaSwitch_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileQuestionSwitch, "QUESTION_SWITCH", true}};
     static constexpr u32 size = kQuestionSwitchFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<dBgW_KcMbg, offsetof(daObjHatenaSwitch_c, raisedMesh)>,
+    using members = MembersAt<Member<dBgW_KcMbg, offsetof(daObjHatenaSwitch_c, raisedMesh)>,
                             Member<dBgW_KcMbg, offsetof(daObjHatenaSwitch_c, pressedMesh)>,
                             Member<ModelAnim, offsetof(daObjHatenaSwitch_c, switchModel)>>;
     static constexpr int words = 32;
@@ -69,7 +69,7 @@ constexpr char kPathLiftBase[] = "PathLiftActor_c-base";
 struct dPathLiftActor_c_row : UnitRow {
     static constexpr char class_name[] = "dPathLiftActor_c";
     using base = BgActorRoot;
-    using members = Members<Member<Model, offsetof(dPathLiftActor_c, markers), 3>>;
+    using members = MembersAt<Member<Model, offsetof(dPathLiftActor_c, markers), 3>>;
     static constexpr int words = 33;
     static constexpr TableHome home = TableHome::Image;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
@@ -83,7 +83,7 @@ struct daObjPathLift_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfilePathLift, "PATH_LIFT", true}};
     static constexpr u32 size = kPathLiftFactorySize;
     using base = dPathLiftActor_c_row;
-    using members = Members<Member<ShadowModel, offsetof(daObjPathLift_c, shadow)>>;
+    using members = MembersAt<Member<ShadowModel, offsetof(daObjPathLift_c, shadow)>>;
     static constexpr int words = 33;
     static constexpr TableHome home = TableHome::Image;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;

@@ -11,6 +11,7 @@ namespace {
 using namespace slot;
 
 struct daObjC0_Switch_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjC0_Switch_c";
     static constexpr UnitId ids[] = {{kProfileSwitchPillar, "SWITCH_PILLAR", true}};
     static constexpr u32 size = kSwitchPillarFactorySize;
@@ -29,13 +30,14 @@ struct daObjC0_Switch_c_row : UnitRow {
 };
 
 struct BasementWater_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "BasementWater";
     static constexpr UnitId ids[] = {{kProfileBasementWater, "BASEMENT_WATER", true}};
     static constexpr u32 size = kBasementWaterFactorySize;
     using base = BgActorRoot;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    using members = Members<Member<TextureTransformer, offsetof(BasementWater, textureAnim)>>;
+    using members = MembersAt<Member<TextureTransformer, offsetof(BasementWater, textureAnim)>>;
 #pragma GCC diagnostic pop
     static constexpr int words = 32;
     static constexpr TrapForm trap_form = TrapForm::Named;

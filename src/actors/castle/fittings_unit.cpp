@@ -15,6 +15,7 @@ namespace {
 using namespace slot;
 
 struct daObjC1_Trap_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjC1_Trap_c";
     static constexpr UnitId ids[] = {{kProfileTrapdoor, "TRAP", true}};
     static constexpr u32 size = kTrapdoorFactorySize;
@@ -33,11 +34,12 @@ struct daObjC1_Trap_c_row : UnitRow {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct TunnoMole_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "TunnoMole";
     static constexpr UnitId ids[] = {{kProfileTunnoMole, "TUNNO_MOLE", true}};
     static constexpr u32 size = kTunnoMoleFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(TunnoMole, body)>, Member<dCcAc_c, offsetof(TunnoMole, cylinder)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(TunnoMole, body)>, Member<dCcAc_c, offsetof(TunnoMole, cylinder)>>;
     static constexpr char probe_name[] = "TUNNO_MOLE";
     using own = OwnSlots<Own<InitResources, &cshim_TunnoMole_InitResources>,
                          Own<CleanupResources, &cshim_TunnoMole_CleanupResources>,
@@ -46,11 +48,12 @@ struct TunnoMole_row : UnitRow {
 };
 
 struct TunnoMoleRock_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "TunnoMoleRock";
     static constexpr UnitId ids[] = {{kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", true}};
     static constexpr u32 size = kTunnoMoleRockFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<Model, offsetof(TunnoMoleRock, model)>,
+    using members = MembersAt<Member<Model, offsetof(TunnoMoleRock, model)>,
                             Member<dCcAc_c, offsetof(TunnoMoleRock, cylinder)>,
                             Member<dBgCh_Actr, offsetof(TunnoMoleRock, checker)>>;
     static constexpr char probe_name[] = "TUNNO_MOLE_ROCK";
@@ -60,12 +63,13 @@ struct TunnoMoleRock_row : UnitRow {
 };
 
 struct daObjClock_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjClock_c";
     static constexpr UnitId ids[] = {{kProfileClockShort, "CLOCK_HAND_SHORT", true},
                                      {kProfileClockLong, "CLOCK_HAND_LONG", false}};
     static constexpr u32 size = kClockFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daObjClock_c, model)>>;
+    using members = MembersAt<Member<Model, offsetof(daObjClock_c, model)>>;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov013";
@@ -76,11 +80,12 @@ struct daObjClock_c_row : UnitRow {
 };
 
 struct daObjClockHuriko_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjClockHuriko_c";
     static constexpr UnitId ids[] = {{kProfilePendulum, "CLOCK_PENDULUM", true}};
     static constexpr u32 size = kClockFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daObjClockHuriko_c, model)>>;
+    using members = MembersAt<Member<Model, offsetof(daObjClockHuriko_c, model)>>;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov013";
@@ -93,11 +98,12 @@ struct daObjClockHuriko_c_row : UnitRow {
 
 // No model and nothing drawn: slots 3 and 9 keep the bodies that return 1.
 struct RecRoomCupboard_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "RecRoomCupboard";
     static constexpr UnitId ids[] = {{kProfileCupboard, "REC_ROOM_CUPBOARD", true}};
     static constexpr u32 size = kCupboardFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAcPos_c, offsetof(RecRoomCupboard, cylinders), kCupboardCylinders>>;
+    using members = MembersAt<Member<dCcAcPos_c, offsetof(RecRoomCupboard, cylinders), kCupboardCylinders>>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov058";
     using own = OwnSlots<Own<InitResources, &cshim_RecRoomCupboard_InitResources>,

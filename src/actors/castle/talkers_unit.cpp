@@ -19,11 +19,12 @@ using namespace slot;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Sporr_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "Sporr";
     static constexpr UnitId ids[] = {{kProfileSporr, "SPORR", true}};
     static constexpr u32 size = kSporrFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(Sporr, cylinder)>, Member<ModelAnim, offsetof(Sporr, body)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(Sporr, cylinder)>, Member<ModelAnim, offsetof(Sporr, body)>,
                             Member<ShadowModel, offsetof(Sporr, shadow)>>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";
@@ -32,11 +33,12 @@ struct Sporr_row : UnitRow {
 };
 
 struct PrincessAmarel_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "PrincessAmarel";
     static constexpr UnitId ids[] = {{kProfilePrincess, "PRINCESS_AMAREL", true}};
     static constexpr u32 size = kPrincessFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(PrincessAmarel, body)>,
+    using members = MembersAt<Member<ModelAnim, offsetof(PrincessAmarel, body)>,
                             Member<ShadowModel, offsetof(PrincessAmarel, shadow)>,
                             Member<dCcAc_c, offsetof(PrincessAmarel, cylinder)>,
                             Member<dBgCh_Actr, offsetof(PrincessAmarel, checker)>>;
@@ -47,11 +49,12 @@ struct PrincessAmarel_row : UnitRow {
 };
 
 struct WallSign_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "WallSign";
     static constexpr UnitId ids[] = {{kProfileWallSign, "WALL_SIGN", true}};
     static constexpr u32 size = kWallSignFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<dCcAcPos_c, offsetof(WallSign, cylinder)>>;
+    using members = MembersAt<Member<dCcAcPos_c, offsetof(WallSign, cylinder)>>;
     static constexpr int words = 32;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";

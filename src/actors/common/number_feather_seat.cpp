@@ -14,18 +14,20 @@ using namespace slot;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct Number_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{330, "NUMBER", true}};
     static constexpr u32 size = kNumberFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(Number, model)>, Member<TextureSequence, offsetof(Number, digits)>>;
+    using members = MembersAt<Member<Model, offsetof(Number, model)>, Member<TextureSequence, offsetof(Number, digits)>>;
     using own = OwnSlots<Own<InitResources, &Number::InitResources>, Own<CleanupResources, &Number::CleanupResources>,
                          Own<Behavior, &Number::Behavior>, Own<Render, &Number::Render>>;
 };
 struct WingFeather_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileWingFeather, "WING_FEATHER", true}};
     static constexpr u32 size = kWingFeatherFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(WingFeather, model)>, Member<dCcAc_c, offsetof(WingFeather, cylinder)>,
+    using members = MembersAt<Member<Model, offsetof(WingFeather, model)>, Member<dCcAc_c, offsetof(WingFeather, cylinder)>,
                             Member<dBgCh_Actr, offsetof(WingFeather, checker)>,
                             Member<ShadowModel, offsetof(WingFeather, shadow)>>;
     using own = OwnSlots<Own<InitResources, &WingFeather::InitResources>,

@@ -17,11 +17,12 @@ Model* flower_model(PowerFlower* f) { return &f->flower; }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct PowerFlower_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "PowerFlower";
     static constexpr UnitId ids[] = {{kProfilePowerFlower, "POWER_FLOWER", true}};
     static constexpr u32 size = sizeof(PowerFlower);
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(PowerFlower, bud)>, Member<Model, offsetof(PowerFlower, flower)>,
+    using members = MembersAt<Member<Model, offsetof(PowerFlower, bud)>, Member<Model, offsetof(PowerFlower, flower)>,
                             Member<ShadowModel, offsetof(PowerFlower, shadow)>,
                             Member<dCcAc_c, offsetof(PowerFlower, cylinder)>,
                             Member<dBgCh_Actr, offsetof(PowerFlower, checker)>>;
@@ -37,6 +38,7 @@ struct PowerFlower_row : UnitRow {
 #pragma GCC diagnostic pop
 
 struct MugenBgm_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "MugenBgm";
     static constexpr UnitId ids[] = {{kProfileMugenBgm, "MUGEN_BGM", true}};
     static constexpr u32 size = kMugenBgmFactorySize;

@@ -17,11 +17,12 @@ Model* shell_model(TarrakShell* s) { return &s->model; }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct TarrakShell_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "TarrakShell";
     static constexpr UnitId ids[] = {{kProfileTarrakShell, "TARRAK_SHELL", true}};
     static constexpr u32 size = kTarrakShellFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(TarrakShell, bodyCyl)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(TarrakShell, bodyCyl)>,
                             Member<dBgCh_Actr, offsetof(TarrakShell, checker)>,
                             Member<Model, offsetof(TarrakShell, model)>,
                             Member<ShadowModel, offsetof(TarrakShell, shadow)>,

@@ -22,7 +22,7 @@ using namespace slot;
 // cartridge's own in the game's image.
 template <class Object, u16 Profile> struct OneModelRow : UnitRow {
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(Object, model)>>;
+    using members = MembersAt<Member<Model, offsetof(Object, model)>>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() {
         // Each key's least size is the class's whole table (31 words).

@@ -92,7 +92,7 @@ struct daObjWc_Obj04_c_row : Ov029SolidRow<kProfileSwitchPlank> {
     static constexpr char class_name[] = "daObjWc_Obj04_c";
     static constexpr UnitId ids[] = {{kProfileSwitchPlank, "SWITCH_ACTIVATED_PLANK", true}};
     static constexpr u32 size = kSwitchPlankFactorySize;
-    using members = Members<Member<Model, offsetof(daObjWc_Obj04_c, plank)>>;
+    using members = MembersAt<Member<Model, offsetof(daObjWc_Obj04_c, plank)>>;
     using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Obj04_c_InitResources>,
                          Own<CleanupResources, &cshim_daObjWc_Obj04_c_CleanupResources>,
                          Own<Behavior, &cshim_daObjWc_Obj04_c_Behavior>, Own<Render, &cshim_daObjWc_Obj04_c_Render>>;
@@ -102,7 +102,7 @@ struct daObjWc_Obj03_c_row : Ov029Row<kProfileWaterDiamond> {
     static constexpr UnitId ids[] = {{kProfileWaterDiamond, "WATER_DIAMOND", true}};
     static constexpr u32 size = kWaterDiamondFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daObjWc_Obj03_c, model)>,
+    using members = MembersAt<Member<Model, offsetof(daObjWc_Obj03_c, model)>,
                             Member<dCcAc_c, offsetof(daObjWc_Obj03_c, cylinder)>>;
     using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Obj03_c_InitResources>,
                          Own<CleanupResources, &cshim_daObjWc_Obj03_c_CleanupResources>,
@@ -112,7 +112,7 @@ struct daObjWc_Mizu_c_row : Ov029SolidRow<kProfileTidWater> {
     static constexpr char class_name[] = "daObjWc_Mizu_c";
     static constexpr UnitId ids[] = {{kProfileTidWater, "TID_WATER", true}};
     static constexpr u32 size = kTidWaterFactorySize;
-    using members = Members<Member<TextureTransformer, offsetof(daObjWc_Mizu_c, texture)>>;
+    using members = MembersAt<Member<TextureTransformer, offsetof(daObjWc_Mizu_c, texture)>>;
     using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Mizu_c_InitResources>,
                          Own<CleanupResources, &cshim_daObjWc_Mizu_c_CleanupResources>,
                          Own<Behavior, &cshim_daObjWc_Mizu_c_Behavior>, Own<Render, &cshim_daObjWc_Mizu_c_Render>>;

@@ -79,6 +79,34 @@ TEST(UnitRegistration, RowsJoinTheRegistryWithTheirLinesAndTheGateRefusesTheRest
     });
 }
 
+// Two ids on one hub table; only the first runs the seat builder.
+struct TwinsRow : UnitRow {
+    static constexpr UnitId ids[] = {{411, "TEST_SEATING_TWIN", true}, {412, "TEST_TWIN", false}};
+    static constexpr u32 size = kActorEnd + 8;
+    using base = ActorRoot;
+    static constexpr TableHome home = TableHome::Hub;
+    using own = OwnSlots<Own<slot::Behavior, &body<6>>>;
+};
+
+TEST(UnitRegistration, TheTwinOfASkippedRowMakesNothingThroughAnEmptyTable) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_SKIP_CLASS", "TEST_SEATING_TWIN");
+        StreamCapture out(stdout);
+        actor_registry_install_rows(UnitList<TwinsRow>::rows(&record_of));
+        ProcessFactory* factory = record_of(412)->factory.get();
+        c.expect(profile_table().get()[412].get() == record_of(412) && factory, "the twin is registered");
+        c.eq(HostingUnit<TwinsRow>::hosted_table().word[slot::Behavior::index], 0u, "its table was never seated");
+        if (!factory) return;
+        StderrCapture err;
+        c.expect(factory() == nullptr, "its factory makes nothing");
+        c.expect(factory() == nullptr, "nor the next time");
+        c.eq(err.text(),
+             std::string("  [spawn] the class of TEST_SEATING_TWIN has no seated table (its seat builder never ran): "
+                         "none is made\n"),
+             "said once");
+    });
+}
+
 // ---- Traps ----
 
 struct UnitTrapsTest : UnitsTest {
