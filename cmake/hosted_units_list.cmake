@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.21)
 # Script mode (cmake/HostedUnits.cmake): writes OUT, the list of the hosting
 # rows of the headers below SOURCE_DIR/src.
 file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h)

@@ -16,7 +16,6 @@ struct daObjCannonShutter_c;
 struct daObjPelloCap_c;
 struct Coin;
 struct ExclamationSwitch;
-struct HealingHeart;
 struct daBar_c;
 struct daSCoin_c;
 struct BrickBlock;
@@ -61,8 +60,6 @@ s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player);
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
 LEVEL_COMMON_MAIN(ExclamationSwitch)
 s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch* self, Player* player);
-// HEALING_HEART (renders through Bird::Render)
-LEVEL_COMMON_MAIN(HealingHeart)
 // RED_FLAME, BLUE_FLAME
 struct daObjFire_c;
 s32 cshim_daObjFire_c_InitResources(daObjFire_c* self);

@@ -38,9 +38,6 @@ ActorSeat& Coin_seat();
 // EXCLAMATION_SWITCH (11).
 void seat_ExclamationSwitch();
 BgActorSeat& ExclamationSwitch_seat();
-// HEALING_HEART (297).
-void seat_HealingHeart();
-ActorSeat& HealingHeart_seat();
 // INVISIBLE_POLE (287).
 void seat_daBar_c();
 // INVISIBLE_SECRET (329).

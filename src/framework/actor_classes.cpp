@@ -129,7 +129,6 @@ ActorClassRow g_rows[] = {
     {kProfileMugenBgm, "MUGEN_BGM", nullptr, &MugenBgm_Create, &seat_MugenBgm},
     {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
     {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
-    {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
     {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
     {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
     {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},

@@ -42,7 +42,7 @@ namespace {
 using namespace slot;
 
 constexpr char kArrowSign[] = "ARROW_SIGN", kCannonHatch[] = "CANNON_HATCH",
-               kExclamationSwitch[] = "EXCLAMATION_SWITCH", kHealingHeart[] = "HEALING_HEART",
+               kExclamationSwitch[] = "EXCLAMATION_SWITCH",
                kRollingIronBall[] = "ROLLING_IRON_BALL", kSeesaw[] = "SEESAW_GRN", kShutter[] = "SHUTTER_GRN",
                kWarpPipe[] = "WARP_PIPE", kWaterBomb[] = "WATER_BOMB";
 
@@ -392,19 +392,6 @@ struct ExclamationSwitch_row : SolidRow {
 };
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct HealingHeart_row : LevelCommonRow {
-    static constexpr char class_name[] = "HealingHeart";
-    static constexpr UnitId ids[] = {{kProfileHealingHeart, "HEALING_HEART", true}};
-    static constexpr u32 size = kHealingHeartFactorySize;
-    using base = ActorRoot;
-    using members = MembersAt<Member<ModelAnim, offsetof(HealingHeart, model)>,
-                            Member<dCcAc_c, offsetof(HealingHeart, cylinder)>>;
-    static constexpr auto census_target = &cshim_HealingHeart_Dtor;
-    using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_render<kHealingHeart, &cshim_HealingHeart_Render>>>;
-};
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daBar_c_row : LevelCommonRow {
     static constexpr char class_name[] = "daBar_c";
     static constexpr UnitId ids[] = {{kProfileInvisiblePole, "INVISIBLE_POLE", true}};
@@ -540,7 +527,6 @@ HOSTED(daObjCannonShutter_c)
 HOSTED(daObjPelloCap_c)
 HOSTED(Coin)
 HOSTED(ExclamationSwitch)
-HOSTED(HealingHeart)
 SEAT(daBar_c)
 SEAT(daSCoin_c)
 SEAT(daObjFire_c)
@@ -575,8 +561,6 @@ fBase_c* WarpPipe_Create() { return HostingUnit<WarpPipe_row>::create(); }
 void cshim_daObjCannonShutter_c_Dtor(daObjCannonShutter_c* self) { HostingUnit<daObjCannonShutter_c_row>::destruct(self); }
 void cshim_WarpPipe_Dtor(WarpPipe* self) { HostingUnit<WarpPipe_row>::destruct(self); }
 fBase_c* ExclamationSwitch_Create() { return HostingUnit<ExclamationSwitch_row>::create(); }
-fBase_c* HealingHeart_Create() { return HostingUnit<HealingHeart_row>::create(); }
-void cshim_HealingHeart_Dtor(HealingHeart* self) { HostingUnit<HealingHeart_row>::destruct(self); }
 fBase_c* daSCoin_c_Create() { return HostingUnit<daSCoin_c_row>::create(); }
 void cshim_daSCoin_c_Dtor(daSCoin_c* self) { HostingUnit<daSCoin_c_row>::destruct(self); }
 fBase_c* daObjFire_c_Create() { return HostingUnit<daObjFire_c_row>::create(); }

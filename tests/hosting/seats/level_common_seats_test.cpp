@@ -21,6 +21,8 @@
 #include "platform/low_stack.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/coin_services.h"
+#include "src/actors/common/healing_heart.h"
+#include "src/framework/hosting_parts.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 #include "src/game_services.h"
@@ -98,7 +100,8 @@ std::vector<Row> rows() {
         {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{18, 4}, {19, 0}}},
         // The switch's ground pound is its own body now (tests/src/actors/enemy/blocks_test.cpp).
         {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {}},
-        {"HEALING_HEART", seat_HealingHeart, HealingHeart_seat().word, 31, main, {}},
+        {"HEALING_HEART", &HostingUnit<HealingHeart_row>::seat, HostingUnit<HealingHeart_row>::hosted_table().word, 31,
+         main, {}},
         {"INVISIBLE_POLE", seat_daBar_c, g_pole, 31, main, {{3, 1}, {9, 1}}},
         {"INVISIBLE_SECRET", seat_daSCoin_c, g_secret, 31, main, {{9, 1}}},
         {"ITEM_TAG", seat_BrickBlock, BrickBlock_seat().word, 31, main, {{9, 1}}},
@@ -183,10 +186,10 @@ TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheChec
 }
 
 TEST(LevelCommonSeats, SlotThirteenDeclinesTheActorWithItsLine) {
-    seat_HealingHeart();
+    HostingUnit<HealingHeart_row>::seat();
     FakeActor heart;
     heart.profile_id = 297;
-    heart.table = HealingHeart_seat().address();
+    heart.table = HostingUnit<HealingHeart_row>::hosted_table().address();
     EXPECT_DEATH(slot_call<Virtual34>(&heart, 0u, nullptr), "UNHOSTED: vtable slot 13 is not hosted \\(actor id 297 ");
 }
 

@@ -37,6 +37,7 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
+#include "tests/support/registered_class.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -260,7 +261,7 @@ const ActorClassRow* rows() {
         {23, "CAP_BLOCK_PELLO", nullptr, &QuestionBlock_Create, nullptr},
         {24, "CAP_BLOCK_BRUSK", nullptr, &QuestionBlock_Create, nullptr},
         {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
-        {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
+        *registered_row(kProfileHealingHeart),
         {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
         {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
         {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
