@@ -69,6 +69,20 @@ ActorSeat& WaterBomb_seat();
 SmallSeat<3>& CommonModel_seat();
 void seat_CommonModel();
 
+// The one-time state checks of the coin, the cap and the exclamation switch,
+// run by their rows before a seat's first fill.
+void coin_state_check_once();
+void cap_state_check_once();
+void switch_state_check_once();
+
+// The probed bodies of the rows that report to the actor, camera-tag, tag and
+// cap probes: each reports when its switch is on, then runs the class's own.
+s32 coin_probed_render(void* self);
+s32 camera_tag_probed_behavior(void* self);
+s32 item_tag_probed_behavior(void* self);
+s32 cap_probed_behavior(void* self);
+s32 cap_probed_render(void* self);
+
 // The item tag's four state cells: a cell holding its host body passes, one
 // holding the cartridge's address with no adjustment gets the host body,
 // anything else is fatal. Runs once.

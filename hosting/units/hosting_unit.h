@@ -48,8 +48,10 @@
 //   prelude       routines the builder runs every time before it writes
 //   states        the state table, its operations and its seat (unit_states.h)
 //   own           the class's own slots over the base bodies
-//   factory, seat_builder   a class outside the units (its own factory and
-//                 seat builder): the row only names them for the registry
+//   factory       the class's own factory for the registry (one that
+//                 finishes what the unit's create starts, or a class outside
+//                 the units)
+//   seat_builder  the seat builder of a class outside the units
 //
 // HostingUnit<Row> then gives the seat builder (seat), the factory (create),
 // the complete destructor (destruct), the hosted and compiler-built tables, the
@@ -427,7 +429,9 @@ template <class S, auto Body> struct OwnThenZero {
 };
 // Slot 9: the actor probe with the row's probe name and its model (ModelOf
 // when given, else the row's probe_model or the class's model_member), then
-// Render.
+// Render. A row without a struct of its own whose Render is another class's
+// names the model by model_member_of<C>.
+template <class C> Model* model_member_of(C* self) { return model_member(self); }
 template <auto Render, auto ModelOf = nullptr> struct ProbedRender {
     template <class Row, class T> static void put(T& t) {
         static_assert(unit_detail::has_text(Row::probe_name), "a probed Render needs the row's probe name");
@@ -447,8 +451,6 @@ template <class... Items> struct OwnSlots {
 
 template <class Row> struct HostingUnit {
     static_assert(HostingRow<Row>, "a row derives from UnitRow");
-    static_assert(std::is_null_pointer_v<std::remove_cv_t<decltype(Row::factory)>>,
-                  "a row with a factory of its own is a registry row only: it has no unit");
     static_assert(Row::words == 31 || Row::words == 32 || Row::words == 33, "a hosted table has 31, 32 or 33 slots");
     static_assert(Row::trap_form == TrapForm::Generic || unit_detail::has_text(Row::trap_word),
                   "a named or parameterised trap needs the row's trap word");
@@ -638,10 +640,8 @@ template <class Row> constexpr ActorFactory* factory_of() {
 template <class Row> constexpr void (*seat_of())() {
     if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(Row::seat_builder)>>) {
         return Row::seat_builder;
-    } else if constexpr (std::is_null_pointer_v<std::remove_cv_t<decltype(Row::factory)>>) {
-        return &HostingUnit<Row>::seat;
     } else {
-        return nullptr;
+        return &HostingUnit<Row>::seat;
     }
 }
 }  // namespace unit_detail

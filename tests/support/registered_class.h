@@ -5,6 +5,8 @@
 #pragma once
 
 #include "hosting/actors/actor_registry.h"
+#include "hosting/units/hosting_unit.h"
+#include "src/framework/hosting_parts.h"
 
 // The row of `id` in the program's registry, or null.
 inline const ActorClassRow* registered_row(u16 id) {
@@ -36,3 +38,9 @@ inline fBase_c* make_registered(u16 id) {
     seat_registered(id);
     return row->factory();
 }
+
+// A unit's factory, seat builder and hosted table, as the registry and the
+// objects reach them, for a test that names the class by its row.
+template <class Row> constexpr ActorFactory* unit_factory() { return unit_detail::factory_of<Row>(); }
+template <class Row> void unit_seat() { unit_detail::seat_of<Row>()(); }
+template <class Row> auto& unit_table() { return HostingUnit<Row>::hosted_table(); }

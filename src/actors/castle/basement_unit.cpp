@@ -22,10 +22,10 @@ struct daObjC0_Switch_c_row : UnitRow {
     static constexpr char trap_word[] = "ov012";
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "SWITCH_PILLAR";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjC0_Switch_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjC0_Switch_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjC0_Switch_c_Behavior>,
-                         ProbedRender<&cshim_daObjC0_Switch_c_Render>,
+    using own = OwnSlots<Own<InitResources, &daObjC0_Switch_c::InitResources>,
+                         Own<CleanupResources, &daObjC0_Switch_c::CleanupResources>,
+                         Own<Behavior, &daObjC0_Switch_c::Behavior>,
+                         ProbedRender<&daObjC0_Switch_c::Render>,
                          Own<OnGroundPounded, &cshim_daObjC0_Switch_c_OnGroundPounded>>;
 };
 
@@ -44,9 +44,9 @@ struct BasementWater_row : UnitRow {
     static constexpr char trap_word[] = "ov012";
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "BASEMENT_WATER";
-    using own = OwnSlots<Own<InitResources, &cshim_BasementWater_InitResources>,
-                         Own<CleanupResources, &cshim_BasementWater_CleanupResources>,
-                         Own<Behavior, &cshim_BasementWater_Behavior>, ProbedRender<&cshim_BasementWater_Render>>;
+    using own = OwnSlots<Own<InitResources, &BasementWater::InitResources>,
+                         Own<CleanupResources, &BasementWater::CleanupResources>,
+                         Own<Behavior, &BasementWater::Behavior>, ProbedRender<&BasementWater_Render>>;
 };
 
 }  // namespace

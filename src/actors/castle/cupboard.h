@@ -37,5 +37,3 @@ static_assert(sizeof(RecRoomCupboard) <= kCupboardFactorySize);
 
 fBase_c* RecRoomCupboard_Create();
 void seat_RecRoomCupboard();
-s32 cshim_RecRoomCupboard_InitResources(RecRoomCupboard* self);
-s32 cshim_RecRoomCupboard_Behavior(RecRoomCupboard* self);

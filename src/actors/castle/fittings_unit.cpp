@@ -26,9 +26,9 @@ struct daObjC1_Trap_c_row : UnitRow {
     static constexpr char trap_word[] = "ov010";
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "TRAP";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjC1_Trap_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjC1_Trap_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjC1_Trap_c_Behavior>, ProbedRender<&cshim_daObjC1_Trap_c_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjC1_Trap_c::InitResources>,
+                         Own<CleanupResources, &daObjC1_Trap_c::CleanupResources>,
+                         Own<Behavior, &daObjC1_Trap_c::Behavior>, ProbedRender<&daObjC1_Trap_c::Render>>;
 };
 
 #pragma GCC diagnostic push
@@ -41,9 +41,9 @@ struct TunnoMole_row : UnitRow {
     using base = ActorRoot;
     using members = MembersAt<Member<ModelAnim, offsetof(TunnoMole, body)>, Member<dCcAc_c, offsetof(TunnoMole, cylinder)>>;
     static constexpr char probe_name[] = "TUNNO_MOLE";
-    using own = OwnSlots<Own<InitResources, &cshim_TunnoMole_InitResources>,
-                         Own<CleanupResources, &cshim_TunnoMole_CleanupResources>,
-                         Own<Behavior, &cshim_TunnoMole_Behavior>, ProbedRender<&cshim_TunnoMole_Render>,
+    using own = OwnSlots<Own<InitResources, &TunnoMole::InitResources>,
+                         Own<CleanupResources, &TunnoMole::CleanupResources>,
+                         Own<Behavior, &TunnoMole::Behavior>, ProbedRender<&TunnoMole::Render>,
                          Own<OnAimedAtWithEgg, &SharedBody_CentreHeight40>>;
 };
 
@@ -57,9 +57,9 @@ struct TunnoMoleRock_row : UnitRow {
                             Member<dCcAc_c, offsetof(TunnoMoleRock, cylinder)>,
                             Member<dBgCh_Actr, offsetof(TunnoMoleRock, checker)>>;
     static constexpr char probe_name[] = "TUNNO_MOLE_ROCK";
-    using own = OwnSlots<Own<InitResources, &cshim_TunnoMoleRock_InitResources>,
-                         Own<CleanupResources, &cshim_TunnoMoleRock_CleanupResources>,
-                         Own<Behavior, &cshim_TunnoMoleRock_Behavior>, ProbedRender<&cshim_TunnoMoleRock_Render>>;
+    using own = OwnSlots<Own<InitResources, &TunnoMoleRock::InitResources>,
+                         Own<CleanupResources, &TunnoMoleRock::CleanupResources>,
+                         Own<Behavior, &TunnoMoleRock::Behavior>, ProbedRender<&TunnoMoleRock::Render>>;
 };
 
 struct daObjClock_c_row : UnitRow {
@@ -74,9 +74,9 @@ struct daObjClock_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov013";
     static constexpr char probe_name[] = "CLOCK_HAND";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjClock_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjClock_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjClock_c_Behavior>, ProbedRender<&cshim_daObjClock_c_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjClock_c::InitResources>,
+                         Own<CleanupResources, &daObjClock_c::CleanupResources>,
+                         Own<Behavior, &daObjClock_c::Behavior>, ProbedRender<&daObjClock_c::Render>>;
 };
 
 struct daObjClockHuriko_c_row : UnitRow {
@@ -90,10 +90,10 @@ struct daObjClockHuriko_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov013";
     static constexpr char probe_name[] = "CLOCK_PENDULUM";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjClockHuriko_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjClockHuriko_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjClockHuriko_c_Behavior>,
-                         ProbedRender<&cshim_daObjClockHuriko_c_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjClockHuriko_c::InitResources>,
+                         Own<CleanupResources, &daObjClockHuriko_c::CleanupResources>,
+                         Own<Behavior, &daObjClockHuriko_c::Behavior>,
+                         ProbedRender<&daObjClockHuriko_c::Render>>;
 };
 
 // No model and nothing drawn: slots 3 and 9 keep the bodies that return 1.
@@ -106,8 +106,8 @@ struct RecRoomCupboard_row : UnitRow {
     using members = MembersAt<Member<dCcAcPos_c, offsetof(RecRoomCupboard, cylinders), kCupboardCylinders>>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov058";
-    using own = OwnSlots<Own<InitResources, &cshim_RecRoomCupboard_InitResources>,
-                         Own<Behavior, &cshim_RecRoomCupboard_Behavior>>;
+    using own = OwnSlots<Own<InitResources, &RecRoomCupboard::InitResources>,
+                         Own<Behavior, &RecRoomCupboard::Behavior>>;
 };
 #pragma GCC diagnostic pop
 

@@ -68,8 +68,4 @@ static_assert(sizeof(PrincessAmarel) <= kPrincessFactorySize);
 
 fBase_c* PrincessAmarel_Create();
 void seat_PrincessAmarel();
-s32 cshim_PrincessAmarel_InitResources(PrincessAmarel* self);
-s32 cshim_PrincessAmarel_CleanupResources(PrincessAmarel* self);
-s32 cshim_PrincessAmarel_Behavior(PrincessAmarel* self);
-s32 cshim_PrincessAmarel_Render(PrincessAmarel* self);
 Model* model_member(PrincessAmarel* self);

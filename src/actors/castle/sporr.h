@@ -79,8 +79,4 @@ bool CapUnlockedForCurrentCharacter();
 
 fBase_c* Sporr_Create();
 void seat_Sporr();
-s32 cshim_Sporr_InitResources(Sporr* self);
-s32 cshim_Sporr_CleanupResources(Sporr* self);
-s32 cshim_Sporr_Behavior(Sporr* self);
-s32 cshim_Sporr_Render(Sporr* self);
 Model* model_member(Sporr* self);

@@ -12,9 +12,9 @@ namespace {
 using namespace slot;
 
 #define TALKER_SLOTS(Class)                                                                                  \
-    OwnSlots<Own<InitResources, &cshim_##Class##_InitResources>,                                             \
-             Own<CleanupResources, &cshim_##Class##_CleanupResources>, Own<Behavior, &cshim_##Class##_Behavior>, \
-             ProbedRender<&cshim_##Class##_Render>>
+    OwnSlots<Own<InitResources, &Class::InitResources>,                                             \
+             Own<CleanupResources, &Class::CleanupResources>, Own<Behavior, &Class::Behavior>, \
+             ProbedRender<&Class::Render>>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

@@ -69,8 +69,4 @@ void trapdoor_record_seat();
 
 fBase_c* daObjC1_Trap_c_Create();
 void seat_daObjC1_Trap_c();
-s32 cshim_daObjC1_Trap_c_InitResources(daObjC1_Trap_c* self);
-s32 cshim_daObjC1_Trap_c_CleanupResources(daObjC1_Trap_c* self);
-s32 cshim_daObjC1_Trap_c_Behavior(daObjC1_Trap_c* self);
-s32 cshim_daObjC1_Trap_c_Render(daObjC1_Trap_c* self);
 Model* model_member(daObjC1_Trap_c* self);

@@ -44,8 +44,4 @@ bool in_front_of(const Vec3& from, u16 facing, const Vec3& at);
 
 fBase_c* WallSign_Create();
 void seat_WallSign();
-s32 cshim_WallSign_InitResources(WallSign* self);
-s32 cshim_WallSign_CleanupResources(WallSign* self);
-s32 cshim_WallSign_Behavior(WallSign* self);
-s32 cshim_WallSign_Render(WallSign* self);
 Model* model_member(WallSign* self);

@@ -19,6 +19,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct dBgCh_Actr;
 struct fBase_c;
@@ -87,3 +88,17 @@ s32 BgCheck_HitTouchedActor(dBgCh_Actr* checker, dActor_c* caller);
 // The host entry of mode row `row` that the overlay's mount seats (null past
 // the four modes).
 StateHostEntry cannon_mode_entry(u32 row);
+
+struct Cannon_row : UnitRow {
+    using cls = Cannon;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCannon, "CANNON", true}};
+    static constexpr u32 size = 408;
+    using base = ActorRoot;
+    using members = Members<&Cannon::model, &Cannon::cylinder>;
+    static constexpr char probe_name[] = "CANNON";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &Cannon::InitResources>,
+                                  Own<slot::CleanupResources, &Cannon::CleanupResources>,
+                                  Own<slot::Behavior, &Cannon::Behavior>, ProbedRender<&Cannon::Render>>,
+                         Empty<slot::OnPendingDestroy>>;
+};

@@ -151,5 +151,3 @@ s32 daChScene_c::Behavior(daChScene_c* e) {
     return 1;
 }
 
-s32 cshim_daChScene_c_InitResources(daChScene_c* self) { return daChScene_c::InitResources(self); }
-s32 cshim_daChScene_c_Behavior(daChScene_c* self) { return daChScene_c::Behavior(self); }

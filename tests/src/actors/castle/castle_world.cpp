@@ -52,6 +52,7 @@
 #include "tests/support/kcl_builder.h"
 #include "tests/support/player_states.h"
 #include "tests/support/synthetic_model.h"
+#include "tests/support/registered_class.h"
 
 namespace castle_world {
 
@@ -114,14 +115,14 @@ const ActorClassRow* rows() {
     static ActorClassRow table[] = {
         {1, "CASTLE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
-        {kProfileDoor, "DOOR", &g_info[1], &Door_Create, &seat_Door},
-        {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},
+        {kProfileDoor, "DOOR", &g_info[1], unit_factory<Door_row>(), &unit_seat<Door_row>},
+        {kProfileStarDoor, "STAR_DOOR", &g_info[2], unit_factory<daStarGate_c_row>(), &unit_seat<daStarGate_c_row>},
         {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
         {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], &BasementWater_Create, &seat_BasementWater},
-        {kProfileCirropBro, "CIRROP_BRO", &g_info[5], &CirropBro_Create, &seat_CirropBro},
+        {kProfileCirropBro, "CIRROP_BRO", &g_info[5], unit_factory<CirropBro_row>(), &unit_seat<CirropBro_row>},
         {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
-        {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
-        {kProfileRabbit, "RABBIT", &g_info[8], &daHopsel_c_Create, &seat_daHopsel_c},
+        {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], unit_factory<RabbitKey_row>(), &unit_seat<RabbitKey_row>},
+        {kProfileRabbit, "RABBIT", &g_info[8], unit_factory<daHopsel_c_row>(), &unit_seat<daHopsel_c_row>},
         {kProfileSporr, "SPORR", &g_info[9], &Sporr_Create, &seat_Sporr},
         {kProfilePrincess, "PRINCESS_AMAREL", &g_info[10], &PrincessAmarel_Create, &seat_PrincessAmarel},
         {kProfileWallSign, "WALL_SIGN", &g_info[11], &WallSign_Create, &seat_WallSign},
