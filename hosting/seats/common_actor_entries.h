@@ -43,11 +43,9 @@ struct daTree_c;
 struct daBmb_c;
 
 // AMBIENT_SOUND
-void cshim_daSetSE_c_Dtor(daSetSE_c* self);
 // BIRD (its Render also draws the classes whose rows name it)
 s32 cshim_Bird_Render(Bird* self);
 Model* model_member(Bird* self);
-void cshim_Bird_Dtor(Bird* self);
 // BLACK_BRICK_BLOCK (its objects are plain dBgActor_c)
 s32 cshim_BlackBrickBlock_InitResources(dBgActor_c* self);
 s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c* self);
@@ -64,71 +62,50 @@ s32 cshim_BlackBrickBlock_Virtual31(dBgActor_c* self);
 Model* model_member(daObjBC_Switch_c* self);
 // BUTTERFLY
 Model* model_member(Butterfly* self);
-void cshim_Butterfly_Dtor(Butterfly* self);
 // FIZ_ZOT (its render C entry: hosting/seats/render_entries.h)
 Model* model_member(daBmb_c* self);
-void cshim_daBmb_c_Dtor(daBmb_c* self);
 // CANNON
 Model* model_member(Cannon* self);
-void cshim_Cannon_Dtor(Cannon* self);
 // CASTLE_WATER
 Model* model_member(daObjMcWater_c* self);
-void cshim_daObjMcWater_c_Dtor(daObjMcWater_c* self);
 // DOOR
 s32 cshim_Door_Behavior(Door* self);
 Model* model_member(Door* self);
-void cshim_Door_Dtor(Door* self);
 // EXIT
-void cshim_daChScene_c_Dtor(daChScene_c* self);
 // FISH
 Model* model_member(Fish* self);
-void cshim_Fish_Dtor(Fish* self);
 // FLAG
 Model* model_member(daMcFlag_c* self);
-void cshim_daMcFlag_c_Dtor(daMcFlag_c* self);
 // CIRROP_BRO
 Model* model_member(CirropBro* self);
-void cshim_CirropBro_Dtor(CirropBro* self);
 // METAL_NET
 Model* model_member(daObjMc_Metalnet_c* self);
 // ONE_UP_MUSHROOM
 Model* model_member(da1up_c* self);
-void cshim_da1up_c_Dtor(da1up_c* self);
 // AMAREL_PAINTING
 Model* model_member(AmarelPainting* self);
-void cshim_AmarelPainting_Dtor(AmarelPainting* self);
 // QUESTION_BLOCK and its four siblings
 Model* model_member(QuestionBlock* self);
 Model* later_model_member(QuestionBlock* self);
-void cshim_QuestionBlock_Dtor(QuestionBlock* self);
 // RABBIT_KEY
 Model* model_member(RabbitKey* self);
-void cshim_RabbitKey_Dtor(RabbitKey* self);
 // RABBIT
 Model* model_member(daHopsel_c* self);
-void cshim_daHopsel_c_Dtor(daHopsel_c* self);
 // SIGN_POST
 Model* model_member(SignPost* self);
-void cshim_SignPost_Dtor(SignPost* self);
 // STAR_DOOR
 Model* model_member(daStarGate_c* self);
-void cshim_daStarGate_c_Dtor(daStarGate_c* self);
 // STAR_MARKER
 Model* model_member(StarMarker* self);
-void cshim_StarMarker_Dtor(StarMarker* self);
 // LIGHT_BEAM
 Model* model_member(LightBeam* self);
 // TREE (its Render is reached through the render gate's tree probe)
 s32 cshim_daTree_c_Render(daTree_c* self);
-void cshim_daTree_c_Dtor(daTree_c* self);
 // UNCHAINED_GNARL
 Model* model_member(UnchainedGnarl* self);
-void cshim_UnchainedGnarl_Dtor(UnchainedGnarl* self);
 fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl* self);
 // WATERFALL_MIST
-void cshim_daObjWaterfall_c_Dtor(daObjWaterfall_c* self);
 // PUSHABLE_BLOCK
-void cshim_daObjPushblock_c_Dtor(daObjPushblock_c* self);
 s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c* self, Player* player);
 // the preset ArrowSignRight table
 // the abstract daObjMaruta_c table

@@ -48,17 +48,12 @@ LEVEL_COMMON_MAIN(daObjCannonShutter_c)
 // CAP
 LEVEL_COMMON_MAIN(daObjPelloCap_c)
 // COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)
-void cshim_Coin_Dtor(Coin* self);
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
 LEVEL_COMMON_MAIN(ExclamationSwitch)
 // RED_FLAME, BLUE_FLAME
 struct daObjFire_c;
 // INVISIBLE_POLE, INVISIBLE_SECRET, WARP (image tables)
-void cshim_daBar_c_Dtor(daBar_c* self);
-void cshim_daSCoin_c_Dtor(daSCoin_c* self);
-void cshim_daWarpkun_c_Dtor(daWarpkun_c* self);
 // MEGA_MUSHROOM_BLOCK_TAG, SILVER_STAR_BLOCK_TAG
-void cshim_BrickBlock_Dtor(BrickBlock* self);
 // The tag's four state functions (cell i runs function i).
 // The tag's four state cells: the game data's (item_tag.states, the
 // cartridge's addresses until item_tag_state_mount), else host cells holding

@@ -57,7 +57,6 @@ static_assert(sizeof(Bird) <= kBirdFactorySize);
 static_assert(offsetof(Bird, model) == sizeof(dActor_c));
 #pragma GCC diagnostic pop
 
-fBase_c* Bird_Create();
 
 struct Bird_row : UnitRow {
     using cls = Bird;

@@ -74,7 +74,6 @@ struct Butterfly : dActor_c {
 };
 static_assert(sizeof(Butterfly) <= kButterflyFactorySize);
 
-fBase_c* Butterfly_Create();
 
 struct Butterfly_row : UnitRow {
     using cls = Butterfly;

@@ -68,9 +68,6 @@ u32& sound_setter_word();
 // built code writes yet (it stays 0).
 u32& game_sequence_word();
 
-fBase_c* daMcFlag_c_Create();
-fBase_c* daObjWaterfall_c_Create();
-fBase_c* daSetSE_c_Create();
 
 // The rows: every table is the host's own (hub), generic traps; slot 12
 // returns false unless the row says otherwise; the census and the deleting

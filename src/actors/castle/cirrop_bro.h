@@ -104,7 +104,6 @@ struct CirropBro : dEnemyBase_c {
 };
 static_assert(sizeof(CirropBro) <= kCirropBroFactorySize);
 
-fBase_c* CirropBro_Create();
 
 struct CirropBro_row : UnitRow {
     using cls = CirropBro;

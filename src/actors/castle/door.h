@@ -115,7 +115,6 @@ struct Door : dActor_c {
 };
 static_assert(sizeof(Door) <= kDoorFactorySize);
 
-fBase_c* Door_Create();
 // The door class's state record of an id (null past the last state).
 const DoorState* door_state_row(DoorStateId id);
 

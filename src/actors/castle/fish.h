@@ -82,7 +82,6 @@ struct Fish : dActor_c {
 };
 static_assert(sizeof(Fish) <= kFishFactorySize);
 
-fBase_c* Fish_Create();
 
 struct Fish_row : UnitRow {
     using cls = Fish;

@@ -55,8 +55,6 @@ static_assert(sizeof(daObjMc_Metalnet_c) <= kMetalNetFactorySize);
 // Whether the moat has been drained (bit 0x80000 of save word 2).
 bool moat_drained();
 
-fBase_c* daObjMcWater_c_Create();
-fBase_c* daObjMc_Metalnet_c_Create();
 
 struct daObjMcWater_c_row : UnitRow {
     using cls = daObjMcWater_c;

@@ -115,7 +115,6 @@ struct daHopsel_c : dEnemyBase_c {
 };
 static_assert(sizeof(daHopsel_c) <= kRabbitFactorySize);
 
-fBase_c* daHopsel_c_Create();
 // The rabbit class's state row of an id (null past the last row).
 const ActorState* rabbit_state_row(RabbitStateId id);
 // The module's start: the gold counter := the star keys owned.

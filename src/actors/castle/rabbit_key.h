@@ -60,7 +60,6 @@ struct RabbitKey : dEnemyBase_c {
 };
 static_assert(sizeof(RabbitKey) <= kRabbitKeyFactorySize);
 
-fBase_c* RabbitKey_Create();
 
 struct RabbitKey_row : UnitRow {
     using cls = RabbitKey;

@@ -84,7 +84,6 @@ struct daStarGate_c : dActor_c {
 };
 static_assert(sizeof(daStarGate_c) <= kStarDoorFactorySize);
 
-fBase_c* daStarGate_c_Create();
 
 struct daStarGate_c_row : UnitRow {
     using cls = daStarGate_c;

@@ -43,7 +43,6 @@ struct daObjBC_Switch_c : dBgActor_c {
 };
 static_assert(sizeof(daObjBC_Switch_c) <= kBlueCoinSwitchFactorySize);
 
-fBase_c* daObjBC_Switch_c_Create();
 
 struct daObjBC_Switch_c_row : UnitRow {
     using cls = daObjBC_Switch_c;

@@ -70,7 +70,6 @@ struct Cannon : dActor_c {
 };
 static_assert(sizeof(Cannon) <= kCannonFactorySize);
 
-fBase_c* Cannon_Create();
 
 // Raises the current camera's shake (up to 0xC000) when the point is nearer
 // to its eye than the radius: (radius / distance) x 9.

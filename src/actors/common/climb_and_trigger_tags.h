@@ -44,12 +44,6 @@ struct daSCre_c : dActor_c {
 };
 static_assert(sizeof(daSCre_c) <= kStarCreatorFactorySize);
 
-fBase_c* daBar_c_Create();
-fBase_c* daWarpkun_c_Create();
-fBase_c* daSCre_c_Create();
-void seat_daSCre_c();
-// The creator's Behavior entry (its slot 6).
-
 // POWER_STAR_CREATE: only its Behavior is its own.
 struct daSCre_c_row : UnitRow {
     using cls = daSCre_c;

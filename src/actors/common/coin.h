@@ -112,7 +112,6 @@ static_assert(sizeof(Coin) <= kCoinFactorySize);
 
 struct SharedFilePtr;
 
-fBase_c* Coin_Create();
 // The red coins all players hold (players 0-3).
 s32 TotalRedCoins();
 // Adds to player n's red counter (0..99; players 0-3, others change nothing).

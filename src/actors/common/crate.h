@@ -107,11 +107,9 @@ const BgActorFiles* crate_files();
 // build whose tables give none runs the class from host rows.
 void port_crate_state_seat();
 
-fBase_c* Crate_Create();
 
 // The C entries the hosting row seats.
 Model* model_member(Crate* self);
-void seat_Crate();
 
 struct Crate_row : UnitRow {
     using cls = Crate;

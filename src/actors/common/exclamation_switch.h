@@ -61,7 +61,6 @@ struct ExclamationSwitch : dBgActor_c {
 };
 static_assert(sizeof(ExclamationSwitch) <= kSwitchFactorySize);
 
-fBase_c* ExclamationSwitch_Create();
 
 struct ExclamationSwitch_row : LevelCommonSolidRow {
     using cls = ExclamationSwitch;

@@ -30,8 +30,6 @@ struct daObjFire_c : dActor_c {
 };
 static_assert(sizeof(daObjFire_c) <= kFlameFactorySize);
 
-fBase_c* daObjFire_c_Create();
-void seat_daObjFire_c();
 
 // The flames: the actor's family bodies, the census over the unit's own
 // destructor, the shared empty body in slot 19.

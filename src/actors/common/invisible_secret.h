@@ -47,7 +47,6 @@ struct daSCoin_c : dActor_c {
 };
 static_assert(sizeof(daSCoin_c) <= kSecretFactorySize);
 
-fBase_c* daSCoin_c_Create();
 
 struct daSCoin_c_row : LevelCommonRow {
     using cls = daSCoin_c;

@@ -89,7 +89,6 @@ struct RollingIronBall : dEnemyBase_c {
 };
 static_assert(sizeof(RollingIronBall) <= kIronBallFactorySize);
 
-fBase_c* RollingIronBall_Create();
 
 // The host entry of kind row `row` that the overlay's mount seats (null past
 // the five kinds).

@@ -73,9 +73,6 @@ struct WarpPipe : dBgActor_c {
 };
 static_assert(sizeof(WarpPipe) <= kStaticMeshFactorySize);
 
-fBase_c* BrickBlock_Create();
-fBase_c* daObjCannonShutter_c_Create();
-fBase_c* WarpPipe_Create();
 
 struct daObjCannonShutter_c_row : LevelCommonSolidRow {
     using cls = daObjCannonShutter_c;

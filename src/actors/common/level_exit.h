@@ -50,7 +50,6 @@ struct daChScene_c : dActor_c {
 };
 static_assert(sizeof(daChScene_c) <= kExitFactorySize);
 
-fBase_c* daChScene_c_Create();
 
 // The game's exit-kind byte (how the player came through an exit, which the
 // next level's entrance reads) and the save byte that keeps the level-8 exit

@@ -60,8 +60,6 @@ SharedFilePtr* portrait_model_file();
 // test (Player::CanGrab).
 u8 player_view_mode_byte(const Player* player);
 
-fBase_c* LightBeam_Create();
-fBase_c* AmarelPainting_Create();
 
 struct AmarelPainting_row : UnitRow {
     using cls = AmarelPainting;

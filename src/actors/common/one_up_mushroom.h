@@ -91,7 +91,6 @@ struct da1up_c : dEnemyBase_c {
 };
 static_assert(sizeof(da1up_c) <= kMushroomFactorySize);
 
-fBase_c* da1up_c_Create();
 // The model file record of actor 276 or 277, or (piece true) the shared
 // model file the spinning pieces draw: the game data's table under
 // one_up_mushroom.model_files; null without it or for another actor.

@@ -121,9 +121,6 @@ void cap_state_seat(ActorState* image, const u32* rom_words);
 struct SharedFilePtr;
 DataTable<SharedFilePtr> cap_animation_files(s32 kind);
 
-// The class's factory (the row's, 1040 bytes) for the registry tables.
-struct fBase_c;
-fBase_c* daObjPelloCap_c_Create();
 
 struct daObjPelloCap_c_row : LevelCommonRow {
     using cls = daObjPelloCap_c;

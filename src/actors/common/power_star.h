@@ -210,13 +210,8 @@ void star_band_add(const Player* player, int delta);
 int check_vs_star_band();
 int check_vs_star_band_at(const void* player0, const void* player1);
 
-// The C entries of the class's slots, its factory (the row's, 1220 bytes) and
-// its seat builder for the registry (both ids).
-void cshim_PowerStar_Dtor(PowerStar* self);
+// The model the actor probe reports.
 Model* model_member(PowerStar* self);
-struct fBase_c;
-fBase_c* PowerStar_Create();
-void seat_PowerStar();
 // The start-up check of the state table (the seat builder's, once): each of
 // the 14 rows must hold its cartridge routine with no adjustment, or the
 // program stops with its "FATAL:" line; then every row holds the host's.

@@ -163,9 +163,6 @@ void port_questionblock_content_seat();
 u32 questionblock_state_cell_address(u32 cell);
 u32 questionblock_content_cell_address(u32 cell);
 
-// The class's factory (the row's) for the registry tables.
-fBase_c* QuestionBlock_Create();
-
 // The five block rows: one hit body in 21, 22 and 24.
 // Slot 9: the actor probe (QUESTION_BLOCK, id 20 reporting the model member
 // that lies later in the object), then the block's Render.

@@ -88,7 +88,6 @@ const SignPostHoldTable* sign_post_hold_table();
 // pair for an even n, its tick pair for an odd one); null past the ten cells.
 StateHostEntry signpost_state_entry(u32 cell);
 
-fBase_c* SignPost_Create();
 
 struct SignPost_row : UnitRow {
     using cls = SignPost;

@@ -86,15 +86,10 @@ struct daObjPushblock_c : dBgActor_c {
 };
 static_assert(sizeof(daObjPushblock_c) <= kPushblockFactorySize);
 
-fBase_c* OneUpLogo_Create();
 fBase_c* daObjAbuku_c_Create();
-fBase_c* daChRoom_c_Create();
-fBase_c* daObjPushblock_c_Create();
 
 // The C entries and seats of the hosting rows.
 Model* model_member(OneUpLogo* self);
-void seat_OneUpLogo();
-void seat_daChRoom_c();
 
 struct OneUpLogo_row : UnitRow {
     using cls = OneUpLogo;

@@ -63,8 +63,6 @@ u32 LightBeam_JingleStep(u16* frames);
 // a cell that is not the cartridge's, and abort), or binds the host cells.
 void port_soundobject_cell_seat();
 
-fBase_c* daSoundObj_c_Create();
-void seat_daSoundObj_c();
 // The host's Behavior entry (slot 6): parameters past the cells are refused.
 s32 sound_object_behavior(daSoundObj_c* cue);
 

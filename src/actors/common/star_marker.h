@@ -54,7 +54,6 @@ struct StarMarker : dActor_c {
 };
 static_assert(sizeof(StarMarker) <= kStarMarkerFactorySize);
 
-fBase_c* StarMarker_Create();
 
 struct StarMarker_row : UnitRow {
     using cls = StarMarker;

@@ -59,7 +59,6 @@ struct TreeModelFiles {
 };
 TreeModelFiles tree_model_files();
 
-fBase_c* daTree_c_Create();
 
 // Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
 struct daTree_c_row : UnitRow {

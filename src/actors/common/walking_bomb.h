@@ -97,8 +97,6 @@ struct daBmb_c : dEnemyBase_c {
 };
 static_assert(sizeof(daBmb_c) <= kWalkingBombFactorySize);
 
-fBase_c* daBmb_c_Create();
-void cshim_daBmb_c_Dtor(daBmb_c* self);
 
 struct daBmb_c_row : UnitRow {
     using cls = daBmb_c;

@@ -70,7 +70,6 @@ static_assert(sizeof(WaterBomb) <= kWaterBombFactorySize);
 // on a cell that is not the cartridge's, and abort), or binds the host cells.
 void port_waterbomb_state_seat();
 
-fBase_c* WaterBomb_Create();
 
 struct WaterBomb_row : LevelCommonRow {
     using cls = WaterBomb;

@@ -81,7 +81,6 @@ struct UnchainedGnarl : dEnemyBase_c {
 };
 static_assert(sizeof(UnchainedGnarl) <= kUnchainedGnarlFactorySize);
 
-fBase_c* UnchainedGnarl_Create();
 
 struct UnchainedGnarl_row : UnitRow {
     using cls = UnchainedGnarl;
