@@ -2,12 +2,18 @@
 // alone (the range or row compare, the pair's host-entry test, the call
 // through the seated word), and a whole Behavior step: the seat dispatch of
 // the Behavior slot to a body that runs TickState, against the same seat
-// dispatch to a body that calls the state routine directly. The state routines
-// are kept out of line so that every step of the chain runs.
+// dispatch to a body that calls the state routine directly, and the same
+// Behavior step of a class whose seat and state table its hosting row gives
+// (the unit's seat builder, the row's states column). The state routines are
+// kept out of line so that every step of the chain runs.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include "hosting/seats/slots.h"
 #include "hosting/states/actor_state_ex.h"
+#include "hosting/units/hosting_unit.h"
+#include "src/framework/hosting_parts.h"
 
 namespace {
 
@@ -121,5 +127,62 @@ void BM_SlotDispatchDirectBody(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SlotDispatchDirectBody);
+
+// ---- A class of its row: the unit's seat, the row's state table ----
+
+struct Strider : dActor_c {
+    u32 state;
+    s32 steps;
+    __attribute__((noinline)) s32 Tick() {
+        benchmark::DoNotOptimize(this);
+        return ++steps;
+    }
+    __attribute__((noinline)) s32 Enter() {
+        benchmark::DoNotOptimize(this);
+        return 1;
+    }
+    s32 Behavior();
+};
+
+ActorState g_strider_rows[2] = {{{0x02120000, 0}, {0x02120004, 0}}, {{0x02120008, 0}, {0x0212000C, 0}}};
+ActorState* strider_rows() { return g_strider_rows; }
+constexpr char kStriderStates[] = "Strider";
+constexpr StateSeatText kStriderText{"Strider state %u/%u", StateFiller::sinit};
+constexpr StateSeatRecord kStriderCells[] = {{0, 0, 0x02120000, state_method<&Strider::Enter>},
+                                             {0, 1, 0x02120004, state_method<&Strider::Tick>},
+                                             {1, 0, 0x02120008, state_method<&Strider::Enter>},
+                                             {1, 1, 0x0212000C, state_method<&Strider::Tick>}};
+
+struct Strider_row : UnitRow {
+    using cls = Strider;
+    static constexpr UnitId ids[] = {{301, "BENCH_STRIDER", true}};
+    using base = ActorRoot;
+    static constexpr TableHome home = TableHome::Hub;
+    using states = States<ByIndex<&Strider::state>, ActorState, 2, kStriderStates, BindTo<&strider_rows>,
+                          SeatCells<kStriderText, kStriderCells>>;
+    using own = OwnSlots<Own<slot::Behavior, &Strider::Behavior>>;
+};
+
+s32 Strider::Behavior() { return Strider_row::states::TickState(this); }
+
+// An actor that was never constructed (TickState reads only its fields): a
+// zero-filled record bound to the unit's seat.
+alignas(16) u8 g_strider[sizeof(Strider)];
+
+// The Behavior slot through the unit's seat, its body running the row's
+// TickState.
+void BM_UnitSeatDispatchPlusTickState(benchmark::State& state) {
+    HostingUnit<Strider_row>::seat();
+    std::memset(g_strider, 0, sizeof g_strider);
+    Strider* strider = reinterpret_cast<Strider*>(g_strider);
+    seat_bind(strider, HostingUnit<Strider_row>::hosted_table());
+    strider->state = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(strider);
+        benchmark::DoNotOptimize(slot_call<slot::Behavior>(strider));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnitSeatDispatchPlusTickState);
 
 }  // namespace
