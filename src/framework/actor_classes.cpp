@@ -130,10 +130,6 @@ ActorClassRow g_rows[] = {
     {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
     {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,
      &seat_daObjKb1Billboard_c},
-    // The castle's talkers.
-    {kProfileSporr, "SPORR", nullptr, &Sporr_Create, &seat_Sporr},
-    {kProfilePrincess, "PRINCESS_AMAREL", nullptr, &PrincessAmarel_Create, &seat_PrincessAmarel},
-    {kProfileWallSign, "WALL_SIGN", nullptr, &WallSign_Create, &seat_WallSign},
     // The castle's fittings.
     {kProfileTrapdoor, "TRAP", nullptr, &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
     {kProfileTunnoMole, "TUNNO_MOLE", nullptr, &TunnoMole_Create, &seat_TunnoMole},
