@@ -100,9 +100,6 @@ ActorClassRow g_rows[] = {
     {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
     {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
-    // The basement's switch pillars and water.
-    {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
-    {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},
     {kProfilePathLift, "PATH_LIFT", nullptr, &daObjPathLift_c_Create, &seat_daObjPathLift_c},
     {kProfileQuestionSwitch, "QUESTION_SWITCH", nullptr, &daObjHatenaSwitch_c_Create, &seat_daObjHatenaSwitch_c},
     {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
@@ -130,7 +127,6 @@ ActorClassRow g_rows[] = {
     {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
     {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,
      &seat_daObjKb1Billboard_c},
-    // The castle's fittings.,,,,,,,
     {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
     {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
     {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
