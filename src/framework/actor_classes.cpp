@@ -95,8 +95,6 @@ ActorClassRow g_rows[] = {
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
     {kProfileTarrakShell, "TARRAK_SHELL", nullptr, &TarrakShell_Create, &seat_TarrakShell},
-    {kProfilePowerFlower, "POWER_FLOWER", nullptr, &PowerFlower_Create, &seat_PowerFlower},
-    {kProfileMugenBgm, "MUGEN_BGM", nullptr, &MugenBgm_Create, &seat_MugenBgm},
     {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
     {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},

@@ -270,7 +270,7 @@ const ActorClassRow* rows() {
         {277, "MEGA_MUSHROOM", nullptr, &mushroom_or_counted<277>, nullptr},
         {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &seat_TarrakShell},
         {345, "WING_FEATHER", nullptr, &flower_or_counted<345, &WingFeather_Create, &real_feathers>, &seat_WingFeather},
-        {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, &PowerFlower_Create>, &seat_PowerFlower},
+        {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, unit_factory<PowerFlower_row>()>, &unit_seat<PowerFlower_row>},
         {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &unit_seat<daBmb_c_row>},
         {330, "NUMBER", nullptr, &counted<330>, nullptr},
         {180, "STAR_MARKER", nullptr, &counted<180>, nullptr},
@@ -308,7 +308,7 @@ const ActorClassRow* rows() {
         {kProfileSoundObject, "SOUND_OBJECT", nullptr, unit_factory<daSoundObj_c_row>(), &unit_seat<daSoundObj_c_row>},
         {kProfileLightBeam, "LIGHT_BEAM", nullptr, unit_factory<LightBeam_row>(), &unit_seat<LightBeam_row>},
         {kProfilePortrait, "AMAREL_PAINTING", nullptr, unit_factory<AmarelPainting_row>(), &unit_seat<AmarelPainting_row>},
-        {351, "MUGEN_BGM", nullptr, &flower_or_counted<351, &MugenBgm_Create>, &seat_MugenBgm},
+        {351, "MUGEN_BGM", nullptr, &flower_or_counted<351, unit_factory<MugenBgm_row>()>, &unit_seat<MugenBgm_row>},
         // The iron ball, the crate, the egg, the fireball and the small
         // objects are the classes themselves.
         {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, unit_factory<RollingIronBall_row>(), &unit_seat<RollingIronBall_row>},
