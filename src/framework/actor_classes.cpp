@@ -94,7 +94,6 @@ ActorClassRow g_rows[] = {
     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
-    {kProfileTarrakShell, "TARRAK_SHELL", nullptr, &TarrakShell_Create, &seat_TarrakShell},
     {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
     {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},

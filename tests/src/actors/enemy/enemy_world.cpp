@@ -193,7 +193,7 @@ struct CountedShell : EnemyRecord744 {
     u8 rest[kTarrakShellFactorySize - sizeof(EnemyRecord744)];
 };
 fBase_c* shell_or_counted() {
-    fBase_c* p = real_shells() ? TarrakShell_Create() : FrameworkFactory<CountedShell, &plain_seat>();
+    fBase_c* p = real_shells() ? unit_factory<TarrakShell_row>()() : FrameworkFactory<CountedShell, &plain_seat>();
     if (p) made().push_back({kProfileTarrakShell, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -268,7 +268,7 @@ const ActorClassRow* rows() {
         {288, "COIN", nullptr, &coin_or_counted<288>, &unit_seat<Coin_row>},
         {276, "ONE_UP_MUSHROOM", nullptr, &mushroom_or_counted<276>, &unit_seat<da1up_c_row>},
         {277, "MEGA_MUSHROOM", nullptr, &mushroom_or_counted<277>, nullptr},
-        {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &seat_TarrakShell},
+        {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &unit_seat<TarrakShell_row>},
         {345, "WING_FEATHER", nullptr, &flower_or_counted<345, &WingFeather_Create, &real_feathers>, &seat_WingFeather},
         {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, unit_factory<PowerFlower_row>()>, &unit_seat<PowerFlower_row>},
         {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &unit_seat<daBmb_c_row>},
