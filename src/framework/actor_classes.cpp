@@ -94,8 +94,6 @@ ActorClassRow g_rows[] = {
     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
-    {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
-    {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
     {kProfilePathLift, "PATH_LIFT", nullptr, &daObjPathLift_c_Create, &seat_daObjPathLift_c},
     {kProfileQuestionSwitch, "QUESTION_SWITCH", nullptr, &daObjHatenaSwitch_c_Create, &seat_daObjHatenaSwitch_c},

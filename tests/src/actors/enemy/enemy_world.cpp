@@ -269,7 +269,7 @@ const ActorClassRow* rows() {
         {276, "ONE_UP_MUSHROOM", nullptr, &mushroom_or_counted<276>, &unit_seat<da1up_c_row>},
         {277, "MEGA_MUSHROOM", nullptr, &mushroom_or_counted<277>, nullptr},
         {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &unit_seat<TarrakShell_row>},
-        {345, "WING_FEATHER", nullptr, &flower_or_counted<345, &WingFeather_Create, &real_feathers>, &seat_WingFeather},
+        {345, "WING_FEATHER", nullptr, &flower_or_counted<345, unit_factory<WingFeather_row>(), &real_feathers>, &unit_seat<WingFeather_row>},
         {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, unit_factory<PowerFlower_row>()>, &unit_seat<PowerFlower_row>},
         {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &unit_seat<daBmb_c_row>},
         {330, "NUMBER", nullptr, &counted<330>, nullptr},
