@@ -9,6 +9,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/seats/common_actor_seats.h"
+#include "src/actors/castle/cirrop_bro.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/fx_math.h"
 #include "src/stage/stage_services.h"
@@ -255,7 +256,7 @@ const char* cylinder_table_name(u32 table) {
 bool cylinder_bad_tables(const char* label) {
     bool found = false;
     int i = 0;
-    const u32 cirrop = CirropBro_seat().address();
+    const u32 cirrop = HostingUnit<CirropBro_row>::hosted_table().address();
     for (dCc_c* c = collider_list_head(); c && i <= kTraceNodes; c = c->next, ++i) {
         if (cylinder_table_name(c->seat)) continue;
         found = true;

@@ -16,21 +16,6 @@ bool g_base_tables_built = false;
 
 void destroy_as_enemy(void* actor) { cshim_dEnemyBase_c_Dtor(static_cast<dEnemyBase_c*>(actor)); }
 
-void pushblock_seat() {
-    using namespace slot;
-    BgActorSeat& t = image_pushblock_table();
-    default_base_template(t);
-    t.put<InitResources>(entry<InitResources, &cshim_daObjPushblock_c_InitResources>);
-    t.put<CleanupResources>(entry<CleanupResources, &cshim_daObjPushblock_c_CleanupResources>);
-    t.put<Behavior>(entry<Behavior, &cshim_daObjPushblock_c_Behavior>);
-    t.put<Render>(entry<Render, &cshim_daObjPushblock_c_Render>);
-    t.put<CompleteDestructor>(census_wrapper<&cshim_daObjPushblock_c_Dtor>);
-    t.put<DeletingDestructor>(deleting_destructor<&cshim_daObjPushblock_c_Dtor>);
-    t.put<OnPushed>(entry<OnPushed, &cshim_daObjPushblock_c_OnPushed>);
-    t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>);
-    t.put<BgActorSlot31>(entry<BgActorSlot31, &cshim_daObjPushblock_c_Virtual31>);
-}
-
 }  // namespace
 
 ActorSeat& image_default_actor_table() { return image_seat<ActorSeat>("seats.default_actor"); }
@@ -88,7 +73,6 @@ void base_tables_init() {
     g_base_tables_built = true;
     seat_dCapEnemy_c();
     for (const AbstractBaseRow& row : ov002_abstract_bases()) abstract_base_seat(row);
-    pushblock_seat();
 }
 
 void level_seats_fill(bool bird_states) {

@@ -41,8 +41,9 @@ void seat_shared_actor_base_tables();
 void seat_dbgactor_base_slots();
 // Once per process (its twin static initialiser calls it too): dCapEnemy_c's
 // table (its row: the default template, 0, 3, 6, 9 return 1; 16 and 17 its
-// destructors), the four overlay-2
-// abstract base tables and the daObjPushblock_c seat.
+// destructors) and the four overlay-2 abstract base tables. The
+// daObjPushblock_c seat, the fifth table of overlay 2, is its hosting row's,
+// whose builder runs this first.
 void base_tables_init();
 
 // One overlay-2 abstract base: its image table and the words it owns. A null

@@ -43,9 +43,7 @@ COURSE_CAST_CLASS(DinnetEgg)         // DINNET_EGG
 #undef COURSE_CAST_CLASS
 
 struct daPropeller_Nomim_c;
-s32 cshim_daPropeller_Nomim_c_Render(daPropeller_Nomim_c* self);
 s32 cshim_Ripplet_OnTurnIntoEgg(void* self, Player* player);  // shared by four classes
-s32 cshim_Fireball_OnDinnetTryEat(Fireball* self, Player* player);
 
 // The image tables of the image-seated classes: the class's own table in its
 // module's data, by profile id (null when the game data gives none, or for

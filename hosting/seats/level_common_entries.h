@@ -16,7 +16,6 @@ struct daObjCannonShutter_c;
 struct daObjPelloCap_c;
 struct Coin;
 struct ExclamationSwitch;
-struct HealingHeart;
 struct daBar_c;
 struct daSCoin_c;
 struct BrickBlock;
@@ -48,43 +47,14 @@ void cshim_daCamTag_c_Dtor(daCamTag_c* self);
 LEVEL_COMMON_MAIN(daObjCannonShutter_c)
 // CAP
 LEVEL_COMMON_MAIN(daObjPelloCap_c)
-s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c* self);  // destroys the cap's icon object
-s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c* self, Player* player);
-s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c* self, Player* player);
 // COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)
-s32 cshim_Coin_InitResources(Coin* self);
-s32 cshim_Coin_CleanupResources(Coin* self);
-s32 cshim_Coin_Behavior(Coin* self);
-void cshim_Coin_Dtor(Coin* self);
-s32 cshim_Coin_OnDinnetTryEat(void* self, Player* player);  // returns 4: the shared body (src/actors/common/shared_bodies.cpp)
-s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player);
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
 LEVEL_COMMON_MAIN(ExclamationSwitch)
-s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch* self, Player* player);
-// HEALING_HEART (renders through Bird::Render)
-LEVEL_COMMON_MAIN(HealingHeart)
 // RED_FLAME, BLUE_FLAME
 struct daObjFire_c;
-s32 cshim_daObjFire_c_InitResources(daObjFire_c* self);
-s32 cshim_daObjFire_c_Behavior(daObjFire_c* self);
 // INVISIBLE_POLE, INVISIBLE_SECRET, WARP (image tables)
-s32 cshim_daBar_c_InitResources(daBar_c* self);
-s32 cshim_daBar_c_Behavior(daBar_c* self);
-void cshim_daBar_c_Dtor(daBar_c* self);
-s32 cshim_daSCoin_c_InitResources(daSCoin_c* self);
-s32 cshim_daSCoin_c_CleanupResources(daSCoin_c* self);
-s32 cshim_daSCoin_c_Behavior(daSCoin_c* self);
-void cshim_daSCoin_c_Dtor(daSCoin_c* self);
-s32 cshim_daWarpkun_c_InitResources(daWarpkun_c* self);
-s32 cshim_daWarpkun_c_Behavior(daWarpkun_c* self);
-void cshim_daWarpkun_c_Dtor(daWarpkun_c* self);
 // MEGA_MUSHROOM_BLOCK_TAG, SILVER_STAR_BLOCK_TAG
-s32 cshim_BrickBlock_InitResources(BrickBlock* self);
-s32 cshim_BrickBlock_CleanupResources(BrickBlock* self);
-s32 cshim_BrickBlock_Behavior(BrickBlock* self);
-void cshim_BrickBlock_Dtor(BrickBlock* self);
 // The tag's four state functions (cell i runs function i).
-s32 cshim_BrickBlock_State(BrickBlock* self, int cell);
 // The tag's four state cells: the game data's (item_tag.states, the
 // cartridge's addresses until item_tag_state_mount), else host cells holding
 // the bodies.
@@ -98,7 +68,6 @@ void* block_attached_tag(void* block);
 void daObjBlockL_c_Kill(void* block);
 // ROLLING_IRON_BALL
 LEVEL_COMMON_MAIN(RollingIronBall)
-fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall* self);
 // SEESAW_* (a dBgActor_c; renders through Bird::Render)
 LEVEL_COMMON_MAIN(Seesaw)
 s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);

@@ -11,7 +11,7 @@
 //   hands the actor to the quarantine; 16 and 17 hold host destructors that
 //   unwind the object; the rest are the level-common actor defaults.
 //   daObjMaruta_c: traps in 0, 3, 6 ("null") and 13, 14 ("unhosted"); 9 the
-//   shared actor render (cshim_Bird_Render); 12 empty; 27 its own; 31 the
+//   shared actor render (Bird::Render); 12 empty; 27 its own; 31 the
 //   dBgActor_c default. daObjFallBlock_c: traps in 0, 3, 13, 14; its own 6, 9,
 //   27 and 31; 12 empty.
 // The tables are filled by the first use of their accessor, so any object that

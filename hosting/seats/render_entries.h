@@ -1,7 +1,6 @@
-// The render C entries: one-line functions the game's C code calls to run a
-// class's render method on an object and return its result, and the render
-// methods they reach. The coin's entry draws the coin's model at the global
-// camera position and answers 1.
+// The render methods of the classes whose rows name them, and the coin's render
+// C entry, which draws the coin's model at the global camera position and
+// answers 1.
 //
 // The classes are not built yet: their units will provide the render methods
 // (stand-ins in seams/render_methods.cpp until then); the models' unit
@@ -18,33 +17,23 @@
 struct Model;
 struct dBgActor_c;
 
-#define RENDER_ENTRY(Class)                     \
-    struct Class;                               \
-    s32 cshim_##Class##_Render(Class* self);    \
+#define RENDER_ENTRY(Class) \
+    struct Class;           \
     s32 Class##_Render(Class* self);
 RENDER_ENTRY(TuwitTheOwl)
 RENDER_ENTRY(Crawlix)
 RENDER_ENTRY(daGabuga_c)
 RENDER_ENTRY(BabyPenguin)
 RENDER_ENTRY(FizZotBuddy)
-RENDER_ENTRY(PowerFlower)
 RENDER_ENTRY(BasementWater)
 RENDER_ENTRY(TarrakTheQuick)
-RENDER_ENTRY(QuestionBlock)
-RENDER_ENTRY(UnchainedGnarl)
-RENDER_ENTRY(daObjHatenaSwitch_c)
 RENDER_ENTRY(daPropeller_Nomim_c)
 RENDER_ENTRY(daObjGabugaShutter_c)
-RENDER_ENTRY(Fish)
 RENDER_ENTRY(Smorv)
-RENDER_ENTRY(daBmb_c)
 RENDER_ENTRY(daZvq_c)
 RENDER_ENTRY(daOts_c)
 RENDER_ENTRY(daTrs_c)
-RENDER_ENTRY(DinnetEgg)
 RENDER_ENTRY(daGmch_c)
-RENDER_ENTRY(Butterfly)
-RENDER_ENTRY(PowerStar)
 RENDER_ENTRY(Twirlet)
 RENDER_ENTRY(ClkMovingCube)
 #undef RENDER_ENTRY

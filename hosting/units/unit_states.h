@@ -1,25 +1,42 @@
-// The state column of a hosting row: which state seat the unit's seat builder
-// runs, once per process, before it seats the class's table. A row names
-//   NoStates                       no state table of its own (none, or its
-//                                  base row's, which that row's unit seats);
-//   StateSeat<&routine>            a routine of the class's own (its mount);
-// and, over the state-machine toolkit (hosting/states/actor_state_ex.h):
-//   StateSeatCells<table, rows_of, text, records>
-//                                  the table bound to its image rows, then
-//                                  seated by (row, half) records;
-//   StateSeatRows<table, rows_of, name, records>
-//                                  the same by one record per row;
-//   StateSeatAddressed<text, records>
-//                                  cells named by their place in the image;
-//   EnemyDeathStates               the enemy base's shared death-state seat;
-//   StateSeats<A, B, ...>          several of these in order.
-// The toolkit's operation templates (StateByRow, StateByIndex,
-// StateOneFunction) are the class's own: the row names only what its seat
-// builder runs.
+// The state column of a hosting row: the class's state table, the operations
+// the class runs on it, and the seat that binds and proves it, which the unit's
+// seat builder runs once per process before it seats the class's table.
+//
+// A class with a state table names it in its row:
+//
+//     static constexpr char kStates[] = "Walker";
+//     using states = States<ByIndex<&Walker::state>, ActorState, 2, kStates,
+//                           BindTo<&walker_rows>, SeatCells<kWalkerText, kWalkerCells>>;
+//
+// and its methods run it through the row: Walker_row::states::ChangeState(w,
+// 1), Walker_row::states::TickState(w). The operations are the state
+// toolkit's (hosting/states/actor_state_ex.h): an index past the table, a
+// table never bound or an empty pair quarantines the actor with one line.
+//
+// Forms of the current-state field:
+//   ByIndex<&C::field>       a u32 row number: ChangeState(actor, n), EnterState,
+//                            TickState
+//   ByRow<&C::field>         a P32 to the current row: ChangeState(actor, row),
+//                            EnterState, TickState
+//   OneFunction<&C::field>   a u8, u16 or u32 row number of a one-function
+//                            table: RunState
+// Seats, run in order over the table:
+//   BindTo<&rows_of>         the table bound to the rows rows_of() gives
+//   SeatCells<text, records> proved and seated by (row, half) records
+//   SeatByRows<name, records> the same by one record per row
+//   SeatWith<&routine>       a routine of the class's own that binds and
+//                            proves the table (its Part's own check)
+//   Also<&routine>           a routine that needs no table (another seat the
+//                            class runs first, such as the enemy death states)
+// Without a table of the class's own, a row names only what its seat builder
+// runs: NoStates, StateSeat<&routine>, StateSeats<...> or EnemyDeathStates.
 #pragma once
 
 #include <span>
 #include <type_traits>
+
+#include "hosting/p32.h"
+#include "hosting/states/actor_state_ex.h"
 
 struct NoStates {};
 template <auto Seat> struct StateSeat {
@@ -28,30 +45,98 @@ template <auto Seat> struct StateSeat {
 template <class... Seats> struct StateSeats {
     static void run() { (Seats::run(), ...); }
 };
+struct EnemyDeathStates {
+    static void run() { CheckEnemyDeathStates(); }
+};
 
 template <class States> inline void unit_state_seat() {
     if constexpr (!std::is_same_v<States, NoStates>) States::run();
 }
 
-#if __has_include("hosting/states/actor_state_ex.h")
-#include "hosting/states/actor_state_ex.h"
+// ---- The forms ----
 
-template <auto& Table, auto RowsOf, const StateSeatText& Text, auto& Records> struct StateSeatCells {
-    static void run() {
-        state_table_bind(Table, RowsOf());
-        state_seat_cells(Text, Table, std::span<const StateSeatRecord>(Records));
+template <auto Field> struct ByIndex {};
+template <auto Field> struct ByRow {};
+template <auto Field> struct OneFunction {};
+
+namespace unit_state_detail {
+template <class Form, auto& Table> struct Ops;
+template <auto F, auto& T> struct Ops<ByIndex<F>, T> : StateByIndex<F, T> {};
+template <auto F, auto& T> struct Ops<ByRow<F>, T> : StateByRow<F, T> {};
+template <auto F, auto& T> struct Ops<OneFunction<F>, T> : StateOneFunction<F, T> {};
+
+// The table of one class: one object per name.
+template <const char* Name, StateRowType R, u32 Rows> struct Home {
+    static inline StateTable<R> table{Name, Rows};
+};
+}  // namespace unit_state_detail
+
+template <class Form, StateRowType R, u32 Rows, const char* Name, class... Seats>
+struct States : unit_state_detail::Ops<Form, unit_state_detail::Home<Name, R, Rows>::table> {
+    static_assert(Rows > 0, "a state table has rows");
+    using row_type = R;
+    static constexpr u32 rows = Rows;
+    static constexpr StateTable<R>& table = unit_state_detail::Home<Name, R, Rows>::table;
+    static void run() { (Seats::run(table), ...); }
+};
+
+// ---- The seats ----
+
+template <auto RowsOf> struct BindTo {
+    template <class R> static void run(StateTable<R>& table) { state_table_bind(table, RowsOf()); }
+};
+template <const StateSeatText& Text, auto& Records> struct SeatCells {
+    template <class R> static void run(StateTable<R>& table) {
+        state_seat_cells(Text, table, std::span<const StateSeatRecord>(Records));
     }
 };
-template <auto& Table, auto RowsOf, const char* Name, auto& Records> struct StateSeatRows {
-    static void run() {
-        state_table_bind(Table, RowsOf());
-        state_seat_rows(Name, Table, std::span<const StateSeatRowRecord>(Records));
+template <const char* Name, auto& Records> struct SeatByRows {
+    template <class R> static void run(StateTable<R>& table) {
+        state_seat_rows(Name, table, std::span<const StateSeatRowRecord>(Records));
     }
 };
-template <const StateSeatText& Text, auto& Records> struct StateSeatAddressed {
-    static void run() { state_seat_addressed(Text, std::span<const StateSeatAddressRecord>(Records)); }
+template <auto Routine> struct SeatWith {
+    template <class R> static void run(StateTable<R>& table) { Routine(table); }
 };
-struct EnemyDeathStates {
-    static void run() { CheckEnemyDeathStates(); }
+template <auto Routine> struct Also {
+    template <class R> static void run(StateTable<R>&) { Routine(); }
 };
-#endif
+
+// ---- Tables of the image or of the host ----
+
+// Cell i of the rows: pair i of a one-function table; the enter (even i) or
+// tick (odd i) pair of row i / 2 of a two-pair table.
+template <StateRowType R> StateMemberFn& state_cell(R* rows, u32 i) {
+    if constexpr (std::is_same_v<R, StateMemberFn>) {
+        return rows[i];
+    } else {
+        return i % 2 ? rows[i / 2].main : rows[i / 2].init;
+    }
+}
+template <StateRowType R> constexpr u32 state_cells(u32 rows) {
+    return std::is_same_v<R, StateMemberFn> ? rows : 2 * rows;
+}
+
+// Binds `table` to `image` with each cell proved against rom[i] (adjustment
+// 0) and given entries[i], when the image's rows and the cartridge's words are
+// both there ("FATAL: <subject %u>: <filler> %08x/%d, the ROM's own table says
+// %08x/0 -- WRONG BYTES" on a cell that differs); else, for a build whose
+// tables give no rows for the class, to `host`, rows of the same shape
+// filled with the entries. True when the image's rows were seated.
+template <StateRowType R, u32 Rows>
+bool state_table_seat_image_or_host(StateSeatText text, StateTable<R>& table, R (&host)[Rows], R* image,
+                                    const u32* rom, std::span<StateEntry* const> entries) {
+    static_assert(Rows > 0);
+    const u32 cells = u32(entries.size()) < state_cells<R>(Rows) ? u32(entries.size()) : state_cells<R>(Rows);
+    if (image && rom) {
+        StateSeatAddressRecord records[2 * 64];
+        const u32 n = cells < 2 * 64 ? cells : 2 * 64;
+        for (u32 i = 0; i < n; ++i) records[i] = {&state_cell(image, i), rom[i], entries[i]};
+        state_seat_addressed(text, std::span<const StateSeatAddressRecord>(records, n));
+        state_table_bind(table, image);
+        return true;
+    }
+    for (u32 i = 0; i < cells; ++i) state_cell(host, i) = {p32_narrow(reinterpret_cast<const void*>(entries[i])), 0};
+    state_table_bind(table, host);
+    return false;
+}

@@ -62,3 +62,22 @@ void census_then_trap(void* object) {
 }
 
 }  // namespace unit_detail
+
+namespace unit_detail {
+
+void refuse_unseated(const char* name, bool* told) {
+    if (*told) return;
+    *told = true;
+    std::fprintf(stderr, "  [spawn] the class of %s has no seated table (its seat builder never ran): none is made\n", name);
+}
+
+void members_out_of_order(const char* name, u32 place, u32 offset, u32 end, u32 size) {
+    std::fprintf(stderr,
+                 "FATAL: the hosting row of %s lists member %u at offset %u, before the end %u of the one before it "
+                 "or past the record's %u bytes\n",
+                 name, place, offset, end, size);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace unit_detail

@@ -48,6 +48,7 @@ s32 behavior_wrapper(CutsceneObject* o) {
 }
 
 struct CutsceneObject_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "CutsceneObject";
     static constexpr UnitId ids[] = {{kProfileCutsceneObject, "CUTSCENE_OBJECT", true}};
     static constexpr u32 size = kCutsceneObjectFactorySize;

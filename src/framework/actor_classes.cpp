@@ -74,6 +74,7 @@
 #include "src/cutscene/cutscene_object.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/brick_block.h"
+#include "hosted_units.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/factories.h"
 #include "src/hud/hud_seat.h"
@@ -93,87 +94,9 @@ ActorClassRow g_rows[] = {
     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
-    {kCapProfile, "CAP", nullptr, &daObjPelloCap_c_Create, &seat_daObjPelloCap_c},
-    // The item blocks: one class, one seat for the six ids.
-    {20, "QUESTION_BLOCK", nullptr, &QuestionBlock_Create, &seat_QuestionBlock},
-    {21, "EXCLAMATION_BLOCK", nullptr, &QuestionBlock_Create, nullptr},
-    {22, "EXCLAMATION_BLOCK_VS", nullptr, &QuestionBlock_Create, nullptr},
-    {23, "CAP_BLOCK_PELLO", nullptr, &QuestionBlock_Create, nullptr},
-    {24, "CAP_BLOCK_BRUSK", nullptr, &QuestionBlock_Create, nullptr},
-    {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
-    {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, &ExclamationSwitch_Create, &seat_ExclamationSwitch},
-    {kProfileStarSwitch, "STAR_SWITCH", nullptr, &ExclamationSwitch_Create, nullptr},
-    {kProfileCannonHatch, "CANNON_HATCH", nullptr, &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
-    {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, &BrickBlock_Create, &seat_BrickBlock},
-    {322, "MEGA_MUSHROOM_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
-    {323, "GREEN_SHELL_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
-    {324, "SILVER_STAR_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
-    // The static mesh objects: one class for the six ids.
-    {61, "STATIC_ROCK", nullptr, &WarpPipe_Create, &seat_WarpPipe},
-    {59, "ROCK_TRIANGLE", nullptr, &WarpPipe_Create, nullptr},
-    {49, "FORTRESS_TOWER", nullptr, &WarpPipe_Create, nullptr},
-    {298, "WARP_PIPE", nullptr, &WarpPipe_Create, nullptr},
-    {340, "CG_STAIRS", nullptr, &WarpPipe_Create, nullptr},
-    {341, "ROPE_BARRIER", nullptr, &WarpPipe_Create, nullptr},
-    {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", nullptr, &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
-    // The coins: one class for the three colours.
-    {kProfileYellowCoin, "COIN", nullptr, &Coin_Create, &seat_Coin},
-    {kProfileRedCoinActor, "RED_COIN", nullptr, &Coin_Create, nullptr},
-    {kProfileBlueCoinActor, "BLUE_COIN", nullptr, &Coin_Create, nullptr},
-    // The mushrooms: one class for the one-up and the mega mushroom.
-    {kProfileOneUp, "ONE_UP_MUSHROOM", nullptr, &da1up_c_Create, &seat_da1up_c},
-    {kProfileMegaMushroom, "MEGA_MUSHROOM", nullptr, &da1up_c_Create, nullptr},
-    {kProfileTarrakShell, "TARRAK_SHELL", nullptr, &TarrakShell_Create, &seat_TarrakShell},
-    {kProfilePowerFlower, "POWER_FLOWER", nullptr, &PowerFlower_Create, &seat_PowerFlower},
-    {kProfileMugenBgm, "MUGEN_BGM", nullptr, &MugenBgm_Create, &seat_MugenBgm},
-    {330, "NUMBER", nullptr, &Number_Create, &seat_Number},
-    {kProfileWingFeather, "WING_FEATHER", nullptr, &WingFeather_Create, &seat_WingFeather},
-    {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
-    {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
-    {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
-    {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
-    // The power star: one class, one seat for the course and silver stars.
-    {kProfileStar, "POWER_STAR", nullptr, &PowerStar_Create, &seat_PowerStar},
-    {kProfileSilverStarActor, "SILVER_STAR", nullptr, &PowerStar_Create, nullptr},
-    {kProfileStarMarker, "STAR_MARKER", nullptr, &StarMarker_Create, &seat_StarMarker},
     {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
-    // The level exit, the castle grounds' scenery and animals, the unchained
-    // biting ball.
-    {kProfileExit, "EXIT", nullptr, &daChScene_c_Create, &seat_daChScene_c},
-    {kProfileAmbientSound, "AMBIENT_SOUND", nullptr, &daSetSE_c_Create, &seat_daSetSE_c},
-    {kProfileWaterfallMist, "WATERFALL_MIST", nullptr, &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
-    {kProfileCastleFlag, "FLAG", nullptr, &daMcFlag_c_Create, &seat_daMcFlag_c},
-    {kProfileCastleWater, "CASTLE_WATER", nullptr, &daObjMcWater_c_Create, &seat_daObjMcWater_c},
-    {kProfileMetalNet, "METAL_NET", nullptr, &daObjMc_Metalnet_c_Create, &seat_daObjMc_Metalnet_c},
-    {kProfileBird, "BIRD", nullptr, &Bird_Create, &seat_Bird},
-    {kProfileFish, "FISH", nullptr, &Fish_Create, &seat_Fish},
-    {kProfileButterfly, "BUTTERFLY", nullptr, &Butterfly_Create, &seat_Butterfly},
-    {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, &UnchainedGnarl_Create, &seat_UnchainedGnarl},
-    // The castle's doors.
-    {kProfileDoor, "DOOR", nullptr, &Door_Create, &seat_Door},
-    {kProfileStarDoor, "STAR_DOOR", nullptr, &daStarGate_c_Create, &seat_daStarGate_c},
-    {kProfileCirropBro, "CIRROP_BRO", nullptr, &CirropBro_Create, &seat_CirropBro},
-    {kProfileRabbit, "RABBIT", nullptr, &daHopsel_c_Create, &seat_daHopsel_c},
-    {kProfileRabbitKey, "RABBIT_KEY", nullptr, &RabbitKey_Create, &seat_RabbitKey},
-    // The basement's switch pillars and water.
-    {kProfileSwitchPillar, "SWITCH_PILLAR", nullptr, &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
-    {kProfileBasementWater, "BASEMENT_WATER", nullptr, &BasementWater_Create, &seat_BasementWater},
-    // The walking bomb, the cannon and its water bomb.
-    {kProfileWalkingBomb, "FIZ_ZOT", nullptr, &daBmb_c_Create, &seat_daBmb_c},
-    {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
-    {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
-    // The castle's light beam and portrait.
-    {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
-    {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
-    // The trees, the pole, the warp volume and the star creator.
-    {kProfileTree, "TREE", nullptr, &daTree_c_Create, &seat_daTree_c},
-    {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},
-    {kProfileWarp, "WARP", nullptr, &daWarpkun_c_Create, &seat_daWarpkun_c},
-    {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, &daSCre_c_Create, &seat_daSCre_c},
-    {kProfileSoundObject, "SOUND_OBJECT", nullptr, &daSoundObj_c_Create, &seat_daSoundObj_c},
     {kProfilePathLift, "PATH_LIFT", nullptr, &daObjPathLift_c_Create, &seat_daObjPathLift_c},
     {kProfileQuestionSwitch, "QUESTION_SWITCH", nullptr, &daObjHatenaSwitch_c_Create, &seat_daObjHatenaSwitch_c},
-    {kProfileSignPost, "SIGN_POST", nullptr, &SignPost_Create, &seat_SignPost},
     {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
     {kProfileEnemySpawner, "ENEMY_SPAWNER", nullptr, &EnemySpawner_Create, &seat_EnemySpawner},
     {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
@@ -199,34 +122,13 @@ ActorClassRow g_rows[] = {
     {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
     {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,
      &seat_daObjKb1Billboard_c},
-    // The castle's talkers.
-    {kProfileSporr, "SPORR", nullptr, &Sporr_Create, &seat_Sporr},
-    {kProfilePrincess, "PRINCESS_AMAREL", nullptr, &PrincessAmarel_Create, &seat_PrincessAmarel},
-    {kProfileWallSign, "WALL_SIGN", nullptr, &WallSign_Create, &seat_WallSign},
-    // The castle's fittings.
-    {kProfileTrapdoor, "TRAP", nullptr, &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
-    {kProfileTunnoMole, "TUNNO_MOLE", nullptr, &TunnoMole_Create, &seat_TunnoMole},
-    {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", nullptr, &TunnoMoleRock_Create, &seat_TunnoMoleRock},
-    {kProfileClockShort, "CLOCK_HAND_SHORT", nullptr, &daObjClock_c_Create, &seat_daObjClock_c},
-    {kProfileClockLong, "CLOCK_HAND_LONG", nullptr, &daObjClock_c_Create, nullptr},
-    {kProfilePendulum, "CLOCK_PENDULUM", nullptr, &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
-    {kProfileCupboard, "REC_ROOM_CUPBOARD", nullptr, &RecRoomCupboard_Create, &seat_RecRoomCupboard},
-    {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
-    {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
     {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
     {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
-    {kProfileOneUpLogo, "ONE_UP_LOGO", nullptr, &OneUpLogo_Create, &seat_OneUpLogo},
     {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
-    {kProfileChangeRoom, "CHANGE_ROOM", nullptr, &daChRoom_c_Create, &seat_daChRoom_c},
-    {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, &daObjPushblock_c_Create, &seat_daObjPushblock_c},
     {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
     {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
 };
-
-// The classes hosted through their hosting rows (hosting/units): a class
-// joins by its row, and its registry rows follow the ones above.
-using HostedUnits = UnitList<>;
 
 constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
 }  // namespace

@@ -76,10 +76,6 @@ s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
 
 // ---- The C entries the seat holds ----
 
-s32 cshim_ArrowSignRight_InitResources(ArrowSignRight* self) { return ArrowSignRight::InitResources(self); }
-s32 cshim_ArrowSignRight_Behavior(ArrowSignRight* self) { return ArrowSignRight::Behavior(self); }
-s32 cshim_ArrowSignRight_CleanupResources(ArrowSignRight* self) { return ArrowSignRight::CleanupResources(self); }
-s32 cshim_ArrowSignRight_Render(ArrowSignRight* self) { return ArrowSignRight::Render(self); }
 // Only the exploding FizZot breaks a sign; any other attack leaves it standing.
 s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* attacker) {
     const auto* a = reinterpret_cast<const dActor_c*>(attacker);

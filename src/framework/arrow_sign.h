@@ -16,6 +16,10 @@
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
+#include "hosting/seats/level_common_entries.h"
+#include "hosting/seats/preset_tables.h"
+#include "src/actors/castle/bird.h"
+#include "src/framework/hosting_row.h"
 
 // The frames a sign knocked over by the giant tumbles before it breaks.
 inline constexpr u8 kArrowSignTumbleFrames = 30;
@@ -45,3 +49,18 @@ using ArrowSignFiles = BgActorFiles;
 // The two rows (left, right) of the arrow signs' file table (the game data's
 // under arrow_sign.files), or null without them.
 const ArrowSignFiles* arrow_sign_file_table();
+
+struct ArrowSignRight_row : LevelCommonRow {
+    using cls = ArrowSignRight;
+    static constexpr int words = 32;
+    static u32* image_table() { return arrow_sign_right_table().word; }
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr auto census_target = &cshim_ArrowSignRight_Dtor;
+    static constexpr char probe_name[] = "ARROW_SIGN";
+    using own = OwnSlots<Own<slot::InitResources, &ArrowSignRight::InitResources>,
+                         Own<slot::CleanupResources, &ArrowSignRight::CleanupResources>,
+                         Own<slot::Behavior, &ArrowSignRight::Behavior>, ProbedRender<&Bird::Render>,
+                         OwnThenZero<slot::OnAttacked1, &cshim_ArrowSignRight_OnAttacked1>,
+                         OwnThenZero<slot::OnHitByMegaChar, &cshim_ArrowSignRight_OnHitByMegaChar>,
+                         Own<slot::BgActorSlot31, &cshim_ArrowSignRight_Virtual31>>;
+};

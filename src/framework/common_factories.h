@@ -20,8 +20,7 @@ struct fBase_c;
 const ActorClassRow* common_factory_rows(SpawnInfo* (*record_of)(u16 id));
 // The walking enemy with a cap's rows (beside dCapEnemy_c's).
 const ActorClassRow* cap_walker_rows(SpawnInfo* (*record_of)(u16 id));
-// The seesaws' rows (the level-common set's) and the shockwaves' (the course cast's).
-const ActorClassRow* seesaw_rows(SpawnInfo* (*record_of)(u16 id));
+// The shockwaves' rows (the course cast's).
 const ActorClassRow* shockwave_rows(SpawnInfo* (*record_of)(u16 id));
 
 // The factories the rows give.
@@ -32,5 +31,4 @@ fBase_c* daObjHsBillboard_c_Create();
 fBase_c* daObjRc_Hane_c_Create();
 fBase_c* daTonbotta_c_Create();
 fBase_c* CapWalker_Create();
-fBase_c* Seesaw_Create();
 fBase_c* GorrakShockwaves_Create();

@@ -29,6 +29,8 @@
 #include "src/framework/hosting_parts.h"
 #include "src/framework/fx_math.h"
 #include "src/particle/particle_services.h"
+#include "hosting/seats/render_entries.h"
+#include "src/actors/common/shared_bodies.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ int g_paint_renders, g_egg_renders;
 
 s32 painting_init(void* self) {
     Painting* p = static_cast<Painting*>(self);
-    const s32 r = cshim_Painting_InitResources(p);
+    const s32 r = Painting::InitResources(p);
     const PaintingView v = painting_view(p);
     std::fprintf(stderr, "[paint] init: obj=%p buf=%p n=%u\n", self,
                  reinterpret_cast<void*>(static_cast<uintptr_t>(v.buffer)), v.count);
@@ -150,15 +152,15 @@ s32 painting_behavior(void* self) {
                          reinterpret_cast<void*>(static_cast<uintptr_t>(v.buffer)), v.count);
         return 1;
     }
-    return cshim_Painting_Behavior(p);
+    return Painting::Behavior(p);
 }
 
 s32 painting_render(void* self) {
     Painting* p = static_cast<Painting*>(self);
     actor_probe_report(kPaintingLabel, model_member(p));
-    if (!paint_tex()) return cshim_Painting_Render(p);
+    if (!paint_tex()) return Painting::Render(p);
     const u32 first = frame_triangle_count();
-    const s32 r = cshim_Painting_Render(p);
+    const s32 r = Painting::Render(p);
     const int n = ++g_paint_renders;
     const TriangleSummary t = frame_triangles_since(first);
     if (t.count == 0) {
@@ -178,7 +180,7 @@ s32 painting_render(void* self) {
 // MASKLET draws through daPropeller_Nomim_c's render.
 s32 masklet_render(void* self) {
     actor_probe_report(kMaskletLabel, model_member(static_cast<daYurei_Bokur_c*>(self)));
-    return cshim_daPropeller_Nomim_c_Render(static_cast<daPropeller_Nomim_c*>(self));
+    return daPropeller_Nomim_c_Render(static_cast<daPropeller_Nomim_c*>(self));
 }
 
 s32 painting_turn_aim(void* self) { return cshim_dActor_c_OnAimedAtWithEgg(static_cast<dActor_c*>(self)), 0; }
@@ -187,9 +189,9 @@ s32 egg_render(void* self) {
     static const bool tris = switch_present("VORNAX_EGG_TRIS");
     DinnetEgg* egg = static_cast<DinnetEgg*>(self);
     actor_probe_report(kEggLabel, model_member(egg));
-    if (!tris) return cshim_DinnetEgg_Render(egg);
+    if (!tris) return DinnetEgg::Render(egg);
     const u32 first = frame_triangle_count();
-    const s32 r = cshim_DinnetEgg_Render(egg);
+    const s32 r = DinnetEgg::Render(egg);
     const int n = ++g_egg_renders;
     const TriangleSummary t = frame_triangles_since(first);
     if (t.count == 0)
@@ -331,7 +333,7 @@ struct daPuwakCap_c_row : CastActorRow<kPleskoCap> {
     using own = OwnSlots<CAST_TRAPS, Own<InitResources, &cshim_daPuwakCap_c_InitResources>,
                          Own<Behavior, &cshim_daPuwakCap_c_Behavior>,
                          OwnWord<Render, &probed_render<kPleskoCapLabel, &cshim_daPuwakCap_c_Render>>,
-                         Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>>;
+                         Own<OnDinnetTryEat, &SharedBody_EatAnswer4>>;
 };
 struct RollingRock_row : CastActorRow<kRollingRock> {
     using prelude = Calls<&prepare_cav>;
@@ -349,7 +351,7 @@ struct daYurei_Bokur_c_row : CastActorRow<kMasklet> {
     using prelude = Calls<&prepare_cav>;
     static constexpr auto census_target = &cshim_daYurei_Bokur_c_Dtor;
     using own = OwnSlots<CAST_TRAPS, MAIN3(daYurei_Bokur_c), OwnWord<Render, &masklet_render>,
-                         Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
+                         Own<OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Ripplet_OnTurnIntoEgg>>, Returns<OnAimedAtWithEgg, 0>>;
 };
 struct Duskflap_row : CastActorRow<kDuskflap> {
@@ -357,7 +359,7 @@ struct Duskflap_row : CastActorRow<kDuskflap> {
     static constexpr auto census_target = &cshim_Duskflap_Dtor;
     using own = OwnSlots<CAST_TRAPS, MAIN3(Duskflap),
                          OwnWord<Render, &probed_render<kDuskflapLabel, &cshim_Duskflap_Render>>,
-                         Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
+                         Own<OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Ripplet_OnTurnIntoEgg>>, Returns<OnAimedAtWithEgg, 0>>;
 };
 struct WorkElevator_row : CastSolidRow<kWorkElevator> {
@@ -373,7 +375,7 @@ struct Painting_row : CastActorRow<kPaintingId> {
     static constexpr u32 size = kPaintingFactorySize;
     using base = ActorRoot;
     static constexpr auto census_target = &cshim_Painting_Dtor;
-    using own = OwnSlots<OwnWord<InitResources, &painting_init>, Own<CleanupResources, &cshim_Painting_CleanupResources>,
+    using own = OwnSlots<OwnWord<InitResources, &painting_init>, Own<CleanupResources, &Painting::CleanupResources>,
                          OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
                          OwnWord<OnAimedAtWithEgg, &painting_turn_aim>>;
 };
@@ -384,12 +386,12 @@ struct Fireball_row : CastActorRow<kFireballId> {
     static constexpr UnitId ids[] = {{kFireballId, "FIREBALL", true}};
     static constexpr u32 size = kFireballFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
                             Member<ShadowModel, offsetof(Fireball, shadow)>>;
     using prelude = Calls<&prepare_death_states>;
     static constexpr auto census_target = &cshim_Fireball_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_Fireball_InitResources>,
-                         Own<Behavior, &cshim_Fireball_Behavior>, Own<OnDinnetTryEat, &cshim_Fireball_OnDinnetTryEat>>;
+    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &Fireball::InitResources>,
+                         Own<Behavior, &Fireball::Behavior>, Own<OnDinnetTryEat, &Fireball::OnDinnetTryEat>>;
 };
 #pragma GCC diagnostic pop
 // The shockwaves' table is the host's own.
@@ -399,7 +401,7 @@ struct GorrakShockwaves_row : UnitRow {
     static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
     static constexpr u32 size = 536;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
+    using members = MembersAt<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
                             Member<MaterialChanger, kWave + 120>, Member<TextureTransformer, kWave + 140>,
                             Member<ModelAnim, kWave + kWaveHalf>, Member<TextureSequence, kWave + kWaveHalf + 100>,
                             Member<MaterialChanger, kWave + kWaveHalf + 120>,
@@ -416,10 +418,10 @@ struct daObjAbuku_c_row : CastActorRow<kBubble> {
     static constexpr UnitId ids[] = {{kBubble, "BUBBLE", true}};
     static constexpr u32 size = sizeof(daObjAbuku_c);
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
     static constexpr auto census_target = &cshim_daObjAbuku_c_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_daObjAbuku_c_InitResources>,
-                         OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &cshim_daObjAbuku_c_Behavior>>>;
+    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &daObjAbuku_c::InitResources>,
+                         OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &daObjAbuku_c::Behavior>>>;
 };
 #pragma GCC diagnostic pop
 #pragma GCC diagnostic push
@@ -429,13 +431,13 @@ struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
     static constexpr UnitId ids[] = {{kDinnetEgg, "DINNET_EGG", true}};
     static constexpr u32 size = kDinnetEggFactorySize;
     using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
+    using members = MembersAt<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
                             Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
     using prelude = Calls<&prepare_death_states, &port_dinnetegg_state_seat>;
     static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &cshim_DinnetEgg_InitResources>,
-                         Own<CleanupResources, &cshim_DinnetEgg_CleanupResources>,
-                         OwnWord<Behavior, &spawn_probed_behavior<kEggLabel, &cshim_DinnetEgg_Behavior>>,
+    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &DinnetEgg::InitResources>,
+                         Own<CleanupResources, &DinnetEgg::CleanupResources>,
+                         OwnWord<Behavior, &spawn_probed_behavior<kEggLabel, &DinnetEgg::Behavior>>,
                          OwnWord<Render, &egg_render>>;
 };
 #pragma GCC diagnostic pop

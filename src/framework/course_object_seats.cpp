@@ -14,21 +14,9 @@
 #include "src/actors/common/ski_lift.h"
 #include "src/framework/hosting_parts.h"
 
-s32 cshim_daObjWakame_c_InitResources(daObjWakame_c* self);
-s32 cshim_daObjWakame_c_CleanupResources(daObjWakame_c* self);
-s32 cshim_daObjWakame_c_Behavior(daObjWakame_c* self);
-s32 cshim_daObjWakame_c_Render(daObjWakame_c* self);
-s32 cshim_daObjKinokoTag_c_InitResources(daObjKinokoTag_c* self);
-s32 cshim_daObjKinokoTag_c_CleanupResources(daObjKinokoTag_c* self);
-s32 cshim_daObjKinokoTag_c_Behavior(daObjKinokoTag_c* self);
-s32 cshim_SkiLift_InitResources(SkiLift* self);
-s32 cshim_SkiLift_CleanupResources(SkiLift* self);
-s32 cshim_SkiLift_Behavior(SkiLift* self);
-s32 cshim_SkiLift_OnHitByMegaChar(SkiLift* self, Player* giant);
 s32 cshim_RollingLogMtn_InitResources(RollingLog* self);
 s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self);
 s32 cshim_RollingLogMtn_Behavior(RollingLog* self);
-s32 cshim_RollingLog_OnHitByMegaChar(RollingLog* self, Player* giant);
 
 namespace {
 
@@ -41,39 +29,42 @@ constexpr char kSkiLift[] = "SKI_LIFT", kRollingLogMtn[] = "ROLLING_LOG_MTN";
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // The seaweed: the compiler-built table in its objects, traps named "Seaweed".
 struct daObjWakame_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjWakame_c";
     static constexpr UnitId ids[] = {{kProfileSeaweed, "SEAWEED", true}};
     static constexpr u32 size = kSeaweedFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(daObjWakame_c, model)>>;
+    using members = MembersAt<Member<ModelAnim, offsetof(daObjWakame_c, model)>>;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "Seaweed";
     static constexpr char probe_name[] = "SEAWEED";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjWakame_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjWakame_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjWakame_c_Behavior>, ProbedRender<&cshim_daObjWakame_c_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjWakame_c::InitResources>,
+                         Own<CleanupResources, &daObjWakame_c::CleanupResources>,
+                         Own<Behavior, &daObjWakame_c::Behavior>, ProbedRender<&daObjWakame_c::Render>>;
 };
 // The two tags: one class, one seat; slot 9 draws nothing.
 struct daObjKinokoTag_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "daObjKinokoTag_c";
     static constexpr UnitId ids[] = {{kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", true},
                                      {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", false}};
     static constexpr u32 size = kMushroomTagFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjKinokoTag_c, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(daObjKinokoTag_c, cylinder)>>;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "KinokoTag";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjKinokoTag_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjKinokoTag_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjKinokoTag_c_Behavior>>;
+    using own = OwnSlots<Own<InitResources, &daObjKinokoTag_c::InitResources>,
+                         Own<CleanupResources, &daObjKinokoTag_c::CleanupResources>,
+                         Own<Behavior, &daObjKinokoTag_c::Behavior>>;
 };
 #pragma GCC diagnostic pop
 
 // The solid classes: the shared base tables first, slot 31 the dBgActor_c
 // entry, the shared single-model draw after the probe.
 struct CourseSolidRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     using base = BgActorRoot;
     static constexpr int words = 32;
     using prelude = Calls<&seat_shared_actor_base_tables>;
@@ -83,11 +74,11 @@ struct SkiLift_row : CourseSolidRow {
     static constexpr char class_name[] = "SkiLift";
     static constexpr UnitId ids[] = {{kProfileSkiLift, "SKI_LIFT", true}};
     static constexpr u32 size = kSkiLiftFactorySize;
-    using own = OwnSlots<Own<InitResources, &cshim_SkiLift_InitResources>,
-                         Own<CleanupResources, &cshim_SkiLift_CleanupResources>,
-                         Own<Behavior, &cshim_SkiLift_Behavior>,
+    using own = OwnSlots<Own<InitResources, &SkiLift::InitResources>,
+                         Own<CleanupResources, &SkiLift::CleanupResources>,
+                         Own<Behavior, &SkiLift::Behavior>,
                          OwnWord<Render, &probed_bird_render<kSkiLift, SkiLift>>,
-                         Own<OnHitByMegaChar, &cshim_SkiLift_OnHitByMegaChar>>;
+                         Own<OnHitByMegaChar, &SkiLift::OnHitByMegaChar>>;
 };
 struct RollingLogMtn_row : CourseSolidRow {
     static constexpr char class_name[] = "RollingLog";
@@ -97,7 +88,7 @@ struct RollingLogMtn_row : CourseSolidRow {
                          Own<CleanupResources, &cshim_RollingLogMtn_CleanupResources>,
                          Own<Behavior, &cshim_RollingLogMtn_Behavior>,
                          OwnWord<Render, &probed_bird_render<kRollingLogMtn, RollingLog>>,
-                         Own<OnHitByMegaChar, &cshim_RollingLog_OnHitByMegaChar>>;
+                         Own<OnHitByMegaChar, &RollingLog::OnHitByMegaChar>>;
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "host/settings/env_switch.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
-#include "hosting/seats/probed_bodies.h"
 #include "hosting/seats/census.h"
 #include "hosting/models/model_services.h"
 #include "hosting/romdata/game_data.h"
@@ -39,22 +38,11 @@
 
 namespace {
 
-using namespace slot;
-
-constexpr char kArrowSign[] = "ARROW_SIGN", kCannonHatch[] = "CANNON_HATCH",
-               kExclamationSwitch[] = "EXCLAMATION_SWITCH", kHealingHeart[] = "HEALING_HEART",
-               kRollingIronBall[] = "ROLLING_IRON_BALL", kSeesaw[] = "SEESAW_GRN", kShutter[] = "SHUTTER_GRN",
-               kWarpPipe[] = "WARP_PIPE", kWaterBomb[] = "WATER_BOMB";
-
 SmallSeat<3> g_CommonModel;
 
 s32 whole(fx32 v) { return v / 4096; }
 
 const dActor_c* as_actor(const void* self) { return static_cast<const dActor_c*>(self); }
-
-using slot_bodies::probed_bird_render;
-using slot_bodies::probed_render;
-using slot_bodies::then_zero;
 
 // ---- Probes ----
 
@@ -64,7 +52,9 @@ bool actor_probe_on() {
 }
 
 int g_coin_probes;
-s32 coin_render(void* self) {
+}  // namespace
+
+s32 coin_probed_render(void* self) {
     Coin* coin = static_cast<Coin*>(self);
     if (actor_probe_on() && g_coin_probes < 2) {
         ++g_coin_probes;
@@ -75,8 +65,12 @@ s32 coin_render(void* self) {
     return Coin_Render(coin);
 }
 
+namespace {
+
 u32 g_camtag_ticks;
-s32 camtag_behavior(void* self) {
+}  // namespace
+
+s32 camera_tag_probed_behavior(void* self) {
     static const bool on = switch_present("VORNAX_CAMTAG_PROBE");
     if (on) {
         const dActor_c* a = as_actor(self);
@@ -89,12 +83,16 @@ s32 camtag_behavior(void* self) {
     return 1;
 }
 
+namespace {
+
 bool tag_probe_on() {
     static const bool on = switch_nonzero_on("VORNAX_TAG_PROBE");
     return on;
 }
 
-s32 tag_behavior(void* self) {
+}  // namespace
+
+s32 item_tag_probed_behavior(void* self) {
     BrickBlock* tag = static_cast<BrickBlock*>(self);
     if (tag_probe_on() && brick_block_tag_attached(tag)) {
         int steps = 0;
@@ -111,8 +109,10 @@ s32 tag_behavior(void* self) {
             }
         }
     }
-    return cshim_BrickBlock_Behavior(tag);
+    return BrickBlock::Behavior(tag);
 }
+
+namespace {
 
 // The cap probes' per-cap records.
 struct CapSeen {
@@ -147,7 +147,9 @@ CapSeen* cap_record(u32 uid, bool* fresh) {
     return nullptr;  // the table is full: not reported
 }
 
-s32 cap_behavior(void* self) {
+}  // namespace
+
+s32 cap_probed_behavior(void* self) {
     static const char* probe = env_get("VORNAX_CAP_PROBE");
     daObjPelloCap_c* cap = static_cast<daObjPelloCap_c*>(self);
     if (probe && probe[0] == '2') {
@@ -181,10 +183,10 @@ s32 cap_behavior(void* self) {
             r->vuln = v.vuln_flags;
         }
     }
-    return cshim_daObjPelloCap_c_Behavior(cap);
+    return daObjPelloCap_c::Behavior(cap);
 }
 
-s32 cap_render(void* self) {
+s32 cap_probed_render(void* self) {
     static const bool probe = switch_present("VORNAX_CAP_PROBE");
     daObjPelloCap_c* cap = static_cast<daObjPelloCap_c*>(self);
     if (probe) {
@@ -205,9 +207,9 @@ s32 cap_render(void* self) {
         }
     }
     static const bool tris = switch_present("VORNAX_CAP_TRIS");
-    if (!tris) return cshim_daObjPelloCap_c_Render(cap);
+    if (!tris) return daObjPelloCap_c::Render(cap);
     const u32 first = frame_triangle_count();
-    const s32 r = cshim_daObjPelloCap_c_Render(cap);
+    const s32 r = daObjPelloCap_c::Render(cap);
     const TriangleSummary t = frame_triangles_since(first);
     const u32 uid = cap_view(cap).uid;
     bool fresh = false;
@@ -226,13 +228,15 @@ s32 cap_render(void* self) {
     return r;
 }
 
+namespace {
+
 // ---- The item tag's state cells ----
 
 constexpr u32 kItemTagCells[4] = {0x020B429C, 0x020B4250, 0x020B41F8, 0x020B42E4};
 
 template <int Cell> s32 item_tag_cell(void* self) {
     if (tag_probe_on()) std::fprintf(stdout, "[tagprobe] DISPATCHED cell %d -> host body entered, self=%p\n", Cell, self);
-    return cshim_BrickBlock_State(static_cast<BrickBlock*>(self), Cell);
+    return BrickBlock::Release(static_cast<BrickBlock*>(self), Cell);
 }
 constexpr StateEntry* kItemTagBodies[4] = {&item_tag_cell<0>, &item_tag_cell<1>, &item_tag_cell<2>, &item_tag_cell<3>};
 
@@ -278,310 +282,22 @@ void seat_CommonModel() {
     g_CommonModel.word[2] = entry_word(&cshim_CommonModel_SetFile);
 }
 
-namespace {
-
 // The one-time state checks that run before a seat's first fill.
-void coin_check_once() {
+void coin_state_check_once() {
     if (g_coin_checked) return;
     coin_state_check();
     g_coin_checked = true;
 }
-void cap_check_once() {
+void cap_state_check_once() {
     if (g_cap_checked) return;
     cap_state_check();
     g_cap_checked = true;
 }
-void switch_check_once() {
+void switch_state_check_once() {
     if (g_switch_checked) return;
     exclamation_switch_state_check();
     g_switch_checked = true;
 }
-
-// The rows: every table starts from the level-common set with slot 12 empty,
-// generic traps; the census and the deleting entry run the class's
-// destruction routine (a dBgActor_c's, for the solid classes destroyed as one).
-// The image rows reach the game's table through its accessor.
-#define MAIN3(Class)                                                                            \
-    Own<InitResources, &cshim_##Class##_InitResources>,                                        \
-        Own<CleanupResources, &cshim_##Class##_CleanupResources>, Own<Behavior, &cshim_##Class##_Behavior>
-
-struct LevelCommonRow : UnitRow {
-    static constexpr TableHome home = TableHome::LevelCommon;
-};
-// The solid classes: the shared base tables filled first, slot 31 the
-// dBgActor_c entry.
-struct SolidRow : LevelCommonRow {
-    static constexpr int words = 32;
-    using prelude = Calls<&seat_shared_actor_base_tables>;
-    static constexpr auto census_target = &dbgactor_destroy;
-};
-
-struct ArrowSignRight_row : LevelCommonRow {
-    static constexpr int words = 32;
-    static u32* image_table() { return arrow_sign_right_table().word; }
-    using prelude = Calls<&seat_shared_actor_base_tables>;
-    static constexpr auto census_target = &cshim_ArrowSignRight_Dtor;
-    using own = OwnSlots<MAIN3(ArrowSignRight), OwnWord<Render, &probed_bird_render<kArrowSign, ArrowSignRight>>,
-                         OwnWord<OnAttacked1, &then_zero<&cshim_ArrowSignRight_OnAttacked1>>,
-                         OwnWord<OnHitByMegaChar, &then_zero<&cshim_ArrowSignRight_OnHitByMegaChar>>,
-                         Own<BgActorSlot31, &cshim_ArrowSignRight_Virtual31>>;
-};
-struct daCamTag_c_row : LevelCommonRow {
-    static u32* image_table() { return data_binding<u32>("camera_tag.class_table"); }
-    static constexpr auto census_target = &cshim_daCamTag_c_Dtor;
-    using own = OwnSlots<OwnWord<Behavior, &camtag_behavior>>;
-};
-struct daObjCannonShutter_c_row : SolidRow {
-    static constexpr char class_name[] = "daObjCannonShutter_c";
-    static constexpr UnitId ids[] = {{kProfileCannonHatch, "CANNON_HATCH", true}};
-    static constexpr u32 size = kCannonHatchFactorySize;
-    using base = BgActorRoot;
-    using own = OwnSlots<MAIN3(daObjCannonShutter_c),
-                         OwnWord<Render, &probed_render<kCannonHatch, &cshim_daObjCannonShutter_c_Render>>>;
-};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct daObjPelloCap_c_row : LevelCommonRow {
-    static constexpr char class_name[] = "daObjPelloCap_c";
-    static constexpr UnitId ids[] = {{kCapProfile, "CAP", true}};
-    static constexpr u32 size = kCapFactorySize;
-    using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjPelloCap_c, cylinder)>,
-                            Member<dBgCh_Actr, offsetof(daObjPelloCap_c, checker)>,
-                            Member<ModelAnim, offsetof(daObjPelloCap_c, model)>,
-                            Member<ShadowModel, offsetof(daObjPelloCap_c, shadow)>,
-                            Member<dCapIcon_c, offsetof(daObjPelloCap_c, icon)>>;
-    using prelude = Calls<&cap_check_once>;
-    static constexpr auto census_target = &cshim_daObjPelloCap_c_Dtor;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjPelloCap_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjPelloCap_c_CleanupResources>,
-                         OwnWord<Behavior, &cap_behavior>, OwnWord<Render, &cap_render>,
-                         Own<OnPendingDestroy, &cshim_daObjPelloCap_c_OnPendingDestroy>,
-                         Own<OnDinnetTryEat, &cshim_daObjPelloCap_c_OnDinnetTryEat>,
-                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_daObjPelloCap_c_OnTurnIntoEgg>>>;
-};
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct Coin_row : LevelCommonRow {
-    static constexpr char class_name[] = "Coin";
-    static constexpr UnitId ids[] = {{kProfileYellowCoin, "COIN", true},
-                                     {kProfileRedCoinActor, "RED_COIN", false},
-                                     {kProfileBlueCoinActor, "BLUE_COIN", false}};
-    static constexpr u32 size = kCoinFactorySize;
-    using base = ActorRoot;
-    using members = Members<Member<CommonModel, offsetof(Coin, nearModel)>, Member<CommonModel, offsetof(Coin, farModel)>,
-                            Member<ShadowModel, offsetof(Coin, shadow)>, Member<dCcAc_c, offsetof(Coin, cylinder)>,
-                            Member<dBgCh_Actr, offsetof(Coin, checker)>>;
-    using prelude = Calls<&seat_CommonModel, &coin_check_once>;
-    static constexpr auto census_target = &cshim_Coin_Dtor;
-    using own = OwnSlots<MAIN3(Coin), OwnWord<Render, &coin_render>, Own<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>,
-                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Coin_OnTurnIntoEgg>>>;
-};
-#pragma GCC diagnostic pop
-struct ExclamationSwitch_row : SolidRow {
-    static constexpr char class_name[] = "ExclamationSwitch";
-    static constexpr UnitId ids[] = {{kProfileExclamationSwitch, "EXCLAMATION_SWITCH", true},
-                                     {kProfileStarSwitch, "STAR_SWITCH", false}};
-    static constexpr u32 size = kSwitchFactorySize;
-    using base = BgActorRoot;
-    using prelude = Calls<&switch_check_once, &seat_shared_actor_base_tables>;
-    using own = OwnSlots<MAIN3(ExclamationSwitch),
-                         OwnWord<Render, &probed_render<kExclamationSwitch, &cshim_ExclamationSwitch_Render>>,
-                         OwnWord<OnGroundPounded, &then_zero<&cshim_ExclamationSwitch_OnGroundPounded>>>;
-};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct HealingHeart_row : LevelCommonRow {
-    static constexpr char class_name[] = "HealingHeart";
-    static constexpr UnitId ids[] = {{kProfileHealingHeart, "HEALING_HEART", true}};
-    static constexpr u32 size = kHealingHeartFactorySize;
-    using base = ActorRoot;
-    using members = Members<Member<ModelAnim, offsetof(HealingHeart, model)>,
-                            Member<dCcAc_c, offsetof(HealingHeart, cylinder)>>;
-    static constexpr auto census_target = &cshim_HealingHeart_Dtor;
-    using own = OwnSlots<MAIN3(HealingHeart), OwnWord<Render, &probed_render<kHealingHeart, &cshim_HealingHeart_Render>>>;
-};
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct daBar_c_row : LevelCommonRow {
-    static constexpr char class_name[] = "daBar_c";
-    static constexpr UnitId ids[] = {{kProfileInvisiblePole, "INVISIBLE_POLE", true}};
-    static constexpr u32 size = sizeof(daBar_c);
-    using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daBar_c, cylinder)>>;
-    static u32* image_table() { return data_binding<u32>("invisible_pole.class_table"); }
-    static constexpr auto census_target = &cshim_daBar_c_Dtor;
-    using own = OwnSlots<Own<InitResources, &cshim_daBar_c_InitResources>, Own<Behavior, &cshim_daBar_c_Behavior>>;
-};
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct daSCoin_c_row : LevelCommonRow {
-    static constexpr char class_name[] = "daSCoin_c";
-    static constexpr UnitId ids[] = {{kProfileInvisibleSecret, "INVISIBLE_SECRET", true}};
-    static constexpr u32 size = kSecretFactorySize;
-    using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daSCoin_c, cylinder)>>;
-    static u32* image_table() { return data_binding<u32>("invisible_secret.class_table"); }
-    static constexpr auto census_target = &cshim_daSCoin_c_Dtor;
-    using own = OwnSlots<MAIN3(daSCoin_c)>;
-};
-// The flames: the actor's family bodies, the census over the unit's own
-// destructor, the shared empty body in slot 19.
-struct daObjFire_c_row : UnitRow {
-    static constexpr char class_name[] = "daObjFire_c";
-    static constexpr UnitId ids[] = {{kProfileRedFlame, "RED_FLAME", true}, {kProfileBlueFlame, "BLUE_FLAME", false}};
-    static constexpr u32 size = kFlameFactorySize;
-    using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daObjFire_c, cylinder)>>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjFire_c_InitResources>, Own<Behavior, &cshim_daObjFire_c_Behavior>,
-                         Empty<OnTurnIntoEgg>>;
-};
-#pragma GCC diagnostic pop
-struct BrickBlock_row : LevelCommonRow {
-    static constexpr char class_name[] = "BrickBlock";
-    static constexpr UnitId ids[] = {{321, "ONE_UP_MUSHROOM_BLOCK_TAG", true},
-                                     {322, "MEGA_MUSHROOM_BLOCK_TAG", false},
-                                     {323, "GREEN_SHELL_BLOCK_TAG", false},
-                                     {324, "SILVER_STAR_BLOCK_TAG", false}};
-    static constexpr u32 size = kItemTagFactorySize;
-    using base = ActorRoot;
-    using prelude = Calls<&item_tag_state_mount>;
-    static constexpr auto census_target = &cshim_BrickBlock_Dtor;
-    using own = OwnSlots<Own<InitResources, &cshim_BrickBlock_InitResources>,
-                         Own<CleanupResources, &cshim_BrickBlock_CleanupResources>, OwnWord<Behavior, &tag_behavior>>;
-};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct RollingIronBall_row : LevelCommonRow {
-    static constexpr char class_name[] = "RollingIronBall";
-    static constexpr UnitId ids[] = {{kProfileRollingIronBall, "ROLLING_IRON_BALL", true}};
-    static constexpr u32 size = kIronBallFactorySize;
-    using base = EnemyRoot;
-    using members = Members<Member<dBgCh_Actr, offsetof(RollingIronBall, checker)>,
-                            Member<Model, offsetof(RollingIronBall, model)>,
-                            Member<ShadowModel, offsetof(RollingIronBall, shadow)>,
-                            Member<dCcAc_c, offsetof(RollingIronBall, cylinder)>>;
-    static constexpr auto census_target = &cshim_RollingIronBall_Dtor;
-    using own = OwnSlots<MAIN3(RollingIronBall),
-                         OwnWord<Render, &probed_render<kRollingIronBall, &cshim_RollingIronBall_Render>>,
-                         Own<OnAimedAtWithEgg, &cshim_RollingIronBall_OnAimedAtWithEgg>>;
-};
-#pragma GCC diagnostic pop
-struct Seesaw_row : SolidRow {
-    static constexpr char class_name[] = "Seesaw";
-    static constexpr UnitId ids[] = {{28, nullptr, true},   {39, nullptr, false},  {128, nullptr, false},
-                                     {133, nullptr, false}, {143, nullptr, false}, {149, nullptr, false},
-                                     {150, nullptr, false}};
-    static constexpr u32 size = 808;
-    using base = BgActorRoot;
-    using own = OwnSlots<MAIN3(Seesaw), OwnWord<Render, &probed_bird_render<kSeesaw, Seesaw>>,
-                         OwnWord<OnGroundPounded, &then_zero<&cshim_Seesaw_OnGroundPounded>>>;
-};
-struct Shutter_row : SolidRow {
-    using own = OwnSlots<MAIN3(Shutter), OwnWord<Render, &probed_bird_render<kShutter, Shutter>>>;
-};
-struct WarpPipe_row : SolidRow {
-    static constexpr char class_name[] = "StaticMesh";
-    static constexpr UnitId ids[] = {{61, "STATIC_ROCK", true},   {59, "ROCK_TRIANGLE", false},
-                                     {49, "FORTRESS_TOWER", false}, {298, "WARP_PIPE", false},
-                                     {340, "CG_STAIRS", false},     {341, "ROPE_BARRIER", false}};
-    static constexpr u32 size = kStaticMeshFactorySize;
-    using base = BgActorRoot;
-    using own = OwnSlots<MAIN3(WarpPipe), OwnWord<Render, &probed_bird_render<kWarpPipe, WarpPipe>>>;
-};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct daWarpkun_c_row : LevelCommonRow {
-    static constexpr char class_name[] = "daWarpkun_c";
-    static constexpr UnitId ids[] = {{kProfileWarp, "WARP", true}};
-    static constexpr u32 size = sizeof(daWarpkun_c);
-    using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(daWarpkun_c, cylinder)>>;
-    static u32* image_table() { return data_binding<u32>("warp.class_table"); }
-    static constexpr auto census_target = &cshim_daWarpkun_c_Dtor;
-    using own = OwnSlots<Own<InitResources, &cshim_daWarpkun_c_InitResources>,
-                         Own<Behavior, &cshim_daWarpkun_c_Behavior>>;
-};
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct WaterBomb_row : LevelCommonRow {
-    static constexpr char class_name[] = "WaterBomb";
-    static constexpr UnitId ids[] = {{kProfileWaterBomb, "WATER_BOMB", true}};
-    static constexpr u32 size = kWaterBombFactorySize;
-    using base = EnemyRoot;
-    using members = Members<Member<dCcAc_c, offsetof(WaterBomb, cylinder)>,
-                            Member<dBgCh_Actr, offsetof(WaterBomb, checker)>, Member<Model, offsetof(WaterBomb, model)>,
-                            Member<ShadowModel, offsetof(WaterBomb, shadow)>>;
-    using prelude = Calls<&port_waterbomb_state_seat>;
-    static constexpr auto census_target = &cshim_WaterBomb_Dtor;
-    using own = OwnSlots<MAIN3(WaterBomb), OwnWord<Render, &probed_render<kWaterBomb, &cshim_WaterBomb_Render>>>;
-};
-#pragma GCC diagnostic pop
-
-#undef MAIN3
-
-}  // namespace
-
-// Each class's seat builder, by its row; and the seat of a class whose table
-// is the host's own.
-#define SEAT(Class) \
-    void seat_##Class() { HostingUnit<Class##_row>::seat(); }
-#define HOSTED(Class) \
-    SEAT(Class)       \
-    HostingUnit<Class##_row>::seat_type& Class##_seat() { return HostingUnit<Class##_row>::hosted_table(); }
-SEAT(ArrowSignRight)
-SEAT(daCamTag_c)
-HOSTED(daObjCannonShutter_c)
-HOSTED(daObjPelloCap_c)
-HOSTED(Coin)
-HOSTED(ExclamationSwitch)
-HOSTED(HealingHeart)
-SEAT(daBar_c)
-SEAT(daSCoin_c)
-SEAT(daObjFire_c)
-HOSTED(BrickBlock)
-HOSTED(RollingIronBall)
-HOSTED(Seesaw)
-HOSTED(Shutter)
-HOSTED(WarpPipe)
-SEAT(daWarpkun_c)
-HOSTED(WaterBomb)
-#undef HOSTED
-#undef SEAT
-
-fBase_c* daBar_c_Create() { return HostingUnit<daBar_c_row>::create(); }
-void cshim_daBar_c_Dtor(daBar_c* self) { HostingUnit<daBar_c_row>::destruct(self); }
-fBase_c* daWarpkun_c_Create() { return HostingUnit<daWarpkun_c_row>::create(); }
-void cshim_daWarpkun_c_Dtor(daWarpkun_c* self) { HostingUnit<daWarpkun_c_row>::destruct(self); }
-fBase_c* WaterBomb_Create() { return HostingUnit<WaterBomb_row>::create(); }
-// The members last to first, then the enemy base.
-void cshim_WaterBomb_Dtor(WaterBomb* self) { HostingUnit<WaterBomb_row>::destruct(self); }
-fBase_c* Seesaw_Create() { return HostingUnit<Seesaw_row>::create(); }
-const ActorClassRow* seesaw_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<Seesaw_row>::rows(record_of); }
-fBase_c* Coin_Create() { return HostingUnit<Coin_row>::create(); }
-fBase_c* RollingIronBall_Create() { return HostingUnit<RollingIronBall_row>::create(); }
-// The members last to first, then the enemy base.
-void cshim_RollingIronBall_Dtor(RollingIronBall* self) { HostingUnit<RollingIronBall_row>::destruct(self); }
-void cshim_Coin_Dtor(Coin* self) { HostingUnit<Coin_row>::destruct(self); }
-fBase_c* BrickBlock_Create() { return HostingUnit<BrickBlock_row>::create(); }
-void cshim_BrickBlock_Dtor(BrickBlock* self) { HostingUnit<BrickBlock_row>::destruct(self); }
-fBase_c* daObjCannonShutter_c_Create() { return HostingUnit<daObjCannonShutter_c_row>::create(); }
-fBase_c* WarpPipe_Create() { return HostingUnit<WarpPipe_row>::create(); }
-void cshim_daObjCannonShutter_c_Dtor(daObjCannonShutter_c* self) { HostingUnit<daObjCannonShutter_c_row>::destruct(self); }
-void cshim_WarpPipe_Dtor(WarpPipe* self) { HostingUnit<WarpPipe_row>::destruct(self); }
-fBase_c* ExclamationSwitch_Create() { return HostingUnit<ExclamationSwitch_row>::create(); }
-fBase_c* HealingHeart_Create() { return HostingUnit<HealingHeart_row>::create(); }
-void cshim_HealingHeart_Dtor(HealingHeart* self) { HostingUnit<HealingHeart_row>::destruct(self); }
-fBase_c* daSCoin_c_Create() { return HostingUnit<daSCoin_c_row>::create(); }
-void cshim_daSCoin_c_Dtor(daSCoin_c* self) { HostingUnit<daSCoin_c_row>::destruct(self); }
-fBase_c* daObjFire_c_Create() { return HostingUnit<daObjFire_c_row>::create(); }
-fBase_c* daObjPelloCap_c_Create() { return HostingUnit<daObjPelloCap_c_row>::create(); }
-// The members last to first, then the enemy base.
-void cshim_daObjPelloCap_c_Dtor(daObjPelloCap_c* self) { HostingUnit<daObjPelloCap_c_row>::destruct(self); }
 
 SmallSeat<3>& CommonModel_seat() { return g_CommonModel; }
 

@@ -19,11 +19,11 @@ struct EnemySwitchTag_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", true}};
     static constexpr u32 size = kEnemySwitchTagFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<dCcAc_c, offsetof(EnemySwitchTag, cylinder)>>;
+    using members = MembersAt<Member<dCcAc_c, offsetof(EnemySwitchTag, cylinder)>>;
     static constexpr TableHome home = TableHome::Image;
-    using own = OwnSlots<Own<InitResources, &cshim_EnemySwitchTag_InitResources>,
-                         Own<CleanupResources, &cshim_EnemySwitchTag_CleanupResources>,
-                         Own<Behavior, &cshim_EnemySwitchTag_Behavior>>;
+    using own = OwnSlots<Own<InitResources, &EnemySwitchTag::InitResources>,
+                         Own<CleanupResources, &EnemySwitchTag::CleanupResources>,
+                         Own<Behavior, &EnemySwitchTag::Behavior>>;
 };
 #pragma GCC diagnostic pop
 struct EnemySpawner_row : UnitRow {
@@ -32,9 +32,9 @@ struct EnemySpawner_row : UnitRow {
     static constexpr u32 size = kEnemySpawnerFactorySize;
     using base = ActorRoot;
     static constexpr TableHome home = TableHome::Image;
-    using own = OwnSlots<Own<InitResources, &cshim_EnemySpawner_InitResources>,
-                         Own<CleanupResources, &cshim_EnemySpawner_CleanupResources>,
-                         Own<Behavior, &cshim_EnemySpawner_Behavior>>;
+    using own = OwnSlots<Own<InitResources, &EnemySpawner::InitResources>,
+                         Own<CleanupResources, &EnemySpawner::CleanupResources>,
+                         Own<Behavior, &EnemySpawner::Behavior>>;
 };
 
 // The question switch: a unit of its own; its objects hold the class's
@@ -46,17 +46,17 @@ struct daObjHatenaSwitch_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileQuestionSwitch, "QUESTION_SWITCH", true}};
     static constexpr u32 size = kQuestionSwitchFactorySize;
     using base = BgActorRoot;
-    using members = Members<Member<dBgW_KcMbg, offsetof(daObjHatenaSwitch_c, raisedMesh)>,
+    using members = MembersAt<Member<dBgW_KcMbg, offsetof(daObjHatenaSwitch_c, raisedMesh)>,
                             Member<dBgW_KcMbg, offsetof(daObjHatenaSwitch_c, pressedMesh)>,
                             Member<ModelAnim, offsetof(daObjHatenaSwitch_c, switchModel)>>;
     static constexpr int words = 32;
     static constexpr TableHome home = TableHome::Image;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr char probe_name[] = "QUESTION_SWITCH";
-    using own = OwnSlots<Own<InitResources, &cshim_daObjHatenaSwitch_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjHatenaSwitch_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjHatenaSwitch_c_Behavior>,
-                         ProbedRender<&cshim_daObjHatenaSwitch_c_Render>,
+    using own = OwnSlots<Own<InitResources, &daObjHatenaSwitch_c::InitResources>,
+                         Own<CleanupResources, &daObjHatenaSwitch_c::CleanupResources>,
+                         Own<Behavior, &daObjHatenaSwitch_c::Behavior>,
+                         ProbedRender<&daObjHatenaSwitch_c::Render>,
                          Own<OnGroundPounded, &cshim_daObjHatenaSwitch_c_OnGroundPounded>>;
 };
 #pragma GCC diagnostic pop
@@ -69,7 +69,7 @@ constexpr char kPathLiftBase[] = "PathLiftActor_c-base";
 struct dPathLiftActor_c_row : UnitRow {
     static constexpr char class_name[] = "dPathLiftActor_c";
     using base = BgActorRoot;
-    using members = Members<Member<Model, offsetof(dPathLiftActor_c, markers), 3>>;
+    using members = MembersAt<Member<Model, offsetof(dPathLiftActor_c, markers), 3>>;
     static constexpr int words = 33;
     static constexpr TableHome home = TableHome::Image;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
@@ -83,17 +83,17 @@ struct daObjPathLift_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfilePathLift, "PATH_LIFT", true}};
     static constexpr u32 size = kPathLiftFactorySize;
     using base = dPathLiftActor_c_row;
-    using members = Members<Member<ShadowModel, offsetof(daObjPathLift_c, shadow)>>;
+    using members = MembersAt<Member<ShadowModel, offsetof(daObjPathLift_c, shadow)>>;
     static constexpr int words = 33;
     static constexpr TableHome home = TableHome::Image;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
     static constexpr char trap_word[] = "path-lift";
     static constexpr char probe_name[] = "PATH_LIFT";
     using prelude = Calls<&port_pathlift_state_seat>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjPathLift_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjPathLift_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjPathLift_c_Behavior>,
-                         ProbedRender<&cshim_daObjPathLift_c_Render>,
+    using own = OwnSlots<Own<InitResources, &daObjPathLift_c::InitResources>,
+                         Own<CleanupResources, &daObjPathLift_c::CleanupResources>,
+                         Own<Behavior, &daObjPathLift_c::Behavior>,
+                         ProbedRender<&daObjPathLift_c::Render>,
                          Own<PathLiftSlot32, &cshim_dPathLiftActor_c_OnRide>>;
 };
 #pragma GCC diagnostic pop

@@ -6,7 +6,9 @@
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
+#include "src/actors/castle/bird.h"
 #include "src/framework/actor.h"
+#include "src/framework/arrow_sign.h"
 #include "hosting/seats/traps.h"
 
 namespace {
@@ -15,16 +17,16 @@ using namespace slot;
 
 BgActorSeat make_arrow_sign() {
     BgActorSeat t;
-    t.put<InitResources>(entry<InitResources, &cshim_ArrowSignRight_InitResources>);
+    t.put<InitResources>(entry<InitResources, &ArrowSignRight::InitResources>);
     t.put<BeforeInitResources>(returns<BeforeInitResources, true>);
     t.put<AfterInitResources>(entry<AfterInitResources, &cshim_fBase_c_AfterInitResources>);
-    t.put<CleanupResources>(entry<CleanupResources, &cshim_ArrowSignRight_CleanupResources>);
+    t.put<CleanupResources>(entry<CleanupResources, &ArrowSignRight::CleanupResources>);
     t.put<BeforeCleanupResources>(entry<BeforeCleanupResources, &cshim_fBase_c_BeforeCleanupResources>);
     t.put<AfterCleanupResources>(entry<AfterCleanupResources, &cshim_fBase_c_AfterCleanupResources>);
-    t.put<Behavior>(entry<Behavior, &cshim_ArrowSignRight_Behavior>);
+    t.put<Behavior>(entry<Behavior, &ArrowSignRight::Behavior>);
     t.put<BeforeBehavior>(entry<BeforeBehavior, &cshim_fBase_c_BeforeBehavior>);
     t.put<AfterBehavior>(empty<AfterBehavior>);
-    t.put<Render>(entry<Render, &cshim_ArrowSignRight_Render>);
+    t.put<Render>(entry<Render, &ArrowSignRight::Render>);
     t.put<BeforeRender>(entry<BeforeRender, &cshim_fBase_c_BeforeRender>);
     t.put<AfterRender>(empty<AfterRender>);
     t.put<OnPendingDestroy>(returns<OnPendingDestroy, false>);
@@ -99,7 +101,7 @@ BgActorSeat& maruta_replacement_table() {
         t.put<InitResources>(trap<InitResources, &maruta_null>);
         t.put<CleanupResources>(trap<CleanupResources, &maruta_null>);
         t.put<Behavior>(trap<Behavior, &maruta_null>);
-        t.put<Render>(entry<Render, &cshim_Bird_Render>);
+        t.put<Render>(entry<Render, &Bird::Render>);
         t.put<Virtual34>(trap<Virtual34, &maruta_unhosted>);
         t.put<Virtual38>(trap<Virtual38, &maruta_unhosted>);
         t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjMaruta_c_OnHitByMegaChar>);

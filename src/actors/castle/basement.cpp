@@ -172,17 +172,8 @@ s32 BasementWater::Behavior(BasementWater* w) {
     return 1;
 }
 
-s32 cshim_daObjC0_Switch_c_InitResources(daObjC0_Switch_c* self) { return daObjC0_Switch_c::InitResources(self); }
-s32 cshim_daObjC0_Switch_c_CleanupResources(daObjC0_Switch_c* self) {
-    return daObjC0_Switch_c::CleanupResources(self);
-}
-s32 cshim_daObjC0_Switch_c_Behavior(daObjC0_Switch_c* self) { return daObjC0_Switch_c::Behavior(self); }
-s32 cshim_daObjC0_Switch_c_Render(daObjC0_Switch_c* self) { return daObjC0_Switch_c::Render(self); }
 s32 cshim_daObjC0_Switch_c_OnGroundPounded(daObjC0_Switch_c* self, Player* player) {
     return s32(p32_narrow(daObjC0_Switch_c::OnGroundPounded(self, player)));
 }
 Model* model_member(daObjC0_Switch_c* self) { return model_of(self); }
-s32 cshim_BasementWater_InitResources(BasementWater* self) { return BasementWater::InitResources(self); }
-s32 cshim_BasementWater_CleanupResources(BasementWater* self) { return BasementWater::CleanupResources(self); }
-s32 cshim_BasementWater_Behavior(BasementWater* self) { return BasementWater::Behavior(self); }
 Model* model_member(BasementWater* self) { return model_of(self); }

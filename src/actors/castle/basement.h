@@ -17,6 +17,7 @@
 
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/animation.h"
 
 struct fBase_c;
@@ -59,17 +60,42 @@ struct BasementWater : dBgActor_c {
 static_assert(sizeof(BasementWater) <= kBasementWaterFactorySize);
 
 // The ov012 unit: the factories, the seat builders and their C entries.
-fBase_c* daObjC0_Switch_c_Create();
-fBase_c* BasementWater_Create();
-void seat_daObjC0_Switch_c();
-void seat_BasementWater();
-s32 cshim_daObjC0_Switch_c_InitResources(daObjC0_Switch_c* self);
-s32 cshim_daObjC0_Switch_c_CleanupResources(daObjC0_Switch_c* self);
-s32 cshim_daObjC0_Switch_c_Behavior(daObjC0_Switch_c* self);
-s32 cshim_daObjC0_Switch_c_Render(daObjC0_Switch_c* self);
 s32 cshim_daObjC0_Switch_c_OnGroundPounded(daObjC0_Switch_c* self, Player* player);
 Model* model_member(daObjC0_Switch_c* self);
-s32 cshim_BasementWater_InitResources(BasementWater* self);
-s32 cshim_BasementWater_CleanupResources(BasementWater* self);
-s32 cshim_BasementWater_Behavior(BasementWater* self);
 Model* model_member(BasementWater* self);
+
+// The ov012 unit: 32-slot dBgActor_c tables whose traps name the unit.
+struct daObjC0_Switch_c_row : UnitRow {
+    using cls = daObjC0_Switch_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileSwitchPillar, "SWITCH_PILLAR", true}};
+    static constexpr u32 size = kSwitchPillarFactorySize;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov012";
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "SWITCH_PILLAR";
+    using own = OwnSlots<Own<slot::InitResources, &daObjC0_Switch_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjC0_Switch_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjC0_Switch_c::Behavior>, ProbedRender<&daObjC0_Switch_c::Render>,
+                         Own<slot::OnGroundPounded, &cshim_daObjC0_Switch_c_OnGroundPounded>>;
+};
+
+struct BasementWater_row : UnitRow {
+    using cls = BasementWater;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileBasementWater, "BASEMENT_WATER", true}};
+    static constexpr u32 size = kBasementWaterFactorySize;
+    using base = BgActorRoot;
+    using members = Members<&BasementWater::textureAnim>;
+    static constexpr int words = 32;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov012";
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "BASEMENT_WATER";
+    using own = OwnSlots<Own<slot::InitResources, &BasementWater::InitResources>,
+                         Own<slot::CleanupResources, &BasementWater::CleanupResources>,
+                         Own<slot::Behavior, &BasementWater::Behavior>, ProbedRender<&BasementWater_Render>>;
+};

@@ -167,8 +167,5 @@ s32 Bird::Render(Bird* b) {
     return 1;
 }
 
-s32 cshim_Bird_InitResources(Bird* self) { return Bird::InitResources(self); }
-s32 cshim_Bird_CleanupResources(Bird* self) { return Bird::CleanupResources(self); }
-s32 cshim_Bird_Behavior(Bird* self) { return Bird::Behavior(self); }
-s32 cshim_Bird_Render(Bird* self) { return Bird::Render(self); }
 Model* model_member(Bird* self) { return &self->model; }
+s32 cshim_Bird_Render(Bird* self) { return Bird::Render(self); }

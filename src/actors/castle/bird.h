@@ -16,6 +16,7 @@
 #include "hosting/types.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -56,4 +57,16 @@ static_assert(sizeof(Bird) <= kBirdFactorySize);
 static_assert(offsetof(Bird, model) == sizeof(dActor_c));
 #pragma GCC diagnostic pop
 
-fBase_c* Bird_Create();
+
+struct Bird_row : UnitRow {
+    using cls = Bird;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileBird, "BIRD", true}};
+    static constexpr u32 size = 388;
+    using base = ActorRoot;
+    using members = Members<&Bird::model, &Bird::shadow>;
+    static constexpr char probe_name[] = "BIRD";
+    using own =
+        OwnSlots<Own<slot::InitResources, &Bird::InitResources>, Own<slot::CleanupResources, &Bird::CleanupResources>,
+                 Own<slot::Behavior, &Bird::Behavior>, ProbedRender<&Bird::Render>>;
+};

@@ -290,7 +290,4 @@ s32 Butterfly::Render(Butterfly* b) {
     return 1;
 }
 
-s32 cshim_Butterfly_InitResources(Butterfly* self) { return Butterfly::InitResources(self); }
-s32 cshim_Butterfly_CleanupResources(Butterfly* self) { return Butterfly::CleanupResources(self); }
-s32 cshim_Butterfly_Behavior(Butterfly* self) { return Butterfly::Behavior(self); }
 Model* model_member(Butterfly* self) { return &self->model; }

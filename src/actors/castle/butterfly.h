@@ -20,6 +20,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -73,4 +74,17 @@ struct Butterfly : dActor_c {
 };
 static_assert(sizeof(Butterfly) <= kButterflyFactorySize);
 
-fBase_c* Butterfly_Create();
+
+struct Butterfly_row : UnitRow {
+    using cls = Butterfly;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileButterfly, "BUTTERFLY", true}};
+    static constexpr u32 size = 1012;
+    using base = ActorRoot;
+    using members = Members<&Butterfly::model, &Butterfly::bomb, &Butterfly::shadow, &Butterfly::bombShadow,
+                            &Butterfly::checker, &Butterfly::cylinder>;
+    static constexpr char probe_name[] = "BUTTERFLY";
+    using own = OwnSlots<Own<slot::InitResources, &Butterfly::InitResources>,
+                         Own<slot::CleanupResources, &Butterfly::CleanupResources>,
+                         Own<slot::Behavior, &Butterfly::Behavior>, ProbedRender<&Butterfly::Render>>;
+};

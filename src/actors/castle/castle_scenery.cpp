@@ -127,12 +127,4 @@ s32 daSetSE_c::Behavior(daSetSE_c* a) {
     return 1;
 }
 
-s32 cshim_daMcFlag_c_InitResources(daMcFlag_c* self) { return daMcFlag_c::InitResources(self); }
-s32 cshim_daMcFlag_c_CleanupResources(daMcFlag_c* self) { return daMcFlag_c::CleanupResources(self); }
-s32 cshim_daMcFlag_c_Behavior(daMcFlag_c* self) { return daMcFlag_c::Behavior(self); }
-s32 cshim_daMcFlag_c_Render(daMcFlag_c* self) { return daMcFlag_c::Render(self); }
 Model* model_member(daMcFlag_c* self) { return &self->model; }
-s32 cshim_daObjWaterfall_c_InitResources(daObjWaterfall_c* self) { return daObjWaterfall_c::InitResources(self); }
-s32 cshim_daObjWaterfall_c_Behavior(daObjWaterfall_c* self) { return daObjWaterfall_c::Behavior(self); }
-s32 cshim_daSetSE_c_InitResources(daSetSE_c* self) { return daSetSE_c::InitResources(self); }
-s32 cshim_daSetSE_c_Behavior(daSetSE_c* self) { return daSetSE_c::Behavior(self); }

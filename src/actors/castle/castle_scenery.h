@@ -18,6 +18,7 @@
 #include "hosting/types.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -67,6 +68,41 @@ u32& sound_setter_word();
 // built code writes yet (it stays 0).
 u32& game_sequence_word();
 
-fBase_c* daMcFlag_c_Create();
-fBase_c* daObjWaterfall_c_Create();
-fBase_c* daSetSE_c_Create();
+
+// The rows: every table is the host's own (hub), generic traps; slot 12
+// returns false unless the row says otherwise; the census and the deleting
+// entry run the class's destruction routine.
+struct daSetSE_c_row : UnitRow {
+    using cls = daSetSE_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileAmbientSound, "AMBIENT_SOUND", true}};
+    static constexpr u32 size = 216;
+    using base = ActorRoot;
+    using own =
+        OwnSlots<Own<slot::InitResources, &daSetSE_c::InitResources>, Own<slot::Behavior, &daSetSE_c::Behavior>>;
+};
+
+struct daMcFlag_c_row : UnitRow {
+    using cls = daMcFlag_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCastleFlag, "FLAG", true}};
+    static constexpr u32 size = 312;
+    using base = ActorRoot;
+    using members = Members<&daMcFlag_c::model>;
+    static constexpr char probe_name[] = "FLAG";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daMcFlag_c::InitResources>,
+                                  Own<slot::CleanupResources, &daMcFlag_c::CleanupResources>,
+                                  Own<slot::Behavior, &daMcFlag_c::Behavior>, ProbedRender<&daMcFlag_c::Render>>,
+                         Empty<slot::OnPendingDestroy>>;
+};
+
+struct daObjWaterfall_c_row : UnitRow {
+    using cls = daObjWaterfall_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileWaterfallMist, "WATERFALL_MIST", true}};
+    static constexpr u32 size = 220;
+    using base = ActorRoot;
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daObjWaterfall_c::InitResources>,
+                                  Own<slot::Behavior, &daObjWaterfall_c::Behavior>>,
+                         Empty<slot::OnPendingDestroy>>;
+};

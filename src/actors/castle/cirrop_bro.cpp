@@ -528,8 +528,4 @@ void CirropBro::TickPullBack(CirropBro* c) {
     ChangeState(c, kCirropWaitAtDoor);
 }
 
-s32 cshim_CirropBro_InitResources(CirropBro* self) { return CirropBro::InitResources(self); }
-s32 cshim_CirropBro_CleanupResources(CirropBro* self) { return CirropBro::CleanupResources(self); }
-s32 cshim_CirropBro_Behavior(CirropBro* self) { return CirropBro::Behavior(self); }
-s32 cshim_CirropBro_Render(CirropBro* self) { return CirropBro::Render(self); }
 Model* model_member(CirropBro* self) { return &self->body; }

@@ -23,6 +23,7 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -103,4 +104,17 @@ struct CirropBro : dEnemyBase_c {
 };
 static_assert(sizeof(CirropBro) <= kCirropBroFactorySize);
 
-fBase_c* CirropBro_Create();
+
+struct CirropBro_row : UnitRow {
+    using cls = CirropBro;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCirropBro, "CIRROP_BRO", true}};
+    static constexpr u32 size = 744;
+    using base = EnemyRoot;
+    using members =
+        Members<&CirropBro::body, &CirropBro::spareBody, &CirropBro::lens, &CirropBro::shadowA, &CirropBro::shadowB>;
+    static constexpr char probe_name[] = "CIRROP_BRO";
+    using own = OwnSlots<Own<slot::InitResources, &CirropBro::InitResources>,
+                         Own<slot::CleanupResources, &CirropBro::CleanupResources>,
+                         Own<slot::Behavior, &CirropBro::Behavior>, ProbedRender<&CirropBro::Render>>;
+};

@@ -109,15 +109,5 @@ s32 daObjClockHuriko_c::Render(daObjClockHuriko_c* c) {
     return 1;
 }
 
-s32 cshim_daObjClock_c_InitResources(daObjClock_c* self) { return daObjClock_c::InitResources(self); }
-s32 cshim_daObjClock_c_CleanupResources(daObjClock_c* self) { return daObjClock_c::CleanupResources(self); }
-s32 cshim_daObjClock_c_Behavior(daObjClock_c* self) { return daObjClock_c::Behavior(self); }
-s32 cshim_daObjClock_c_Render(daObjClock_c* self) { return daObjClock_c::Render(self); }
 Model* model_member(daObjClock_c* self) { return &self->model; }
-s32 cshim_daObjClockHuriko_c_InitResources(daObjClockHuriko_c* self) { return daObjClockHuriko_c::InitResources(self); }
-s32 cshim_daObjClockHuriko_c_CleanupResources(daObjClockHuriko_c* self) {
-    return daObjClockHuriko_c::CleanupResources(self);
-}
-s32 cshim_daObjClockHuriko_c_Behavior(daObjClockHuriko_c* self) { return daObjClockHuriko_c::Behavior(self); }
-s32 cshim_daObjClockHuriko_c_Render(daObjClockHuriko_c* self) { return daObjClockHuriko_c::Render(self); }
 Model* model_member(daObjClockHuriko_c* self) { return &self->model; }

@@ -16,6 +16,7 @@
 #include "hosting/types.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -54,17 +55,40 @@ u8& clock_course_entry_mode();
 // 0 below 0x6000, 2 below 0xa000, else 1.
 u8 clock_mode_of(u16 roll);
 
-fBase_c* daObjClock_c_Create();
-fBase_c* daObjClockHuriko_c_Create();
-void seat_daObjClock_c();
-void seat_daObjClockHuriko_c();
-s32 cshim_daObjClock_c_InitResources(daObjClock_c* self);
-s32 cshim_daObjClock_c_CleanupResources(daObjClock_c* self);
-s32 cshim_daObjClock_c_Behavior(daObjClock_c* self);
-s32 cshim_daObjClock_c_Render(daObjClock_c* self);
 Model* model_member(daObjClock_c* self);
-s32 cshim_daObjClockHuriko_c_InitResources(daObjClockHuriko_c* self);
-s32 cshim_daObjClockHuriko_c_CleanupResources(daObjClockHuriko_c* self);
-s32 cshim_daObjClockHuriko_c_Behavior(daObjClockHuriko_c* self);
-s32 cshim_daObjClockHuriko_c_Render(daObjClockHuriko_c* self);
 Model* model_member(daObjClockHuriko_c* self);
+
+// The ov013 unit: its traps name it.
+struct daObjClock_c_row : UnitRow {
+    using cls = daObjClock_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileClockShort, "CLOCK_HAND_SHORT", true},
+                                     {kProfileClockLong, "CLOCK_HAND_LONG", false}};
+    static constexpr u32 size = kClockFactorySize;
+    using base = ActorRoot;
+    using members = Members<&daObjClock_c::model>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov013";
+    static constexpr char probe_name[] = "CLOCK_HAND";
+    using own = OwnSlots<Own<slot::InitResources, &daObjClock_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjClock_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjClock_c::Behavior>, ProbedRender<&daObjClock_c::Render>>;
+};
+
+struct daObjClockHuriko_c_row : UnitRow {
+    using cls = daObjClockHuriko_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfilePendulum, "CLOCK_PENDULUM", true}};
+    static constexpr u32 size = kClockFactorySize;
+    using base = ActorRoot;
+    using members = Members<&daObjClockHuriko_c::model>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov013";
+    static constexpr char probe_name[] = "CLOCK_PENDULUM";
+    using own = OwnSlots<Own<slot::InitResources, &daObjClockHuriko_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjClockHuriko_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjClockHuriko_c::Behavior>,
+                         ProbedRender<&daObjClockHuriko_c::Render>>;
+};

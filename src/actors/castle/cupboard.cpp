@@ -105,5 +105,3 @@ s32 RecRoomCupboard::Behavior(RecRoomCupboard* c) {
     return 1;
 }
 
-s32 cshim_RecRoomCupboard_InitResources(RecRoomCupboard* self) { return RecRoomCupboard::InitResources(self); }
-s32 cshim_RecRoomCupboard_Behavior(RecRoomCupboard* self) { return RecRoomCupboard::Behavior(self); }

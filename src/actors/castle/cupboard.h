@@ -13,6 +13,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -35,7 +36,17 @@ struct RecRoomCupboard : dActor_c {
 };
 static_assert(sizeof(RecRoomCupboard) <= kCupboardFactorySize);
 
-fBase_c* RecRoomCupboard_Create();
-void seat_RecRoomCupboard();
-s32 cshim_RecRoomCupboard_InitResources(RecRoomCupboard* self);
-s32 cshim_RecRoomCupboard_Behavior(RecRoomCupboard* self);
+// The ov058 unit: its traps name it. No model and nothing drawn: slots 3 and 9
+// keep the bodies that return 1.
+struct RecRoomCupboard_row : UnitRow {
+    using cls = RecRoomCupboard;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCupboard, "REC_ROOM_CUPBOARD", true}};
+    static constexpr u32 size = kCupboardFactorySize;
+    using base = ActorRoot;
+    using members = Members<&RecRoomCupboard::cylinders>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov058";
+    using own = OwnSlots<Own<slot::InitResources, &RecRoomCupboard::InitResources>,
+                         Own<slot::Behavior, &RecRoomCupboard::Behavior>>;
+};

@@ -533,8 +533,5 @@ void Door::TickFinishing(Door* d, Player* p) {
     ChangeState(d, kDoorClosed, p);
 }
 
-s32 cshim_Door_InitResources(Door* self) { return Door::InitResources(self); }
-s32 cshim_Door_CleanupResources(Door* self) { return Door::CleanupResources(self); }
 s32 cshim_Door_Behavior(Door* self) { return Door::Behavior(self); }
-s32 cshim_Door_Render(Door* self) { return Door::Render(self); }
 Model* model_member(Door* self) { return &self->model; }

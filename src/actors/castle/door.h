@@ -23,6 +23,7 @@
 #include "hosting/types.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -114,7 +115,6 @@ struct Door : dActor_c {
 };
 static_assert(sizeof(Door) <= kDoorFactorySize);
 
-fBase_c* Door_Create();
 // The door class's state record of an id (null past the last state).
 const DoorState* door_state_row(DoorStateId id);
 
@@ -130,3 +130,16 @@ void CameraStepAfterDoor(int player);
 void HoldAllPlayerInputs();
 // The local player (null: none).
 Player* door_local_player();
+
+struct Door_row : UnitRow {
+    using cls = Door;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
+    static constexpr u32 size = 360;
+    using base = ActorRoot;
+    using members = Members<&Door::model>;
+    static constexpr char probe_name[] = "DOOR";
+    using own =
+        OwnSlots<Own<slot::InitResources, &Door::InitResources>, Own<slot::CleanupResources, &Door::CleanupResources>,
+                 Own<slot::Behavior, &cshim_Door_Behavior>, ProbedRender<&Door::Render>>;
+};

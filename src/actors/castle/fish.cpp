@@ -242,7 +242,4 @@ s32 Fish::Render(Fish* f) {
     return 1;
 }
 
-s32 cshim_Fish_InitResources(Fish* self) { return Fish::InitResources(self); }
-s32 cshim_Fish_CleanupResources(Fish* self) { return Fish::CleanupResources(self); }
-s32 cshim_Fish_Behavior(Fish* self) { return Fish::Behavior(self); }
 Model* model_member(Fish* self) { return &self->model; }

@@ -20,6 +20,7 @@
 #include "hosting/types.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct SharedFilePtr;
@@ -81,4 +82,16 @@ struct Fish : dActor_c {
 };
 static_assert(sizeof(Fish) <= kFishFactorySize);
 
-fBase_c* Fish_Create();
+
+struct Fish_row : UnitRow {
+    using cls = Fish;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileFish, "FISH", true}};
+    static constexpr u32 size = 352;
+    using base = ActorRoot;
+    using members = Members<&Fish::model>;
+    static constexpr char probe_name[] = "FISH";
+    using own =
+        OwnSlots<Own<slot::InitResources, &Fish::InitResources>, Own<slot::CleanupResources, &Fish::CleanupResources>,
+                 Own<slot::Behavior, &Fish::Behavior>, ProbedRender<&Fish::Render>>;
+};

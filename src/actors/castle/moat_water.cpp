@@ -156,15 +156,5 @@ s32 daObjMc_Metalnet_c::Render(daObjMc_Metalnet_c* g) {
     return 1;
 }
 
-s32 cshim_daObjMcWater_c_InitResources(daObjMcWater_c* self) { return daObjMcWater_c::InitResources(self); }
-s32 cshim_daObjMcWater_c_CleanupResources(daObjMcWater_c* self) { return daObjMcWater_c::CleanupResources(self); }
-s32 cshim_daObjMcWater_c_Behavior(daObjMcWater_c* self) { return daObjMcWater_c::Behavior(self); }
-s32 cshim_daObjMcWater_c_Render(daObjMcWater_c* self) { return daObjMcWater_c::Render(self); }
 Model* model_member(daObjMcWater_c* self) { return model_of(self); }
-s32 cshim_daObjMc_Metalnet_c_InitResources(daObjMc_Metalnet_c* self) { return daObjMc_Metalnet_c::InitResources(self); }
-s32 cshim_daObjMc_Metalnet_c_CleanupResources(daObjMc_Metalnet_c* self) {
-    return daObjMc_Metalnet_c::CleanupResources(self);
-}
-s32 cshim_daObjMc_Metalnet_c_Behavior(daObjMc_Metalnet_c* self) { return daObjMc_Metalnet_c::Behavior(self); }
-s32 cshim_daObjMc_Metalnet_c_Render(daObjMc_Metalnet_c* self) { return daObjMc_Metalnet_c::Render(self); }
 Model* model_member(daObjMc_Metalnet_c* self) { return model_of(self); }

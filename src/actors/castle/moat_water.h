@@ -20,6 +20,7 @@
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/animation.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -54,5 +55,35 @@ static_assert(sizeof(daObjMc_Metalnet_c) <= kMetalNetFactorySize);
 // Whether the moat has been drained (bit 0x80000 of save word 2).
 bool moat_drained();
 
-fBase_c* daObjMcWater_c_Create();
-fBase_c* daObjMc_Metalnet_c_Create();
+
+struct daObjMcWater_c_row : UnitRow {
+    using cls = daObjMcWater_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCastleWater, "CASTLE_WATER", true}};
+    static constexpr u32 size = 824;
+    using base = BgActorRoot;
+    using members = Members<&daObjMcWater_c::texture>;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "CASTLE_WATER";
+    using own =
+        OwnSlots<OwnSlots<Own<slot::InitResources, &daObjMcWater_c::InitResources>,
+                          Own<slot::CleanupResources, &daObjMcWater_c::CleanupResources>,
+                          Own<slot::Behavior, &daObjMcWater_c::Behavior>, ProbedRender<&daObjMcWater_c::Render>>,
+                 Empty<slot::OnPendingDestroy>>;
+};
+
+struct daObjMc_Metalnet_c_row : UnitRow {
+    using cls = daObjMc_Metalnet_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileMetalNet, "METAL_NET", true}};
+    static constexpr u32 size = 800;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "METAL_NET";
+    static constexpr auto census_target = &dbgactor_destroy;
+    using own = OwnSlots<Own<slot::InitResources, &daObjMc_Metalnet_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjMc_Metalnet_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjMc_Metalnet_c::Behavior>, ProbedRender<&daObjMc_Metalnet_c::Render>>;
+};

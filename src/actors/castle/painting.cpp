@@ -294,8 +294,4 @@ s32 Painting::TickConstant(Painting* p) {
     return 1;
 }
 
-s32 cshim_Painting_InitResources(Painting* self) { return Painting::InitResources(self); }
-s32 cshim_Painting_CleanupResources(Painting* self) { return Painting::CleanupResources(self); }
-s32 cshim_Painting_Behavior(Painting* self) { return Painting::Behavior(self); }
-s32 cshim_Painting_Render(Painting* self) { return Painting::Render(self); }
 Model* model_member(Painting*) { return nullptr; }

@@ -118,9 +118,5 @@ fx32 painting_wave_height(const RippleParams& ripple, u16 timer, s16 phase, fx32
 void painting_normals(PaintingVertex* vertices, u32 columns, u32 rows);
 
 fBase_c* Painting_Create();
-s32 cshim_Painting_InitResources(Painting* self);
-s32 cshim_Painting_CleanupResources(Painting* self);
-s32 cshim_Painting_Behavior(Painting* self);
-s32 cshim_Painting_Render(Painting* self);
 Model* model_member(Painting* self);
 void cshim_Painting_Dtor(Painting* self);

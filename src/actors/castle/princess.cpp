@@ -231,8 +231,4 @@ void PrincessAmarel::EnterHop(PrincessAmarel* p) {
 
 void PrincessAmarel::TickHop(PrincessAmarel* p) { p->MoveOnGround(); }
 
-s32 cshim_PrincessAmarel_InitResources(PrincessAmarel* self) { return PrincessAmarel::InitResources(self); }
-s32 cshim_PrincessAmarel_CleanupResources(PrincessAmarel* self) { return PrincessAmarel::CleanupResources(self); }
-s32 cshim_PrincessAmarel_Behavior(PrincessAmarel* self) { return PrincessAmarel::Behavior(self); }
-s32 cshim_PrincessAmarel_Render(PrincessAmarel* self) { return PrincessAmarel::Render(self); }
 Model* model_member(PrincessAmarel* self) { return &self->body; }

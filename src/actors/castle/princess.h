@@ -17,6 +17,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -66,10 +67,21 @@ struct PrincessAmarel : dActor_c {
 };
 static_assert(sizeof(PrincessAmarel) <= kPrincessFactorySize);
 
-fBase_c* PrincessAmarel_Create();
-void seat_PrincessAmarel();
-s32 cshim_PrincessAmarel_InitResources(PrincessAmarel* self);
-s32 cshim_PrincessAmarel_CleanupResources(PrincessAmarel* self);
-s32 cshim_PrincessAmarel_Behavior(PrincessAmarel* self);
-s32 cshim_PrincessAmarel_Render(PrincessAmarel* self);
 Model* model_member(PrincessAmarel* self);
+
+// The talkers' unit (ov085): the unit's traps name it.
+struct PrincessAmarel_row : UnitRow {
+    using cls = PrincessAmarel;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfilePrincess, "PRINCESS_AMAREL", true}};
+    static constexpr u32 size = kPrincessFactorySize;
+    using base = ActorRoot;
+    using members = Members<&PrincessAmarel::body, &PrincessAmarel::shadow, &PrincessAmarel::cylinder,
+                            &PrincessAmarel::checker>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov085";
+    static constexpr char probe_name[] = "PRINCESS_AMAREL";
+    using own = OwnSlots<Own<slot::InitResources, &PrincessAmarel::InitResources>,
+                         Own<slot::CleanupResources, &PrincessAmarel::CleanupResources>, Own<slot::Behavior, &PrincessAmarel::Behavior>,
+                         ProbedRender<&PrincessAmarel::Render>>;
+};

@@ -663,11 +663,4 @@ void daHopsel_c::TickStarTalk(daHopsel_c* r) {
     }
 }
 
-s32 cshim_daHopsel_c_InitResources(daHopsel_c* self) { return daHopsel_c::InitResources(self); }
-s32 cshim_daHopsel_c_CleanupResources(daHopsel_c* self) { return daHopsel_c::CleanupResources(self); }
-s32 cshim_daHopsel_c_Behavior(daHopsel_c* self) { return daHopsel_c::Behavior(self); }
-s32 cshim_daHopsel_c_Render(daHopsel_c* self) { return daHopsel_c::Render(self); }
-s32 cshim_daHopsel_c_OnDinnetTryEat(daHopsel_c* self, Player* player) {
-    return daHopsel_c::OnDinnetTryEat(self, player);
-}
 Model* model_member(daHopsel_c* self) { return &self->body; }

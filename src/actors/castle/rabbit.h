@@ -25,6 +25,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -114,7 +115,6 @@ struct daHopsel_c : dEnemyBase_c {
 };
 static_assert(sizeof(daHopsel_c) <= kRabbitFactorySize);
 
-fBase_c* daHopsel_c_Create();
 // The rabbit class's state row of an id (null past the last row).
 const ActorState* rabbit_state_row(RabbitStateId id);
 // The module's start: the gold counter := the star keys owned.
@@ -122,3 +122,19 @@ void rabbit_module_start();
 // The module's gold counter and its kind-7 rabbit (null: none).
 s32& rabbit_gold_counter();
 daHopsel_c*& rabbit_kind_seven();
+
+struct daHopsel_c_row : UnitRow {
+    using cls = daHopsel_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileRabbit, "RABBIT", true}};
+    static constexpr u32 size = 1140;
+    using base = EnemyRoot;
+    using members = Members<&daHopsel_c::cylinder, &daHopsel_c::checker, &daHopsel_c::body, &daHopsel_c::shadow,
+                            &daHopsel_c::mirrorShadow>;
+    using prelude = Calls<&rabbit_module_start>;
+    static constexpr char probe_name[] = "RABBIT";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daHopsel_c::InitResources>,
+                                  Own<slot::CleanupResources, &daHopsel_c::CleanupResources>,
+                                  Own<slot::Behavior, &daHopsel_c::Behavior>, ProbedRender<&daHopsel_c::Render>>,
+                         Own<slot::OnDinnetTryEat, &daHopsel_c::OnDinnetTryEat>>;
+};

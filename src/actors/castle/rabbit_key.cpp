@@ -233,8 +233,4 @@ void RabbitKey::End() {
     MarkForDestruction();
 }
 
-s32 cshim_RabbitKey_InitResources(RabbitKey* self) { return RabbitKey::InitResources(self); }
-s32 cshim_RabbitKey_CleanupResources(RabbitKey* self) { return RabbitKey::CleanupResources(self); }
-s32 cshim_RabbitKey_Behavior(RabbitKey* self) { return RabbitKey::Behavior(self); }
-s32 cshim_RabbitKey_Render(RabbitKey* self) { return RabbitKey::Render(self); }
 Model* model_member(RabbitKey* self) { return &self->body; }

@@ -18,6 +18,7 @@
 #include "hosting/types.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -59,4 +60,16 @@ struct RabbitKey : dEnemyBase_c {
 };
 static_assert(sizeof(RabbitKey) <= kRabbitKeyFactorySize);
 
-fBase_c* RabbitKey_Create();
+
+struct RabbitKey_row : UnitRow {
+    using cls = RabbitKey;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileRabbitKey, "RABBIT_KEY", true}};
+    static constexpr u32 size = 480;
+    using base = EnemyRoot;
+    using members = Members<&RabbitKey::body, &RabbitKey::shadow>;
+    static constexpr char probe_name[] = "RABBIT_KEY";
+    using own = OwnSlots<Own<slot::InitResources, &RabbitKey::InitResources>,
+                         Own<slot::CleanupResources, &RabbitKey::CleanupResources>,
+                         Own<slot::Behavior, &RabbitKey::Behavior>, ProbedRender<&RabbitKey::Render>>;
+};

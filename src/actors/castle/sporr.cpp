@@ -327,8 +327,4 @@ void Sporr::TickTalk(Sporr* s) {
     ChangeState(s, kSporrStand);
 }
 
-s32 cshim_Sporr_InitResources(Sporr* self) { return Sporr::InitResources(self); }
-s32 cshim_Sporr_CleanupResources(Sporr* self) { return Sporr::CleanupResources(self); }
-s32 cshim_Sporr_Behavior(Sporr* self) { return Sporr::Behavior(self); }
-s32 cshim_Sporr_Render(Sporr* self) { return Sporr::Render(self); }
 Model* model_member(Sporr* self) { return &self->body; }

@@ -21,6 +21,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -77,10 +78,20 @@ static_assert(sizeof(Sporr) <= kSporrFactorySize);
 // in versus mode, else save word 1 bit (0x8000000 << the current character).
 bool CapUnlockedForCurrentCharacter();
 
-fBase_c* Sporr_Create();
-void seat_Sporr();
-s32 cshim_Sporr_InitResources(Sporr* self);
-s32 cshim_Sporr_CleanupResources(Sporr* self);
-s32 cshim_Sporr_Behavior(Sporr* self);
-s32 cshim_Sporr_Render(Sporr* self);
 Model* model_member(Sporr* self);
+
+// The talkers' unit (ov085): the unit's traps name it.
+struct Sporr_row : UnitRow {
+    using cls = Sporr;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileSporr, "SPORR", true}};
+    static constexpr u32 size = kSporrFactorySize;
+    using base = ActorRoot;
+    using members = Members<&Sporr::cylinder, &Sporr::body, &Sporr::shadow>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov085";
+    static constexpr char probe_name[] = "SPORR";
+    using own = OwnSlots<Own<slot::InitResources, &Sporr::InitResources>,
+                         Own<slot::CleanupResources, &Sporr::CleanupResources>, Own<slot::Behavior, &Sporr::Behavior>,
+                         ProbedRender<&Sporr::Render>>;
+};

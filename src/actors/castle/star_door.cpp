@@ -240,8 +240,4 @@ void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
     }
 }
 
-s32 cshim_daStarGate_c_InitResources(daStarGate_c* self) { return daStarGate_c::InitResources(self); }
-s32 cshim_daStarGate_c_CleanupResources(daStarGate_c* self) { return daStarGate_c::CleanupResources(self); }
-s32 cshim_daStarGate_c_Behavior(daStarGate_c* self) { return daStarGate_c::Behavior(self); }
-s32 cshim_daStarGate_c_Render(daStarGate_c* self) { return daStarGate_c::Render(self); }
 Model* model_member(daStarGate_c* self) { return &self->model; }

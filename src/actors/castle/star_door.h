@@ -22,6 +22,7 @@
 #include "hosting/types.h"
 #include "src/actors/castle/door.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 inline constexpr u16 kProfileStarDoor = 354;
 inline constexpr u32 kStarDoorFactorySize = 400;
@@ -83,4 +84,16 @@ struct daStarGate_c : dActor_c {
 };
 static_assert(sizeof(daStarGate_c) <= kStarDoorFactorySize);
 
-fBase_c* daStarGate_c_Create();
+
+struct daStarGate_c_row : UnitRow {
+    using cls = daStarGate_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileStarDoor, "STAR_DOOR", true}};
+    static constexpr u32 size = 400;
+    using base = ActorRoot;
+    using members = Members<&daStarGate_c::model>;
+    static constexpr char probe_name[] = "STAR_DOOR";
+    using own = OwnSlots<Own<slot::InitResources, &daStarGate_c::InitResources>,
+                         Own<slot::CleanupResources, &daStarGate_c::CleanupResources>,
+                         Own<slot::Behavior, &daStarGate_c::Behavior>, ProbedRender<&daStarGate_c::Render>>;
+};

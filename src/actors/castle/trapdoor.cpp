@@ -188,8 +188,4 @@ void daObjC1_Trap_c::TickClosing(daObjC1_Trap_c* t) {
 
 void daObjC1_Trap_c::TickHeldOpen(daObjC1_Trap_c* t) { t->rotation[2] = u16(kTrapHeldOpenRoll); }
 
-s32 cshim_daObjC1_Trap_c_InitResources(daObjC1_Trap_c* self) { return daObjC1_Trap_c::InitResources(self); }
-s32 cshim_daObjC1_Trap_c_CleanupResources(daObjC1_Trap_c* self) { return daObjC1_Trap_c::CleanupResources(self); }
-s32 cshim_daObjC1_Trap_c_Behavior(daObjC1_Trap_c* self) { return daObjC1_Trap_c::Behavior(self); }
-s32 cshim_daObjC1_Trap_c_Render(daObjC1_Trap_c* self) { return daObjC1_Trap_c::Render(self); }
 Model* model_member(daObjC1_Trap_c* self) { return reinterpret_cast<Model*>(self->model); }

@@ -19,6 +19,7 @@
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Model;
@@ -67,10 +68,22 @@ const StateMemberFn& trapdoor_state_record(u32 state);
 // routine. Run by the seat builder before the hosted table is written.
 void trapdoor_record_seat();
 
-fBase_c* daObjC1_Trap_c_Create();
-void seat_daObjC1_Trap_c();
-s32 cshim_daObjC1_Trap_c_InitResources(daObjC1_Trap_c* self);
-s32 cshim_daObjC1_Trap_c_CleanupResources(daObjC1_Trap_c* self);
-s32 cshim_daObjC1_Trap_c_Behavior(daObjC1_Trap_c* self);
-s32 cshim_daObjC1_Trap_c_Render(daObjC1_Trap_c* self);
 Model* model_member(daObjC1_Trap_c* self);
+
+// The ov010 unit: its traps name it; the records are seated first.
+struct daObjC1_Trap_c_row : UnitRow {
+    using cls = daObjC1_Trap_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileTrapdoor, "TRAP", true}};
+    static constexpr u32 size = kTrapdoorFactorySize;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov010";
+    using prelude = Calls<&trapdoor_record_seat, &seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "TRAP";
+    using own = OwnSlots<Own<slot::InitResources, &daObjC1_Trap_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjC1_Trap_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjC1_Trap_c::Behavior>, ProbedRender<&daObjC1_Trap_c::Render>>;
+};

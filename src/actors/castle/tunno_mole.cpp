@@ -360,13 +360,5 @@ s32 TunnoMoleRock::Render(TunnoMoleRock* r) {
     return 1;
 }
 
-s32 cshim_TunnoMole_InitResources(TunnoMole* self) { return TunnoMole::InitResources(self); }
-s32 cshim_TunnoMole_CleanupResources(TunnoMole* self) { return TunnoMole::CleanupResources(self); }
-s32 cshim_TunnoMole_Behavior(TunnoMole* self) { return TunnoMole::Behavior(self); }
-s32 cshim_TunnoMole_Render(TunnoMole* self) { return TunnoMole::Render(self); }
 Model* model_member(TunnoMole* self) { return &self->body; }
-s32 cshim_TunnoMoleRock_InitResources(TunnoMoleRock* self) { return TunnoMoleRock::InitResources(self); }
-s32 cshim_TunnoMoleRock_CleanupResources(TunnoMoleRock* self) { return TunnoMoleRock::CleanupResources(self); }
-s32 cshim_TunnoMoleRock_Behavior(TunnoMoleRock* self) { return TunnoMoleRock::Behavior(self); }
-s32 cshim_TunnoMoleRock_Render(TunnoMoleRock* self) { return TunnoMoleRock::Render(self); }
 Model* model_member(TunnoMoleRock* self) { return &self->model; }

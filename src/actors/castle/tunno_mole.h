@@ -24,6 +24,8 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/actors/common/shared_bodies.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Model;
@@ -84,23 +86,40 @@ struct TunnoMoleRock : dEnemyBase_c {
 };
 static_assert(sizeof(TunnoMoleRock) <= kTunnoMoleRockFactorySize);
 
-fBase_c* TunnoMole_Create();
-fBase_c* TunnoMoleRock_Create();
 // The six state records the mole runs, by state: the image's own once the
 // record seat has checked and seated them, else the host's.
 const StateMemberFn& tunno_mole_state_record(u32 state);
 // Once per process: each image record must hold its cartridge word with
 // adjustment 0, else one FATAL line; then it takes the host routine.
 void tunno_mole_record_seat();
-void seat_TunnoMole();
-void seat_TunnoMoleRock();
-s32 cshim_TunnoMole_InitResources(TunnoMole* self);
-s32 cshim_TunnoMole_CleanupResources(TunnoMole* self);
-s32 cshim_TunnoMole_Behavior(TunnoMole* self);
-s32 cshim_TunnoMole_Render(TunnoMole* self);
 Model* model_member(TunnoMole* self);
-s32 cshim_TunnoMoleRock_InitResources(TunnoMoleRock* self);
-s32 cshim_TunnoMoleRock_CleanupResources(TunnoMoleRock* self);
-s32 cshim_TunnoMoleRock_Behavior(TunnoMoleRock* self);
-s32 cshim_TunnoMoleRock_Render(TunnoMoleRock* self);
 Model* model_member(TunnoMoleRock* self);
+
+// Generic traps; the mole's records are seated first.
+struct TunnoMole_row : UnitRow {
+    using cls = TunnoMole;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileTunnoMole, "TUNNO_MOLE", true}};
+    static constexpr u32 size = kTunnoMoleFactorySize;
+    using base = ActorRoot;
+    using members = Members<&TunnoMole::body, &TunnoMole::cylinder>;
+    using prelude = Calls<&tunno_mole_record_seat>;
+    static constexpr char probe_name[] = "TUNNO_MOLE";
+    using own = OwnSlots<Own<slot::InitResources, &TunnoMole::InitResources>,
+                         Own<slot::CleanupResources, &TunnoMole::CleanupResources>,
+                         Own<slot::Behavior, &TunnoMole::Behavior>, ProbedRender<&TunnoMole::Render>,
+                         Own<slot::OnAimedAtWithEgg, &SharedBody_CentreHeight40>>;
+};
+
+struct TunnoMoleRock_row : UnitRow {
+    using cls = TunnoMoleRock;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", true}};
+    static constexpr u32 size = kTunnoMoleRockFactorySize;
+    using base = EnemyRoot;
+    using members = Members<&TunnoMoleRock::model, &TunnoMoleRock::cylinder, &TunnoMoleRock::checker>;
+    static constexpr char probe_name[] = "TUNNO_MOLE_ROCK";
+    using own = OwnSlots<Own<slot::InitResources, &TunnoMoleRock::InitResources>,
+                         Own<slot::CleanupResources, &TunnoMoleRock::CleanupResources>,
+                         Own<slot::Behavior, &TunnoMoleRock::Behavior>, ProbedRender<&TunnoMoleRock::Render>>;
+};

@@ -109,8 +109,4 @@ s32 WallSign::Render(WallSign* s) {
     return 1;
 }
 
-s32 cshim_WallSign_InitResources(WallSign* self) { return WallSign::InitResources(self); }
-s32 cshim_WallSign_CleanupResources(WallSign* self) { return WallSign::CleanupResources(self); }
-s32 cshim_WallSign_Behavior(WallSign* self) { return WallSign::Behavior(self); }
-s32 cshim_WallSign_Render(WallSign* self) { return WallSign::Render(self); }
 Model* model_member(WallSign* self) { return reinterpret_cast<Model*>(self->model); }

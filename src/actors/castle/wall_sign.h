@@ -15,6 +15,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Model;
@@ -42,10 +43,22 @@ static_assert(sizeof(WallSign) <= kWallSignFactorySize);
 // `facing`: the yaw toward it less than 90 degrees off.
 bool in_front_of(const Vec3& from, u16 facing, const Vec3& at);
 
-fBase_c* WallSign_Create();
-void seat_WallSign();
-s32 cshim_WallSign_InitResources(WallSign* self);
-s32 cshim_WallSign_CleanupResources(WallSign* self);
-s32 cshim_WallSign_Behavior(WallSign* self);
-s32 cshim_WallSign_Render(WallSign* self);
 Model* model_member(WallSign* self);
+
+// The talkers' unit (ov085): the unit's traps name it.
+struct WallSign_row : UnitRow {
+    using cls = WallSign;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileWallSign, "WALL_SIGN", true}};
+    static constexpr u32 size = kWallSignFactorySize;
+    using base = BgActorRoot;
+    using members = Members<&WallSign::cylinder>;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov085";
+    static constexpr char probe_name[] = "WALL_SIGN";
+    using own = OwnSlots<Own<slot::InitResources, &WallSign::InitResources>,
+                         Own<slot::CleanupResources, &WallSign::CleanupResources>, Own<slot::Behavior, &WallSign::Behavior>,
+                         ProbedRender<&WallSign::Render>>;
+};

@@ -65,5 +65,3 @@ s32 daObjAbuku_c::Behavior(daObjAbuku_c* b) {
     return 1;
 }
 
-s32 cshim_daObjAbuku_c_InitResources(daObjAbuku_c* self) { return daObjAbuku_c::InitResources(self); }
-s32 cshim_daObjAbuku_c_Behavior(daObjAbuku_c* self) { return daObjAbuku_c::Behavior(self); }

@@ -118,10 +118,4 @@ u16 blue_coin_switch_frames_left(dActor_c* blue_switch) {
                : 0;
 }
 
-s32 cshim_daObjBC_Switch_c_InitResources(daObjBC_Switch_c* self) { return daObjBC_Switch_c::InitResources(self); }
-s32 cshim_daObjBC_Switch_c_CleanupResources(daObjBC_Switch_c* self) {
-    return daObjBC_Switch_c::CleanupResources(self);
-}
-s32 cshim_daObjBC_Switch_c_Behavior(daObjBC_Switch_c* self) { return daObjBC_Switch_c::Behavior(self); }
-s32 cshim_daObjBC_Switch_c_Render(daObjBC_Switch_c* self) { return daObjBC_Switch_c::Render(self); }
 Model* model_member(daObjBC_Switch_c* self) { return model_of(self); }

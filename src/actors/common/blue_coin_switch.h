@@ -14,6 +14,7 @@
 
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct dBgW;
@@ -42,4 +43,20 @@ struct daObjBC_Switch_c : dBgActor_c {
 };
 static_assert(sizeof(daObjBC_Switch_c) <= kBlueCoinSwitchFactorySize);
 
-fBase_c* daObjBC_Switch_c_Create();
+
+struct daObjBC_Switch_c_row : UnitRow {
+    using cls = daObjBC_Switch_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", true}};
+    static constexpr u32 size = 816;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "BLUE_COIN_SWITCH";
+    static constexpr auto census_target = &dbgactor_destroy;
+    using own =
+        OwnSlots<OwnSlots<Own<slot::InitResources, &daObjBC_Switch_c::InitResources>,
+                          Own<slot::CleanupResources, &daObjBC_Switch_c::CleanupResources>,
+                          Own<slot::Behavior, &daObjBC_Switch_c::Behavior>, ProbedRender<&daObjBC_Switch_c::Render>>,
+                 Empty<slot::OnPendingDestroy>>;
+};

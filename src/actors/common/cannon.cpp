@@ -286,8 +286,4 @@ s32 Cannon::Render(Cannon* c) {
 
 // ---- The C entries of the class's seat ----
 
-s32 cshim_Cannon_InitResources(Cannon* self) { return Cannon::InitResources(self); }
-s32 cshim_Cannon_CleanupResources(Cannon* self) { return Cannon::CleanupResources(self); }
-s32 cshim_Cannon_Behavior(Cannon* self) { return Cannon::Behavior(self); }
-s32 cshim_Cannon_Render(Cannon* self) { return Cannon::Render(self); }
 Model* model_member(Cannon* self) { return &self->model; }

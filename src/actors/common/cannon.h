@@ -19,6 +19,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct dBgCh_Actr;
 struct fBase_c;
@@ -69,7 +70,6 @@ struct Cannon : dActor_c {
 };
 static_assert(sizeof(Cannon) <= kCannonFactorySize);
 
-fBase_c* Cannon_Create();
 
 // Raises the current camera's shake (up to 0xC000) when the point is nearer
 // to its eye than the radius: (radius / distance) x 9.
@@ -87,3 +87,17 @@ s32 BgCheck_HitTouchedActor(dBgCh_Actr* checker, dActor_c* caller);
 // The host entry of mode row `row` that the overlay's mount seats (null past
 // the four modes).
 StateHostEntry cannon_mode_entry(u32 row);
+
+struct Cannon_row : UnitRow {
+    using cls = Cannon;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCannon, "CANNON", true}};
+    static constexpr u32 size = 408;
+    using base = ActorRoot;
+    using members = Members<&Cannon::model, &Cannon::cylinder>;
+    static constexpr char probe_name[] = "CANNON";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &Cannon::InitResources>,
+                                  Own<slot::CleanupResources, &Cannon::CleanupResources>,
+                                  Own<slot::Behavior, &Cannon::Behavior>, ProbedRender<&Cannon::Render>>,
+                         Empty<slot::OnPendingDestroy>>;
+};

@@ -37,5 +37,3 @@ s32 daChRoom_c::Behavior(daChRoom_c* g) {
     return 1;
 }
 
-s32 cshim_daChRoom_c_InitResources(daChRoom_c* self) { return daChRoom_c::InitResources(self); }
-s32 cshim_daChRoom_c_Behavior(daChRoom_c* self) { return daChRoom_c::Behavior(self); }

@@ -77,8 +77,3 @@ s32 daSCre_c::Behavior(daSCre_c* c) {
 
 // ---- The C entries of the classes' seats ----
 
-s32 cshim_daBar_c_InitResources(daBar_c* self) { return daBar_c::InitResources(self); }
-s32 cshim_daBar_c_Behavior(daBar_c* self) { return daBar_c::Behavior(self); }
-s32 cshim_daWarpkun_c_InitResources(daWarpkun_c* self) { return daWarpkun_c::InitResources(self); }
-s32 cshim_daWarpkun_c_Behavior(daWarpkun_c* self) { return daWarpkun_c::Behavior(self); }
-s32 cshim_daSCre_c_Behavior(daSCre_c* self) { return daSCre_c::Behavior(self); }

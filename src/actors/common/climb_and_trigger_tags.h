@@ -16,6 +16,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/level/level_objects.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -43,9 +44,31 @@ struct daSCre_c : dActor_c {
 };
 static_assert(sizeof(daSCre_c) <= kStarCreatorFactorySize);
 
-fBase_c* daBar_c_Create();
-fBase_c* daWarpkun_c_Create();
-fBase_c* daSCre_c_Create();
-void seat_daSCre_c();
-// The creator's Behavior entry (its slot 6).
-s32 cshim_daSCre_c_Behavior(daSCre_c* self);
+// POWER_STAR_CREATE: only its Behavior is its own.
+struct daSCre_c_row : UnitRow {
+    using cls = daSCre_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileStarCreator, "POWER_STAR_CREATE", true}};
+    static constexpr u32 size = 212;
+    using base = ActorRoot;
+    using own = OwnSlots<Own<slot::Behavior, &daSCre_c::Behavior>>;
+};
+
+struct daBar_c_row : LevelCommonRow {
+    using cls = daBar_c;
+    static constexpr UnitId ids[] = {{kProfileInvisiblePole, "INVISIBLE_POLE", true}};
+    using base = ActorRoot;
+    using members = Members<&daBar_c::cylinder>;
+    static u32* image_table() { return data_binding<u32>("invisible_pole.class_table"); }
+    using own = OwnSlots<Own<slot::InitResources, &daBar_c::InitResources>, Own<slot::Behavior, &daBar_c::Behavior>>;
+};
+
+struct daWarpkun_c_row : LevelCommonRow {
+    using cls = daWarpkun_c;
+    static constexpr UnitId ids[] = {{kProfileWarp, "WARP", true}};
+    using base = ActorRoot;
+    using members = Members<&daWarpkun_c::cylinder>;
+    static u32* image_table() { return data_binding<u32>("warp.class_table"); }
+    using own =
+        OwnSlots<Own<slot::InitResources, &daWarpkun_c::InitResources>, Own<slot::Behavior, &daWarpkun_c::Behavior>>;
+};

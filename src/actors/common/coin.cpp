@@ -386,11 +386,7 @@ s32 Coin::Render(Coin* c) {
     return 1;
 }
 
-s32 cshim_Coin_InitResources(Coin* self) { return Coin::InitResources(self); }
-s32 cshim_Coin_CleanupResources(Coin* self) { return Coin::CleanupResources(self); }
-s32 cshim_Coin_Behavior(Coin* self) { return Coin::Behavior(self); }
 s32 Coin_Render(Coin* self) { return Coin::Render(self); }
-s32 cshim_Coin_OnTurnIntoEgg(Coin* self, Player* player) { return Coin::OnTurnIntoEgg(self, player); }
 CoinModelView coin_model_view(Coin* self) {
     const ModelData* d = self->nearModel.shared.get();
     const Matrix4x3& m = self->nearModel.transform;

@@ -22,6 +22,9 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/actors/common/shared_bodies.h"
+#include "hosting/seats/level_common_seats.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -109,7 +112,6 @@ static_assert(sizeof(Coin) <= kCoinFactorySize);
 
 struct SharedFilePtr;
 
-fBase_c* Coin_Create();
 // The red coins all players hold (players 0-3).
 s32 TotalRedCoins();
 // Adds to player n's red counter (0..99; players 0-3, others change nothing).
@@ -129,3 +131,18 @@ u32 coin_state_row_address(u32 row);
 void coin_state_call(Coin* coin, u32 row);
 // The star spawn of a marker for a coin that went with a dead spawn slot.
 void StarMarker_SpawnRedCoinStar(dActor_c* marker);
+
+struct Coin_row : LevelCommonRow {
+    using cls = Coin;
+    static constexpr UnitId ids[] = {{kProfileYellowCoin, "COIN", true},
+                                     {kProfileRedCoinActor, "RED_COIN", false},
+                                     {kProfileBlueCoinActor, "BLUE_COIN", false}};
+    static constexpr u32 size = 948;
+    using base = ActorRoot;
+    using members = Members<&Coin::nearModel, &Coin::farModel, &Coin::shadow, &Coin::cylinder, &Coin::checker>;
+    using prelude = Calls<&seat_CommonModel, &coin_state_check_once>;
+    using own = OwnSlots<Own<slot::InitResources, &Coin::InitResources>,
+                         Own<slot::CleanupResources, &Coin::CleanupResources>, Own<slot::Behavior, &Coin::Behavior>,
+                         OwnWord<slot::Render, &coin_probed_render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
+                         OwnThenZero<slot::OnTurnIntoEgg, &Coin::OnTurnIntoEgg>>;
+};

@@ -591,12 +591,4 @@ void Crate::MeshNearPlayers() {
     if (dBgW::IsRegistered(&mesh)) dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
 }
 
-s32 cshim_Crate_InitResources(Crate* self) { return Crate::InitResources(self); }
-s32 cshim_Crate_CleanupResources(Crate* self) { return Crate::CleanupResources(self); }
-s32 cshim_Crate_Behavior(Crate* self) { return Crate::Behavior(self); }
-s32 cshim_Crate_Render(Crate* self) { return Crate::Render(self); }
-s32 cshim_Crate_OnDinnetTryEat(Crate* self, Player* eater) { return Crate::OnDinnetTryEat(self, eater); }
-s32 cshim_Crate_OnTurnIntoEgg(Crate* self, Player* eater) { return Crate::OnTurnIntoEgg(self, eater); }
-s32 cshim_Crate_OnGroundPounded(Crate* self, Player* pounder) { return Crate::OnGroundPounded(self, pounder); }
-s32 cshim_Crate_Break(Crate* self) { return Crate::Break(self); }
 Model* model_member(Crate* self) { return reinterpret_cast<Model*>(self->model); }

@@ -17,6 +17,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -106,16 +107,21 @@ const BgActorFiles* crate_files();
 // build whose tables give none runs the class from host rows.
 void port_crate_state_seat();
 
-fBase_c* Crate_Create();
 
 // The C entries the hosting row seats.
-s32 cshim_Crate_InitResources(Crate* self);
-s32 cshim_Crate_CleanupResources(Crate* self);
-s32 cshim_Crate_Behavior(Crate* self);
-s32 cshim_Crate_Render(Crate* self);
-s32 cshim_Crate_OnDinnetTryEat(Crate* self, Player* eater);
-s32 cshim_Crate_OnTurnIntoEgg(Crate* self, Player* eater);
-s32 cshim_Crate_OnGroundPounded(Crate* self, Player* pounder);
-s32 cshim_Crate_Break(Crate* self);
 Model* model_member(Crate* self);
-void seat_Crate();
+
+struct Crate_row : UnitRow {
+    using cls = Crate;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCrate, "CRATE", true}};
+    using base = BgActorRoot;
+    using members = Members<&Crate::shadow, &Crate::body, &Crate::top, &Crate::checker>;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables, &port_crate_state_seat>;
+    using own =
+        OwnSlots<Own<slot::InitResources, &Crate::InitResources>, Own<slot::CleanupResources, &Crate::CleanupResources>,
+                 Own<slot::Behavior, &Crate::Behavior>, Own<slot::Render, &Crate::Render>,
+                 Own<slot::OnDinnetTryEat, &Crate::OnDinnetTryEat>, Own<slot::OnTurnIntoEgg, &Crate::OnTurnIntoEgg>,
+                 Own<slot::OnGroundPounded, &Crate::OnGroundPounded>, Own<slot::BgActorSlot31, &Crate::Break>>;
+};

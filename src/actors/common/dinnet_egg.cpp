@@ -572,7 +572,4 @@ void egg_owner_set(dActor_c* egg, void* player) {
     if (egg && egg->profileId == kDinnetEggId) static_cast<DinnetEgg*>(egg)->owner = static_cast<Player*>(player);
 }
 
-s32 cshim_DinnetEgg_InitResources(DinnetEgg* self) { return DinnetEgg::InitResources(self); }
-s32 cshim_DinnetEgg_CleanupResources(DinnetEgg* self) { return DinnetEgg::CleanupResources(self); }
-s32 cshim_DinnetEgg_Behavior(DinnetEgg* self) { return DinnetEgg::Behavior(self); }
 Model* model_member(DinnetEgg* self) { return &self->model; }

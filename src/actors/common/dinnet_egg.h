@@ -123,4 +123,3 @@ void port_dinnetegg_state_seat();
 
 fBase_c* DinnetEgg_Create();
 // The Render body the probed render entry runs.
-s32 DinnetEgg_Render(DinnetEgg* self);

@@ -83,9 +83,3 @@ s32 EnemySpawner::Behavior(EnemySpawner* s) {
     return 1;
 }
 
-s32 cshim_EnemySwitchTag_InitResources(EnemySwitchTag* self) { return EnemySwitchTag::InitResources(self); }
-s32 cshim_EnemySwitchTag_CleanupResources(EnemySwitchTag* self) { return EnemySwitchTag::CleanupResources(self); }
-s32 cshim_EnemySwitchTag_Behavior(EnemySwitchTag* self) { return EnemySwitchTag::Behavior(self); }
-s32 cshim_EnemySpawner_InitResources(EnemySpawner* self) { return EnemySpawner::InitResources(self); }
-s32 cshim_EnemySpawner_CleanupResources(EnemySpawner* self) { return EnemySpawner::CleanupResources(self); }
-s32 cshim_EnemySpawner_Behavior(EnemySpawner* self) { return EnemySpawner::Behavior(self); }

@@ -61,9 +61,3 @@ struct SharedFilePtr;
 SharedFilePtr* walking_bomb_model_file();
 
 // The C entries the hosted slots run.
-s32 cshim_EnemySwitchTag_InitResources(EnemySwitchTag* self);
-s32 cshim_EnemySwitchTag_CleanupResources(EnemySwitchTag* self);
-s32 cshim_EnemySwitchTag_Behavior(EnemySwitchTag* self);
-s32 cshim_EnemySpawner_InitResources(EnemySpawner* self);
-s32 cshim_EnemySpawner_CleanupResources(EnemySpawner* self);
-s32 cshim_EnemySpawner_Behavior(EnemySpawner* self);

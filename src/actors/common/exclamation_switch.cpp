@@ -346,18 +346,9 @@ s32 ExclamationSwitch::Render(ExclamationSwitch* s) {
     return 1;
 }
 
-s32 ExclamationSwitch::OnGroundPounded(ExclamationSwitch* s) {
+s32 ExclamationSwitch::OnGroundPounded(ExclamationSwitch* s, Player*) {
     if (s->stateIndex == kSwitchUp) ChangeState(s, kSwitchPressing);
     return 0;
 }
 
-s32 cshim_ExclamationSwitch_InitResources(ExclamationSwitch* self) { return ExclamationSwitch::InitResources(self); }
-s32 cshim_ExclamationSwitch_CleanupResources(ExclamationSwitch* self) {
-    return ExclamationSwitch::CleanupResources(self);
-}
-s32 cshim_ExclamationSwitch_Behavior(ExclamationSwitch* self) { return ExclamationSwitch::Behavior(self); }
-s32 cshim_ExclamationSwitch_Render(ExclamationSwitch* self) { return ExclamationSwitch::Render(self); }
-s32 cshim_ExclamationSwitch_OnGroundPounded(ExclamationSwitch* self, Player*) {
-    return ExclamationSwitch::OnGroundPounded(self);
-}
 Model* model_member(ExclamationSwitch* self) { return model_of(self); }

@@ -17,6 +17,8 @@
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
+#include "hosting/seats/level_common_seats.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -49,7 +51,7 @@ struct ExclamationSwitch : dBgActor_c {
     static s32 CleanupResources(ExclamationSwitch* sw);
     static s32 Behavior(ExclamationSwitch* sw);
     static s32 Render(ExclamationSwitch* sw);
-    static s32 OnGroundPounded(ExclamationSwitch* sw);
+    static s32 OnGroundPounded(ExclamationSwitch* sw, Player* pounder);
     // Enters a state through its row's enter cell; TickState runs the current
     // row's tick cell; EnterRow is the body of every enter cell.
     static void ChangeState(ExclamationSwitch* sw, s32 state);
@@ -63,4 +65,17 @@ struct ExclamationSwitch : dBgActor_c {
 };
 static_assert(sizeof(ExclamationSwitch) <= kSwitchFactorySize);
 
-fBase_c* ExclamationSwitch_Create();
+
+struct ExclamationSwitch_row : LevelCommonSolidRow {
+    using cls = ExclamationSwitch;
+    static constexpr UnitId ids[] = {{kProfileExclamationSwitch, "EXCLAMATION_SWITCH", true},
+                                     {kProfileStarSwitch, "STAR_SWITCH", false}};
+    static constexpr u32 size = 852;
+    using base = BgActorRoot;
+    using prelude = Calls<&switch_state_check_once, &seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "EXCLAMATION_SWITCH";
+    using own = OwnSlots<Own<slot::InitResources, &ExclamationSwitch::InitResources>,
+                         Own<slot::CleanupResources, &ExclamationSwitch::CleanupResources>,
+                         Own<slot::Behavior, &ExclamationSwitch::Behavior>, ProbedRender<&ExclamationSwitch::Render>,
+                         OwnThenZero<slot::OnGroundPounded, &ExclamationSwitch::OnGroundPounded>>;
+};

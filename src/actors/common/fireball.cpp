@@ -187,6 +187,3 @@ void Fireball::DropReward() {
     }
 }
 
-s32 cshim_Fireball_InitResources(Fireball* self) { return Fireball::InitResources(self); }
-s32 cshim_Fireball_Behavior(Fireball* self) { return Fireball::Behavior(self); }
-s32 cshim_Fireball_OnDinnetTryEat(Fireball* self, Player* eater) { return Fireball::OnDinnetTryEat(self, eater); }

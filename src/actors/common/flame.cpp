@@ -51,5 +51,3 @@ s32 daObjFire_c::Behavior(daObjFire_c* f) {
     return 1;
 }
 
-s32 cshim_daObjFire_c_InitResources(daObjFire_c* self) { return daObjFire_c::InitResources(self); }
-s32 cshim_daObjFire_c_Behavior(daObjFire_c* self) { return daObjFire_c::Behavior(self); }

@@ -11,6 +11,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -29,5 +30,16 @@ struct daObjFire_c : dActor_c {
 };
 static_assert(sizeof(daObjFire_c) <= kFlameFactorySize);
 
-fBase_c* daObjFire_c_Create();
-void seat_daObjFire_c();
+
+// The flames: the actor's family bodies, the census over the unit's own
+// destructor, the shared empty body in slot 19.
+struct daObjFire_c_row : UnitRow {
+    using cls = daObjFire_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileRedFlame, "RED_FLAME", true}, {kProfileBlueFlame, "BLUE_FLAME", false}};
+    static constexpr u32 size = 280;
+    using base = ActorRoot;
+    using members = Members<&daObjFire_c::cylinder>;
+    using own = OwnSlots<Own<slot::InitResources, &daObjFire_c::InitResources>,
+                         Own<slot::Behavior, &daObjFire_c::Behavior>, Empty<slot::OnTurnIntoEgg>>;
+};

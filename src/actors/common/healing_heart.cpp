@@ -92,9 +92,3 @@ s32 HealingHeart::Render(HealingHeart* h) {
     if (h->model.data.file) ModelAnim::Render(&h->model, nullptr);
     return 1;
 }
-
-s32 cshim_HealingHeart_InitResources(HealingHeart* self) { return HealingHeart::InitResources(self); }
-s32 cshim_HealingHeart_CleanupResources(HealingHeart* self) { return HealingHeart::CleanupResources(self); }
-s32 cshim_HealingHeart_Behavior(HealingHeart* self) { return HealingHeart::Behavior(self); }
-s32 cshim_HealingHeart_Render(HealingHeart* self) { return HealingHeart::Render(self); }
-Model* model_member(HealingHeart* self) { return &self->model; }

@@ -2,7 +2,7 @@
 // heart that gives health to a player passing through it, faster players
 // more, once every 90 frames while they stay; it spins faster while it gives.
 //
-// Start: the factory (the hosting row's, 372 bytes) and InitResources. Stop:
+// Start: the factory (its hosting row's, 372 bytes) and InitResources. Stop:
 // CleanupResources gives back the model and its texture animation. State:
 // the actor's own fields. Game thread only.
 #pragma once
@@ -10,12 +10,10 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
-struct fBase_c;
-
 inline constexpr u16 kProfileHealingHeart = 297;
-inline constexpr u32 kHealingHeartFactorySize = 372;
 inline constexpr u8 kHeartCooldown = 90;
 
 struct HealingHeart : dActor_c {
@@ -34,6 +32,19 @@ struct HealingHeart : dActor_c {
     // below 8.0, then one more for every 4.0 above it.
     static s32 HealAmount(fx32 speed);
 };
-static_assert(sizeof(HealingHeart) <= kHealingHeartFactorySize);
 
-fBase_c* HealingHeart_Create();
+// A level-common host table: the heart's main slots, the probe then its
+// Render; the census over its complete destructor.
+struct HealingHeart_row : UnitRow {
+    using cls = HealingHeart;
+    static constexpr UnitId ids[] = {{kProfileHealingHeart, "HEALING_HEART", true}};
+    static constexpr u32 size = 372;
+    using base = ActorRoot;
+    using members = Members<&HealingHeart::model, &HealingHeart::cylinder>;
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static constexpr char probe_name[] = "HEALING_HEART";
+    static constexpr auto probe_model = &HealingHeart::model;
+    using own = OwnSlots<Own<slot::InitResources, &HealingHeart::InitResources>,
+                         Own<slot::CleanupResources, &HealingHeart::CleanupResources>,
+                         Own<slot::Behavior, &HealingHeart::Behavior>, ProbedRender<&HealingHeart::Render>>;
+};

@@ -117,6 +117,3 @@ void daSCoin_c::Credit(daSCoin_c* s) {
     else if (s->role == kSecretMember) s->MarkForDestruction();
 }
 
-s32 cshim_daSCoin_c_InitResources(daSCoin_c* self) { return daSCoin_c::InitResources(self); }
-s32 cshim_daSCoin_c_CleanupResources(daSCoin_c* self) { return daSCoin_c::CleanupResources(self); }
-s32 cshim_daSCoin_c_Behavior(daSCoin_c* self) { return daSCoin_c::Behavior(self); }

@@ -15,6 +15,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -46,4 +47,15 @@ struct daSCoin_c : dActor_c {
 };
 static_assert(sizeof(daSCoin_c) <= kSecretFactorySize);
 
-fBase_c* daSCoin_c_Create();
+
+struct daSCoin_c_row : LevelCommonRow {
+    using cls = daSCoin_c;
+    static constexpr UnitId ids[] = {{kProfileInvisibleSecret, "INVISIBLE_SECRET", true}};
+    static constexpr u32 size = 276;
+    using base = ActorRoot;
+    using members = Members<&daSCoin_c::cylinder>;
+    static u32* image_table() { return data_binding<u32>("invisible_secret.class_table"); }
+    using own =
+        OwnSlots<Own<slot::InitResources, &daSCoin_c::InitResources>,
+                 Own<slot::CleanupResources, &daSCoin_c::CleanupResources>, Own<slot::Behavior, &daSCoin_c::Behavior>>;
+};

@@ -414,9 +414,4 @@ void RollingIronBall::RegisterCylinder() {
     dCc_c::Register(&cylinder);
 }
 
-s32 cshim_RollingIronBall_InitResources(RollingIronBall* self) { return RollingIronBall::InitResources(self); }
-s32 cshim_RollingIronBall_CleanupResources(RollingIronBall* self) { return RollingIronBall::CleanupResources(self); }
-s32 cshim_RollingIronBall_Behavior(RollingIronBall* self) { return RollingIronBall::Behavior(self); }
-s32 cshim_RollingIronBall_Render(RollingIronBall* self) { return RollingIronBall::Render(self); }
-fx32 cshim_RollingIronBall_OnAimedAtWithEgg(RollingIronBall* self) { return RollingIronBall::OnAimedAtWithEgg(self); }
 Model* model_member(RollingIronBall* self) { return &self->model; }

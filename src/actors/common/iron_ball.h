@@ -24,6 +24,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -88,8 +89,21 @@ struct RollingIronBall : dEnemyBase_c {
 };
 static_assert(sizeof(RollingIronBall) <= kIronBallFactorySize);
 
-fBase_c* RollingIronBall_Create();
 
 // The host entry of kind row `row` that the overlay's mount seats (null past
 // the five kinds).
 StateHostEntry iron_ball_state_entry(u32 row);
+
+struct RollingIronBall_row : LevelCommonRow {
+    using cls = RollingIronBall;
+    static constexpr UnitId ids[] = {{kProfileRollingIronBall, "ROLLING_IRON_BALL", true}};
+    static constexpr u32 size = 1020;
+    using base = EnemyRoot;
+    using members = Members<&RollingIronBall::checker, &RollingIronBall::model, &RollingIronBall::shadow,
+                            &RollingIronBall::cylinder>;
+    static constexpr char probe_name[] = "ROLLING_IRON_BALL";
+    using own = OwnSlots<Own<slot::InitResources, &RollingIronBall::InitResources>,
+                         Own<slot::CleanupResources, &RollingIronBall::CleanupResources>,
+                         Own<slot::Behavior, &RollingIronBall::Behavior>, ProbedRender<&RollingIronBall::Render>,
+                         Own<slot::OnAimedAtWithEgg, &RollingIronBall::OnAimedAtWithEgg>>;
+};

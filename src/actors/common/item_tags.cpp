@@ -200,10 +200,6 @@ void item_tag_released_set(dActor_c* tag) { static_cast<BrickBlock*>(tag)->relea
 bool brick_block_tag_attached(const BrickBlock* t) { return t->attached && !t->released; }
 u32 brick_block_tag_cell(const BrickBlock* t) { return t->kind; }
 
-s32 cshim_BrickBlock_InitResources(BrickBlock* self) { return BrickBlock::InitResources(self); }
-s32 cshim_BrickBlock_CleanupResources(BrickBlock* self) { return BrickBlock::CleanupResources(self); }
-s32 cshim_BrickBlock_Behavior(BrickBlock* self) { return BrickBlock::Behavior(self); }
-s32 cshim_BrickBlock_State(BrickBlock* self, int cell) { return BrickBlock::Release(self, cell); }
 
 // ---- daObjCannonShutter_c ----
 
@@ -268,14 +264,6 @@ s32 daObjCannonShutter_c::Render(daObjCannonShutter_c* h) {
     return 1;
 }
 
-s32 cshim_daObjCannonShutter_c_InitResources(daObjCannonShutter_c* self) {
-    return daObjCannonShutter_c::InitResources(self);
-}
-s32 cshim_daObjCannonShutter_c_CleanupResources(daObjCannonShutter_c* self) {
-    return daObjCannonShutter_c::CleanupResources(self);
-}
-s32 cshim_daObjCannonShutter_c_Behavior(daObjCannonShutter_c* self) { return daObjCannonShutter_c::Behavior(self); }
-s32 cshim_daObjCannonShutter_c_Render(daObjCannonShutter_c* self) { return daObjCannonShutter_c::Render(self); }
 Model* model_member(daObjCannonShutter_c* self) { return reinterpret_cast<Model*>(self->model); }
 
 // ---- The static mesh objects ----
@@ -317,9 +305,6 @@ s32 WarpPipe::Behavior(WarpPipe* w) {
     return 1;
 }
 
-s32 cshim_WarpPipe_InitResources(WarpPipe* self) { return WarpPipe::InitResources(self); }
-s32 cshim_WarpPipe_CleanupResources(WarpPipe* self) { return WarpPipe::CleanupResources(self); }
-s32 cshim_WarpPipe_Behavior(WarpPipe* self) { return WarpPipe::Behavior(self); }
 s32 cshim_WarpPipe_Render(WarpPipe* self) {
     Model::Render(reinterpret_cast<Model*>(self->model), nullptr);
     return 1;

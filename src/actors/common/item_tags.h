@@ -17,6 +17,9 @@
 #include "hosting/types.h"
 #include "src/framework/actor.h"
 #include "src/framework/bg_actor.h"
+#include "hosting/seats/level_common_seats.h"
+#include "src/actors/castle/bird.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -70,6 +73,42 @@ struct WarpPipe : dBgActor_c {
 };
 static_assert(sizeof(WarpPipe) <= kStaticMeshFactorySize);
 
-fBase_c* BrickBlock_Create();
-fBase_c* daObjCannonShutter_c_Create();
-fBase_c* WarpPipe_Create();
+
+struct daObjCannonShutter_c_row : LevelCommonSolidRow {
+    using cls = daObjCannonShutter_c;
+    static constexpr UnitId ids[] = {{kProfileCannonHatch, "CANNON_HATCH", true}};
+    static constexpr u32 size = 816;
+    using base = BgActorRoot;
+    static constexpr char probe_name[] = "CANNON_HATCH";
+    using own =
+        OwnSlots<Own<slot::InitResources, &daObjCannonShutter_c::InitResources>,
+                 Own<slot::CleanupResources, &daObjCannonShutter_c::CleanupResources>,
+                 Own<slot::Behavior, &daObjCannonShutter_c::Behavior>, ProbedRender<&daObjCannonShutter_c::Render>>;
+};
+
+struct BrickBlock_row : LevelCommonRow {
+    using cls = BrickBlock;
+    static constexpr UnitId ids[] = {{321, "ONE_UP_MUSHROOM_BLOCK_TAG", true},
+                                     {322, "MEGA_MUSHROOM_BLOCK_TAG", false},
+                                     {323, "GREEN_SHELL_BLOCK_TAG", false},
+                                     {324, "SILVER_STAR_BLOCK_TAG", false}};
+    static constexpr u32 size = 220;
+    using base = ActorRoot;
+    using prelude = Calls<&item_tag_state_mount>;
+    using own =
+        OwnSlots<Own<slot::InitResources, &BrickBlock::InitResources>,
+                 Own<slot::CleanupResources, &BrickBlock::CleanupResources>, OwnWord<slot::Behavior, &item_tag_probed_behavior>>;
+};
+
+struct WarpPipe_row : LevelCommonSolidRow {
+    using cls = WarpPipe;
+    static constexpr UnitId ids[] = {{61, "STATIC_ROCK", true},     {59, "ROCK_TRIANGLE", false},
+                                     {49, "FORTRESS_TOWER", false}, {298, "WARP_PIPE", false},
+                                     {340, "CG_STAIRS", false},     {341, "ROPE_BARRIER", false}};
+    static constexpr u32 size = 800;
+    using base = BgActorRoot;
+    static constexpr char probe_name[] = "WARP_PIPE";
+    using own = OwnSlots<Own<slot::InitResources, &WarpPipe::InitResources>,
+                         Own<slot::CleanupResources, &WarpPipe::CleanupResources>,
+                         Own<slot::Behavior, &WarpPipe::Behavior>, ProbedRender<&Bird::Render>>;
+};

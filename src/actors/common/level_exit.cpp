@@ -183,5 +183,3 @@ bool player_control_hand_back() {
     return p && Player::EndSpecialKind(p, kEventHandBack) != 0;
 }
 
-s32 cshim_daChScene_c_InitResources(daChScene_c* self) { return daChScene_c::InitResources(self); }
-s32 cshim_daChScene_c_Behavior(daChScene_c* self) { return daChScene_c::Behavior(self); }

@@ -19,6 +19,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/level/level_objects.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -49,7 +50,6 @@ struct daChScene_c : dActor_c {
 };
 static_assert(sizeof(daChScene_c) <= kExitFactorySize);
 
-fBase_c* daChScene_c_Create();
 
 // The walk-in undone when its level cannot be booted: the pull of the first
 // EXIT actor that pulls is released and the local player put back on the
@@ -64,3 +64,13 @@ bool player_control_hand_back();
 // while it is 1; words of the image (level_exit_words.cpp).
 u8& level_exit_kind_byte();
 u8& level_exit_save_byte();
+
+struct daChScene_c_row : UnitRow {
+    using cls = daChScene_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileExit, "EXIT", true}};
+    static constexpr u32 size = 260;
+    using base = ActorRoot;
+    using own =
+        OwnSlots<Own<slot::InitResources, &daChScene_c::InitResources>, Own<slot::Behavior, &daChScene_c::Behavior>>;
+};

@@ -138,13 +138,5 @@ s32 AmarelPainting::Render(AmarelPainting* a) {
 
 // ---- The C entries of the classes' seats ----
 
-s32 cshim_LightBeam_InitResources(LightBeam* self) { return LightBeam::InitResources(self); }
-s32 cshim_LightBeam_CleanupResources(LightBeam* self) { return LightBeam::CleanupResources(self); }
-s32 cshim_LightBeam_Behavior(LightBeam* self) { return LightBeam::Behavior(self); }
-s32 cshim_LightBeam_Render(LightBeam* self) { return LightBeam::Render(self); }
 Model* model_member(LightBeam* self) { return &self->model; }
-s32 cshim_AmarelPainting_InitResources(AmarelPainting* self) { return AmarelPainting::InitResources(self); }
-s32 cshim_AmarelPainting_CleanupResources(AmarelPainting* self) { return AmarelPainting::CleanupResources(self); }
-s32 cshim_AmarelPainting_Behavior(AmarelPainting* self) { return AmarelPainting::Behavior(self); }
-s32 cshim_AmarelPainting_Render(AmarelPainting* self) { return AmarelPainting::Render(self); }
 Model* model_member(AmarelPainting* self) { return &self->model; }

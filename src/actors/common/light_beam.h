@@ -14,6 +14,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -59,5 +60,40 @@ SharedFilePtr* portrait_model_file();
 // test (Player::CanGrab).
 u8 player_view_mode_byte(const Player* player);
 
-fBase_c* LightBeam_Create();
-fBase_c* AmarelPainting_Create();
+
+struct AmarelPainting_row : UnitRow {
+    using cls = AmarelPainting;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfilePortrait, "AMAREL_PAINTING", true}};
+    static constexpr u32 size = 296;
+    using base = ActorRoot;
+    using members = Members<&AmarelPainting::model>;
+    static constexpr char probe_name[] = "AMAREL_PAINTING";
+    using own =
+        OwnSlots<OwnSlots<Own<slot::InitResources, &AmarelPainting::InitResources>,
+                          Own<slot::CleanupResources, &AmarelPainting::CleanupResources>,
+                          Own<slot::Behavior, &AmarelPainting::Behavior>, ProbedRender<&AmarelPainting::Render>>,
+                 Empty<slot::OnPendingDestroy>>;
+};
+
+// Slot 16's destruction: a LightBeam's for profile id 37, else a plain
+// dActor_c's.
+void light_beam_destroy(LightBeam* beam);
+
+// Probe label "TRAP"; slot 16 destroys as a LightBeam for profile id 37, else
+// as a plain dActor_c.
+struct LightBeam_row : UnitRow {
+    using cls = LightBeam;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileLightBeam, "LIGHT_BEAM", true}};
+    static constexpr u32 size = 364;
+    using base = ActorRoot;
+    using members = Members<&LightBeam::model, &LightBeam::cylinder>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "TRAP";
+    static constexpr auto census_target = &light_beam_destroy;
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &LightBeam::InitResources>,
+                                  Own<slot::CleanupResources, &LightBeam::CleanupResources>,
+                                  Own<slot::Behavior, &LightBeam::Behavior>, ProbedRender<&LightBeam::Render>>,
+                         Empty<slot::OnPendingDestroy>>;
+};

@@ -104,8 +104,3 @@ void daObjKinokoTag_c_SetFired(dActor_c* tag) {
     if (tag && tag->profileId == kProfileMushroomTriggerTag) static_cast<daObjKinokoTag_c*>(tag)->fired = 1;
 }
 
-s32 cshim_daObjKinokoTag_c_InitResources(daObjKinokoTag_c* self) { return daObjKinokoTag_c::InitResources(self); }
-s32 cshim_daObjKinokoTag_c_CleanupResources(daObjKinokoTag_c* self) {
-    return daObjKinokoTag_c::CleanupResources(self);
-}
-s32 cshim_daObjKinokoTag_c_Behavior(daObjKinokoTag_c* self) { return daObjKinokoTag_c::Behavior(self); }

@@ -14,6 +14,7 @@
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/stage/fog_record.h"
 
 struct fBase_c;
@@ -46,5 +47,12 @@ struct MugenBgmZone {
 MugenBgmZone& mugen_bgm_zone();
 
 // The hosting row's factory and seat builder (power_flower_seat.cpp).
-fBase_c* MugenBgm_Create();
-void seat_MugenBgm();
+
+// The endless-stairs zone: a hub table of 31 slots; 3 and 9 return 1.
+struct MugenBgm_row : UnitRow {
+    using cls = MugenBgm;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileMugenBgm, "MUGEN_BGM", true}};
+    using base = ActorRoot;
+    using own = OwnSlots<Own<slot::InitResources, &MugenBgm::InitResources>, Own<slot::Behavior, &MugenBgm::Behavior>>;
+};

@@ -8,6 +8,7 @@
 
 #include "src/framework/actor.h"
 #include "src/models/animation.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 inline constexpr u32 kNumberFactorySize = 336;
@@ -39,3 +40,16 @@ static_assert(sizeof(Number) <= kNumberFactorySize);
 // while they may let out a number.
 SharedFilePtr* number_style_file(bool second_style);
 inline SharedFilePtr* number_display_file() { return number_style_file(false); }
+
+// A hub table of 31 slots with the generic traps: its four main slots.
+struct Number_row : UnitRow {
+    using cls = Number;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{330, "NUMBER", true}};
+    static constexpr u32 size = kNumberFactorySize;
+    using base = ActorRoot;
+    using members = Members<&Number::model, &Number::digits>;
+    using own = OwnSlots<Own<slot::InitResources, &Number::InitResources>,
+                         Own<slot::CleanupResources, &Number::CleanupResources>, Own<slot::Behavior, &Number::Behavior>,
+                         Own<slot::Render, &Number::Render>>;
+};

@@ -92,8 +92,4 @@ void one_up_logo_start(dActor_c* logo) {
     static_cast<OneUpLogo*>(logo)->showDelay = 0;
 }
 
-s32 cshim_OneUpLogo_InitResources(OneUpLogo* self) { return OneUpLogo::InitResources(self); }
-s32 cshim_OneUpLogo_CleanupResources(OneUpLogo* self) { return OneUpLogo::CleanupResources(self); }
-s32 cshim_OneUpLogo_Behavior(OneUpLogo* self) { return OneUpLogo::Behavior(self); }
-s32 cshim_OneUpLogo_Render(OneUpLogo* self) { return OneUpLogo::Render(self); }
 Model* model_member(OneUpLogo* self) { return &self->model; }

@@ -505,9 +505,4 @@ void da1up_c::Type13(da1up_c* m) {
 
 // ---- The C entries of the class's seat ----
 
-s32 cshim_da1up_c_InitResources(da1up_c* self) { return da1up_c::InitResources(self); }
-s32 cshim_da1up_c_CleanupResources(da1up_c* self) { return da1up_c::CleanupResources(self); }
-s32 cshim_da1up_c_Behavior(da1up_c* self) { return da1up_c::Behavior(self); }
-s32 cshim_da1up_c_Render(da1up_c* self) { return da1up_c::Render(self); }
-s32 cshim_da1up_c_OnTurnIntoEgg(da1up_c* self, Player* player) { return da1up_c::OnTurnIntoEgg(self, player); }
 Model* model_member(da1up_c* self) { return &self->model; }

@@ -19,6 +19,8 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
+#include "src/actors/common/shared_bodies.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -89,7 +91,6 @@ struct da1up_c : dEnemyBase_c {
 };
 static_assert(sizeof(da1up_c) <= kMushroomFactorySize);
 
-fBase_c* da1up_c_Create();
 // The model file record of actor 276 or 277, or (piece true) the shared
 // model file the spinning pieces draw: the game data's table under
 // one_up_mushroom.model_files; null without it or for another actor.
@@ -100,4 +101,21 @@ SharedFilePtr* mushroom_model_file(u16 profile, bool piece);
 struct MushroomTypeFlags {
     u8 cylinderOff;
     u8 clearFlag0;
+};
+
+struct da1up_c_row : UnitRow {
+    using cls = da1up_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileOneUp, "ONE_UP_MUSHROOM", true},
+                                     {kProfileMegaMushroom, "MEGA_MUSHROOM", false}};
+    static constexpr u32 size = 920;
+    using base = EnemyRoot;
+    using members = Members<&da1up_c::cylinder, &da1up_c::checker, &da1up_c::model, &da1up_c::shadow>;
+    using prelude = Calls<&mushroom_type_mount>;
+    static constexpr char probe_name[] = "ONE_UP_MUSHROOM";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &da1up_c::InitResources>,
+                                  Own<slot::CleanupResources, &da1up_c::CleanupResources>,
+                                  Own<slot::Behavior, &da1up_c::Behavior>, ProbedRender<&da1up_c::Render>>,
+                         Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
+                         Own<slot::OnTurnIntoEgg, &da1up_c::OnTurnIntoEgg>>;
 };

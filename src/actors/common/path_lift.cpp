@@ -425,9 +425,5 @@ s32 daObjPathLift_c::Render(daObjPathLift_c* l) {
     return 1;
 }
 
-s32 cshim_daObjPathLift_c_InitResources(daObjPathLift_c* self) { return daObjPathLift_c::InitResources(self); }
-s32 cshim_daObjPathLift_c_CleanupResources(daObjPathLift_c* self) { return daObjPathLift_c::CleanupResources(self); }
-s32 cshim_daObjPathLift_c_Behavior(daObjPathLift_c* self) { return daObjPathLift_c::Behavior(self); }
-s32 cshim_daObjPathLift_c_Render(daObjPathLift_c* self) { return daObjPathLift_c::Render(self); }
 s32 cshim_dPathLiftActor_c_OnRide(dPathLiftActor_c* self) { return self->OnRide(); }
 Model* model_member(daObjPathLift_c* self) { return lift_model(self); }

@@ -123,9 +123,5 @@ void port_pathlift_state_seat();
 fBase_c* daObjPathLift_c_Create();
 void seat_daObjPathLift_c();
 
-s32 cshim_daObjPathLift_c_InitResources(daObjPathLift_c* self);
-s32 cshim_daObjPathLift_c_CleanupResources(daObjPathLift_c* self);
-s32 cshim_daObjPathLift_c_Behavior(daObjPathLift_c* self);
-s32 cshim_daObjPathLift_c_Render(daObjPathLift_c* self);
 s32 cshim_dPathLiftActor_c_OnRide(dPathLiftActor_c* self);
 Model* model_member(daObjPathLift_c* self);

@@ -330,19 +330,6 @@ s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
 
 // ---- The C entries of the class's seat ----
 
-s32 cshim_daObjPelloCap_c_InitResources(daObjPelloCap_c* self) { return daObjPelloCap_c::InitResources(self); }
-s32 cshim_daObjPelloCap_c_CleanupResources(daObjPelloCap_c* self) {
-    return daObjPelloCap_c::CleanupResources(self);
-}
-s32 cshim_daObjPelloCap_c_Behavior(daObjPelloCap_c* self) { return daObjPelloCap_c::Behavior(self); }
-s32 cshim_daObjPelloCap_c_Render(daObjPelloCap_c* self) { return daObjPelloCap_c::Render(self); }
-s32 cshim_daObjPelloCap_c_OnPendingDestroy(daObjPelloCap_c* self) { return daObjPelloCap_c::OnPendingDestroy(self); }
-s32 cshim_daObjPelloCap_c_OnDinnetTryEat(daObjPelloCap_c* self, Player* player) {
-    return daObjPelloCap_c::OnDinnetTryEat(self, player);
-}
-s32 cshim_daObjPelloCap_c_OnTurnIntoEgg(daObjPelloCap_c* self, Player* player) {
-    return daObjPelloCap_c::OnTurnIntoEgg(self, player);
-}
 Model* model_member(daObjPelloCap_c* self) { return &self->model; }
 // What the cap probes print of a cap.
 CapView cap_view(daObjPelloCap_c* self) {

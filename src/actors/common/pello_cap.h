@@ -20,10 +20,13 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/states/state_member_fn.h"
 #include "src/actors/common/cap_icon.h"
+#include "src/actors/enemy/cap_enemy.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
+#include "hosting/seats/level_common_seats.h"
+#include "src/framework/hosting_row.h"
 
 struct Player;
 
@@ -118,6 +121,19 @@ void cap_state_seat(ActorState* image, const u32* rom_words);
 struct SharedFilePtr;
 DataTable<SharedFilePtr> cap_animation_files(s32 kind);
 
-// The class's factory (the row's, 1040 bytes) for the registry tables.
-struct fBase_c;
-fBase_c* daObjPelloCap_c_Create();
+
+struct daObjPelloCap_c_row : LevelCommonRow {
+    using cls = daObjPelloCap_c;
+    static constexpr UnitId ids[] = {{kCapProfile, "CAP", true}};
+    static constexpr u32 size = 1040;
+    using base = EnemyRoot;
+    using members = Members<&daObjPelloCap_c::cylinder, &daObjPelloCap_c::checker, &daObjPelloCap_c::model,
+                            &daObjPelloCap_c::shadow, &daObjPelloCap_c::icon>;
+    using prelude = Calls<&cap_state_check_once>;
+    using own = OwnSlots<Own<slot::InitResources, &daObjPelloCap_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjPelloCap_c::CleanupResources>,
+                         OwnWord<slot::Behavior, &cap_probed_behavior>, OwnWord<slot::Render, &cap_probed_render>,
+                         Own<slot::OnPendingDestroy, &daObjPelloCap_c::OnPendingDestroy>,
+                         Own<slot::OnDinnetTryEat, &daObjPelloCap_c::OnDinnetTryEat>,
+                         OwnThenZero<slot::OnTurnIntoEgg, &daObjPelloCap_c::OnTurnIntoEgg>>;
+};

@@ -20,6 +20,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -74,9 +75,29 @@ struct PowerFlower : dActor_c {
 // the host routines written into them (once per process).
 void port_powerflower_state_seat();
 
-// The hosting rows' factories and seat builders (power_flower_seat.cpp).
-fBase_c* PowerFlower_Create();
 // Model file record 0 (the bud) or 1 (the flower), from the game data's table
 // under power_flower.model_files; null without it.
 SharedFilePtr* power_flower_model_file(u32 which);
-void seat_PowerFlower();
+
+// The model the actor probe reports: the flower.
+inline Model* power_flower_probe_model(PowerFlower* f) { return &f->flower; }
+
+// A hub table of 31 slots in the common object group, whose traps name it
+// ("ov002g200"); its builder seats the flower's state halves first.
+struct PowerFlower_row : UnitRow {
+    using cls = PowerFlower;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfilePowerFlower, "POWER_FLOWER", true}};
+    using base = ActorRoot;
+    using members = Members<&PowerFlower::bud, &PowerFlower::flower, &PowerFlower::shadow, &PowerFlower::cylinder,
+                            &PowerFlower::checker>;
+    using states = StateSeat<&port_powerflower_state_seat>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov002g200";
+    static constexpr char probe_name[] = "POWER_FLOWER";
+    using own = OwnSlots<Own<slot::InitResources, &PowerFlower::InitResources>,
+                         Own<slot::CleanupResources, &PowerFlower::CleanupResources>,
+                         Own<slot::Behavior, &PowerFlower::Behavior>,
+                         ProbedRender<&PowerFlower::Render, &power_flower_probe_model>,
+                         Own<slot::OnDinnetTryEat, &PowerFlower::OnDinnetTryEat>>;
+};

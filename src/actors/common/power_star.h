@@ -18,6 +18,8 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
 #include "src/save/save_data.h"
+#include "src/actors/common/shared_bodies.h"
+#include "src/framework/hosting_row.h"
 
 struct Player;
 
@@ -208,17 +210,8 @@ void star_band_add(const Player* player, int delta);
 int check_vs_star_band();
 int check_vs_star_band_at(const void* player0, const void* player1);
 
-// The C entries of the class's slots, its factory (the row's, 1220 bytes) and
-// its seat builder for the registry (both ids).
-s32 cshim_PowerStar_InitResources(PowerStar* self);
-s32 cshim_PowerStar_CleanupResources(PowerStar* self);
-s32 cshim_PowerStar_Behavior(PowerStar* self);
-s32 cshim_PowerStar_OnTurnIntoEgg(PowerStar* self, Player* eater);
-void cshim_PowerStar_Dtor(PowerStar* self);
+// The model the actor probe reports.
 Model* model_member(PowerStar* self);
-struct fBase_c;
-fBase_c* PowerStar_Create();
-void seat_PowerStar();
 // The start-up check of the state table (the seat builder's, once): each of
 // the 14 rows must hold its cartridge routine with no adjustment, or the
 // program stops with its "FATAL:" line; then every row holds the host's.
@@ -249,3 +242,23 @@ StarCollectWords& star_collect_words();
 inline constexpr u32 kStarCameraFactorySize = 212;
 fBase_c* StarCamera_Create();
 void seat_StarCamera();
+
+// The power star: one class for the course and silver stars.
+struct PowerStar_row : UnitRow {
+    using cls = PowerStar;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileStar, "POWER_STAR", true},
+                                     {kProfileSilverStarActor, "SILVER_STAR", false}};
+    static constexpr u32 size = 1220;
+    using base = EnemyRoot;
+    using members = Members<&PowerStar::cylinder, &PowerStar::checker, &PowerStar::modelNormal,
+                            &PowerStar::modelCollected, &PowerStar::shadow>;
+    // The enemy death states, then the star's own table, before its slots.
+    using states = StateSeats<EnemyDeathStates, StateSeat<&port_powerstar_state_seat>>;
+    static constexpr char probe_name[] = "POWER_STAR";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &PowerStar::InitResources>,
+                                  Own<slot::CleanupResources, &PowerStar::CleanupResources>,
+                                  Own<slot::Behavior, &PowerStar::Behavior>, ProbedRender<&PowerStar::Render>>,
+                         Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
+                         Own<slot::OnTurnIntoEgg, &PowerStar::OnTurnIntoEgg>>;
+};

@@ -386,8 +386,4 @@ s32 PowerStar::OnTurnIntoEgg(PowerStar* s, Player* eater) {
     return 1;
 }
 
-s32 cshim_PowerStar_InitResources(PowerStar* self) { return PowerStar::InitResources(self); }
-s32 cshim_PowerStar_CleanupResources(PowerStar* self) { return PowerStar::CleanupResources(self); }
-s32 cshim_PowerStar_Behavior(PowerStar* self) { return PowerStar::Behavior(self); }
-s32 cshim_PowerStar_OnTurnIntoEgg(PowerStar* self, Player* eater) { return PowerStar::OnTurnIntoEgg(self, eater); }
 Model* model_member(PowerStar* self) { return &self->modelNormal; }

@@ -145,9 +145,3 @@ void pushable_block_link_secret(dActor_c* block, dActor_c* secret) {
     if (block && block->profileId == kProfilePushblock) static_cast<daObjPushblock_c*>(block)->linkedActor = secret;
 }
 
-s32 cshim_daObjPushblock_c_InitResources(daObjPushblock_c* self) { return daObjPushblock_c::InitResources(self); }
-s32 cshim_daObjPushblock_c_CleanupResources(daObjPushblock_c* self) { return daObjPushblock_c::CleanupResources(self); }
-s32 cshim_daObjPushblock_c_Behavior(daObjPushblock_c* self) { return daObjPushblock_c::Behavior(self); }
-s32 cshim_daObjPushblock_c_Render(daObjPushblock_c* self) { return daObjPushblock_c::Render(self); }
-s32 cshim_daObjPushblock_c_OnPushed(daObjPushblock_c* self, Player* p) { return daObjPushblock_c::OnPushed(self, p); }
-s32 cshim_daObjPushblock_c_Virtual31(daObjPushblock_c* self) { return daObjPushblock_c::Break(self); }

@@ -360,15 +360,5 @@ s32 QuestionBlock::TickUsed(QuestionBlock* b) {
 
 // ---- The C entries the seat's words run ----
 
-s32 cshim_QuestionBlock_InitResources(QuestionBlock* self) { return QuestionBlock::InitResources(self); }
-s32 cshim_QuestionBlock_CleanupResources(QuestionBlock* self) { return QuestionBlock::CleanupResources(self); }
-s32 cshim_QuestionBlock_Behavior(QuestionBlock* self) { return QuestionBlock::Behavior(self); }
-s32 cshim_QuestionBlock_OnHit(QuestionBlock* self, Player* player) { return QuestionBlock::OnStruck(self, player); }
-s32 cshim_QuestionBlock_OnHitByMegaChar(QuestionBlock* self, Player* player) {
-    return QuestionBlock::OnHitByMegaChar(self, player);
-}
-s32 cshim_QuestionBlock_OnHitFromUnderneath(QuestionBlock* self, Player* player) {
-    return QuestionBlock::OnHitFromUnderneath(self, player);
-}
 Model* model_member(QuestionBlock* self) { return model_of(self); }
 Model* later_model_member(QuestionBlock* self) { return &self->inactive; }

@@ -26,6 +26,7 @@
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct Player;
 struct fBase_c;
@@ -162,5 +163,28 @@ void port_questionblock_content_seat();
 u32 questionblock_state_cell_address(u32 cell);
 u32 questionblock_content_cell_address(u32 cell);
 
-// The class's factory (the row's) for the registry tables.
-fBase_c* QuestionBlock_Create();
+// The five block rows: one hit body in 21, 22 and 24.
+// Slot 9: the actor probe (QUESTION_BLOCK, id 20 reporting the model member
+// that lies later in the object), then the block's Render.
+s32 question_block_render(void* self);
+
+struct QuestionBlock_row : UnitRow {
+    using cls = QuestionBlock;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{20, "QUESTION_BLOCK", true},        {21, "EXCLAMATION_BLOCK", false},
+                                     {22, "EXCLAMATION_BLOCK_VS", false}, {23, "CAP_BLOCK_PELLO", false},
+                                     {24, "CAP_BLOCK_BRUSK", false},      {25, "CAP_BLOCK_GARRO", false}};
+    static constexpr u32 size = 1016;
+    using base = BgActorRoot;
+    using members = Members<&QuestionBlock::inactive, &QuestionBlock::shadow>;
+    static constexpr int words = 32;
+    using prelude = Calls<&port_questionblock_state_seat, &port_questionblock_content_seat>;
+    using own =
+        OwnSlots<Own<slot::InitResources, &QuestionBlock::InitResources>,
+                 Own<slot::CleanupResources, &QuestionBlock::CleanupResources>,
+                 Own<slot::Behavior, &QuestionBlock::Behavior>, OwnWord<slot::Render, &question_block_render>,
+                 Empty<slot::OnPendingDestroy>, Own<slot::OnGroundPounded, &QuestionBlock::OnStruck>,
+                 Own<slot::OnAttacked1, &QuestionBlock::OnStruck>, Own<slot::OnKicked, &QuestionBlock::OnStruck>,
+                 Own<slot::OnHitByMegaChar, &QuestionBlock::OnHitByMegaChar>,
+                 Own<slot::OnHitFromUnderneath, &QuestionBlock::OnHitFromUnderneath>>;
+};

@@ -230,13 +230,6 @@ s32 daObjHatenaSwitch_c::OnGroundPounded(daObjHatenaSwitch_c* s) {
     return 0;
 }
 
-s32 cshim_daObjHatenaSwitch_c_InitResources(daObjHatenaSwitch_c* self) {
-    return daObjHatenaSwitch_c::InitResources(self);
-}
-s32 cshim_daObjHatenaSwitch_c_CleanupResources(daObjHatenaSwitch_c* self) {
-    return daObjHatenaSwitch_c::CleanupResources(self);
-}
-s32 cshim_daObjHatenaSwitch_c_Behavior(daObjHatenaSwitch_c* self) { return daObjHatenaSwitch_c::Behavior(self); }
 s32 cshim_daObjHatenaSwitch_c_OnGroundPounded(daObjHatenaSwitch_c* self, Player*) {
     return daObjHatenaSwitch_c::OnGroundPounded(self);
 }

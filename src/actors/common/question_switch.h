@@ -68,8 +68,5 @@ u32* question_switch_flag_word();
 fBase_c* daObjHatenaSwitch_c_Create();
 void seat_daObjHatenaSwitch_c();
 
-s32 cshim_daObjHatenaSwitch_c_InitResources(daObjHatenaSwitch_c* self);
-s32 cshim_daObjHatenaSwitch_c_CleanupResources(daObjHatenaSwitch_c* self);
-s32 cshim_daObjHatenaSwitch_c_Behavior(daObjHatenaSwitch_c* self);
 s32 cshim_daObjHatenaSwitch_c_OnGroundPounded(daObjHatenaSwitch_c* self, Player* player);
 Model* model_member(daObjHatenaSwitch_c* self);

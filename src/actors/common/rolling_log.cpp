@@ -152,6 +152,3 @@ s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self) {
     return 1;
 }
 s32 cshim_RollingLogMtn_Behavior(RollingLog* self) { return RollingLog::Step(self, mtn_leash()); }
-s32 cshim_RollingLog_OnHitByMegaChar(RollingLog* self, Player* giant) {
-    return RollingLog::OnHitByMegaChar(self, giant);
-}

@@ -8,4 +8,3 @@ s32 RotatingPlatform::Behavior(RotatingPlatform* p) {
     return 1;
 }
 
-s32 cshim_RotatingPlatform_Behavior(RotatingPlatform* self) { return RotatingPlatform::Behavior(self); }

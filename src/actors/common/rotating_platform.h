@@ -20,4 +20,3 @@ struct RotatingPlatform : dBgActor_c {
     static s32 Behavior(RotatingPlatform* platform);
 };
 
-s32 cshim_RotatingPlatform_Behavior(RotatingPlatform* self);

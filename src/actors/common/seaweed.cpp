@@ -58,8 +58,4 @@ s32 daObjWakame_c::Render(daObjWakame_c* w) {
     return 1;
 }
 
-s32 cshim_daObjWakame_c_InitResources(daObjWakame_c* self) { return daObjWakame_c::InitResources(self); }
-s32 cshim_daObjWakame_c_CleanupResources(daObjWakame_c* self) { return daObjWakame_c::CleanupResources(self); }
-s32 cshim_daObjWakame_c_Behavior(daObjWakame_c* self) { return daObjWakame_c::Behavior(self); }
-s32 cshim_daObjWakame_c_Render(daObjWakame_c* self) { return daObjWakame_c::Render(self); }
 Model* model_member(daObjWakame_c* self) { return &self->model; }

@@ -5,7 +5,7 @@
 #include "src/framework/actor.h"
 #include "src/player/player.h"
 
-s32 cshim_Coin_OnDinnetTryEat(void*, Player*) { return 4; }
+s32 SharedBody_EatAnswer4(void*, Player*) { return 4; }
 s32 SharedBody_EatAnswer7(void*, Player*) { return 7; }
 fx32 SharedBody_CentreHeight60(void*) { return 0x3C000; }
 fx32 SharedBody_CentreHeight40(void*) { return 0x28000; }

@@ -11,9 +11,9 @@
 struct dActor_c;
 struct Player;
 
-// Slot 18: 4 (coins, keys, stars and most pick-ups and small enemies; its C
-// entry is cshim_Coin_OnDinnetTryEat, hosting/seats/level_common_entries.h)
-// and 7 (the baby penguin, the monkey).
+// Slot 18: 4 (coins, keys, stars and most pick-ups and small enemies) and 7
+// (the baby penguin, the monkey).
+s32 SharedBody_EatAnswer4(void* self, Player* eater);
 s32 SharedBody_EatAnswer7(void* self, Player* eater);
 // Slot 29: the actor's centre 60.0 or 40.0 above its position.
 fx32 SharedBody_CentreHeight60(void* self);

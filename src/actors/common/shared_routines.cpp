@@ -73,7 +73,6 @@ void TakeForStar(dActor_c* star) {
 
 }  // namespace SlotTable12
 
-void cshim_SlotTable12_TakeForStar(dActor_c* star) { SlotTable12::TakeForStar(star); }
 
 namespace Sound {
 

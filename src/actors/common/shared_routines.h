@@ -23,7 +23,6 @@ namespace SlotTable12 {
 void TakeForStar(dActor_c* star);
 }  // namespace SlotTable12
 // The C entry of the hundred-coin, red-coin and secret stars.
-void cshim_SlotTable12_TakeForStar(dActor_c* star);
 
 // The game's words beside the tracked-object table: the tracked-star timer
 // (180 when a star is filed) and the byte paired with it, and the count of

@@ -469,12 +469,4 @@ s32 SignPost::Break(SignPost* s) {
     return 0;
 }
 
-s32 cshim_SignPost_InitResources(SignPost* self) { return SignPost::InitResources(self); }
-s32 cshim_SignPost_CleanupResources(SignPost* self) { return SignPost::CleanupResources(self); }
-s32 cshim_SignPost_Behavior(SignPost* self) { return SignPost::Behavior(self); }
-s32 cshim_SignPost_Render(SignPost* self) { return SignPost::Render(self); }
 Model* model_member(SignPost* self) { return model_of(self); }
-s32 cshim_SignPost_OnGroundPounded(SignPost* self, Player* player) { return SignPost::OnGroundPounded(self, player); }
-s32 cshim_SignPost_OnAttacked1(SignPost* self, Player* player) { return SignPost::OnAttacked1(self, player); }
-s32 cshim_SignPost_OnHitByMegaChar(SignPost* self, Player* player) { return SignPost::OnHitByMegaChar(self, player); }
-s32 cshim_SignPost_Virtual31(SignPost* self) { return SignPost::Break(self); }

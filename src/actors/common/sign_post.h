@@ -22,6 +22,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -87,4 +88,22 @@ const SignPostHoldTable* sign_post_hold_table();
 // pair for an even n, its tick pair for an odd one); null past the ten cells.
 StateHostEntry signpost_state_entry(u32 cell);
 
-fBase_c* SignPost_Create();
+
+struct SignPost_row : UnitRow {
+    using cls = SignPost;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileSignPost, "SIGN_POST", true}};
+    static constexpr u32 size = 1444;
+    using base = BgActorRoot;
+    using members = Members<&SignPost::cylinder, &SignPost::shadow, &SignPost::checker>;
+    static constexpr int words = 32;
+    using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "SIGN_POST";
+    using own =
+        OwnSlots<OwnSlots<Own<slot::InitResources, &SignPost::InitResources>,
+                          Own<slot::CleanupResources, &SignPost::CleanupResources>,
+                          Own<slot::Behavior, &SignPost::Behavior>, ProbedRender<&SignPost::Render>>,
+                 Empty<slot::OnPendingDestroy>, Own<slot::OnGroundPounded, &SignPost::OnGroundPounded>,
+                 Own<slot::OnAttacked1, &SignPost::OnAttacked1>, Own<slot::OnHitByMegaChar, &SignPost::OnHitByMegaChar>,
+                 Own<slot::BgActorSlot31, &SignPost::Break>>;
+};

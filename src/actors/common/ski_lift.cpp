@@ -193,7 +193,3 @@ void SkiLift::UpdateMatrix(SkiLift* l) {
     Mtx43::RotateY(&m, kQuarterTurn);
 }
 
-s32 cshim_SkiLift_InitResources(SkiLift* self) { return SkiLift::InitResources(self); }
-s32 cshim_SkiLift_CleanupResources(SkiLift* self) { return SkiLift::CleanupResources(self); }
-s32 cshim_SkiLift_Behavior(SkiLift* self) { return SkiLift::Behavior(self); }
-s32 cshim_SkiLift_OnHitByMegaChar(SkiLift* self, Player* giant) { return SkiLift::OnHitByMegaChar(self, giant); }

@@ -21,6 +21,7 @@
 #include "src/framework/bg_actor.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -85,18 +86,46 @@ struct daObjPushblock_c : dBgActor_c {
 };
 static_assert(sizeof(daObjPushblock_c) <= kPushblockFactorySize);
 
-fBase_c* OneUpLogo_Create();
 fBase_c* daObjAbuku_c_Create();
-fBase_c* daChRoom_c_Create();
-fBase_c* daObjPushblock_c_Create();
 
 // The C entries and seats of the hosting rows.
-s32 cshim_OneUpLogo_InitResources(OneUpLogo* self);
-s32 cshim_OneUpLogo_CleanupResources(OneUpLogo* self);
-s32 cshim_OneUpLogo_Behavior(OneUpLogo* self);
-s32 cshim_OneUpLogo_Render(OneUpLogo* self);
 Model* model_member(OneUpLogo* self);
-s32 cshim_daChRoom_c_InitResources(daChRoom_c* self);
-s32 cshim_daChRoom_c_Behavior(daChRoom_c* self);
-void seat_OneUpLogo();
-void seat_daChRoom_c();
+
+struct OneUpLogo_row : UnitRow {
+    using cls = OneUpLogo;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileOneUpLogo, "ONE_UP_LOGO", true}};
+    static constexpr u32 size = 336;
+    using base = ActorRoot;
+    using members = Members<&OneUpLogo::model, &OneUpLogo::sequence>;
+    static constexpr char probe_name[] = "ONE_UP_LOGO";
+    using own = OwnSlots<Own<slot::InitResources, &OneUpLogo::InitResources>,
+                         Own<slot::CleanupResources, &OneUpLogo::CleanupResources>,
+                         Own<slot::Behavior, &OneUpLogo::Behavior>, ProbedRender<&OneUpLogo::Render>>;
+};
+
+struct daChRoom_c_row : UnitRow {
+    using cls = daChRoom_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileChangeRoom, "CHANGE_ROOM", true}};
+    using base = ActorRoot;
+    using own =
+        OwnSlots<Own<slot::InitResources, &daChRoom_c::InitResources>, Own<slot::Behavior, &daChRoom_c::Behavior>>;
+};
+
+struct daObjPushblock_c_row : UnitRow {
+    using cls = daObjPushblock_c;
+    static constexpr UnitId ids[] = {{kProfilePushblock, "PUSHABLE_BLOCK", true}};
+    static constexpr u32 size = 1268;
+    using base = BgActorRoot;
+    using members = Members<&daObjPushblock_c::checker>;
+    static constexpr int words = 32;
+    static u32* image_table() { return image_pushblock_table().word; }
+    using prelude = Calls<&base_tables_init>;
+    using own = OwnSlots<Own<slot::InitResources, &daObjPushblock_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjPushblock_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjPushblock_c::Behavior>, Own<slot::Render, &daObjPushblock_c::Render>,
+                         Own<slot::OnPushed, &daObjPushblock_c::OnPushed>,
+                         Own<slot::OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>,
+                         Own<slot::BgActorSlot31, &daObjPushblock_c::Break>>;
+};

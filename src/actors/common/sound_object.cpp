@@ -150,7 +150,6 @@ s32 sound_object_behavior(daSoundObj_c* c) {
     return daSoundObj_c::Behavior(c);
 }
 
-s32 cshim_daSoundObj_c_InitResources(daSoundObj_c* c) { return daSoundObj_c::InitResources(c); }
 
 // What the star and the player tell a sound object: the tune and the volume
 // meanwhile, and how long it lives.

@@ -11,6 +11,7 @@
 
 #include "hosting/states/state_member_fn.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -62,8 +63,17 @@ u32 LightBeam_JingleStep(u16* frames);
 // a cell that is not the cartridge's, and abort), or binds the host cells.
 void port_soundobject_cell_seat();
 
-fBase_c* daSoundObj_c_Create();
-void seat_daSoundObj_c();
 // The host's Behavior entry (slot 6): parameters past the cells are refused.
 s32 sound_object_behavior(daSoundObj_c* cue);
-s32 cshim_daSoundObj_c_InitResources(daSoundObj_c* cue);
+
+// SOUND_OBJECT: InitResources and the host's Behavior entry.
+struct daSoundObj_c_row : UnitRow {
+    using cls = daSoundObj_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileSoundObject, "SOUND_OBJECT", true}};
+    static constexpr u32 size = 228;
+    using base = ActorRoot;
+    using prelude = Calls<&port_soundobject_cell_seat>;
+    using own =
+        OwnSlots<Own<slot::InitResources, &daSoundObj_c::InitResources>, Own<slot::Behavior, &sound_object_behavior>>;
+};

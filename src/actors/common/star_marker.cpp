@@ -200,9 +200,4 @@ void StarMarker::Collect(StarMarker* m) {
     for (u32 effect : kCollectEffects) dPa_c::Spawn(effect, m->position.x, m->position.y, m->position.z);
 }
 
-s32 cshim_StarMarker_InitResources(StarMarker* self) { return StarMarker::InitResources(self); }
-s32 cshim_StarMarker_CleanupResources(StarMarker* self) { return StarMarker::CleanupResources(self); }
-s32 cshim_StarMarker_Behavior(StarMarker* self) { return StarMarker::Behavior(self); }
-s32 cshim_StarMarker_Render(StarMarker* self) { return StarMarker::Render(self); }
-bool cshim_StarMarker_OnPendingDestroy(StarMarker* self) { return StarMarker::OnPendingDestroy(self); }
 Model* model_member(StarMarker* self) { return &self->model; }

@@ -15,6 +15,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct Player;
 struct fBase_c;
@@ -53,4 +54,17 @@ struct StarMarker : dActor_c {
 };
 static_assert(sizeof(StarMarker) <= kStarMarkerFactorySize);
 
-fBase_c* StarMarker_Create();
+
+struct StarMarker_row : UnitRow {
+    using cls = StarMarker;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{180, "STAR_MARKER", true}};
+    static constexpr u32 size = 476;
+    using base = ActorRoot;
+    using members = Members<&StarMarker::cylinder, &StarMarker::model, &StarMarker::shadow>;
+    static constexpr char probe_name[] = "STAR_MARKER";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &StarMarker::InitResources>,
+                                  Own<slot::CleanupResources, &StarMarker::CleanupResources>,
+                                  Own<slot::Behavior, &StarMarker::Behavior>, ProbedRender<&StarMarker::Render>>,
+                         Own<slot::OnPendingDestroy, &StarMarker::OnPendingDestroy>>;
+};

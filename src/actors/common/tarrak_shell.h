@@ -24,6 +24,7 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -99,9 +100,28 @@ void tarrak_shell_state_sinit();
 // routines, then the host routines written into them (once per process).
 void port_tarrakshell_state_seat();
 
-// The hosting row's factory and seat builder (tarrak_shell_seat.cpp).
-fBase_c* TarrakShell_Create();
 // One of the two shared model file records (by parameter bit 0), from the
 // game data's table under tarrak_shell.model_files; null without it.
 SharedFilePtr* tarrak_shell_model_file(u8 file_sel);
-void seat_TarrakShell();
+
+// The model the actor probe reports.
+inline Model* tarrak_shell_probe_model(TarrakShell* s) { return &s->model; }
+
+// A hub table of 31 slots with the generic traps; the builder proves and
+// seats the shell's state halves and the enemy death states first.
+struct TarrakShell_row : UnitRow {
+    using cls = TarrakShell;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileTarrakShell, "TARRAK_SHELL", true}};
+    static constexpr u32 size = kTarrakShellFactorySize;
+    using base = EnemyRoot;
+    using members = Members<&TarrakShell::bodyCyl, &TarrakShell::checker, &TarrakShell::model, &TarrakShell::shadow,
+                            &TarrakShell::slideCyl>;
+    using states = StateSeats<StateSeat<&port_tarrakshell_state_seat>, EnemyDeathStates>;
+    static constexpr char probe_name[] = "TARRAK_SHELL";
+    using own = OwnSlots<Own<slot::InitResources, &TarrakShell::InitResources>,
+                         Own<slot::CleanupResources, &TarrakShell::CleanupResources>,
+                         Own<slot::Behavior, &TarrakShell::Behavior>,
+                         ProbedRender<&TarrakShell::Render, &tarrak_shell_probe_model>, Empty<slot::OnPendingDestroy>,
+                         Own<slot::OnDinnetTryEat, &TarrakShell::OnDinnetTryEat>>;
+};

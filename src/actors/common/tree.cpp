@@ -117,6 +117,3 @@ s32 daTree_c::Render(daTree_c* t) {
 
 // ---- The C entries of the class's seat ----
 
-s32 cshim_daTree_c_InitResources(daTree_c* self) { return daTree_c::InitResources(self); }
-s32 cshim_daTree_c_CleanupResources(daTree_c* self) { return daTree_c::CleanupResources(self); }
-s32 cshim_daTree_c_Behavior(daTree_c* self) { return daTree_c::Behavior(self); }

@@ -16,6 +16,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct SharedFilePtr;
@@ -58,4 +59,16 @@ struct TreeModelFiles {
 };
 TreeModelFiles tree_model_files();
 
-fBase_c* daTree_c_Create();
+
+// Render through the tree probe; the seat also seats the dCcPos_c hit-cylinder table.
+struct daTree_c_row : UnitRow {
+    using cls = daTree_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileTree, "TREE", true}};
+    using base = ActorRoot;
+    using members = Members<&daTree_c::models>;
+    using prelude = Calls<&seat_pos_hit_cylinder_table>;
+    using own = OwnSlots<Own<slot::InitResources, &daTree_c::InitResources>,
+                         Own<slot::CleanupResources, &daTree_c::CleanupResources>,
+                         Own<slot::Behavior, &daTree_c::Behavior>, Own<slot::Render, &tree_render_probe>>;
+};

@@ -540,9 +540,4 @@ void walking_bomb_light(dActor_c* bomb, Player* target, u16 cap) {
 
 // ---- The C entries of the class's seat ----
 
-s32 cshim_daBmb_c_InitResources(daBmb_c* self) { return daBmb_c::InitResources(self); }
-s32 cshim_daBmb_c_CleanupResources(daBmb_c* self) { return daBmb_c::CleanupResources(self); }
-s32 cshim_daBmb_c_Behavior(daBmb_c* self) { return daBmb_c::Behavior(self); }
-s32 cshim_daBmb_c_OnDinnetTryEat(daBmb_c* self, Player* p) { return daBmb_c::OnDinnetTryEat(self, p); }
-s32 cshim_daBmb_c_OnTurnIntoEgg(daBmb_c* self, Player* p) { return daBmb_c::OnTurnIntoEgg(self, p); }
 Model* model_member(daBmb_c* self) { return &self->model; }

@@ -19,6 +19,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -96,5 +97,18 @@ struct daBmb_c : dEnemyBase_c {
 };
 static_assert(sizeof(daBmb_c) <= kWalkingBombFactorySize);
 
-fBase_c* daBmb_c_Create();
-void cshim_daBmb_c_Dtor(daBmb_c* self);
+
+struct daBmb_c_row : UnitRow {
+    using cls = daBmb_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileWalkingBomb, "FIZ_ZOT", true}};
+    static constexpr u32 size = 1024;
+    using base = EnemyRoot;
+    using members = Members<&daBmb_c::cylinder, &daBmb_c::checker, &daBmb_c::model, &daBmb_c::shadow>;
+    static constexpr char probe_name[] = "FIZ_ZOT";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daBmb_c::InitResources>,
+                                  Own<slot::CleanupResources, &daBmb_c::CleanupResources>,
+                                  Own<slot::Behavior, &daBmb_c::Behavior>, ProbedRender<&daBmb_c::Render>>,
+                         Own<slot::OnDinnetTryEat, &daBmb_c::OnDinnetTryEat>,
+                         Own<slot::OnTurnIntoEgg, &daBmb_c::OnTurnIntoEgg>>;
+};

@@ -242,8 +242,4 @@ s32 WaterBomb::Render(WaterBomb* b) {
 
 // ---- The C entries of the class's seat ----
 
-s32 cshim_WaterBomb_InitResources(WaterBomb* self) { return WaterBomb::InitResources(self); }
-s32 cshim_WaterBomb_CleanupResources(WaterBomb* self) { return WaterBomb::CleanupResources(self); }
-s32 cshim_WaterBomb_Behavior(WaterBomb* self) { return WaterBomb::Behavior(self); }
-s32 cshim_WaterBomb_Render(WaterBomb* self) { return WaterBomb::Render(self); }
 Model* model_member(WaterBomb* self) { return &self->model; }

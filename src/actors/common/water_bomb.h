@@ -16,6 +16,7 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -69,4 +70,16 @@ static_assert(sizeof(WaterBomb) <= kWaterBombFactorySize);
 // on a cell that is not the cartridge's, and abort), or binds the host cells.
 void port_waterbomb_state_seat();
 
-fBase_c* WaterBomb_Create();
+
+struct WaterBomb_row : LevelCommonRow {
+    using cls = WaterBomb;
+    static constexpr UnitId ids[] = {{kProfileWaterBomb, "WATER_BOMB", true}};
+    static constexpr u32 size = 972;
+    using base = EnemyRoot;
+    using members = Members<&WaterBomb::cylinder, &WaterBomb::checker, &WaterBomb::model, &WaterBomb::shadow>;
+    using prelude = Calls<&port_waterbomb_state_seat>;
+    static constexpr char probe_name[] = "WATER_BOMB";
+    using own = OwnSlots<Own<slot::InitResources, &WaterBomb::InitResources>,
+                         Own<slot::CleanupResources, &WaterBomb::CleanupResources>,
+                         Own<slot::Behavior, &WaterBomb::Behavior>, ProbedRender<&WaterBomb::Render>>;
+};

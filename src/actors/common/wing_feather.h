@@ -14,6 +14,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -49,9 +50,15 @@ static_assert(sizeof(WingFeather) <= kWingFeatherFactorySize);
 // wing_feather.model_file; null without it.
 SharedFilePtr* wing_feather_model_file();
 
-// The hosting unit of the NUMBER and the WING_FEATHER: their factories and
-// seat builders (number_feather_seat.cpp).
-fBase_c* Number_Create();
-void seat_Number();
-fBase_c* WingFeather_Create();
-void seat_WingFeather();
+// A hub table of 31 slots with the generic traps: its four main slots.
+struct WingFeather_row : UnitRow {
+    using cls = WingFeather;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileWingFeather, "WING_FEATHER", true}};
+    static constexpr u32 size = kWingFeatherFactorySize;
+    using base = ActorRoot;
+    using members = Members<&WingFeather::model, &WingFeather::cylinder, &WingFeather::checker, &WingFeather::shadow>;
+    using own = OwnSlots<Own<slot::InitResources, &WingFeather::InitResources>,
+                         Own<slot::CleanupResources, &WingFeather::CleanupResources>,
+                         Own<slot::Behavior, &WingFeather::Behavior>, Own<slot::Render, &WingFeather::Render>>;
+};

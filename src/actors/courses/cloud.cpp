@@ -24,7 +24,4 @@ s32 daObjKumo_c::Behavior(daObjKumo_c* c) {
     return 1;
 }
 
-s32 cshim_daObjKumo_c_InitResources(daObjKumo_c* self) { return daObjKumo_c::InitResources(self); }
-s32 cshim_daObjKumo_c_CleanupResources(daObjKumo_c* self) { return daObjKumo_c::CleanupResources(self); }
-s32 cshim_daObjKumo_c_Behavior(daObjKumo_c* self) { return daObjKumo_c::Behavior(self); }
 Model* model_member(daObjKumo_c* self) { return &self->model; }

@@ -44,7 +44,4 @@ static_assert(offsetof(daObjKumo_c, model) == sizeof(dActor_c));
 // The seat builder: on its first run the module's set-up (ov039_module_setup),
 // then every one of the 31 slots of the hosted table, which the objects hold.
 void seat_daObjKumo_c();
-s32 cshim_daObjKumo_c_InitResources(daObjKumo_c* self);
-s32 cshim_daObjKumo_c_CleanupResources(daObjKumo_c* self);
-s32 cshim_daObjKumo_c_Behavior(daObjKumo_c* self);
 Model* model_member(daObjKumo_c* self);

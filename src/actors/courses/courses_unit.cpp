@@ -22,7 +22,7 @@ using namespace slot;
 // cartridge's own in the game's image.
 template <class Object, u16 Profile> struct OneModelRow : UnitRow {
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(Object, model)>>;
+    using members = MembersAt<Member<Model, offsetof(Object, model)>>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() {
         // Each key's least size is the class's whole table (31 words).
@@ -39,9 +39,9 @@ struct daObjKumo_c_row : OneModelRow<daObjKumo_c, kProfileCloud> {
     static constexpr UnitId ids[] = {{kProfileCloud, "CLOUD", true}};
     static constexpr u32 size = kCloudFactorySize;
     using prelude = Calls<&ov039_module_setup>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjKumo_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjKumo_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjKumo_c_Behavior>, Own<Render, &cshim_Bird_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjKumo_c::InitResources>,
+                         Own<CleanupResources, &daObjKumo_c::CleanupResources>,
+                         Own<Behavior, &daObjKumo_c::Behavior>, Own<Render, &Bird::Render>>;
 };
 
 // The objects hold the class's own table; slot 6 keeps the body that returns
@@ -55,9 +55,9 @@ struct daObjKb1Billboard_c_row : OneModelRow<daObjKb1Billboard_c, kProfileOrange
     static constexpr char trap_word[] = "ov044";
     static constexpr char probe_name[] = "ORANGE_BALL_BILLBOARD";
     using prelude = Calls<&ov044_module_setup>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjKb1Billboard_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjKb1Billboard_c_CleanupResources>,
-                         ProbedRender<&cshim_daObjKb1Billboard_c_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjKb1Billboard_c::InitResources>,
+                         Own<CleanupResources, &daObjKb1Billboard_c::CleanupResources>,
+                         ProbedRender<&daObjKb1Billboard_c::Render>>;
 };
 
 #pragma GCC diagnostic pop

@@ -38,5 +38,3 @@ struct daObjKi_Ita_c : dBgActor_c {
     static s32 Behavior(daObjKi_Ita_c* raft);
 };
 
-s32 cshim_daObjKi_Ita_c_CleanupResources(daObjKi_Ita_c* self);
-s32 cshim_daObjKi_Ita_c_Behavior(daObjKi_Ita_c* self);

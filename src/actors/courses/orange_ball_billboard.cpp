@@ -20,11 +20,4 @@ s32 daObjKb1Billboard_c::Render(daObjKb1Billboard_c* b) {
     return 1;
 }
 
-s32 cshim_daObjKb1Billboard_c_InitResources(daObjKb1Billboard_c* self) {
-    return daObjKb1Billboard_c::InitResources(self);
-}
-s32 cshim_daObjKb1Billboard_c_CleanupResources(daObjKb1Billboard_c* self) {
-    return daObjKb1Billboard_c::CleanupResources(self);
-}
-s32 cshim_daObjKb1Billboard_c_Render(daObjKb1Billboard_c* self) { return daObjKb1Billboard_c::Render(self); }
 Model* model_member(daObjKb1Billboard_c* self) { return &self->model; }

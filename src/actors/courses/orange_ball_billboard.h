@@ -44,7 +44,4 @@ fBase_c* daObjKb1Billboard_c_Create();
 // The seat builder: on its first run the module's set-up (ov044_module_setup),
 // then every one of the 31 slots of the hosted table.
 void seat_daObjKb1Billboard_c();
-s32 cshim_daObjKb1Billboard_c_InitResources(daObjKb1Billboard_c* self);
-s32 cshim_daObjKb1Billboard_c_CleanupResources(daObjKb1Billboard_c* self);
-s32 cshim_daObjKb1Billboard_c_Render(daObjKb1Billboard_c* self);
 Model* model_member(daObjKb1Billboard_c* self);

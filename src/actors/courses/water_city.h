@@ -195,8 +195,6 @@ WATER_CITY_ENTRIES(daObjWc_Obj04_c)
 WATER_CITY_ENTRIES(daObjWc_Obj05_c)
 WATER_CITY_ENTRIES(daObjWc_Mizu_c)
 #undef WATER_CITY_ENTRIES
-s32 cshim_daObjWc_Obj04_c_Render(daObjWc_Obj04_c* self);
-s32 cshim_daObjWc_Mizu_c_Render(daObjWc_Mizu_c* self);
 void cshim_daObjWc_Obj05_c_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
 // The module's set-ups of the shared platforms: one per floating platform's
 // profile (each with its own file set), the rotating platform's from its

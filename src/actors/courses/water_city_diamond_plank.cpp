@@ -191,10 +191,3 @@ s32 daObjWc_Obj04_c::Render(daObjWc_Obj04_c* p) {
     return 1;
 }
 
-s32 cshim_daObjWc_Obj03_c_InitResources(daObjWc_Obj03_c* self) { return daObjWc_Obj03_c::InitResources(self); }
-s32 cshim_daObjWc_Obj03_c_CleanupResources(daObjWc_Obj03_c* self) { return daObjWc_Obj03_c::CleanupResources(self); }
-s32 cshim_daObjWc_Obj03_c_Behavior(daObjWc_Obj03_c* self) { return daObjWc_Obj03_c::Behavior(self); }
-s32 cshim_daObjWc_Obj04_c_InitResources(daObjWc_Obj04_c* self) { return daObjWc_Obj04_c::InitResources(self); }
-s32 cshim_daObjWc_Obj04_c_CleanupResources(daObjWc_Obj04_c* self) { return daObjWc_Obj04_c::CleanupResources(self); }
-s32 cshim_daObjWc_Obj04_c_Behavior(daObjWc_Obj04_c* self) { return daObjWc_Obj04_c::Behavior(self); }
-s32 cshim_daObjWc_Obj04_c_Render(daObjWc_Obj04_c* self) { return daObjWc_Obj04_c::Render(self); }

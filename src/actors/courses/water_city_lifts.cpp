@@ -193,9 +193,3 @@ s32 daObjWc_Obj05_c::Behavior(daObjWc_Obj05_c* l) {
     return 1;
 }
 
-s32 cshim_daObjWc_Obj02_c_InitResources(daObjWc_Obj02_c* self) { return daObjWc_Obj02_c::InitResources(self); }
-s32 cshim_daObjWc_Obj02_c_CleanupResources(daObjWc_Obj02_c* self) { return daObjWc_Obj02_c::CleanupResources(self); }
-s32 cshim_daObjWc_Obj02_c_Behavior(daObjWc_Obj02_c* self) { return daObjWc_Obj02_c::Behavior(self); }
-s32 cshim_daObjWc_Obj05_c_InitResources(daObjWc_Obj05_c* self) { return daObjWc_Obj05_c::InitResources(self); }
-s32 cshim_daObjWc_Obj05_c_CleanupResources(daObjWc_Obj05_c* self) { return daObjWc_Obj05_c::CleanupResources(self); }
-s32 cshim_daObjWc_Obj05_c_Behavior(daObjWc_Obj05_c* self) { return daObjWc_Obj05_c::Behavior(self); }

@@ -15,6 +15,7 @@
 #include "src/actors/common/rotating_platform.h"
 #include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
+#include "src/actors/castle/bird.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
@@ -51,24 +52,24 @@ struct daObjWc_Obj02_c_row : Ov029SharedDtorRow<kProfileArrowLift> {
     static constexpr char class_name[] = "daObjWc_Obj02_c";
     static constexpr UnitId ids[] = {{kProfileArrowLift, "ARROW_LIFT", true}};
     static constexpr u32 size = kArrowLiftFactorySize;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Obj02_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjWc_Obj02_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjWc_Obj02_c_Behavior>, Own<Render, &cshim_Bird_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjWc_Obj02_c::InitResources>,
+                         Own<CleanupResources, &daObjWc_Obj02_c::CleanupResources>,
+                         Own<Behavior, &daObjWc_Obj02_c::Behavior>, Own<Render, &Bird::Render>>;
 };
 struct daObjWc_Obj05_c_row : Ov029SharedDtorRow<kProfileCageLift> {
     static constexpr char class_name[] = "daObjWc_Obj05_c";
     static constexpr UnitId ids[] = {{kProfileCageLift, "CAGE_LIFT", true}};
     static constexpr u32 size = kCageLiftFactorySize;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Obj05_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjWc_Obj05_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjWc_Obj05_c_Behavior>,
+    using own = OwnSlots<Own<InitResources, &daObjWc_Obj05_c::InitResources>,
+                         Own<CleanupResources, &daObjWc_Obj05_c::CleanupResources>,
+                         Own<Behavior, &daObjWc_Obj05_c::Behavior>,
                          OwnWord<Render, &probed_bird_render<kCageLiftLabel, dBgActor_c>>>;
 };
 // The floating platforms: rafts, each profile with its own set-up.
 template <u16 Profile, auto Init> struct FloatingPlatformRow : Ov029SharedDtorRow<Profile> {
     static constexpr u32 size = sizeof(daObjKi_Ita_c);
-    using own = OwnSlots<Own<InitResources, Init>, Own<CleanupResources, &cshim_daObjKi_Ita_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjKi_Ita_c_Behavior>, Own<Render, &cshim_Bird_Render>>;
+    using own = OwnSlots<Own<InitResources, Init>, Own<CleanupResources, &daObjKi_Ita_c::CleanupResources>,
+                         Own<Behavior, &daObjKi_Ita_c::Behavior>, Own<Render, &Bird::Render>>;
 };
 struct FloatRectangle_row : FloatingPlatformRow<kProfileFloatRectangle, &ov029_FloatRectangle_InitResources> {
     static constexpr char class_name[] = "daObjKi_Ita_c";
@@ -84,7 +85,7 @@ struct RotatingPlatformTid_row : Ov029SharedDtorRow<kProfileRotatingPlatformTid>
     static constexpr u32 size = kRotatingPlatformTidFactorySize;
     using own = OwnSlots<Own<InitResources, &ov029_RotatingPlatform_InitResources>,
                          Own<CleanupResources, &ov029_RotatingPlatform_CleanupResources>,
-                         Own<Behavior, &cshim_RotatingPlatform_Behavior>, Own<Render, &cshim_Bird_Render>>;
+                         Own<Behavior, &RotatingPlatform::Behavior>, Own<Render, &Bird::Render>>;
 };
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -92,30 +93,30 @@ struct daObjWc_Obj04_c_row : Ov029SolidRow<kProfileSwitchPlank> {
     static constexpr char class_name[] = "daObjWc_Obj04_c";
     static constexpr UnitId ids[] = {{kProfileSwitchPlank, "SWITCH_ACTIVATED_PLANK", true}};
     static constexpr u32 size = kSwitchPlankFactorySize;
-    using members = Members<Member<Model, offsetof(daObjWc_Obj04_c, plank)>>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Obj04_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjWc_Obj04_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjWc_Obj04_c_Behavior>, Own<Render, &cshim_daObjWc_Obj04_c_Render>>;
+    using members = MembersAt<Member<Model, offsetof(daObjWc_Obj04_c, plank)>>;
+    using own = OwnSlots<Own<InitResources, &daObjWc_Obj04_c::InitResources>,
+                         Own<CleanupResources, &daObjWc_Obj04_c::CleanupResources>,
+                         Own<Behavior, &daObjWc_Obj04_c::Behavior>, Own<Render, &daObjWc_Obj04_c::Render>>;
 };
 struct daObjWc_Obj03_c_row : Ov029Row<kProfileWaterDiamond> {
     static constexpr char class_name[] = "daObjWc_Obj03_c";
     static constexpr UnitId ids[] = {{kProfileWaterDiamond, "WATER_DIAMOND", true}};
     static constexpr u32 size = kWaterDiamondFactorySize;
     using base = ActorRoot;
-    using members = Members<Member<Model, offsetof(daObjWc_Obj03_c, model)>,
+    using members = MembersAt<Member<Model, offsetof(daObjWc_Obj03_c, model)>,
                             Member<dCcAc_c, offsetof(daObjWc_Obj03_c, cylinder)>>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Obj03_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjWc_Obj03_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjWc_Obj03_c_Behavior>, Own<Render, &cshim_Bird_Render>>;
+    using own = OwnSlots<Own<InitResources, &daObjWc_Obj03_c::InitResources>,
+                         Own<CleanupResources, &daObjWc_Obj03_c::CleanupResources>,
+                         Own<Behavior, &daObjWc_Obj03_c::Behavior>, Own<Render, &Bird::Render>>;
 };
 struct daObjWc_Mizu_c_row : Ov029SolidRow<kProfileTidWater> {
     static constexpr char class_name[] = "daObjWc_Mizu_c";
     static constexpr UnitId ids[] = {{kProfileTidWater, "TID_WATER", true}};
     static constexpr u32 size = kTidWaterFactorySize;
-    using members = Members<Member<TextureTransformer, offsetof(daObjWc_Mizu_c, texture)>>;
-    using own = OwnSlots<Own<InitResources, &cshim_daObjWc_Mizu_c_InitResources>,
-                         Own<CleanupResources, &cshim_daObjWc_Mizu_c_CleanupResources>,
-                         Own<Behavior, &cshim_daObjWc_Mizu_c_Behavior>, Own<Render, &cshim_daObjWc_Mizu_c_Render>>;
+    using members = MembersAt<Member<TextureTransformer, offsetof(daObjWc_Mizu_c, texture)>>;
+    using own = OwnSlots<Own<InitResources, &daObjWc_Mizu_c::InitResources>,
+                         Own<CleanupResources, &daObjWc_Mizu_c::CleanupResources>,
+                         Own<Behavior, &daObjWc_Mizu_c::Behavior>, Own<Render, &daObjWc_Mizu_c::Render>>;
 };
 #pragma GCC diagnostic pop
 

@@ -108,10 +108,6 @@ s32 daObjWc_Mizu_c::Behavior(daObjWc_Mizu_c* w) {
 // The water is drawn as the castle moat's: the surface frame on the model's
 // materials, then the model.
 s32 daObjWc_Mizu_c::Render(daObjWc_Mizu_c* w) {
-    return cshim_daObjMcWater_c_Render(reinterpret_cast<daObjMcWater_c*>(static_cast<dBgActor_c*>(w)));
+    return daObjMcWater_c::Render(reinterpret_cast<daObjMcWater_c*>(static_cast<dBgActor_c*>(w)));
 }
 
-s32 cshim_daObjWc_Mizu_c_InitResources(daObjWc_Mizu_c* self) { return daObjWc_Mizu_c::InitResources(self); }
-s32 cshim_daObjWc_Mizu_c_CleanupResources(daObjWc_Mizu_c* self) { return daObjWc_Mizu_c::CleanupResources(self); }
-s32 cshim_daObjWc_Mizu_c_Behavior(daObjWc_Mizu_c* self) { return daObjWc_Mizu_c::Behavior(self); }
-s32 cshim_daObjWc_Mizu_c_Render(daObjWc_Mizu_c* self) { return daObjWc_Mizu_c::Render(self); }

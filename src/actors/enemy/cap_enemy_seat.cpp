@@ -16,7 +16,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct dCapEnemy_c_row : UnitRow {
     using base = EnemyRoot;
-    using members = Members<Member<Model, offsetof(dCapEnemy_c, capModel)>,
+    using members = MembersAt<Member<Model, offsetof(dCapEnemy_c, capModel)>,
                             Member<dCapIcon_c, offsetof(dCapEnemy_c, capIcon)>>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return image_dcapenemy_table().word; }
@@ -26,12 +26,13 @@ struct dCapEnemy_c_row : UnitRow {
 // and material changer.
 constexpr u32 kCapWalker = sizeof(dCapEnemy_c);
 struct CapWalker_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "CapWalker";
     static constexpr UnitId ids[] = {{200, "MULGIN", true}, {201, "MULGIN_SMALL", false}, {202, "MULGIN_LARGE", false}};
     static constexpr u32 size = 1144;
     using base = dCapEnemy_c_row;
     using members =
-        Members<Member<dCcAc_c, kCapWalker>, Member<dBgCh_Actr, kCapWalker + sizeof(dCcAc_c)>,
+        MembersAt<Member<dCcAc_c, kCapWalker>, Member<dBgCh_Actr, kCapWalker + sizeof(dCcAc_c)>,
                 Member<ModelAnim, kCapWalker + sizeof(dCcAc_c) + sizeof(dBgCh_Actr)>,
                 Member<ShadowModel, kCapWalker + sizeof(dCcAc_c) + sizeof(dBgCh_Actr) + sizeof(ModelAnim)>,
                 Member<MaterialChanger,

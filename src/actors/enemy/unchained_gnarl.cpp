@@ -270,9 +270,6 @@ s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
     return 1;
 }
 
-s32 cshim_UnchainedGnarl_InitResources(UnchainedGnarl* self) { return UnchainedGnarl::InitResources(self); }
-s32 cshim_UnchainedGnarl_CleanupResources(UnchainedGnarl* self) { return UnchainedGnarl::CleanupResources(self); }
-s32 cshim_UnchainedGnarl_Behavior(UnchainedGnarl* self) { return UnchainedGnarl::Behavior(self); }
 Model* model_member(UnchainedGnarl* self) { return &self->body; }
 // An egg aimed at the ball finds nothing to aim at.
 fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 0; }

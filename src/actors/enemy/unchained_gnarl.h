@@ -22,6 +22,7 @@
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct SharedFilePtr;
@@ -80,4 +81,18 @@ struct UnchainedGnarl : dEnemyBase_c {
 };
 static_assert(sizeof(UnchainedGnarl) <= kUnchainedGnarlFactorySize);
 
-fBase_c* UnchainedGnarl_Create();
+
+struct UnchainedGnarl_row : UnitRow {
+    using cls = UnchainedGnarl;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileUnchainedGnarl, "UNCHAINED_GNARL", true}};
+    static constexpr u32 size = 1956;
+    using base = EnemyRoot;
+    using members = Members<&UnchainedGnarl::cylinder, &UnchainedGnarl::checker, &UnchainedGnarl::body,
+                            &UnchainedGnarl::links, &UnchainedGnarl::linkShadows, &UnchainedGnarl::bodyShadow>;
+    static constexpr char probe_name[] = "UNCHAINED_GNARL";
+    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &UnchainedGnarl::InitResources>,
+                                  Own<slot::CleanupResources, &UnchainedGnarl::CleanupResources>,
+                                  Own<slot::Behavior, &UnchainedGnarl::Behavior>, ProbedRender<&UnchainedGnarl::Render>>,
+                         Own<slot::OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>>;
+};

@@ -40,8 +40,8 @@ TEST_F(AdventureProbes, TheStarTriggerArmsTheTouchOnItsFramesOnly) {
         env_set("VORNAX_STAR_TRIGGER", "0,200");
         Player* player = make_player();
         player->serialId = 0x77;
-        auto* idle = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
-        auto* ready = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        auto* idle = build<PowerStar>(kPowerStarClass);
+        auto* ready = build<PowerStar>(kPowerStarClass);
         idle->state = 2;
         ready->state = 8;
         ready->starId = 1;
@@ -78,7 +78,7 @@ TEST_F(AdventureProbes, TheFeatherTriggerArmsALiveFeatherOrSaysNothingIsArmed) {
         StderrCapture err;
         probe_feather_trigger(5);
         c.expect(err.text().find("  [feathertrig] f5 nothing armed (player=") != std::string::npos, err.text());
-        auto* feather = build<WingFeather>(&WingFeather_Create, kWingFeatherClass);
+        auto* feather = build<WingFeather>(kWingFeatherClass);
         probe_feather_trigger(4);
         c.eq(u32(feather->cylinder.hitOwnerId), 0u, "not on an unlisted frame");
         probe_feather_trigger(5);

@@ -20,14 +20,14 @@ using DoorProbe = ProbeWorld;
 constexpr fx32 kUnit = 4096;
 
 TEST_F(DoorProbe, PrintsEachDoorWithItsConditionAndThePlayer) {
-    auto* first = build<Door>(&Door_Create, kDoorClassId);
+    auto* first = build<Door>(kDoorClassId);
     first->param = 5;
     first->position = {100 * kUnit, 2 * kUnit, -3 * kUnit};
     first->rotation[1] = 0x4000;
     first->playerLocal = {1 * kUnit, 0, -2 * kUnit};  // behind it, within reach
     first->state = door_state_row(kDoorOpening);
     make(kDoorClassId);  // a record of no built class
-    auto* second = build<Door>(&Door_Create, kDoorClassId);
+    auto* second = build<Door>(kDoorClassId);
     second->param = 1;
     second->playerLocal = {1 * kUnit, 0, -2 * kUnit};
     second->state = door_state_row(kDoorClosed);

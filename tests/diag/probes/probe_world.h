@@ -13,6 +13,7 @@
 #include "src/framework/process_list.h"
 #include "src/player/player.h"
 #include "tests/support/game_heap.h"
+#include "tests/support/registered_class.h"
 
 struct ProbeWorld : ::testing::Test {
     static constexpr u32 kHeapBytes = 4 << 20;
@@ -37,10 +38,10 @@ struct ProbeWorld : ::testing::Test {
     }
     Player* make_player() { return make<Player>(kPlayerClassIdForTests); }
     // An object of a built class, made by the class's own factory (zeroed,
-    // constructed, seated) and listed with the class id as the registry's
-    // row would list it; the test gives it the fields its case needs.
-    template <class T> T* build(fBase_c* (*factory)(), u16 class_id) {
-        fBase_c* made = factory();
+    // constructed, seated) from the registry's row of the class id and listed
+    // with that id; the test gives it the fields its case needs.
+    template <class T> T* build(u16 class_id) {
+        fBase_c* made = make_registered(class_id);
         EXPECT_NE(made, nullptr);
         T* actor = static_cast<T*>(made);
         actor->profileId = class_id;

@@ -30,7 +30,7 @@ TEST_F(RabbitProbes, TheSwallowEatsTheRabbitStepsItOnceAndWaitsForTheReward) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_DINNET_SWALLOW", "10");
         Player* player = make_player();
-        auto* rabbit = build<daHopsel_c>(&daHopsel_c_Create, kRabbitClass);
+        auto* rabbit = build<daHopsel_c>(kRabbitClass);
         // Its ground checker as its set-up leaves it (no level mesh: it never lands).
         dBgCh_Actr::Setup(&rabbit->checker, rabbit, 20 << 12, 20 << 12, 0, 0);
         rabbit->throwTimer = 30;

@@ -76,7 +76,7 @@ TEST_F(TalkProbes, TheSignTriggerTurnsTheSignToThePlayerAndRunsItsTalkStep) {
         player->rotation[1] = u16(-0x4000);  // facing the sign at the origin
         player->mCurrentState = player_state_object_by_index(ST_WAIT);
         closest_player_cache().closest = player;
-        auto* sign = build<SignPost>(&SignPost_Create, kSignPostClass);
+        auto* sign = build<SignPost>(kSignPostClass);
         sign->steps = 1;  // standing above the ground
         sign->param = 0x10;
         StderrCapture err;
@@ -99,7 +99,7 @@ TEST_F(TalkProbes, TheSignTriggerTurnsTheSignToThePlayerAndRunsItsTalkStep) {
 TEST_F(TalkProbes, TheSignYawIsHeldInState1Only) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_SIGN_YAW", "512");
-        auto* sign = build<SignPost>(&SignPost_Create, kSignPostClass);
+        auto* sign = build<SignPost>(kSignPostClass);
         probe_sign_yaw();
         c.eq(int(sign->rotation[1]), 0, "standing: left alone");
         sign->state = kSignRead;

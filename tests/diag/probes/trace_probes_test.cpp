@@ -39,7 +39,7 @@ TEST_F(TraceProbes, TheStarTraceFollowsTheStarAndItsGoing) {
         StderrCapture err;
         probe_trace_star(0);
         c.eq(err.text(), std::string(), "nothing before a star was seen");
-        auto* star = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        auto* star = build<PowerStar>(kPowerStarClass);
         star->afterStep = 2;
         star->starFlags = 0x0C00;
         star->kind = 5;
@@ -68,7 +68,7 @@ TEST_F(TraceProbes, TheKeyTraceSkipsUnchangedFramesAndSaysWhenTheKeyIsGone) {
         EXPECT_IN_FRESH_PROCESS([this, &k](Checks& c) {
             env_set("VORNAX_TRACE_RABBITKEY", "1");
             if (k.every) env_set("VORNAX_RKEY_EVERY", "1");
-            auto* key = build<RabbitKey>(&RabbitKey_Create, kRabbitKeyClass);
+            auto* key = build<RabbitKey>(kRabbitKeyClass);
             key->step = 1;
             key->source = 3;
             key->kind = 0x4d;

@@ -45,7 +45,7 @@ struct VersusProbes : ProbeWorld {
 TEST_F(VersusProbes, TheScoreTracePrintsFirstAndOnChangesOnly) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_VS_SCORE", "1");
-        auto* star = build<PowerStar>(&PowerStar_Create, kPowerStarClass);
+        auto* star = build<PowerStar>(kPowerStarClass);
         star->serialId = 0x11;
         star->starId = 2;
         star->kind = 1;
@@ -103,7 +103,7 @@ TEST_F(VersusProbes, BreakAllCollectsEveryMarkerWithAStateOrOnlyTheCurrentOneInK
             // {uid, mode (its state), star number, flags}; the one of mode 0 is left alone.
             const struct { u32 uid; u8 mode, star, flags; } made[3] = {{0x20, 2, 3, 0x01}, {0x21, 0, 1, 0}, {0x22, 1, 1, 0}};
             for (int i = 0; i < 3; ++i) {
-                markers[i] = build<StarMarker>(&StarMarker_Create, kStarMarkerClass);
+                markers[i] = build<StarMarker>(kStarMarkerClass);
                 markers[i]->serialId = made[i].uid;
                 markers[i]->mode = made[i].mode;
                 markers[i]->starNumber = made[i].star;
@@ -159,7 +159,7 @@ TEST_F(VersusProbes, TheStarsTracePrintsOnlyWhenItsHashChanges) {
         StderrCapture err;
         probe_vs_stars(0);
         probe_vs_stars(1);
-        auto* star = build<PowerStar>(&PowerStar_Create, kSilverStarClass);
+        auto* star = build<PowerStar>(kSilverStarClass);
         star->serialId = 0x31;
         star->markerId = 0x41;
         star->kind = 2;

@@ -6,7 +6,10 @@
 // tests/data/state_census.tsv with its class, and this test fails on a symbol
 // that is not listed, on a listed one that is gone, and on an entry whose class
 // its section contradicts. An entry is keyed by the object's source path and
-// the symbol's demangled name, so a rename or a move shows.
+// the symbol's demangled name, so a rename or a move shows. An entry whose
+// object or symbol holds a '*' stands for every symbol it matches ('*' for
+// any text): the statics of a template that every class instantiates (the
+// hosting units'), one entry for them all; it is stale when it matches none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +57,40 @@ struct Entry {
     int line;
 };
 using Key = std::pair<std::string, std::string>;  // object (its source path), symbol
+
+// Whether `text` matches `pattern`, where '*' stands for any text.
+bool glob_match(const std::string& pattern, const std::string& text) {
+    std::size_t p = 0, t = 0, star = std::string::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+bool is_pattern(const Key& key) {
+    return key.first.find('*') != std::string::npos || key.second.find('*') != std::string::npos;
+}
+// The entry that classifies a symbol: its own, else the first pattern that
+// matches it (null when none does).
+const std::pair<const Key, Entry>* classify(const std::map<Key, Entry>& list, const Key& key) {
+    const auto own = list.find(key);
+    if (own != list.end()) return &*own;
+    for (const auto& item : list)
+        if (is_pattern(item.first) && glob_match(item.first.first, key.first) && glob_match(item.first.second, key.second))
+            return &item;
+    return nullptr;
+}
 
 std::map<Key, Entry> read_list(std::vector<std::string>& faults) {
     std::map<Key, Entry> list;
@@ -129,9 +166,11 @@ TEST(StateCensus, EveryWritableSymbolOfTheCoreIsClassified) {
     ASSERT_GT(census.symbols.size(), 100u) << "the core's objects were not read";
 
     std::vector<std::string> unlisted, stale, wrong;
+    std::set<Key> patterns_used;
     for (const auto& [key, symbol] : census.symbols) {
-        const auto entry = list.find(key);
-        if (entry == list.end()) {
+        const auto* entry = classify(list, key);
+        if (entry && is_pattern(entry->first)) patterns_used.insert(entry->first);
+        if (!entry) {
             unlisted.push_back(row(key) + (symbol.in_image ? "\timage\tband" : ""));
         } else if (symbol.in_image != (entry->second.klass == "image")) {
             wrong.push_back(row(key) + (symbol.in_image ? ": lies in the image, so its class is image"
@@ -141,7 +180,7 @@ TEST(StateCensus, EveryWritableSymbolOfTheCoreIsClassified) {
         }
     }
     for (const auto& [key, entry] : list) {
-        if (!census.symbols.count(key)) stale.push_back(row(key) + " (line " + std::to_string(entry.line) + ")");
+        if (is_pattern(key) ? !patterns_used.count(key) : !census.symbols.count(key)) stale.push_back(row(key) + " (line " + std::to_string(entry.line) + ")");
     }
     std::string report;
     for (const auto& s : unlisted) report += "  not classified: " + s + "\n";

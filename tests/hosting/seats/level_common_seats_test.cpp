@@ -16,16 +16,20 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/state_member_fn.h"
+#include "hosted_units.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/coin_services.h"
+#include "src/actors/common/healing_heart.h"
+#include "src/framework/hosting_parts.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/registered_class.h"
 
 
 
@@ -91,23 +95,24 @@ std::vector<Row> rows() {
         return v;
     };
     return {
-        {"ARROW_SIGN", seat_ArrowSignRight, arrow_sign_right_table().word, 32, plus({22, 27, 31}), {}},
-        {"CAMERA_TAG", seat_daCamTag_c, g_cam_tag, 31, main, {{0, 1}, {3, 1}, {6, 1}, {9, 1}}},
-        {"CANNON_HATCH", seat_daObjCannonShutter_c, daObjCannonShutter_c_seat().word, 32, plus({31}), {}},
-        {"CAP", seat_daObjPelloCap_c, daObjPelloCap_c_seat().word, 31, plus({18, 19}), {}},
-        {"COIN", seat_Coin, Coin_seat().word, 31, plus({18, 19}), {{18, 4}, {19, 0}}},
+        {"ARROW_SIGN", &unit_seat<ArrowSignRight_row>, arrow_sign_right_table().word, 32, plus({22, 27, 31}), {}},
+        {"CAMERA_TAG", &unit_seat<daCamTag_c_row>, g_cam_tag, 31, main, {{0, 1}, {3, 1}, {6, 1}, {9, 1}}},
+        {"CANNON_HATCH", &unit_seat<daObjCannonShutter_c_row>, unit_table<daObjCannonShutter_c_row>().word, 32, plus({31}), {}},
+        {"CAP", &unit_seat<daObjPelloCap_c_row>, unit_table<daObjPelloCap_c_row>().word, 31, plus({18, 19}), {}},
+        {"COIN", &unit_seat<Coin_row>, unit_table<Coin_row>().word, 31, plus({18, 19}), {{18, 4}, {19, 0}}},
         // The switch's ground pound is its own body now (tests/src/actors/enemy/blocks_test.cpp).
-        {"EXCLAMATION_SWITCH", seat_ExclamationSwitch, ExclamationSwitch_seat().word, 32, plus({21, 31}), {}},
-        {"HEALING_HEART", seat_HealingHeart, HealingHeart_seat().word, 31, main, {}},
-        {"INVISIBLE_POLE", seat_daBar_c, g_pole, 31, main, {{3, 1}, {9, 1}}},
-        {"INVISIBLE_SECRET", seat_daSCoin_c, g_secret, 31, main, {{9, 1}}},
-        {"ITEM_TAG", seat_BrickBlock, BrickBlock_seat().word, 31, main, {{9, 1}}},
-        {"ROLLING_IRON_BALL", seat_RollingIronBall, RollingIronBall_seat().word, 31, plus({29}), {}},
-        {"SEESAW", seat_Seesaw, Seesaw_seat().word, 32, plus({21, 31}), {{21, 0}}},
-        {"SHUTTER", seat_Shutter, Shutter_seat().word, 32, plus({31}), {}},
-        {"WARP_PIPE", seat_WarpPipe, WarpPipe_seat().word, 32, plus({31}), {}},
-        {"WARP", seat_daWarpkun_c, g_warp, 31, main, {{3, 1}, {9, 1}}},
-        {"WATER_BOMB", seat_WaterBomb, WaterBomb_seat().word, 31, main, {}},
+        {"EXCLAMATION_SWITCH", &unit_seat<ExclamationSwitch_row>, unit_table<ExclamationSwitch_row>().word, 32, plus({21, 31}), {}},
+        {"HEALING_HEART", &HostingUnit<HealingHeart_row>::seat, HostingUnit<HealingHeart_row>::hosted_table().word, 31,
+         main, {}},
+        {"INVISIBLE_POLE", &unit_seat<daBar_c_row>, g_pole, 31, main, {{3, 1}, {9, 1}}},
+        {"INVISIBLE_SECRET", &unit_seat<daSCoin_c_row>, g_secret, 31, main, {{9, 1}}},
+        {"ITEM_TAG", &unit_seat<BrickBlock_row>, unit_table<BrickBlock_row>().word, 31, main, {{9, 1}}},
+        {"ROLLING_IRON_BALL", &unit_seat<RollingIronBall_row>, unit_table<RollingIronBall_row>().word, 31, plus({29}), {}},
+        {"SEESAW", &unit_seat<Seesaw_row>, unit_table<Seesaw_row>().word, 32, plus({21, 31}), {{21, 0}}},
+        {"SHUTTER", &unit_seat<Shutter_row>, unit_table<Shutter_row>().word, 32, plus({31}), {}},
+        {"WARP_PIPE", &unit_seat<WarpPipe_row>, unit_table<WarpPipe_row>().word, 32, plus({31}), {}},
+        {"WARP", &unit_seat<daWarpkun_c_row>, g_warp, 31, main, {{3, 1}, {9, 1}}},
+        {"WATER_BOMB", &unit_seat<WaterBomb_row>, unit_table<WaterBomb_row>().word, 31, main, {}},
     };
 }
 
@@ -161,7 +166,7 @@ TEST(LevelCommonSeats, TheConstantAndOwnBodiesAnswerThroughTheDispatch) {
     }
     // The solid classes break apart through the dBgActor_c slot-31 entry (which
     // runs the real break on a real object: tests/src/framework/bg_actors).
-    for (auto* words : {Seesaw_seat().word, Shutter_seat().word, WarpPipe_seat().word})
+    for (auto* words : {unit_table<Seesaw_row>().word, unit_table<Shutter_row>().word, unit_table<WarpPipe_row>().word})
         EXPECT_EQ(words[31], entry_word(&dbgactor_slot31_entry));
 }
 
@@ -169,24 +174,24 @@ TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheChec
     ASSERT_EQ(image_coin_state_rows(), g_seat_coin_rows);
     // The first seating checked the rows and pointed them at the host bodies;
     // a second finds them so and changes nothing.
-    seat_Coin();
+    unit_seat<Coin_row>();
     const u32 row0 = image_coin_state_rows()[0].function;
     EXPECT_NE(row0, coin_state_row_address(0));
-    const u32 behavior = Coin_seat().word[6];
-    Coin_seat().word[6] = 0;
-    seat_Coin();
+    const u32 behavior = unit_table<Coin_row>().word[6];
+    unit_table<Coin_row>().word[6] = 0;
+    unit_seat<Coin_row>();
     EXPECT_EQ(image_coin_state_rows()[0].function, row0);
-    EXPECT_EQ(Coin_seat().word[6], behavior);
+    EXPECT_EQ(unit_table<Coin_row>().word[6], behavior);
     EXPECT_EQ(CommonModel_seat().word[0], entry_word(&cshim_ModelBase_DtorRomTable));
     EXPECT_EQ(CommonModel_seat().word[1], entry_word(&cshim_CommonModel_DeletingDtor));
     EXPECT_EQ(CommonModel_seat().word[2], entry_word(&cshim_CommonModel_SetFile));
 }
 
 TEST(LevelCommonSeats, SlotThirteenDeclinesTheActorWithItsLine) {
-    seat_HealingHeart();
+    HostingUnit<HealingHeart_row>::seat();
     FakeActor heart;
     heart.profile_id = 297;
-    heart.table = HealingHeart_seat().address();
+    heart.table = HostingUnit<HealingHeart_row>::hosted_table().address();
     EXPECT_DEATH(slot_call<Virtual34>(&heart, 0u, nullptr), "UNHOSTED: vtable slot 13 is not hosted \\(actor id 297 ");
 }
 
@@ -308,13 +313,13 @@ TEST(CapProbes, TheManagerBytesAreTheIconListsStateChoiceAndShow) {
 TEST(CapProbes, TheTriangleProbeReportsACapOnceUntilItsCountChanges) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_CAP_TRIS", "1");
-        seat_daObjPelloCap_c();
+        unit_seat<daObjPelloCap_c_row>();
         // A block of the cap's size: the cap's own Render reads its fields.
         struct FakeCap : FakeActor {
             u8 body[kCapFactorySize - sizeof(FakeActor)] = {};
         };
         static FakeCap cap;
-        cap.table = daObjPelloCap_c_seat().address();
+        cap.table = unit_table<daObjPelloCap_c_row>().address();
         testing::internal::CaptureStderr();
         slot_call<slot::Render>(&cap);
         slot_call<slot::Render>(&cap);

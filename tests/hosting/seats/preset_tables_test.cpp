@@ -15,6 +15,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "platform/env.h"
+#include "hosted_units.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 
@@ -31,16 +32,16 @@ TEST(ArrowSignRight, ThePresetWords) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         const BgActorSeat& t = arrow_sign_right_table();
         c.eq(seat_first_bad_word(t), -1, "every word seated");
-        c.eq_hex(t.word[0], w(entry<InitResources, &cshim_ArrowSignRight_InitResources>), "slot 0");
+        c.eq_hex(t.word[0], w(entry<InitResources, &ArrowSignRight::InitResources>), "slot 0");
         c.eq_hex(t.word[1], w(returns<BeforeInitResources, true>), "slot 1");
         c.eq_hex(t.word[2], w(entry<AfterInitResources, &cshim_fBase_c_AfterInitResources>), "slot 2");
-        c.eq_hex(t.word[3], w(entry<CleanupResources, &cshim_ArrowSignRight_CleanupResources>), "slot 3");
+        c.eq_hex(t.word[3], w(entry<CleanupResources, &ArrowSignRight::CleanupResources>), "slot 3");
         c.eq_hex(t.word[4], w(entry<BeforeCleanupResources, &cshim_fBase_c_BeforeCleanupResources>), "slot 4");
         c.eq_hex(t.word[5], w(entry<AfterCleanupResources, &cshim_fBase_c_AfterCleanupResources>), "slot 5");
-        c.eq_hex(t.word[6], w(entry<Behavior, &cshim_ArrowSignRight_Behavior>), "slot 6");
+        c.eq_hex(t.word[6], w(entry<Behavior, &ArrowSignRight::Behavior>), "slot 6");
         c.eq_hex(t.word[7], w(entry<BeforeBehavior, &cshim_fBase_c_BeforeBehavior>), "slot 7");
         c.eq_hex(t.word[8], w(empty<AfterBehavior>), "slot 8");
-        c.eq_hex(t.word[9], w(entry<Render, &cshim_ArrowSignRight_Render>), "slot 9");
+        c.eq_hex(t.word[9], w(entry<Render, &ArrowSignRight::Render>), "slot 9");
         c.eq_hex(t.word[10], w(entry<BeforeRender, &cshim_fBase_c_BeforeRender>), "slot 10");
         c.eq_hex(t.word[11], w(empty<AfterRender>), "slot 11");
         c.eq_hex(t.word[12], w(returns<OnPendingDestroy, false>), "slot 12");
@@ -119,7 +120,7 @@ TEST(AbstractTables, TheSlotsTheCartridgeFillsAreHosted) {
     const BgActorSeat& fall = fall_block_replacement_table();
     EXPECT_EQ(seat_first_bad_word(maruta), -1);
     EXPECT_EQ(seat_first_bad_word(fall), -1);
-    EXPECT_EQ(maruta.word[9], w(entry<Render, &cshim_Bird_Render>)) << "the shared actor render";
+    EXPECT_EQ(maruta.word[9], w(entry<Render, &Bird::Render>)) << "the shared actor render";
     EXPECT_EQ(fall.word[6], w(entry<Behavior, &cshim_daObjFallBlock_c_Behavior>));
     EXPECT_EQ(fall.word[9], w(entry<Render, &cshim_daObjFallBlock_c_Render>));
     EXPECT_EQ(maruta.word[27], w(entry<OnHitByMegaChar, &cshim_daObjMaruta_c_OnHitByMegaChar>));

@@ -17,8 +17,19 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "src/framework/bg_actor.h"
+#include "hosted_units.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "src/actors/common/shared_bodies.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/rabbit.h"
+#include "src/actors/common/one_up_mushroom.h"
+#include "src/actors/common/question_block.h"
+#include "src/actors/common/sign_post.h"
+#include "src/actors/common/small_objects.h"
+#include "src/actors/common/star_marker.h"
+#include "tests/support/registered_class.h"
 
 namespace {
 
@@ -149,11 +160,11 @@ TEST(SharedTables, TheSharedBaseTableIsBuiltOnceAndItsDestructorSlotsDestroyAfte
         t.word[5] = 0x10000004;
         seat_shared_actor_base_tables();
         seat_BlackBrickBlock();
-        seat_daObjBC_Switch_c();
-        seat_daObjMcWater_c();
-        seat_daObjMc_Metalnet_c();
-        seat_SignPost();
-        seat_LightBeam();
+        unit_seat<daObjBC_Switch_c_row>();
+        unit_seat<daObjMcWater_c_row>();
+        unit_seat<daObjMc_Metalnet_c_row>();
+        unit_seat<SignPost_row>();
+        unit_seat<LightBeam_row>();
         c.eq_hex(t.word[5], 0x10000004, "not rebuilt");
         seat_dbgactor_base_slots();
         c.expect(t.word[16] != w(dbgactor_base_dtor_trap) && seat_word_is_host_entry(t.word[16]), "16 destroys");
@@ -173,7 +184,7 @@ TEST(SharedTables, TheSharedBaseTableIsBuiltOnceAndItsDestructorSlotsDestroyAfte
 
 TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        seat_daObjPushblock_c();
+        unit_seat<daObjPushblock_c_row>();
         ActorSeat& cap = image_dcapenemy_table();
         static FakeActor actor;
         seat_bind(&actor, cap);
@@ -185,9 +196,9 @@ TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
         c.eq(seat_first_bad_word(cap), -1, "every cap word: its row fills the whole table");
         BgActorSeat& push = image_pushblock_table();
         c.eq(seat_first_bad_word(push), -1, "every pushblock word");
-        c.eq_hex(push.word[25], w(entry<OnPushed, &cshim_daObjPushblock_c_OnPushed>), "pushblock 25");
+        c.eq_hex(push.word[25], w(entry<OnPushed, &daObjPushblock_c::OnPushed>), "pushblock 25");
         c.eq_hex(push.word[27], w(entry<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>), "pushblock 27");
-        c.eq_hex(push.word[31], w(entry<BgActorSlot31, &cshim_daObjPushblock_c_Virtual31>), "pushblock 31");
+        c.eq_hex(push.word[31], w(entry<BgActorSlot31, &daObjPushblock_c::Break>), "pushblock 31");
         c.eq_hex(push.word[12], w(returns<OnPendingDestroy, false>), "pushblock 12 from the default template");
         push.word[1] = 0x10000008;
         base_tables_init();
@@ -197,8 +208,8 @@ TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
 
 TEST(SharedTables, AnAbstractBaseTrapsItsZeroMainSlots) {
     static BgActorSeat table = {};
-    const AbstractBaseRow row = {&table, nullptr, entry<CleanupResources, &cshim_Bird_CleanupResources>, nullptr,
-                                 entry<Render, &cshim_Bird_Render>, returns<CompleteDestructor, nullptr>,
+    const AbstractBaseRow row = {&table, nullptr, entry<CleanupResources, &Bird::CleanupResources>, nullptr,
+                                 entry<Render, &Bird::Render>, returns<CompleteDestructor, nullptr>,
                                  returns<DeletingDestructor, nullptr>};
     abstract_base_seat(row);
     EXPECT_EQ(table.word[0], w(base_slot_trap<InitResources>));
@@ -221,31 +232,31 @@ struct ClassSeat {
 
 std::vector<ClassSeat> class_seats() {
     return {
-        {"daSetSE_c", seat_daSetSE_c, daSetSE_c_seat().word, 31},
-        {"Bird", seat_Bird, Bird_seat().word, 31},
+        {"daSetSE_c", &unit_seat<daSetSE_c_row>, unit_table<daSetSE_c_row>().word, 31},
+        {"Bird", &unit_seat<Bird_row>, unit_table<Bird_row>().word, 31},
         {"BlackBrickBlock", seat_BlackBrickBlock, BlackBrickBlock_seat().word, 32},
-        {"daObjBC_Switch_c", seat_daObjBC_Switch_c, daObjBC_Switch_c_seat().word, 32},
-        {"Butterfly", seat_Butterfly, Butterfly_seat().word, 31},
-        {"Cannon", seat_Cannon, Cannon_seat().word, 31},
-        {"daObjMcWater_c", seat_daObjMcWater_c, daObjMcWater_c_seat().word, 32},
-        {"Door", seat_Door, Door_seat().word, 31},
-        {"daChScene_c", seat_daChScene_c, daChScene_c_seat().word, 31},
-        {"Fish", seat_Fish, Fish_seat().word, 31},
-        {"daMcFlag_c", seat_daMcFlag_c, daMcFlag_c_seat().word, 31},
-        {"CirropBro", seat_CirropBro, CirropBro_seat().word, 31},
-        {"daObjMc_Metalnet_c", seat_daObjMc_Metalnet_c, daObjMc_Metalnet_c_seat().word, 32},
-        {"da1up_c", seat_da1up_c, da1up_c_seat().word, 31},
-        {"AmarelPainting", seat_AmarelPainting, AmarelPainting_seat().word, 31},
-        {"QuestionBlock", seat_QuestionBlock, QuestionBlock_seat().word, 32},
-        {"RabbitKey", seat_RabbitKey, RabbitKey_seat().word, 31},
-        {"daHopsel_c", seat_daHopsel_c, daHopsel_c_seat().word, 31},
-        {"SignPost", seat_SignPost, SignPost_seat().word, 32},
-        {"daStarGate_c", seat_daStarGate_c, daStarGate_c_seat().word, 31},
-        {"StarMarker", seat_StarMarker, StarMarker_seat().word, 31},
-        {"LightBeam", seat_LightBeam, LightBeam_seat().word, 31},
-        {"daTree_c", seat_daTree_c, daTree_c_seat().word, 31},
-        {"UnchainedGnarl", seat_UnchainedGnarl, UnchainedGnarl_seat().word, 31},
-        {"daObjWaterfall_c", seat_daObjWaterfall_c, daObjWaterfall_c_seat().word, 31},
+        {"daObjBC_Switch_c", &unit_seat<daObjBC_Switch_c_row>, unit_table<daObjBC_Switch_c_row>().word, 32},
+        {"Butterfly", &unit_seat<Butterfly_row>, unit_table<Butterfly_row>().word, 31},
+        {"Cannon", &unit_seat<Cannon_row>, unit_table<Cannon_row>().word, 31},
+        {"daObjMcWater_c", &unit_seat<daObjMcWater_c_row>, unit_table<daObjMcWater_c_row>().word, 32},
+        {"Door", &unit_seat<Door_row>, unit_table<Door_row>().word, 31},
+        {"daChScene_c", &unit_seat<daChScene_c_row>, unit_table<daChScene_c_row>().word, 31},
+        {"Fish", &unit_seat<Fish_row>, unit_table<Fish_row>().word, 31},
+        {"daMcFlag_c", &unit_seat<daMcFlag_c_row>, unit_table<daMcFlag_c_row>().word, 31},
+        {"CirropBro", &unit_seat<CirropBro_row>, unit_table<CirropBro_row>().word, 31},
+        {"daObjMc_Metalnet_c", &unit_seat<daObjMc_Metalnet_c_row>, unit_table<daObjMc_Metalnet_c_row>().word, 32},
+        {"da1up_c", &unit_seat<da1up_c_row>, unit_table<da1up_c_row>().word, 31},
+        {"AmarelPainting", &unit_seat<AmarelPainting_row>, unit_table<AmarelPainting_row>().word, 31},
+        {"QuestionBlock", &unit_seat<QuestionBlock_row>, unit_table<QuestionBlock_row>().word, 32},
+        {"RabbitKey", &unit_seat<RabbitKey_row>, unit_table<RabbitKey_row>().word, 31},
+        {"daHopsel_c", &unit_seat<daHopsel_c_row>, unit_table<daHopsel_c_row>().word, 31},
+        {"SignPost", &unit_seat<SignPost_row>, unit_table<SignPost_row>().word, 32},
+        {"daStarGate_c", &unit_seat<daStarGate_c_row>, unit_table<daStarGate_c_row>().word, 31},
+        {"StarMarker", &unit_seat<StarMarker_row>, unit_table<StarMarker_row>().word, 31},
+        {"LightBeam", &unit_seat<LightBeam_row>, unit_table<LightBeam_row>().word, 31},
+        {"daTree_c", &unit_seat<daTree_c_row>, unit_table<daTree_c_row>().word, 31},
+        {"UnchainedGnarl", &unit_seat<UnchainedGnarl_row>, unit_table<UnchainedGnarl_row>().word, 31},
+        {"daObjWaterfall_c", &unit_seat<daObjWaterfall_c_row>, unit_table<daObjWaterfall_c_row>().word, 31},
     };
 }
 
@@ -263,9 +274,9 @@ TEST(ClassSeats, EveryWordIsAHostEntryAndASecondRunWritesTheSame) {
 TEST(ClassSeats, OwnWordsByClass) {
     for (const ClassSeat& s : class_seats()) s.fill();
     // The main slots forward to the class's own methods.
-    EXPECT_EQ(Door_seat().word[0], w(entry<InitResources, &cshim_Door_InitResources>));
-    EXPECT_EQ(Door_seat().word[3], w(entry<CleanupResources, &cshim_Door_CleanupResources>));
-    EXPECT_EQ(Door_seat().word[6], w(entry<Behavior, &cshim_Door_Behavior>));
+    EXPECT_EQ(unit_table<Door_row>().word[0], w(entry<InitResources, &Door::InitResources>));
+    EXPECT_EQ(unit_table<Door_row>().word[3], w(entry<CleanupResources, &Door::CleanupResources>));
+    EXPECT_EQ(unit_table<Door_row>().word[6], w(entry<Behavior, &cshim_Door_Behavior>));
     // A BRICK_BLOCK object made by the BLACK_BRICK_BLOCK factory dispatches
     // through that seat.
     static FakeActor brick;
@@ -274,27 +285,27 @@ TEST(ClassSeats, OwnWordsByClass) {
     EXPECT_EQ(seated_entry<OnKicked>(&brick), (entry<OnKicked, &cshim_BlackBrickBlock_OnKicked>));
     EXPECT_EQ(seated_entry<BgActorSlot31>(&brick), (entry<BgActorSlot31, &cshim_BlackBrickBlock_Virtual31>));
     // Own hit slots.
-    const BgActorSeat& qb = QuestionBlock_seat();
-    const u32 hit = w(entry<OnGroundPounded, &cshim_QuestionBlock_OnHit>);
+    const BgActorSeat& qb = unit_table<QuestionBlock_row>();
+    const u32 hit = w(entry<OnGroundPounded, &QuestionBlock::OnStruck>);
     EXPECT_EQ(qb.word[21], hit);
-    EXPECT_EQ(qb.word[22], w(entry<OnAttacked1, &cshim_QuestionBlock_OnHit>));
-    EXPECT_EQ(qb.word[24], w(entry<OnKicked, &cshim_QuestionBlock_OnHit>));
+    EXPECT_EQ(qb.word[22], w(entry<OnAttacked1, &QuestionBlock::OnStruck>));
+    EXPECT_EQ(qb.word[24], w(entry<OnKicked, &QuestionBlock::OnStruck>));
     EXPECT_EQ(qb.word[23], w(returns<OnAttacked2, 0>)) << "not the block's";
-    EXPECT_EQ(qb.word[28], w(entry<OnHitFromUnderneath, &cshim_QuestionBlock_OnHitFromUnderneath>));
+    EXPECT_EQ(qb.word[28], w(entry<OnHitFromUnderneath, &QuestionBlock::OnHitFromUnderneath>));
     EXPECT_EQ(qb.word[31], w(&dbgactor_slot31_entry));
-    EXPECT_EQ(SignPost_seat().word[31], w(entry<BgActorSlot31, &cshim_SignPost_Virtual31>));
-    EXPECT_EQ(daObjBC_Switch_c_seat().word[31], w(&dbgactor_slot31_entry));
-    EXPECT_EQ(da1up_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>)) << "the shared eat answer 4";
-    EXPECT_EQ(da1up_c_seat().word[19], w(entry<OnTurnIntoEgg, &cshim_da1up_c_OnTurnIntoEgg>));
-    EXPECT_EQ(daHopsel_c_seat().word[18], w(entry<OnDinnetTryEat, &cshim_daHopsel_c_OnDinnetTryEat>));
-    EXPECT_EQ(UnchainedGnarl_seat().word[29], w(entry<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>));
-    EXPECT_EQ(daTree_c_seat().word[9], w(entry<Render, &tree_render_probe>));
-    EXPECT_EQ(StarMarker_seat().word[12], w(entry<OnPendingDestroy, &cshim_StarMarker_OnPendingDestroy>));
+    EXPECT_EQ(unit_table<SignPost_row>().word[31], w(entry<BgActorSlot31, &SignPost::Break>));
+    EXPECT_EQ(unit_table<daObjBC_Switch_c_row>().word[31], w(&dbgactor_slot31_entry));
+    EXPECT_EQ(unit_table<da1up_c_row>().word[18], w(entry<OnDinnetTryEat, &SharedBody_EatAnswer4>)) << "the shared eat answer 4";
+    EXPECT_EQ(unit_table<da1up_c_row>().word[19], w(entry<OnTurnIntoEgg, &da1up_c::OnTurnIntoEgg>));
+    EXPECT_EQ(unit_table<daHopsel_c_row>().word[18], w(entry<OnDinnetTryEat, &daHopsel_c::OnDinnetTryEat>));
+    EXPECT_EQ(unit_table<UnchainedGnarl_row>().word[29], w(entry<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>));
+    EXPECT_EQ(unit_table<daTree_c_row>().word[9], w(entry<Render, &tree_render_probe>));
+    EXPECT_EQ(unit_table<StarMarker_row>().word[12], w(entry<OnPendingDestroy, &StarMarker::OnPendingDestroy>));
 }
 
 TEST(ClassSeats, SlotsThreeAndNineReturnOneWhereTheClassHasNoneAndSlot12ChangesNothing) {
     for (const ClassSeat& s : class_seats()) s.fill();
-    for (ActorSeat* t : {&daSetSE_c_seat(), &daChScene_c_seat(), &daObjWaterfall_c_seat()}) {
+    for (ActorSeat* t : {&unit_table<daSetSE_c_row>(), &unit_table<daChScene_c_row>(), &unit_table<daObjWaterfall_c_row>()}) {
         static FakeActor actor;
         seat_bind(&actor, *t);
         EXPECT_EQ(slot_call<CleanupResources>(&actor), 1);
@@ -307,18 +318,18 @@ TEST(ClassSeats, SlotsThreeAndNineReturnOneWhereTheClassHasNoneAndSlot12ChangesN
         u32 want;
     };
     const Case cases[] = {
-        {"daSetSE_c", daSetSE_c_seat().word, zero},   {"Bird", Bird_seat().word, zero},
-        {"BlackBrick", BlackBrickBlock_seat().word, none}, {"BC_Switch", daObjBC_Switch_c_seat().word, none},
-        {"Butterfly", Butterfly_seat().word, zero},   {"Cannon", Cannon_seat().word, none},
-        {"McWater", daObjMcWater_c_seat().word, none}, {"Door", Door_seat().word, zero},
-        {"daChScene_c", daChScene_c_seat().word, zero}, {"Fish", Fish_seat().word, zero},
-        {"daMcFlag_c", daMcFlag_c_seat().word, none}, {"CirropBro", CirropBro_seat().word, zero},
-        {"Metalnet", daObjMc_Metalnet_c_seat().word, zero}, {"da1up_c", da1up_c_seat().word, zero},
-        {"AmarelPainting", AmarelPainting_seat().word, none}, {"QuestionBlock", QuestionBlock_seat().word, none},
-        {"RabbitKey", RabbitKey_seat().word, zero},   {"daHopsel_c", daHopsel_c_seat().word, zero},
-        {"SignPost", SignPost_seat().word, none},     {"daStarGate_c", daStarGate_c_seat().word, zero},
-        {"LightBeam", LightBeam_seat().word, none},   {"daTree_c", daTree_c_seat().word, zero},
-        {"UnchainedGnarl", UnchainedGnarl_seat().word, zero}, {"Waterfall", daObjWaterfall_c_seat().word, none},
+        {"daSetSE_c", unit_table<daSetSE_c_row>().word, zero},   {"Bird", unit_table<Bird_row>().word, zero},
+        {"BlackBrick", BlackBrickBlock_seat().word, none}, {"BC_Switch", unit_table<daObjBC_Switch_c_row>().word, none},
+        {"Butterfly", unit_table<Butterfly_row>().word, zero},   {"Cannon", unit_table<Cannon_row>().word, none},
+        {"McWater", unit_table<daObjMcWater_c_row>().word, none}, {"Door", unit_table<Door_row>().word, zero},
+        {"daChScene_c", unit_table<daChScene_c_row>().word, zero}, {"Fish", unit_table<Fish_row>().word, zero},
+        {"daMcFlag_c", unit_table<daMcFlag_c_row>().word, none}, {"CirropBro", unit_table<CirropBro_row>().word, zero},
+        {"Metalnet", unit_table<daObjMc_Metalnet_c_row>().word, zero}, {"da1up_c", unit_table<da1up_c_row>().word, zero},
+        {"AmarelPainting", unit_table<AmarelPainting_row>().word, none}, {"QuestionBlock", unit_table<QuestionBlock_row>().word, none},
+        {"RabbitKey", unit_table<RabbitKey_row>().word, zero},   {"daHopsel_c", unit_table<daHopsel_c_row>().word, zero},
+        {"SignPost", unit_table<SignPost_row>().word, none},     {"daStarGate_c", unit_table<daStarGate_c_row>().word, zero},
+        {"LightBeam", unit_table<LightBeam_row>().word, none},   {"daTree_c", unit_table<daTree_c_row>().word, zero},
+        {"UnchainedGnarl", unit_table<UnchainedGnarl_row>().word, zero}, {"Waterfall", unit_table<daObjWaterfall_c_row>().word, none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.words[12], c.want) << c.name;

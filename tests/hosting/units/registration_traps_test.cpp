@@ -16,6 +16,8 @@
 #include "hosting/actors/quarantine.h"
 #include "platform/env.h"
 #include "platform/fiber.h"
+#include "src/actors/common/coin.h"
+#include "src/framework/hosting_parts.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/hosting/units/synthetic_units.h"
 #include "tests/support/fresh_process.h"
@@ -76,6 +78,60 @@ TEST(UnitRegistration, RowsJoinTheRegistryWithTheirLinesAndTheGateRefusesTheRest
         c.eq(spawn_gate(404), kSpawnRefuse, "again");
         c.eq(gate_out.text(), std::string("  [spawn] actor 0x194 not registered, skipped\n"), "said once");
         c.eq(gate_err.text(), std::string("  [spawn-declined] actor 0x194 not registered\n"), "declined once");
+    });
+}
+
+// Two ids on one hub table; only the first runs the seat builder.
+struct TwinsRow : UnitRow {
+    static constexpr UnitId ids[] = {{411, "TEST_SEATING_TWIN", true}, {412, "TEST_TWIN", false}};
+    static constexpr u32 size = kActorEnd + 8;
+    using base = ActorRoot;
+    static constexpr TableHome home = TableHome::Hub;
+    using own = OwnSlots<Own<slot::Behavior, &body<6>>>;
+};
+
+TEST(UnitRegistration, TheTwinOfASkippedRowMakesNothingThroughAnEmptyTable) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_SKIP_CLASS", "TEST_SEATING_TWIN");
+        StreamCapture out(stdout);
+        actor_registry_install_rows(UnitList<TwinsRow>::rows(&record_of));
+        ProcessFactory* factory = record_of(412)->factory.get();
+        c.expect(profile_table().get()[412].get() == record_of(412) && factory, "the twin is registered");
+        c.eq(HostingUnit<TwinsRow>::hosted_table().word[slot::Behavior::index], 0u, "its table was never seated");
+        if (!factory) return;
+        StderrCapture err;
+        c.expect(factory() == nullptr, "its factory makes nothing");
+        c.expect(factory() == nullptr, "nor the next time");
+        c.eq(err.text(),
+             std::string("  [spawn] the class of TEST_SEATING_TWIN has no seated table (its seat builder never ran): "
+                         "none is made\n"),
+             "said once");
+    });
+}
+
+// The program's own registry: with COIN skipped, its sibling RED_COIN is still
+// registered on the coin's factory, but the coin's table was never seated, so
+// the factory makes no object that would call through an empty table.
+TEST(UnitRegistration, TheProgramsRedCoinMakesNothingWhenTheCoinIsSkipped) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_SKIP_CLASS", "COIN");
+        const ActorClassRow* red = nullptr;
+        for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+            if (r->id == 289) red = r;
+        c.expect(red != nullptr && std::string(red->name) == "RED_COIN", "the registry lists RED_COIN");
+        if (!red || !red->factory) return;
+        {
+            StreamCapture quiet(stdout);
+            StderrCapture quiet_err;
+            actor_registry_install_rows(actor_class_rows());
+        }
+        c.expect(!HostingUnit<Coin_row>::is_seated(), "the coin's seat builder did not run");
+        StderrCapture err;
+        c.expect(red->factory() == nullptr, "RED_COIN's factory makes nothing");
+        c.expect(red->factory() == nullptr, "nor the next time");
+        c.eq(err.text(),
+             std::string("  [spawn] the class of COIN has no seated table (its seat builder never ran): none is made\n"),
+             "said once");
     });
 }
 

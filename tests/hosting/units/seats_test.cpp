@@ -148,6 +148,7 @@ u32 g_slot16_at_state_seat = 1;
 struct StatesRow;
 void count_state_seat();
 struct StatesRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     using base = ActorRoot;
     using states = StateSeat<&count_state_seat>;
 };
@@ -172,17 +173,23 @@ ActorStateEx g_image_rows[3] = {{{0x02100000, 0}, {0x02100010, 0}, 0},
                                 {{0x02100020, 0}, {0x02100030, 0}, 0},
                                 {{0, 0}, {0x02100040, 0}, 0}};
 ActorStateEx* image_rows() { return g_image_rows; }
-StateTable<ActorStateEx> g_unit_table{"TestLift", 3};
+struct TestLift : dActor_c {
+    u32 state;
+};
+constexpr char kLiftName[] = "TestLift";
 constexpr StateSeatText kLiftText{"FATAL: TestLift state %u/%u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"};
 constexpr StateSeatRecord kLiftRecords[] = {{0, 0, 0x02100000, &state_enter}, {1, 1, 0x02100030, &state_enter}};
 struct CellStatesRow : UnitRow {
+    using cls = TestLift;
+    static constexpr TableHome home = TableHome::Hub;
     using base = ActorRoot;
-    using states = StateSeats<StateSeatCells<g_unit_table, &image_rows, kLiftText, kLiftRecords>>;
+    using states = States<ByIndex<&TestLift::state>, ActorStateEx, 3, kLiftName, BindTo<&image_rows>,
+                          SeatCells<kLiftText, kLiftRecords>>;
 };
 
 TEST(UnitStates, CellRecordsBindAndSeatTheClassTable) {
     HostingUnit<CellStatesRow>::seat();
-    EXPECT_EQ(g_unit_table.rows, g_image_rows);
+    EXPECT_EQ(CellStatesRow::states::table.rows, g_image_rows);
     EXPECT_EQ(g_image_rows[0].init.function, entry_word(&state_enter));
     EXPECT_EQ(g_image_rows[1].main.function, entry_word(&state_enter));
     EXPECT_EQ(g_image_rows[0].main.function, 0x02100010u) << "a cell without a record is left";

@@ -109,7 +109,7 @@ struct WeedRow : UnitRow {
     static constexpr UnitId ids[] = {{401, "TEST_WEED", true}};
     static constexpr u32 size = kActorEnd + 16;
     using base = ActorRoot;
-    using members = Members<Member<Anim, kActorEnd>>;
+    using members = MembersAt<Member<Anim, kActorEnd>>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return g_weed_image; }
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
@@ -126,7 +126,7 @@ struct SwitchRow : UnitRow {
     static constexpr UnitId ids[] = {{402, "TEST_SWITCH", true}};
     static constexpr u32 size = sizeof(dBgActor_c) + 64;
     using base = BgActorRoot;
-    using members = Members<Member<Mesh, sizeof(dBgActor_c), 2>, Member<Anim, sizeof(dBgActor_c) + 16>>;
+    using members = MembersAt<Member<Mesh, sizeof(dBgActor_c), 2>, Member<Anim, sizeof(dBgActor_c) + 16>>;
     static constexpr int words = 32;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return g_switch_image; }
@@ -137,18 +137,20 @@ struct SwitchRow : UnitRow {
 
 // A dBgActor_c part written as a row, so that its mesh and model are traced.
 struct BgPartRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "TestBgPart";
     using base = ActorRoot;
-    using members = Members<Member<ModelT, kActorEnd>, Member<Mesh, kActorEnd + 8>>;
+    using members = MembersAt<Member<ModelT, kActorEnd>, Member<Mesh, kActorEnd + 8>>;
     static constexpr int words = 32;
 };
 constexpr u32 kBgPartEnd = kActorEnd + 16;
 
 // The abstract 33-slot base: three path models; its main slots trap.
 struct PathBaseRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "TestPathLiftActor";
     using base = BgPartRow;
-    using members = Members<Member<PathModel, kBgPartEnd, 3>>;
+    using members = MembersAt<Member<PathModel, kBgPartEnd, 3>>;
     static constexpr int words = 33;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
     static constexpr char trap_word[] = "path-lift";
@@ -158,10 +160,11 @@ struct PathBaseRow : UnitRow {
 constexpr u32 kPathBaseEnd = kBgPartEnd + 24;
 
 struct PathLiftRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{403, "TEST_PATH_LIFT", true}};
     static constexpr u32 size = kPathBaseEnd + 32;
     using base = PathBaseRow;
-    using members = Members<Member<Shadow, kPathBaseEnd>>;
+    using members = MembersAt<Member<Shadow, kPathBaseEnd>>;
     static constexpr int words = 33;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
     static constexpr char trap_word[] = "path-lift";
@@ -172,10 +175,11 @@ struct PathLiftRow : UnitRow {
 
 // A hub table (the host's own data): own 12, 21, 22, 27; generic traps.
 struct HubRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{404, "TEST_HUB", true}};
     static constexpr u32 size = sizeof(dBgActor_c) + 32;
     using base = BgActorRoot;
-    using members = Members<Member<Cylinder, sizeof(dBgActor_c)>, Member<Shadow, sizeof(dBgActor_c) + 8>>;
+    using members = MembersAt<Member<Cylinder, sizeof(dBgActor_c)>, Member<Shadow, sizeof(dBgActor_c) + 8>>;
     static constexpr int words = 32;
     using own = OwnSlots<Own<slot::InitResources, &body<0>>, Own<slot::CleanupResources, &body<3>>,
                          Own<slot::Behavior, &body<6>>, Own<slot::Render, &body<9>>,
@@ -188,7 +192,7 @@ struct TagRow : UnitRow {
     static constexpr UnitId ids[] = {{405, "TEST_TAG_CREATE", true}, {406, "TEST_TAG", true}};
     static constexpr u32 size = kEnemyEnd + 8;
     using base = EnemyRoot;
-    using members = Members<Member<Cylinder, kEnemyEnd>>;
+    using members = MembersAt<Member<Cylinder, kEnemyEnd>>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return nullptr; }  // the image lacks it: the unit's own stands in
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
@@ -200,6 +204,7 @@ struct TagRow : UnitRow {
 
 // A class whose destructor is not hosted.
 struct NoDtorRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{407, "TEST_NO_DTOR", true}};
     static constexpr u32 size = kActorEnd;
     using base = ActorRoot;

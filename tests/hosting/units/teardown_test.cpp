@@ -68,16 +68,18 @@ TEST_F(TeardownTest, ClassesTearDownTheirMembersInReverseAndGiveTheHeapBack) {
 // The models' own member kinds, built by their constructors and torn down by
 // their destructors through the factory and the deleting entry.
 struct ModelMembersRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr char class_name[] = "TestModelMembers";
     static constexpr UnitId ids[] = {{409, "TEST_MODEL_MEMBERS", true}};
     static constexpr u32 kCommon = kActorEnd, kTransformer = kActorEnd + sizeof(CommonModel);
     static constexpr u32 size = kTransformer + sizeof(TextureTransformer);
     using base = ActorRoot;
-    using members = Members<Member<CommonModel, kCommon>, Member<TextureTransformer, kTransformer>>;
+    using members = MembersAt<Member<CommonModel, kCommon>, Member<TextureTransformer, kTransformer>>;
     using own = OwnSlots<Own<slot::Behavior, &body<6>>>;
 };
 
 TEST_F(TeardownTest, CommonModelAndTextureTransformerMembersAreBuiltByTheirConstructors) {
+    HostingUnit<ModelMembersRow>::seat();
     const u32 start = free_bytes();
     fBase_c* object = HostingUnit<ModelMembersRow>::create();
     ASSERT_NE(object, nullptr);

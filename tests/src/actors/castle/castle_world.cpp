@@ -52,6 +52,7 @@
 #include "tests/support/kcl_builder.h"
 #include "tests/support/player_states.h"
 #include "tests/support/synthetic_model.h"
+#include "tests/support/registered_class.h"
 
 namespace castle_world {
 
@@ -114,28 +115,28 @@ const ActorClassRow* rows() {
     static ActorClassRow table[] = {
         {1, "CASTLE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
-        {kProfileDoor, "DOOR", &g_info[1], &Door_Create, &seat_Door},
-        {kProfileStarDoor, "STAR_DOOR", &g_info[2], &daStarGate_c_Create, &seat_daStarGate_c},
-        {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], &daObjC0_Switch_c_Create, &seat_daObjC0_Switch_c},
-        {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], &BasementWater_Create, &seat_BasementWater},
-        {kProfileCirropBro, "CIRROP_BRO", &g_info[5], &CirropBro_Create, &seat_CirropBro},
+        {kProfileDoor, "DOOR", &g_info[1], unit_factory<Door_row>(), &unit_seat<Door_row>},
+        {kProfileStarDoor, "STAR_DOOR", &g_info[2], unit_factory<daStarGate_c_row>(), &unit_seat<daStarGate_c_row>},
+        {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], unit_factory<daObjC0_Switch_c_row>(), &unit_seat<daObjC0_Switch_c_row>},
+        {kProfileBasementWater, "BASEMENT_WATER", &g_info[4], unit_factory<BasementWater_row>(), &unit_seat<BasementWater_row>},
+        {kProfileCirropBro, "CIRROP_BRO", &g_info[5], unit_factory<CirropBro_row>(), &unit_seat<CirropBro_row>},
         {359, "SOUND_OBJECT", &g_info[6], &counted<359>, nullptr},
-        {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], &RabbitKey_Create, &seat_RabbitKey},
-        {kProfileRabbit, "RABBIT", &g_info[8], &daHopsel_c_Create, &seat_daHopsel_c},
-        {kProfileSporr, "SPORR", &g_info[9], &Sporr_Create, &seat_Sporr},
-        {kProfilePrincess, "PRINCESS_AMAREL", &g_info[10], &PrincessAmarel_Create, &seat_PrincessAmarel},
-        {kProfileWallSign, "WALL_SIGN", &g_info[11], &WallSign_Create, &seat_WallSign},
+        {kProfileRabbitKey, "RABBIT_KEY", &g_info[7], unit_factory<RabbitKey_row>(), &unit_seat<RabbitKey_row>},
+        {kProfileRabbit, "RABBIT", &g_info[8], unit_factory<daHopsel_c_row>(), &unit_seat<daHopsel_c_row>},
+        {kProfileSporr, "SPORR", &g_info[9], unit_factory<Sporr_row>(), &unit_seat<Sporr_row>},
+        {kProfilePrincess, "PRINCESS_AMAREL", &g_info[10], unit_factory<PrincessAmarel_row>(), &unit_seat<PrincessAmarel_row>},
+        {kProfileWallSign, "WALL_SIGN", &g_info[11], unit_factory<WallSign_row>(), &unit_seat<WallSign_row>},
         {kProfileStar, "POWER_STAR", &g_info[12], &counted<kProfileStar>, &seat_plain},
         {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
-        {kProfileTrapdoor, "TRAP", &g_info[14], &daObjC1_Trap_c_Create, &seat_daObjC1_Trap_c},
+        {kProfileTrapdoor, "TRAP", &g_info[14], unit_factory<daObjC1_Trap_c_row>(), &unit_seat<daObjC1_Trap_c_row>},
         {kProfilePainting, "PAINTING", &g_info[15], &Painting_Create, &seat_Painting},
-        {kProfileTunnoMole, "TUNNO_MOLE", &g_info[16], &TunnoMole_Create, &seat_TunnoMole},
-        {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", &g_info[17], &TunnoMoleRock_Create, &seat_TunnoMoleRock},
+        {kProfileTunnoMole, "TUNNO_MOLE", &g_info[16], unit_factory<TunnoMole_row>(), &unit_seat<TunnoMole_row>},
+        {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", &g_info[17], unit_factory<TunnoMoleRock_row>(), &unit_seat<TunnoMoleRock_row>},
         {kProfileOneUp, "ONE_UP_MUSHROOM", &g_info[18], &counted<kProfileOneUp>, &seat_plain},
-        {kProfileClockShort, "CLOCK_HAND_SHORT", &g_info[19], &daObjClock_c_Create, &seat_daObjClock_c},
-        {kProfileClockLong, "CLOCK_HAND_LONG", &g_info[20], &daObjClock_c_Create, nullptr},
-        {kProfilePendulum, "CLOCK_PENDULUM", &g_info[21], &daObjClockHuriko_c_Create, &seat_daObjClockHuriko_c},
-        {kProfileCupboard, "REC_ROOM_CUPBOARD", &g_info[22], &RecRoomCupboard_Create, &seat_RecRoomCupboard},
+        {kProfileClockShort, "CLOCK_HAND_SHORT", &g_info[19], unit_factory<daObjClock_c_row>(), &unit_seat<daObjClock_c_row>},
+        {kProfileClockLong, "CLOCK_HAND_LONG", &g_info[20], unit_factory<daObjClock_c_row>(), nullptr},
+        {kProfilePendulum, "CLOCK_PENDULUM", &g_info[21], unit_factory<daObjClockHuriko_c_row>(), &unit_seat<daObjClockHuriko_c_row>},
+        {kProfileCupboard, "REC_ROOM_CUPBOARD", &g_info[22], unit_factory<RecRoomCupboard_row>(), &unit_seat<RecRoomCupboard_row>},
         {0, "", nullptr, nullptr, nullptr},
     };
     for (int i = 0; i < 23; ++i) {

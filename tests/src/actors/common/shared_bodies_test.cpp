@@ -36,7 +36,7 @@ TEST_F(SharedBodies, EachBodyAnswersThroughTheTable) {
     ActorSeat& t = body_seat();
     auto* a = static_cast<dActor_c*>(FrameworkFactory<ActorRecord388, &body_seat>());
     ASSERT_NE(a, nullptr);
-    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &cshim_Coin_OnDinnetTryEat>);
+    t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &SharedBody_EatAnswer4>);
     EXPECT_EQ(slot_call<OnDinnetTryEat>(a, static_cast<Player*>(nullptr)), 4);
     t.put<OnDinnetTryEat>(entry<OnDinnetTryEat, &SharedBody_EatAnswer7>);
     EXPECT_EQ(slot_call<OnDinnetTryEat>(a, static_cast<Player*>(nullptr)), 7);

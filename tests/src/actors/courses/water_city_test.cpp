@@ -24,6 +24,7 @@
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
+#include "src/actors/castle/bird.h"
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
 #include "tests/src/actors/courses/water_city_world.h"
@@ -126,33 +127,33 @@ TEST_F(WaterCity, TheSlotsLeadToTheBodiesTheTableNames) {
             a->MarkForDestruction();
             return t;
         };
-        const u32 model_draw = word_of(entry<Render, &cshim_Bird_Render>);
+        const u32 model_draw = word_of(entry<Render, &Bird::Render>);
         const u32* arrow = table(kProfileArrowLift, &daObjWc_Obj02_c_Create);
-        EXPECT_EQ(arrow[0], word_of(entry<InitResources, &cshim_daObjWc_Obj02_c_InitResources>));
+        EXPECT_EQ(arrow[0], word_of(entry<InitResources, &daObjWc_Obj02_c::InitResources>));
         EXPECT_EQ(arrow[9], model_draw) << "the common model draw";
         const u32* cage = table(kProfileCageLift, &daObjWc_Obj05_c_Create);
         EXPECT_NE(cage[9], model_draw) << "the probe first";
         for (auto [id, create] : {std::pair{kProfileFloatRectangle, &FloatOnWaterPlatformTidRectangle_Create},
                                   std::pair{kProfileFloatSquare, &FloatOnWaterPlatformTidSquare_Create}}) {
             const u32* f = table(id, create);
-            EXPECT_EQ(f[3], word_of(entry<CleanupResources, &cshim_daObjKi_Ita_c_CleanupResources>)) << id;
-            EXPECT_EQ(f[6], word_of(entry<Behavior, &cshim_daObjKi_Ita_c_Behavior>)) << id;
+            EXPECT_EQ(f[3], word_of(entry<CleanupResources, &daObjKi_Ita_c::CleanupResources>)) << id;
+            EXPECT_EQ(f[6], word_of(entry<Behavior, &daObjKi_Ita_c::Behavior>)) << id;
             EXPECT_EQ(f[9], model_draw) << id;
         }
         const u32* rect = table(kProfileFloatRectangle, &FloatOnWaterPlatformTidRectangle_Create);
         const u32* square = table(kProfileFloatSquare, &FloatOnWaterPlatformTidSquare_Create);
         EXPECT_NE(rect[0], square[0]) << "a set-up of its own for each profile";
         const u32* rotating = table(kProfileRotatingPlatformTid, &RotatingPlatformTid_Create);
-        EXPECT_EQ(rotating[6], word_of(entry<Behavior, &cshim_RotatingPlatform_Behavior>));
+        EXPECT_EQ(rotating[6], word_of(entry<Behavior, &RotatingPlatform::Behavior>));
         EXPECT_EQ(rotating[9], model_draw);
         EXPECT_EQ(table(kProfileWaterDiamond, &daObjWc_Obj03_c_Create)[9], model_draw);
         const u32* plank = table(kProfileSwitchPlank, &daObjWc_Obj04_c_Create);
         EXPECT_NE(plank[9], model_draw) << "the plank's own draw";
         const u32* water = table(kProfileTidWater, &daObjWc_Mizu_c_Create);
-        EXPECT_EQ(water[0], word_of(entry<InitResources, &cshim_daObjWc_Mizu_c_InitResources>));
-        EXPECT_EQ(water[3], word_of(entry<CleanupResources, &cshim_daObjWc_Mizu_c_CleanupResources>));
-        EXPECT_EQ(water[6], word_of(entry<Behavior, &cshim_daObjWc_Mizu_c_Behavior>));
-        EXPECT_EQ(water[9], word_of(entry<Render, &cshim_daObjWc_Mizu_c_Render>));
+        EXPECT_EQ(water[0], word_of(entry<InitResources, &daObjWc_Mizu_c::InitResources>));
+        EXPECT_EQ(water[3], word_of(entry<CleanupResources, &daObjWc_Mizu_c::CleanupResources>));
+        EXPECT_EQ(water[6], word_of(entry<Behavior, &daObjWc_Mizu_c::Behavior>));
+        EXPECT_EQ(water[9], word_of(entry<Render, &daObjWc_Mizu_c::Render>));
     });
     frames(2);
 }

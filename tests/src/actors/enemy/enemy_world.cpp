@@ -37,6 +37,7 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
+#include "tests/support/registered_class.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/flame.h"
 #include "src/actors/common/healing_heart.h"
@@ -166,7 +167,7 @@ template <u16 Id> fBase_c* counted_star() {
 // (then counted too).
 template <u16 Id> fBase_c* coin_or_counted() {
     if (!real_coins()) return counted<Id>();
-    fBase_c* p = Coin_Create();
+    fBase_c* p = unit_factory<Coin_row>()();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -174,7 +175,7 @@ template <u16 Id> fBase_c* coin_or_counted() {
 // The walking bombs likewise.
 template <u16 Id> fBase_c* bomb_or_counted() {
     if (!real_bombs()) return counted<Id>();
-    fBase_c* p = daBmb_c_Create();
+    fBase_c* p = unit_factory<daBmb_c_row>()();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -182,7 +183,7 @@ template <u16 Id> fBase_c* bomb_or_counted() {
 // The mushrooms likewise.
 template <u16 Id> fBase_c* mushroom_or_counted() {
     if (!real_mushrooms()) return counted<Id>();
-    fBase_c* p = da1up_c_Create();
+    fBase_c* p = unit_factory<da1up_c_row>()();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -192,7 +193,7 @@ struct CountedShell : EnemyRecord744 {
     u8 rest[kTarrakShellFactorySize - sizeof(EnemyRecord744)];
 };
 fBase_c* shell_or_counted() {
-    fBase_c* p = real_shells() ? TarrakShell_Create() : FrameworkFactory<CountedShell, &plain_seat>();
+    fBase_c* p = real_shells() ? unit_factory<TarrakShell_row>()() : FrameworkFactory<CountedShell, &plain_seat>();
     if (p) made().push_back({kProfileTarrakShell, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -226,14 +227,14 @@ SpawnInfo g_info[96];
 
 // The one-up logo is the class itself, counted.
 fBase_c* logo_counted() {
-    fBase_c* p = OneUpLogo_Create();
+    fBase_c* p = unit_factory<OneUpLogo_row>()();
     if (p) made().push_back({kOneUpLogoId, static_cast<dActor_c*>(p)});
     return p;
 }
 
 // The CAP is the class itself (its hosting row's factory and seat), counted.
 fBase_c* real_cap() {
-    fBase_c* p = daObjPelloCap_c_Create();
+    fBase_c* p = unit_factory<daObjPelloCap_c_row>()();
     if (p) made().push_back({kCapProfile, static_cast<dActor_c*>(p)});
     return p;
 }
@@ -249,74 +250,74 @@ const ActorClassRow* rows() {
         {kRewardIds[1], "TEST_REWARD_B", nullptr, &counted<kRewardIds[1]>, nullptr},
         {kRewardIds[2], "TEST_REWARD_C", nullptr, &counted<kRewardIds[2]>, nullptr},
         {178, "POWER_STAR", nullptr, &counted_star<178>, nullptr},
-        {kCapProfile, "CAP", nullptr, &real_cap, &seat_daObjPelloCap_c},
+        {kCapProfile, "CAP", nullptr, &real_cap, &unit_seat<daObjPelloCap_c_row>},
         {kCapEnemyId, "TEST_CAP_ENEMY", nullptr, &cap_enemy_create, &seat_dCapEnemy_c},
-        {kOneUpLogoId, "ONE_UP_LOGO", nullptr, &logo_counted, &seat_OneUpLogo},
+        {kOneUpLogoId, "ONE_UP_LOGO", nullptr, &logo_counted, &unit_seat<OneUpLogo_row>},
         // The item blocks, the secrets, the heart and the flames are the
         // classes themselves; what they let out is counted.
-        {20, "QUESTION_BLOCK", nullptr, &QuestionBlock_Create, &seat_QuestionBlock},
-        {21, "EXCLAMATION_BLOCK", nullptr, &QuestionBlock_Create, nullptr},
-        {22, "EXCLAMATION_BLOCK_VS", nullptr, &QuestionBlock_Create, nullptr},
-        {23, "CAP_BLOCK_PELLO", nullptr, &QuestionBlock_Create, nullptr},
-        {24, "CAP_BLOCK_BRUSK", nullptr, &QuestionBlock_Create, nullptr},
-        {25, "CAP_BLOCK_GARRO", nullptr, &QuestionBlock_Create, nullptr},
-        {kProfileHealingHeart, "HEALING_HEART", nullptr, &HealingHeart_Create, &seat_HealingHeart},
-        {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, &daSCoin_c_Create, &seat_daSCoin_c},
-        {kProfileRedFlame, "RED_FLAME", nullptr, &daObjFire_c_Create, &seat_daObjFire_c},
-        {kProfileBlueFlame, "BLUE_FLAME", nullptr, &daObjFire_c_Create, nullptr},
-        {288, "COIN", nullptr, &coin_or_counted<288>, &seat_Coin},
-        {276, "ONE_UP_MUSHROOM", nullptr, &mushroom_or_counted<276>, &seat_da1up_c},
+        {20, "QUESTION_BLOCK", nullptr, unit_factory<QuestionBlock_row>(), &unit_seat<QuestionBlock_row>},
+        {21, "EXCLAMATION_BLOCK", nullptr, unit_factory<QuestionBlock_row>(), nullptr},
+        {22, "EXCLAMATION_BLOCK_VS", nullptr, unit_factory<QuestionBlock_row>(), nullptr},
+        {23, "CAP_BLOCK_PELLO", nullptr, unit_factory<QuestionBlock_row>(), nullptr},
+        {24, "CAP_BLOCK_BRUSK", nullptr, unit_factory<QuestionBlock_row>(), nullptr},
+        {25, "CAP_BLOCK_GARRO", nullptr, unit_factory<QuestionBlock_row>(), nullptr},
+        *registered_row(kProfileHealingHeart),
+        {kProfileInvisibleSecret, "INVISIBLE_SECRET", nullptr, unit_factory<daSCoin_c_row>(), &unit_seat<daSCoin_c_row>},
+        {kProfileRedFlame, "RED_FLAME", nullptr, unit_factory<daObjFire_c_row>(), &unit_seat<daObjFire_c_row>},
+        {kProfileBlueFlame, "BLUE_FLAME", nullptr, unit_factory<daObjFire_c_row>(), nullptr},
+        {288, "COIN", nullptr, &coin_or_counted<288>, &unit_seat<Coin_row>},
+        {276, "ONE_UP_MUSHROOM", nullptr, &mushroom_or_counted<276>, &unit_seat<da1up_c_row>},
         {277, "MEGA_MUSHROOM", nullptr, &mushroom_or_counted<277>, nullptr},
-        {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &seat_TarrakShell},
-        {345, "WING_FEATHER", nullptr, &flower_or_counted<345, &WingFeather_Create, &real_feathers>, &seat_WingFeather},
-        {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, &PowerFlower_Create>, &seat_PowerFlower},
-        {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &seat_daBmb_c},
+        {285, "TARRAK_SHELL", nullptr, &shell_or_counted, &unit_seat<TarrakShell_row>},
+        {345, "WING_FEATHER", nullptr, &flower_or_counted<345, unit_factory<WingFeather_row>(), &real_feathers>, &unit_seat<WingFeather_row>},
+        {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, unit_factory<PowerFlower_row>()>, &unit_seat<PowerFlower_row>},
+        {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &unit_seat<daBmb_c_row>},
         {330, "NUMBER", nullptr, &counted<330>, nullptr},
         {180, "STAR_MARKER", nullptr, &counted<180>, nullptr},
-        {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, &ExclamationSwitch_Create, &seat_ExclamationSwitch},
-        {kProfileStarSwitch, "STAR_SWITCH", nullptr, &ExclamationSwitch_Create, nullptr},
+        {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), &unit_seat<ExclamationSwitch_row>},
+        {kProfileStarSwitch, "STAR_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), nullptr},
         {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-        {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, &BrickBlock_Create, &seat_BrickBlock},
-        {324, "SILVER_STAR_BLOCK_TAG", nullptr, &BrickBlock_Create, nullptr},
-        {kProfileCannonHatch, "CANNON_HATCH", nullptr, &daObjCannonShutter_c_Create, &seat_daObjCannonShutter_c},
+        {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, unit_factory<BrickBlock_row>(), &unit_seat<BrickBlock_row>},
+        {324, "SILVER_STAR_BLOCK_TAG", nullptr, unit_factory<BrickBlock_row>(), nullptr},
+        {kProfileCannonHatch, "CANNON_HATCH", nullptr, unit_factory<daObjCannonShutter_c_row>(), &unit_seat<daObjCannonShutter_c_row>},
         {179, "SILVER_STAR", nullptr, &counted<179>, nullptr},
-        {49, "FORTRESS_TOWER", nullptr, &WarpPipe_Create, &seat_WarpPipe},
+        {49, "FORTRESS_TOWER", nullptr, unit_factory<WarpPipe_row>(), &unit_seat<WarpPipe_row>},
         {289, "RED_COIN", nullptr, &coin_or_counted<289>, nullptr},
         {290, "BLUE_COIN", nullptr, &coin_or_counted<290>, nullptr},
-        {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", nullptr, &daObjBC_Switch_c_Create, &seat_daObjBC_Switch_c},
+        {kProfileBlueCoinSwitch, "BLUE_COIN_SWITCH", nullptr, unit_factory<daObjBC_Switch_c_row>(), &unit_seat<daObjBC_Switch_c_row>},
         // The level exit, the castle grounds' actors and the unchained biting
         // ball are the classes themselves.
-        {kProfileExit, "EXIT", nullptr, &daChScene_c_Create, &seat_daChScene_c},
-        {kProfileAmbientSound, "AMBIENT_SOUND", nullptr, &daSetSE_c_Create, &seat_daSetSE_c},
-        {kProfileWaterfallMist, "WATERFALL_MIST", nullptr, &daObjWaterfall_c_Create, &seat_daObjWaterfall_c},
-        {kProfileCastleFlag, "FLAG", nullptr, &daMcFlag_c_Create, &seat_daMcFlag_c},
-        {kProfileCastleWater, "CASTLE_WATER", nullptr, &daObjMcWater_c_Create, &seat_daObjMcWater_c},
-        {kProfileMetalNet, "METAL_NET", nullptr, &daObjMc_Metalnet_c_Create, &seat_daObjMc_Metalnet_c},
-        {kProfileBird, "BIRD", nullptr, &Bird_Create, &seat_Bird},
-        {kProfileFish, "FISH", nullptr, &Fish_Create, &seat_Fish},
-        {kProfileButterfly, "BUTTERFLY", nullptr, &Butterfly_Create, &seat_Butterfly},
-        {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, &UnchainedGnarl_Create, &seat_UnchainedGnarl},
+        {kProfileExit, "EXIT", nullptr, unit_factory<daChScene_c_row>(), &unit_seat<daChScene_c_row>},
+        {kProfileAmbientSound, "AMBIENT_SOUND", nullptr, unit_factory<daSetSE_c_row>(), &unit_seat<daSetSE_c_row>},
+        {kProfileWaterfallMist, "WATERFALL_MIST", nullptr, unit_factory<daObjWaterfall_c_row>(), &unit_seat<daObjWaterfall_c_row>},
+        {kProfileCastleFlag, "FLAG", nullptr, unit_factory<daMcFlag_c_row>(), &unit_seat<daMcFlag_c_row>},
+        {kProfileCastleWater, "CASTLE_WATER", nullptr, unit_factory<daObjMcWater_c_row>(), &unit_seat<daObjMcWater_c_row>},
+        {kProfileMetalNet, "METAL_NET", nullptr, unit_factory<daObjMc_Metalnet_c_row>(), &unit_seat<daObjMc_Metalnet_c_row>},
+        {kProfileBird, "BIRD", nullptr, unit_factory<Bird_row>(), &unit_seat<Bird_row>},
+        {kProfileFish, "FISH", nullptr, unit_factory<Fish_row>(), &unit_seat<Fish_row>},
+        {kProfileButterfly, "BUTTERFLY", nullptr, unit_factory<Butterfly_row>(), &unit_seat<Butterfly_row>},
+        {kProfileUnchainedGnarl, "UNCHAINED_GNARL", nullptr, unit_factory<UnchainedGnarl_row>(), &unit_seat<UnchainedGnarl_row>},
         // The cannon and its water bomb are the classes themselves.
-        {kProfileCannon, "CANNON", nullptr, &Cannon_Create, &seat_Cannon},
-        {kProfileWaterBomb, "WATER_BOMB", nullptr, &WaterBomb_Create, &seat_WaterBomb},
+        {kProfileCannon, "CANNON", nullptr, unit_factory<Cannon_row>(), &unit_seat<Cannon_row>},
+        {kProfileWaterBomb, "WATER_BOMB", nullptr, unit_factory<WaterBomb_row>(), &unit_seat<WaterBomb_row>},
         // The trees, the pole, the warp volume and the star creator too.
-        {kProfileTree, "TREE", nullptr, &daTree_c_Create, &seat_daTree_c},
-        {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, &daBar_c_Create, &seat_daBar_c},
-        {kProfileWarp, "WARP", nullptr, &daWarpkun_c_Create, &seat_daWarpkun_c},
-        {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, &daSCre_c_Create, &seat_daSCre_c},
-        {kProfileSoundObject, "SOUND_OBJECT", nullptr, &daSoundObj_c_Create, &seat_daSoundObj_c},
-        {kProfileLightBeam, "LIGHT_BEAM", nullptr, &LightBeam_Create, &seat_LightBeam},
-        {kProfilePortrait, "AMAREL_PAINTING", nullptr, &AmarelPainting_Create, &seat_AmarelPainting},
-        {351, "MUGEN_BGM", nullptr, &flower_or_counted<351, &MugenBgm_Create>, &seat_MugenBgm},
+        {kProfileTree, "TREE", nullptr, unit_factory<daTree_c_row>(), &unit_seat<daTree_c_row>},
+        {kProfileInvisiblePole, "INVISIBLE_POLE", nullptr, unit_factory<daBar_c_row>(), &unit_seat<daBar_c_row>},
+        {kProfileWarp, "WARP", nullptr, unit_factory<daWarpkun_c_row>(), &unit_seat<daWarpkun_c_row>},
+        {kProfileStarCreator, "POWER_STAR_CREATE", nullptr, unit_factory<daSCre_c_row>(), &unit_seat<daSCre_c_row>},
+        {kProfileSoundObject, "SOUND_OBJECT", nullptr, unit_factory<daSoundObj_c_row>(), &unit_seat<daSoundObj_c_row>},
+        {kProfileLightBeam, "LIGHT_BEAM", nullptr, unit_factory<LightBeam_row>(), &unit_seat<LightBeam_row>},
+        {kProfilePortrait, "AMAREL_PAINTING", nullptr, unit_factory<AmarelPainting_row>(), &unit_seat<AmarelPainting_row>},
+        {351, "MUGEN_BGM", nullptr, &flower_or_counted<351, unit_factory<MugenBgm_row>()>, &unit_seat<MugenBgm_row>},
         // The iron ball, the crate, the egg, the fireball and the small
         // objects are the classes themselves.
-        {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, &RollingIronBall_Create, &seat_RollingIronBall},
-        {kProfileCrate, "CRATE", nullptr, &Crate_Create, &seat_Crate},
+        {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, unit_factory<RollingIronBall_row>(), &unit_seat<RollingIronBall_row>},
+        {kProfileCrate, "CRATE", nullptr, unit_factory<Crate_row>(), &unit_seat<Crate_row>},
         {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
         {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
         {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
-        {kProfileChangeRoom, "CHANGE_ROOM", nullptr, &daChRoom_c_Create, &seat_daChRoom_c},
-        {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, &daObjPushblock_c_Create, &seat_daObjPushblock_c},
+        {kProfileChangeRoom, "CHANGE_ROOM", nullptr, unit_factory<daChRoom_c_row>(), &unit_seat<daChRoom_c_row>},
+        {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, unit_factory<daObjPushblock_c_row>(), &unit_seat<daObjPushblock_c_row>},
         {279, "GORRAK", nullptr, &counted<279>, nullptr},
         {0, "", nullptr, nullptr, nullptr},
     };

@@ -30,6 +30,8 @@
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "src/framework/level_common_rows.h"
+#include "tests/support/registered_class.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ std::vector<ActorClassRow>& registry() {
     static std::vector<ActorClassRow> rows;
     rows.clear();
     rows.push_back({1, "FACTORY_SCENE", &g_scene_record, &actor_world::make_scene, nullptr});
-    for (auto accessor : {&common_factory_rows, &cap_walker_rows, &seesaw_rows, &shockwave_rows})
+    for (auto accessor : {&common_factory_rows, &cap_walker_rows, &UnitList<Seesaw_row>::rows, &shockwave_rows})
         for (const ActorClassRow* r = accessor(&record_of); r->name[0]; ++r) rows.push_back(*r);
     struct Hand {
         u16 id;
@@ -144,14 +146,14 @@ std::vector<ActorClassRow>& registry() {
         void (*seat)();
     };
     const Hand hand[] = {
-        {49, &WarpPipe_Create, &seat_WarpPipe}, {59, &WarpPipe_Create, nullptr},   {61, &WarpPipe_Create, nullptr},
-        {298, &WarpPipe_Create, nullptr},       {340, &WarpPipe_Create, nullptr},  {341, &WarpPipe_Create, nullptr},
-        {20, &QuestionBlock_Create, &seat_QuestionBlock}, {21, &QuestionBlock_Create, nullptr},
-        {22, &QuestionBlock_Create, nullptr},   {23, &QuestionBlock_Create, nullptr}, {24, &QuestionBlock_Create, nullptr},
-        {25, &QuestionBlock_Create, nullptr},   {178, &PowerStar_Create, &seat_PowerStar},
-        {179, &PowerStar_Create, nullptr},      {321, &BrickBlock_Create, &seat_BrickBlock},
-        {322, &BrickBlock_Create, nullptr},     {323, &BrickBlock_Create, nullptr}, {324, &BrickBlock_Create, nullptr},
-        {316, &daObjFire_c_Create, &seat_daObjFire_c}, {317, &daObjFire_c_Create, nullptr},
+        {49, unit_factory<WarpPipe_row>(), &unit_seat<WarpPipe_row>}, {59, unit_factory<WarpPipe_row>(), nullptr},   {61, unit_factory<WarpPipe_row>(), nullptr},
+        {298, unit_factory<WarpPipe_row>(), nullptr},       {340, unit_factory<WarpPipe_row>(), nullptr},  {341, unit_factory<WarpPipe_row>(), nullptr},
+        {20, unit_factory<QuestionBlock_row>(), &unit_seat<QuestionBlock_row>}, {21, unit_factory<QuestionBlock_row>(), nullptr},
+        {22, unit_factory<QuestionBlock_row>(), nullptr},   {23, unit_factory<QuestionBlock_row>(), nullptr}, {24, unit_factory<QuestionBlock_row>(), nullptr},
+        {25, unit_factory<QuestionBlock_row>(), nullptr},   {178, unit_factory<PowerStar_row>(), &unit_seat<PowerStar_row>},
+        {179, unit_factory<PowerStar_row>(), nullptr},      {321, unit_factory<BrickBlock_row>(), &unit_seat<BrickBlock_row>},
+        {322, unit_factory<BrickBlock_row>(), nullptr},     {323, unit_factory<BrickBlock_row>(), nullptr}, {324, unit_factory<BrickBlock_row>(), nullptr},
+        {316, unit_factory<daObjFire_c_row>(), &unit_seat<daObjFire_c_row>}, {317, unit_factory<daObjFire_c_row>(), nullptr},
         {301, &daObjKb1Billboard_c_Create, &seat_daObjKb1Billboard_c}, {314, &daObjKumo_c::Create, &seat_daObjKumo_c},
         {97, &daObjWc_Obj03_c_Create, &seat_daObjWc_Obj03_c},
     };

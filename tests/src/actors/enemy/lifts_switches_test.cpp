@@ -37,6 +37,7 @@
 #include "tests/support/kcl_builder.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/registered_class.h"
 
 namespace lifts_test {
 
@@ -135,7 +136,7 @@ void seat_plain() { dactor_seat_defaults(plain_seat()); }
 std::vector<dActor_c*> g_bombs;
 // The walking bomb itself (its model is the world's), each one counted.
 fBase_c* counted_bomb() {
-    fBase_c* p = daBmb_c_Create();
+    fBase_c* p = unit_factory<daBmb_c_row>()();
     if (p) g_bombs.push_back(static_cast<dActor_c*>(p));
     return p;
 }
@@ -148,7 +149,7 @@ const ActorClassRow* rows() {
          &seat_daObjHatenaSwitch_c},
         {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", &g_info[2], &EnemySwitchTag_Create, &seat_EnemySwitchTag},
         {kProfileEnemySpawner, "ENEMY_SPAWNER", &g_info[3], &EnemySpawner_Create, &seat_EnemySpawner},
-        {206, "FIZ_ZOT", &g_info[4], &counted_bomb, &seat_daBmb_c},
+        {206, "FIZ_ZOT", &g_info[4], &counted_bomb, &unit_seat<daBmb_c_row>},
         {0, "", nullptr, nullptr, nullptr},
     };
     for (int i = 0; i < 5; ++i) {

@@ -298,7 +298,7 @@ TEST_F(Shells, AShellWhoseRiderLetGoIsRemoved) {
     touch(s, kBodyTouch);
     frames(1);
     ASSERT_EQ(s->CurrentRow(), u32(kShellRide));
-    cshim_TarrakShell_ReleaseRider(s);
+    TarrakShell::ReleaseRider(s);
     EXPECT_EQ(s->rider.get(), nullptr);
     frames(1);
     EXPECT_FALSE(alive(serial));

@@ -30,6 +30,7 @@
 #include "tests/support/kcl_builder.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/registered_class.h"
 
 namespace sign_test {
 
@@ -55,7 +56,7 @@ BgActorFiles g_files;
 SpawnInfo g_info[2];
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {kProfileSignPost, "SIGN_POST", &g_info[0], &SignPost_Create, &seat_SignPost},
+        {kProfileSignPost, "SIGN_POST", &g_info[0], unit_factory<SignPost_row>(), &unit_seat<SignPost_row>},
         {0, "", nullptr, nullptr, nullptr},
     };
     g_info[0].factory = nullptr;

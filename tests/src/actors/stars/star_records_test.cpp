@@ -22,6 +22,7 @@
 #include "src/actors/common/star_services.h"
 #include "src/framework/actor.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/registered_class.h"
 
 namespace star_records_test {
 
@@ -116,7 +117,7 @@ TEST(StarStates, TheRowsHoldTheCartridgesRoutinesInRowOrder) {
 }
 
 TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
-    seat_PowerStar();
+    unit_seat<PowerStar_row>();
     const StateMemberFn* rows = image_power_star_state_rows();
     ASSERT_EQ(rows, g_star_rows);
     for (u32 i = 0; i < kStarRows; ++i) {

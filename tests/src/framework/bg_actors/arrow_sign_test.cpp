@@ -104,7 +104,7 @@ TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
         run_low([&] {
             ArrowSignRight* s = new_sign(c.profile);
             s->variant = c.stored;
-            ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+            ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
             EXPECT_EQ(s->variant, c.variant);
             const SharedFilePtr& model = g_handles[2 * c.variant];
             const SharedFilePtr& kcl = g_handles[2 * c.variant + 1];
@@ -121,7 +121,7 @@ TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
             EXPECT_EQ(s->ModelMatrix().m[0][0], s->shadowMatrix.m[0][0]);
             EXPECT_EQ(s->ModelMatrix().m[0][2], s->shadowMatrix.m[0][2]);
 
-            EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+            EXPECT_EQ(ArrowSignRight::CleanupResources(s), 1);
             EXPECT_EQ(model.ref_count, 0);
             EXPECT_EQ(kcl.ref_count, 0);
         });
@@ -133,10 +133,10 @@ TEST_F(ArrowSign, TheVariantPicksItsFilesAndTheMeshFollowsTheSign) {
 TEST_F(ArrowSign, TheBaseDestructorEntryDestroysMeshAndModel) {
     run_low([&] {
         ArrowSignRight* s = new_sign(300);
-        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
         ASSERT_NE(model_member(s)->node_buffer.get(), nullptr);
         ASSERT_NE(*reinterpret_cast<const u32*>(&s->mesh), dbgw_seat().address());
-        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+        EXPECT_EQ(ArrowSignRight::CleanupResources(s), 1);
         const u32 free_before = game_heap_free();
         cshim_dBgActor_c_Dtor(s);
         EXPECT_EQ(*reinterpret_cast<const u32*>(&s->mesh), dbgw_seat().address());
@@ -149,9 +149,9 @@ TEST_F(ArrowSign, TheBaseDestructorEntryDestroysMeshAndModel) {
 TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
     run_low([&] {
         ArrowSignRight* s = new_sign(299);
-        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
         player->position = {s->position.x + 1537 * U, s->position.y, s->position.z};
-        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_EQ(ArrowSignRight::Behavior(s), 1);
         EXPECT_FALSE(dBgW::IsRegistered(&s->mesh));
         EXPECT_EQ(s->mesh.GetCullRange(), 0xE0000);
         EXPECT_EQ(s->mesh.GetCullHeightOffset(), 0xC0000);
@@ -162,13 +162,13 @@ TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
         EXPECT_EQ(s->shadow.params[3], 15u);
 
         player->position.x = s->position.x + 1536 * U;
-        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_EQ(ArrowSignRight::Behavior(s), 1);
         EXPECT_TRUE(dBgW::IsRegistered(&s->mesh));
         EXPECT_EQ(s->mesh.GetOwner(), static_cast<dActor_c*>(s));
 
         // Hidden: never registered, whatever the distance.
         s->actorFlags |= 0x8;
-        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_EQ(ArrowSignRight::Behavior(s), 1);
         EXPECT_FALSE(dBgW::IsRegistered(&s->mesh));
         s->actorFlags &= ~0x8u;
 
@@ -176,14 +176,14 @@ TEST_F(ArrowSign, TheMeshIsRegisteredWithin1536UnitsAndTheShadowIsSet) {
         s->mesh.SetCullRange(-4096);
         s->tumble = 1;
         s->tumbleCountdown = 30;
-        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_EQ(ArrowSignRight::Behavior(s), 1);
         EXPECT_EQ(s->mesh.GetCullRange(), -4096);
         EXPECT_EQ(s->tumbleCountdown, 29);
         s->tumble = 0;
 
-        EXPECT_EQ(cshim_ArrowSignRight_Behavior(s), 1);
+        EXPECT_EQ(ArrowSignRight::Behavior(s), 1);
         ASSERT_TRUE(dBgW::IsRegistered(&s->mesh));
-        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+        EXPECT_EQ(ArrowSignRight::CleanupResources(s), 1);
         EXPECT_FALSE(dBgW::IsRegistered(&s->mesh)) << "unregistered before the files go";
         EXPECT_EQ(g_handles[0].ref_count, 0);
         EXPECT_EQ(g_handles[1].ref_count, 0);
@@ -194,10 +194,10 @@ TEST_F(ArrowSign, TheSignIsDrawnWithItsModelMatrix) {
     run_low([&] {
         ArrowSignRight* s = new_sign(299);
         s->position = {0, 0, -U};
-        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
         auto picture = [&] {
             gx_reset();
-            EXPECT_EQ(cshim_ArrowSignRight_Render(s), 1);
+            EXPECT_EQ(ArrowSignRight::Render(s), 1);
             int n = 0;
             const FrameTriangle* t = raster_frame_triangles(&n);
             return std::vector<FrameTriangle>(t, t + n);
@@ -210,7 +210,7 @@ TEST_F(ArrowSign, TheSignIsDrawnWithItsModelMatrix) {
         const std::vector<FrameTriangle> moved = picture();
         ASSERT_EQ(moved.size(), upright.size());
         EXPECT_GT(moved[0].v[0].x, upright[0].v[0].x);
-        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(s), 1);
+        EXPECT_EQ(ArrowSignRight::CleanupResources(s), 1);
     });
 }
 
@@ -218,7 +218,7 @@ TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
     run_low([&] {
         data.clear();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(cshim_ArrowSignRight_InitResources(new_sign(300)), 0);
+        EXPECT_EQ(ArrowSignRight::InitResources(new_sign(300)), 0);
         const std::string no_table = testing::internal::GetCapturedStderr();
         EXPECT_NE(no_table.find("[arrow sign] no file table row for variant 1"), std::string::npos) << no_table;
         data.bind("arrow_sign.files", g_rows);
@@ -226,7 +226,7 @@ TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
         g_rows[0].kcl = &g_handles[4];
         testing::internal::CaptureStderr();
         ArrowSignRight* refused_sign = new_sign(299);
-        EXPECT_EQ(cshim_ArrowSignRight_InitResources(refused_sign), 0);
+        EXPECT_EQ(ArrowSignRight::InitResources(refused_sign), 0);
         const std::string refused = testing::internal::GetCapturedStderr();
         EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
         EXPECT_EQ(g_handles[0].ref_count, 0) << "the model file is given back";
@@ -235,10 +235,10 @@ TEST_F(ArrowSign, WithoutItsFilesASignIsNotBuilt) {
         // nothing more: a sign that stands keeps its model.
         g_rows[0].kcl = &g_handles[1];
         ArrowSignRight* standing = new_sign(299);
-        ASSERT_EQ(cshim_ArrowSignRight_InitResources(standing), 1);
-        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(refused_sign), 1);
+        ASSERT_EQ(ArrowSignRight::InitResources(standing), 1);
+        EXPECT_EQ(ArrowSignRight::CleanupResources(refused_sign), 1);
         EXPECT_EQ(g_handles[0].ref_count, 1);
-        EXPECT_EQ(cshim_ArrowSignRight_CleanupResources(standing), 1);
+        EXPECT_EQ(ArrowSignRight::CleanupResources(standing), 1);
         EXPECT_EQ(g_handles[0].ref_count, 0);
     });
 }
@@ -250,7 +250,7 @@ namespace {
 TEST_F(ArrowSign, TheGiantKnocksASignOverAndItBreaksWhenItsTumbleRunsOut) {
     run_low([&] {
         ArrowSignRight* s = new_sign(300);
-        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
         EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
         EXPECT_EQ(s->tumble, 0) << "an ordinary attack leaves it standing";
         player->position = {s->position.x - 100 * U, s->position.y, s->position.z};
@@ -266,9 +266,9 @@ TEST_F(ArrowSign, TheGiantKnocksASignOverAndItBreaksWhenItsTumbleRunsOut) {
         std::memcpy(seat.word, dactor_seat().word, sizeof dactor_seat().word);
         seat.word[31] = entry_word(entry<slot::BgActorSlot31, &cshim_ArrowSignRight_Virtual31>);
         seat_bind(static_cast<dActor_c*>(s), seat);
-        for (int frame = 0; frame < 3; ++frame) cshim_ArrowSignRight_Behavior(s);
+        for (int frame = 0; frame < 3; ++frame) ArrowSignRight::Behavior(s);
         EXPECT_NE(s->shouldBeKilled, 0) << "broken apart when the countdown reached 0";
-        cshim_ArrowSignRight_CleanupResources(s);
+        ArrowSignRight::CleanupResources(s);
     });
 }
 
@@ -285,12 +285,12 @@ TEST_F(ArrowSign, OnlyTheExplodingFizZotBreaksASign) {
         const Case cases[] = {{191, false}, {205, false}, {206, true}, {207, false}};
         for (const Case& k : cases) {
             ArrowSignRight* s = new_sign(299);
-            ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+            ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
             player->profileId = k.attacker;
             EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
             EXPECT_EQ(s->shouldBeKilled != 0, k.breaks) << "attacker " << k.attacker;
             EXPECT_EQ(s->tumble, 0);
-            cshim_ArrowSignRight_CleanupResources(s);
+            ArrowSignRight::CleanupResources(s);
         }
         player->profileId = 191;
     });
@@ -306,13 +306,13 @@ TEST_F(ArrowSign, TheGiantsHitCountsTowardItsChainOncePerSign) {
         giant->mGiantForm = 1;
         giant->mChainCount = 0;
         ArrowSignRight* s = new_sign(300);
-        ASSERT_EQ(cshim_ArrowSignRight_InitResources(s), 1);
+        ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
         cshim_ArrowSignRight_OnHitByMegaChar(s, giant);
         EXPECT_EQ(giant->mChainCount, 1);
         cshim_ArrowSignRight_OnHitByMegaChar(s, giant);
         EXPECT_EQ(giant->mChainCount, 1) << "a tumbling sign is not counted again";
         giant->mGiantForm = 0;
-        cshim_ArrowSignRight_CleanupResources(s);
+        ArrowSignRight::CleanupResources(s);
     });
 }
 
