@@ -166,12 +166,9 @@ bool bmp_rows_fit(const u8* b, std::size_t size, u64 width, u64 height, std::str
     return true;
 }
 
-// The JPEG decoder's failure as the decoder's failure text.
-void note_jpeg_failure(const std::string& why) {
-    static thread_local std::string text;
-    text = why;
-    stbi__err(text.c_str(), "Corrupt JPEG");
-}
+// The JPEG decoder's failure as the decoder's failure text (the whole reason
+// goes to the caller's `why`).
+void note_jpeg_failure() { stbi__err("the JPEG does not decode", "Corrupt JPEG"); }
 
 }  // namespace
 
@@ -215,7 +212,7 @@ bool picture_check(const u8* bytes, std::size_t size, const PictureLimits& limit
         if (!jpeg_tables_fit(bytes, size, why)) return false;
         std::string jpeg_why;
         if (!jpeg_read_size(bytes, size, &w, &h, &jpeg_why)) {
-            note_jpeg_failure(jpeg_why);
+            note_jpeg_failure();
             return refuse(why, "its header cannot be read (" + jpeg_why + ")");
         }
     } else if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels)) {
@@ -252,7 +249,7 @@ bool picture_decode(const u8* bytes, std::size_t size, const PictureLimits& limi
         const std::size_t work = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 8 + (std::size_t{16} << 20);
         pixels = jpeg_decode_rgba(bytes, size, work, picture_malloc, &dw, &dh, &jpeg_why);
         if (!pixels) {
-            note_jpeg_failure(jpeg_why);
+            note_jpeg_failure();
             return refuse(why, jpeg_why);
         }
     } else {
