@@ -1,7 +1,8 @@
 // A peer written from docs/online-wire.md alone (peer_from_docs.py, which
 // includes nothing of this program) joins a parent of the real transport over
-// a direct link and plays 400 lockstep rounds in stop-and-wait and with an
-// input delay; each end checks every record it is handed.
+// a direct link with a session key and over the loopback link without one, and
+// plays 400 lockstep rounds in stop-and-wait and with an input delay; each end
+// checks every record it is handed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,15 +37,28 @@ std::vector<u8> parent_record(u32 r) {
 }
 
 TEST(UdpDocsPeer, APeerWrittenFromTheDocsJoinsAndPlays) {
-    for (int delay : {0, 2}) {
-        SCOPED_TRACE("input delay " + std::to_string(delay));
-        const int base = udp_test::free_port_base(60 + delay);
+    struct Case {
+        const char* name;
+        bool direct;
+        int delay;
+    };
+    // A bare loopback link runs no input delay (it has no round trip).
+    const Case cases[] = {{"direct, stop-and-wait", true, 0}, {"direct, input delay 2", true, 2},
+                          {"loopback link, stop-and-wait", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int delay = c.delay;
+        const int base = udp_test::free_port_base(60 + delay + (c.direct ? 0 : 5));
         ASSERT_GT(base, 0);
         udp_test::Vars v{{"VORNAX_COMMS_ROLE", "parent"},
                          {"VORNAX_COMMS_PORT", std::to_string(base)},
-                         {"VORNAX_COMMS_HOST", "127.0.0.1"},
-                         {"VORNAX_COMMS_KEY", udp_test::kKey},
                          {"VORNAX_COMMS_INPUT_DELAY", std::to_string(delay)}};
+        if (c.direct) {
+            v["VORNAX_COMMS_HOST"] = "127.0.0.1";
+            v["VORNAX_COMMS_KEY"] = udp_test::kKey;
+        }
+        // Without a key the loopback link seals under 32 zero bytes.
+        const std::string key = c.direct ? udp_test::kKey : std::string(64, '0');
         StderrCapture err;
         auto p = udp_test::end(v);
         ASSERT_TRUE(p);
@@ -55,15 +69,18 @@ TEST(UdpDocsPeer, APeerWrittenFromTheDocsJoinsAndPlays) {
         TempDir dir;
         const std::string out = dir.file("peer.out");
         const std::string script = build_paths::source("tests/hal/online/udp/peer_from_docs.py");
-        const std::string own_port = std::to_string(base + 9), parent_port = std::to_string(base);
+        // On the loopback link the peer's port names its slot.
+        const std::string own_port = std::to_string(base + (c.direct ? 9 : 1)), parent_port = std::to_string(base);
+        const std::string slot = c.direct ? "0" : "1";
         const pid_t parent_pid = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
             if (!started_child_setup(parent_pid)) _exit(127);
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) dup2(fd, 1);
-            execlp("python3", "python3", script.c_str(), "--parent-port", parent_port.c_str(), "--key", udp_test::kKey,
-                   "--own-port", own_port.c_str(), "--rounds", "400", "--seconds", "30", static_cast<char*>(nullptr));
+            execlp("python3", "python3", script.c_str(), "--parent-port", parent_port.c_str(), "--key", key.c_str(),
+                   "--own-port", own_port.c_str(), "--slot", slot.c_str(), "--rounds", "400", "--seconds", "30",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(pid, 0);
@@ -102,8 +119,10 @@ TEST(UdpDocsPeer, APeerWrittenFromTheDocsJoinsAndPlays) {
         EXPECT_GE(handed, 400 - delay);
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(p->counters.forged + p->counters.replayed, 0u);
-        EXPECT_NE(err.text().find("[comms:loopback] direct: learned slot 1 at 127.0.0.1:" + own_port), std::string::npos)
-            << err.text();
+        if (c.direct)
+            EXPECT_NE(err.text().find("[comms:loopback] direct: learned slot 1 at 127.0.0.1:" + own_port), std::string::npos)
+                << err.text();
+        EXPECT_NE(err.text().find("[comms:loopback] slot 1 joined at round 0"), std::string::npos) << err.text();
         p->close();
     }
 }
