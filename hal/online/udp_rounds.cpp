@@ -415,6 +415,9 @@ void UdpTransport::on_parent_records(const u8* image) {
 }
 
 // ---- Slots that send nothing ----
+//
+// Lockstep, and rollback play for a slot that never sent a block (one that
+// did is retired by the guess window's stall).
 
 void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
     // A wait counts only while the game keeps asking: after a pause in its
@@ -439,6 +442,12 @@ void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
 void UdpTransport::retire_silent_slot(int k, u32 silent_ms) {
     const u32 bit = 1u << k;
     if (!(live & bit)) return;
+    silent_since[k] = 0;
+    if (cfg.rollback) {
+        // Rollback play retires it as a slot that fell behind (its own line).
+        retire_slot(k, "grace");
+        return;
+    }
     live &= ~bit;
     pending_mask &= ~bit;
     seated_late &= ~bit;

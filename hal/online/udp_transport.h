@@ -264,8 +264,9 @@ public:
     long long find_mispredicted();
     bool rewind_to(u32 target);
     void retire_slot(int slot, const char* reason);
-    // Lockstep, the parent: the slots a round waits on; a slot waited on
-    // past the stall grace with no record from it is retired.
+    // The parent: the slots a round waits on (lockstep), or waits on with
+    // nothing to guess from (rollback); a slot waited on past the stall grace
+    // with no record from it is retired.
     void retire_silent(u32 waiting_on, u32 t);
     void retire_silent_slot(int slot, u32 silent_ms);
     void leave_session(const char* reason);

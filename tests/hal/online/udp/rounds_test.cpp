@@ -289,8 +289,9 @@ TEST(UdpRounds, AStarvedParentSaysSoOnceASecondAndNamesTheSlotAtClose) {
     EXPECT_NE(err.text().find(" starvedby=1:" + std::to_string(starved) + " lastround=1\n"), std::string::npos) << err.text();
 }
 
-// A seated slot that sends no record while a round waits on it is retired
-// once the stall grace has passed, with one line; the others play on, and its
+// A seated slot that sends no record while a round waits on it (in rollback
+// play: one that never sent a block to guess from) is retired once the stall
+// grace has passed, with one line; the others play on, and its
 // later datagrams are ignored. A slot whose first record comes within the
 // grace stays.
 TEST(UdpRounds, ASilentSlotIsRetiredPastTheStallGrace) {
@@ -304,6 +305,8 @@ TEST(UdpRounds, ASilentSlotIsRetiredPastTheStallGrace) {
         {"pipelined, never", {{"VORNAX_COMMS_INPUT_DELAY", "3"}}, -1},
         {"stop-and-wait, late within the grace", {}, 900},
         {"pipelined, late within the grace", {{"VORNAX_COMMS_INPUT_DELAY", "3"}}, 900},
+        {"rollback, never", {{"VORNAX_NETMODE", "rollback"}}, -1},
+        {"rollback, late within the grace", {{"VORNAX_NETMODE", "rollback"}}, 900},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,26 +337,31 @@ TEST(UdpRounds, ASilentSlotIsRetiredPastTheStallGrace) {
             }
         }
         const std::string text = err.text();
-        const std::string line = "[comms:loopback] slot 2 sent no record for 1000 ms while its round waited (stall grace 1000 ms); retired at round ";
+        const bool rollback = c.vars.count("VORNAX_NETMODE") != 0;
+        // Rollback play retires it as a slot that fell behind.
+        const std::string line = rollback ? "[comms:loopback] ROLLBACK: slot 2 retired (grace) as of round "
+                                          : "[comms:loopback] slot 2 sent no record for 1000 ms while its round waited "
+                                            "(stall grace 1000 ms); retired at round ";
+        const std::string word = rollback ? "slot 2 retired" : "sent no record for";
         if (c.first_record_ms < 0) {
             std::size_t count = 0;
-            for (std::size_t at = text.find("sent no record for"); at != std::string::npos; at = text.find("sent no record for", at + 1))
-                ++count;
+            for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
             EXPECT_EQ(count, 1u) << text;
             EXPECT_NE(text.find(line), std::string::npos) << text;
-            EXPECT_NE(text.find(", live mask now 0x3\n", text.find(line)), std::string::npos) << text;
+            EXPECT_NE(text.find("live mask now 0x3\n", text.find(line)), std::string::npos) << text;
             EXPECT_EQ(ends[0].live, 3u);
             EXPECT_GT(handed, 500) << "the others play on";
             // Its later datagrams count for nothing.
             StderrCapture later;
             two.records(ends[0].round, 2, 4);
             ends.tick(3);
-            EXPECT_NE(later.text().find("[comms:loopback] slot 2 was dropped; its later datagrams are ignored this session\n"),
+            EXPECT_NE(later.text().find(std::string("[comms:loopback] ") + (rollback ? "ROLLBACK: " : "") +
+                                        "slot 2 was dropped; its later datagrams are ignored this session\n"),
                       std::string::npos)
                 << later.text();
             EXPECT_EQ(ends[0].live, 3u);
         } else {
-            EXPECT_EQ(text.find("sent no record for"), std::string::npos) << text;
+            EXPECT_EQ(text.find(word), std::string::npos) << text;
             EXPECT_EQ(ends[0].live, 7u);
             EXPECT_GT(handed, 500);
         }
