@@ -67,6 +67,33 @@ bool make_dirs(const std::string& path) {
     return true;
 }
 
+bool make_private_dirs(const std::string& path, std::string* error) {
+    const std::size_t slash = path.find_last_of('/');
+    if (path.empty() || (slash != std::string::npos && slash > 0 && !make_dirs(path.substr(0, slash)))) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (mkdir(path.c_str(), 0700) == 0) return true;
+    if (errno != EEXIST) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        *error = "it is not a folder of this user's own";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 std::vector<std::string> list_folder(const std::string& folder) {

@@ -19,6 +19,10 @@ bool dir_exists(const std::string& path);
 bool dir_is_enterable(const std::string& path);  // a folder this process may enter (errno set when not)
 bool make_dir(const std::string& path);      // one level; an existing folder is fine
 bool make_dirs(const std::string& path);     // every missing level
+// Every missing level, the last one 0700: a folder only this user may enter.
+// An existing last level must be a folder of this user's (not a link), and is
+// closed to others when it was open; false otherwise, with why in *error.
+bool make_private_dirs(const std::string& path, std::string* error);
 bool remove_file(const std::string& path);   // a missing file is not an error
 // The names of the entries of a folder ("." and ".." left out), unsorted; empty
 // when it cannot be read.

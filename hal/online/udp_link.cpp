@@ -327,6 +327,9 @@ void UdpTransport::send_join() {
     const u32 t = now();
     u8 image[kMp2lWideBytes];
     header_init(image, kMp2lJoin);
+    // On a direct link the parent hands out the slots: a child given none
+    // asks for any (its own port's number means nothing at the parent).
+    if (cfg.link == kLinkDirect && cfg.preferred_slot <= 0) image[6] = 0;
     send_slot(image, 0);
     last_join = t;
     if (!first_join) first_join = t;

@@ -105,7 +105,7 @@ int UdpTransport::serve_rollback_round(const u8* record) {
             must_wait = true;
     }
     // 6. Which missing slots can be guessed.
-    u32 late = 0;
+    u32 late = 0, unheard = 0;
     for (int k = 0; k < kUdpSlots; ++k) {
         const u32 bit = 1u << k;
         if (!(serve & bit) || k == slot || (e->mask & bit)) continue;
@@ -113,6 +113,7 @@ int UdpTransport::serve_rollback_round(const u8* record) {
         const UdpLastConfirmed& c = last_confirmed[k];
         if (!c.valid) {
             must_wait = true;
+            unheard |= bit;
         } else if (!replaying && static_cast<s32>(r - c.round) > kGuessWindow) {
             if (!parent && k == 0)
                 must_wait = true;
@@ -120,8 +121,10 @@ int UdpTransport::serve_rollback_round(const u8* record) {
                 late |= bit;
         }
     }
-    // 7. A slot with nothing to guess from.
+    // 7. A slot with nothing to guess from; one that never sends a block is
+    // retired past the stall grace.
     if (must_wait && !late) {
+        if (parent && !replaying) retire_silent(unheard, t);
         ++counters.starved;
         return 0;
     }

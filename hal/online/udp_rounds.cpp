@@ -74,6 +74,8 @@ void UdpTransport::rounds_reset() {
     stall_mask = 0;
     dropped_mask = dropped_reported = 0;
     last_served_any = false;
+    std::memset(silent_since, 0, sizeof silent_since);
+    silent_checked = 0;
 }
 
 // ---- Sending ----
@@ -108,7 +110,8 @@ bool UdpTransport::admissible(int from, const u8* image) {
     if (parent && (dropped_mask & (1u << from)) && type != kMp2lLeave) {
         if (!(dropped_reported & (1u << from))) {
             dropped_reported |= 1u << from;
-            std::fprintf(stderr, "[comms:loopback] ROLLBACK: slot %d was dropped; its later datagrams are ignored this session\n", from);
+            std::fprintf(stderr, "[comms:loopback] %sslot %d was dropped; its later datagrams are ignored this session\n",
+                cfg.rollback ? "ROLLBACK: " : "", from);
         }
         ++counters.dropped;
         return false;
@@ -211,6 +214,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 handed_round = true;
                 answer = 1;
             } else {
+                if (parent) retire_silent(need & ~(served ? served->mask : own), t);
                 ++counters.starved;
                 last_starved_round = s;
                 starved_seen = true;
@@ -260,6 +264,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 std::memcpy(cell.image, image, sizeof image);
                 complete = true;
             }
+            if (parent && !complete) retire_silent(live & ~pending_mask & ~own, t);
             if (complete) {
                 published_mask = pending_mask & live;
                 std::memcpy(published, pending, sizeof published);
@@ -279,6 +284,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
 
 void UdpTransport::on_child_records(int k, const u8* image) {
     const u32 bit = 1u << k;
+    silent_since[k] = 0;
     const u32 q = get32(image + 8);
     const u32 slots = get32(image + 12);
     const u8* block = image + 16 + 32 * k;
@@ -406,6 +412,58 @@ void UdpTransport::on_parent_records(const u8* image) {
         pending_mask |= 1u << k;
     }
     round_ready = true;
+}
+
+// ---- Slots that send nothing ----
+//
+// Lockstep, and rollback play for a slot that never sent a block (one that
+// did is retired by the guess window's stall).
+
+void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
+    // A wait counts only while the game keeps asking: after a pause in its
+    // asking (a scene without rounds) every wait starts again.
+    const u32 gap = static_cast<u32>(cfg.stall_grace_ms) / 2;
+    if (silent_checked && t - silent_checked > gap) std::memset(silent_since, 0, sizeof silent_since);
+    silent_checked = t;
+    for (int k = 1; k < kUdpSlots; ++k) {
+        if (!(waiting_on & (1u << k))) {
+            silent_since[k] = 0;
+            continue;
+        }
+        if (!silent_since[k]) {
+            silent_since[k] = t;
+            continue;
+        }
+        const u32 silent = t - silent_since[k];
+        if (silent >= static_cast<u32>(cfg.stall_grace_ms)) retire_silent_slot(k, silent);
+    }
+}
+
+void UdpTransport::retire_silent_slot(int k, u32 silent_ms) {
+    const u32 bit = 1u << k;
+    if (!(live & bit)) return;
+    silent_since[k] = 0;
+    if (cfg.rollback) {
+        // Rollback play retires it as a slot that fell behind (its own line).
+        retire_slot(k, "grace");
+        return;
+    }
+    live &= ~bit;
+    pending_mask &= ~bit;
+    seated_late &= ~bit;
+    seat_open &= ~bit;
+    dropped_mask |= bit;
+    silent_since[k] = 0;
+    std::fprintf(stderr, "[comms:loopback] slot %d sent no record for %u ms while its round waited (stall grace %d ms); retired at round %u, live "
+        "mask now 0x%x\n",
+        k, silent_ms, cfg.stall_grace_ms, round, live);
+    // The slot is told, and the others learn the roster without it.
+    u8 image[kMp2lWideBytes];
+    header_init(image, kMp2lLeave);
+    send_slot(image, k);
+    if (became_parent && !(live & ~1u)) link_state = 2;
+    roster_announce();
+    distribute();
 }
 
 // ---- The parent's publishing ----

@@ -53,6 +53,7 @@ void UdpTransport::on_join(int k, const u8* image) {
     // go on without a newcomer: it is needed from the round it is told.
     const bool fresh = !(live & bit);
     live |= bit;
+    if (fresh) silent_since[k] = 0;
     if (fresh && frozen && cfg.input_delay > 0 && !cfg.rollback && !cfg.owner_sync) {
         seated_late |= bit;
         seat_open |= bit;

@@ -264,6 +264,11 @@ public:
     long long find_mispredicted();
     bool rewind_to(u32 target);
     void retire_slot(int slot, const char* reason);
+    // The parent: the slots a round waits on (lockstep), or waits on with
+    // nothing to guess from (rollback); a slot waited on past the stall grace
+    // with no record from it is retired.
+    void retire_silent(u32 waiting_on, u32 t);
+    void retire_silent_slot(int slot, u32 silent_ms);
     void leave_session(const char* reason);
     void suspend_guessing(const char* reason);
     void distribute_rollback();
@@ -311,6 +316,11 @@ public:
     // block arrives); rounds before it complete without that child.
     u32 seat_round[kUdpSlots] = {};
     u32 seated_late = 0, seat_open = 0;
+    // Lockstep, the parent: since when a round has waited on each slot with
+    // no record from it (0: not waiting).
+    u32 silent_since[kUdpSlots] = {};
+    u32 silent_checked = 0;  // the last time a round waited
+    u32 last_claim_refusal_line = 0;
     // Starvation.
     u64 slot_starved[kUdpSlots] = {};
     u32 last_starved_round = 0;

@@ -354,6 +354,19 @@ int UdpTransport::resolve_sender(const u8* image, int length, const UdpAddress& 
     for (int s = 0; s < kUdpSlots; ++s)
         if (peer_known[s] && peers[s] == source) return s;
     if (cfg.role != kUdpParent || image[5] != kMp2lJoin) return -1;
+    // A slot another address holds is not handed over (0 asks for any slot).
+    if (claimed >= 1 && claimed < count && peer_known[claimed]) {
+        const u32 t = now();
+        if (!last_claim_refusal_line || t - last_claim_refusal_line >= 3000) {
+            last_claim_refusal_line = t;
+            char where[32], holder[32];
+            format_sockaddr(source, where, sizeof where);
+            format_sockaddr(peers[claimed], holder, sizeof holder);
+            std::fprintf(stderr, "[comms:loopback] direct: refused a JOIN from %s claiming slot %d, which %s holds\n", where, claimed, holder);
+        }
+        ++counters.refused;
+        return -1;
+    }
     int s = claimed >= 1 && claimed < count ? claimed : 1;
     if (peer_known[s]) {
         s = -1;

@@ -114,7 +114,10 @@ void savestate_devices_after_restore();
 
 inline constexpr std::size_t kSavestateHeaderBytes = 717;
 inline constexpr std::size_t kSavestateTagBytes = 32;
-inline constexpr u32 kSavestateVersion = 3;
+// Format 4 is the tagged layout above. Format 3 was the same layout without
+// the tag: a file that says 3 is refused as that older format by name.
+inline constexpr u32 kSavestateVersion = 4;
+inline constexpr u32 kSavestateUntaggedVersion = 3;
 
 bool savestate_disk_enabled();
 // The file beside the program ("savestate<suffix>.bin"); false when it cannot

@@ -384,6 +384,14 @@ bool read_checked(std::FILE* file, const char* path, u8* header, Bodies& bodies)
     }
     u8 live[kSavestateHeaderBytes];
     if (!savestate_header_fill(live)) return false;
+    // The untagged format's files carry nothing to check them by.
+    if (std::memcmp(header + kMagic, live + kMagic, 8) == 0 && get32(header + kVersion) == kSavestateUntaggedVersion) {
+        refuse(true, "save state refused: untagged older format",
+               "disk state refused: %s is an untagged state of format %u, written by an older build; this build reads only "
+               "tagged states of format %u, so it is left untouched",
+               path, kSavestateUntaggedVersion, kSavestateVersion);
+        return false;
+    }
     bool overridable = false;
     bool overridden = false;
     if (header_differs(header, live, &overridable)) {

@@ -40,18 +40,11 @@ bool authorise(int socket, std::string_view line) {
         refuse_client(socket, "err this is the editor channel, not a web server; closing\n");
         return false;
     }
-    std::size_t i = 0;
-    auto token = [&]() {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        return line.substr(start, i - start);
-    };
-    const std::string_view word = token(), given = token();
-    if (word != "auth") {
+    if (!editor_auth_line_well_formed(line)) {
         refuse_client(socket, "err the first line must be auth <token>; closing\n");
         return false;
     }
+    const std::string_view given = line.substr(5, 2 * kEditorTokenBytes);
     if (!editor_token_matches(given, editor_channel_state().token)) {
         refuse_client(socket, "err wrong token; closing\n");
         return false;
@@ -142,17 +135,7 @@ void serve_client(int socket) {
     tcp_close(socket);
 }
 
-void listener_main() {
-    TcpListenStep failed = TcpListenStep::None;
-    const int listener = tcp_listen_loopback(kEditorPort, 1, &failed);
-    if (listener < 0) {
-        if (failed == TcpListenStep::Socket)
-            std::fputs("[editor] socket() failed; channel stays off\n", stderr);
-        else
-            std::fprintf(stderr, "[editor] 127.0.0.1:%u unavailable; channel stays off\n", kEditorPort);
-        return;
-    }
-    std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", kEditorPort);
+void listener_main(int listener) {
     for (;;) {
         const int client = tcp_accept(listener);
         if (client < 0) {
@@ -171,14 +154,26 @@ void editor_channel_start() {
     started = true;
     const char* v = env_get("VORNAX_EDITOR_CHANNEL");
     if (!v || std::strtol(v, nullptr, 10) == 0) return;
+    // The port first: a second copy of the program, whose port is taken,
+    // must not replace the token of the copy that listens.
+    TcpListenStep failed = TcpListenStep::None;
+    const int listener = tcp_listen_loopback(kEditorPort, 1, &failed);
+    if (listener < 0) {
+        if (failed == TcpListenStep::Socket)
+            std::fputs("[editor] socket() failed; channel stays off\n", stderr);
+        else
+            std::fprintf(stderr, "[editor] 127.0.0.1:%u unavailable; channel stays off\n", kEditorPort);
+        return;
+    }
     std::string why;
     if (!editor_token_write(&editor_channel_state().token, &why)) {
+        tcp_close(listener);
         std::fprintf(stderr, "[editor] %s; channel stays off\n", why.c_str());
         return;
     }
     std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path().c_str());
+    std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", kEditorPort);
     editor_channel_state().on = true;
     editor_sky_arm();
-    std::thread(listener_main).detach();
+    std::thread(listener_main, listener).detach();
 }
-

@@ -1,6 +1,6 @@
 // mods/editor: the editor channel. An external level editor connects over TCP
 // to 127.0.0.1:7355, proves itself with the token this process wrote at start
-// ("auth <token>", nothing else runs before it), and sends one command a line:
+// (exactly "auth <64 hexadecimal digits>", nothing else runs before it), and sends one command a line:
 // list, move, turn, respawn, spawn and remove objects, swap the sky, warp. A
 // thread of its own accepts one client at a time, cuts lines and queues parsed
 // commands; the game thread runs them once a frame (editor_channel_pump) and
@@ -67,10 +67,15 @@ bool editor_parse_command(std::string_view line, EditorCommand* out);
 bool editor_execute(const EditorCommand& command, std::string& out, std::size_t bound);
 
 // The token file: 32 random bytes as 64 lower-case hexadecimal digits, mode
-// 0600, in $XDG_RUNTIME_DIR/vornax/ (else the user's data folder). Written at
-// start; empty when it could not be (the text says why).
+// 0600, in $XDG_RUNTIME_DIR/vornax/ (else the user's data folder), a folder of
+// mode 0700. Written at start once the port is this process's, so a copy of
+// the program that cannot listen leaves the live channel's token alone; false
+// when it could not be (the text says why).
 std::string editor_token_path();
 bool editor_token_write(std::string* token, std::string* why);
+// Whether the first line is exactly "auth", one blank and 64 hexadecimal
+// digits (a CR before its LF is the line's end).
+bool editor_auth_line_well_formed(std::string_view line);
 // Whether `given` is the token, in time that does not depend on where it differs.
 bool editor_token_matches(std::string_view given, std::string_view token);
 // Whether a line looks like the start of an HTTP request (a method word or a

@@ -1,6 +1,5 @@
 // The editor channel's token: 32 random bytes as hexadecimal in a file only
 // the user may read, and its check.
-#include <cerrno>
 #include <cstring>
 
 #include "host/startup/instance.h"
@@ -33,8 +32,9 @@ bool editor_token_write(std::string* token, std::string* why) {
         return false;
     }
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (!make_dirs(folder)) {
-        *why = "cannot make " + folder + " for the channel's token: " + std::strerror(errno);
+    std::string folder_error;
+    if (!make_private_dirs(folder, &folder_error)) {
+        *why = "cannot make " + folder + " a folder of this user's alone for the channel's token: " + folder_error;
         return false;
     }
     unsigned char bytes[kEditorTokenBytes];
@@ -56,6 +56,15 @@ bool editor_token_write(std::string* token, std::string* why) {
         return false;
     }
     *token = text;
+    return true;
+}
+
+bool editor_auth_line_well_formed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    constexpr std::string_view kWord = "auth ";
+    if (line.size() != kWord.size() + 2 * kEditorTokenBytes || line.substr(0, kWord.size()) != kWord) return false;
+    for (char c : line.substr(kWord.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
     return true;
 }
 

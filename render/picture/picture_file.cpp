@@ -1,7 +1,8 @@
-// The shared picture decoder: stb_image built here, for PNG, JPEG and BMP only
-// and from memory only (every file is read and checked here first), its
-// allocations through one hook; the checks before decoding; the front end's
-// two loaders.
+// The shared picture decoder: stb_image built here, for PNG and BMP only and
+// from memory only (every file is read and checked here first), its
+// allocations through one hook; JPEG through the system's libjpeg-turbo
+// (render/picture/jpeg_decode.h), whose pixels come through the same hook; the
+// checks before decoding; the front end's two loaders.
 #include "render/picture/picture_file.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "render/picture/jpeg_decode.h"
 
 namespace {
 
@@ -33,7 +36,6 @@ void* picture_realloc(void* p, std::size_t size) {
 }  // namespace
 
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_MALLOC(size) picture_malloc(size)
@@ -101,11 +103,15 @@ bool png_chunks_fit(const u8* b, std::size_t size, u64 width, u64 height, std::s
     return true;
 }
 
-// The JPEG's segments, each inside the file, and its Huffman tables: a table
-// of more than 256 codes overruns the decoder's own arrays (the stb_image of
-// these machines writes past them before it checks), so one is refused here.
+// The JPEG's segments, each inside the file, its Huffman tables of at most 256
+// codes each and at most kMostJpegScans scans (each scan is a pass over the
+// whole picture, however few bytes it takes): walked before any decoder reads
+// a byte of it.
+constexpr int kMostJpegScans = 100;
+
 bool jpeg_tables_fit(const u8* b, std::size_t size, std::string* why) {
     std::size_t at = 2;
+    int scans = 0;
     while (at < size) {
         if (b[at] != 0xFF) {
             // Entropy-coded data after a scan: on to the next marker.
@@ -117,6 +123,8 @@ bool jpeg_tables_fit(const u8* b, std::size_t size, std::string* why) {
         const u8 marker = b[at++];
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
         if (marker == 0xD9) break;
+        if (marker == 0xDA && ++scans > kMostJpegScans)
+            return refuse(why, "it has more than " + std::to_string(kMostJpegScans) + " JPEG scans");
         if (size - at < 2) return refuse(why, "its JPEG segment list ends inside a segment's length");
         const std::size_t length = std::size_t{b[at]} << 8 | b[at + 1];
         if (length < 2 || length > size - at) return refuse(why, "a JPEG segment runs past the end of the file");
@@ -158,6 +166,10 @@ bool bmp_rows_fit(const u8* b, std::size_t size, u64 width, u64 height, std::str
     return true;
 }
 
+// The JPEG decoder's failure as the decoder's failure text (the whole reason
+// goes to the caller's `why`).
+void note_jpeg_failure() { stbi__err("the JPEG does not decode", "Corrupt JPEG"); }
+
 }  // namespace
 
 PictureRgba::PictureRgba(PictureRgba&& other) noexcept
@@ -196,8 +208,16 @@ bool picture_check(const u8* bytes, std::size_t size, const PictureLimits& limit
         const char* takes = limits.formats == kPicturePng ? "a PNG picture" : "a PNG, JPEG or BMP picture";
         return refuse(why, std::string("it is not ") + takes);
     }
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels))
+    if (format == kPictureJpeg) {
+        if (!jpeg_tables_fit(bytes, size, why)) return false;
+        std::string jpeg_why;
+        if (!jpeg_read_size(bytes, size, &w, &h, &jpeg_why)) {
+            note_jpeg_failure();
+            return refuse(why, "its header cannot be read (" + jpeg_why + ")");
+        }
+    } else if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels)) {
         return refuse(why, std::string("its header cannot be read (") + stbi_failure_reason() + ")");
+    }
     if (width) *width = w;
     if (height) *height = h;
     const std::string claim = std::to_string(w) + "x" + std::to_string(h);
@@ -209,7 +229,7 @@ bool picture_check(const u8* bytes, std::size_t size, const PictureLimits& limit
                                " pixels");
     switch (format) {
     case kPicturePng: return png_chunks_fit(bytes, size, u64(w), u64(h), why);
-    case kPictureJpeg: return jpeg_data_fits(size, u64(w), u64(h), why) && jpeg_tables_fit(bytes, size, why);
+    case kPictureJpeg: return jpeg_data_fits(size, u64(w), u64(h), why);
     default: return bmp_rows_fit(bytes, size, u64(w), u64(h), why);
     }
 }
@@ -221,8 +241,21 @@ bool picture_decode(const u8* bytes, std::size_t size, const PictureLimits& limi
     int w = 0, h = 0;
     if (!picture_check(bytes, size, limits, &w, &h, why)) return false;
     int dw = 0, dh = 0, channels = 0;
-    u8* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &dw, &dh, &channels, 4);
-    if (!pixels) return refuse(why, std::string("it does not decode (") + stbi_failure_reason() + ")");
+    u8* pixels = nullptr;
+    if (format_of(bytes, size) == kPictureJpeg) {
+        std::string jpeg_why;
+        // Room for the coefficients of a progressive picture of this size,
+        // six bytes a pixel at most, and the library's own tables.
+        const std::size_t work = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 8 + (std::size_t{16} << 20);
+        pixels = jpeg_decode_rgba(bytes, size, work, picture_malloc, &dw, &dh, &jpeg_why);
+        if (!pixels) {
+            note_jpeg_failure();
+            return refuse(why, jpeg_why);
+        }
+    } else {
+        pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &dw, &dh, &channels, 4);
+        if (!pixels) return refuse(why, std::string("it does not decode (") + stbi_failure_reason() + ")");
+    }
     if (dw != w || dh != h) {
         stbi_image_free(pixels);
         return refuse(why, "it decodes to another size than its header claims");

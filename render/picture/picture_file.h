@@ -1,11 +1,14 @@
 // Picture files (PNG, JPEG, BMP): the one decoder that every reader of a
 // picture file shares (HD texture packs, the minimap artwork, the menu theme,
 // custom backgrounds), built into the program with the rest of its code, and
-// the checks made before a single pixel is decoded.
+// the checks made before a single pixel is decoded. PNG and BMP are decoded by
+// stb_image, JPEG by the system's libjpeg-turbo.
 //
 // A picture file is outside input (players and mods supply them): its header's
 // size is read first and held to the reader's limits; a PNG's chunk list is
-// walked and a chunk that runs past the file refused; and the data must be able
+// walked and a chunk that runs past the file refused; a JPEG's segments are
+// walked before any decoder reads them, and a Huffman table of more than 256
+// codes or a file of more than 100 scans refused; and the data must be able
 // to hold the picture the header claims (a compressed stream expands at most
 // 1032 times), so a small file never makes the decoder allocate or work for a
 // large picture. Work stays proportional to the file.

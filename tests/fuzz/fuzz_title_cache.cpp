@@ -40,8 +40,9 @@ void* loader(u32) {
     return file;
 }
 void unloader(void* block) {
+    // An empty file is placed at the room's very end.
     const u8* b = static_cast<const u8*>(block);
-    if (b >= g_world->room && b < g_world->room + World::kRoom) {
+    if (b >= g_world->room && b <= g_world->room + World::kRoom) {
         model_file_forget(block);
         bca_forget(block);
         btp_forget(block);

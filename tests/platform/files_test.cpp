@@ -1,6 +1,7 @@
 // Fixed-address memory, atomic replace and paths.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -138,6 +139,28 @@ TEST(Paths, ProgramPathAndFolders) {
     EXPECT_TRUE(remove_file(dir.file("none")));
     EXPECT_EQ(join_path("a/", "b"), "a/b");
     EXPECT_EQ(join_path("a", "b"), "a/b");
+}
+
+// A private folder is made 0700 whatever the process's mask, one left open by
+// an older build is closed, and a link or a file in its place is refused.
+TEST(Paths, APrivateFolderIsThisUsersAlone) {
+    TempDir dir;
+    auto mode = [](const std::string& path) {
+        struct stat st{};
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    std::string error;
+    ASSERT_TRUE(make_private_dirs(dir.file("run/vornax"), &error)) << error;
+    EXPECT_EQ(mode(dir.file("run/vornax")), 0700u);
+    ASSERT_TRUE(make_dirs(dir.file("open")));
+    ASSERT_EQ(chmod(dir.file("open").c_str(), 0755), 0);
+    ASSERT_TRUE(make_private_dirs(dir.file("open"), &error)) << error;
+    EXPECT_EQ(mode(dir.file("open")), 0700u);
+    ASSERT_EQ(symlink(dir.file("open").c_str(), dir.file("link").c_str()), 0);
+    EXPECT_FALSE(make_private_dirs(dir.file("link"), &error));
+    EXPECT_NE(error.find("not a folder of this user's own"), std::string::npos) << error;
+    dir.write("file", "x");
+    EXPECT_FALSE(make_private_dirs(dir.file("file"), &error));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // standard fixture cartridge with its tables and shared archive, the synthetic
 // game-data set, LZ77 streams, save blocks, textures, geometry command streams,
 // settings texts, particle archives, sound archives and sequences, texture
-// animations, songs and menu theme pictures. The dump-side seeds (the extraction,
+// animations, songs and menu theme pictures; and the outside input's seeds
+// (outside_seeds.cpp). The dump-side seeds (the extraction,
 // the back-to-front decoder) come from dump_seeds.cpp: the two fixture sets
 // cannot be linked into one program.
 #include <cstdio>
@@ -37,6 +38,7 @@
 #include "tests/support/title_files.h"
 #include "tests/fuzz/level_objects_layout.h"
 #include "tests/fuzz/stage_level_layout.h"
+#include "tests/fuzz/seeds/outside_seeds.h"
 
 namespace fs = std::filesystem;
 
@@ -638,5 +640,9 @@ int main(int argc, char** argv) {
         seed("model_parse", "collision", kcl_fixture::build(kcl_fixture::test_scene()));
     }
 
+    if (!write_outside_seeds(g_out.string())) {
+        std::fprintf(stderr, "cart_seeds: could not write the outside input's seeds\n");
+        return 1;
+    }
     return 0;
 }

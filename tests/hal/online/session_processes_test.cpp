@@ -6,7 +6,8 @@
 // frame to a file; the files must agree line by line (the sessions run in
 // lockstep: a rollback session serves guesses that only the rollback ring
 // takes back). A child that dies
-// mid-run drops the others to solo; a session of more than four runs the
+// mid-run is retired and the others play on, or, with a stall grace past the
+// game's own wait bound, drops them to solo; a session of more than four runs the
 // sixteen-slot step; a time limit with a missing player ends with code 2.
 #include <fcntl.h>
 #include <signal.h>
@@ -227,12 +228,29 @@ INSTANTIATE_TEST_SUITE_P(Ends, Sessions, testing::Values(2, 3), [](const auto& i
     return std::to_string(info.param) + "Ends";
 });
 
-TEST(SessionEnds, AChildKilledMidRunDropsTheOthersToSolo) {
+// A child killed mid-run: its slot is retired once it has been silent for
+// the stall grace and the other two play on; with a grace longer than the
+// game's own wait bound, that bound drops them to solo first.
+TEST(SessionEnds, AChildKilledMidRunIsRetiredOrDropsTheOthersToSolo) {
     const std::vector<Ended> ends = run_session({3, 120, 2, 40}, 7);
     ASSERT_EQ(ends.size(), 3u);
     EXPECT_EQ(ends[2].signal, SIGKILL);
     for (int e = 0; e < 2; ++e) {
         const Ended& x = ends[e];
+        ASSERT_TRUE(x.reported) << x.log;
+        EXPECT_EQ(x.result.up, 1);
+        EXPECT_EQ(x.result.dropped_at, -1) << x.log;
+        EXPECT_EQ(x.result.frames_run, 120) << x.log;
+    }
+    EXPECT_EQ(count_of(ends[0].log, "[comms:loopback] slot 2 sent no record for "), 1) << ends[0].log;
+    EXPECT_THAT(ends[0].log, HasSubstr("(stall grace 1000 ms); retired at round 4"));
+    EXPECT_THAT(ends[0].log, HasSubstr("live mask now 0x3\n"));
+
+    const std::vector<Ended> long_grace = run_session({3, 120, 2, 40, {{"VORNAX_COMMS_TIMEOUT_MS", "60000"}}}, 8);
+    ASSERT_EQ(long_grace.size(), 3u);
+    EXPECT_EQ(long_grace[2].signal, SIGKILL);
+    for (int e = 0; e < 2; ++e) {
+        const Ended& x = long_grace[e];
         ASSERT_TRUE(x.reported) << x.log;
         EXPECT_EQ(x.result.up, 1);
         EXPECT_GE(x.result.dropped_at, 39) << x.log;

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::size_t kHeader = kSavestateHeaderBytes, kTag = kSavestateTagBytes;
-constexpr std::size_t kBuildField = 12, kArenaBaseField = 84, kArenaSizeField = 92;
+constexpr std::size_t kVersionField = 8, kBuildField = 12, kArenaBaseField = 84, kArenaSizeField = 92;
 
 // A test's own data folder and instance, removed at the end.
 struct DiskPlaces {
@@ -44,6 +44,7 @@ struct DiskPlaces {
     std::string key() const { return home + "/vornax/savestate.key"; }
 };
 
+void put32(std::vector<u8>& file, std::size_t at, u32 value) { std::memcpy(file.data() + at, &value, 4); }
 void put64(std::vector<u8>& file, std::size_t at, u64 value) { std::memcpy(file.data() + at, &value, 8); }
 u64 get64(const std::vector<u8>& file, std::size_t at) {
     u64 value;
@@ -180,6 +181,24 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
              retag(f, key);
          },
          true, "save state refused: wrong size"},
+        {"an untagged state of the older format",
+         [](File& f, const std::string&, std::size_t, std::size_t) {
+             put32(f, kVersionField, 3);
+             f.resize(f.size() - kTag);
+         },
+         false, "save state refused: untagged older format"},
+        {"the older format with NO_GUARD",
+         [](File& f, const std::string& key, std::size_t, std::size_t) {
+             put32(f, kVersionField, 3);
+             retag(f, key);
+         },
+         true, "save state refused: untagged older format"},
+        {"a format of its own",
+         [](File& f, const std::string& key, std::size_t, std::size_t) {
+             put32(f, kVersionField, 5);
+             retag(f, key);
+         },
+         false, "save state refused: different format"},
         {"716 bytes", [](File& f, const std::string&, std::size_t, std::size_t) { f.resize(716); }, false,
          "save state refused: file is damaged"},
         {"cut in the arena body",
@@ -235,6 +254,33 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
             c.expect(ss_read(ss_disk_path()) == file, std::string(k.name) + ": the file is left in place");
         });
     }
+}
+
+// The tagged layout has a format number of its own: a file of the untagged
+// format (the same number before the tag came) is refused naming that format
+// and the file, with one line.
+TEST(SavestateDisk, AnUntaggedStateOfTheOlderFormatIsRefusedByName) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        DiskPlaces places("untagged");
+        ss_build_world(22, 1);
+        c.expect(savestate_save_disk(), "written");
+        std::vector<u8> file = ss_read(ss_disk_path());
+        u32 version = 0;
+        std::memcpy(&version, file.data() + kVersionField, 4);
+        c.eq(version, 4u, "the tagged layout's format");
+        put32(file, kVersionField, 3);
+        file.resize(file.size() - kTag);
+        ss_write(ss_disk_path(), file);
+        StreamCapture err(stderr);
+        c.expect(!savestate_load_disk(), "refused");
+        const std::string text = err.text();
+        c.contains(text,
+                   "[savestate] disk state refused: " + ss_disk_path() +
+                       " is an untagged state of format 3, written by an older build; this build reads only tagged "
+                       "states of format 4, so it is left untouched\n",
+                   "the line");
+        c.eq(std::count(text.begin(), text.end(), '\n'), 1, "one line");
+    });
 }
 
 TEST(SavestateDisk, NoGuardLetsASignedFileThroughABuildDifferenceOnly) {

@@ -19,6 +19,7 @@
 #include "platform/env.h"
 #include "platform/tcp_socket.h"
 #include "tests/support/editor_client.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
 // The game's side of a command: here every command is answered by its kind
@@ -53,6 +54,8 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
     struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((runtime.path() + "/vornax").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the token's folder";
     const std::string wrong = std::string(63, '0') + (token.back() == '0' ? "1" : "0");
 
     // Nothing runs before auth.
@@ -73,6 +76,16 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
         EXPECT_EQ(c.received, "err wrong token; closing\n");
         EXPECT_TRUE(c.closed);
     }
+    // The auth line is exactly "auth", one blank and the 64 digits.
+    for (const std::string& line : {"auth " + token + " extra", "auth  " + token, "auth\t" + token, " auth " + token,
+                                    "auth " + token + "0", "auth " + token.substr(1), "auth " + token + "\r\r"}) {
+        SCOPED_TRACE(line);
+        Client c(false);
+        c.send(line + "\nobjkill 02001000\n");
+        c.read_to_close();
+        EXPECT_EQ(c.received, "err the first line must be auth <token>; closing\n");
+        EXPECT_TRUE(c.closed);
+    }
     // A web page's POST: its body lines would parse as commands.
     {
         Client c(false);
@@ -85,7 +98,7 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
     editor_channel_pump();
     EXPECT_EQ(editor_channel_counts().commands, 0u);
     EXPECT_EQ(editor_channel_counts().queued, 0u);
-    EXPECT_EQ(editor_channel_counts().refused, 3u);
+    EXPECT_EQ(editor_channel_counts().refused, 10u);
 
     // A flood: while 256 commands wait, more are dropped without a reply, and
     // the waiting ones are answered 16 a frame.
@@ -117,8 +130,37 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
         EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 256);
         EXPECT_EQ(c.received.find_first_not_of("pong\n"), std::string::npos);
     }
-    EXPECT_EQ(editor_channel_counts().clients, 4u);
+    EXPECT_EQ(editor_channel_counts().clients, 11u);
     testing::internal::GetCapturedStderr();
+}
+
+// A second copy of the program whose port is taken by the first leaves the
+// first copy's token file as it is, so the live channel's user still gets in.
+TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
+    static TempDir runtime;
+    // The first copy: its port (this process's channel may hold it already),
+    // and the token it wrote. The fresh process runs these lines again and
+    // finds the port taken.
+    TcpListenStep failed = TcpListenStep::None;
+    const int held = tcp_listen_loopback(kEditorPort, 1, &failed);
+    runtime.write("vornax/editor-channel.token", std::string(64, 'a') + "\n");
+    env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
+    env_set("VORNAX_EDITOR_CHANNEL", "1");
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        StreamCapture err(stderr);
+        editor_channel_start();
+        const std::string text = err.text();
+        checks.expect(!editor_channel_on(), "the second copy's channel is off");
+        // The folder as the environment names it.
+        std::string token;
+        std::FILE* f = std::fopen((std::string(env_get("XDG_RUNTIME_DIR")) + "/vornax/editor-channel.token").c_str(), "rb");
+        for (int ch; f && (ch = std::fgetc(f)) != EOF;) token.push_back(static_cast<char>(ch));
+        if (f) std::fclose(f);
+        checks.eq(token, std::string(64, 'a') + "\n", "the token file");
+        checks.contains(text, "[editor] 127.0.0.1:7355 unavailable; channel stays off\n", "the refusal line");
+        checks.expect(text.find("token is in") == std::string::npos, "no token line: " + text);
+    });
+    if (held >= 0) tcp_close(held);
 }
 
 }  // namespace

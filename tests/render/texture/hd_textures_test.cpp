@@ -5,6 +5,7 @@
 #include <stb/stb_image_write.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -223,6 +224,33 @@ TEST(HdLoad, APictureClaimingMoreThanItHoldsIsRefusedBeforeDecoding) {
         EXPECT_NE(out.text().find("[hdtex] 0000000000000042" + std::string(c.line)), std::string::npos) << out.text();
         hdtex_reset_for_test();
     }
+}
+
+// A resource pack's replacement picture that is such a file is refused with
+// one line, and the texture keeps its own pixels.
+TEST(HdLoad, ADamagedJpegIsRefusedWithOneLine) {
+    TempDir dir;
+    // The start of a JPEG, then a Huffman table before any frame whose
+    // sixteen counts claim 16 x 17 = 272 codes.
+    std::vector<u8> bad = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+    bad.insert(bad.end(), 16, 0x11);
+    std::FILE* f = std::fopen(dir.file("bad.jpg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bad.data(), 1, bad.size(), f);
+    std::fclose(f);
+    hdtex_reset_for_test();
+    TextureReplacement r;
+    r.key = 0x42;
+    r.file = dir.file("bad.jpg");
+    hdtex_register_replacement(r);
+    StreamCapture out(stdout);
+    std::vector<u32> words;
+    EXPECT_EQ(hdtex_load(0x42, 8, 8, &words), 0);
+    EXPECT_EQ(hdtex_stats().load_failed, 1u);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("[hdtex] 0000000000000042: "), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    hdtex_reset_for_test();
 }
 
 TEST_F(HdTextures, TwoPackPicturesReplaceTheirTexturesInTheRasterisedPicture) {

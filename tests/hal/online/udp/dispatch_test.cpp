@@ -124,10 +124,16 @@ TEST(UdpDispatch, EachDatagramHasItsOutcome) {
         {"direct: a fourth new child is unresolved", kDirect, "parent",
          [](int, auto& s) {
              std::vector<Datagram> d;
-             for (int i = 0; i < 4; ++i) d.push_back({s(mp2l(144, 2, 1, 1)), at(30001 + i)});
+             for (int i = 0; i < 4; ++i) d.push_back({s(mp2l(144, 2, 1, 0)), at(30001 + i)});
              return d;
          },
          {.dropped = 1, .received = 3, .live = 0xF}},
+        {"direct: a JOIN claiming a slot another address holds is refused", kDirect, "parent",
+         [](int, auto& s) {
+             return std::vector<Datagram>{{s(mp2l(144, 2, 1, 1)), at(30001)}, {s(mp2l(144, 2, 1, 1)), at(30002)},
+                                          {s(mp2l(144, 2, 1, 2)), at(30003)}};
+         },
+         {.dropped = 1, .received = 2, .live = 0x7}},
         {"direct: a record that is not a JOIN from a new address", kDirect, "parent",
          [](int, auto& s) { return std::vector<Datagram>{{s(mp2l(144, 2, 3, 1)), at(30001)}}; }, {.dropped = 1}},
         {"direct: an auxiliary from an unknown address", kDirect, "parent",
@@ -193,6 +199,14 @@ TEST(UdpDispatch, EachDatagramHasItsOutcome) {
                       std::string::npos)
                 << text;
         if (w.paired) EXPECT_NE(text.find("[comms:relay] paired as child on code 'ROOM7'"), std::string::npos) << text;
+        if (std::string(row.name).find("another address holds") != std::string::npos) {
+            EXPECT_NE(text.find("[comms:loopback] direct: refused a JOIN from 127.0.0.1:30002 claiming slot 1, which "
+                                "127.0.0.1:30001 holds\n"),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(t->peers[1].port, 30001);
+            EXPECT_EQ(t->peers[2].port, 30003);
+        }
     }
 }
 

@@ -136,6 +136,36 @@ TEST(UdpLink, DirectJoinsBackOffToOneSecond) {
     EXPECT_NE(err.text().find("6 JOINs sent and NOT ONE datagram back from the other player."), std::string::npos);
 }
 
+// On a direct link the parent hands out the slots: a child given none asks
+// for any slot (0) in its JOIN, one given a slot asks for that one.
+TEST(UdpLink, ADirectChildAsksForTheSlotItWasGiven) {
+    const int base = udp_test::free_port_base(6);
+    for (const char* given : {"", "2"}) {
+        SCOPED_TRACE(given);
+        Vars v = loopback("child", base);
+        v["VORNAX_COMMS_HOST"] = "127.0.0.1:" + std::to_string(base);
+        v["VORNAX_COMMS_KEY"] = udp_test::kKey;
+        if (*given) v["VORNAX_COMMS_SLOT"] = given;
+        udp_test::Socket parent(base);
+        ASSERT_GE(parent.fd, 0);
+        auto c = udp_test::end(v);
+        StderrCapture err;
+        c->open(1);
+        c->become_child();
+        u8 buffer[2048];
+        UdpAddress from{};
+        long n = -1;
+        for (int i = 0; i < 200 && n <= 0; ++i) {
+            n = udp_receive(parent.fd, buffer, sizeof buffer, &from);
+            if (n <= 0) usleep(1000);
+        }
+        ASSERT_EQ(n, kMp2lNarrowBytes + kSealBytes);
+        EXPECT_EQ(buffer[5], kMp2lJoin);
+        EXPECT_EQ(buffer[6], *given ? 2 : 0);
+        c->close();
+    }
+}
+
 TEST(UdpLink, TheHeldQueueDelaysAndOverflows) {
     const int base = udp_test::free_port_base(5);
     Vars v = loopback("parent", base);

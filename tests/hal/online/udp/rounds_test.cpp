@@ -199,7 +199,9 @@ struct RawChild {
     udp_test::Socket socket;
     udp_test::Sealer seal;
     int parent_port;
-    explicit RawChild(int base) : socket(base + 1), parent_port(base) { seal.t->nonce = 0x6001u; }
+    explicit RawChild(int base, int slot = 1) : socket(base + slot), parent_port(base) {
+        seal.t->nonce = 0x6000u + static_cast<u32>(slot);
+    }
     void send(std::vector<u8> body) { socket.send(seal(body), parent_port); }
     void records(u32 round, int slot = 1, u32 slots = 2) {
         auto d = udp_test::mp2l(kMp2lNarrowBytes, 2, kMp2lRecords, slot, 3, slots, round);
@@ -251,7 +253,8 @@ TEST(UdpRounds, TheParentAnswersALostRoundFromItsLastFour) {
 }
 
 TEST(UdpRounds, AStarvedParentSaysSoOnceASecondAndNamesTheSlotAtClose) {
-    const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"}};
+    // A stall grace past the test's length: the silent slot is not retired.
+    const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"}, {"VORNAX_COMMS_TIMEOUT_MS", "60000"}};
     StderrCapture err;
     Ends ends(1, v, 42);
     ASSERT_TRUE(ends.configured());
@@ -284,6 +287,85 @@ TEST(UdpRounds, AStarvedParentSaysSoOnceASecondAndNamesTheSlotAtClose) {
     ends[0].close();
     EXPECT_NE(err.text().find("closed after 4 rounds; indelay=3 starved=" + std::to_string(starved)), std::string::npos);
     EXPECT_NE(err.text().find(" starvedby=1:" + std::to_string(starved) + " lastround=1\n"), std::string::npos) << err.text();
+}
+
+// A seated slot that sends no record while a round waits on it (in rollback
+// play: one that never sent a block to guess from) is retired once the stall
+// grace has passed, with one line; the others play on, and its
+// later datagrams are ignored. A slot whose first record comes within the
+// grace stays.
+TEST(UdpRounds, ASilentSlotIsRetiredPastTheStallGrace) {
+    struct Case {
+        const char* name;
+        Vars vars;
+        int first_record_ms;  // of slot 2; -1: never
+    };
+    const Case cases[] = {
+        {"stop-and-wait, never", {}, -1},
+        {"pipelined, never", {{"VORNAX_COMMS_INPUT_DELAY", "3"}}, -1},
+        {"stop-and-wait, late within the grace", {}, 900},
+        {"pipelined, late within the grace", {{"VORNAX_COMMS_INPUT_DELAY", "3"}}, 900},
+        {"rollback, never", {{"VORNAX_NETMODE", "rollback"}}, -1},
+        {"rollback, late within the grace", {{"VORNAX_NETMODE", "rollback"}}, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StderrCapture err;
+        Ends ends(1, c.vars, 44);
+        ASSERT_TRUE(ends.configured());
+        ends[0].open(1);
+        ends[0].become_parent();
+        RawChild one(ends.base, 1), two(ends.base, 2);
+        ASSERT_GE(one.socket.fd, 0);
+        ASSERT_GE(two.socket.fd, 0);
+        one.send(udp_test::mp2l(kMp2lNarrowBytes, 2, kMp2lJoin, 1));
+        two.send(udp_test::mp2l(kMp2lNarrowBytes, 2, kMp2lJoin, 2));
+        ends.tick(3);
+        ASSERT_EQ(ends[0].live, 7u);
+        const bool pipelined = c.vars.count("VORNAX_COMMS_INPUT_DELAY") != 0;
+        int handed = 0;
+        for (int ms = 0; ms < 2500; ++ms) {
+            const u32 r = ends[0].round;
+            for (u32 q = pipelined && r > 3 ? r - 3 : r; q <= r; ++q) {
+                one.records(q, 1, 2);
+                if (c.first_record_ms >= 0 && ms >= c.first_record_ms) two.records(q, 2, 4);
+            }
+            ends.tick();
+            for (int k = 0; k < 4; ++k) {
+                const auto own = udp_test::game_record(0, static_cast<u32>(handed));
+                handed += ends[0].exchange_round(own.data(), nullptr);
+            }
+        }
+        const std::string text = err.text();
+        const bool rollback = c.vars.count("VORNAX_NETMODE") != 0;
+        // Rollback play retires it as a slot that fell behind.
+        const std::string line = rollback ? "[comms:loopback] ROLLBACK: slot 2 retired (grace) as of round "
+                                          : "[comms:loopback] slot 2 sent no record for 1000 ms while its round waited "
+                                            "(stall grace 1000 ms); retired at round ";
+        const std::string word = rollback ? "slot 2 retired" : "sent no record for";
+        if (c.first_record_ms < 0) {
+            std::size_t count = 0;
+            for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << text;
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+            EXPECT_NE(text.find("live mask now 0x3\n", text.find(line)), std::string::npos) << text;
+            EXPECT_EQ(ends[0].live, 3u);
+            EXPECT_GT(handed, 500) << "the others play on";
+            // Its later datagrams count for nothing.
+            StderrCapture later;
+            two.records(ends[0].round, 2, 4);
+            ends.tick(3);
+            EXPECT_NE(later.text().find(std::string("[comms:loopback] ") + (rollback ? "ROLLBACK: " : "") +
+                                        "slot 2 was dropped; its later datagrams are ignored this session\n"),
+                      std::string::npos)
+                << later.text();
+            EXPECT_EQ(ends[0].live, 3u);
+        } else {
+            EXPECT_EQ(text.find(word), std::string::npos) << text;
+            EXPECT_EQ(ends[0].live, 7u);
+            EXPECT_GT(handed, 500);
+        }
+    }
 }
 
 TEST(UdpRounds, OwnerSyncNeverWaits) {
