@@ -144,15 +144,16 @@ void serve_client(int socket) {
 
 void listener_main() {
     TcpListenStep failed = TcpListenStep::None;
-    const int listener = tcp_listen_loopback(kEditorPort, 1, &failed);
+    const u16 port = editor_channel_port();
+    const int listener = tcp_listen_loopback(port, 1, &failed);
     if (listener < 0) {
         if (failed == TcpListenStep::Socket)
             std::fputs("[editor] socket() failed; channel stays off\n", stderr);
         else
-            std::fprintf(stderr, "[editor] 127.0.0.1:%u unavailable; channel stays off\n", kEditorPort);
+            std::fprintf(stderr, "[editor] 127.0.0.1:%u unavailable; channel stays off\n", port);
         return;
     }
-    std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", kEditorPort);
+    std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", port);
     for (;;) {
         const int client = tcp_accept(listener);
         if (client < 0) {
