@@ -96,6 +96,11 @@ struct TitleResources : modeltest::ModelTest {
         TitleFiles::ReleaseAll();
         fc::g_slot_ids = nullptr;
         fc::g_face_tables = nullptr;
+        // The panels' textures go with this test's heap: a build without the
+        // panel file leaves no panel for the tests after.
+        testing::internal::CaptureStderr();
+        TitlePanels::Build();
+        testing::internal::GetCapturedStderr();
         ModelTest::TearDown();
     }
     static size_t loads() { return fc::files().loaded.size(); }
