@@ -49,8 +49,12 @@ protected:
         boot_log = new std::string(testing::internal::GetCapturedStderr());
     }
     void SetUp() override {
-        // Other suites point the tables elsewhere; this one reads its own fixture.
+        // Other suites point the tables and the header mirror elsewhere (the
+        // boot seeds the mirror once a process); this one reads its own fixture.
         use_root(*root);
+        testing::internal::CaptureStderr();
+        header_mirror_seed();
+        testing::internal::GetCapturedStderr();
     }
     void TearDown() override { fs_archive_slots_unload_all(); }
 
