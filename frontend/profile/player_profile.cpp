@@ -423,7 +423,10 @@ bool player_profile_save(const PlayerProfile& p) {
 
 PlayerProfile& player_profile_get() {
     static std::once_flag once;
-    std::call_once(once, [] { profile_holder() = std::make_unique<PlayerProfile>(); });
+    // The input may have made the profile first (its bindings): it is the same one.
+    std::call_once(once, [] {
+        if (!profile_holder()) profile_holder() = std::make_unique<PlayerProfile>();
+    });
     PlayerProfile& p = *profile_holder();
     if (!p.loaded) player_profile_load(p);
     return p;

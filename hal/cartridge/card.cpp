@@ -309,6 +309,10 @@ bool card_hooks_register() {
 
 void card_reset_for_tests() {
     std::memset(&card_model, 0, sizeof card_model);
+    // A reset card has no transfer under way: a block an earlier reader left
+    // unfinished no longer keeps the control word busy for the next command.
+    if (console_range_held(CARD_ROMCTRL, 4))
+        reg32(CARD_ROMCTRL) = reg32(CARD_ROMCTRL) & ~(ROMCTRL_START | ROMCTRL_READY);
     card_rom_page.cached_page = 0xFFFFFFFF;
     card_rom_page.reader = card_page_reader;
     vx_card_state.flags = 0;

@@ -156,13 +156,14 @@ void editor_channel_start() {
     if (!v || std::strtol(v, nullptr, 10) == 0) return;
     // The port first: a second copy of the program, whose port is taken,
     // must not replace the token of the copy that listens.
+    const u16 port = editor_channel_port();
     TcpListenStep failed = TcpListenStep::None;
-    const int listener = tcp_listen_loopback(kEditorPort, 1, &failed);
+    const int listener = tcp_listen_loopback(port, 1, &failed);
     if (listener < 0) {
         if (failed == TcpListenStep::Socket)
             std::fputs("[editor] socket() failed; channel stays off\n", stderr);
         else
-            std::fprintf(stderr, "[editor] 127.0.0.1:%u unavailable; channel stays off\n", kEditorPort);
+            std::fprintf(stderr, "[editor] 127.0.0.1:%u unavailable; channel stays off\n", port);
         return;
     }
     std::string why;
@@ -172,7 +173,7 @@ void editor_channel_start() {
         return;
     }
     std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path().c_str());
-    std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", kEditorPort);
+    std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", port);
     editor_channel_state().on = true;
     editor_sky_arm();
     std::thread(listener_main, listener).detach();

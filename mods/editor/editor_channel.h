@@ -9,10 +9,11 @@
 // level words and debug spawn.
 //
 // Start: editor_channel_start once, before the frame loop, when
-// VORNAX_EDITOR_CHANNEL is a non-zero number. Stop: the channel thread is
-// detached and ends with the process. State: the queue, the output buffer,
-// the client and the drop flag under one mutex (shared by the channel thread
-// and the game thread); the channel-on flag, set once at start.
+// VORNAX_EDITOR_CHANNEL is a non-zero number; VORNAX_EDITOR_PORT moves the
+// port for a run. Stop: the channel thread is detached and ends with the
+// process. State: the queue, the output buffer, the client and the drop flag
+// under one mutex (shared by the channel thread and the game thread); the
+// channel-on flag, set once at start.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,10 @@
 
 #include "hosting/types.h"
 
-inline constexpr u16 kEditorPort = 7355;
+inline constexpr u16 kEditorPort = 7355;  // the default
+// This run's port: VORNAX_EDITOR_PORT (1 to 65535), else 7355; a value that is
+// no port is said in one line and the default is kept.
+u16 editor_channel_port();
 inline constexpr std::size_t kEditorLineBytes = 512, kEditorQueueCommands = 256, kEditorOutputBytes = 1048576,
                              kEditorSendBytes = 65536, kEditorCommandsPerFrame = 16, kEditorTokenBytes = 32;
 inline constexpr int kEditorActorWalk = 8192;

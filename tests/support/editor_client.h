@@ -1,10 +1,14 @@
-// A client of the editor channel on 127.0.0.1:7355 for the channel's tests:
-// it connects (waiting for the listener to be free), sends, and reads until a
-// number of lines arrived or the channel hung up, running the game thread's
-// pump between reads when asked to. Every wait stops after five seconds.
+// A client of the editor channel for the channel's tests, on the port of this
+// run: it connects (waiting for the listener to be free), sends, and reads
+// until a number of lines arrived or the channel hung up, running the game
+// thread's pump between reads when asked to. Every wait stops after five
+// seconds. A test gives its process a port of its own first (own_port), so
+// that no other listener (another test program, a running copy of the game)
+// answers its client.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +18,26 @@
 #include <thread>
 
 #include "mods/editor/editor_channel.h"
+#include "platform/env.h"
 #include "platform/tcp_socket.h"
 
 namespace editor_client {
+
+// Sets VORNAX_EDITOR_PORT to a port that no listener holds now, one that
+// differs by process (below the system's range of outgoing ports); 0 when none
+// was found.
+inline u16 own_port() {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        const u16 port = static_cast<u16>(10000 + (getpid() * 131 + attempt * 17) % 22000);
+        TcpListenStep failed = TcpListenStep::None;
+        const int probe = tcp_listen_loopback(port, 1, &failed);
+        if (probe < 0) continue;
+        tcp_close(probe);
+        env_set("VORNAX_EDITOR_PORT", std::to_string(port).c_str());
+        return port;
+    }
+    return 0;
+}
 
 struct Client {
     int socket = -1;
@@ -27,7 +48,7 @@ struct Client {
     explicit Client(std::function<void()> pump_body, bool pump_while_waiting = true)
         : pump(pump_while_waiting), pump_once(std::move(pump_body)) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while ((socket = tcp_connect_loopback(kEditorPort)) < 0 && std::chrono::steady_clock::now() < until)
+        while ((socket = tcp_connect_loopback(editor_channel_port())) < 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~Client() { tcp_close(socket); }

@@ -82,18 +82,17 @@ std::vector<std::string> chats_sent(lobby_test::HttpServer& lobby) {
 
 class ChatLineInRoom : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
+        // In the room, whichever case ran before (one leaves it).
         chat_room();
+        wait_process_view([](const LobbyView& v) { return !v.busy; });
         if (lobby_snapshot().room.empty()) {
             ASSERT_TRUE(lobby_submit(kLobbyCreate, "|Ann", "", ""));
             wait_process_view([](const LobbyView& v) { return !v.busy && !v.room.empty(); });
         }
-    }
-    void SetUp() override {
         chat_reset_for_test();
         host_key_reset_for_test();
         frontend_vars().menu_active = false;
-        wait_process_view([](const LobbyView& v) { return !v.busy; });
     }
     void TearDown() override { chat_reset_for_test(); }
 };
@@ -164,8 +163,8 @@ TEST_F(ChatLineInRoom, NotOpenedOverAnotherMenuPage) {
     frontend_vars().menu_active = false;
 }
 
-// Last in the suite: the client leaves the room.
-TEST_F(ChatLineInRoom, ZzNoRoomNoChat) {
+// The client leaves the room: no chat line opens.
+TEST_F(ChatLineInRoom, NoRoomNoChat) {
     ASSERT_TRUE(lobby_submit(kLobbyLeave, "", "", ""));
     wait_process_view([](const LobbyView& v) { return !v.busy && v.room.empty(); });
     EXPECT_FALSE(key_down('T'));

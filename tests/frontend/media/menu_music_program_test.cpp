@@ -50,6 +50,11 @@ TEST(MenuMusicProgram, TheMenuOutputMixesTheCustomSongAtTheMenusVolume) {
     o.env["SDL_VIDEODRIVER"] = "x11";
     o.env["SDL_AUDIODRIVER"] = "disk";
     o.env["SDL_DISKAUDIOFILE"] = folder.file("device.raw");
+    // The disk device takes a 1024-frame block every 62 ms, half the song's
+    // rate: the device's clock gives a loaded machine's menu twice the time to
+    // keep its ring ahead, and the five seconds the menu shows still play the
+    // whole song.
+    o.env["SDL_DISKAUDIODELAY"] = "62";
     o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
     o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
     o.env["XDG_DATA_HOME"] = folder.file("data");

@@ -11,6 +11,8 @@
 #include "frontend/profile/player_profile.h"
 #include "frontend/profile/save_slots.h"
 #include "platform/env.h"
+#include "render/input/input_services.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
 namespace {
@@ -184,6 +186,22 @@ TEST_F(Profile, ATooLargeFileFailsTheLoad) {
     PlayerProfile p;
     EXPECT_THROW(player_profile_load(p), ProfileError);
     EXPECT_FALSE(p.loaded);
+}
+
+// The input's bindings and the menu's profile are one profile, whichever of
+// the two a process asks for first: the first ask of the menu keeps what the
+// input has set.
+TEST(ProfileInput, TheMenusFirstAskKeepsTheBindingsTheInputSet) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        TempDir dir;
+        env_set("XDG_DATA_HOME", dir.path().c_str());
+        profile_set_custom_bindings(true);
+        profile_set_binding_cell(4, 0, 0x4A);
+        const PlayerProfile& p = player_profile_get();
+        checks.expect(p.custom_bindings, "the custom flag is kept");
+        checks.eq(p.bindings[4][0], 0x4A, "row 4's key");
+        checks.expect(profile_custom_bindings(), "the input still reads it");
+    });
 }
 
 TEST(ProfileNames, Rules) {

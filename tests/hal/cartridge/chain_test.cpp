@@ -52,8 +52,12 @@ protected:
         boot_log = new std::string(testing::internal::GetCapturedStderr());
     }
     void SetUp() override {
-        // Other suites point the tables elsewhere; this one reads its own fixture.
+        // Other suites point the tables and the header mirror elsewhere (the
+        // boot seeds the mirror once a process); this one reads its own fixture.
         use_root(*root);
+        testing::internal::CaptureStderr();
+        header_mirror_seed();
+        testing::internal::GetCapturedStderr();
     }
     void TearDown() override { fs_archive_slots_unload_all(); }
 
@@ -70,11 +74,16 @@ TempDir* Chain::root;
 FixtureCart* Chain::cart;
 std::string* Chain::boot_log;
 
+// The boot is once per process: its lines are this suite's only in a process
+// whose first boot it made (a fresh one), not after another suite's boot.
 TEST_F(Chain, BootSeedsTheMirrorAndSetsUpTheRomArchive) {
-    EXPECT_NE(boot_log->find("[orvelfs] cartridge-header mirror seeded: 0x027ffe40 fnt 0x00009000+"), std::string::npos)
-        << *boot_log;
-    EXPECT_NE(boot_log->find("[orvelfs] the ROM's FS_Init read the mirror into data_020a8074: +0x20 fat 0x0000a000"),
-              std::string::npos);
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        checks.contains(*boot_log, "[orvelfs] cartridge-header mirror seeded: 0x027ffe40 fnt 0x00009000+",
+                        "the mirror's line");
+        checks.contains(*boot_log,
+                        "[orvelfs] the ROM's FS_Init read the mirror into data_020a8074: +0x20 fat 0x0000a000",
+                        "the archive's line");
+    });
     EXPECT_EQ(data_020a8074.flags & FS_ARCHIVE_LOADED, FS_ARCHIVE_LOADED);
     EXPECT_EQ(data_020a8074.name, u32('r' | 'o' << 8 | 'm' << 16));
     EXPECT_EQ(data_020a8074.proc_mask, 0x602u);
@@ -294,12 +303,15 @@ TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
 // name is listed at boot and stops the program, said, when a file of it is asked.
 TEST_F(Chain, SlotsWithoutANameAreSaid) {
     EXPECT_STREQ(fs_archive_slots[7].path.get(), "/ARCHIVE/ar1.narc");
-    EXPECT_STREQ(fs_archive_slots[0].name.get(), "ac0");
-    EXPECT_EQ(fs_archive_slots[2].name.get(), nullptr);
-    EXPECT_NE(boot_log->find("[cardfs] the game's data gives no registered name for archive slot(s) 1 2 3 4 5 6 7 8 9 "
-                             "10 11 12; their files cannot be loaded\n"),
-              std::string::npos)
-        << *boot_log;
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        const char* slot0 = fs_archive_slots[0].name.get();
+        checks.expect(slot0 && std::string(slot0) == "ac0", "slot 0's registered name");
+        checks.expect(fs_archive_slots[2].name.get() == nullptr, "slot 2's name without its terminator is none");
+        checks.contains(*boot_log,
+                        "[cardfs] the game's data gives no registered name for archive slot(s) 1 2 3 4 5 6 7 8 9 "
+                        "10 11 12; their files cannot be loaded\n",
+                        "the boot's line");
+    });
     EXPECT_DEATH(run_low([] { LoadFile(0x8401); }),
                  "\\[cardfs\\] archive slot 1 \\(/ARCHIVE/en1.narc\\) has no registered name in the game's data; its "
                  "files \\(ids 0x8400-0x8426\\) cannot be loaded.*FATAL: game Crash\\(\\) reached");

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "hal/online/mp_frame_step.h"
 #include "tests/support/online_fixture.h"
 #include "tests/support/fresh_process.h"
 
@@ -92,6 +93,7 @@ TEST(CommsSeam, TheAuxiliaryChannelIsNotRequiredAndANullNameReadsUnnamed) {
 TEST(CommsSeam, SoloExchangesClearTheWordAnswerZeroAndStillCount) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {
+        comms_reset_for_tests();  // no count of an earlier test
         comms_install_transport(nullptr);
         u16 word = 0xBEEF;
         u8 record[32] = {};
@@ -115,6 +117,7 @@ TEST(CommsSeam, SoloExchangesClearTheWordAnswerZeroAndStillCount) {
 TEST(CommsSeam, RoundsCountOnlyCompleteExchangesAndTheCountersRestore) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {
+        comms_reset_for_tests();  // no count of an earlier test
         online::install_fake(2);
         online::link_up(4, 1, 2);
         u8 record[32] = {0x11, 0x22};
@@ -160,6 +163,7 @@ TEST(CommsSeam, DownloadPlayIsRefusedOnceAndTheRoleIsAlwaysCleared) {
 
 TEST(CommsSeam, StatusLinesNameTheTransportAndEverySlot) {
     comms_reset_for_tests();
+    mp_frame_step_reset_for_tests();  // no slot record of an earlier test
     online::install_fake(3);
     online::link_up(3, 0, 3);
     session_role_byte() = 1;

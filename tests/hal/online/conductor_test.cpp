@@ -10,6 +10,7 @@
 #include "hal/online/comms_conductor.h"
 #include "hal/online/mp_frame_step.h"
 #include "host/settings/settings.h"
+#include "host/settings/settings_internal.h"
 #include "src/framework/scene.h"
 #include "tests/support/online_fixture.h"
 
@@ -23,6 +24,8 @@ constexpr u32 kKeyRegister = 0x04000130;
 TEST(SleepPump, AChainedHookStillPollsButDecidesTheAnswer) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {
+        comms_reset_for_tests();  // no receive, pump or chain of an earlier test
+        conductor_reset_for_tests();
         online::install_fake(2);
         comms_sleep_pump_set([](u32 turn) { return static_cast<int>(turn + 6); });
         comms_pump_install();
@@ -44,6 +47,8 @@ TEST(SleepPump, AChainedHookStillPollsButDecidesTheAnswer) {
 TEST(SleepPump, WithoutAChainItAnswersZeroAndALinkedTransportIsPolledThroughTheSlice) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {
+        comms_reset_for_tests();  // no receive, pump or chain of an earlier test
+        conductor_reset_for_tests();
         online::install_fake(2);
         comms_pump_install();
         out.values[0] = comms_sleep_pump(0);
@@ -228,6 +233,7 @@ TEST(OwnerSyncSeat, TheRoleWordsAreSetAsideForTheFrameAndARoundKeepsMoving) {
         if (on) env["VORNAX_OWNER_SYNC"] = "1";
         Record r;
         ChildRun run = run_boot_child(env, r, [](Record& out) {
+            settings_reset_getter_caches();  // the switch as this child's environment has it
             online::install_fake(2);
             std::memset(online::link().handed, 0xAA, 32);
             session_role_byte() = 2;

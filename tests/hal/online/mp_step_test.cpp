@@ -90,6 +90,8 @@ void stamp(int slot, u32 frame, u16 keys, u16 flags = kMpFresh) {
 
 // Brings the game's session up as a parent over the fake with `players`.
 bool parent_running(int players) {
+    comms_reset_for_tests();  // no count or slot record of an earlier test
+    mp_frame_step_reset_for_tests();
     online::install_fake(players);
     if (!online::game_wireless_up()) return false;
     wl_go_parent();

@@ -15,6 +15,7 @@ using ::testing::Not;
 
 // Brings the game up as a running parent (or child) over the fake.
 bool session_running(bool parent, int slot, int players) {
+    comms_reset_for_tests();  // no round an earlier test of the parent counted
     online::install_fake(players);
     if (!online::game_wireless_up()) return false;
     parent ? wl_go_parent() : wl_go_child();

@@ -61,6 +61,12 @@ struct EndResult {
 
 EndResult run_end(const EndPlan& plan) {
     EndResult res{0, 0, -1, 0, -1};
+    // A console of its own: nothing of the session words a test of the
+    // parent process left behind.
+    comms_reset_for_tests();
+    conductor_reset_for_tests();
+    mp_frame_step_reset_for_tests();
+    fanout_reset_for_tests();
     PXI_Init();
     if (!loopback_configure()) return res;
     res.up = comms_startup_wait(150) ? 1 : 0;

@@ -42,6 +42,7 @@ CommsTransport end_table() {
 }
 
 struct TwoEnds {
+    const u32 divider_before = game_frame_divider();  // put back at the end, for the tests after
     udp_test::Ends ends;
     CommsTransport table = end_table();
     SyncEnd* sync[2] = {sync_end_create(), sync_end_create()};
@@ -62,6 +63,7 @@ struct TwoEnds {
         sync_end_use(nullptr);
         for (SyncEnd* e : sync) sync_end_destroy(e);
         comms_install_transport(nullptr);
+        game_frame_divider() = divider_before;
     }
     bool link() { return ends.configured() && ends.open_and_link(); }
     // Makes end i the running console.

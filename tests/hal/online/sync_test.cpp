@@ -38,6 +38,7 @@ struct Console {
     CommsTransport table;
     SyncEnd* end;
     World world;
+    const u32 divider_before = game_frame_divider();  // put back at the end, for the tests after
     explicit Console(SyncConfig cfg = {}, Recorder rec = {}) {
         g_rec = rec;
         table = recorder_table();
@@ -55,6 +56,7 @@ struct Console {
         sync_end_use(nullptr);
         sync_end_destroy(end);
         comms_install_transport(nullptr);
+        game_frame_divider() = divider_before;
     }
     SyncStats stats() const {
         SyncStats s;

@@ -64,6 +64,7 @@ int count_of(const std::string& text, const std::string& what) {
 // console) mid-state, touched by the other, holding keys; and a wide session's
 // sixteenth slot, past the game's four controller records.
 void seat_match() {
+    fanout_reset_for_tests();  // no pad word of an earlier test
     Player* a = seat(0);
     a->mPlayerNo = 0;
     a->mCharacter = 0;

@@ -18,6 +18,7 @@
 #include "hosting/seats/stage_services.h"
 #include "src/framework/fbase.h"
 #include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
 #include "src/stage/stage.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/game_data_fixture.h"
@@ -78,6 +79,7 @@ ChildRun build_twice(const ChildEnv& env, BuildRecord& r) {
     return run_in_child(env, r, [](BuildRecord& out) {
         dup2(2, 1);
         g_out = &out;
+        process_scene_tree()->root = nullptr;  // no scene tree here, whatever an earlier test left at its head
         record_words(3, 9);
         create_globals().profileId = 77;
         void* stage = stage_seat_build_with(&construct);

@@ -1,9 +1,9 @@
 // The editor channel: its command lines and replies on a small actor tree
-// with one player, and a real TCP session on 127.0.0.1:7355 with the channel's
-// own thread, where an authorised client's session gets the game's replies in
-// order (the refusals and the flood, which need no game, are in
-// tests/mods/editor_session). Every loop waiting on the network stops after a
-// few seconds.
+// with one player, and a real TCP session, on a port of this process's own,
+// with the channel's own thread, where an authorised client's session gets the
+// game's replies in order (the refusals and the flood, which need no game, are
+// in tests/mods/editor_session). Every loop waiting on the network stops after
+// a few seconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +176,7 @@ TEST_F(EditorChannel, ASessionOverTcp) {
     static TempDir runtime;
     env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
     env_set("VORNAX_EDITOR_CHANNEL", "1");
+    ASSERT_NE(editor_client::own_port(), 0);
     testing::internal::CaptureStderr();
     editor_channel_start();
     const std::string path = runtime.path() + "/vornax/editor-channel.token";

@@ -1,10 +1,11 @@
-// The editor channel's session thread on its own: a real TCP session on
-// 127.0.0.1:7355 against the channel's listener, with the game thread's pump
-// run by the test. Nothing runs before "auth <token>", a wrong token and an
-// HTTP request are closed with one line and queue nothing, and a flood is
-// held at 256 waiting commands and answered 16 a frame. The commands' own
-// replies on a live game are checked by tests/mods/editor; this program links
-// only the channel, so the threaded build can run it whole.
+// The editor channel's session thread on its own: a real TCP session, on a
+// port of this process's own, against the channel's listener, with the game
+// thread's pump run by the test. Nothing runs before "auth <token>", a wrong
+// token and an HTTP request are closed with one line and queue nothing, and a
+// flood is held at 256 waiting commands and answered 16 a frame. The commands'
+// own replies on a live game are checked by tests/mods/editor; this program
+// links only the channel, so the threaded build can run it whole. The port
+// that VORNAX_EDITOR_PORT names, and a port another listener holds.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -44,6 +45,7 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
     static TempDir runtime;
     env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
     env_set("VORNAX_EDITOR_CHANNEL", "1");
+    ASSERT_NE(editor_client::own_port(), 0);
     testing::internal::CaptureStderr();
     editor_channel_start();
     const std::string path = runtime.path() + "/vornax/editor-channel.token";
@@ -142,7 +144,7 @@ TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
     // and the token it wrote. The fresh process runs these lines again and
     // finds the port taken.
     TcpListenStep failed = TcpListenStep::None;
-    const int held = tcp_listen_loopback(kEditorPort, 1, &failed);
+    const int held = tcp_listen_loopback(editor_channel_port(), 1, &failed);
     runtime.write("vornax/editor-channel.token", std::string(64, 'a') + "\n");
     env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
     env_set("VORNAX_EDITOR_CHANNEL", "1");
@@ -157,10 +159,74 @@ TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
         for (int ch; f && (ch = std::fgetc(f)) != EOF;) token.push_back(static_cast<char>(ch));
         if (f) std::fclose(f);
         checks.eq(token, std::string(64, 'a') + "\n", "the token file");
-        checks.contains(text, "[editor] 127.0.0.1:7355 unavailable; channel stays off\n", "the refusal line");
+        checks.contains(text, "[editor] 127.0.0.1:" + std::to_string(editor_channel_port()) + " unavailable; channel stays off\n",
+                        "the refusal line");
         checks.expect(text.find("token is in") == std::string::npos, "no token line: " + text);
     });
     if (held >= 0) tcp_close(held);
+
+// The port of a run: VORNAX_EDITOR_PORT when it is a port, else 7355 with one
+// line that says why.
+TEST(EditorSession, ThePortOfARun) {
+    const char* before = env_get("VORNAX_EDITOR_PORT");
+    const std::string kept = before ? before : "";
+    const struct {
+        const char* value;  // nullptr: unset
+        u16 port;
+        const char* line;   // what stderr says, "" for nothing
+    } cases[] = {
+        {nullptr, 7355, ""},
+        {"", 7355, ""},
+        {"7356", 7356, ""},
+        {"1", 1, ""},
+        {"65535", 65535, ""},
+        {"0", 7355, "[editor] VORNAX_EDITOR_PORT=0 is not a port 1..65535; using 7355\n"},
+        {"65536", 7355, "[editor] VORNAX_EDITOR_PORT=65536 is not a port 1..65535; using 7355\n"},
+        {"-80", 7355, "[editor] VORNAX_EDITOR_PORT=-80 is not a port 1..65535; using 7355\n"},
+        {"80x", 7355, "[editor] VORNAX_EDITOR_PORT=80x is not a port 1..65535; using 7355\n"},
+        {"port", 7355, "[editor] VORNAX_EDITOR_PORT=port is not a port 1..65535; using 7355\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            env_set("VORNAX_EDITOR_PORT", c.value);
+        else
+            env_unset("VORNAX_EDITOR_PORT");
+        StreamCapture err;
+        EXPECT_EQ(editor_channel_port(), c.port);
+        EXPECT_EQ(err.text(), c.line);
+    }
+    if (before)
+        env_set("VORNAX_EDITOR_PORT", kept.c_str());
+    else
+        env_unset("VORNAX_EDITOR_PORT");
+}
+
+// A copy of the program whose port another listener holds (a first copy)
+// says so in one line and does not listen.
+TEST(EditorSession, ACopyWhosePortIsTakenSaysSoInOneLine) {
+    static TempDir runtime;
+    env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
+    env_set("VORNAX_EDITOR_CHANNEL", "1");
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        const u16 port = editor_client::own_port();
+        TcpListenStep failed = TcpListenStep::None;
+        const int first_copy = tcp_listen_loopback(port, 1, &failed);
+        checks.expect(port != 0 && first_copy >= 0, "the first copy listens");
+        StreamCapture err(stderr);
+        editor_channel_start();
+        std::string text;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((text = err.text()).find("channel stays off") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::string line = "[editor] 127.0.0.1:" + std::to_string(port) + " unavailable; channel stays off\n";
+        checks.contains(text, line, "the refusal line");
+        checks.expect(text.find("listening") == std::string::npos, "no listening line: " + text);
+        checks.expect(text.find("[editor] 127.0.0.1:") == text.rfind("[editor] 127.0.0.1:"), "one line: " + text);
+        // The first copy's listener still holds its port.
+        checks.expect(tcp_connect_loopback(port) >= 0, "the first copy is still reached");
+    });
 }
 
 }  // namespace

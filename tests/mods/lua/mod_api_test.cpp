@@ -267,7 +267,7 @@ TEST(ModApi, RegistrationIsCheckedWhileLoading) {
 }
 
 TEST(ModApi, TheApiTable) {
-    Mods mods({{"api", R"(
+    Mods mods({Mod{"api", R"(
         if vornax.api_version ~= 1 or math.type(vornax.api_version) ~= 'integer' then error('version') end
         local a = vornax.actions
         if a.JUMP_INIT ~= 0x020E22C0 or a.LONG_JUMP_INIT ~= 0x020E127C or a.FALL_INIT ~= 0x020E200C
@@ -277,12 +277,12 @@ TEST(ModApi, TheApiTable) {
     )"}});
     EXPECT_FALSE(mods.find("api")->failed) << mods.find("api")->error;
     testing::internal::CaptureStderr();
-    Mods again({{"api", "vornax.log('line one')\nvornax.log(2.5)\n"}});
+    Mods again({Mod{"api", "vornax.log('line one')\nvornax.log(2.5)\n"}});
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("[mod:api] line one\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[mod:api] 2.5\n"), std::string::npos) << log;
     testing::internal::CaptureStderr();
-    Mods cut({{"long", "vornax.log(string.rep('z', 600))\n"}});
+    Mods cut({Mod{"long", "vornax.log(string.rep('z', 600))\n"}});
     const std::string long_log = testing::internal::GetCapturedStderr();
     EXPECT_NE(long_log.find("[mod:long] " + std::string(512, 'z') + "\n"), std::string::npos);
 }

@@ -19,6 +19,7 @@
 #include "platform/low_stack.h"
 #include "platform/paths.h"
 #include "qvo/backup/backup.h"
+#include "qvo/io/io.h"
 #include "tests/support/run_vornax.h"
 
 // Runs f() on a stack below 4 GiB and returns its result.
@@ -48,11 +49,12 @@ private:
     u8* data_;
 };
 
-// The console's shared block, where the card lock ids live.
+// The console's shared block, where the card lock ids live: mapped with the
+// console's other ranges, as the program maps it, since a page reserved on its
+// own would keep a later test of the process from bringing those ranges up.
 inline void map_shared_block() {
-    if (!range_is_mapped(0x027FF000, 0x1000)) {
-        ASSERT_TRUE(fixed_reserve(0x027FF000, 0x1000, MemProt::ReadWrite));
-    }
+    if (!range_is_mapped(0x027FF000, 0x1000)) ASSERT_TRUE(io_init());
+    ASSERT_TRUE(range_is_mapped(0x027FF000, 0x1000));
 }
 
 // `n` bytes of a recognisable pattern.

@@ -13,6 +13,7 @@
 #include "render/input/bindings.h"
 #include "render/input/host_key.h"
 #include "render/input/input_services.h"
+#include "render/input/pad_learn.h"
 #include "render/window/window.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
@@ -28,6 +29,7 @@ protected:
         settings_reset_for_test(dir_.path().c_str());
         bindings_reset_for_test();
         host_key_reset_for_test();
+        pad_layout_learn_reset_for_test();  // no capture of an earlier test waits for the keys
         profile_set_custom_bindings(false);
         for (int r = 0; r < kProfileBindingRows; ++r)
             for (int c = 0; c < kProfileBindingCells; ++c) profile_set_binding_cell(r, c, 0);

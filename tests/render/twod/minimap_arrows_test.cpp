@@ -8,7 +8,15 @@ namespace {
 
 using namespace twodtest;
 
-class MinimapArrows : public TwodTest {};
+class MinimapArrows : public TwodTest {
+protected:
+    void SetUp() override {
+        TwodTest::SetUp();
+        // A pass without arrows: no capture and no baseline of an earlier test's arrows.
+        minimap_capture_begin();
+        minimap_arrows_draw(picture.data(), 512, 384, 0, 0, 1, 1);
+    }
+};
 
 TEST_F(MinimapArrows, RunsAreSpreadAboveThePanel) {
     render_set_scale_and_aspect(0.0, 2);  // 512 x 384: s = 2

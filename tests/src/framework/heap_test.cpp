@@ -22,6 +22,10 @@ struct HeapTest : ::testing::Test {
     void SetUp() override {
         ASSERT_NE(region, nullptr);
         std::memset(region, 0xCD, kRegion);
+        // No arena of an earlier test of the program is a root here.
+        allocator_root_list().Init(offsetof(AllocatorHead, link));
+        Memory::defaultHeapPtr() = nullptr;
+        Memory::gameHeapPtr() = nullptr;
     }
     void TearDown() override {
         // Each test builds its arenas over the same region: forget them.

@@ -116,7 +116,13 @@ protected:
         g_hook_kinds.clear();
         g_log.clear();
     }
-    void TearDown() override { p->~Player(); }
+    // The hooks' double answers every suite of the program: a case leaves it
+    // applying nothing, so no later state change takes its gravity and fall.
+    void TearDown() override {
+        p->~Player();
+        g_hooks_asked_to_apply = -1;
+        g_link_up = false;
+    }
     Player* p = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hosting/states/player_state_cells.h"
+#include "qvo/io/io.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
@@ -57,6 +58,7 @@ PlayerBlock g_block;
 class StateMachine : public testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(io_init());  // the console's ranges, which the sound library reads when a voice starts it
         std::memset(&g_block, 0, sizeof g_block);
         p = new (&g_block) Player();
         g_camera_present = false;

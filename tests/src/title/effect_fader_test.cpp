@@ -98,6 +98,7 @@ void first_callback(EffectFader* f) {
 void second_callback(EffectFader*) { ++g_second; }
 
 TEST_F(Fader, ACallbackThatInstallsAnotherIsNotCleared) {
+    g_first = g_second = 0;
     EffectFader* f = brightness(0, 16, 4096, EffectFader::kLinear, EffectFader::kHold);
     f->callback = first_callback;
     EffectFader::StartForward(f, 1);

@@ -103,6 +103,11 @@ struct TitleResources : modeltest::ModelTest {
         TitleFiles::ReleaseAll();
         fc::set_slot_ids(nullptr);
         faces.clear();
+        // The panels' textures go with this test's heap: a build without the
+        // panel file leaves no panel for the tests after.
+        testing::internal::CaptureStderr();
+        TitlePanels::Build();
+        testing::internal::GetCapturedStderr();
         ModelTest::TearDown();
     }
     // The face tables: faces 0 and 1 (model slots 1 and 2), looks 0-2's joint

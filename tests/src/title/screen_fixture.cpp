@@ -1,6 +1,7 @@
 // The synthetic engine record, tables and frame of the screen parts' tests.
 #include "tests/src/title/screen_fixture.h"
 
+#include "qvo/io/io.h"
 #include "src/title/display.h"
 #include "src/title/focus_cursor.h"
 #include "src/title/msg_window.h"
@@ -80,6 +81,7 @@ u8 system_command(u8 command) {
 }  // namespace
 
 void ScreenTest::SetUp() {
+    ASSERT_TRUE(io_init());  // the console's ranges, which the screens write
     TitleTest::SetUp();
     world() = World{};
     reset_tables();

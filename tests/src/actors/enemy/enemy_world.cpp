@@ -30,6 +30,9 @@
 #include "src/actors/common/water_bomb.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/fx_math.h"
+#include "src/level/level_objects_services.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
@@ -480,6 +483,9 @@ void World::SetUp() {
     real_feathers() = false;
     real_bombs() = false;
     for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
+    game_player_count_set(1);  // one player, as the game starts (a test before may have left none)
+    scene_random_state() = 0;   // the scene's random numbers from where a fresh process has them
+    collider_list_head() = nullptr;  // no collider of an earlier test's actors, whose heap is gone
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;
     player_attacks() = false;

@@ -16,6 +16,7 @@
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
 #include "src/framework/actor.h"
+#include "src/framework/fbase.h"
 #include "src/game_services.h"
 #include "src/versus/vs_star_order.h"
 
@@ -81,6 +82,9 @@ protected:
         seat_model_tables();  // the models' set-file words
         actor_flag_mask() = 0;
         game_level_words().versus_mode = 0;
+        // Serial 0 means "no actor" to a link; in the game the first process
+        // made (before any actor) holds it, so no test's marker may get it.
+        if (process_serial_counter() == 0) process_serial_counter() = 1;
     }
     void TearDown() override {
         for (dActor_c* a : made) a->MarkForDestruction();

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -172,6 +173,9 @@ void World::SetUp() {
         return true;
     }();
     (void)console;
+    // A command that starts a sound starts the sound library, which has no
+    // sound archive here: it is told so, whichever asset root a case mounts.
+    setenv("VORNAX_SDAT", "/nonexistent/sound_data.sdat", 1);
     Heap* heap = game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes);
     ASSERT_NE(heap, nullptr);
     scene_reset_for_tests();

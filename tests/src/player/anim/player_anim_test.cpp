@@ -452,6 +452,13 @@ TEST(PlayerFactors, ScaleDownForCharacter) {
 
 // The frame after a refused versus animation asks for the fallback state.
 TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
+    // The program's tables as it starts: no animation or texture file of an
+    // earlier test, whose records are gone.
+    std::memset(g_anim_table, 0, sizeof g_anim_table);
+    std::memset(g_texseq_table, 0, sizeof g_texseq_table);
+    std::memset(&g_tables, 0, sizeof g_tables);
+    std::memset(&g_pad, 0, sizeof g_pad);
+    g_capless = 0;
     for (u32 i = 0; i < kPlayerStateObjects; ++i) {
         PlayerState* s = player_state_object_by_index(i);
         s->init = {kPlayerStateRomCells[i][0], 0};

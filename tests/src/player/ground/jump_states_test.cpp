@@ -356,6 +356,7 @@ TEST_F(JumpStatesTest, AFastThirdJumpsLandingBiasesTheCamera) {
         SCOPED_TRACE(r.name);
         on_ground();
         p->mPlayerNo = r.player_no;
+        *game_player_health(r.player_no) = *game_player_health(0);  // alive, as the world's own player
         p->mLandTimer = 8;
         p->mJumpStage = r.stage_before;
         p->horzSpeed = 30 * U;

@@ -19,6 +19,7 @@
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
 #include "hosting/seats/census.h"
+#include "qvo/backup/backup_services.h"
 #include "render/twod/engb.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/fader/fader.h"
@@ -148,12 +149,15 @@ struct Compose : twodtest::TwodTest {
 
 struct HostedScenes : SaveTest {
     static constexpr u32 kHeapBytes = 4u << 20;
+    static constexpr std::size_t kSaveBlockBytes = 0x32C;
     Compose twod;
     TestGameData data;
 
     void SetUp() override {
         twod.up();  // the console ranges first, the shared block among them
         SaveTest::SetUp();
+        // The save block as the start-up clears it: no star of an earlier case.
+        std::memset(data_0209caa0(), 0, kSaveBlockBytes);
         ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
