@@ -57,6 +57,10 @@ protected:
         use_root(*root);
         testing::internal::CaptureStderr();
         header_mirror_seed();
+        // The slots' registered names as this fixture's data gives them, not
+        // as another suite left them.
+        for (FsArchiveSlot& slot : fs_archive_slots) slot.name = nullptr;
+        fs_archive_slots_bind_names();
         testing::internal::GetCapturedStderr();
     }
     void TearDown() override { fs_archive_slots_unload_all(); }

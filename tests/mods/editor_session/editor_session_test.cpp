@@ -164,6 +164,7 @@ TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
         checks.expect(text.find("token is in") == std::string::npos, "no token line: " + text);
     });
     if (held >= 0) tcp_close(held);
+}
 
 // The port of a run: VORNAX_EDITOR_PORT when it is a port, else 7355 with one
 // line that says why.
