@@ -46,6 +46,12 @@ TEST_F(TeardownTest, ClassesTearDownTheirMembersInReverseAndGiveTheHeapBack) {
         {"enemy base", &HostingUnit<TagRow>::create, &HostingUnit<TagRow>::deleting_entry, {"-cylinder1"}},
         {"no members", &HostingUnit<NoDtorRow>::create, nullptr, {}},
     };
+    // Each row's unit is seated before its first object, whichever test ran first.
+    HostingUnit<WeedRow>::seat();
+    HostingUnit<SwitchRow>::seat();
+    HostingUnit<HubRow>::seat();
+    HostingUnit<TagRow>::seat();
+    HostingUnit<NoDtorRow>::seat();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Anim::built = Mesh::built = Shadow::built = Cylinder::built = 0;
