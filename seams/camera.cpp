@@ -3,7 +3,6 @@
 // camera's record pieces for the layout check, the frame's published camera
 // matrices, the climbing view.
 
-#include "hal/savestate/savestate_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
@@ -26,9 +25,6 @@ WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
 
 // The camera has no climbing view yet.
 WEAK void camera_climb_view(void*, Player*) {}
-
-// The camera pointer is not in the image yet.
-WEAK u32* data_0209f318() { return nullptr; }
 
 // The camera does not zoom in on a hurt player yet.
 WEAK void camera_hurt_zoom(u16) {}

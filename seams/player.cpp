@@ -31,7 +31,6 @@
 // stays active (player_seat_active below).
 WEAK void game_player_count_copy_set(u8) {}
 WEAK void player_seat_bytes_set(int, u8, u8) {}
-WEAK void* game_player_actor(int) { return nullptr; }
 WEAK void* legacy_player_create() { return nullptr; }
 
 WEAK bool player_frame_view(void*, PlayerFrameView*) { return false; }
@@ -44,9 +43,6 @@ WEAK void player_path_byte_set(void*, u8) {}
 WEAK int player_scale_shift(void*) { return 0; }
 WEAK u8* player_floor_path_index(void*) { return nullptr; }
 
-WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
-WEAK void player_position_set(void*, s32, s32, s32) {}
-WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void* player_state_of(void*) { return nullptr; }
 
@@ -60,8 +56,6 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 
-// The current character is the first.
-WEAK int current_character() { return 0; }
 // The player faces angle 0.
 WEAK u16 player_facing_angle(void*) { return 0; }
 // The player cannot look.
@@ -75,11 +69,9 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 
 
-// Every seat is active with character 0, and the player table keeps what it
-// is given nowhere.
+// Every seat is active with character 0.
 WEAK bool player_seat_active(int) { return true; }
 WEAK u8 player_seat_character(int) { return 0; }
-WEAK void game_player_actor_set(int, void*) {}
 
 // The player is never giant; the camera reads nothing of it and probes the
 // floor itself.
