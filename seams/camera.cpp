@@ -35,7 +35,7 @@ WEAK void camera_landing_bias(void*, u16) {}
 WEAK void camera_spin_view(void*) {}
 // The camera has none of the Player's views, no look flag (it refuses), no
 // ceiling attribute, a level pitch (0) and no screen blend yet.
-WEAK void camera_player_view(void*, Player*, PlayerCameraView, u32) {}
+WEAK void camera_enter_player_view(void*, Player*, PlayerCameraView, u32) {}
 WEAK bool camera_look_flag(void*, bool) { return false; }
 WEAK void camera_ceiling_attribute(void*, u32) {}
 WEAK s16 camera_pitch(void*) { return 0; }

@@ -16,7 +16,6 @@
 #include "render/twod/twod_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
-#include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
@@ -73,10 +72,6 @@ WEAK const u32* player_step_table() { return nullptr; }
 WEAK bool player_seat_active(int) { return true; }
 WEAK u8 player_seat_character(int) { return 0; }
 
-// The player is never giant; the camera reads nothing of it and probes the
-// floor itself.
-WEAK bool player_is_giant(const dActor_c*) { return false; }
-WEAK bool camera_player_view(const dActor_c*, CameraPlayerView*) { return false; }
 // The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
 

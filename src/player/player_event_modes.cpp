@@ -365,7 +365,7 @@ s32 Player::EventModeDefault(Player* p) {
     if (game_mode() != kVersus && !(flags && (*flags & kHintOnceFlag6)) && !game_unlock_bit0() &&
         game_last_change_dinnet_to_pello(p)) {
         p->mPhase = 0;
-        camera_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
+        camera_enter_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
         p->mStep = 10;
         return 0;
     }

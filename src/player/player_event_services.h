@@ -93,7 +93,7 @@ enum class PlayerCameraView : u8 {
     Hint,
     PoleTop,
 };
-void camera_player_view(void* camera, Player* player, PlayerCameraView view, u32 argument);
+void camera_enter_player_view(void* camera, Player* player, PlayerCameraView view, u32 argument);
 // The camera's look flag on (false when it refuses) or off.
 bool camera_look_flag(void* camera, bool on);
 // Tells the camera the ceiling attribute under a hanging player.

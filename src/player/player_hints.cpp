@@ -111,7 +111,7 @@ s32 Player::UpdateHint(Player* p) {
             camera_flag(kCameraHintFlag, true);
             camera_release_blend();
         } else {
-            camera_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
+            camera_enter_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
         }
         p->mEntryStep = 1;
         return 1;
@@ -137,7 +137,7 @@ s32 Player::UpdateHint(Player* p) {
         game_event_lock_set(false);
         if (kind > kSoundHint) {
             camera_flag(kCameraHintFlag, false);
-            camera_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
+            camera_enter_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
         }
         if (kind == kSoundHint) stop_hint_sound(p);
         p->mEntryStep = 4;
@@ -210,9 +210,9 @@ s32 Player::ShowStarMilestone(Player* p) {
 void Player::StartStarDance(Player* p) {
     void* camera = local_camera(p);
     const u8 k = p->mSpecialKind;
-    if (k == 0 || k == 1 || k == 17) camera_player_view(camera, p, PlayerCameraView::StarView, 0);
-    else if (k == 3) camera_player_view(camera, p, PlayerCameraView::StarView, 5);
-    else camera_player_view(camera, p, PlayerCameraView::SecondEventMode, 0);
+    if (k == 0 || k == 1 || k == 17) camera_enter_player_view(camera, p, PlayerCameraView::StarView, 0);
+    else if (k == 3) camera_enter_player_view(camera, p, PlayerCameraView::StarView, 5);
+    else camera_enter_player_view(camera, p, PlayerCameraView::SecondEventMode, 0);
     if (p->mInWater) {
         p->gravity = 0;
         anim_once(p, 172);
