@@ -84,13 +84,11 @@ WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
 // No forced state, collision or surface record, and no course scenario: the
 // probes that read them say so.
 WEAK void* player_probe_state(ProbeState) { return nullptr; }
-WEAK void player_change_state(void*, void*) {}
 WEAK void player_hit_death_plane(void*) {}
 WEAK bool player_collision_view(void*, PlayerCollisionView*) { return false; }
 WEAK bool player_surface_view(void*, PlayerSurfaceView*) { return false; }
 WEAK void player_character_rows_dump(void*, int) {}
 WEAK bool player_seat_nearest_tree(void*) { return false; }
-WEAK void player_ledge_let_go(void*) {}
 WEAK bool player_swing_view(void*, u32*, bool*, s32*) { return false; }
 WEAK void player_versus_release_set(void*) {}
 WEAK bool player_bounce_view(void*, u32*, s32*) { return false; }
