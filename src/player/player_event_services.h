@@ -107,8 +107,7 @@ void respawn_fade(bool start);
 
 // ---- Messages, talks and sounds ----
 
-// Opens a message; whether a message is open.
-void event_message_open(u16 id);
+// Whether a message is open (the player opens one by Message::Open).
 bool event_message_open_now();
 // The player talks to itself at a point with a message (1 when the talk
 // started).

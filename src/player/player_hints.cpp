@@ -7,6 +7,7 @@
 #include "hosting/image_band.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/message/text_box.h"
 #include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
@@ -126,7 +127,7 @@ s32 Player::UpdateHint(Player* p) {
             return 1;
         }
         const auto messages = data_table<const u16>("player.hint_messages");
-        if (kind < messages.count) event_message_open(messages[kind]);
+        if (kind < messages.count) Message::Open(messages[kind]);
         else std::fprintf(stderr, "[player] hint %u has no message in the game's table: none opens\n", unsigned(kind));
         if (kind == kSoundHint) spawn_hint_sound(p);
         p->mEntryStep = 3;

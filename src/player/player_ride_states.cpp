@@ -2,6 +2,7 @@
 // on to a flying actor that lifts the player (the hang-on), with the hint the
 // hang shows when the flight carries the player far down.
 #include "hosting/seats/slots.h"
+#include "src/message/text_box.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 
@@ -171,7 +172,7 @@ s32 HangOnMain(Player* p) {
             if (p->mTimer == 0) return Player::ChangeState(p, ST_FALL), 1;
         } else if (s64(p->mEventMessage) - p->position.y > kHangHintBelow) {
             p->mSubStep = 1;  // the hint shows
-            event_message_open(kHangHintMessage);
+            Message::Open(kHangHintMessage);
             camera_view(p, PlayerCameraView::Hint);
             p->gravity = 0;
             Player::SetNoControl(p);
