@@ -104,7 +104,3 @@ WEAK bool player_flight_form(const Player*) { return false; }
 WEAK bool player_at_start_position(const Player*) { return false; }
 WEAK bool Player_CanPauseNow() { return true; }
 
-// What the pause reads of the local player: control mode 0, and a change of
-// it goes nowhere.
-WEAK u8 game_control_mode() { return 0; }
-WEAK void Player_SetControlMode(u32) {}
