@@ -1,6 +1,6 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
 // minigame launch word and music, the scene-fill address table has no host bodies, the
-// host's title shortcuts find no title screen to read or drive, the star
+// host's title shortcuts find no title screen to read or touch, the star
 // select's grid and the touch trace are not there, and the other scene classes
 // have no seat.
 
@@ -15,8 +15,6 @@ WEAK u32 scene_fill_rom_body(int) { return 0; }
 WEAK bool title_view(TitleView*) { return false; }
 WEAK bool title_element(int, TitleElement*) { return false; }
 WEAK void title_touch_supply(int, int) {}
-WEAK int title_choose(int) { return 0; }
-WEAK int title_press_file(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 

@@ -13,8 +13,17 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
+#include "src/title/engine.h"
+#include "src/title/engine_core.h"
+#include "src/title/engine_record.h"
 
 namespace {
+
+// The state the title's top cursor now asks for (-1 none, and without an engine).
+int title_top_request() {
+    const title::TitleEngineRecord* e = title::title_engine();
+    return e && e->top ? e->top->requested : -1;
+}
 
 bool g_handed_off = false;
 bool g_file_pick_handled = false;
@@ -225,14 +234,16 @@ void boot_file_autopress(int frame) {
                      frame, t.frame);
     } else if (!g_choice_made && t.top_state == 0 && t.request == -1 && t.verdict == 0 && t.word10 != 0 && t.frame > 7) {
         g_choice_made = true;
-        const int asked = title_choose(9);
+        title::func_ov007_020aec94(9);
+        const int asked = title_top_request();
         std::fprintf(stderr,
                      "[skip-menu] f%d: chose %d through the ROM's own func_ov007_020aec94, which asked its own top-state machine for %d. The file select comes up on the chain's own transition; A, B and C are the player's. (router word %d, reported not gated on -- see title_router_word)\n",
                      frame, 9, asked, t.router);
     } else if (g_choice_made && chosen && t.top_state == 0 && t.request == -1 && t.element_state == 5 &&
                t.element_request == -1 && t.frame > 7) {
         g_file_pressed = true;
-        const int asked = title_press_file(g_boot_file);
+        title::func_ov007_020b6134(u32(g_boot_file));
+        const int asked = title_top_request();
         std::fprintf(stderr,
                      "[boot-file] f%d: the file select is up; pressed file %c through the ROM's own func_ov007_020b6134(%d) (top-state now asks for %d)\n",
                      frame, 'A' + g_boot_file, g_boot_file, asked);

@@ -256,11 +256,9 @@ struct TitleElement {
     int x0, x1, y0, y1;  // the hit box moved by the element's position, whole units
 };
 bool title_element(int slot, TitleElement* out);
-// One touch through the host's touch poll; the title's own choice routine and
-// file-button routine (each returns what the top state now asks for).
+// One touch through the host's touch poll (the title's own choice and
+// file-button routines are the engine's, src/title/engine_core.h).
 void title_touch_supply(int x, int y);
-int title_choose(int choice);
-int title_press_file(int file);
 
 // ---- The scene runs' host services ----
 
