@@ -672,6 +672,9 @@ TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     EXPECT_EQ(c->mEye.z, 60 << 12);
     EXPECT_EQ(c->mAreaYaw, s16(0x2000 - 0x8000));
     EXPECT_EQ(game_current_camera(), c);
+    // The game's camera pointer word, which a savestate reads, holds it.
+    ASSERT_NE(data_0209f318(), nullptr);
+    EXPECT_EQ(*data_0209f318(), p32_narrow(c));
 
     // This console is player 1 of two: the load runs as player 0 (the camera
     // takes entry 0's setting), then the camera follows player 1's actor.
