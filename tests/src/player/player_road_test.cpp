@@ -1,7 +1,9 @@
 // The Player on the demo course, on the real program (vornax_synthetic, as a
 // child in a folder of its own): the entrance's Player is start-up's player,
-// it stands on the course floor (dropped above it, it falls onto it), and the
-// camera's target is where the Player is ("[camw]" lines of VORNAX_CAM_WATCH).
+// it stands on the course floor (dropped above it, it falls onto it), the
+// camera's target is where the Player is ("[camw]" lines of VORNAX_CAM_WATCH),
+// and an actor's closest player is the Player (the pound probe's gate line of
+// the question block hit from below).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -58,15 +60,19 @@ std::vector<Point> targets(const std::string& err) {
 
 // Each course run once: the entrance's Player where it spawns, and the same
 // Player put 100 units above the floor, 600 along and 300 across.
+// And once with the question block (class 20) hit from below (slot 28) at
+// frame 30 by the pound probe.
 struct Runs {
-    VornaxRun entrance, dropped;
+    VornaxRun entrance, dropped, pounded;
 };
 const Runs& runs() {
     static const Runs r = [] {
-        TempDir a, b;
+        TempDir a, b, c;
         place_demo_cartridge(a);
         place_demo_cartridge(b);
-        return Runs{run_course(a), run_course(b, {{"VORNAX_SPAWN", "600,100,300"}})};
+        place_demo_cartridge(c);
+        return Runs{run_course(a), run_course(b, {{"VORNAX_SPAWN", "600,100,300"}}),
+                    run_course(c, {{"VORNAX_POUND_PROBE", "20:30:28"}})};
     }();
     return r;
 }
@@ -113,6 +119,27 @@ TEST(PlayerRoad, APlayerDroppedAboveTheFloorLandsOnItAndTheCameraFollowsIt) {
     EXPECT_NEAR(d.x - s.x, 600.0, 0.05);
     EXPECT_NEAR(d.y - s.y, 0.0, 0.05) << "the Player on the course floor";
     EXPECT_NEAR(d.z - s.z, 300.0, 0.05);
+}
+
+// The block asks for its closest player afresh (the frame's cache empty) and
+// finds the Player; the hit opens it.
+TEST(PlayerRoad, AnActorsClosestPlayerIsThePlayer) {
+    const VornaxRun& run = runs().pounded;
+    EXPECT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
+    void* player = nullptr;
+    const std::size_t dispatch = run.err.find("[pound] frame 30: class 20 QUESTION_BLOCK actor ");
+    ASSERT_NE(dispatch, std::string::npos) << run.err;
+    const std::size_t named = run.err.find(", player 0x", dispatch);
+    ASSERT_NE(named, std::string::npos);
+    ASSERT_EQ(std::sscanf(run.err.c_str() + named, ", player %p", &player), 1);
+    ASSERT_NE(player, nullptr);
+    const std::size_t gate = run.err.find("[pound]   gate ", dispatch);
+    ASSERT_NE(gate, std::string::npos) << run.err;
+    const std::string line = run.err.substr(gate, run.err.find('\n', gate) - gate);
+    char want[96];
+    std::snprintf(want, sizeof want, "| cache (nil) | ClosestPlayer(this) %p ", player);
+    EXPECT_THAT(line, HasSubstr(want));
+    EXPECT_THAT(run.err, HasSubstr("[pound]   after  block state 1 "));
 }
 
 }  // namespace
