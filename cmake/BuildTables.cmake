@@ -119,7 +119,10 @@ if(TARGET test_hosting_romdata)
     tests/support/dump_builder.cpp tests/support/cart_formats.cpp tests/support/synthetic_sdat.cpp
     tests/support/synthetic_model.cpp tests/support/demo_cast.cpp tests/support/particle_archive.cpp
     ${demo_table_files} ${VORNAX_DEMO_TABLES_UNIT} hosting/romdata/sha256.cpp)
-  target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  # The Player's state objects are written from the generated cell table.
+  target_include_directories(vornax_synthgen PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
+    ${CMAKE_BINARY_DIR}/generated/player_states)
+  add_dependencies(vornax_synthgen vornax_player_states)
   target_compile_options(vornax_synthgen PRIVATE ${VORNAX_UNTIMED_OPTIONS})
   set(synthetic_tables ${CMAKE_BINARY_DIR}/generated/synthetic-tables)
   set(synthetic_table_files romdata.manifest romdata.recipe.tsv data_bindings.tsv pointers.tsv fixups.tsv synthetic.txt)

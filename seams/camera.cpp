@@ -3,7 +3,6 @@
 // camera's record pieces for the layout check, the frame's published camera
 // matrices, the climbing view.
 
-#include "hal/savestate/savestate_services.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "render/twod/twod_services.h"
 #include "seams/weak.h"
@@ -27,9 +26,6 @@ WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
 // The camera has no climbing view yet.
 WEAK void camera_climb_view(void*, Player*) {}
 
-// The camera pointer is not in the image yet.
-WEAK u32* data_0209f318() { return nullptr; }
-
 // The camera does not zoom in on a hurt player yet.
 WEAK void camera_hurt_zoom(u16) {}
 // The camera has no slide mode yet.
@@ -39,7 +35,7 @@ WEAK void camera_landing_bias(void*, u16) {}
 WEAK void camera_spin_view(void*) {}
 // The camera has none of the Player's views, no look flag (it refuses), no
 // ceiling attribute, a level pitch (0) and no screen blend yet.
-WEAK void camera_player_view(void*, Player*, PlayerCameraView, u32) {}
+WEAK void camera_enter_player_view(void*, Player*, PlayerCameraView, u32) {}
 WEAK bool camera_look_flag(void*, bool) { return false; }
 WEAK void camera_ceiling_attribute(void*, u32) {}
 WEAK s16 camera_pitch(void*) { return 0; }

@@ -23,6 +23,3 @@ WEAK u32* image_particle_table(int) { return nullptr; }
 WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 
-// The small game routines' byte of another owner: the current character of
-// the player table (0 outside a session).
-WEAK u8 game_current_character_byte() { return 0; }

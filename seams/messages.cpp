@@ -1,6 +1,6 @@
 // Stand-ins for what is left of the game's message system: the centred-box
 // switch of the host, the modal state of the game, the message-box steps and
-// their trace and the Player's messages are not there.
+// their trace and whether the Player's message is open are not there.
 
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
@@ -19,8 +19,7 @@ WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 // bytes choose.
 WEAK bool text_centred_box_switch() { return false; }
 
-// The Player's messages open nothing yet (none is ever open) and the talk flag
-// is nobody's.
-WEAK void event_message_open(u16) {}
+// No message the Player opened counts as open yet (the box's open flag is not
+// kept), and the talk flag is nobody's.
 WEAK bool event_message_open_now() { return false; }
 WEAK void game_talk_flag_set() {}

@@ -16,7 +16,6 @@
 #include "render/twod/twod_services.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/level/level_objects_services.h"
-#include "src/camera/camera_services.h"
 #include "host/frame/selftest/probe_services.h"
 #include "seams/weak.h"
 #include "src/player/player_services.h"
@@ -31,7 +30,6 @@
 // stays active (player_seat_active below).
 WEAK void game_player_count_copy_set(u8) {}
 WEAK void player_seat_bytes_set(int, u8, u8) {}
-WEAK void* game_player_actor(int) { return nullptr; }
 WEAK void* legacy_player_create() { return nullptr; }
 
 WEAK bool player_frame_view(void*, PlayerFrameView*) { return false; }
@@ -44,9 +42,6 @@ WEAK void player_path_byte_set(void*, u8) {}
 WEAK int player_scale_shift(void*) { return 0; }
 WEAK u8* player_floor_path_index(void*) { return nullptr; }
 
-WEAK void player_position_get(void*, s32* x, s32* y, s32* z) { *x = *y = *z = 0; }
-WEAK void player_position_set(void*, s32, s32, s32) {}
-WEAK PlayerReport player_report(void*) { return {}; }
 WEAK void player_camera_prepare(void*) {}
 WEAK void* player_state_of(void*) { return nullptr; }
 
@@ -60,8 +55,6 @@ WEAK fx32* player_sound_position(void*) { return nullptr; }
 
 WEAK void player_flag_set(void*, bool) {}
 
-// The current character is the first.
-WEAK int current_character() { return 0; }
 // The player faces angle 0.
 WEAK u16 player_facing_angle(void*) { return 0; }
 // The player cannot look.
@@ -75,16 +68,10 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 
 
-// Every seat is active with character 0, and the player table keeps what it
-// is given nowhere.
+// Every seat is active with character 0.
 WEAK bool player_seat_active(int) { return true; }
 WEAK u8 player_seat_character(int) { return 0; }
-WEAK void game_player_actor_set(int, void*) {}
 
-// The player is never giant; the camera reads nothing of it and probes the
-// floor itself.
-WEAK bool player_is_giant(const dActor_c*) { return false; }
-WEAK bool camera_player_view(const dActor_c*, CameraPlayerView*) { return false; }
 // The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
 
@@ -97,13 +84,11 @@ WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
 // No forced state, collision or surface record: the
 // probes that read them say so.
 WEAK void* player_probe_state(ProbeState) { return nullptr; }
-WEAK void player_change_state(void*, void*) {}
 WEAK void player_hit_death_plane(void*) {}
 WEAK bool player_collision_view(void*, PlayerCollisionView*) { return false; }
 WEAK bool player_surface_view(void*, PlayerSurfaceView*) { return false; }
 WEAK void player_character_rows_dump(void*, int) {}
 WEAK bool player_seat_nearest_tree(void*) { return false; }
-WEAK void player_ledge_let_go(void*) {}
 WEAK bool player_swing_view(void*, u32*, bool*, s32*) { return false; }
 WEAK void player_versus_release_set(void*) {}
 WEAK bool player_bounce_view(void*, u32*, s32*) { return false; }
@@ -118,7 +103,3 @@ WEAK bool player_flight_form(const Player*) { return false; }
 WEAK bool player_at_start_position(const Player*) { return false; }
 WEAK bool Player_CanPauseNow() { return true; }
 
-// What the pause reads of the local player: control mode 0, and a change of
-// it goes nowhere.
-WEAK u8 game_control_mode() { return 0; }
-WEAK void Player_SetControlMode(u32) {}

@@ -43,8 +43,8 @@ struct PlayerReport {
     s32 x, y, z;        // position, 12-bit fixed point
     u16 yaw;
     void* state;        // current state record
-    u32 step, steps;    // state step and its count
-    u8 path;            // path byte
+    u32 step, steps;    // the state's step and sub-step
+    u8 path;            // the floor path (255 none)
     void* position;     // the three position words (for the write watch)
 };
 PlayerReport player_report(void* player);

@@ -160,7 +160,7 @@ int course_collect_star(int star) {
     ExitLevelAfterStar();
     const ExitTriple e = exit_now();
     std::fprintf(stderr, "[star] course clear: ExitLevel -> next sublevel %d entrance %d, reason %d, wipe for character %d\n",
-                 e.level, e.entrance, e.reason, current_character());
+                 e.level, e.entrance, e.reason, game_current_character_byte());
     return 1;
 }
 

@@ -286,7 +286,7 @@ void ExitLevelAfterFall(u32 kind) { ExitLevel(u8(kind)); }
 void ExitLevelAfterStar() {
     SetExitEntrance(1);
     const u8* table = data_binding<const u8>("framework.character_wipes");
-    if (table) InstallStageWipeAtStart(table[current_character() & 3]);
+    if (table) InstallStageWipeAtStart(table[game_current_character_byte() & 3]);
 }
 
 void EnterLevel12() { LoadLevelWithReturnRule(12, 0, 0, 0, 0); }

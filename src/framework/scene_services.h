@@ -84,9 +84,9 @@ u8* minigame_menu_state();
 // restores are the game's data ("framework.soft_reset_pairs").
 void Table28_SetHalfword(u32 record, u16 value);
 // GetCourseOfLevel: src/save/save_data.h.
-// The current character (low two bits; its wipe after a star is a byte of the
-// game's data, "framework.character_wipes").
-int current_character();
+// The player table's current-character byte (low two bits; its wipe after a
+// star is a byte of the game's data, "framework.character_wipes").
+u8 game_current_character_byte();
 // The frame step's soft-reset latch.
 u8 soft_reset_latch();
 void soft_reset_latch_clear();

@@ -124,7 +124,7 @@ HeightMark* mark(u32 word) { return reinterpret_cast<HeightMark*>(static_cast<ui
 }  // namespace
 
 LevelObjectState& level_object_state() { return vx_level_object_words.state; }
-void* level_camera() { return vx_level_object_words.state.camera; }
+void* level_camera() { return vx_level_object_words.state.camera.get(); }
 const PublishedTable& level_object_table(int kind) {
     static const PublishedTable none = {};
     return kind >= 0 && kind < 15 ? vx_level_object_words.state.tables[kind] : none;
@@ -193,7 +193,7 @@ void LoadEntrances(const ObjectTableEntry* entry, s8, u32 entrance) {
         const u8* r = records + 16 * n;
         const u16 word = rd16(r + 14);
         view = (word >> 7) & 15;
-        u32 character = static_cast<u32>(current_character()) & 7;
+        u32 character = static_cast<u32>(game_current_character_byte()) & 7;
         u32 seat_character = player_seat_character(seat) & 7;
         if (game_play_mode() == 1) character = seat_character = 3;
         const u32 param = (static_cast<u32>(view) << 8) | (static_cast<u32>(seat) << 6) | (seat_character << 3) | character;

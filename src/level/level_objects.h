@@ -21,6 +21,7 @@
 #include <cstddef>
 
 #include "hosting/overlays/overlay_services.h"
+#include "hosting/p32.h"
 #include "hosting/types.h"
 
 struct Heap;
@@ -80,7 +81,7 @@ inline constexpr u16 kProfileCamera = 332, kProfileHud = 334, kProfileMinimap = 
 struct LevelObjectState {
     u16 objectCounter;
     PublishedTable tables[15];  // by kind; kind 3 is the path table
-    void* camera;
+    P32<void> camera;  // the level's camera: the game's camera pointer word
     u32 heightMarks[kHeightMarkAreas + 1];  // heads by area + 1 (the main list's area -1 first)
     ObjectTableLoader* loaders[kObjectTableKinds];
     // The heap every height mark of the level came from, and how many there are,
@@ -138,8 +139,10 @@ void LoadKindSpawns(const ObjectTableEntry* entry, s8 area, u32 user);
 void LoadExits(const ObjectTableEntry* entry, s8 area, u32 user);
 void AddHeightMark(s8 area, s32 height, u8 value);
 
-// The level's camera (spawned by the entrance loader) and a published table.
+// The level's camera (spawned by the entrance loader), its word (the game's
+// camera pointer, which the savestate reads) and a published table.
 void* level_camera();
+u32* data_0209f318();
 const PublishedTable& level_object_table(int kind);
 // The number of records in the current level's published entrance table: the
 // bound an entrance record's index is checked against.

@@ -261,7 +261,7 @@ s32 SwingInit(Player* p) {
     p->mTurnRate = 0;
     p->mSubStep = 0;
     p->mEventFlag = 0;
-    if (void* c = local_camera(p)) camera_player_view(c, p, PlayerCameraView::Swing, 0);
+    if (void* c = local_camera(p)) camera_enter_player_view(c, p, PlayerCameraView::Swing, 0);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "src/player/player_event_services.h"
 #include "src/player/player_files.h"
 #include "src/player/player_moves.h"
+#include "src/player/player_table.h"
 #include "src/sound/sound_entries.h"
 #include "hosting/seats/seat.h"
 
@@ -269,6 +270,7 @@ void Player::ChangeCharacterNow(Player* p, u8 character) {
     p->param = character;
     p->mLeavingChar = p->mHatCharacter = character;
     if (u8* entry = game_player_character_entry(p->mPlayerNo)) *entry = character;
+    game_current_character_byte_set(character);
     if (p->mPlayerNo == GetLocalPlayerIndex()) player_voice_bank_select(character);
     SharedFilePtr* f = anim_file(p, character);
     void* file = f ? SharedFilePtr::LoadBCA(f) : nullptr;

@@ -69,7 +69,7 @@ s32 Player::EventEnterCamera(Player* p) {
     p->mTimer = 2;
     p->mEventFlag = 0;
     if (p->mPlayerNo == GetLocalPlayerIndex())
-        camera_player_view(game_current_camera(), p, PlayerCameraView::EventMode, 0);
+        camera_enter_player_view(game_current_camera(), p, PlayerCameraView::EventMode, 0);
     return 1;
 }
 

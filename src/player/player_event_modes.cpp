@@ -8,6 +8,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/message/text_box.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
@@ -244,7 +245,7 @@ s32 Player::EventMode18(Player* p) {
 
 s32 Player::EventMode20(Player* p) {
     if (p->mTimer) return 0;
-    event_message_open(u16(p->mEventMessage));
+    Message::Open(u16(p->mEventMessage));
     p->mStep = 21;
     return 0;
 }
@@ -313,7 +314,7 @@ s32 Player::EventMode25(Player* p) {
         if (at && messages && anim_passes(p, at[col])) {
             game_event_lock_set(true);
             if (dActor_c* cap = dActor_c::FindWithUniqueId(u32(p->mEventMessage))) cap->actorFlags &= ~0x800000u;
-            event_message_open(messages[col]);
+            Message::Open(messages[col]);
             p->mEventFlag = 1;
         }
         return 0;
@@ -365,7 +366,7 @@ s32 Player::EventModeDefault(Player* p) {
     if (game_mode() != kVersus && !(flags && (*flags & kHintOnceFlag6)) && !game_unlock_bit0() &&
         game_last_change_dinnet_to_pello(p)) {
         p->mPhase = 0;
-        camera_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
+        camera_enter_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
         p->mStep = 10;
         return 0;
     }

@@ -93,7 +93,7 @@ enum class PlayerCameraView : u8 {
     Hint,
     PoleTop,
 };
-void camera_player_view(void* camera, Player* player, PlayerCameraView view, u32 argument);
+void camera_enter_player_view(void* camera, Player* player, PlayerCameraView view, u32 argument);
 // The camera's look flag on (false when it refuses) or off.
 bool camera_look_flag(void* camera, bool on);
 // Tells the camera the ceiling attribute under a hanging player.
@@ -107,8 +107,7 @@ void respawn_fade(bool start);
 
 // ---- Messages, talks and sounds ----
 
-// Opens a message; whether a message is open.
-void event_message_open(u16 id);
+// Whether a message is open (the player opens one by Message::Open).
 bool event_message_open_now();
 // The player talks to itself at a point with a message (1 when the talk
 // started).

@@ -34,7 +34,7 @@ constexpr fx32 kFloatBounce = 5 * U / 2, kFloatCap = 10 * U;
 void* local_camera(const Player* p) {
     return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
 }
-void view(Player* p, PlayerCameraView v) { camera_player_view(local_camera(p), p, v, 0); }
+void view(Player* p, PlayerCameraView v) { camera_enter_player_view(local_camera(p), p, v, 0); }
 
 fx32 clamp(fx32 v, fx32 lo, fx32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 

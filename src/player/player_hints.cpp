@@ -7,6 +7,7 @@
 #include "hosting/image_band.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/message/text_box.h"
 #include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
@@ -111,7 +112,7 @@ s32 Player::UpdateHint(Player* p) {
             camera_flag(kCameraHintFlag, true);
             camera_release_blend();
         } else {
-            camera_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
+            camera_enter_player_view(local_camera(p), p, PlayerCameraView::PointLook, 0);
         }
         p->mEntryStep = 1;
         return 1;
@@ -126,7 +127,7 @@ s32 Player::UpdateHint(Player* p) {
             return 1;
         }
         const auto messages = data_table<const u16>("player.hint_messages");
-        if (kind < messages.count) event_message_open(messages[kind]);
+        if (kind < messages.count) Message::Open(messages[kind]);
         else std::fprintf(stderr, "[player] hint %u has no message in the game's table: none opens\n", unsigned(kind));
         if (kind == kSoundHint) spawn_hint_sound(p);
         p->mEntryStep = 3;
@@ -137,7 +138,7 @@ s32 Player::UpdateHint(Player* p) {
         game_event_lock_set(false);
         if (kind > kSoundHint) {
             camera_flag(kCameraHintFlag, false);
-            camera_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
+            camera_enter_player_view(local_camera(p), p, PlayerCameraView::EndEventView, 0);
         }
         if (kind == kSoundHint) stop_hint_sound(p);
         p->mEntryStep = 4;
@@ -210,9 +211,9 @@ s32 Player::ShowStarMilestone(Player* p) {
 void Player::StartStarDance(Player* p) {
     void* camera = local_camera(p);
     const u8 k = p->mSpecialKind;
-    if (k == 0 || k == 1 || k == 17) camera_player_view(camera, p, PlayerCameraView::StarView, 0);
-    else if (k == 3) camera_player_view(camera, p, PlayerCameraView::StarView, 5);
-    else camera_player_view(camera, p, PlayerCameraView::SecondEventMode, 0);
+    if (k == 0 || k == 1 || k == 17) camera_enter_player_view(camera, p, PlayerCameraView::StarView, 0);
+    else if (k == 3) camera_enter_player_view(camera, p, PlayerCameraView::StarView, 5);
+    else camera_enter_player_view(camera, p, PlayerCameraView::SecondEventMode, 0);
     if (p->mInWater) {
         p->gravity = 0;
         anim_once(p, 172);

@@ -280,7 +280,7 @@ s32 PoleTopInit(Player* p) {
     p->mStep = 2;
     Player::ClearSpeeds(p);
     if (void* c = local_camera(p)) {
-        camera_player_view(c, p, PlayerCameraView::PoleTop, 0);
+        camera_enter_player_view(c, p, PlayerCameraView::PoleTop, 0);
         if (Camera* camera = as_game_camera(c)) Camera::SetModeParams(camera, kPoleTopMode);
     }
     return 1;

@@ -2,6 +2,7 @@
 // on to a flying actor that lifts the player (the hang-on), with the hint the
 // hang shows when the flight carries the player far down.
 #include "hosting/seats/slots.h"
+#include "src/message/text_box.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 
@@ -32,7 +33,7 @@ void* local_camera(const Player* p) {
     return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
 }
 void camera_view(const Player* p, PlayerCameraView view) {
-    if (void* c = local_camera(p)) camera_player_view(c, const_cast<Player*>(p), view, 0);
+    if (void* c = local_camera(p)) camera_enter_player_view(c, const_cast<Player*>(p), view, 0);
 }
 
 // Step 1 of the ride: what the ceiling and the walls do to the rider (1 when
@@ -171,7 +172,7 @@ s32 HangOnMain(Player* p) {
             if (p->mTimer == 0) return Player::ChangeState(p, ST_FALL), 1;
         } else if (s64(p->mEventMessage) - p->position.y > kHangHintBelow) {
             p->mSubStep = 1;  // the hint shows
-            event_message_open(kHangHintMessage);
+            Message::Open(kHangHintMessage);
             camera_view(p, PlayerCameraView::Hint);
             p->gravity = 0;
             Player::SetNoControl(p);

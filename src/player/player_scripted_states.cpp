@@ -106,7 +106,7 @@ s32 TeleportMain(Player* p) {
                 p->mGroundY = p->mWaterY = kNoHeight;
             }
             p->mAlpha = 0;
-            camera_player_view(local_camera(p), p, PlayerCameraView::Teleport, 0);
+            camera_enter_player_view(local_camera(p), p, PlayerCameraView::Teleport, 0);
             voice(p, 25);
             sound(p, 25);
             p->mStep = 1;
@@ -138,7 +138,7 @@ s32 RespawnInit(Player* p) {
     p->rotation[1] = p->motionAngle[1] = u16(p->mSpawnYaw);
     p->mBodyCylOn = 1;
     p->mSkipBgResponse = 0;
-    camera_player_view(local_camera(p), p, PlayerCameraView::Respawn, 0);
+    camera_enter_player_view(local_camera(p), p, PlayerCameraView::Respawn, 0);
     anim_once(p, 84);
     p->mFallTop = p->position.y;
     p->mTimer = kRespawnTimer;
@@ -212,7 +212,7 @@ s32 ScriptedFlightMain(Player* p) { return Player::RunEndingPhase(p); }
 
 s32 LookInit(Player* p) {
     p->horzSpeed = p->velocity.y = 0;
-    camera_player_view(local_camera(p), p, PlayerCameraView::Look, 0);
+    camera_enter_player_view(local_camera(p), p, PlayerCameraView::Look, 0);
     anim_loop(p, 71);
     if (u8* entry = game_look_byte(1)) *entry = 0;
     return 1;

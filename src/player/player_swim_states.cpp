@@ -174,7 +174,7 @@ s32 SwimInit(Player* p) {
     p->gravity = 0;
     p->terminalVelocity = kSwimFall;
     p->mInWater = 1;
-    if (void* c = local_camera(p)) camera_player_view(c, p, PlayerCameraView::Water, 0);
+    if (void* c = local_camera(p)) camera_enter_player_view(c, p, PlayerCameraView::Water, 0);
     p->mSwimSpeed = p->velocity.y;
     p->mTurnRate = 0;
     p->mSubStep = 0;

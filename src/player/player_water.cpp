@@ -41,7 +41,7 @@ void* local_camera(const Player* p) {
     return p->mPlayerNo == GetLocalPlayerIndex() ? game_current_camera() : nullptr;
 }
 void camera_view(const Player* p, PlayerCameraView view) {
-    if (void* c = local_camera(p)) camera_player_view(c, const_cast<Player*>(p), view, 0);
+    if (void* c = local_camera(p)) camera_enter_player_view(c, const_cast<Player*>(p), view, 0);
 }
 
 void swim_anim(Player* p, s32 anim, u8 mode, u16 timer) {

@@ -36,11 +36,18 @@
 #include "host/frame/world/world_render.h"
 #include "qvo/backup/backup_services.h"
 #include "src/game_services.h"
+#include "src/player/player.h"
 #include "src/save/save_data_services.h"
 #include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
 
 namespace {
+
+// The Player's own state change into a probe's state (none when the player has
+// no such state record).
+void enter_state(void* player, void* state) {
+    if (player && state) Player::ChangeState(static_cast<Player*>(player), static_cast<PlayerState*>(state));
+}
 
 constexpr double kUnit = 4096.0;
 double units(s32 fx) { return fx / kUnit; }
@@ -184,7 +191,7 @@ void forced_state(FramePass& p) {
     const int f = frame_of(p);
     const std::string st(name);
     if (st == "squish") {
-        if (f == 10) player_change_state(player, player_probe_state(ProbeState::Bounce));
+        if (f == 10) enter_state(player, player_probe_state(ProbeState::Bounce));
         u32 step = 0;
         s32 scale = 0;
         if (f >= 10 && player_bounce_view(player, &step, &scale))
@@ -198,16 +205,16 @@ void forced_state(FramePass& p) {
             }
             player_character_rows_dump(player, character);
         }
-        if (f == 10) player_change_state(player, player_probe_state(ProbeState::WallJump));
+        if (f == 10) enter_state(player, player_probe_state(ProbeState::WallJump));
     } else if (st == "climb") {
         if (f == 10) {
             if (!player_seat_nearest_tree(player))
                 std::fprintf(stderr, "[climb] f%d no tree cylinder near the player\n", f);
-            player_change_state(player, player_probe_state(ProbeState::Climb));
+            enter_state(player, player_probe_state(ProbeState::Climb));
         }
     } else if (st == "ledgehang") {
-        if (f == 10) player_change_state(player, player_probe_state(ProbeState::LedgeHang));
-        if (sw().lh_letgo && f == 30) player_ledge_let_go(player);
+        if (f == 10) enter_state(player, player_probe_state(ProbeState::LedgeHang));
+        if (sw().lh_letgo && f == 30) Player::LetGoOfLedge(static_cast<Player*>(player));
         if (f == 56) {
             std::fprintf(stderr, "[lh] 45 frames of hang survived, no fault\n");
             std::fflush(stdout);
@@ -215,7 +222,7 @@ void forced_state(FramePass& p) {
             std::exit(0);
         }
     } else if (st == "swing") {
-        if (f == 10) player_change_state(player, player_probe_state(ProbeState::Swing));
+        if (f == 10) enter_state(player, player_probe_state(ProbeState::Swing));
         if (f == 40) player_versus_release_set(player);
         if (f == 151) {
             u32 step = 0;
@@ -332,7 +339,7 @@ void oob_probe(FramePass& p) {
     done = true;
     void* state = player_probe_state(ProbeState::DeadPit);
     std::fprintf(stderr, "[oob] f%d ChangeState -> ST_DEAD_PIT (%p), step 1: the ROM's HitDeathPlane path\n", frame_of(p), state);
-    player_change_state(p.state.player, state);
+    enter_state(p.state.player, state);
     player_hit_death_plane(p.state.player);
     const LevelExitState e = level_exit_state();
     std::fprintf(stderr, "[oob] after HitDeathPlane: next sublevel %d entrance %d reason %d\n", e.level, e.entrance, e.reason);

@@ -19,9 +19,9 @@
 
 // The player states the probes enter through the player's state change.
 enum class ProbeState { DeadPit, Bounce, WallJump, Climb, LedgeHang, Swing };
-// The state's record (null when the player has none) and the state change to it.
+// The state's record (null when the player has none); the probes enter it by
+// the Player's own state change.
 void* player_probe_state(ProbeState state);
-void player_change_state(void* player, void* state);
 // The game's death-plane step on the player.
 void player_hit_death_plane(void* player);
 // The player's collision slots, cylinder, speed and wall record.
@@ -46,8 +46,6 @@ bool player_surface_view(void* player, PlayerSurfaceView* out);
 void player_character_rows_dump(void* player, int character);
 // Seats the tree cylinder nearest the player for the climb; false without one.
 bool player_seat_nearest_tree(void* player);
-// Lets go of the ledge the player hangs from.
-void player_ledge_let_go(void* player);
 // The swing state's step, whether its victim is still pinned and its angular
 // speed; the versus release flag it waits for.
 bool player_swing_view(void* player, u32* step, bool* pinned, s32* angular_speed);

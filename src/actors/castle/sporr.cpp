@@ -124,7 +124,7 @@ void release_cap_files(Sporr* s) {
 }  // namespace
 
 bool CapUnlockedForCurrentCharacter() {
-    const int character = current_character();
+    const int character = game_current_character_byte();
     if (character == 3 || game_level_words().versus_mode == 1) return false;
     const u32* w = save_flag_word(1);
     return w && (*w & (0x8000000u << character));

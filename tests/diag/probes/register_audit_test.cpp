@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -244,22 +245,39 @@ TEST(RegisterAudit, TheTriangleSummaryCountsEachKind) {
     });
 }
 
-// The program booting the synthetic game data ends (no player is hosted)
-// before its first frame reaches engine B's scan-out: the audit is on, and no
-// report is written.
-TEST(RegisterAuditProgram, ARunEndingBeforeTheFirstScanOutWritesNoReport) {
-    TempDir dir;
-    place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()}, {"VORNAX_NO_PLAYLOG", "1"}, {"VORNAX_LEVEL", "1"},
-             {"VORNAX_PPU_AUDIT", dir.file("audit.txt")}, {"VORNAX_PPU_AUDIT_DUMP", dir.file("dump")}};
-    const VornaxRun run = run_vornax(o);
-    EXPECT_EQ(run.exit_code, 3) << run.err;
-    EXPECT_NE(run.err.find("the entrance spawned no player"), std::string::npos) << run.err;
-    EXPECT_FALSE(dir.exists("audit.txt"));
-    EXPECT_FALSE(dir.exists("dump_A_BG_VRAM.bin"));
+// The program on the demo cartridge with the audit on: a run that ends before
+// its first frame reaches engine B's scan-out (the level road without spawn,
+// whose stand-alone player cannot be made) writes no report; a level run of
+// three frames writes it, with a sample a frame, and its dumps.
+TEST(RegisterAuditProgram, OnlyARunThatReachesTheScanOutWritesTheReport) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        int exit_code;
+        bool report;
+    };
+    const Case cases[] = {
+        {"ends before its first frame", {{"VORNAX_BOOT_NOSPAWN", "1"}}, 2, false},
+        {"three frames of the level", {{"VORNAX_SCENE_FRAMES", "3"}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        place_demo_cartridge(dir);
+        VornaxRunOptions o;
+        o.program = build_paths::synthetic_program;
+        o.folder = dir.path();
+        o.env = {{"VORNAX_ASSET_ROOT", dir.path()}, {"VORNAX_NO_PLAYLOG", "1"}, {"VORNAX_LEVEL", "1"},
+                 {"VORNAX_PPU_AUDIT", dir.file("audit.txt")}, {"VORNAX_PPU_AUDIT_DUMP", dir.file("dump")}};
+        for (const auto& [name, value] : c.env) o.env[name] = value;
+        o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        const VornaxRun run = run_vornax(o);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.err;
+        EXPECT_EQ(dir.exists("audit.txt"), c.report) << c.what;
+        EXPECT_EQ(dir.exists("dump_A_BG_VRAM.bin"), c.report) << c.what;
+        if (c.report)
+            EXPECT_NE(dir.read("audit.txt").find("2D REGISTER AUDIT  seam=ppu_scanout_sub  samples=3\n"), std::string::npos)
+                << c.what;
+    }
 }
 
 }  // namespace

@@ -50,9 +50,11 @@ VornaxRun boot(const std::map<std::string, std::string>& env, int timeout_second
 
 // The window layer's first line when a window opens.
 constexpr const char* kWindow = "[win] work area ";
-// The level road builds the Stage, boots the level in it and ends where no
-// player is spawned.
-constexpr const char* kLevelRoad = kLevelRoadEnd;
+// The level road builds the Stage, boots the level in it, stands the
+// entrance's Player there and runs the level's frame loop (300 frames when no
+// budget is given).
+constexpr const char* kLevelRoad = "[rom-frame] level loop: ";
+const std::string kLevelFrames = level_frames_line(300);
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
 // The title (whose profile record the synthetic game data holds) ran its frames.
@@ -88,9 +90,9 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
           "frames of scene 1 (SCENE_TITLE), clean\n"},
          {kWindow, kLevelRoad}},
-        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 3, {kLevelRoad, "[level] 1 = "},
-         {"[scene] presentation: ", "is not a hosted scene"}},
-        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 3, {kLevelRoad},
+        {"VORNAX_LEVEL: the level road, no scene run", {{"VORNAX_LEVEL", "1"}}, 0,
+         {kLevelRoad, kLevelFrames, "[level] 1 = "}, {"[scene] presentation: ", "is not a hosted scene"}},
+        {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 0, {kLevelRoad, kLevelFrames},
          {"is not a hosted scene"}},
         {"VORNAX_BOOT_NOSPAWN: the level road without spawn, whose stand-alone player cannot be made",
          {{"VORNAX_LEVEL", "1"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 2,

@@ -1,9 +1,9 @@
 // The program built from the synthetic tables loads its data, builds the game's
 // heaps and boots as far as the game code hosted so far reaches: the level road
-// (chosen with VORNAX_LEVEL) builds the Stage and boots the level in it, then
-// finds that the entrance spawned no player (no Player class is hosted yet) and
-// ends with exit code 3, whether or not a headless frame budget is given; the
-// Stage's teardown runs at exit when asked.
+// (chosen with VORNAX_LEVEL) builds the Stage and boots the level in it, the
+// entrance's Player stands in it, and the run ends on its headless frame
+// budget (300 frames when none is given) with exit code 0; the Stage's
+// teardown runs at exit when asked.
 // A budget that is not a positive number is refused; on the title road, which
 // stops with exit code 3 where no scene class is hosted, the exit reports keep
 // their order and the low memory report names the window in use; and a
@@ -69,9 +69,9 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 // The heaps are built at start-up, the game heap is carved from the root heap,
-// the Stage is built and the level boots in it; a valid frame budget does not
-// change where a boot without a Player ends.
-TEST(HeadlessRun, TheBootBuildsTheHeapsAndTheStageAndStopsWhereNoPlayerIsHosted) {
+// the Stage is built and the level boots in it; the level runs the frames of a
+// valid budget and ends.
+TEST(HeadlessRun, TheBootBuildsTheHeapsAndTheStageAndRunsTheLevelForItsBudget) {
     for (const char* frames : {"3", "12"}) {
         TempDir dir;
         write_game_data(dir);
@@ -83,18 +83,21 @@ TEST(HeadlessRun, TheBootBuildsTheHeapsAndTheStageAndStopsWhereNoPlayerIsHosted)
         EXPECT_NE(run.err.find("[heap] game heap "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(", 0x3b000 bytes, "), std::string::npos) << run.err;
         EXPECT_LT(run.err.find("[heap] game heap "), run.err.find("[level] 1 = ")) << run.err;
-        EXPECT_LT(run.err.find("[level] 1 = "), run.err.find(kLevelRoadEnd)) << run.err;
+        EXPECT_LT(run.err.find("[level] 1 = "), run.err.find(level_frames_line(std::stol(frames)))) << run.err;
         EXPECT_NE(run.err.find("[a2] scene root 0x"), std::string::npos) << "the Stage is the scene root\n" << run.err;
         EXPECT_EQ(run.err.find("[scene] VORNAX_SCENE_FRAMES="), std::string::npos) << "a valid budget is no news";
     }
 }
 
-TEST(HeadlessRun, WithoutABudgetTheRunStopsWhereNoPlayerIsHosted) {
+// Without a budget a headless level run still ends: after the level loop's
+// own 300 frames.
+TEST(HeadlessRun, WithoutABudgetTheLevelRunEndsAfterItsOwnFrames) {
     TempDir dir;
     write_game_data(dir);
     VornaxRun run = headless_run(dir, nullptr);
     EXPECT_FALSE(run.timed_out);
     EXPECT_TRUE(ended_at_level_road_end(run)) << run.err;
+    EXPECT_NE(run.err.find(level_frames_line(300)), std::string::npos) << run.err;
 }
 
 // At exit the Stage is torn down by its own CleanupResources when the switch
@@ -106,7 +109,7 @@ TEST(HeadlessRun, TheStagesTeardownRunsAtExitWhenAsked) {
     EXPECT_TRUE(ended_at_level_road_end(run)) << run.err;
     const std::size_t dispatch = run.err.find("[stage-slot3] dispatching _ZTV5Stage[3] on 0x");
     ASSERT_NE(dispatch, std::string::npos) << run.err;
-    EXPECT_LT(run.err.find(kLevelRoadEnd), dispatch);
+    EXPECT_LT(run.err.find(level_frames_line(3)), dispatch) << "after the frames";
     EXPECT_NE(run.err.find("[stage] slot 3: the ROM's Stage::CleanupResources is tearing the Stage "), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("[stage-slot3] Stage::CleanupResources returned 1\n"), std::string::npos) << run.err;
@@ -126,7 +129,7 @@ TEST(HeadlessRun, ABudgetThatIsNotAPositiveNumberIsReportedAndIgnored) {
                                  "\" is not a positive number of frames; it is ignored";
         EXPECT_EQ(count_of(run.err, line), 1) << run.err;
         EXPECT_LT(run.err.find(line), run.err.find("[romdata] loaded ")) << "reported before the boot";
-        EXPECT_EQ(run.err.find("[pace] div="), std::string::npos) << value << ": no frame ran";
+        EXPECT_NE(run.err.find(level_frames_line(300)), std::string::npos) << value << ": the level loop's own frames";
     }
 }
 
@@ -193,7 +196,7 @@ TEST(HeadlessRun, AnEmptyCartridgeStopsAtTheMissingBuildTimeFile) {
     EXPECT_FALSE(run.timed_out) << run.err;
     EXPECT_NE(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("FATAL: game Crash() reached"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find(kLevelRoadEnd), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(kPlayerAtEntrance), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void EndTarkoScriptNow() { g_calls.push_back("end script"); }
 u8* minigame_menu_state() { return g_menu; }
 void Table28_SetHalfword(u32 record, u16 value) { g_table28.push_back({record, value}); }
 s32 GetCourseOfLevel(s32 level) { return level >= 0 && level < 64 ? g_courses[level] : -1; }
-int current_character() { return 2; }
+u8 game_current_character_byte() { return 2; }
 
 u8 IsAreaShowing(int area) { return area == 2; }
 s8 GetLevelPart(int) { return 1; }

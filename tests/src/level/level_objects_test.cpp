@@ -467,6 +467,7 @@ TEST_F(LevelObjects, AnEntranceRecordIsReadOnlyInsideThePublishedTable) {
 #include "host/settings/settings_internal.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/camera/camera.h"
+#include "src/player/player.h"
 
 // The section trace is read once: on for the whole program.
 namespace {
@@ -628,9 +629,40 @@ TEST_F(LevelObjects, MapTilesNeverReachPastTheCharacterMemory) {
 // its setting names and follows the local player's actor.
 fBase_c* camera_process() { return Camera::Create(); }
 
+// The entrance's Player as a Player record (what the camera reads of the actor
+// it follows) that only keeps its spawn.
+struct RecordingPlayer : Player {
+    s32 InitResources() {
+        spawned().push_back({profileId, param, position.x, position.y, position.z, rotation[0], rotation[1],
+                             rotation[2], area, static_cast<u16>(spawnSlot)});
+        return 1;
+    }
+};
+void destroy_player(RecordingPlayer* p) { p->~RecordingPlayer(); }
+const ActorSeat& recording_player_seat() {
+    static const ActorSeat seat = [] {
+        ActorSeat s{};
+        dactor_seat_defaults(s);
+        s.put<slot::InitResources>(entry<slot::InitResources, &RecordingPlayer::InitResources>);
+        s.put<slot::CompleteDestructor>(census_wrapper<&destroy_player>);
+        s.put<slot::DeletingDestructor>(deleting_destructor<&destroy_player>);
+        return s;
+    }();
+    return seat;
+}
+fBase_c* player_process() {
+    void* block = Memory::operator_new(sizeof(RecordingPlayer));
+    if (!block) return nullptr;
+    auto* p = new (block) RecordingPlayer();
+    seat_bind(p, recording_player_seat());
+    return p;
+}
+
 TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     static SpawnInfo camera{&camera_process, 5, 5, 0, 0, 0, 0, 0};
     profile_table().get()[kProfileCamera] = &camera;
+    static SpawnInfo player{&player_process, 10, 10, 0, 0, 80 << 12, 800 << 12, 400 << 12};
+    profile_table().get()[kPlayerProfileId] = &player;
     camera_seat();
     level_objects_reset_for_tests();
     // Camera records: record 2 at (40, 50, 60), angle 0x2000.
@@ -655,6 +687,9 @@ TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     EXPECT_EQ(c->mEye.z, 60 << 12);
     EXPECT_EQ(c->mAreaYaw, s16(0x2000 - 0x8000));
     EXPECT_EQ(game_current_camera(), c);
+    // The game's camera pointer word, which a savestate reads, holds it.
+    ASSERT_NE(data_0209f318(), nullptr);
+    EXPECT_EQ(*data_0209f318(), p32_narrow(c));
 
     // This console is player 1 of two: the load runs as player 0 (the camera
     // takes entry 0's setting), then the camera follows player 1's actor.

@@ -14,6 +14,7 @@
 #include "src/camera/camera_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "src/stage/stage_boot_steps.h"
 #include "tests/src/stage/stage_fixture.h"
@@ -188,7 +189,8 @@ TEST_F(StageBoot, TheEntryModeSettingBitAndAreaDoneBytesAreTheBootedLevels) {
 }
 
 // Entering an area leaves the current one: its done byte cleared, the new
-// one's set; with none current (the boot's -1) nothing is cleared.
+// one's set; with none current (the boot's -1) nothing is cleared. The area
+// entered is the area IsAreaShowing then finds shown.
 TEST_F(StageBoot, EnteringAnAreaLeavesTheCurrentOne) {
     run_low([&] {
         stage_words_reset_for_tests();
@@ -202,19 +204,23 @@ TEST_F(StageBoot, EnteringAnAreaLeavesTheCurrentOne) {
         stage_words().currentArea = -1;
         for (StageArea& a : stage->mAreas) a.visible = 0;
         stage->mAreas[0].visible = 1;  // shown by a door, not current
-        SetCurrentArea(2);
-        EXPECT_EQ(stage_words().currentArea, 2);
-        EXPECT_EQ(stage->mAreas[0].visible, 1) << "no area was current";
-        EXPECT_EQ(stage->mAreas[1].visible, 1);
         SetCurrentArea(1);
         EXPECT_EQ(stage_words().currentArea, 1);
+        EXPECT_EQ(stage->mAreas[0].visible, 1) << "no area was current";
+        EXPECT_EQ(stage->mAreas[1].visible, 1);
+        EXPECT_EQ(IsAreaShowing(1), 1) << "the area entered is shown";
+        SetCurrentArea(0);
+        EXPECT_EQ(stage_words().currentArea, 0);
         EXPECT_EQ(stage->mAreas[1].visible, 0) << "the area left";
+        EXPECT_EQ(IsAreaShowing(1), 0);
         EXPECT_EQ(stage->mAreas[0].visible, 1);
-        SetCurrentArea(1);  // entering the current area again keeps it
+        EXPECT_EQ(IsAreaShowing(0), 1) << "area 0, the entrance's, is shown once entered";
+        SetCurrentArea(0);  // entering the current area again keeps it
         EXPECT_EQ(stage->mAreas[0].visible, 1);
         SetCurrentArea(5);  // past the level's two areas: only the old one is left
         EXPECT_EQ(stage_words().currentArea, 5);
         EXPECT_EQ(stage->mAreas[0].visible, 0);
+        EXPECT_EQ(stage->mAreas[1].visible, 0);
         stage->CleanupResources();
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);

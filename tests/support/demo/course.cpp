@@ -1,8 +1,8 @@
 // The demo's course, level 1: a level model (ground, three steps up to a
 // ledge, a ramp down from it and a wall at the far end, textured) with its
 // collision mesh, and the level's data in its overlay's image: the header,
-// the collision parameters, one area, the path and the object sections that
-// spawn the cast below.
+// the collision parameters, one area, the path, the camera record and the
+// object sections that spawn the cast below.
 //
 // The cast is one row per class the course stands up: its profile record
 // (g_profile_NAME with the class id at +4), the function that adds its
@@ -169,8 +169,8 @@ void level_data(DemoSet& set) {
     for (const CastRow& row : cast()) object_ids.u16v(row.id);
     set.table("level.object_ids", object_ids);
 
-    // The sections: the cast's spawns by kind, then one path of three nodes
-    // along the course.
+    // The sections: the camera record, the cast's spawns by kind, then one
+    // path of three nodes along the course.
     struct Made {
         u8 kind;
         u8 count;
@@ -190,6 +190,14 @@ void level_data(DemoSet& set) {
     sections.push_back({2, 3, set.level(kOverlay, nodes)});
     // A path: its first node, its node count and two bytes of flags.
     sections.push_back({3, 1, set.level(kOverlay, DemoBytes().u16v(0).u8v(3).u8v(0).u16v(0))});
+    // One camera record, the one the entrance's camera setting 0 names: the
+    // eye's first place, 500 behind the entrance and 250 up, looking along +x
+    // (a kind-0 record, which no floor of the course names). Its section
+    // comes first: the entrances' camera reads it as it is made.
+    const s16 eye_x = -500, eye_y = 250;
+    const DemoBytes camera_record =
+        DemoBytes().u8v(0).u8v(255).u16v(u16(eye_x)).u16v(u16(eye_y)).u16v(0).u16v(0).u16v(0xC000).u16v(0);
+    sections.insert(sections.begin(), {4, 1, set.level(kOverlay, camera_record)});
 
     DemoBytes entries;
     for (const Made& m : sections) entries.u8v(m.kind).u8v(m.count).u16v(0).ptr(m.records);

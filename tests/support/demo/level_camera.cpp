@@ -1,5 +1,6 @@
-// The camera's fixed values of the game's data: the kept mode record, the
-// fixed view offsets, the up vectors, the projection scale, the pause view's
+// The camera's mode records and fixed values of the game's data: the 33
+// records of the camera-mode table, the kept mode record, the fixed view
+// offsets, the up vectors, the projection scale, the pause view's
 // rectangles, the mode-22 and mode-26 rows, the scope and turn sprites, the
 // script commands' work vectors and the offset vectors. Lengths in 20.12
 // units (4096 one unit).
@@ -11,9 +12,29 @@ constexpr s32 U = 4096;
 
 void vec(DemoBytes& b, s32 x, s32 y, s32 z) { b.u32v(u32(x)).u32v(u32(y)).u32v(u32(z)); }
 
+// The camera-mode table's place in the main program (three runs of records
+// from record 0, 10 and 24), and its records.
+constexpr u64 kCameraModeTable = 0x86FCC;
+constexpr u32 kCameraModes = 33;
+
+// One mode record: turns behind above speed 12 and distance 6; the eye
+// between a fifth and two thirds of the distance up; the look-at point 120 up
+// and 60 ahead, dropping below a gap of 200; kept 500 to 900 away; a
+// field-of-view half-angle of 0x1800; no flags.
+DemoBytes mode_record() {
+    DemoBytes b;
+    for (s32 w : {12 * U, 6 * U, U / 5, 2 * U / 3, 120 * U, 60 * U, 200 * U, 500 * U, 900 * U}) b.u32v(u32(w));
+    return b.u16v(0x1800).u16v(0);
+}
+
 }  // namespace
 
 void demo_tables_level_camera(DemoSet& set) {
+    // Every record the same follow: the course names no special mode.
+    DemoBytes modes;
+    for (u32 m = 0; m < kCameraModes; ++m) modes.append(mode_record());
+    set.patch("arm9", kCameraModeTable, modes);
+
     // The kept mode: turns behind above speed 8 and distance 4; the eye
     // between a quarter and three quarters of the distance up; the look-at
     // point 100 up and 50 ahead, dropping below a gap of 150; 600 to 1200

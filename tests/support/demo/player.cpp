@@ -2,12 +2,15 @@
 // per-character factors, the jump, swimming, current, damage, attack, carry
 // and squash tables, the voices, the character change, the entrances and
 // events, the ending's path, the Player's own table (a blank one the seat
-// routine fills), the pose scripts and the level's tables the Player reads.
+// routine fills), its state objects, the pose scripts and the level's tables
+// the Player reads.
 // Animation and voice numbers are made up within the ranges the readers take;
 // the member-function tables name the Player's own sub-step routines.
 #include "tests/support/demo_set.h"
 
 #include <initializer_list>
+
+#include "player_state_table.h"
 
 namespace {
 
@@ -170,6 +173,20 @@ void level_tables(DemoSet& set) {
     set.table("level.top_height", u32s({fx(2000.0)}));
 }
 
+// The 78 state objects as the static initialiser leaves them, each its Init,
+// Main and Cleanup {function, adjustment 0} cells naming the cartridge's state
+// functions (the state hosting's check points each at its host wrapper), and
+// the index table that numbers them.
+void state_objects(DemoSet& set) {
+    DemoBytes index;
+    for (u32 i = 0; i < kPlayerStateObjects; ++i) {
+        DemoBytes cells;
+        for (u32 function : kPlayerStateRomCells[i]) cells.u32v(function).u32v(0);
+        index.ptr(set.common(cells));
+    }
+    set.common_table("player.state_index", index);
+}
+
 }  // namespace
 
 void demo_tables_player(DemoSet& set) {
@@ -181,6 +198,7 @@ void demo_tables_player(DemoSet& set) {
     carry_swim_tables(set);
     change_and_event_tables(set);
     level_tables(set);
+    state_objects(set);
     // The Player's table: 31 blank slots the seat routine writes.
     set.table("seats.player", DemoBytes().zeros(124));
     // Pose scripts 0-3 (0 plays none): each its {animation, flags} pairs, a

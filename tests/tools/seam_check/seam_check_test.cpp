@@ -128,6 +128,43 @@ __attribute__((weak)) int IsShownToo(int) { return 0; }
     EXPECT_EQ(lines, 2u) << run.out;
 }
 
+// A stand-in whose name is a real body's once namespaces, classes, case and
+// underscores are set aside does its job under other words: the check names
+// the pair. A name that differs in a letter, and one the overload list allows,
+// pass.
+TEST(SeamCheck, AStandInThatIsARealBodysNameInOtherWordsFails) {
+    TempDir dir;
+    make_archive(dir, "core.a", {{"core", R"(
+struct Player { static int ChangeState(Player* p, int next); };
+int Player::ChangeState(Player*, int next) { return next; }
+namespace G2 { unsigned GetBG3CharPtr() { return 4; } }
+int ScatterCoins(int count) { return count; }
+int ModelMember(int) { return 1; }
+)"}});
+    make_archive(dir, "seams.a", {{"player", R"(
+__attribute__((weak)) void player_change_state(void*, void*) {}
+__attribute__((weak)) unsigned G2_GetBG3CharPtr() { return 0; }
+__attribute__((weak)) int scatter_coin(int) { return 0; }
+__attribute__((weak)) int model_member(int, int) { return 0; }
+)"}});
+    VornaxRun run = seam_check(dir, {"core.a", "--", "seams.a"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("[seams] player_change_state(void*, void*) in seams.a(player.o) stands in for "
+                           "Player::ChangeState(Player*, int), built in core.a(core.o) under the same name in other "
+                           "words: its callers reach the stand-in, never the real body; call the real body and delete "
+                           "the stand-in\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[seams] G2_GetBG3CharPtr() in seams.a(player.o) stands in for G2::GetBG3CharPtr()"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("scatter_coin"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("model_member"), std::string::npos) << run.out;
+    size_t lines = 0;
+    for (char c : run.out) lines += c == '\n';
+    EXPECT_EQ(lines, 2u) << run.out;
+}
+
 // A weak default in the core is a stand-in the check cannot hold against a real
 // body: it fails by name. The inline function the core emits weakly is none.
 TEST(SeamCheck, AWeakDefinitionInTheCoreFails) {
@@ -255,6 +292,22 @@ TEST_P(SeamCheckReadme, AFigureOrRowThatDiffersFromTheLibraryFailsByFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeamCheckReadme, ::testing::ValuesIn(readme_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The README's table of known same-job pairs: a listed stand-in that still
+// stands fails by name; a listed one that is gone passes, and the table's rows
+// are no rows of files.
+TEST(SeamCheck, AListedSameJobStandInThatStillStandsFails) {
+    TempDir dir;
+    make_counted_seams(dir);
+    const std::string pairs =
+        "<!-- same-job pairs -->\n| Stand-in | Real body |\n| --- | --- |\n"
+        "| `snd_volume` | `Sound::SetVolume` |\n| `title_choose` | `Title::Choose` |\n"
+        "<!-- end of same-job pairs -->\n\n";
+    VornaxRun run = check_readme(dir, readme(kCounts, pairs + kRows));
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "[seams] snd_volume(int) in seams.a(sound.cpp.o) does the job of Sound::SetVolume (README.md "
+                       "lists the pair): call the real body and delete the stand-in\n");
+}
 
 TEST(SeamCheck, AReadmeWhoseFiguresMatchTheLibraryPasses) {
     TempDir dir;

@@ -36,10 +36,11 @@ TEST(StateGenerator, AGoodTableGivesTheNumberingTheCellsAndTheDispatch) {
     for (const char* want : {"kPlayerStateObjects = 2;", "kPlayerStateCells = 5;", "kPlayerStateFunctions = 4;",
                              "kPlayerSubSteps = 1;", "ST_A = 0,", "ST_B = 1,", "s32 AInit(Player* player);",
                              "s32 BCleanup(Player* player);", "s32 Entry0(Player* player);",
-                             "kPlayerSubStepCount_entry = 1;"})
+                             "kPlayerSubStepCount_entry = 1;",
+                             // The cell table is the header's, for the demo cartridge's state objects.
+                             "{0x02000100, 0x02000200, 0},  // 0 ST_A", "{0x02000300, 0x02000200, 0x02000050},  // 1 ST_B"})
         EXPECT_NE(h.find(want), std::string::npos) << want;
-    for (const char* want : {"{0x02000100, 0x02000200, 0},  // 0 ST_A", "{0x02000300, 0x02000200, 0x02000050},  // 1 ST_B",
-                             "case 0x02000100: return &player_states::AInit;",
+    for (const char* want : {"case 0x02000100: return &player_states::AInit;",
                              "case 0x02000400: return &player_states::Entry0;"})
         EXPECT_NE(c.find(want), std::string::npos) << want;
     EXPECT_EQ(c.find("case 0x02000200"), std::string::npos) << "an address without a body has no case";

@@ -91,8 +91,9 @@ TEST(DemoCartridgeRoad, LevelOneBootsTheCourseAndSpawnsItsCast) {
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_NE(run.exit_code, 134) << run.err;
         EXPECT_THAT(run.err, Not(HasSubstr("Crash() reached")));
-        // Until the Player is hosted the road ends where the entrance spawned none.
-        if (run.exit_code != 0) EXPECT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
+        // The entrance's Player stands in the level, which runs its frames.
+        EXPECT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
+        EXPECT_THAT(run.err, HasSubstr(level_frames_line(std::stol(frames))));
         EXPECT_THAT(run.err, HasSubstr("[level] 1 = ov009, ov009\n"));
         EXPECT_THAT(run.err, Not(HasSubstr("[stage] level 1 refused")));
         EXPECT_THAT(run.err, Not(HasSubstr("no level header")));

@@ -21,6 +21,7 @@
 #include "host/frame/selftest/selftest.h"
 #include "host/startup/startup_state.h"
 #include "src/game_services.h"
+#include "src/player/player.h"
 #include "src/scenes/debug_level_select.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
@@ -29,14 +30,25 @@ using testing::HasSubstr;
 using testing::Not;
 
 // A scripted player: its character (the swap refuses character 2), its place,
-// its speed falling from frame 80, and the states it was put in.
+// its speed falling from frame 80, and the states the Player's own state
+// change put it in (state records with empty cells).
 namespace {
 int g_character = 0;
 s32 g_pos[3] = {0, 0, 0};
 int g_placements = 0;
 int g_frame = 0;
 std::string g_events;
-u8 g_state_records[6];
+PlayerState g_state_records[6];
+Player g_player;
+const PlayerState* g_noted_state = nullptr;
+
+// Notes a state change of the Player since the last note.
+void note_state() {
+    const PlayerState* now = g_player.mCurrentState.get();
+    if (now == g_noted_state) return;
+    g_noted_state = now;
+    if (now) g_events += "state" + std::to_string(now - g_state_records) + "@" + std::to_string(g_frame) + " ";
+}
 bool g_pinned = true;
 LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
 }  // namespace
@@ -56,14 +68,14 @@ bool player_frame_view(void*, PlayerFrameView* out) {
     return true;
 }
 void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
-void player_change_state(void*, void* state) {
-    g_events += "state" + std::to_string(static_cast<u8*>(state) - g_state_records) + "@" + std::to_string(g_frame) + " ";
-}
 bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
     *step = 3, *pinned = g_pinned, *speed = -12;
     return true;
 }
-void player_versus_release_set(void*) { g_events += "release@" + std::to_string(g_frame) + " "; }
+void player_versus_release_set(void*) {
+    note_state();
+    g_events += "release@" + std::to_string(g_frame) + " ";
+}
 int level_door_views(LevelMarkView* out, int capacity) {
     const int n = capacity < 2 ? capacity : 2;
     for (int i = 0; i < n; ++i) out[i] = g_doors[i];
@@ -71,6 +83,7 @@ int level_door_views(LevelMarkView* out, int capacity) {
 }
 // The death-plane step asks for sublevel 7, entrance 2, reason 4.
 void player_hit_death_plane(void*) {
+    note_state();
     g_events += "deathplane ";
     LevelWords& w = game_level_words();
     w.pending_level = 7, w.pending_entrance = 2, w.pending_reason = 4;
@@ -78,7 +91,6 @@ void player_hit_death_plane(void*) {
 
 namespace {
 
-int g_player_token;
 
 struct Rec {
     int local_character;
@@ -95,7 +107,7 @@ ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r
         if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
         StartupState state;
         state.selftest_frames = selftest_frames;
-        state.player = &g_player_token;
+        state.player = &g_player;
         FramePass pass(state);
         for (int f = 0; f <= last; ++f) {
             g_frame = f;
@@ -105,6 +117,7 @@ ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r
             deceleration_probe(pass);
             frame_tail_probes(pass);
             course_probes(pass);
+            note_state();
             int v = 9, h = 9;
             selftest_walk_override(pass, &v, &h);
             if (f == 100) out.walk_during_hold[0] = v, out.walk_during_hold[1] = h;
@@ -222,7 +235,7 @@ TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
     ChildRun run = run_in_child({{"VORNAX_SWITCH", "5"}, {"VORNAX_INTERP_TRACE", "2"}}, r, [](Rec& out) {
         StartupState state;
         state.selftest_frames = 300;
-        state.player = &g_player_token;
+        state.player = &g_player;
         FramePass pass(state);
         for (int f = 88; f <= 91; ++f) {
             state.frame = f;

@@ -279,7 +279,7 @@ dActor_c* spawn(u16 id, u32 param, Vec3 at, const u16* rotation) {
 
 Camera* camera() {
     if (!level_object_state().camera) level_object_state().camera = Camera::Create();
-    return static_cast<Camera*>(level_object_state().camera);
+    return static_cast<Camera*>(level_object_state().camera.get());
 }
 
 void registration_pass() {

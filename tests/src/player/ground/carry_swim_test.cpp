@@ -98,7 +98,7 @@ protected:
 }  // namespace ground
 
 // The camera's views the states ask for, recorded.
-void camera_player_view(void*, Player*, PlayerCameraView view, u32) { ground::g_views.push_back(view); }
+void camera_enter_player_view(void*, Player*, PlayerCameraView view, u32) { ground::g_views.push_back(view); }
 
 namespace ground {
 namespace {

@@ -34,7 +34,6 @@ struct EventGame {
     std::vector<u8> teleports;  // 8-byte records
     bool camera_refuses = false;
     bool message_open = false;  // what the message box answers
-    std::vector<u16> messages;  // the messages opened, in order
 };
 EventGame g_game;
 
@@ -45,7 +44,6 @@ using ground::g_game;
 
 void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
-void event_message_open(u16 id) { g_game.messages.push_back(id); }
 bool event_message_open_now() { return g_game.message_open; }
 
 namespace ground {

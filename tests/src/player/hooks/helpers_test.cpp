@@ -13,6 +13,7 @@
 #include "src/player/player_files.h"
 #include "src/player/player_host_helpers.h"
 #include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "src/save/save_data_services.h"
 
 namespace {
@@ -124,12 +125,8 @@ TEST(FileRefMake, BuildsAFreshReferenceToTheFile) {
     }
 }
 
-// The game's current-character byte as a test sets it; the session byte is
-// the game mode's.
-namespace {
-u8 g_character_byte;
-}  // namespace
-u8 game_current_character_byte() { return g_character_byte; }
+// The character byte is the player table's own; the session byte is the game
+// mode's.
 
 // The player slot's bit of the second flag word: 0x8000000 shifted by the
 // current slot, only when the character and session bytes allow it; a slot
@@ -154,7 +151,7 @@ TEST(MarkPlayerBit, MarksTheSlotsBitWhenTheCharacterAndSessionAllow) {
     ASSERT_NE(word, nullptr);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        g_character_byte = r.character;
+        game_current_character_byte_set(r.character);
         game_mode_set(r.session);
         game_current_player_index_set(r.slot);
         *word = s32(r.before);
@@ -163,7 +160,7 @@ TEST(MarkPlayerBit, MarksTheSlotsBitWhenTheCharacterAndSessionAllow) {
         EXPECT_EQ(u32(game_second_flag_word()), r.after);
     }
     *word = 0;
-    g_character_byte = 0;
+    game_current_character_byte_set(0);
     game_mode_set(0);
     game_current_player_index_set(saved_slot);
 }
