@@ -1,16 +1,13 @@
 // Stand-ins for what the castle's actors use of services not built yet: no
-// text box, no camera script vectors (the camera keeps its own view), the
-// ground's mode record 0, no no-damage flag, voice, pose or reaction, the
-// talk-end idle taken as reached, no carry animation or hand matrix, texture
-// frame 0, no per-level patch and no picture for a painting.
+// text box, the ground's mode record 0, no no-damage flag, voice, pose or
+// reaction, the talk-end idle taken as reached, no carry animation or hand
+// matrix, texture frame 0, no per-level patch and no picture for a painting.
 
 #include "seams/weak.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_services.h"
 
 WEAK TextBoxBytes* text_box_bytes() { return nullptr; }
-WEAK void camera_set_script_eye(const Vec3*) {}
-WEAK void camera_set_script_target(const Vec3*) {}
 WEAK u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }
 WEAK void camera_default_target(Camera*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}

@@ -1,7 +1,6 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// minigame launch word and music, the scene-fill address table has no host bodies, the
-// star select's grid and the touch trace are not there, and the other scene classes
-// have no seat.
+// minigame launch word and music, the star select's grid and the touch trace are
+// not there, and the other scene classes have no seat.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -10,7 +9,6 @@
 
 WEAK u32 mg_launch_param(int) { return 0; }
 WEAK void mg_music_apply(int) {}
-WEAK u32 scene_fill_rom_body(int) { return 0; }
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 

@@ -195,7 +195,7 @@ bool starsel_grid(StarselGrid* out);
 // ---- The hosted scene seats ----
 
 // The host routine of row k of the scene-fill address table (the shared slot
-// bodies of the scene classes), 0 when it is not built.
+// bodies of the scene classes), 0 past its 13 rows.
 u32 scene_fill_rom_body(int row);
 // The game's dScene_c::BeforeBehavior.
 bool dScene_c_BeforeBehavior(fBase_c* scene);

@@ -41,6 +41,9 @@ fBase_c* (*scene_class_factory(u16 id))();
 // of the scene (the scenes.tables.* keys), or the image's own zeroed one
 // while the game's data has none (src/scenes/hosted_scene_seat.cpp).
 ProcessSeat& image_scene_table(u16 id);
+// The host body of row `row` of the scene-fill address table (the slot
+// bodies the scene classes share); 0 past its 13 rows.
+u32 scene_fill_rom_body(int row);
 // The seats of the scene rows this unit does not seat.
 void scene_class_seat(u16 id, SpawnInfo* profile);
 

@@ -228,6 +228,10 @@ struct Camera : fBase_c {
     // normal camera back), and a screen blend the star-wipe override still
     // holds is let go.
     static void EnterScriptMode(Camera* c);
+    // The script mode's eye and target of the game's camera: the three words
+    // of the vector are copied in (nothing without a camera).
+    static void SetScriptEye(const Vec3* eye);
+    static void SetScriptTarget(const Vec3* target);
     static void FollowStepFree(Camera* c);
     static void ConfigureChecker(const Camera* c, struct dBgCh* checker);
     static s32 UpdateViewAngles(Camera* c);

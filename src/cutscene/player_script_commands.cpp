@@ -26,7 +26,7 @@ constexpr fx32 kWhole = 4096;
 constexpr fx32 kWingFall = -0x20000;
 constexpr fx32 kKnockSpeed = 0xC000, kKnockRise = 0x20000;
 constexpr u16 kWalkKey = 0x800;
-constexpr u32 kCapPoseFirst = 8, kCapPoseLast = 10;
+constexpr u32 kCapPoseFirst = 8, kCapPoseLast = 10, kPoseWithFlag = 15;
 constexpr u32 kPoseSoundA = 220, kPoseSoundB = 225;
 constexpr u32 kKnockEffects[2] = {67, 68};
 // The controller record's fields the commands write (the players' game
@@ -52,10 +52,18 @@ const u8* local_record() { return PlayerTable_GameRecord(GetLocalPlayerIndex());
 
 bool first_frame(s16 begin) { return tarko_state().frame == static_cast<u16>(begin); }
 
-void live_prop_destroy(PlayerScriptFields& f) {
-    if (f.propSerial)
-        if (dActor_c* prop = dActor_c::FindWithUniqueId(f.propSerial)) prop->MarkForDestruction();
-    f.propSerial = 0;
+// The prop the pose spawned while it is still in the actor list (the
+// pointer alone does not say it lives).
+dActor_c* live_prop(const Player* p) {
+    dActor_c* prop = p->mTarget;
+    for (dActor_c* a = prop ? dActor_c::NextInList(nullptr) : nullptr; a; a = dActor_c::NextInList(a))
+        if (a == prop) return prop;
+    return nullptr;
+}
+
+void live_prop_destroy(Player* p) {
+    if (dActor_c* prop = live_prop(p)) prop->MarkForDestruction();
+    p->mTarget = nullptr;
 }
 
 }  // namespace
@@ -107,11 +115,10 @@ s32 script_flags(void* t, const u8*, s16, s16) {
 void standing_wait(Player* p) {
     Player::ChangeState(p, ST_WAIT);
     Player::SetAnim(p, 9, 0, 0x1000, 0);
-    PlayerScriptFields& f = player_script_fields(p);
-    f.actionMode = 4;
-    f.extraVelocity = {0, 0, 0};
-    f.modeBytes[0] = 2;
-    f.modeBytes[1] = 0;
+    p->mActionMode = 4;
+    player_script_fields(p).extraVelocity = {0, 0, 0};
+    p->mCutsceneMode[0] = 2;
+    p->mCutsceneMode[1] = 0;
 }
 s32 wait(void* t, const u8*, s16, s16) {
     standing_wait(as_player(t));
@@ -144,12 +151,11 @@ s32 keys(void* t, const u8* a, s16 begin, s16) {
 
 s32 wing_rise(void* t, const u8*, s16 begin, s16) {
     Player* p = as_player(t);
-    PlayerScriptFields& f = player_script_fields(p);
     if (first_frame(begin)) {
-        f.wingFlag = 1;
-        if (f.powerTimer == 0) f.powerTimer = kWingPowerFrames;
+        p->mFlightForm = 1;
+        if (p->mCapTimer == 0) p->mCapTimer = kWingPowerFrames;
     }
-    f.wingHeight = p->position.y;
+    p->mFallTop = p->position.y;
     p->velocity.y = kWingFall;
     return 1;
 }
@@ -178,14 +184,14 @@ s32 knock_back(void* t, const u8* a, s16, s16) {
 
 s32 pose(void* t, const u8* a, s16, s16) {
     Player* p = as_player(t);
-    PlayerScriptFields& f = player_script_fields(p);
     const u8 kind = a[0];
-    if (kind == f.poseKind) return 1;
-    if (f.poseKind >= kCapPoseFirst && f.poseKind <= kCapPoseLast) {
-        if (f.poseKind == kCapPoseFirst && p->param != 0) f.capPoseFlag = 0;
-        live_prop_destroy(f);
-    } else if (f.poseKind == 15) {
-        f.poseFlag = 0;
+    const u8 old = p->mPoseScript;
+    if (kind == old) return 1;
+    if (old >= kCapPoseFirst && old <= kCapPoseLast) {
+        if (old == kCapPoseFirst && p->param != 0) p->mCapPoseFlag = 0;
+        live_prop_destroy(p);
+    } else if (old == kPoseWithFlag) {
+        p->mPoseFlag = 0;
     }
     switch (kind) {
         case 2: Sound::PlayBank0(kPoseSoundA, &p->cameraPosition.x); break;
@@ -194,27 +200,26 @@ s32 pose(void* t, const u8* a, s16, s16) {
             if (!Player::IsInState(p, ST_WAIT)) Player::ChangeState(p, ST_WAIT);
             break;
         case 8: case 9: case 10:
-            if (!f.propSerial || !dActor_c::FindWithUniqueId(f.propSerial)) {
+            if (!live_prop(p)) {
                 const u32 param = (p->param << 8) | (20 + (kind - kCapPoseFirst));
                 fBase_c* cap = Actor::Spawn(kProfileCap, param, &p->position, nullptr, p->area, 0xFFFF);
                 if (cap) {
                     dActor_c* c = static_cast<dActor_c*>(cap);
                     std::memcpy(c->rotation, p->rotation, sizeof c->rotation);
-                    f.propSerial = cap->serialId;
+                    p->mTarget = c;
                 }
             }
             break;
-        case 14: f.poseFlag = 1; break;
+        case 14: p->mPoseFlag = 1; break;
         default: break;
     }
-    f.poseKind = kind;
-    f.poseCounter = 0;
+    p->mPoseScript = kind;
+    p->mPoseStep = 0;
     return 1;
 }
 
 s32 timed_turn(void* t, const u8* a, s16 begin, s16 end) {
     Player* p = as_player(t);
-    PlayerScriptFields& f = player_script_fields(p);
     const u16 target = u16_at(a);
     // A window of no frames (end <= begin, or no end) turns at once: there is
     // no rate to divide out.
@@ -224,13 +229,14 @@ s32 timed_turn(void* t, const u8* a, s16 begin, s16 end) {
     }
     if (first_frame(begin)) {
         const s32 frames = s32(end) - s32(begin);
-        f.turnStep = static_cast<u16>(AngleDiffAbs(p->rotation[1], target) / frames);
-        f.turnFrames = static_cast<u8>(frames);
-        f.poseKind = 0;
-        f.poseCounter = 0;
+        p->mTurnRate = static_cast<s16>(AngleDiffAbs(p->rotation[1], target) / frames);
+        p->mTurnFrames = static_cast<u8>(frames);
+        p->mPoseScript = 0;
+        p->mPoseStep = 0;
         Player::SetAnim(p, 72, 0, 0x1000, 0);
     }
-    ApproachAngle(&p->rotation[1], target, f.turnFrames ? f.turnFrames : 1, f.turnStep, f.turnStep);
+    const u16 step = static_cast<u16>(p->mTurnRate);
+    ApproachAngle(&p->rotation[1], target, p->mTurnFrames ? p->mTurnFrames : 1, step, step);
     p->motionAngle[1] = p->rotation[1];
     return 1;
 }

@@ -3,11 +3,13 @@
 // rise, the knock-back, the poses, the timed turn, the run speed and the
 // removal. Their table of rows is script_commands.h's.
 //
-// The fields the commands keep beside the player (the pose and its prop, the
-// turn, the wing flag and power-up timer, the action mode, the extra velocity
-// and the two mode bytes) are one record per player number in a band of the
-// image; a record that belonged to another player actor starts again from
-// zero.
+// The commands act on the Player's own fields: the pose (mPoseScript, its step
+// mPoseStep, mPoseFlag and the prop in mTarget), the cap pose's flag, the wing
+// (mFlightForm, the power-up timer mCapTimer, the reference height mFallTop),
+// the timed turn (mTurnRate, mTurnFrames), the action mode and the two
+// cutscene mode bytes. The Player's record has no room for the standing wait's
+// extra velocity: it is one record per player number in a band of the image;
+// a record that belonged to another player actor starts again from zero.
 #pragma once
 
 #include "hosting/types.h"
@@ -16,20 +18,8 @@
 struct Player;
 
 struct PlayerScriptFields {
-    u32 owner;       // the serial id of the player the record belongs to
-    u32 propSerial;  // the cap the pose spawned (0: none)
+    u32 owner;  // the serial id of the player the record belongs to
     Vec3 extraVelocity;
-    u16 turnStep;
-    u16 powerTimer;
-    u8 poseKind;
-    u8 poseCounter;
-    u8 capPoseFlag;
-    u8 poseFlag;
-    u8 turnFrames;
-    u8 wingFlag;
-    u8 actionMode;
-    u8 modeBytes[2];
-    fx32 wingHeight;  // the wing's reference height
 };
 PlayerScriptFields& player_script_fields(Player* player);
 

@@ -11,6 +11,7 @@
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "src/framework/common_factories.h"
 #include "src/actors/castle/bird.h"
 #include "src/actors/castle/butterfly.h"
 #include "src/actors/castle/castle_scenery.h"
@@ -131,6 +132,13 @@ ActorClassRow g_rows[] = {
 };
 
 constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
+
+// The factories of the common and course objects whose classes stand on a
+// hub table until their classes are built (src/framework/common_factories.h):
+// their rows follow the hosted units' (28 ids at most).
+constexpr const ActorClassRow* (*kFactoryRows[])(SpawnInfo* (*)(u16)) = {&common_factory_rows, &cap_walker_rows,
+                                                                         &seesaw_rows, &shockwave_rows};
+constexpr std::size_t kFactoryRowCount = 28;
 }  // namespace
 
 // The profile records live in the game's data image, which is in place only
@@ -138,13 +146,18 @@ constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
 const ActorClassRow* actor_class_rows() {
     for (ActorClassRow& row : g_rows)
         if (row.name[0]) row.spawn_info = game_actor_profile_record(row.id);
-    if constexpr (HostedUnits::count == 0) {
-        return g_rows;
-    } else {
-        static ActorClassRow g_joined[kHandRows + HostedUnits::count + 1];
+    static ActorClassRow g_joined[kHandRows + HostedUnits::count + kFactoryRowCount + 1];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kHandRows; ++i) g_joined[at++] = g_rows[i];
+    if constexpr (HostedUnits::count != 0) {
         const ActorClassRow* units = HostedUnits::rows(&game_actor_profile_record);
-        for (std::size_t i = 0; i < kHandRows; ++i) g_joined[i] = g_rows[i];
-        for (std::size_t i = 0; i <= HostedUnits::count; ++i) g_joined[kHandRows + i] = units[i];
-        return g_joined;
+        for (std::size_t i = 0; i < HostedUnits::count; ++i) g_joined[at++] = units[i];
     }
+    for (auto factory_rows : kFactoryRows)
+        for (const ActorClassRow* r = factory_rows(&game_actor_profile_record); r->name[0]; ++r)
+            // A course variant whose profile name is not known yet stays out:
+            // the registry names every class it holds.
+            if (r->name[0] != '?' && at < kHandRows + HostedUnits::count + kFactoryRowCount) g_joined[at++] = *r;
+    g_joined[at] = {0, "", nullptr, nullptr, nullptr};
+    return g_joined;
 }

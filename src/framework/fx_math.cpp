@@ -6,6 +6,7 @@
 #include "hosting/image_band.h"
 #include "hosting/runtime/runtime.h"
 #include "qvo/io/io.h"
+#include "src/framework/whole_register.h"
 #include "src/save/save_data_services.h"
 
 namespace {
@@ -646,7 +647,7 @@ u16 DecIfAbove0_Short(u16* counter) {
 u8 DecIfAbove0_Byte(u8* counter) {
     if (*counter > 0) --*counter;
     report(*counter, *counter, 1, "DecIfAbove0_Byte", CALLER);
-    return *counter;
+    return zero_extended_byte(*counter);
 }
 
 u16 ColorLerp555(fx32 t, u16 c1, u16 c2) {

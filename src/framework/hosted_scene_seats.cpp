@@ -17,6 +17,7 @@
 #include "src/framework/scene_services.h"
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/download_play_scene.h"
+#include "src/scenes/scene_handover.h"
 #include "src/scenes/title_scene.h"
 #include "src/versus/vs_entry_seat.h"
 
@@ -186,6 +187,21 @@ void scene_base_slots_into(ProcessSeat& t) {
     t.put<Virtual34>(entry<Virtual34, &fBase_c::Virtual34>);
     t.put<Virtual38>(entry<Virtual38, &fBase_c::Virtual38>);
     t.put<OnHeapCreated>(returns<OnHeapCreated, true>);
+}
+
+// The scene-fill address table's rows, in its order (hal/level's
+// port_scene_fill_rom): each is the cartridge's body of one slot the scene
+// classes share. -1 is the shared body that answers 1.
+constexpr int kFillRowSlot[13] = {-1, 15, 14, 13, 5, 4, 3, 2, 11, 10, 8, 7, 1};
+
+u32 scene_fill_rom_body(int row) {
+    if (row < 0 || row >= 13) return 0;
+    const int slot = kFillRowSlot[row];
+    if (slot < 0) return p32_narrow(reinterpret_cast<const void*>(&DefaultSlotReturnOne));
+    ProcessSeat base{};
+    scene_base_slots_into(base);
+    base.word[3] = dscene_seat().word[3];
+    return base.word[slot];
 }
 
 u32 gameover_table_after_destruction() { return g_gameover_table_after; }

@@ -206,6 +206,11 @@ struct Player : dActor_c {
     s32 mFloorSound;
     // Garro's water run is on.
     u8 mWaterRun;
+    // The cutscene commands' bytes: the timed turn's frame count, the cap
+    // pose's flag and the action mode the standing wait sets.
+    u8 mTurnFrames;
+    u8 mCapPoseFlag;
+    u8 mActionMode;
     // The climbing node held (null: none), the height on it and the spin on it
     // (a slide's turn rate elsewhere; the flight's yaw rate and the stick
     // spin's reference yaw).
@@ -277,6 +282,8 @@ struct Player : dActor_c {
     // (started at mFloorTimerStartMs of the monotonic clock).
     u8 mFloorMusicFade;
     u8 mFloorTimerOn;
+    // The two cutscene mode bytes the standing wait of a cutscene sets.
+    u8 mCutsceneMode[2];
     u32 mFloorTimerStartMs;
     // The owner of the last crush probe's hit polygon (the talk state's actor
     // slot); the actor that acts on the player (the eater).

@@ -9,6 +9,7 @@
 #include "hosting/image_band.h"
 #include "src/player/player.h"
 #include "src/framework/small_game_routines.h"
+#include "src/framework/whole_register.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
@@ -42,7 +43,7 @@ u8 record_byte(int player, int n) {
 u8 audited(u32 full, const char* name, const void* caller) {
     const u8 byte = u8(full);
     if (NarrowReturnHook hook = narrow_return_hook()) hook(full, byte, kNarrowKind, name, caller);
-    return byte;
+    return zero_extended_byte(byte);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ extern const char* const cxx_compiler;       // the C++ compiler of this build
 extern const char* const archiver;           // its archiver (ar)
 extern const char* const core_objects;       // a file naming the core library's objects, one a line
 extern const char* const core_object_dir;    // the folder below which the build puts them
+extern const char* const seams_objects;      // the same for the stand-ins' library (seams/)
+extern const char* const seams_object_dir;
 extern const bool has_release_tables;        // the program was built with real build tables
 
 // A path below the repository.

@@ -31,9 +31,6 @@ TextBoxBytes* text_box_bytes();
 
 // ---- The camera, the music and the players ----
 
-// The camera's two script vectors, which it follows while its flag 0x8 is set.
-void camera_set_script_eye(const Vec3* eye);
-void camera_set_script_target(const Vec3* target);
 // The camera's choice of a mode record for the ground under a player (the
 // chosen record's number).
 u32 camera_choose_ground_mode(Camera* camera, Player* player);

@@ -88,8 +88,8 @@ Camera* camera() { return as_game_camera(game_current_camera()); }
 
 // The camera's script mode with its two vectors.
 void script_view(const Vec3& eye, const Vec3& target) {
-    camera_set_script_eye(&eye);
-    camera_set_script_target(&target);
+    Camera::SetScriptEye(&eye);
+    Camera::SetScriptTarget(&target);
     if (Camera* c = camera()) c->mFlags |= kCamScript;
     camera_release_blend();
 }
@@ -497,8 +497,8 @@ void CirropBro::TickFlight(CirropBro* c) {
         const Vec3 look = v(-1292, 277, 7445);
         Vec3_ApproachLinear(&c->eye, &c->position, c->horzSpeed / 2);
         Vec3_ApproachLinear(&c->target, &look, c->horzSpeed / 2);
-        camera_set_script_eye(&c->eye);
-        camera_set_script_target(&c->target);
+        Camera::SetScriptEye(&c->eye);
+        Camera::SetScriptTarget(&c->target);
     }
     const fx32 d = Vec3::Dist(&c->position, &dest);
     if (d <= 0 || d < 0x7D0000) ChangeState(c, kCirropIntroPullBack);
@@ -514,7 +514,7 @@ void CirropBro::TickPullBack(CirropBro* c) {
     if (!p) return;
     const Vec3 back = v(-1200, 415, 6800);
     Vec3_ApproachLinear(&c->eye, &back, 0x70000);
-    camera_set_script_eye(&c->eye);
+    Camera::SetScriptEye(&c->eye);
     ++c->frame;
     if (c->frame <= 100) return;
     if (!Sound::FadeMusicTo(kIntroJingle, kJingleUp, 0, kJingleOffRate, 0)) return;

@@ -147,6 +147,22 @@ TEST(NarrowWidth, TheSelfTestPrintsItsChecksAndEndsTheProcess) {
         "\\[nrwidth\\] [0-9]+ of 22 PASS\n");
 }
 
+// The byte queries leave their answer zero-extended in the whole return
+// register: none of them is read differently through a wider declaration.
+TEST(NarrowWidth, NoByteQueryIsReadDifferentlyThroughAWideDeclaration) {
+    testing::internal::CaptureStderr();
+    nrwidth_selftest();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* query : {"DecIfAbove0_Byte(0x81)", "func_020201f0 (flag & 0x10)", "func_02020364 (flag & 8)",
+                              "IsPlayerWarping ((flag & 0x70) >> 4)", "GetPlayerFlagByte (byte = 0x9c)",
+                              "func_02020168 (flag & 0x20)"}) {
+        const std::size_t line = err.find(std::string("[nrwidth] ") + query);
+        ASSERT_NE(line, std::string::npos) << query << "\n" << err;
+        const std::string text = err.substr(line, err.find('\n', line) - line);
+        EXPECT_EQ(text.find("wide read differs"), std::string::npos) << text;
+    }
+}
+
 // The program itself, booting the synthetic game data as a child in a folder of
 // its own: the census table at exit, or the self-test at the first report.
 namespace program {

@@ -15,6 +15,7 @@
 #include "host/frame/world/world_render.h"
 #include "host/startup/session.h"
 #include "hosting/p32.h"
+#include "hosting/seats/seat.h"
 #include "platform/low_arena.h"
 #include "render/window/dual_screen_layout.h"
 #include "hal/sdat/playback/audio_out.h"
@@ -373,9 +374,14 @@ TEST(SceneTable, TheBeatTableAndTheSceneFill) {
     EXPECT_EQ(r.values[9], 8u) << "a full table registers nothing";
     EXPECT_EQ(r.values[10], 8u);
 
-    // Without the scene classes' bodies every word stays raw.
+    // A word of the address table takes its row's host body; any other word
+    // stays as it was and counts.
     u32 words[3] = {0x0202E638, 0x02043BF0, 0x02001234};
-    EXPECT_EQ(port_scene_fill_rom(words, 3), 3);
+    EXPECT_EQ(port_scene_fill_rom(words, 3), 1);
+    EXPECT_EQ(words[0], scene_fill_rom_body(0));
+    EXPECT_EQ(words[1], scene_fill_rom_body(12));
+    EXPECT_TRUE(seat_word_is_host_entry(words[0]));
+    EXPECT_TRUE(seat_word_is_host_entry(words[1]));
     EXPECT_EQ(words[2], 0x02001234u);
     EXPECT_STREQ(hosted_scene_name(360), "SCENE_MULTIBOOT");
     EXPECT_STREQ(hosted_scene_name(3), "?") << "the Stage is not a hosted scene";

@@ -130,14 +130,15 @@ struct Census {
     std::vector<std::string> faults;
 };
 
-Census take_census() {
-    Census census;
-    std::ifstream in(build_paths::core_objects);
+// The writable symbols of the objects a list file names (one a line), keyed
+// by the object's source path below `object_dir`.
+void census_of(const char* objects, const char* object_dir, Census& census) {
+    std::ifstream in(objects);
     if (!in) {
-        census.faults.push_back(std::string("cannot read ") + build_paths::core_objects);
-        return census;
+        census.faults.push_back(std::string("cannot read ") + objects);
+        return;
     }
-    const std::string root = std::string(build_paths::core_object_dir) + "/";
+    const std::string root = std::string(object_dir) + "/";
     for (std::string line; std::getline(in, line);) {
         // The list also names the precompiled header, which is no object.
         const std::string path = std::filesystem::path(line).lexically_normal().string();
@@ -152,18 +153,29 @@ Census take_census() {
         }
         for (const auto& symbol : symbols) census.symbols.emplace(Key{object, symbol.name}, symbol);
     }
+}
+
+// The core's objects and the stand-ins' (seams/), whose host statics can
+// hold game words too.
+Census take_census() {
+    Census census;
+    census_of(build_paths::core_objects, build_paths::core_object_dir, census);
+    census_of(build_paths::seams_objects, build_paths::seams_object_dir, census);
     return census;
 }
 
 std::string row(const Key& key) { return key.first + "\t" + key.second; }
 
-TEST(StateCensus, EveryWritableSymbolOfTheCoreIsClassified) {
+TEST(StateCensus, EveryWritableSymbolOfTheCoreAndTheStandInsIsClassified) {
     std::vector<std::string> faults;
     const auto list = read_list(faults);
     Census census = take_census();
     faults.insert(faults.end(), census.faults.begin(), census.faults.end());
     ASSERT_TRUE(faults.empty()) << faults.front();
     ASSERT_GT(census.symbols.size(), 100u) << "the core's objects were not read";
+    std::size_t stand_ins = 0;
+    for (const auto& [key, symbol] : census.symbols) stand_ins += key.first.rfind("seams/", 0) == 0 ? 1 : 0;
+    ASSERT_GT(stand_ins, 0u) << "the stand-ins' objects were not read";
 
     std::vector<std::string> unlisted, stale, wrong;
     std::set<Key> patterns_used;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,6 +223,48 @@ TEST(SceneSeats, TheFirstSeatingSaysWhenTheRawWordsAreNotTheClasssCount) {
         seat_dScBoot_c();
         seat_dScMB_c();
         c.eq(again.text(), std::string(), "a later seating is silent");
+    });
+}
+
+// A table of the cartridge's shape: every slot the class takes from the scene
+// base holds the console address of the base's body, which the fill maps to
+// its host body; the class's own slots hold its own methods' addresses. Such
+// a table seats silently; one base slot more left raw (an address the map
+// does not know) is named with the count.
+TEST(SceneSeats, ASoundTableSeatsSilentlyAndAWrongOneSaysItsCount) {
+    // The scene-fill address table, in its order.
+    constexpr u32 kFill[13] = {0x0202E638, 0x0202E62C, 0x0202E5F0, 0x0202E5D0, 0x0202E3D4, 0x0202E3C8, 0x0202E3A4,
+                               0x0202E398, 0x0204357C, 0x0204349C, 0x02043494, 0x02043C80, 0x02043BF0};
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+        ProcessSeat base{};
+        scene_base_slots_into(base);
+        base.word[3] = dscene_seat().word[3];
+        // Which row answers each base slot: the map gives a host body for each.
+        const auto table_of = [&](std::initializer_list<int> own, int wrong_slot) {
+            ProcessSeat t{};
+            for (int k = 0; k < 18; ++k) {
+                t.word[k] = 0x02150000u + 4u * static_cast<u32>(k);
+                if (std::find(own.begin(), own.end(), k) != own.end() || k == wrong_slot) continue;
+                for (int row = 0; row < 13; ++row)
+                    if (scene_fill_rom_body(row) == base.word[k]) t.word[k] = kFill[row];
+            }
+            return t;
+        };
+        for (int k = 0; k < 13; ++k) c.expect(seat_word_is_host_entry(scene_fill_rom_body(k)), "every row has a body");
+        c.eq(scene_fill_rom_body(13), 0u, "no row past the 13");
+        static ProcessSeat boot_words, mb_words;
+        boot_words = table_of({0, 6, 9, 12, 16, 17}, -1);
+        mb_words = table_of({0, 3, 6, 9, 12, 16, 17}, 13);
+        TestGameData data;
+        data.bind("scenes.tables.boot", &boot_words, sizeof boot_words);
+        data.bind("scenes.tables.download_play", &mb_words, sizeof mb_words);
+        StderrCapture err;
+        seat_dScBoot_c();
+        seat_dScMB_c();
+        c.eq(err.text(),
+             std::string("  [mb] VTABLE SHAPE: port_scene_fill_rom left 8 raw QV word(s) in the 18-slot table, expected 7\n"),
+             "only the wrong table speaks");
+        for (int k : {1, 2, 3, 4, 5, 7, 8, 10, 11, 13, 14, 15}) c.eq(boot_words.word[k], base.word[k], "a base slot");
     });
 }
 

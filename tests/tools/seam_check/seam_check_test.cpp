@@ -423,3 +423,65 @@ TEST(SeamCheck, AReadmeThatCannotBeReadIsAnErrorNotAPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compiles `code` into the object `object` below `dir` (the folders made).
+void compile_object(const TempDir& dir, const std::string& object, const char* code) {
+    dir.write(object + ".cpp", code);
+    VornaxRunOptions compile;
+    compile.program = build_paths::cxx_compiler;
+    compile.copy_binary = false;
+    compile.folder = dir.path();
+    compile.args = {"-c", dir.file(object + ".cpp"), "-o", dir.file(object)};
+    VornaxRun run = run_vornax(compile);
+    ASSERT_EQ(run.exit_code, 0) << object << "\n" << run.err;
+}
+
+VornaxRun override_check(const TempDir& dir, const std::vector<std::string>& args) {
+    VornaxRunOptions check;
+    check.program = build_paths::source("tools/seam_check/test-override-check");
+    check.copy_binary = false;
+    check.folder = dir.path();
+    for (const std::string& a : args) check.args.push_back(a.rfind("--", 0) == 0 ? a : dir.file(a));
+    return run_vornax(check);
+}
+
+}  // namespace
+
+// A test object that defines a body the core defines replaces it for its whole
+// program: the check names the program and the symbol. A test's own helpers,
+// its inline functions and the core's names it only calls are no faults.
+TEST(TestOverrideCheck, ATestThatDefinesACoreBodyFailsByProgramAndSymbol) {
+    TempDir dir;
+    make_archive(dir, "core.a", {{"core", kCore}});
+    compile_object(dir, "tests/CMakeFiles/test_fake.dir/units/unit_0.cpp.o", R"(
+int real_only() { return 4; }
+int helper_of_the_test() { return 1; }
+inline int shared_inline() { return 6; }
+int use() { return shared_inline() + helper_of_the_test(); }
+)");
+    compile_object(dir, "tests/CMakeFiles/test_clean.dir/units/unit_0.cpp.o", R"(
+int real_only();
+int calls() { return real_only(); }
+)");
+    VornaxRun run = override_check(dir, {"core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(run.out,
+              "[overrides] test_fake defines real_only(), which the core defines: the test replaces the real body\n");
+
+    // A listed override passes; a listed one that is gone fails, and a row of
+    // a program the build did not make says nothing.
+    dir.write("known.tsv", "# debt\ntest_fake\treal_only()\ntest_elsewhere\tcounter\n");
+    run = override_check(dir, {"--known", "known.tsv", "core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    dir.write("known.tsv", "test_fake\treal_only()\ntest_clean\tcounter\n");
+    run = override_check(dir, {"--known", "known.tsv", "core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.out.find("[overrides] test_clean no longer defines counter"), std::string::npos) << run.out;
+
+    // A folder that cannot be read is an error, not a pass.
+    run = override_check(dir, {"core.a", "--", "no-such-folder"});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+}

@@ -81,7 +81,7 @@ TEST(DemoCartridgeRoad, TheProgramStartsOnTheExtractedCartridgeWithItsSave) {
 // Level 1 on the demo, with a short and a longer frame budget: the course's
 // header is taken, its model and collision load, its paths are bound, every
 // spawn of the course is made and the registry holds each class the course
-// and the boot stand up.
+// and the boot stand up, a class of the common objects' factories among them.
 TEST(DemoCartridgeRoad, LevelOneBootsTheCourseAndSpawnsItsCast) {
     TempDir dir;
     ASSERT_EQ(extract(dir).exit_code, 0);
@@ -104,14 +104,14 @@ TEST(DemoCartridgeRoad, LevelOneBootsTheCourseAndSpawnsItsCast) {
         EXPECT_THAT(run.err, Not(HasSubstr("[path] this level binds no paths")));
         EXPECT_THAT(run.err, Not(HasSubstr("not spawned")));
         EXPECT_THAT(run.out, HasSubstr("[msg] bank loaded: asset 0x431"));
-        EXPECT_THAT(run.out, HasSubstr("[census] 13 spawned (9 classes), 0 skipped (0 classes)\n"));
-        for (const char* row : {"+  20 x1   QUESTION_BLOCK", "+ 178 x1   POWER_STAR", "+ 191 x1   PLAYER",
+        EXPECT_THAT(run.out, HasSubstr("[census] 14 spawned (10 classes), 0 skipped (0 classes)\n"));
+        for (const char* row : {"+  20 x1   QUESTION_BLOCK", "+  29 x1   ROTATING_UP_DOWN_PLATFORM", "+ 178 x1   POWER_STAR", "+ 191 x1   PLAYER",
                                 "+ 206 x1   FIZ_ZOT", "+ 288 x5   COIN", "+ 332 x1   CAMERA", "+ 334 x1   HUD",
                                 "+ 335 x1   MINIMAP", "+ 349 x1   EXIT"})
             EXPECT_THAT(run.out, HasSubstr(std::string(row) + "\n")) << row;
         EXPECT_THAT(run.out, HasSubstr(" actor classes registered, the gate is armed\n"));
         for (const char* name : {"PLAYER", "CAMERA", "STAGE", "COIN", "QUESTION_BLOCK", "FIZ_ZOT", "POWER_STAR",
-                                 "EXIT", "HUD", "MINIMAP"})
+                                 "EXIT", "HUD", "MINIMAP", "ROTATING_UP_DOWN_PLATFORM"})
             EXPECT_THAT(run.err, Not(HasSubstr(std::string("[reg] ") + name + " has no SpawnInfo or factory")))
                 << name;
         EXPECT_FALSE(has_start_up_error(run));

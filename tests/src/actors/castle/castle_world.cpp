@@ -1,5 +1,6 @@
 #include "tests/src/actors/castle/castle_world.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "hal/cartridge/load_file.h"
@@ -79,6 +80,29 @@ RippleParams g_ripples[kRippleRecords];
 PaintingTexture g_pictures[19];
 u8 g_grid_sizes[7] = {5, 6, 7, 8, 9, 10, 255};
 TestGameData* g_data = nullptr;
+
+// The world's level data: an object list of two tables, the path nodes (kind
+// 2: four nodes around the origin, 300.0 apart) and one path record (kind 3)
+// over them, which the level's loaders publish as a level load does.
+struct LevelPaths {
+    u16 count;
+    u16 pad;
+    u32 entries;
+    ObjectTableEntry tables[2];
+    PathRecord path;
+    s16 nodes[12];
+};
+LevelPaths g_level_paths;
+
+void publish_level_paths() {
+    LevelPaths& l = g_level_paths;
+    const auto address = [](const void* p) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(p)); };
+    l = {2, 0, address(l.tables), {{2, 4, 0, address(l.nodes)}, {3, 1, 0, address(&l.path)}}, {0, 4, 0, 0, 0x80},
+         {-300, 0, -300, 300, 0, -300, 300, 0, 300, -300, 0, 300}};
+    g_data->object("castle_world:level_paths", &l, sizeof l);
+    level_object_loaders_install();
+    LoadObjectList(&l, -1, 0);
+}
 
 // No rows: the key unbound (a world without the table).
 void bind_door_rows() {
@@ -307,6 +331,7 @@ void World::SetUp() {
         .bind("castle.painting.texture_records", g_pictures, sizeof g_pictures);
     std::memset(g_pictures, 0, sizeof g_pictures);
     bind_door_rows();
+    publish_level_paths();
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();  // no mesh of an earlier test
     stage_words_reset_for_tests();
@@ -401,15 +426,6 @@ void give_stars(int n) {
 
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
 TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
-// One level path: four nodes around the origin, 300.0 apart.
-const PathRecord* level_path_record(u32 index) {
-    static const PathRecord path{0, 4, 0, 0, 0x80};
-    return index == 0 ? &path : nullptr;
-}
-PathNodes level_path_nodes() {
-    static const s16 nodes[] = {-300, 0, -300, 300, 0, -300, 300, 0, 300, -300, 0, 300};
-    return {nodes, 4};
-}
 void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 
 // The test program's state-record rows: the trapdoor's and the mole's, the

@@ -65,6 +65,30 @@ TEST_F(Operator, AFreshFilePlaysTheSixShotsAndEndsAtTheDoorWithTheIntroBit) {
     });
 }
 
+// Each shot hands its eye and target to the game camera's script mode: the
+// greeting's at once, the turn's when it begins.
+TEST_F(Operator, TheShotsPutTheirEyeAndTargetIntoTheCamera) {
+    castle_world::on_low_stack([&] {
+        player()->position = {-1400 * kWhole, 400 * kWhole, 6800 * kWhole};
+        Camera* cam = castle_world::camera();
+        cam->mEye = cam->mTarget = {0, 0, 0};
+        CirropBro* c = spawn(1);
+        ASSERT_NE(c, nullptr);
+        const auto at = [](s32 x, s32 y, s32 z) { return Vec3{x * kWhole, y * kWhole, z * kWhole}; };
+        const auto same = [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        EXPECT_TRUE(same(cam->mEye, at(-1917, 751, 6710))) << cam->mEye.x << " " << cam->mEye.y << " " << cam->mEye.z;
+        EXPECT_TRUE(same(cam->mTarget, at(-1256, 396, 6793)));
+        int n = 0;
+        while (c->StateId() != kCirropIntroTurn && n < 400) {
+            castle_world::frames(1);
+            ++n;
+        }
+        ASSERT_EQ(c->StateId(), kCirropIntroTurn);
+        EXPECT_TRUE(same(cam->mEye, at(-1315, 382, 6697)));
+        EXPECT_TRUE(same(cam->mTarget, at(-1452, 500, 7375)));
+    });
+}
+
 TEST_F(Operator, TheVariantsAndWhereTheyStart) {
     // The whole case on one low stack (spawns keep the addresses of locals).
     castle_world::on_low_stack([&] {

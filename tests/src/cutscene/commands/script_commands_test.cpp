@@ -176,37 +176,54 @@ TEST_F(Commands, ThePlayerWalksToAPointAndStopsThere) {
     EXPECT_EQ(p->horzSpeed, 0);
 }
 
-TEST_F(Commands, TheWingRiseStartsThePowerTimerOnlyWhenItIsZero) {
+// The wing rise puts the Player in its wing form: the flight form, the
+// power-up timer the form's end counts down, the height its long-fall check
+// measures from (so the rise is no fall) and the fall speed.
+TEST_F(Commands, TheWingRiseGivesThePlayerItsWingsAndStartsTheTimerOnlyWhenItIsZero) {
     Script s;
-    s.command(0, 0, 2, 8);
+    s.command(0, 0, 0, 0, cat({h(0), h(300), h(0), h(0)})).command(0, 0, 2, 8);
     start(s.place());
-    dActor_c* p = players()[0];
-    PlayerScriptFields& f = player_script_fields(static_cast<Player*>(static_cast<void*>(p)));
-    EXPECT_EQ(f.wingFlag, 1);
-    EXPECT_EQ(f.powerTimer, kWingPowerFrames);
+    Player* p = static_cast<Player*>(static_cast<void*>(players()[0]));
+    EXPECT_EQ(p->mFlightForm, 1);
+    EXPECT_EQ(p->mCapTimer, kWingPowerFrames);
+    EXPECT_EQ(p->mFallTop, 300 * kWhole);
     EXPECT_EQ(p->velocity.y, -0x20000);
-    f.powerTimer = 100;
-    frames(2);
-    EXPECT_EQ(f.powerTimer, 100);
+    p->mCapTimer = 100;
+    p->position.y = 250 * kWhole;
+    frames(1);
+    EXPECT_EQ(p->mCapTimer, 100) << "a running timer is kept";
+    EXPECT_EQ(p->mFallTop, 250 * kWhole) << "the reference height follows every frame";
 }
 
+// The pose is the Player's scripted pose (what its scripted animation
+// plays), with its step and flag.
 TEST_F(Commands, ThePoseTakesItsEntryEffectsOnlyOnAChange) {
     Script s;
     s.command(0, 0, 3, 10, {14}).command(0, 4, 4, 10, {15}).command(0, 5, 5, 10, {3});
     start(s.place());
-    dActor_c* p = players()[0];
-    PlayerScriptFields& f = player_script_fields(static_cast<Player*>(static_cast<void*>(p)));
-    EXPECT_EQ(f.poseKind, 14);
-    EXPECT_EQ(f.poseFlag, 1);
-    f.poseCounter = 7;
+    Player* p = static_cast<Player*>(static_cast<void*>(players()[0]));
+    EXPECT_EQ(p->mPoseScript, 14);
+    EXPECT_EQ(p->mPoseFlag, 1);
+    p->mPoseStep = 7;
     frames(3);
-    EXPECT_EQ(f.poseCounter, 7);  // the same kind again: nothing happens
+    EXPECT_EQ(p->mPoseStep, 7);  // the same kind again: nothing happens
     frames(1);
-    EXPECT_EQ(f.poseKind, 15);
-    EXPECT_EQ(f.poseCounter, 0);
+    EXPECT_EQ(p->mPoseScript, 15);
+    EXPECT_EQ(p->mPoseStep, 0);
     frames(1);
-    EXPECT_EQ(f.poseKind, 3);
-    EXPECT_EQ(f.poseFlag, 0);  // leaving 15 clears the flag 14 set
+    EXPECT_EQ(p->mPoseScript, 3);
+    EXPECT_EQ(p->mPoseFlag, 0);  // leaving 15 clears the flag 14 set
+}
+
+// The standing wait writes the Player's action mode and cutscene mode bytes.
+TEST_F(Commands, TheStandingWaitSetsThePlayersModes) {
+    Script s;
+    s.command(0, 0, 0, 3);
+    start(s.place());
+    Player* p = static_cast<Player*>(static_cast<void*>(players()[0]));
+    EXPECT_EQ(p->mActionMode, 4);
+    EXPECT_EQ(p->mCutsceneMode[0], 2);
+    EXPECT_EQ(p->mCutsceneMode[1], 0);
 }
 
 // The animation-set table and its chain come from the game's data.
@@ -285,14 +302,14 @@ TEST_F(Commands, TheKnockBackAndTheTimedTurn) {
     EXPECT_EQ(p->velocity.y, 0x20000);
     EXPECT_EQ(p->horzSpeed, 0xC000);
     frames(2);  // frame 2: pose 5; frame 3: the turn's first frame
-    PlayerScriptFields& f = player_script_fields(static_cast<Player*>(static_cast<void*>(p)));
-    EXPECT_EQ(f.turnFrames, 3);
-    EXPECT_EQ(f.turnStep, 0x2000 / 3);
+    Player* player = static_cast<Player*>(static_cast<void*>(p));
+    EXPECT_EQ(player->mTurnFrames, 3);
+    EXPECT_EQ(player->mTurnRate, 0x2000 / 3);
     frames(3);  // frames 4-6: the turn arrives on its last frame
     EXPECT_EQ(p->rotation[1], 0x2000);
     EXPECT_EQ(p->motionAngle[1], 0x2000);
     frames(4);
-    EXPECT_EQ(f.poseKind, 9);
+    EXPECT_EQ(player->mPoseScript, 9);
 }
 }  // namespace
 

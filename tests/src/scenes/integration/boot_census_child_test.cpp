@@ -77,6 +77,18 @@ TEST(BootCensus, TheBootScenesCensusStandsOnStandardOutputAtExit) {
     }
 }
 
+// The demo cartridge's scene tables are of the sound shape (the base slots
+// hold the scene base's bodies, which the fill maps; the class's own slots
+// hold its own methods): neither scene's first seating says "VTABLE SHAPE".
+TEST(BootCensus, ASoundBootSaysNothingOfTheTablesShape) {
+    for (const char* scene : {"0", "360"}) {
+        const VornaxRun run = scene_run(scene, "5", false);
+        ASSERT_FALSE(run.timed_out) << run.err;
+        EXPECT_EQ(run.exit_code, 0) << scene << "\n" << run.err;
+        EXPECT_EQ(run.err.find("VTABLE SHAPE"), std::string::npos) << scene << "\n" << run.err;
+    }
+}
+
 // Download play run as the first scene: no session raises the flag its first
 // step waits for, so it stays there and asks for nothing; at exit its census
 // and the pending scene stand on standard output, in that order, as the last

@@ -19,13 +19,10 @@
 #include "src/versus/vs_entry_seat.h"
 #include "tests/support/thread_child.h"
 
-// The map's first shared body: this program's stand-in for the scene
-// classes' body of the first console word the map knows.
+// The map's first row: the scene classes' shared body that answers 1.
 namespace {
 constexpr u32 kSharedBodyWord = 0x0202E638;
-s32 shared_body(void*) { return 1; }
 }  // namespace
-u32 scene_fill_rom_body(int row) { return row == 0 ? p32_narrow(reinterpret_cast<const void*>(&shared_body)) : 0; }
 
 namespace {
 
@@ -112,7 +109,7 @@ TEST(VsEntrySeat, EveryCallFillsTheIconTableThroughTheMap) {
         EXPECT_TRUE(seat_word_is_host_entry(r.after_first[k])) << "word " << k << ": " << std::hex << r.after_first[k];
     EXPECT_EQ(r.after_second[0], r.after_first[0]) << "the tick keeps its host entry";
     EXPECT_EQ(r.after_second[1], r.after_first[1]) << "the render keeps its host entry";
-    EXPECT_EQ(r.after_second[2], p32_narrow(reinterpret_cast<const void*>(&shared_body)))
+    EXPECT_EQ(r.after_second[2], scene_fill_rom_body(0))
         << "the cartridge word of a shared body takes the host body";
 }
 

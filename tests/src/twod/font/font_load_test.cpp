@@ -1,0 +1,78 @@
+// The message font's load: its 16 KiB of characters go to a base its engine's
+// registers pick, and a copy that would pass the end of that memory is
+// refused with one line while one that fits is made. The font's files are
+// answered here, each of the size the load takes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/low_arena.h"
+#include "qvo/io/io.h"
+#include "src/twod/file_loads.h"
+#include "src/twod/twod_game.h"
+#include "src/twod/twod_game_services.h"
+
+extern "C" bool __real__Z20load_file_if_presentjR10LoadedFileb(u32 file, LoadedFile& out, bool decode_tagged);
+extern "C" bool __wrap__Z20load_file_if_presentjR10LoadedFileb(u32 file, LoadedFile& out, bool) {
+    const u32 size = file == kFontCharsFile ? kFontCopyBytes : 64;
+    out.data = static_cast<u8*>(low_alloc(size));
+    std::memset(out.data, 0x5A, size);
+    out.size = size;
+    return true;
+}
+
+namespace {
+
+constexpr u32 kMainDispcnt = 0x04000000, kMainBg3cnt = 0x0400000E, kSubBg1cnt = 0x0400100A;
+
+std::string load_font(int mode) {
+    testing::internal::CaptureStderr();
+    Message::LoadFont(mode);
+    return testing::internal::GetCapturedStderr();
+}
+
+const char* const kRefused = "would pass the end of its memory";
+
+// Mode 1 copies to the sub engine's BG1 characters: block 7 is the last
+// whole 16 KiB of the sub engine's 128 KiB, block 8 lies past it.
+TEST(FontLoad, TheSubScreensCopyIsRefusedWhereItWouldPassTheEndOfItsMemory) {
+    const struct {
+        u16 char_block;
+        bool copied;
+    } cases[] = {{0, true}, {7, true}, {8, false}, {15, false}};
+    for (const auto& c : cases) {
+        io_write(kSubBg1cnt, static_cast<u32>(c.char_block) << 2, 2);
+        const u32 base = 0x06200000 + c.char_block * 0x4000u;
+        const bool inside = base + kFontCopyBytes <= 0x06220000;
+        if (inside) std::memset(reinterpret_cast<void*>(std::uintptr_t{base}), 0, kFontCopyBytes);
+        const std::string err = load_font(1);
+        EXPECT_EQ(err.find(kRefused) == std::string::npos, c.copied) << c.char_block << ": " << err;
+        if (c.copied) {
+            const u8* chars = reinterpret_cast<const u8*>(std::uintptr_t{base});
+            EXPECT_EQ(chars[0], 0x5A) << c.char_block;
+            EXPECT_EQ(chars[kFontCopyBytes - 1], 0x5A) << c.char_block;
+        } else {
+            EXPECT_NE(err.find("[text] the font's 16384 bytes at 0x"), std::string::npos) << err;
+        }
+    }
+}
+
+// Mode 0 copies to the main engine's BG3 characters: the display's 64 KiB
+// block 7 and character block 3 end at the last byte of the main engine's
+// 512 KiB; block 4 lies past it.
+TEST(FontLoad, TheMainScreensCopyIsRefusedWhereItWouldPassTheEndOfItsMemory) {
+    const struct {
+        u16 char_block;
+        bool copied;
+    } cases[] = {{0, true}, {3, true}, {4, false}};
+    for (const auto& c : cases) {
+        io_write(kMainDispcnt, 7u << 24, 4);
+        io_write(kMainBg3cnt, static_cast<u32>(c.char_block) << 2, 2);
+        const std::string err = load_font(0);
+        EXPECT_EQ(err.find(kRefused) == std::string::npos, c.copied) << c.char_block << ": " << err;
+    }
+}
+
+}  // namespace
