@@ -135,9 +135,10 @@ constexpr std::size_t kHandRows = sizeof g_rows / sizeof g_rows[0] - 1;
 
 // The factories of the common and course objects whose classes stand on a
 // hub table until their classes are built (src/framework/common_factories.h):
-// their rows follow the hosted units' (28 ids at most).
+// their rows follow the hosted units' (28 ids at most; the seesaws are a
+// hosted unit of their own).
 constexpr const ActorClassRow* (*kFactoryRows[])(SpawnInfo* (*)(u16)) = {&common_factory_rows, &cap_walker_rows,
-                                                                         &seesaw_rows, &shockwave_rows};
+                                                                         &shockwave_rows};
 constexpr std::size_t kFactoryRowCount = 28;
 }  // namespace
 
