@@ -311,6 +311,7 @@ struct SequenceCase {
 };
 
 TEST(StageBootChoices, TheSequenceOfALevel) {
+    tables();  // the level tables bound, whichever test ran first
     const SequenceCase cases[] = {
         {0, 1, 1, 101, 201},  {0, 1, 2, 43, 54}, {0, 51, 2, 43, 54}, {0, 29, 2, 46, 54}, {0, 42, 2, 44, 54},
         {0, 43, 2, 45, 54},   {0, 29, 1, 129, 229}, {0, 6, 1, 4, 206}, {0, 6, 4, 4, 206}, {0, 6, 2, 5, 206},
@@ -333,6 +334,7 @@ struct MusicCase {
 };
 
 TEST(StageBootChoices, TheMusicOfALevel) {
+    tables();  // the level tables bound, whichever test ran first
     const MusicCase cases[] = {
         {"adventure", 0, 1, 6, false, false, true},
         {"a versus match", 1, 1, 6, false, false, false},
