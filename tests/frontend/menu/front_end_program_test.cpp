@@ -202,6 +202,38 @@ TEST_P(FrontEndProgram, OpensItsWindowOnTheMenuAndQuitsWhenItIsClosed) {
 INSTANTIATE_TEST_SUITE_P(GameData, FrontEndProgram, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithGameData" : "WithoutGameData"; });
 
+// The front end started on the X server of `display` in a folder of its own
+// (with the game data's files when `game_data`), drawn in software with the
+// nearest-pixel filter so that its picture does not depend on a graphics
+// driver; its window read back once steady, then closed.
+struct ShownRun {
+    VornaxRun run;
+    Screenshot shot;
+    std::string log;
+};
+ShownRun run_and_read_back(const std::string& display, bool game_data) {
+    TempDir folder;
+    folder.write("assets/.keep", "");
+    folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
+    if (game_data)
+        for (const char* relative : kFirstRunAssets) folder.write(std::string("assets/") + relative, "x");
+    VornaxRunOptions o;
+    o.folder = folder.path();
+    o.env["DISPLAY"] = display;
+    o.env["SDL_VIDEODRIVER"] = "x11";
+    o.env["SDL_AUDIODRIVER"] = "dummy";
+    o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+    o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
+    o.env["XDG_DATA_HOME"] = folder.file("data");
+    o.timeout_seconds = 60;
+    ShownRun r;
+    std::thread reader(screenshot_and_close, display, &r.shot);
+    r.run = run_vornax(o);
+    reader.join();
+    r.log = play_log(folder, r.run);
+    return r;
+}
+
 // What the player sees first, read back from the screen: the first-run page
 // with its message when the game data is missing, the main menu when it is
 // there. The expected pictures are checksums; a mismatch writes the picture
@@ -218,30 +250,10 @@ TEST_P(FrontEndProgramShows, TheWindowShowsTheExpectedPicture) {
     const ShownCase c = GetParam();
     XServer x(1600, 1200);
     ASSERT_TRUE(x.ok()) << x.error();
-    const std::string display = env_get("DISPLAY");
-    TempDir folder;
-    folder.write("assets/.keep", "");
-    // The software presentation with the nearest-pixel filter, so that the
-    // picture does not depend on a graphics driver.
-    folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
-    if (c.game_data)
-        for (const char* relative : kFirstRunAssets) folder.write(std::string("assets/") + relative, "x");
-    VornaxRunOptions o;
-    o.folder = folder.path();
-    o.env["DISPLAY"] = display;
-    o.env["SDL_VIDEODRIVER"] = "x11";
-    o.env["SDL_AUDIODRIVER"] = "dummy";
-    o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
-    o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
-    o.env["XDG_DATA_HOME"] = folder.file("data");
-    o.timeout_seconds = 60;
-    Screenshot shot;
-    std::thread reader(screenshot_and_close, display, &shot);
-    VornaxRun run = run_vornax(o);
-    reader.join();
-    const std::string log = play_log(folder, run);
-    EXPECT_EQ(run.exit_code, 0) << log;
-    ASSERT_FALSE(shot.pixels.empty()) << "the window never showed a steady picture\n" << log;
+    const ShownRun r = run_and_read_back(env_get("DISPLAY"), c.game_data);
+    const Screenshot& shot = r.shot;
+    EXPECT_EQ(r.run.exit_code, 0) << r.log;
+    ASSERT_FALSE(shot.pixels.empty()) << "the window never showed a steady picture\n" << r.log;
     const std::uint64_t h = screenshot_hash(shot);
     if (h != c.expected) {
         const std::string path = std::string("screen-") + c.name + "-actual.png";
@@ -265,24 +277,9 @@ TEST(FrontEndProgramSmallDisplay, TheWindowFitsTheScreenKeepingItsAspect) {
     for (const Case& c : kCases) {
         XServer x(c.width, c.height);
         ASSERT_TRUE(x.ok()) << x.error();
-        const std::string display = env_get("DISPLAY");
-        TempDir folder;
-        folder.write("settings.json", "{\n  \"PresentBackend\": 0,\n  \"PresentFilter\": 0\n}\n");
-        folder.write("assets/.keep", "");
-        VornaxRunOptions o;
-        o.folder = folder.path();
-        o.env["DISPLAY"] = display;
-        o.env["SDL_VIDEODRIVER"] = "x11";
-        o.env["SDL_AUDIODRIVER"] = "dummy";
-        o.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
-        o.env["VORNAX_ASSET_ROOT"] = folder.file("assets");
-        o.env["XDG_DATA_HOME"] = folder.file("data");
-        o.timeout_seconds = 60;
-        Screenshot shot;
-        std::thread reader(screenshot_and_close, display, &shot);
-        VornaxRun run = run_vornax(o);
-        reader.join();
-        const std::string log = play_log(folder, run);
+        const ShownRun r = run_and_read_back(env_get("DISPLAY"), false);
+        const Screenshot& shot = r.shot;
+        const std::string& log = r.log;
         ASSERT_FALSE(shot.pixels.empty()) << "the window never showed\n" << log;
         EXPECT_LE(shot.width, c.width) << log;
         EXPECT_LE(shot.height, c.height) << log;
