@@ -171,7 +171,7 @@ if(TARGET test_hosting_romdata)
   # runs, the demo cartridge's road and the presentation's choice start the
   # program built from the synthetic set too.
   foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration
-      test_tools_synthgen test_diag_probes test_render_present test_render_raster)
+      test_tools_synthgen test_diag_probes test_render_present test_render_raster test_mods_editor_session)
     if(TARGET ${test})
       add_dependencies(${test} vornax_synthetic)
     endif()
