@@ -176,6 +176,16 @@ if(TARGET test_hosting_romdata)
       add_dependencies(${test} vornax_synthetic)
     endif()
   endforeach()
+  # The Player's road world boots the demo course in its own process, linked
+  # as the program built from the synthetic set is: its tables and the entry's
+  # static objects (all of host/entry but main).
+  if(TARGET test_src_player_road_world)
+    set(road_world_entry ${VORNAX_ENTRY_SOURCES})
+    list(FILTER road_world_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
+    target_sources(test_src_player_road_world PRIVATE ${road_world_entry})
+    target_link_libraries(test_src_player_road_world PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_src_player_road_world vornax_synthetic)
+  endif()
   # The level path's tests mount the synthetic set's level overlays and start
   # the program built from it.
   if(TARGET test_hal_level)

@@ -7,7 +7,6 @@
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_services.h"
 
-WEAK TextBoxBytes* text_box_bytes() { return nullptr; }
 WEAK u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }
 WEAK void camera_default_target(Camera*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}

@@ -19,7 +19,5 @@ WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 // bytes choose.
 WEAK bool text_centred_box_switch() { return false; }
 
-// No message the Player opened counts as open yet (the box's open flag is not
-// kept), and the talk flag is nobody's.
-WEAK bool event_message_open_now() { return false; }
+// The talk flag is nobody's.
 WEAK void game_talk_flag_set() {}

@@ -66,7 +66,6 @@ WEAK void game_power_state(Player*, u32) {}
 WEAK u8 game_mode_byte() { return 0; }
 WEAK void camera_talk_view(Player*, const Vec3*) {}
 WEAK void camera_partner_view(Player*, dActor_c*) {}
-WEAK bool message_box_open() { return false; }
 // The level never keeps the collecting player's facing.
 WEAK bool level_skips_record_angle() { return false; }
 // The level has no egg rule.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "hal/sdat/sound_game_services.h"
+#include "src/actors/common/message_box_start.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
@@ -29,6 +30,9 @@ constexpr fx32 kSlowWalk = 2 * kOne;
 constexpr s32 kMusicVolume = 20;
 constexpr fx32 kMusicRate = 87654;
 constexpr fx32 kTalkUp = 150 * kOne, kTalkAhead = 100 * kOne;
+// A talk of the player with itself ends as the star milestones' does: the
+// screen blend released.
+constexpr u32 kSelfTalkEnd = 2;
 constexpr fx32 kSparkleAbove = 60 * kOne, kLookFrom = 100 * kOne;
 constexpr u16 kStarProfile = 178, kCapProfile = 269;
 constexpr u32 kHintOnceFlag6 = 0x10000000;
@@ -236,7 +240,7 @@ s32 Player::EventMode18(Player* p) {
     if (!anim_ended(p)) return 0;
     const Vec3 point = ahead(p->position, p->rotation[1], kTalkAhead, kTalkUp);
     const u8 stay = p->mStayInEvent;
-    player_talk_to_self(p, &point, p->mEventFlag ? 41 : 392);
+    StartTalk(p, p, p->mEventFlag ? 41 : 392, &point, 0, kSelfTalkEnd);
     p->mStayInEvent = stay;
     game_talk_flag_set();
     p->mStateFlags |= 0x400;
@@ -251,7 +255,7 @@ s32 Player::EventMode20(Player* p) {
 }
 
 s32 Player::EventMode21(Player* p) {
-    if (event_message_open_now()) return 1;
+    if (text_box_open()) return 1;
     game_event_lock_set(false);
     if (anim_ended(p)) walk_or_swim(p);
     return 0;
@@ -319,7 +323,7 @@ s32 Player::EventMode25(Player* p) {
         }
         return 0;
     }
-    if (event_message_open_now()) return 0;
+    if (text_box_open()) return 0;
     if (p->mEventMessage) {
         game_event_lock_set(false);
         if (dActor_c* cap = dActor_c::FindWithUniqueId(u32(p->mEventMessage))) cap->actorFlags |= 0x800000u;

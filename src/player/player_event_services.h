@@ -107,11 +107,6 @@ void respawn_fade(bool start);
 
 // ---- Messages, talks and sounds ----
 
-// Whether a message is open (the player opens one by Message::Open).
-bool event_message_open_now();
-// The player talks to itself at a point with a message (1 when the talk
-// started).
-s32 player_talk_to_self(Player* player, const Vec3* point, u16 message);
 // The talk flag of the game.
 void game_talk_flag_set();
 // A sound of bank 2 (the level's bank) at a position.

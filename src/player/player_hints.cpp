@@ -5,6 +5,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
+#include "src/actors/common/message_box_start.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
@@ -26,6 +27,8 @@ constexpr u32 kCastleTalkFlag = 0x200;
 constexpr u32 kCameraHintFlag = 8, kCameraBusy = 0x8000;
 constexpr u8 kHintDelay = 10;
 constexpr fx32 kTalkUp = 150 * kOne, kTalkAhead = 100 * kOne;
+// The player's talks with itself release the screen blend at their start.
+constexpr u32 kSelfTalkEnd = 2;
 constexpr u16 kCastleMessage = 375;
 constexpr u16 kDuckFrames = 30;
 constexpr s32 kStarMilestones[7] = {1, 3, 8, 12, 30, 50, 80};
@@ -134,7 +137,7 @@ s32 Player::UpdateHint(Player* p) {
         return 1;
     }
     case 3:
-        if (event_message_open_now()) return 1;
+        if (text_box_open()) return 1;
         game_event_lock_set(false);
         if (kind > kSoundHint) {
             camera_flag(kCameraHintFlag, false);
@@ -164,7 +167,7 @@ s32 Player::ShowLevelMessage(Player* p) {
         CastleTalkPoint& talk = vx_castle_talk_point;
         if (!talk.set) talk.point = talk_point(p);
         talk.set = 1;
-        if (!player_talk_to_self(p, &talk.point, kCastleMessage)) return 0;
+        if (!StartTalk(p, p, kCastleMessage, &talk.point, 0, kSelfTalkEnd)) return 0;
         Sound::SetDuckTimer(kDuckFrames);
         Sound::PlayBank3(184, &p->cameraPosition.x);
         game_talk_flag_set();
@@ -200,7 +203,7 @@ s32 Player::ShowStarMilestone(Player* p) {
         if (n != kStarMilestones[i]) continue;
         if (!messages) return 0;
         const Vec3 point = talk_point(p);
-        if (!player_talk_to_self(p, &point, messages[i])) return 0;
+        if (!StartTalk(p, p, messages[i], &point, 0, kSelfTalkEnd)) return 0;
         camera_flag(kCameraHintFlag, true);
         camera_release_blend();
         return 1;

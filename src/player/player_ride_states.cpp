@@ -2,6 +2,7 @@
 // on to a flying actor that lifts the player (the hang-on), with the hint the
 // hang shows when the flight carries the player far down.
 #include "hosting/seats/slots.h"
+#include "src/actors/common/message_box_start.h"
 #include "src/message/text_box.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
@@ -182,7 +183,7 @@ s32 HangOnMain(Player* p) {
     }
     case 2:
         p->horzSpeed = p->velocity.y = 0;
-        if (!message_box_open()) {
+        if (!text_box_open()) {
             p->mStep = 3;
             camera_view(p, PlayerCameraView::Hang);
         }

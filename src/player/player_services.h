@@ -256,12 +256,11 @@ void player_music_stop(Player* player, u32 song);
 void game_power_state(Player* player, u32 kind);
 u8 game_mode_byte();
 // The talk's camera: aimed at a point, or at the partner; the screen blend
-// released; the game's global talk bit; whether a message box is open.
+// released; the game's global talk bit.
 void camera_talk_view(Player* player, const Vec3* point);
 void camera_partner_view(Player* player, dActor_c* partner);
 void camera_release_blend();
 void game_talk_bit_set(bool on);
-bool message_box_open();
 // The level's test that keeps the collecting player's own facing.
 bool level_skips_record_angle();
 

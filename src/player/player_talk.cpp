@@ -2,6 +2,7 @@
 // the player, the talk's phases (turn the head, open the message, wait for it
 // to close, then for the partner or the music, turn back and leave) and the
 // state tests the partners read.
+#include "src/actors/common/message_box_start.h"
 #include "src/message/text_box.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
@@ -210,7 +211,7 @@ s32 TalkMain(Player* p) {
         }
         break;
     case kTalkReading:
-        if (!message_box_open()) {
+        if (!text_box_open()) {
             switch (p->mEventFlag & 3) {
             case 0: p->mStep = kTalkTurnBack; break;
             case 1: p->mStep = kTalkWaitPartner; break;

@@ -1,11 +1,10 @@
-// What the castle's actors use of services not built yet: the text box's
-// bytes, the camera's script vectors and its mode choice after a door, the
-// players' one-frame no-damage flag, voice, poses and carry animations, a
-// model's texture frame, the level's per-level patch and the painting's
-// picture loading. Their owners' headers take the place of these
-// declarations as they land; the stand-ins are in seams/castle_actors.cpp
-// (no text box, the camera keeps its own view, the players do nothing of it,
-// no patch, no picture).
+// What the castle's actors use of services not built yet: the camera's script
+// vectors and its mode choice after a door, the players' one-frame no-damage
+// flag, voice, poses and carry animations, a model's texture frame, the
+// level's per-level patch and the painting's picture loading. Their owners'
+// headers take the place of these declarations as they land; the stand-ins
+// are in seams/castle_actors.cpp (the camera keeps its own view, the players
+// do nothing of it, no patch, no picture).
 #pragma once
 
 #include "hosting/types.h"
@@ -15,19 +14,6 @@ struct Camera;
 struct Player;
 struct Model;
 struct dActor_c;
-
-// ---- The text box ----
-
-// The text box's bytes the actors read: the open flag (set while a message is
-// open), the mode byte (7 while a talk's text shows, 9 while its question
-// shows, 0 closed) and the answer byte (1-3). Null: no text box.
-struct TextBoxBytes {
-    u8 open;
-    u8 mode;
-    u8 answer;
-    u8 scriptAdvance;  // set by a cutscene actor: the open message advances by itself
-};
-TextBoxBytes* text_box_bytes();
 
 // ---- The camera, the music and the players ----
 

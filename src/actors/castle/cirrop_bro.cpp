@@ -7,6 +7,7 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
+#include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
@@ -105,13 +106,8 @@ void word2_set(u32 bit, bool on) {
     if (u32* w = save_flag_word(2)) *w = on ? (*w | bit) : (*w & ~bit);
 }
 
-void script_advance() {
-    if (TextBoxBytes* t = text_box_bytes()) t->scriptAdvance = 1;
-}
-u8 text_mode() {
-    const TextBoxBytes* t = text_box_bytes();
-    return t ? t->mode : 0;
-}
+void script_advance() { message_box_state().advance_request = 1; }
+u8 text_mode() { return message_box_state().state; }
 void indicator(bool on) {
     stage_camera_indicator() = on ? 1 : 0;
 }

@@ -21,12 +21,6 @@ constexpr u32 kYesSound = 152, kNoSound = 151, kMessageBox = 661;
 
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 
-const TextBoxBytes& text_box() {
-    static const TextBoxBytes closed{};
-    const TextBoxBytes* t = text_box_bytes();
-    return t ? *t : closed;
-}
-
 }  // namespace
 
 s32 RecRoomCupboard::InitResources(RecRoomCupboard* c) {
@@ -62,7 +56,7 @@ void RecRoomCupboard::Ask(Player* r) {
         done();
         return;
     }
-    const TextBoxBytes& box = text_box();
+    const TextBoxView box = text_box_view();
     if (box.answer == 1) {
         if (!answered) {
             Sound::PlayBank2(kYesSound);

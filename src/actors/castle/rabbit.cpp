@@ -107,12 +107,6 @@ bool word_has(int n, u32 bit) {
 
 u32 character_number(const Player* p) { return p ? p->param & 7 : 0; }
 
-const TextBoxBytes& text_box() {
-    static const TextBoxBytes closed{};
-    const TextBoxBytes* t = text_box_bytes();
-    return t ? *t : closed;
-}
-
 u16 yaw_to(const Vec3& from, const Vec3& to) { return u16(Vec3_HorzAngle(&from, &to)); }
 
 bool jingle_to(s32 id, s32 music, s32 jingle, s32 rate) { return Sound::FadeMusicTo(id, music, jingle, rate, 0) != 0; }
@@ -525,7 +519,7 @@ void daHopsel_c::TickCaught(daHopsel_c* r) {
         if (sound) Sound::PlayBank3(sound, &r->cameraPosition.x);
         return;
     }
-    if (text_box().open && text_box().mode == 9 && (r->kind == 7 || !owned || r->gold))
+    if (text_box_view().open && text_box_view().mode == 9 && (r->kind == 7 || !owned || r->gold))
         jingle_to(39, kMusicLow, 0, kJingleQuietRate);
     if (Player::GetHoldKind(h) != -1) return;
     Player::ReleaseHeld(h);
@@ -636,7 +630,7 @@ void daHopsel_c::TickStarTalk(daHopsel_c* r) {
     if (!t) return;
     ApproachAngle(&r->rotation[1], yaw_to(r->position, t->position), 1, 0x500, 0x500);
     r->motionAngle[1] = r->rotation[1];
-    const TextBoxBytes& box = text_box();
+    const TextBoxView box = text_box_view();
     auto end = [&] {
         t->mStateFlags &= ~kMessageWait;
         Sound::RestoreBgmVolume();

@@ -49,12 +49,6 @@ SharedFilePtr* model_file() {
     return f ? f->keyModel.get() : nullptr;
 }
 
-const TextBoxBytes& text_box() {
-    static const TextBoxBytes closed{};
-    const TextBoxBytes* t = text_box_bytes();
-    return t ? *t : closed;
-}
-
 bool jingle_up() { return Sound::FadeMusicTo(kJingle, kJingleMusic, kJingleUp, kJingleRate, 0) != 0; }
 void jingle_off() { Sound::FadeMusicTo(kJingle, kJingleUp, 0, kJingleOffRate, 0); }
 
@@ -174,7 +168,7 @@ void RabbitKey::TickCollect(RabbitKey* k) {
     k->position.x = p->position.x;
     k->position.z = p->position.z;
     ApproachLinear(&k->position.y, p->position.y + kAbove, kFollowStep);
-    const TextBoxBytes& box = text_box();
+    const TextBoxView box = text_box_view();
     switch (k->step) {
     case 0:
         if (!jingle_up()) return;

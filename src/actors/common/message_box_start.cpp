@@ -50,6 +50,13 @@ MessageBoxOpenWords message_box_open_words() {
     return {&w.timer, {&w.open[0], &w.open[1]}};
 }
 
+bool text_box_open() { return text_state().opening != 0 || vornax_band_message_box_open.open[0] != 0; }
+
+TextBoxView text_box_view() {
+    const MessageBoxState& s = message_box_state();
+    return {text_box_open(), s.state, s.answer};
+}
+
 MessageBoxLayout message_box_layout(u32 width, u32 lines) {
     const s32 columns = s32(((width / 8) * 9 + 7) / 8);
     return {columns, ((30 - columns) / 2) * 8, 64 - s32(lines) * 8};

@@ -32,6 +32,20 @@ struct MessageBoxOpenWords {
 };
 MessageBoxOpenWords message_box_open_words();
 
+// Whether a message is open: one Message::Open opened, until its window has
+// closed (the text box's opening byte), or the message box, until its step
+// closes it (the box's first open flag).
+bool text_box_open();
+
+// What the talking actors read of the open message: whether one is open, the
+// box step's state (7 a page waits, 9 closed) and the confirmed answer (1-3).
+struct TextBoxView {
+    bool open;
+    u8 mode;
+    u8 answer;
+};
+TextBoxView text_box_view();
+
 // The box's step, once a frame: the message box step runs while the box is
 // open; true while the message shows. When the message closes, the first open
 // flag is cleared and the answer is false.

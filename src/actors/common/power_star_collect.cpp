@@ -381,13 +381,13 @@ s32 PowerStar::StateAfterCollect(PowerStar* s) {
         break;
     }
     case 3:
-        if (!message_box_open()) s->afterStep = 4;
+        if (!text_box_open()) s->afterStep = 4;
         break;
     case 4:
         s->afterStep = Player::ShowStarMilestone(p) ? 5 : 6;
         break;
     case 5:
-        if (!message_box_open()) {
+        if (!text_box_open()) {
             Sound::RestoreBgmVolume();
             s->afterStep = 6;
         }

@@ -118,7 +118,7 @@ void run_talk(daObjHatenaSwitch_c* s) {
         if (s->talk != kTalkBoxShown) {
             StartMessageBox(kMessageAfter);
             s->talk = kTalkBoxShown;
-        } else if (!message_box_open()) {
+        } else if (!text_box_open()) {
             Player::ReleaseTalkWait(talker);
             Sound::RestoreBgmVolume();
             s->talker = nullptr;

@@ -3,7 +3,9 @@
 // it stands on the course floor (dropped above it, it falls onto it), the
 // camera's target is where the Player is ("[camw]" lines of VORNAX_CAM_WATCH),
 // and an actor's closest player is the Player (the pound probe's gate line of
-// the question block hit from below).
+// the question block hit from below). That every actor of the course finds
+// the Player so is checked in a world linked as the program is
+// (tests/src/player/road_world).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

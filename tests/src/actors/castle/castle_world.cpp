@@ -6,6 +6,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/init/init_services.h"
+#include "hosting/message/message_box.h"
 #include "hosting/p32.h"
 #include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/course_cast_seats.h"
@@ -27,9 +28,11 @@
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/castle/tunno_mole.h"
 #include "src/actors/castle/wall_sign.h"
+#include "src/actors/common/message_box_start.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/power_star.h"
 #include "src/camera/camera.h"
+#include "src/message/text_box.h"
 #include "src/collision/bgw.h"
 #include "src/files/shared_file.h"
 #include "src/framework/actor_services.h"
@@ -64,7 +67,6 @@ constexpr u32 kHeapBytes = 1 << 21;
 alignas(16) u8 g_player_block[sizeof(Player)];
 SharedFilePtr g_files[3];
 SharedFilePtr g_extra_file;
-TextBoxBytes g_text_box{};
 
 // The game data the world binds (static storage: the actors keep 32-bit
 // pointers into it). The door kind table's rows, the star door's leaf vector,
@@ -249,7 +251,11 @@ void player_state(Player* p, int state) {
 }
 u32& save_word(int n) { return data_0209caa0()[n & 3]; }
 u32& second_key_word() { return game_second_key_word(); }
-TextBoxBytes& text_box() { return g_text_box; }
+void set_text_box(TextBoxSetting box) {
+    text_state().opening = box.open;
+    message_box_state().state = box.mode;
+    message_box_state().answer = box.answer;
+}
 SharedFilePtr* model_file() { return &g_files[0]; }
 SharedFilePtr* anim_file() { return &g_files[1]; }
 SharedFilePtr* mesh_file() { return &g_files[2]; }
@@ -353,7 +359,9 @@ void World::SetUp() {
     sound_entry_state().music_.eventMusicId = -1;
     sound_entry_state().music_.musicVolumeTarget = 127;
     sound_entry_state().music_.musicVolume = 127 << 12;
-    g_text_box = {};
+    text_state() = TextState{};
+    message_box_state() = MessageBoxState{};
+    *message_box_open_words().open[0] = *message_box_open_words().open[1] = 0;
     game_second_key_word() = 0;
     level_patches() = 0;
     minigame_menu_mode() = kNoMenu;
@@ -425,7 +433,6 @@ void give_stars(int n) {
 // ---- The game's tables, files and the services the world answers ----
 
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
-TextBoxBytes* text_box_bytes() { return &castle_world::text_box(); }
 void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 
 // The test program's state-record rows: the trapdoor's and the mole's, the

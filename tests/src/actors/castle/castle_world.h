@@ -50,7 +50,15 @@ void player_state(Player* p, int state);
 // The save record's flag word n (0-3) and the second key word.
 u32& save_word(int n);
 u32& second_key_word();
-TextBoxBytes& text_box();
+// What the open message shows the actors, written into the text box's and
+// the message box step's own records: a message open (the box's opening
+// byte), the step's state and the confirmed answer.
+struct TextBoxSetting {
+    u8 open;
+    u8 mode;
+    u8 answer;
+};
+void set_text_box(TextBoxSetting box);
 // The shared handles of the world's files (model, animation, mesh).
 SharedFilePtr* model_file();
 SharedFilePtr* anim_file();

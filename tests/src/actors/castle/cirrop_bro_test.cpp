@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/message/message_box.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/camera/camera.h"
 #include "src/game_services.h"
@@ -86,6 +87,24 @@ TEST_F(Operator, TheShotsPutTheirEyeAndTargetIntoTheCamera) {
         ASSERT_EQ(c->StateId(), kCirropIntroTurn);
         EXPECT_TRUE(same(cam->mEye, at(-1315, 382, 6697)));
         EXPECT_TRUE(same(cam->mTarget, at(-1452, 500, 7375)));
+    });
+}
+
+// The greeting's message moves on by itself at its frame 180: the operator
+// asks the message box step for an advance without a button.
+TEST_F(Operator, TheGreetingAsksTheMessageBoxForAnAdvanceAtItsFrame180) {
+    castle_world::on_low_stack([&] {
+        player()->position = {-1400 * kWhole, 400 * kWhole, 6800 * kWhole};
+        CirropBro* c = spawn(1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(message_box_state().advance_request, 0);
+        int asked_at = 0;
+        for (int n = 1; n <= 240 && !asked_at; ++n) {
+            castle_world::frames(1);
+            if (message_box_state().advance_request) asked_at = c->frame;
+        }
+        EXPECT_EQ(asked_at, 180) << "the greeting's own frame";
+        EXPECT_EQ(c->StateId(), kCirropIntroGreeting);
     });
 }
 

@@ -153,7 +153,7 @@ TEST_F(Clock, TheCupboardsQuestionLeadsToTheMinigameMenu) {
         EXPECT_EQ(player()->mEventMessage, kCupboardMessage);
         EXPECT_EQ(player()->rotation[1], 0x8000) << "turned to the cupboard";
         castle_world::player_state(player(), ST_WAIT);  // the talk ends
-        castle_world::text_box() = {0, 0, 3, 0};         // answered, the box closed
+        castle_world::set_text_box({0, 0, 3});         // answered, the box closed
         castle_world::frames(1);
         EXPECT_EQ(castle_world::menu_mode(), 1u) << "the menu, opened from a level";
         EXPECT_EQ(cb->reader.get(), nullptr);

@@ -98,16 +98,16 @@ TEST_F(RabbitKeys, TheQuestionLeadsToTheMinigameMenuOrEndsTheTalk) {
             ASSERT_NE(k, nullptr);
             ASSERT_LT(until_collect(k, 600), 600);
             const u32 serial = k->serialId;
-            castle_world::text_box() = {1, 7, 0, 0};  // the pick-up message shows
+            castle_world::set_text_box({1, 7, 0});  // the pick-up message shows
             castle_world::frames(3);
             EXPECT_EQ(k->step, 1);
-            castle_world::text_box() = {0, 0, answer, 0};
+            castle_world::set_text_box({0, 0, answer});
             castle_world::frames(1);
             if (answer == 2) {
                 EXPECT_EQ(k->step, 3) << "the menu's message box";
-                castle_world::text_box() = {1, 0, 0, 0};
+                castle_world::set_text_box({1, 0, 0});
                 castle_world::frames(1);
-                castle_world::text_box() = {0, 0, 0, 0};
+                castle_world::set_text_box({0, 0, 0});
                 castle_world::frames(1);
                 EXPECT_EQ(castle_world::menu_mode(), 1u) << "the menu, opened from a level";
             } else {

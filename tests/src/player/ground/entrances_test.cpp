@@ -16,6 +16,7 @@
 #include "src/player/player_events.h"
 #include "src/save/save_data.h"
 #include "src/game_services.h"
+#include "src/message/text_box.h"
 #include "tests/src/player/ground/ground_world.h"
 #include "src/sound/sound_entries.h"
 
@@ -33,7 +34,6 @@ struct EventGame {
     std::vector<u8> event_anims;
     std::vector<u8> teleports;  // 8-byte records
     bool camera_refuses = false;
-    bool message_open = false;  // what the message box answers
 };
 EventGame g_game;
 
@@ -44,7 +44,6 @@ using ground::g_game;
 
 void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
-bool event_message_open_now() { return g_game.message_open; }
 
 namespace ground {
 namespace {
@@ -339,7 +338,7 @@ TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
         world().spawn = [&](u16, u32, const Vec3*) -> fBase_c* { return object; };
         p->mPlayerNo = 0;
         ASSERT_EQ(Player::RequestHint(p, r.kind), 1);
-        g_game.message_open = true;
+        text_state().opening = 1;  // the hint's message shows
         for (int i = 0; i < 40 && p->mEntryStep < 3; ++i) Player::UpdateHint(p);
         ASSERT_EQ(p->mEntryStep, 3);
         int asked = 0;
@@ -353,13 +352,43 @@ TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
             object->~daSoundObj_c();
             object->playFlag = 1;
         }
-        g_game.message_open = false;
+        text_state().opening = 0;  // its window has closed
         Player::UpdateHint(p);
         EXPECT_EQ(p->mEntryStep, 4);
         if (object) EXPECT_EQ(object->playFlag, r.gone_before_close ? 1 : 0);
         if (object && !r.gone_before_close) object->~daSoundObj_c();
         world().spawn = nullptr;
         p->mEntryKind = 0;
+    }
+}
+
+// The castle's first-visit message is a talk of the player with itself: once
+// per save, at the point 150.0 up and 100.0 ahead, the screen blend released;
+// a player in a state that takes no talk shows none.
+TEST_F(EventTest, TheCastlesFirstVisitMessageIsATalkWithItselfOncePerSave) {
+    struct Case {
+        const char* name;
+        PlayerStateId state;
+        s32 shown;
+    };
+    for (const Case c : {Case{"walking", ST_WALK, 1}, Case{"in the air", ST_FALL, 0}}) {
+        SCOPED_TRACE(c.name);
+        next_case();
+        extended_idle(true);
+        level(2);
+        Player::ChangeState(p, c.state);
+        p->position = {0, 0, 0};
+        p->rotation[1] = 0;
+        EXPECT_EQ(Player::ShowLevelMessage(p), c.shown);
+        EXPECT_EQ(Player::IsInState(p, ST_TALK), c.shown == 1);
+        if (c.shown) {
+            EXPECT_EQ(p->mTalkActor.get(), p) << "the partner is the player itself";
+            EXPECT_EQ(p->mEventMessage, 375);
+            EXPECT_EQ(p->mEventPoint.y, 150 * U);
+            EXPECT_EQ(p->mEventPoint.z, 100 * U);
+            EXPECT_EQ(p->mEventFlag, 2 << 2);
+        }
+        EXPECT_EQ(Player::ShowLevelMessage(p), 0) << "once per save";
     }
 }
 

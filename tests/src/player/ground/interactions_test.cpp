@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "hosting/seats/seat.h"
+#include "src/actors/common/message_box_start.h"
+#include "src/message/text_box.h"
 #include "hosting/seats/slots.h"
 #include "src/files/shared_file.h"
 #include "src/player/player_files.h"
@@ -210,6 +212,32 @@ TEST_F(Interactions, ATalkRunsFromTheMessageToTheWalk) {
     EXPECT_TRUE(in(ST_WALK));
     EXPECT_EQ(partner.actor->actorFlags & 0x800000, 0u) << "the cleanup clears the partner's flag";
     EXPECT_EQ(p->mTalkActor.get(), nullptr);
+}
+
+// The reading phase waits while a message is open, whichever opener it came
+// from: the talk's own (the text box's opening byte) or the message box (its
+// first open flag); once it has closed, end mode 0 turns back.
+TEST_F(Interactions, TheReadingWaitsWhileAMessageIsOpen) {
+    struct Case {
+        const char* name;
+        u8* flag;
+    };
+    for (const Case c : {Case{"the text box", &text_state().opening}, Case{"the message box", message_box_open_words().open[0]}}) {
+        SCOPED_TRACE(c.name);
+        ListedActor partner(100);
+        with_camera();
+        ASSERT_EQ(Player::StartGrab(p, partner.actor, 12, nullptr, 0, 0), 1);
+        for (int frames = 0; p->mStep != 2 && frames < 64; ++frames) main_once();
+        ASSERT_EQ(p->mStep, 2);
+        *c.flag = 1;
+        for (int i = 0; i < 5; ++i) main_once();
+        EXPECT_EQ(p->mStep, 2) << "still reading";
+        *c.flag = 0;
+        main_once();
+        EXPECT_EQ(p->mStep, 4) << "closed: the head turns back";
+        for (int i = 0; i < 64 && !in(ST_WALK); ++i) main_once();
+        ASSERT_TRUE(in(ST_WALK));
+    }
 }
 
 // ---- Two players ----
