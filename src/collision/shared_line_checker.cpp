@@ -2,7 +2,8 @@
 // ground query in their own space. The cartridge's static initialiser
 // constructs it in the image and enters its destructor on the game's
 // global-object chain; a query that runs before that (a program without the
-// constructor walk) constructs it at its first use.
+// constructor walk) constructs it at its first use. It is the moving-collider
+// scratch block (moving_collider_scratch.cpp).
 #include <new>
 
 #include "hosting/image_band.h"
