@@ -1,8 +1,8 @@
 // The game's small static globals that only the cartridge's static
 // initialisers write: flag words set to 1, list and table words, and the words
 // they clear, each entered on the game's global-object chain as the
-// initialiser registers it. Nothing of the host reads them but the start-up's
-// checks; they live in the image, as the game's own words do.
+// initialiser registers it. No code of this build reads them yet; they live
+// in the image, as the game's own words do.
 #pragma once
 
 #include "hosting/types.h"
