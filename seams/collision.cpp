@@ -1,5 +1,5 @@
 // Stand-ins for the game's collision until it is built: no mesh is loaded, and
-// the legacy boot's ground probe misses.
+// the legacy boot's mesh is none.
 
 #include "hal/level/level_boot.h"
 #include "hal/savestate/savestate_services.h"
@@ -12,7 +12,6 @@
 
 WEAK bool legacy_collision_load(void*, bool) { return false; }
 WEAK void* legacy_collision_mesh() { return nullptr; }
-WEAK GroundProbeReport ground_probe_at(void*) { return {}; }
 
 // The wall checker keeps no second distance word.
 WEAK void player_wall_check_second_distance_set(dBgCh_Actr*, fx32) {}

@@ -1,10 +1,13 @@
-// The start-up's floor probe: the floor below a point of the world, found by a
-// ground query of the collision world from a height down to a reach, and
-// whether a water surface lies above that floor there. Values are world units;
-// one that does not fit the world's 20.12 words finds no floor.
+// The start-up's collision probes: the ground probe at the spawn, with the
+// collision world's slot 0 beside it; and the floor below a point of the world,
+// found by a ground query of the collision world from a height down to a
+// reach, with whether a water surface lies above that floor there. Values are
+// world units; one that does not fit the world's 20.12 words finds no floor.
 #include <cmath>
 
 #include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
+#include "src/framework/actor.h"
 #include "src/game_services.h"
 
 namespace {
@@ -44,4 +47,35 @@ bool collision_floor_height(float x, float z, float from_y, float reach, float* 
                        s64(water.height) >= s64(from.y) - range;
     }
     return true;
+}
+
+GroundProbeReport ground_probe_at(void* player) {
+    GroundProbeReport r{};
+    if (!player) return r;
+    auto* owner = static_cast<dActor_c*>(player);
+    // Kept past the call: the report gives the probes' addresses.
+    static dBgCh_Gnd probe;
+    probe = dBgCh_Gnd();
+    dBgCh_Gnd::SetPos(&probe, &owner->position, owner);
+    r.hit = static_cast<int>(dBgCh_Gnd::Check(&probe));
+    r.clsn_y = probe.height;
+    r.ray_origin_y = static_cast<float>(probe.point.y / kUnit);
+    r.owner = owner;
+    r.probe = &probe;
+    r.flag = probe.flags;
+    r.reach = probe.searchRange >> 12;
+    r.mesh = probe.info.mesh.get();
+    dBgW* stage = collision_world()[0].get();
+    r.registry0 = stage;
+    r.has_clsn = stage != nullptr;
+    // The same probe against slot 0 alone, and whether slot 0 is the owner's
+    // own mesh (which every query of the owner's passes over).
+    static dBgCh_Gnd stage_probe;
+    stage_probe = dBgCh_Gnd();
+    dBgCh_Gnd::SetPos(&stage_probe, &owner->position, owner);
+    r.direct_slot6 = static_cast<int>(GroundCheck_StageOnly(&stage_probe));
+    r.ground_y = static_cast<float>(stage_probe.height / kUnit);
+    r.probe2 = &stage_probe;
+    r.manual_filter = stage ? static_cast<int>(dBgCh::IsOwnMesh(&stage_probe, stage->owner.get())) : 0;
+    return r;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/fixed_memory.h"
 #include "src/collision/bgw.h"
+#include "src/framework/actor.h"
 #include "src/game_services.h"
 #include "tests/support/kcl_builder.h"
 
@@ -54,9 +55,10 @@ const ClpsTable* water_attributes() {
 }
 
 struct FloorHeightProbe : ::testing::Test {
+    dBgW_Kc* level = nullptr;
     void SetUp() override {
         collision_world_reset_for_tests();
-        auto* level = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+        level = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
         dBgW_Kc::SetFile(level, water_scene(), water_attributes());
         ASSERT_EQ(dBgW::Register(level, nullptr), 1u);
     }
@@ -89,6 +91,32 @@ TEST_F(FloorHeightProbe, FindsTheFloorBelowAndTheWaterAboveIt) {
             EXPECT_EQ(water, c.water) << "at x " << c.x;
         }
     }
+}
+
+// The ground probe at the spawn: the player's own probe, and the same against
+// the stage's mesh (slot 0) alone.
+TEST_F(FloorHeightProbe, TheGroundProbeAtTheSpawnFindsTheStagesFloor) {
+    auto* player = static_cast<dActor_c*>(low_map(sizeof(dActor_c)));
+    std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
+    player->serialId = 7;
+    player->position = {12 * 4096, 3 * 4096, 4 * 4096};
+    const GroundProbeReport r = ground_probe_at(player);
+    EXPECT_EQ(r.hit, 1);
+    EXPECT_EQ(r.clsn_y, 0);
+    EXPECT_EQ(r.has_clsn, 1);
+    EXPECT_FLOAT_EQ(r.ray_origin_y, 3.0f);
+    EXPECT_EQ(r.registry0, level);
+    EXPECT_EQ(r.mesh, level);
+    EXPECT_EQ(r.direct_slot6, 1);
+    EXPECT_FLOAT_EQ(r.ground_y, 0.0f);
+    EXPECT_EQ(r.owner, player);
+    EXPECT_NE(r.probe, nullptr);
+    EXPECT_EQ(r.manual_filter, 0) << "the stage's mesh is not the player's own";
+
+    player->position = {-8 * 4096, 3 * 4096, 4 * 4096};
+    EXPECT_EQ(ground_probe_at(player).hit, 0) << "beside the scene";
+    EXPECT_EQ(ground_probe_at(nullptr).hit, 0);
+    EXPECT_EQ(ground_probe_at(nullptr).probe, nullptr);
 }
 
 }  // namespace
