@@ -1,5 +1,4 @@
-// Stand-ins for the game's collision until it is built: no mesh is loaded, and
-// the legacy boot's mesh is none.
+// Stand-ins for the game's collision until it is built.
 
 #include "hal/level/level_boot.h"
 #include "hal/savestate/savestate_services.h"
@@ -10,8 +9,6 @@
 #include "src/player/player_services.h"
 #include "src/game_services.h"
 
-WEAK bool legacy_collision_load(void*, bool) { return false; }
-WEAK void* legacy_collision_mesh() { return nullptr; }
 
 // The wall checker keeps no second distance word.
 WEAK void player_wall_check_second_distance_set(dBgCh_Actr*, fx32) {}
