@@ -1,5 +1,4 @@
-// Stand-ins for the game's collision until it is built: no mesh is loaded, and
-// every query, probe and floor height misses.
+// Stand-ins for the game's collision until it is built.
 
 #include "hal/level/level_boot.h"
 #include "hal/savestate/savestate_services.h"
@@ -10,18 +9,6 @@
 #include "src/player/player_services.h"
 #include "src/game_services.h"
 
-WEAK bool legacy_collision_load(void*, bool) { return false; }
-WEAK void* legacy_collision_mesh() { return nullptr; }
-WEAK GroundProbeReport ground_probe_at(void*) { return {}; }
-WEAK bool collision_floor_height(float, float, float, float, float*, bool*) { return false; }
-
-// The moving-collider scratch block is laid out as the game lays it.
-namespace {
-u8 g_moving_collider_scratch[96];
-}  // namespace
-WEAK MovingColliderScratch moving_collider_scratch() {
-    return {g_moving_collider_scratch, g_moving_collider_scratch + 16, g_moving_collider_scratch + 84};
-}
 
 // The wall checker keeps no second distance word.
 WEAK void player_wall_check_second_distance_set(dBgCh_Actr*, fx32) {}

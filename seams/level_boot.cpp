@@ -1,5 +1,4 @@
-// Stand-ins for the level boot's words that have no home yet: the globals the
-// level boot starts from are left as they are; the 204-byte block of level
+// Stand-ins for the level boot's words that have no home yet: the 204-byte block of level
 // globals before the entrance-table words and the word beside it, which the
 // savestate hooks keep, are none (this port keeps those globals in bands of
 // its own layout, which a savestate carries whole); the world's Y bounds are
@@ -12,7 +11,6 @@
 #include "seams/weak.h"
 #include "src/player/player_services.h"
 
-WEAK void level_boot_prepare_globals(int) {}
 
 // No level globals block.
 WEAK u8* level_globals_block() { return nullptr; }

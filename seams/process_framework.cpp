@@ -33,14 +33,9 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 
 // The actor bases' destructors have nothing to destroy.
 
-// What the render gate reads of an actor beyond its flag word and position:
-// nothing to show.
-WEAK ActorRenderInfo dactor_render_info(const dActor_c*) { return {}; }
-
-// The process-list steps step nothing, and no actor has a level flag bit.
+// The process-list steps step nothing.
 WEAK void process_list_canary_step(int, void*) {}
 WEAK void quarantine_runner_step(void*) {}
-WEAK s8 dactor_level_flag_bit(const dActor_c*) { return -1; }
 
 
 // The two temporary actor tables hold no actors; the entry-event script runs

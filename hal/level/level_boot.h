@@ -61,6 +61,11 @@ void* legacy_collision_mesh();
 // Sets the game words the level boot starts from (player 0's health, and
 // without spawn the host's own profile row).
 void level_boot_prepare_globals(int spawn);
+// Player 0's health at a level boot (8.8: eight units), and the host's own
+// profile record that a boot without spawn puts in row 0 of the profile table.
+inline constexpr s16 kLevelBootHealth = 0x800;
+struct SpawnInfo;
+const SpawnInfo* host_profile_record();
 // Sets the current level record for a level.
 void level_current_record(int level);
 // The current level record (-1 before the first boot).

@@ -5,7 +5,7 @@
 //
 // Start: none; checkers live inside their owners and are set up again before
 // each run. Stop: none. State: nothing of a run survives but what it wrote
-// into the checker; the line checker the moving meshes share is a host static.
+// into the checker; the line checker the moving meshes share lives in the image.
 // Game thread only.
 #pragma once
 
@@ -90,6 +90,9 @@ struct dBgCh_Lin : dBgCh {
     static u32 CheckLevelOnly(dBgCh_Lin* checker);
 };
 static_assert(sizeof(dBgCh_Lin) == 120);
+// The global line checker the moving meshes share for their queries in their
+// own space (src/collision/shared_line_checker.cpp).
+dBgCh_Lin& shared_line_checker();
 
 struct dBgCh_SphCrr : dBgCh {
     dBgPi info;

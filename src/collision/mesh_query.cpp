@@ -435,13 +435,6 @@ u32 dBgW_Kc::DetectSphere(dBgCh_SphCrr* c) {
 
 // ---- Moving meshes ----
 
-namespace {
-dBgCh_Lin& scratch_line() {
-    static dBgCh_Lin line;
-    return line;
-}
-}  // namespace
-
 u32 dBgW_KcMbg::DetectSphere(dBgCh_SphCrr* c) {
     dBgCh_SphCrr local;
     Vec3 centre;
@@ -487,7 +480,7 @@ u32 dBgW_KcMbg::DetectLine(dBgCh_Lin* c) {
     Vec3 from, to;
     ToLocal(&c->start, &from);
     ToLocal(&c->hitPoint, &to);
-    dBgCh_Lin& s = scratch_line();
+    dBgCh_Lin& s = shared_line_checker();
     dBgCh_Lin::SetLine(&s, &from, &to, nullptr);
     if (c->hit) s.hit = 1;
     s.flags = c->flags;
@@ -508,7 +501,7 @@ u32 dBgW_KcMbg::DetectGround(dBgCh_Gnd* c) {
     Vec3 from, to;
     ToLocal(&c->point, &from);
     ToLocal(&low, &to);
-    dBgCh_Lin& s = scratch_line();
+    dBgCh_Lin& s = shared_line_checker();
     dBgCh_Lin::SetLine(&s, &from, &to, nullptr);
     s.flags = c->flags;
     s.ownerId = c->ownerId;

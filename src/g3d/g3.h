@@ -40,6 +40,10 @@ struct Frustum {
 };
 static_assert(sizeof(Frustum) == 64);
 Frustum& global_frustum();
+// The static Clipper's first view, as the cartridge's initialiser makes it:
+// aspect 4:3, half angle 3640, near 1.0, far 5000.0.
+inline constexpr fx32 kStaticClipperAspect = 5461, kStaticClipperNear = 4096, kStaticClipperFar = 20480000;
+inline constexpr u16 kStaticClipperAngle = 3640;
 
 // The view part of a scene record: its viewport bytes in the order x1, x2, y1,
 // y2, the half field-of-view angle, the aspect (32 fraction bits), near and

@@ -6,6 +6,7 @@
 #include "qvo/backup/backup_services.h"
 #include "qvo/backup/save_blocks.h"
 #include "src/framework/fx_math.h"
+#include "src/game_services.h"
 #include "src/save/save_data_services.h"
 
 namespace {
@@ -66,6 +67,13 @@ u32 IsCharacterBitSet() {
     if (24 + c > 31) return 0;
     return active()->fileFlags & (1u << (24 + c));
 }
+
+}  // namespace SaveData
+
+// The character chosen for the coming level (0-3), kept in the active record.
+void save_block_character_set(int character) { active()->character = static_cast<u8>(character); }
+
+namespace SaveData {
 
 u32 IsUnlockBitSet(int n) {
     if (n < 0 || n > 31) return 0;

@@ -10,6 +10,7 @@
 #include "qvo/backup/backup_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/scene.h"
+#include "src/game_services.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "tests/support/game_data_fixture.h"
@@ -188,6 +189,18 @@ TEST_F(SaveDataTest, LevelTablesAndTheStarCameraWord) {
     EXPECT_EQ(GetStarCameraSetting(1), 10);
     set_level(0);
     EXPECT_EQ(GetStarCameraSetting(0), 0);
+}
+
+// The start-up's character choice lands in the active record, where the
+// character queries read it.
+TEST_F(SaveDataTest, TheChosenCharacterIsTheRecordsCharacterByte) {
+    record().fileFlags = 1u << 25;  // character 1 unlocked
+    for (int c : {3, 0, 2, 1}) {
+        save_block_character_set(c);
+        EXPECT_EQ(record().character, c);
+    }
+    EXPECT_EQ(SaveData::IsCharacterBitSet(), 1u << 25);
+    EXPECT_EQ(record().controlScheme, 0) << "the byte after it is not touched";
 }
 
 TEST_F(SaveDataTest, CharacterAndGlobalBits) {
