@@ -1,6 +1,7 @@
 #include "hosting/framework/framework_tables.h"
 
 #include <cstdio>
+#include <string>
 
 #include "hosting/framework/framework_services.h"
 #include "hosting/guard/guard.h"
@@ -100,12 +101,17 @@ void seat_moving_mesh_table() {
     t.put<AngleChange>(entry<AngleChange, &mesh_angle_change>);
     t.put<Movement>(entry<Movement, &mesh_movement>);
     t.word[Movement2::index] = t.word[Movement::index];  // one body
-    const MovingColliderScratch s = moving_collider_scratch();
+    const std::string line = moving_collider_scratch_line(moving_collider_scratch());
+    if (!line.empty()) std::fputs(line.c_str(), stderr);
+}
+
+std::string moving_collider_scratch_line(const MovingColliderScratch& s) {
     const int first = static_cast<int>(static_cast<const u8*>(s.first) - static_cast<const u8*>(s.start));
     const int second = static_cast<int>(static_cast<const u8*>(s.second) - static_cast<const u8*>(s.start));
-    if (first != 16 || second != 84) {
-        std::fprintf(stderr, "  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +%d +%d\n", first, second);
-    }
+    if (first == 16 && second == 84) return {};
+    char line[96];
+    std::snprintf(line, sizeof line, "  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +%d +%d\n", first, second);
+    return line;
 }
 
 void seat_collision_shape_tables() {

@@ -14,6 +14,8 @@
 // never torn down. Hooks no register. State: the tables are the image's.
 #pragma once
 
+#include <string>
+
 #include "hosting/models/model_seats.h"
 #include "hosting/seats/seat.h"
 #include "hosting/seats/seat_services.h"
@@ -48,6 +50,11 @@ using OwnerField = Slot<SmallTableInterface, 3, u32()>;
 // seat_process_base_dtor_slots (hosting/seats/seat_services.h).
 void seat_hit_cylinder_tables();
 void seat_model_anim_tables();
+
+// The moving mesh seat's layout check of the moving-collider scratch block:
+// empty while its two fields sit at +16 and +84, else the line it prints.
+struct MovingColliderScratch;  // framework_services.h
+std::string moving_collider_scratch_line(const MovingColliderScratch& scratch);
 
 // Word 9 of the moving mesh table: the carry callback the mesh holds, called
 // as (mesh, b, a, c, d, e) while word 9 points at the moving mesh's slot-10

@@ -40,7 +40,6 @@ void call(const std::string& what) { g_calls.push_back(what); }
 bool g_no_stage = false;
 void* stage_build() { return g_no_stage ? nullptr : &g_stage; }
 void* stage_collision_mesh(void* stage) { return stage == &g_stage ? &g_collider : nullptr; }
-void* legacy_collision_mesh() { return &g_collider; }
 void level_scene_root_seat(int seat_root) { call("scene_root_seat " + std::to_string(seat_root)); }
 void* level_boot_run(void* collider, int spawn) {
     call("level_boot_run " + ptr(collider) + " " + std::to_string(spawn));

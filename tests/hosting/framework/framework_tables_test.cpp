@@ -15,18 +15,16 @@
 #include "hosting/guard/guard.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
+#include "src/framework/actor.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
 u32 g_word9_during_callback;
-bool g_scratch_ok = true;
-u8 g_scratch[96];
 const void* g_destroyed;
 std::string g_destroy;
 std::vector<int> g_steps;
-s8 g_flag_bit = -1;
 u32 g_flag_words[16];
 u8 g_paths[6 * 8];
 
@@ -41,9 +39,6 @@ u32 the_callback(dBgW* mesh, dActor_c* a, dBgPi* b, Vec3* c, u32 d, u32 e) {
 
 }  // namespace
 
-MovingColliderScratch moving_collider_scratch() {
-    return {g_scratch, g_scratch + 16, g_scratch + (g_scratch_ok ? 84 : 88)};
-}
 void* model_class_destroy(ModelTable table, Model* model, bool free) {
     g_destroyed = model;
     g_destroy = std::to_string(static_cast<int>(table)) + (free ? " free" : " destroy");
@@ -52,7 +47,6 @@ void* model_class_destroy(ModelTable table, Model* model, bool free) {
 u32 blend_anim_member_offset() { return 0x40; }
 void process_list_canary_step(int list, void*) { g_steps.push_back(list); }
 void quarantine_runner_step(void*) { g_steps.push_back(99); }
-s8 dactor_level_flag_bit(const dActor_c*) { return g_flag_bit; }
 u32* level_part_flag_words() { return g_flag_words; }
 u8* level_path_table() { return g_paths; }
 
@@ -109,14 +103,25 @@ TEST(MovingMeshTable, AFaultInTheCallbackLeavesWord9AsItWas) {
 }
 
 TEST(MovingMeshTable, ScratchLayoutLine) {
-    for (const bool ok : {true, false}) {
-        SCOPED_TRACE(ok ? "contiguous" : "broken");
-        g_scratch_ok = ok;
+    // The shared line checker the program keeps is laid out as the seat
+    // expects: seating prints nothing.
+    {
         StderrCapture err;
         seat_moving_mesh_table();
-        EXPECT_EQ(err.text(), ok ? std::string() : std::string("  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +16 +88\n"));
+        EXPECT_EQ(err.text(), std::string());
     }
-    g_scratch_ok = true;
+    static u8 block[96];
+    struct Case {
+        int first, second;
+        const char* line;
+    };
+    const Case cases[] = {{16, 84, ""},
+                          {16, 88, "  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +16 +88\n"},
+                          {20, 84, "  [clsn] MOVING-COLLIDER SCRATCH NOT CONTIGUOUS: +20 +84\n"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(moving_collider_scratch_line({block, block + c.first, block + c.second}), c.line)
+            << c.first << " " << c.second;
+    }
 }
 
 TEST(ModelTables, BlendMemberWordsDestroyTheWholeObject) {
@@ -199,14 +204,18 @@ TEST(ProcessListSteps, PublishedNodeNestsAndRestores) {
 
 TEST(FrameworkEntries, LevelFlagBitPathRefAndPolygonFlag) {
     std::fill(std::begin(g_flag_words), std::end(g_flag_words), 0u);
-    g_flag_bit = -1;
+    // The bit is the actor's spawn slot.
+    alignas(dActor_c) static unsigned char storage[sizeof(dActor_c)] = {};
+    auto* actor = reinterpret_cast<dActor_c*>(storage);
     EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 0u);
-    g_flag_bit = 37;
-    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 1u << 5);
+    actor->spawnSlot = -1;
+    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(actor), 0u);
+    actor->spawnSlot = 37;
+    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(actor), 1u << 5);
     EXPECT_EQ(g_flag_words[1], 1u << 5);
-    g_flag_bit = 127;
+    actor->spawnSlot = 127;
     g_flag_words[3] = 1;
-    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 0x80000001u);
+    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(actor), 0x80000001u);
     static u32 ref;
     EXPECT_EQ(cshim_PathRef_FromIndex(&ref, 3), &ref);
     EXPECT_EQ(ref, p32_narrow(g_paths + 18));
