@@ -1,11 +1,11 @@
 #include "hosting/states/actor_state_ex.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "hosting/actors/quarantine.h"
 #include "hosting/states/state_services.h"
+#include "hosting/states/line_format.h"
 #include "platform/fatal.h"
 
 namespace {
@@ -42,19 +42,6 @@ struct Subject {
 #pragma GCC diagnostic pop
     }
 };
-
-// The class's own line with its arguments.
-[[noreturn]] void fatal_line(const char* line, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, line);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, line, args);
-#pragma GCC diagnostic pop
-    va_end(args);
-    fatal("%s", text);
-}
 
 void check_host(const char* subject, StateEntry* host) {
     if (!host) fatal("%s: the seat record gives no host entry", subject);
@@ -107,7 +94,7 @@ void state_seat_cells(StateSeatText text, StateTable<R>& table, std::span<const 
         R& row = table.rows[record.row];
         StateMemberFn& cell = record.half == 0 ? row.init : row.main;
         if (cell.function != record.rom_word || cell.adjustment != 0) {
-            fatal_line(text.line, record.row, record.half, cell.function, cell.adjustment, record.rom_word);
+            fatal_table_line(text.line, record.row, record.half, cell.function, cell.adjustment, record.rom_word);
         }
         cell.function = word_of(record.host);
     }
@@ -124,7 +111,7 @@ void state_seat_addressed(StateSeatText text, std::span<const StateSeatAddressRe
         check_host(subject.text, record.host);
         StateMemberFn& cell = *record.cell;
         if (cell.function != record.rom_word || cell.adjustment != 0) {
-            fatal_line(text.line, i, cell.function, cell.adjustment, record.rom_word);
+            fatal_table_line(text.line, i, cell.function, cell.adjustment, record.rom_word);
         }
         cell.function = word_of(record.host);
     }
@@ -136,8 +123,8 @@ void state_seat_labelled(StateSeatSplitText text, std::span<const StateSeatLabel
         if (!record.cell) fatal("state seat %s: the seat record names no cell", label);
         check_host(label, record.host);
         StateMemberFn& cell = *record.cell;
-        if (cell.function != record.rom_word) fatal_line(text.function_line, label, cell.function, record.rom_word);
-        if (cell.adjustment != 0) fatal_line(text.adjustment_line, label, static_cast<u32>(cell.adjustment));
+        if (cell.function != record.rom_word) fatal_table_line(text.function_line, label, cell.function, record.rom_word);
+        if (cell.adjustment != 0) fatal_table_line(text.adjustment_line, label, static_cast<u32>(cell.adjustment));
         cell.function = word_of(record.host);
     }
 }

@@ -4,6 +4,9 @@
 // precision and length modifiers are skipped; "%%" is no conversion.
 #pragma once
 
+// Stops the program on a table's own line, filled with its arguments.
+[[noreturn]] void fatal_table_line(const char* line, ...);
+
 constexpr bool format_conversions_are(const char* format, const char* letters) {
     const char* f = format;
     const char* want = letters;

@@ -1,28 +1,14 @@
 #include "hosting/states/state_mount.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/states/line_format.h"
 #include "platform/fatal.h"
 
 namespace {
 
 u32 word_of(StateHostEntry entry) { return p32_narrow(reinterpret_cast<const void*>(entry)); }
-
-// The kind's own line with its arguments (a table's format, checked against
-// its printer's arguments where the table is written).
-[[noreturn]] void fatal_line(const char* line, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, line);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, line, args);
-#pragma GCC diagnostic pop
-    va_end(args);
-    fatal("%s", text);
-}
 
 }  // namespace
 
@@ -35,7 +21,7 @@ void state_mount_plain(StateMountLines lines, const StatePlainRow* rows, u32 cou
     for (u32 i = 0; i < count; ++i) {
         StateMemberFn& pair = *rows[i].pair;
         if (pair.function != rows[i].rom_word || pair.adjustment != 0) {
-            fatal_line(lines.wrong_bytes, i, pair.function, pair.adjustment, rows[i].rom_word);
+            fatal_table_line(lines.wrong_bytes, i, pair.function, pair.adjustment, rows[i].rom_word);
         }
         pair.function = word_of(rows[i].entry);
     }
@@ -61,15 +47,15 @@ void state_mount_initialised(StateMountLines lines, StateMemberFn* pairs, const 
         StateMemberFn& pair = pairs[i];
         if (pair.function != rows[i].rom_word) {
             if (lines.by_half)
-                fatal_line(lines.wrong_bytes, int(i / 2), i % 2 ? "Main" : "Init", pair.function, rows[i].rom_word);
-            fatal_line(lines.wrong_bytes, int(i), pair.function, rows[i].rom_word);
+                fatal_table_line(lines.wrong_bytes, int(i / 2), i % 2 ? "Main" : "Init", pair.function, rows[i].rom_word);
+            fatal_table_line(lines.wrong_bytes, int(i), pair.function, rows[i].rom_word);
         }
         pair.function = word_of(rows[i].entry);
         if (adjustment == StateInitAdjustment::store_zero) {
             pair.adjustment = 0;
         } else if (pair.adjustment != 0) {
             if (!lines.not_plain) fatal("state pair %u is not a plain pointer-to-member (delta %d)", i, pair.adjustment);
-            fatal_line(lines.not_plain, int(i), pair.adjustment);
+            fatal_table_line(lines.not_plain, int(i), pair.adjustment);
         }
     }
 }
