@@ -31,3 +31,20 @@ void place_demo_cartridge(const TempDir& dir) {
         std::abort();
     }
 }
+
+VornaxRunOptions demo_run_options(const TempDir& dir, const std::map<std::string, std::string>& env) {
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = {{"VORNAX_ASSET_ROOT", dir.path()}, {"VORNAX_NO_PLAYLOG", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+    for (const auto& [name, value] : env) o.env[name] = value;
+    o.timeout_seconds = 120;
+    return o;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    if (part.empty()) return 0;
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}

@@ -4,6 +4,7 @@
 // (build_paths::synthetic_program) starts on.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "tests/support/run_vornax.h"
@@ -11,3 +12,12 @@
 // Extracts the demo cartridge under `dir` (its extracted/ and build/ folders);
 // a failed extraction stops the test program with the extraction's narration.
 void place_demo_cartridge(const TempDir& dir);
+
+// How a road test starts the program on a placed demo cartridge: the program
+// built from the synthetic tables, in `dir`, its assets there, no play log,
+// the dummy sound driver, two minutes to run; `env` on top. The child has no
+// display unless `env` names one.
+VornaxRunOptions demo_run_options(const TempDir& dir, const std::map<std::string, std::string>& env = {});
+
+// How often `part` stands in `text`.
+int occurrences(const std::string& text, const std::string& part);

@@ -37,13 +37,7 @@ namespace {
 VornaxRun boot(const std::map<std::string, std::string>& env, int timeout_seconds = 60) {
     TempDir dir;
     place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = env;
-    o.env["VORNAX_ASSET_ROOT"] = dir.path();
-    o.env["VORNAX_NO_PLAYLOG"] = "1";
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    VornaxRunOptions o = demo_run_options(dir, env);
     o.timeout_seconds = timeout_seconds;
     return run_vornax(o);
 }

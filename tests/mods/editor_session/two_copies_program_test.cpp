@@ -17,27 +17,13 @@
 
 namespace {
 
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 VornaxRunOptions level_run(const TempDir& dir, u16 port, int frames) {
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_LEVEL", "1"},
-             {"VORNAX_SCENE_FRAMES", std::to_string(frames)},
-             {"VORNAX_EDITOR_CHANNEL", "1"},
-             {"VORNAX_EDITOR_PORT", std::to_string(port)},
-             {"XDG_DATA_HOME", dir.file("data")},
-             {"XDG_RUNTIME_DIR", dir.file("runtime")},
-             {"SDL_AUDIODRIVER", "dummy"}};
-    o.timeout_seconds = 120;
-    return o;
+    return demo_run_options(dir, {{"VORNAX_LEVEL", "1"},
+                                  {"VORNAX_SCENE_FRAMES", std::to_string(frames)},
+                                  {"VORNAX_EDITOR_CHANNEL", "1"},
+                                  {"VORNAX_EDITOR_PORT", std::to_string(port)},
+                                  {"XDG_DATA_HOME", dir.file("data")},
+                                  {"XDG_RUNTIME_DIR", dir.file("runtime")}});
 }
 
 TEST(TwoCopies, TheSecondSaysOnceThatTheEditorPortIsTakenAndBothRunOn) {

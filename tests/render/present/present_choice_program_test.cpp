@@ -17,27 +17,15 @@
 
 namespace {
 
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // Six windowed frames of the title on the synthetic game data, with `env` added.
 VornaxRun run_title(const std::map<std::string, std::string>& env) {
     TempDir dir;
     place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_SCENE", "1"},
-             {"VORNAX_SCENE_WINDOW", "1"},
-             {"VORNAX_SCENE_FRAMES", "6"},
-             {"VORNAX_VSYNC", "0"},
-             {"SDL_AUDIODRIVER", "dummy"},
-             {"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""}};
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE", "1"},
+                                                {"VORNAX_SCENE_WINDOW", "1"},
+                                                {"VORNAX_SCENE_FRAMES", "6"},
+                                                {"VORNAX_VSYNC", "0"},
+                                                {"DISPLAY", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""}});
     for (const auto& [key, value] : env) o.env[key] = value;
     return run_vornax(o);
 }

@@ -17,17 +17,10 @@ namespace {
 
 VornaxRun run_recorded_title(TempDir& dir, const std::string& record, const char* frames) {
     place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_SCENE", "1"},
-             {"VORNAX_SCENE_FRAMES", "12"},
-             {"SDL_AUDIODRIVER", "dummy"},
-             {"VORNAX_RASTER_RECORD", record},
-             {"VORNAX_RASTER_RECORD_FRAMES", frames}};
-    return run_vornax(o);
+    return run_vornax(demo_run_options(dir, {{"VORNAX_SCENE", "1"},
+                                             {"VORNAX_SCENE_FRAMES", "12"},
+                                             {"VORNAX_RASTER_RECORD", record},
+                                             {"VORNAX_RASTER_RECORD_FRAMES", frames}}));
 }
 
 TEST(RasterRecordProgram, TheTitlesFramesAreRecordedAndReadBack) {

@@ -32,17 +32,9 @@ struct Point {
 };
 
 VornaxRun run_course(const TempDir& dir, const std::map<std::string, std::string>& more = {}) {
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_LEVEL", "1"},
-             {"VORNAX_SCENE_FRAMES", std::to_string(kFrames)},
-             {"VORNAX_CAM_WATCH", "1"}};
+    VornaxRunOptions o = demo_run_options(
+        dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", std::to_string(kFrames)}, {"VORNAX_CAM_WATCH", "1"}});
     for (const auto& [name, value] : more) o.env[name] = value;
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    o.timeout_seconds = 120;
     return run_vornax(o);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/run_vornax.h"
 
@@ -26,15 +27,8 @@ std::string read_file(const std::string& path) {
 
 VornaxRun run_demo(const TempDir& dir, const std::map<std::string, std::string>& env,
                    const std::vector<std::string>& args = {}) {
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = env;
-    o.env["VORNAX_ASSET_ROOT"] = dir.path();
-    o.env["VORNAX_NO_PLAYLOG"] = "1";
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    VornaxRunOptions o = demo_run_options(dir, env);
     o.args = args;
-    o.timeout_seconds = 120;
     return run_vornax(o);
 }
 
