@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "hosting/types.h"
 #include "platform/tcp_socket.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
