@@ -31,3 +31,26 @@ void place_demo_cartridge(const TempDir& dir) {
         std::abort();
     }
 }
+
+VornaxRun run_demo_course(int frames, const std::map<std::string, std::string>& env, int timeout_seconds) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
+             {"VORNAX_NO_PLAYLOG", "1"},
+             {"VORNAX_LEVEL", "1"},
+             {"VORNAX_SCENE_FRAMES", std::to_string(frames)}};
+    for (const auto& [name, value] : env) o.env[name] = value;
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.timeout_seconds = timeout_seconds;
+    return run_vornax(o);
+}
+
+int times_in_text(const std::string& text, const std::string& part) {
+    int n = 0;
+    if (part.empty()) return 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}

@@ -12,7 +12,6 @@
 #include <map>
 #include <string>
 
-#include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/run_vornax.h"
@@ -26,27 +25,7 @@ constexpr int kFrames = 60;
 constexpr const char* kRefusal =
     "  [spawn] the class of COIN has no seated table (its seat builder never ran): none is made\n";
 
-VornaxRun run_course(const std::map<std::string, std::string>& more) {
-    TempDir dir;
-    place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_LEVEL", "1"},
-             {"VORNAX_SCENE_FRAMES", std::to_string(kFrames)}};
-    for (const auto& [name, value] : more) o.env[name] = value;
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    o.timeout_seconds = 120;
-    return run_vornax(o);
-}
-
-int times_in(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+VornaxRun run_course(const std::map<std::string, std::string>& env) { return run_demo_course(kFrames, env); }
 
 // The processes on the behaviour list at the end of the course's start-up
 // ("[lists] behaviour N"), or -1.
@@ -79,8 +58,8 @@ TEST(SkipClassProgram, WithTheCoinSkippedTheRedCoinIsRefusedWithOneLine) {
     expect_clean(skipped);
     EXPECT_THAT(skipped.out, HasSubstr("  [reg] COIN skipped by VORNAX_SKIP_CLASS\n"));
     EXPECT_THAT(skipped.out, HasSubstr("- 288 x5"));
-    EXPECT_EQ(times_in(skipped.err, kRefusal), 1) << skipped.err;
-    EXPECT_EQ(times_in(skipped.err, "has no seated table"), 1) << skipped.err;
+    EXPECT_EQ(times_in_text(skipped.err, kRefusal), 1) << skipped.err;
+    EXPECT_EQ(times_in_text(skipped.err, "has no seated table"), 1) << skipped.err;
     // Neither the five coins nor the red coin stand in the level.
     ASSERT_GT(behaviour_list(plain), 0) << plain.out;
     EXPECT_EQ(behaviour_list(skipped), behaviour_list(plain) - 6) << skipped.out;

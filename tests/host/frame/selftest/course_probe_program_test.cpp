@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
-#include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/run_vornax.h"
@@ -27,25 +25,7 @@ using ::testing::Not;
 constexpr int kProbeFrame = 40;
 
 VornaxRun run_probe(const std::string& probe, int frames) {
-    TempDir dir;
-    place_demo_cartridge(dir);
-    VornaxRunOptions o;
-    o.program = build_paths::synthetic_program;
-    o.folder = dir.path();
-    o.env = {{"VORNAX_ASSET_ROOT", dir.path()},
-             {"VORNAX_NO_PLAYLOG", "1"},
-             {"VORNAX_LEVEL", "1"},
-             {"VORNAX_SCENE_FRAMES", std::to_string(frames)},
-             {"VORNAX_COURSE_PROBE", probe + "," + std::to_string(kProbeFrame)}};
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    o.timeout_seconds = 240;
-    return run_vornax(o);
-}
-
-int times_said(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
+    return run_demo_course(frames, {{"VORNAX_COURSE_PROBE", probe + "," + std::to_string(kProbeFrame)}}, 240);
 }
 
 TEST(CourseProbeProgram, HurtAndHurt2HitThePlayerOnceWithOneAndTwoUnits) {
@@ -64,7 +44,7 @@ TEST(CourseProbeProgram, HurtAndHurt2HitThePlayerOnceWithOneAndTwoUnits) {
                                                                                    "next-sublevel="));
         EXPECT_THAT(run.err, HasSubstr(c.hurt_line));
         EXPECT_THAT(run.err, HasSubstr(", state=alive\n"));
-        EXPECT_EQ(times_said(run.err, "[hurt] "), 1) << "one hit:\n" << run.err;
+        EXPECT_EQ(times_in_text(run.err, "[hurt] "), 1) << "one hit:\n" << run.err;
     }
 }
 
@@ -92,8 +72,8 @@ TEST(CourseProbeProgram, TheDeathWithoutTheGamesExitKillsThePlayerAfter270Frames
     EXPECT_THAT(run.err, HasSubstr("[death] KillPlayer: lives 4 -> next sublevel "));
     EXPECT_THAT(run.err, HasSubstr(" exit wipe 4 armed\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("the game's own exit fired")));
-    EXPECT_EQ(times_said(run.err, "[respawn] health restored to 8, health meter released\n"), 1) << run.err;
-    EXPECT_EQ(times_said(run.err, "[death] KillPlayer"), 1) << run.err;
+    EXPECT_EQ(times_in_text(run.err, "[respawn] health restored to 8, health meter released\n"), 1) << run.err;
+    EXPECT_EQ(times_in_text(run.err, "[death] KillPlayer"), 1) << run.err;
 }
 
 }  // namespace
