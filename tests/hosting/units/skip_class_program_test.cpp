@@ -41,6 +41,7 @@ void expect_clean(const VornaxRun& run) {
     EXPECT_THAT(run.err, HasSubstr(level_frames_line(kFrames)));
     EXPECT_THAT(run.err, Not(HasSubstr("AddressSanitizer")));
     EXPECT_THAT(run.err, Not(HasSubstr("SEGV")));
+    EXPECT_THAT(run.err, Not(HasSubstr("[crash] fatal signal")));
     EXPECT_THAT(run.err, Not(HasSubstr("FATAL:")));
 }
 
