@@ -168,13 +168,14 @@ if(TARGET test_hosting_romdata)
   add_dependencies(test_hosting_romdata vornax_synthetic)
   # The inter-processor and cartridge tests, and the extraction command's test
   # (with only a dump beside it), the scenes' boot runs, the probes' level
-  # runs, the demo cartridge's road, the presentation's choice, the raster
-  # recording's and the editor channel's program tests start the program
-  # built from the synthetic set too. (The last two are programs of their own,
-  # so that the threaded tests of their folders build without it.)
+  # runs, the demo cartridge's road, the presentation's choice, and the
+  # program tests of the raster recording, the editor channel, the course
+  # probes and the skipped class start the program built from the synthetic
+  # set too. (The raster recording's and the editor channel's are programs of
+  # their own, so that the threaded tests of their folders build without it.)
   foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration
       test_tools_synthgen test_diag_probes test_render_present test_render_raster_program
-      test_mods_editor_session_program)
+      test_mods_editor_session_program test_host_frame_selftest test_hosting_units)
     if(TARGET ${test})
       add_dependencies(${test} vornax_synthetic)
     endif()

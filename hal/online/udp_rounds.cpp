@@ -110,8 +110,13 @@ bool UdpTransport::admissible(int from, const u8* image) {
     if (parent && (dropped_mask & (1u << from)) && type != kMp2lLeave) {
         if (!(dropped_reported & (1u << from))) {
             dropped_reported |= 1u << from;
-            std::fprintf(stderr, "[comms:loopback] %sslot %d was dropped; its later datagrams are ignored this session\n",
-                cfg.rollback ? "ROLLBACK: " : "", from);
+            if (cfg.rollback)
+                std::fprintf(stderr,
+                             "[comms:loopback] ROLLBACK: slot %d was dropped; its later datagrams are ignored this session\n",
+                             from);
+            else
+                std::fprintf(stderr, "[comms:loopback] slot %d was dropped; its later datagrams are ignored this session\n",
+                             from);
         }
         ++counters.dropped;
         return false;

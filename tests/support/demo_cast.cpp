@@ -102,6 +102,13 @@ void demo_coin_files(DemoSet& set) {
     set.table("coin.far_model_files", records({coin.c_str(), coin.c_str(), coin.c_str()}));
 }
 
+// The red coin shares the coins' model records; it also holds the common
+// digits' file, the number it lets out when taken.
+void demo_red_coin_files(DemoSet& set) {
+    const std::string digits = model(set, "number"), second = model(set, "number/second");
+    set.table("number.style_files", records({digits.c_str(), second.c_str()}));
+}
+
 void demo_question_block_files(DemoSet& set) {
     // The block's model and its spent look with that look's animation, at the
     // handles the block names them by; its collision box (in tenths of a

@@ -9,6 +9,7 @@ class DemoSet;
 
 void demo_player_files(DemoSet& set);
 void demo_coin_files(DemoSet& set);
+void demo_red_coin_files(DemoSet& set);
 void demo_question_block_files(DemoSet& set);
 void demo_walking_bomb_files(DemoSet& set);
 void demo_power_star_files(DemoSet& set);

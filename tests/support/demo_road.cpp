@@ -42,6 +42,15 @@ VornaxRunOptions demo_run_options(const TempDir& dir, const std::map<std::string
     return o;
 }
 
+VornaxRun run_demo_course(int frames, const std::map<std::string, std::string>& env, int timeout_seconds) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", std::to_string(frames)}});
+    for (const auto& [name, value] : env) o.env[name] = value;
+    o.timeout_seconds = timeout_seconds;
+    return run_vornax(o);
+}
+
 int occurrences(const std::string& text, const std::string& part) {
     if (part.empty()) return 0;
     int n = 0;

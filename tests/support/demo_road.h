@@ -21,3 +21,7 @@ VornaxRunOptions demo_run_options(const TempDir& dir, const std::map<std::string
 
 // How often `part` stands in `text`.
 int occurrences(const std::string& text, const std::string& part);
+
+// Runs that program on level 1 of a freshly extracted demo cartridge, in a
+// folder of its own, for `frames` frames without a window, with `env` added.
+VornaxRun run_demo_course(int frames, const std::map<std::string, std::string>& env = {}, int timeout_seconds = 120);

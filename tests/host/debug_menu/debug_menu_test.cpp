@@ -24,6 +24,8 @@
 #include "src/player/player_warp.h"
 #include "host/frame/quit_message.h"
 #include "host/startup/session.h"
+#include "hosting/actors/actor_registry.h"
+#include "hosting/actors/actor_services.h"
 #include "platform/env.h"
 #include "platform/keycodes.h"
 #include "platform/spawn.h"
@@ -300,6 +302,53 @@ TEST_F(Menu, AFailedVersusRelaunchPrintsTheErrorNumberAndStays) {
     EXPECT_TRUE(debug_menu_is_open());
     EXPECT_STREQ(savestate_status_text(), "could not start VS map 0");
     EXPECT_NE(err.text().find("[menu] VS map 0: could not start the VS run (win32 2)\n"), std::string::npos) << err.text();
+    EXPECT_FALSE(message_pump());
+}
+
+// A minigame row whose scene has its record in the profile table (scene 363,
+// the second memory game) is runnable: it starts a scene run on both screens,
+// and a failed start says its error number while the menu stays.
+SpawnInfo g_minigame_record;
+struct MinigameMenu : Menu {
+    static constexpr int kScene = 363;
+    void SetUp() override {
+        Menu::SetUp();
+        profile_table().get()[kScene] = &g_minigame_record;
+    }
+    void TearDown() override {
+        profile_table().get()[kScene] = nullptr;
+        Menu::TearDown();
+    }
+};
+
+TEST_F(MinigameMenu, AMinigameRelaunchStartsTheSceneOnBothScreensAndThenQuits) {
+    StderrCapture err;
+    key(kVkF5);
+    select(2);
+    key(kVkEnter);
+    ASSERT_EQ(g_spawns, 1) << err.text();
+    EXPECT_EQ(g_spawn_env["VORNAX_SCENE"], "363");
+    EXPECT_EQ(g_spawn_env["VORNAX_DUAL_SCREEN"], "1");
+    EXPECT_EQ(g_spawn_env.count("VORNAX_LEVEL"), 0u);
+    EXPECT_NE(err.text().find(
+                  "[menu] minigame 363 (MEMORY2): started VORNAX_SCENE=363 VORNAX_DUAL_SCREEN=1, this process is quitting\n"),
+              std::string::npos)
+        << err.text();
+    EXPECT_TRUE(message_pump()) << "the quit message is posted";
+}
+
+TEST_F(MinigameMenu, AFailedMinigameRelaunchPrintsTheErrorNumberAndStays) {
+    g_spawn_ok = false;
+    StderrCapture err;
+    key(kVkF5);
+    select(2);
+    key(kVkEnter);
+    EXPECT_EQ(g_spawns, 1);
+    EXPECT_TRUE(debug_menu_is_open());
+    EXPECT_STREQ(savestate_status_text(), "could not start scene 363");
+    EXPECT_NE(err.text().find("[menu] minigame 363: could not start the scene run (win32 2)\n"), std::string::npos)
+        << err.text();
+    EXPECT_EQ(err.text().find("this process is quitting"), std::string::npos) << err.text();
     EXPECT_FALSE(message_pump());
 }
 

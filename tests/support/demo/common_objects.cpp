@@ -119,7 +119,6 @@ void profiles(DemoSet& set) {
         {"g_profile_ONE_UP_MUSHROOM", 276, 0x60, 30, 50, 0x1000},
         {"g_profile_MEGA_MUSHROOM", 277, 0x60, 30, 50, 0x1000},
         {"g_profile_TARRAK_SHELL", 285, 0x60, 30, 60, 0x1000},
-        {"g_profile_RED_COIN", 289, 0x70, 30, 40, 0x1000},
         {"g_profile_BLUE_COIN", 290, 0x70, 30, 40, 0x1000},
         {"g_profile_HEALING_HEART", 297, 0x70, 30, 50, 0x1000},
         {"g_profile_POWER_FLOWER", 306, 0x60, 30, 50, 0x1000},

@@ -53,6 +53,8 @@ const std::vector<CastRow>& cast() {
         {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances, {{0, 0, 0, 0x4000, 0}}},
         {"COIN", 288, 0x70, 30, 40, 0x1000, &demo_coin_files, Section::Objects,
          {{300, 60, 0, 0, 0}, {400, 60, 0, 0, 0}, {500, 60, 0, 0, 0}, {600, 60, 0, 0, 0}, {700, 60, 0, 0, 0}}},
+        // A red coin, placed (kind 1) for star 0, beside the line of coins.
+        {"RED_COIN", 289, 0x70, 30, 40, 0x1000, &demo_red_coin_files, Section::Objects, {{500, 60, -400, 0, 0x01}}},
         {"QUESTION_BLOCK", 20, 0x40, 0, 100, 0x1000, &demo_question_block_files, Section::Objects,
          {{850, 250, 0, 0, 0x00FF}}},
         {"FIZ_ZOT", 206, 0x60, 40, 60, 0x1000, &demo_walking_bomb_files, Section::Objects, {{1000, 0, 500, 0, 0}}},

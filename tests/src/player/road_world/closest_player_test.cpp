@@ -26,10 +26,10 @@
 namespace {
 
 // The demo cast's classes that stand in the level as actors: the Player, the
-// coins, the question block, the walking bomb, the power star and the
+// coins, the red coin, the question block, the walking bomb, the power star and the
 // rotating platform.
 constexpr u16 kPlayer = 191;
-const std::map<u16, int> kCast = {{kPlayer, 1}, {288, 5}, {20, 1}, {206, 1}, {178, 1}, {29, 1}};
+const std::map<u16, int> kCast = {{kPlayer, 1}, {288, 5}, {289, 1}, {20, 1}, {206, 1}, {178, 1}, {29, 1}};
 
 TEST(PlayerRoad, EveryActorOfTheDemoCourseFindsThePlayerAsItsClosestPlayer) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
