@@ -31,14 +31,16 @@ namespace {
 // what the sanitizers and the fuzzer's coverage look at.
 
 const std::string& fuzz_scratch() {
-    static const std::string dir = [] {
+    // Never destroyed: the removal at exit runs after the statics made later
+    // than its registration are gone, this one among them were it a plain static.
+    static const std::string* const dir = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vornax-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) fuzz_finding("no scratch folder could be made");
+        auto* pattern = new std::string(std::string(base && *base ? base : "/tmp") + "/vornax-fuzz-XXXXXX");
+        if (!mkdtemp(pattern->data())) fuzz_finding("no scratch folder could be made");
         std::atexit([] { fuzz_remove_all(fuzz_scratch()); });
         return pattern;
     }();
-    return dir;
+    return *dir;
 }
 
 namespace {
