@@ -255,6 +255,38 @@ void text(DemoSet& set) {
     set.table("title.text.message_ranges", halfwords({0, 400, 0, 7600, 8000, 400}));
 }
 
+// The file select's elastic sheet: a soft sheet resting 8 units back, two
+// materials (the back one on panel 0, the front one on panel 1), drawn 16
+// units in front of the camera's target; slow waves, and eight riders on
+// short chains.
+void sheet(DemoSet& set) {
+    constexpr u32 U = 4096;
+    set.table("title.sheet.params", DemoBytes().u32v(U).u32v(0x400).u32v(0x80).u32v(0x100).u32v(0x2000).u32v(
+                                        static_cast<u32>(-8 * static_cast<s32>(U))));
+    DemoBytes entries;
+    for (u32 m = 0; m < 2; ++m) {
+        entries.u32v(0).u16v(m ? 0x7FFF : 0x6318).u16v(m ? 0x4800 : 0x4210).u32v(m ? 24 : 31);
+        entries.zeros(40);
+    }
+    vec3(entries, 0, 0, static_cast<s32>(-16 * U)).zeros(40);
+    set.table("title.sheet.entries", entries);
+    set.table("title.sheet.material_panels", DemoBytes().u8v(0).u8v(1));
+    // Phase speed and spread, amplitude, delay, push and pause chances (per mille).
+    set.table("title.sheet.waves",
+              DemoBytes().u32v(0x400).u32v(0x4000).u32v(0x200).u16v(10).u16v(900).u16v(100).u16v(0));
+    DemoBytes riders;
+    for (u32 i = 0; i < 8; ++i)
+        riders.u32v(4).u32v(U).u32v(0x400).u32v(0x100).u32v(2 * U).u32v(U).u32v(0x400).u32v(0x100).zeros(8).u16v(
+            0x800).u16v(0x800).u16v(0x800).u16v(0x800);
+    set.table("title.sheet.riders", riders);
+    // Three markers along the top of the sheet.
+    set.table("title.sheet_markers.x", halfwords({64, 128, 192}));
+    set.table("title.sheet_markers.y", halfwords({24, 24, 24}));
+    set.table("title.sheet_markers.width", halfwords({16, 16, 16}));
+    set.table("title.sheet_markers.height", halfwords({16, 16, 16}));
+    set.table("title.sheet_markers.cells", DemoBytes().u32v(1).u32v(2).u32v(3));
+}
+
 void others(DemoSet& set) {
     // The sound bank's sounds are the sequence archive's entries in order.
     DemoBytes sounds;
@@ -305,6 +337,7 @@ void demo_tables_title(DemoSet& set) {
     screens(set);
     sprite_set(set);
     window(set);
+    sheet(set);
     text(set);
     others(set);
 }
