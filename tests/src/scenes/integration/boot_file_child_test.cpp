@@ -1,0 +1,88 @@
+// The program built from the synthetic build tables, on the extracted demo
+// cartridge with its save (file B written, its opening seen), run headless as
+// a child in a folder of its own: with VORNAX_BOOT_FILE the title plays its
+// opening, the host's shortcut opens the file select through the title's own
+// menu choice and presses the file through the title's own file press, the
+// title fades out and starts that file, the run hands over to the level path
+// and the file's level boots in the same process, which then ends cleanly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+VornaxRun boot_with(const TempDir& dir, const std::map<std::string, std::string>& env) {
+    VornaxRunOptions o;
+    o.program = build_paths::synthetic_program;
+    o.folder = dir.path();
+    o.env = env;
+    o.env["VORNAX_ASSET_ROOT"] = dir.path();
+    o.env["VORNAX_NO_PLAYLOG"] = "1";
+    o.env["SDL_AUDIODRIVER"] = "dummy";
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.timeout_seconds = 120;
+    return run_vornax(o);
+}
+
+// Each line found after the one before it; the first missing one is named.
+std::string first_out_of_order(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = text.find(line, at);
+        if (found == std::string::npos) return line;
+        at = found + line.size();
+    }
+    return "";
+}
+
+TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    dir.write("save/vornax.sav", read_file(build_paths::demo_save));
+    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "600"}});
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(first_out_of_order(run.err, {"[boot-file] VORNAX_BOOT_FILE=0: the title presses that file's button once the file select is up\n",
+                                           "[skip-menu] f", ": chose 9 through the ROM's own func_ov007_020aec94, which asked its own top-state machine for 6.",
+                                           "[boot-file] f", ": the file select is up; pressed file A through the ROM's own func_ov007_020b6134(0) (top-state now asks for 11)\n",
+                                           " frames of scene 1 (SCENE_TITLE), clean\n",
+                                           "[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character ",
+                                           "[title-entry] scene run over; falling through to the level boot in this process\n",
+                                           "[level] 1 = ov009, ov009\n"}),
+              "")
+        << run.err;
+    EXPECT_EQ(run.err.find("[title-entry] REFUSED"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not booting"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Crash() reached"), std::string::npos) << run.err;
+}
+
+// Without the switch nothing presses the title's buttons: the title runs its
+// frames and no level boots.
+TEST(BootFile, WithoutTheSwitchTheTitleKeepsItsFrames) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    dir.write("save/vornax.sav", read_file(build_paths::demo_save));
+    const VornaxRun run = boot_with(dir, {{"VORNAX_SCENE_FRAMES", "400"}});
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("[scene] 400 frames of scene 1 (SCENE_TITLE), clean\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[boot-file]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ENTERING THE ADVENTURE"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[level] "), std::string::npos) << run.err;
+}
+
+}  // namespace
