@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "frontend/first_run/extract.h"
 #include "tests/support/build_paths.h"
@@ -30,4 +33,9 @@ void place_demo_cartridge(const TempDir& dir) {
         std::fprintf(stderr, "FATAL: the demo cartridge %s did not extract\n", build_paths::demo_cartridge);
         std::abort();
     }
+}
+
+void place_demo_save(const TempDir& dir) {
+    std::ifstream in(build_paths::demo_save, std::ios::binary);
+    dir.write("save/vornax.sav", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }

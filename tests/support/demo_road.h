@@ -11,3 +11,7 @@
 // Extracts the demo cartridge under `dir` (its extracted/ and build/ folders);
 // a failed extraction stops the test program with the extraction's narration.
 void place_demo_cartridge(const TempDir& dir);
+
+// Writes the demo cartridge's save (build_paths::demo_save) to save/vornax.sav
+// under `dir`, where the program finds it.
+void place_demo_save(const TempDir& dir);

@@ -7,8 +7,6 @@
 // and the file's level boots in the same process, which then ends cleanly.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,11 +15,6 @@
 #include "tests/support/run_vornax.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 VornaxRun boot_with(const TempDir& dir, const std::map<std::string, std::string>& env) {
     VornaxRunOptions o;
@@ -50,7 +43,7 @@ std::string first_out_of_order(const std::string& text, const std::vector<std::s
 TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
     TempDir dir;
     place_demo_cartridge(dir);
-    dir.write("save/vornax.sav", read_file(build_paths::demo_save));
+    place_demo_save(dir);
     const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "600"}});
     ASSERT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
@@ -75,7 +68,7 @@ TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
 TEST(BootFile, WithoutTheSwitchTheTitleKeepsItsFrames) {
     TempDir dir;
     place_demo_cartridge(dir);
-    dir.write("save/vornax.sav", read_file(build_paths::demo_save));
+    place_demo_save(dir);
     const VornaxRun run = boot_with(dir, {{"VORNAX_SCENE_FRAMES", "400"}});
     ASSERT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.exit_code, 0) << run.err;
