@@ -44,7 +44,7 @@ TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
     TempDir dir;
     place_demo_cartridge(dir);
     place_demo_save(dir);
-    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "600"}});
+    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "500"}});
     ASSERT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -61,6 +61,26 @@ TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
     EXPECT_EQ(run.err.find("not booting"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Crash() reached"), std::string::npos) << run.err;
+}
+
+// VORNAX_SKIP_MENU alone opens the file select through the title's own menu
+// choice and leaves the files to the player: the file select's main page
+// waits, and no level boots.
+TEST(BootFile, TheSkippedMenuOpensTheFileSelectAndWaits) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    const VornaxRun run =
+        boot_with(dir, {{"VORNAX_SKIP_MENU", "1"}, {"VORNAX_SCENE_FRAMES", "320"}, {"VORNAX_TITLE_ELEMS", "300"}});
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(first_out_of_order(run.err, {"[skip-menu] f", ": chose 9 through the ROM's own func_ov007_020aec94",
+                                           "[elems] f300: top-state 0, element-machine 5, choice -1\n",
+                                           "[scene] 320 frames of scene 1 (SCENE_TITLE), clean\n"}),
+              "")
+        << run.err;
+    EXPECT_EQ(run.err.find("[boot-file]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ENTERING THE ADVENTURE"), std::string::npos) << run.err;
 }
 
 // Without the switch nothing presses the title's buttons: the title runs its
