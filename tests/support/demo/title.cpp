@@ -3,11 +3,12 @@
 // languages 3 and 4), the file cache's slot table, the faces' slots, the
 // figures' animation slots, the title and options screens' palettes and
 // billboard moves, the display's toon tables and light targets, the sprite
-// set, the message window, the text renderer, the sound bank, the focus
-// marker's looks, the marker template, the file select's copy commands and
-// the numbers' digit widths.
+// set, the message window, the file select's elastic sheet and its markers,
+// the text renderer, the sound bank, the focus marker's looks, the marker
+// template, the file select's copy commands and the numbers' digit widths.
 //
-// The cache's slots name the demo's title files (files_and_faces); the page
+// The cache's slots name the demo's title files (files_and_faces), whose 2D
+// art is a block of solid tiles on each clear background screen; the page
 // sprites' cells and the markers' cell animations are rows of the common
 // module their words point at, and the faces have no texture-transform
 // animation (their words are 0).
