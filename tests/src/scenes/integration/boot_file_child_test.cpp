@@ -1,22 +1,26 @@
 // The program built from the synthetic build tables, on the extracted demo
-// cartridge with its save (file B written, its opening seen), run headless as
-// a child in a folder of its own: with VORNAX_BOOT_FILE the title plays its
+// cartridge with its save (file B written, its opening seen), run as a child
+// in a folder of its own, headless or in a window: with VORNAX_BOOT_FILE the title plays its
 // opening, the host's shortcut opens the file select through the title's own
 // menu choice and presses the file through the title's own file press, the
 // title fades out and starts that file, the run hands over to the level path
 // and the file's level boots in the same process, which then ends cleanly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
-VornaxRun boot_with(const TempDir& dir, const std::map<std::string, std::string>& env) {
+// Headless, or in a window on the X server in DISPLAY.
+VornaxRun boot_with(const TempDir& dir, const std::map<std::string, std::string>& env, bool windowed = false) {
     VornaxRunOptions o;
     o.program = build_paths::synthetic_program;
     o.folder = dir.path();
@@ -24,7 +28,13 @@ VornaxRun boot_with(const TempDir& dir, const std::map<std::string, std::string>
     o.env["VORNAX_ASSET_ROOT"] = dir.path();
     o.env["VORNAX_NO_PLAYLOG"] = "1";
     o.env["SDL_AUDIODRIVER"] = "dummy";
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    if (windowed) {
+        o.env["VORNAX_SCENE_WINDOW"] = "1";
+        o.env["DISPLAY"] = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        o.unset = {"WAYLAND_DISPLAY"};
+    } else {
+        o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    }
     o.timeout_seconds = 120;
     return run_vornax(o);
 }
@@ -40,11 +50,11 @@ std::string first_out_of_order(const std::string& text, const std::vector<std::s
     return "";
 }
 
-TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
+void expect_the_adventure_starts(bool windowed) {
     TempDir dir;
     place_demo_cartridge(dir);
     place_demo_save(dir);
-    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "500"}});
+    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "500"}}, windowed);
     ASSERT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -57,11 +67,27 @@ TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
                                            "[level] 1 = ov009, ov009\n"}),
               "")
         << run.err;
+    EXPECT_EQ(run.err.find("[scene] WINDOWED ") != std::string::npos, windowed) << run.err;
     EXPECT_EQ(run.err.find("[title-entry] REFUSED"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("not booting"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Crash() reached"), std::string::npos) << run.err;
 }
+
+// Headless, and in a window (a windowed run with a frame budget) on a private
+// X server.
+TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "headless");
+        std::unique_ptr<XServer> x;
+        if (windowed) {
+            x = std::make_unique<XServer>(800, 900);
+            ASSERT_TRUE(x->ok()) << x->error();
+        }
+        expect_the_adventure_starts(windowed);
+    }
+}
+
 
 // VORNAX_SKIP_MENU alone opens the file select through the title's own menu
 // choice and leaves the files to the player: the file select's main page
