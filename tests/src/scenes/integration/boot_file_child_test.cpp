@@ -50,19 +50,20 @@ std::string first_out_of_order(const std::string& text, const std::vector<std::s
     return "";
 }
 
-void expect_the_adventure_starts(bool windowed) {
+void expect_the_adventure_starts(int file, bool windowed) {
     TempDir dir;
     place_demo_cartridge(dir);
     place_demo_save(dir);
-    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", "0"}, {"VORNAX_SCENE_FRAMES", "500"}}, windowed);
+    const std::string digit(1, static_cast<char>('0' + file)), letter(1, static_cast<char>('A' + file));
+    const VornaxRun run = boot_with(dir, {{"VORNAX_BOOT_FILE", digit}, {"VORNAX_SCENE_FRAMES", "500"}}, windowed);
     ASSERT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(first_out_of_order(run.err, {"[boot-file] VORNAX_BOOT_FILE=0: the title presses that file's button once the file select is up\n",
+    EXPECT_EQ(first_out_of_order(run.err, {"[boot-file] VORNAX_BOOT_FILE=" + digit + ": the title presses that file's button once the file select is up\n",
                                            "[skip-menu] f", ": chose 9 through the ROM's own func_ov007_020aec94, which asked its own top-state machine for 6.",
-                                           "[boot-file] f", ": the file select is up; pressed file A through the ROM's own func_ov007_020b6134(0) (top-state now asks for 11)\n",
+                                           "[boot-file] f", ": the file select is up; pressed file " + letter + " through the ROM's own func_ov007_020b6134(" + digit + ") (top-state now asks for 11)\n",
                                            " frames of scene 1 (SCENE_TITLE), clean\n",
-                                           "[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character ",
+                                           "[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot " + digit + ", character ",
                                            "[title-entry] scene run over; falling through to the level boot in this process\n",
                                            "[level] 1 = ov009, ov009\n"}),
               "")
@@ -74,17 +75,21 @@ void expect_the_adventure_starts(bool windowed) {
     EXPECT_EQ(run.err.find("Crash() reached"), std::string::npos) << run.err;
 }
 
-// Headless, and in a window (a windowed run with a frame budget) on a private
-// X server.
+// File A headless, and file C in a window (a windowed run with a frame
+// budget) on a private X server: the save slot is the file pressed.
 TEST(BootFile, TheTitleStartsTheFileAndItsLevelBootsInTheSameProcess) {
-    for (const bool windowed : {false, true}) {
-        SCOPED_TRACE(windowed ? "windowed" : "headless");
+    struct Case {
+        int file;
+        bool windowed;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.windowed ? "windowed" : "headless");
         std::unique_ptr<XServer> x;
-        if (windowed) {
+        if (c.windowed) {
             x = std::make_unique<XServer>(800, 900);
             ASSERT_TRUE(x->ok()) << x->error();
         }
-        expect_the_adventure_starts(windowed);
+        expect_the_adventure_starts(c.file, c.windowed);
     }
 }
 
