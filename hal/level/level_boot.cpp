@@ -32,6 +32,9 @@ bool g_stars_seed_consumed = false;
 bool g_death_seed_consumed = false;
 bool g_intro_check_done = false;
 bool g_bird_mounted = false;
+// Set by the process's first level boot. A title or versus hand-over sets the
+// current level record before it, so the record alone does not tell.
+bool g_first_boot_done = false;
 
 // Level 51 uses archive slot 2, 43 slot 3, 29 slot 4, 42 slot 5.
 int level_archive_slot(int level) {
@@ -220,7 +223,8 @@ void* level_boot(void* collider, int spawn) {
     const int row = hosted_level_choose();
     const OverlayDescriptor& d = overlay_descriptors()[row];
     level_descriptor_record(d.level);
-    const bool first_boot = level_current() == -1;
+    const bool first_boot = !g_first_boot_done;
+    g_first_boot_done = true;
     if (first_boot) {
         level_current_record(d.level);
         std::fprintf(stderr, "[level] %d = %s, %s\n", d.level, d.description.get(), d.overlay.get());

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "frontend/first_run/extract.h"
 #include "tests/support/build_paths.h"
@@ -56,4 +59,9 @@ int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+void place_demo_save(const TempDir& dir) {
+    std::ifstream in(build_paths::demo_save, std::ios::binary);
+    dir.write("save/vornax.sav", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }

@@ -25,3 +25,7 @@ int occurrences(const std::string& text, const std::string& part);
 // Runs that program on level 1 of a freshly extracted demo cartridge, in a
 // folder of its own, for `frames` frames without a window, with `env` added.
 VornaxRun run_demo_course(int frames, const std::map<std::string, std::string>& env = {}, int timeout_seconds = 120);
+
+// Writes the demo cartridge's save (build_paths::demo_save) to save/vornax.sav
+// under `dir`, where the program finds it.
+void place_demo_save(const TempDir& dir);

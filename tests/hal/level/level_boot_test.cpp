@@ -158,6 +158,28 @@ TEST(LevelBoot, EntranceAndStarFilterActOnTheFirstBootOnly) {
     }
 }
 
+// A title or versus hand-over records the level it stages before the process's
+// first level boot: that boot is still the first, so it prints the level line
+// and takes the entrance and act switches the hand-over left (a versus start
+// sets both); the next boot prints nothing.
+TEST(LevelBoot, TheFirstBootAfterAHandOverIsStillTheFirst) {
+    Record r;
+    ChildRun run = boot_child({{"VORNAX_ENTRANCE", "0"}, {"VORNAX_STAR_FILTER", "2"}}, r, [](Record& rec) {
+        level_current_record(1);
+        level_boot_run(nullptr, 1);
+        LevelWords& w = game_level_words();
+        rec.values[0] = w.current_act;
+        std::fputs("<second boot>\n", stderr);
+        level_boot_run(nullptr, 1);
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 2u) << "the star filter of the hand-over";
+    const std::size_t line = run.err.find("[level] 1 = ");
+    ASSERT_NE(line, std::string::npos) << run.err;
+    EXPECT_LT(line, run.err.find("<second boot>")) << run.err;
+    EXPECT_EQ(run.err.find("[level] 1 = ", line + 1), std::string::npos) << run.err;
+}
+
 TEST(LevelBoot, TheSeedsChangeTheSaveRecordOncePerProcess) {
     Record r;
     ChildRun run = boot_child({{"VORNAX_EVENT_SEED", "0:1 2:ff0,5:7"},

@@ -3,14 +3,16 @@
 // languages 3 and 4), the file cache's slot table, the faces' slots, the
 // figures' animation slots, the title and options screens' palettes and
 // billboard moves, the display's toon tables and light targets, the sprite
-// set, the message window, the text renderer, the sound bank, the focus
-// marker's looks, the marker template, the file select's copy commands and
-// the numbers' digit widths.
+// set, the message window, the file select's elastic sheet and its markers,
+// the text renderer, the sound bank, the focus marker's looks, the marker
+// template, the file select's copy commands and the numbers' digit widths.
 //
-// The cache's slots name the demo's title files (files_and_faces); the page
+// The cache's slots name the demo's title files (files_and_faces), whose 2D
+// art is a block of solid tiles on each clear background screen; the page
 // sprites' cells and the markers' cell animations are rows of the common
 // module their words point at, and the faces have no texture-transform
 // animation (their words are 0).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,11 +114,60 @@ void items(DemoSet& set) {
     set.table("title.items.graphics_item8", item8);
 }
 
+// The title's 2D art. Characters (4-bit): tile 0 is clear, tiles 1-15 are
+// solid in their own colour, tile 16 is a frame of colour 1 around a clear
+// middle, and every tile from 17 on is clear. The 8-bit set (the sub
+// screen's logo layer reads its characters so): tile 0 clear, tile t of 1-15
+// solid in colour 16 t + 1. Palettes: row r colour c is a hue of its own,
+// bright on even rows and darker on odd ones.
+std::vector<u8> title_char_tiles(u8 rows, bool eight_bit) {
+    std::vector<u8> d = title_files::chars_chunk(32, rows, eight_bit);
+    std::fill(d.begin() + 12, d.end(), u8{0});
+    const u32 tile_bytes = eight_bit ? 64 : 32;
+    for (u32 tile = 1; tile < 16; ++tile)
+        std::fill_n(d.begin() + 12 + tile_bytes * tile, tile_bytes,
+                    static_cast<u8>(eight_bit ? 16 * tile + 1 : tile | tile << 4));
+    if (!eight_bit)
+        for (u32 y = 0; y < 8; ++y)
+            for (u32 x = 0; x < 8; ++x)
+                if (x == 0 || y == 0 || x == 7 || y == 7) d[12 + 32 * 16 + 4 * y + x / 2] |= static_cast<u8>(1u << (4 * (x & 1)));
+    return d;
+}
+// The same characters with no header: what the title copies straight into
+// character memory.
+std::vector<u8> raw_char_tiles(u8 rows) {
+    const std::vector<u8> d = title_char_tiles(rows, false);
+    return std::vector<u8>(d.begin() + 12, d.end());
+}
+std::vector<u8> title_palette() {
+    std::vector<u8> d = title_files::palette_chunk(16, 16);
+    for (u32 r = 0; r < 16; ++r)
+        for (u32 c = 0; c < 16; ++c) {
+            const u32 level = r % 2 ? 16 : 31;
+            const u32 red = c & 1 ? level : level * (c % 5) / 4, green = c & 2 ? level : level * (c % 3) / 2;
+            const u32 blue = c & 4 ? level : level * ((c + r) % 4) / 3;
+            title_files::put16(d, 8 + 2 * (16 * r + c), red | green << 5 | blue << 10);
+        }
+    return d;
+}
+// Background screen k (file slot 24 + k): clear but for a block of tile
+// 1 + k in palette row k, 6 tiles high at its own height and width.
+std::vector<u8> title_screen(u32 k) {
+    std::vector<u8> d = title_files::map_chunk(32, 24);
+    for (u32 i = 0; i < 32 * 24; ++i) title_files::put16(d, 16 + 2 * i, 0);
+    const u32 top = 2 + 2 * k, left = 2 + 3 * k, width = 8 + (k % 3) * 4;
+    for (u32 y = top; y < top + 6 && y < 24; ++y)
+        for (u32 x = left; x < left + width && x < 32; ++x) title_files::put16(d, 16 + 2 * (32 * y + x), (k << 12) | (1 + k));
+    return d;
+}
+
 // The file cache's slots, each given a file of the kind the slot is read as
 // (named by the handle the demo gives it): models (1-3, the panel file 22
 // with its eleven panels, 32-36), joint animations (4-15), pattern
-// animations (16-21), the particle set (23), the background screens (24-31),
-// compressed character files (38-41 and 44) and palette files (43 and 45).
+// animations (16-21), the particle set (23), the background screens of
+// layer nodes 1-4 (25-28), the sprite set's palette file (24) and character
+// files (29-31), the compressed raw characters (38-41 and 44) and raw
+// palettes (43 and 45) that the title copies into video memory as they are.
 // The font (37) and the sprite animations (42) have no file: those slots name
 // none.
 void files_and_faces(DemoSet& set) {
@@ -125,11 +176,11 @@ void files_and_faces(DemoSet& set) {
         set.file(path, bytes);
         return path;
     };
-    // 2D files: 512 tiles of 16 colours (256 for slot 44), 16 rows of 16 colours.
-    const std::vector<u8> chars = title_files::file2d({title_files::chars_chunk(32, 16, false)});
-    const std::vector<u8> half_chars = title_files::file2d({title_files::chars_chunk(32, 8, false)});
-    const std::vector<u8> palette = title_files::file2d({title_files::palette_chunk(16, 16)});
-    const std::vector<u8> packed_chars = lz77_compress(chars), packed_half_chars = lz77_compress(half_chars);
+    // 512 tiles of 16 colours (256 for slot 44; the sprite set's first
+    // character file 8-bit), 16 rows of 16 colours.
+    const std::vector<u8> palette = title_palette();
+    const std::vector<u8> packed_chars = lz77_compress(raw_char_tiles(16));
+    const std::vector<u8> packed_half_chars = lz77_compress(raw_char_tiles(8));
     DemoBytes slots;
     for (u32 slot = 0; slot < 46; ++slot) {
         std::vector<u8> bytes;
@@ -138,10 +189,12 @@ void files_and_faces(DemoSet& set) {
         else if (slot >= 4 && slot <= 15) bytes = synthetic_model::bca(8, 0x200, 0, 0x40);
         else if (slot >= 16 && slot <= 21) bytes = synthetic_model::btp();
         else if (slot == 23) bytes = particle_fixture::archive({particle_fixture::EffectSpec{}});
-        else if (slot >= 24 && slot <= 31) bytes = title_files::file2d({title_files::map_chunk(32, 24)});
+        else if (slot == 24) bytes = title_files::file2d({palette});
+        else if (slot >= 25 && slot <= 28) bytes = title_files::file2d({title_screen(slot - 24)});
+        else if (slot >= 29 && slot <= 31) bytes = title_files::file2d({title_char_tiles(16, slot == 29)});
         else if (slot >= 38 && slot <= 41) bytes = packed_chars;
         else if (slot == 44) bytes = packed_half_chars;
-        else if (slot == 43 || slot == 45) bytes = palette;
+        else if (slot == 43 || slot == 45) bytes.assign(palette.begin() + 8, palette.end());
         if (bytes.empty())
             slots.u16v(0);
         else
@@ -205,14 +258,17 @@ void sprite_set(DemoSet& set) {
         sprites.u8v(s.chars).u8v(s.cells).ptr(set.common(cells)).u16v(s.attr0).u16v(s.attr1);
     }
     set.common_table("title.sprite_set.page_sprites", sprites);
-    // Layer nodes: a screen file each, priorities 0-3 and character base 0.
+    // Layer nodes: priorities 0-3 and character base 0; nodes 1-4 show a
+    // screen file each, and nodes 0 and 5-7, whose widgets bring maps of their
+    // own or none, name none.
     DemoBytes nodes;
-    for (u32 k = 0; k < 8; ++k) nodes.u16v(24 + k).u8v(k % 4).u8v(0);
+    for (u32 k = 0; k < 8; ++k) nodes.u16v(k >= 1 && k <= 4 ? 24 + k : 0).u8v(k % 4).u8v(0);
     set.table("title.sprite_set.layer_nodes", nodes);
-    set.table("title.sprite_set.char_slots", halfwords({38, 39, 40, 41}));
+    set.table("title.sprite_set.char_slots", halfwords({29, 30, 31, 30}));
     set.table("title.sprite_set.char_bases", halfwords({0, 256, 512, 768}));
-    set.table("title.sprite_set.palette_slots", halfwords({43, 45, 37, 37, 37, 37}));
-    set.table("title.sprite_set.anim_slots", halfwords({42, 44, 42, 44, 42, 44}));
+    set.table("title.sprite_set.palette_slots", halfwords({24, 24, 37, 37, 37, 37}));
+    // No sprite animations (slot 42 names no file).
+    set.table("title.sprite_set.anim_slots", halfwords({42, 42, 42, 42, 42, 42}));
 }
 
 // Message numbers 0-12: ids from 8040 on; the short notices (3, 4, 5, 10 and
@@ -253,6 +309,38 @@ void text(DemoSet& set) {
     set.table("title.text.sound_messages", halfwords({8020, 8021, 8022, 8023}));
     // Ids 0-399 are messages 0-399; ids from 8000 on follow them.
     set.table("title.text.message_ranges", halfwords({0, 400, 0, 7600, 8000, 400}));
+}
+
+// The file select's elastic sheet: a soft sheet resting 8 units back, two
+// materials (the back one on panel 0, the front one on panel 1), drawn 16
+// units in front of the camera's target; slow waves, and eight riders on
+// short chains.
+void sheet(DemoSet& set) {
+    constexpr u32 U = 4096;
+    set.table("title.sheet.params", DemoBytes().u32v(U).u32v(0x400).u32v(0x80).u32v(0x100).u32v(0x2000).u32v(
+                                        static_cast<u32>(-8 * static_cast<s32>(U))));
+    DemoBytes entries;
+    for (u32 m = 0; m < 2; ++m) {
+        entries.u32v(0).u16v(m ? 0x7FFF : 0x6318).u16v(m ? 0x4800 : 0x4210).u32v(m ? 24 : 31);
+        entries.zeros(40);
+    }
+    vec3(entries, 0, 0, static_cast<s32>(-16 * U)).zeros(40);
+    set.table("title.sheet.entries", entries);
+    set.table("title.sheet.material_panels", DemoBytes().u8v(0).u8v(1));
+    // Phase speed and spread, amplitude, delay, push and pause chances (per mille).
+    set.table("title.sheet.waves",
+              DemoBytes().u32v(0x400).u32v(0x4000).u32v(0x200).u16v(10).u16v(900).u16v(100).u16v(0));
+    DemoBytes riders;
+    for (u32 i = 0; i < 8; ++i)
+        riders.u32v(4).u32v(U).u32v(0x400).u32v(0x100).u32v(2 * U).u32v(U).u32v(0x400).u32v(0x100).zeros(8).u16v(
+            0x800).u16v(0x800).u16v(0x800).u16v(0x800);
+    set.table("title.sheet.riders", riders);
+    // Three markers along the top of the sheet.
+    set.table("title.sheet_markers.x", halfwords({64, 128, 192}));
+    set.table("title.sheet_markers.y", halfwords({24, 24, 24}));
+    set.table("title.sheet_markers.width", halfwords({16, 16, 16}));
+    set.table("title.sheet_markers.height", halfwords({16, 16, 16}));
+    set.table("title.sheet_markers.cells", DemoBytes().u32v(1).u32v(2).u32v(3));
 }
 
 void others(DemoSet& set) {
@@ -305,6 +393,7 @@ void demo_tables_title(DemoSet& set) {
     screens(set);
     sprite_set(set);
     window(set);
+    sheet(set);
     text(set);
     others(set);
 }
