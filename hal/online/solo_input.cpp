@@ -10,6 +10,7 @@
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
 #include "hal/online/comms_conductor.h"
+#include "hal/online/comms_seam.h"
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
 #include "host/frame/frame_loop_services.h"
@@ -95,10 +96,12 @@ bool scene_touch_read(u16* x, u16* y) {
 u16 online_pad_word() { return comms_inject_keys(); }
 
 // The scene's receive record for this console's slot: the touch point (255
-// while the pen is up), the pen, a zero word, the fresh flag and the keys; in
-// solo play every other slot reads the same record, as the multiplayer step's
-// solo arm copies it. Then the game's key read.
+// while the pen is up), the pen, a zero word, the fresh flag and the keys;
+// every other slot reads the same record, as the multiplayer step's solo arm
+// copies it. Then the game's key read. With a session installed the records
+// and the input words are the session's step's and its fan-out's alone.
 void scene_input_publish(u16 x, u16 y, bool pen, u16 keys) {
+    if (comms_get_transport()) return;
     MpGameData& d = mp_game_data();
     const int slot = own_slot();
     MpReceiveRecord& r = d.receive[slot];
@@ -108,8 +111,7 @@ void scene_input_publish(u16 x, u16 y, bool pen, u16 keys) {
     r.unused_0a = 0;
     r.flags = static_cast<u16>(r.flags | kMpFresh);
     r.keys = static_cast<u16>(keys & kKeyMask);
-    if (!comms_get_transport())
-        for (int other = 0; other < kMpSlots; ++other)
-            if (other != slot) d.receive[other] = r;
+    for (int other = 0; other < kMpSlots; ++other)
+        if (other != slot) d.receive[other] = r;
     func_02023498();
 }

@@ -11,12 +11,14 @@
 #include "hal/ipc/tsc_arm7.h"
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "hal/online/comms_conductor.h"
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
 #include "host/frame/frame_loop_services.h"
 #include "qvo/io/io.h"
 #include "render/input/input_services.h"
 #include "src/system/touch_panel.h"
+#include "tests/support/online_fixture.h"
 
 namespace {
 
@@ -95,6 +97,22 @@ TEST(ScenePublish, WithoutASessionEverySlotReadsTheSameRecord) {
     EXPECT_EQ(fanout_words().pad[4].held, 0);
 }
 
+// A session's step and its fan-out are the only writers of the records and
+// the input words: the scene's publication leaves them as they are.
+TEST(ScenePublish, WithASessionInstalledTheWordsAreTheSessions) {
+    fresh_words();
+    comms_reset_for_tests();
+    ASSERT_TRUE(comms_install_transport(&online::fake_table()));
+    mp_game_data().receive[0].keys = 0x0020;
+    scene_input_publish(40, 50, true, 0x0008);
+    EXPECT_EQ(mp_game_data().receive[0].keys, 0x0020);
+    EXPECT_EQ(mp_game_data().receive[0].touch, 0);
+    EXPECT_EQ(mp_game_data().receive[1].keys, 0);
+    EXPECT_EQ(fanout_words().pad[0].held, 0);
+    EXPECT_EQ(fanout_words().touch[0].now, 0);
+    EXPECT_TRUE(comms_install_transport(nullptr));
+}
+
 TEST(SoloInput, TheScenesKeyWordReachesTheKeyRegisters) {
     for (u16 keys : {u16{0}, u16{0x0010}, u16{0x0803}, u16{0x2FFF}}) {
         scene_key_word() = keys;
@@ -145,7 +163,12 @@ TEST(SoloInput, TheTouchReadTakesTheNewestSampleOfTheRing) {
     s = saved;
 }
 
-TEST(SoloInput, WithoutAnInjectionTheOnlinePadWordIsNone) { EXPECT_EQ(online_pad_word(), 0); }
+// The injection is read once a process: the conductor is put back afterwards.
+TEST(SoloInput, WithoutAnInjectionTheOnlinePadWordIsNone) {
+    conductor_reset_for_tests();
+    EXPECT_EQ(online_pad_word(), 0);
+    conductor_reset_for_tests();
+}
 
 TEST(SoloInput, TheOwnersSecondPressedWordIsItsPressedWord) {
     fresh_words();
