@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -106,6 +107,19 @@ TEST(InputRoad, TheJumpButtonLiftsThePlayerAndItLandsOnTheFloor) {
     EXPECT_NEAR(t[kFrames - 1].y, floor, 0.05);
     EXPECT_DOUBLE_EQ(t[kFrames - 1].x, t[kFrames - 10].x);
     EXPECT_GT(t[kFrames - 1].x, t[kWalkTo].x) << "the jump carried the Player on";
+}
+
+// A self-test's own script (the walk held forward from the first pass) goes
+// the same way: the Player ends the run away from where it stood.
+TEST(InputRoad, TheSelfTestsWalkMovesThePlayer) {
+    const VornaxRun run = run_level({{"VORNAX_WINDOW_SELFTEST", std::to_string(kFrames)}});
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<Point> t = targets(run.err);
+    ASSERT_GE(t.size(), std::size_t(kFrames - 1)) << run.err;
+    const Point& start = t[kWalkFrom - 10];
+    const Point& end = t.back();
+    EXPECT_GT(std::hypot(end.x - start.x, end.z - start.z), 100.0) << run.err;
 }
 
 TEST(InputRoad, WithoutAScriptThePlayerStands) {
