@@ -8,12 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
@@ -39,21 +37,8 @@ std::string xdotool(const std::string& display, const std::string& args, int sec
     return "DISPLAY=" + display + " timeout " + std::to_string(seconds) + " xdotool " + args;
 }
 
-// The camera target's x on the last "[camw]" line before the given text, or
-// on the last line at all when the text is empty.
-bool last_target_x(const std::string& err, double* x) {
-    std::size_t at = err.rfind("[camw] f");
-    if (at == std::string::npos) return false;
-    int frame = 0;
-    double ex = 0, ey = 0, ez = 0, tx = 0, ty = 0, tz = 0;
-    if (std::sscanf(err.c_str() + at, "[camw] f%d eye(%lf,%lf,%lf) at(%lf,%lf,%lf)", &frame, &ex, &ey, &ez, &tx, &ty,
-                    &tz) != 7)
-        return false;
-    *x = tx;
-    return true;
-}
-bool first_target_x(const std::string& err, double* x) {
-    const std::size_t at = err.find("[camw] f0 ");
+// The camera target's x on the "[camw]" line that begins at `at`.
+bool target_x_at(const std::string& err, std::size_t at, double* x) {
     if (at == std::string::npos) return false;
     int frame = 0;
     double ex = 0, ey = 0, ez = 0, tx = 0, ty = 0, tz = 0;
@@ -108,8 +93,8 @@ TEST(InputWindow, KeysPressedInTheWindowMoveThePlayer) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
 
     double start = 0, end = 0;
-    ASSERT_TRUE(first_target_x(run.err, &start)) << run.err;
-    ASSERT_TRUE(last_target_x(run.err, &end)) << run.err;
+    ASSERT_TRUE(target_x_at(run.err, run.err.find("[camw] f0 "), &start)) << run.err;
+    ASSERT_TRUE(target_x_at(run.err, run.err.rfind("[camw] f"), &end)) << run.err;
     EXPECT_GT(end - start, 50.0) << "the Player walked right";
 
     ASSERT_FALSE(before.pixels.empty());
