@@ -13,13 +13,6 @@ WEAK int level_wipes_free() { return 0; }
 WEAK void level_part_records_reset() {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void snd_queue_drain() {}
-WEAK void scene_input_publish(u16, u16, bool, u16) {}
-WEAK bool scene_touch_read(u16* x, u16* y) {
-    *x = *y = 255;
-    return false;
-}
-WEAK u16 online_pad_word() { return 0; }
-WEAK void input_publish_frame() {}
 WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }

@@ -27,8 +27,6 @@ WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (completed_round) *completed_round = 0;
 }
 
-WEAK void owner_input_step() {}
-
 WEAK bool adventure_player_shown(int) { return true; }
 
 // The comms block: a seed of 0, a status halfword and the ready byte as host

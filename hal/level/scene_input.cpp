@@ -69,10 +69,12 @@ int scene_host_input(void* window, int frame, PadState* pad, bool focused) {
         if (bindings_key_action_down(13)) keys |= 0x04;
         keys |= static_cast<u16>(buttons_to_qv_keys(keys_buttons_word(present, *pad)) & 0x0F03);
         if (present) {
-            if (bindings_pad_key_down(*pad, 3)) keys |= 0x10;
-            if (bindings_pad_key_down(*pad, 2)) keys |= 0x20;
-            if (bindings_pad_key_down(*pad, 0)) keys |= 0x40;
-            if (bindings_pad_key_down(*pad, 1)) keys |= 0x80;
+            // The walk rows of the bindings (right, left, up, down); the pad's
+            // own buttons (jump, attack, ...) give no direction.
+            if (bindings_pad_action_down(*pad, 3)) keys |= 0x10;
+            if (bindings_pad_action_down(*pad, 2)) keys |= 0x20;
+            if (bindings_pad_action_down(*pad, 0)) keys |= 0x40;
+            if (bindings_pad_action_down(*pad, 1)) keys |= 0x80;
             if (bindings_pad_key_down(*pad, 4)) keys |= 0x08;
             if (bindings_pad_key_down(*pad, 5)) keys |= 0x04;
         }

@@ -323,6 +323,11 @@ bool comms_inject_touch(int* touch, int* x, int* y) {
     return true;
 }
 
+u16 comms_inject_keys() {
+    comms_inject_setup();
+    return g.inject.on ? g.inject.key : 0;
+}
+
 void comms_conductor_frame(u16 key_word) {
     if (!g.first_frame_done) {
         g.first_frame_done = true;

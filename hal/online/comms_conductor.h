@@ -29,6 +29,8 @@ bool comms_startup_wait(int turns);
 void comms_conductor_frame(u16 key_word);
 void comms_inject_setup();
 bool comms_inject_touch(int* touch, int* x, int* y);
+// The injected key word (VORNAX_COMMS_INJECT), 0 without an injection.
+u16 comms_inject_keys();
 bool comms_fanout_enabled();
 // At each level change, with VORNAX_COMMS_REPORT and a transport: the comms
 // status lines and state sync's statistics, tagged with the label.

@@ -144,7 +144,6 @@ bool installed_fader_interp(s32* interp) {
 }
 
 // The scene step's input publication and sprite hiding, counted.
-void scene_input_publish(u16, u16, bool, u16) { ++fakes().input_publishes; }
 namespace OAM {
 void HideAll() { ++fakes().oam_hides; }
 }  // namespace OAM

@@ -17,7 +17,6 @@ struct LevelFakes {
     u16 host_scene_id = 5;          // which one
     void (*on_behavior)(int run) = nullptr;  // called by the scene's behaviour with its run count
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
-    int input_publishes = 0;        // scene_input_publish calls
     int oam_hides = 0;              // OAM::HideAll calls
     ActorListEntry* actor_list = nullptr;  // the actor list the teardown sees
     int actor_list_count = 0;

@@ -12,6 +12,8 @@
 
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "hal/online/fanout.h"
+#include "hal/online/mp_frame_step.h"
 #include "host/frame/world/world_render.h"
 #include "host/startup/session.h"
 #include "hosting/p32.h"
@@ -298,7 +300,9 @@ TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
 }
 
 // The scene step: a full step runs the game, the debug menu's step only keeps
-// the display alive; VORNAX_SCENE_NO_TOUCH leaves the game's input words alone.
+// the display alive; the scene's key word reaches the game's receive record
+// and, through the game's key read, its pad words; VORNAX_SCENE_NO_TOUCH
+// leaves the game's input words alone.
 TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
     for (bool no_touch : {false, true}) {
         Record r;
@@ -309,6 +313,7 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
             fakes().host_scene = true;
             rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));
             rec.values[5] = static_cast<u64>(fakes().oam_hides);
+            scene_key_word() = 0x0041;
             scene_step(0, 1);
             scene_step(1, 1);
             rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
@@ -316,7 +321,8 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
             scene_step(3, 0);
             rec.values[2] = static_cast<u64>(fakes().scene_behaviors);
             rec.values[3] = static_cast<u64>(fakes().oam_hides);
-            rec.values[4] = static_cast<u64>(fakes().input_publishes);
+            rec.values[4] = mp_game_data().receive[0].keys;
+            rec.values[6] = fanout_words().pad[0].held;
         });
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.values[0], 0u);
@@ -326,7 +332,8 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
         EXPECT_EQ(r.values[3] - r.values[5], 4u)
             << "the sprites are hidden on every step: by the full steps' frame closing step "
                "(the graphics-reset arm) and by the menu's steps";
-        EXPECT_EQ(r.values[4], no_touch ? 0u : 4u);
+        EXPECT_EQ(r.values[4], no_touch ? 0u : 0x41u) << "the receive record's keys";
+        EXPECT_EQ(r.values[6], no_touch ? 0u : 0x41u) << "the key read's held keys";
     }
 }
 
