@@ -95,3 +95,18 @@ TEST(LegacyBootRoad, TheHostMakesTheGamesCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the frame loop's older camera path the host makes no game camera: the
+// boot goes on without one and runs its frames.
+TEST(LegacyBootRoad, TheOlderCameraPathMakesNoCamera) {
+    const VornaxRun run = legacy_run({{"VORNAX_OLD_CAMERA", "1"}, {"VORNAX_SCENE_FRAMES", "30"}});
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("frames ROM 0 / host split 30 / no walk 0"));
+    EXPECT_THAT(run.out, Not(HasSubstr("camera at ")));
+    EXPECT_THAT(run.err, Not(HasSubstr("camera alloc failed")));
+}
+
+}  // namespace
