@@ -190,6 +190,15 @@ if(TARGET test_hosting_romdata)
     target_link_libraries(test_src_player_road_world PRIVATE vornax_tables_synthetic)
     add_dependencies(test_src_player_road_world vornax_synthetic)
   endif()
+  # The static initialisers' test runs them as the program does: its own
+  # tables and the entry's static objects (all of host/entry but main).
+  if(TARGET test_host_entry)
+    set(host_entry_objects ${VORNAX_ENTRY_SOURCES})
+    list(FILTER host_entry_objects EXCLUDE REGEX "host/entry/main\\.cpp$")
+    target_sources(test_host_entry PRIVATE ${host_entry_objects})
+    target_link_libraries(test_host_entry PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_host_entry vornax_synthetic)
+  endif()
   # The level path's tests mount the synthetic set's level overlays and start
   # the program built from it.
   if(TARGET test_hal_level)

@@ -1,6 +1,5 @@
 // Stand-ins for the parts of the camera's neighbourhood that are not built
-// yet: the host camera of a boot without spawn, where the image holds the
-// camera's record pieces for the layout check, the frame's published camera
+// yet: where the image holds the camera's record pieces for the layout check, the frame's published camera
 // matrices, the climbing view.
 
 #include "hosting/seats/stage_camera_services.h"
@@ -10,11 +9,6 @@
 #include "src/player/player_services.h"
 #include "src/player/player_event_services.h"
 #include "src/cutscene/cutscene_object_services.h"
-
-WEAK void* legacy_camera_create(void*, bool, bool* layout_ok, bool* init_ok) {
-    *layout_ok = *init_ok = true;
-    return nullptr;
-}
 
 // The image holds no camera record pieces yet, so the layout has nothing to
 // prove.

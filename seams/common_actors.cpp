@@ -1,8 +1,7 @@
 // Stand-ins for the common and castle-hub actor classes, the overlay-2 actor
 // bases and the classes of the preset tables until they are built: their main
 // slots answer 1 (done) like dActor_c's, their hit slots 0, the egg aim 20.0,
-// their destructors do nothing, they have no model or mesh member, and overlay
-// 2 has no abstract base rows.
+// their destructors do nothing, and overlay 2 has no abstract base rows.
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
@@ -22,14 +21,10 @@ WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
 WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
-WEAK Model* model_member(daObjMaruta_c*) { return nullptr; }
-WEAK dBgW_KcMbg* mesh_member(daObjMaruta_c*) { return nullptr; }
 WEAK s32 cshim_daObjFallBlock_c_Behavior(daObjFallBlock_c*) { return 1; }
 WEAK s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c*) { return 1; }
 WEAK s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c*) { return 0; }
-WEAK Model* model_member(daObjFallBlock_c*) { return nullptr; }
-WEAK dBgW_KcMbg* mesh_member(daObjFallBlock_c*) { return nullptr; }
 
 // The actor holds no effect handle or sound position to release.
 WEAK void dActor_c::ReleaseAfterEat() {}

@@ -1,5 +1,4 @@
-// Stand-ins for what is left of the cutscene side: the credits are never
-// queued, the opening words are left as they are, the letter page and the
+// Stand-ins for what is left of the cutscene side: the letter page and the
 // ending texts are not printed, and the common module's pointer words have no
 // rows to seat.
 
@@ -10,8 +9,6 @@
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 
-WEAK void* staff_roll_queue() { return nullptr; }
-WEAK void opening_words_set(void*, bool, bool, bool) {}
 WEAK void cutscene_letter_print() {}
 WEAK PointerSeatRows cutscene_pointer_seat_rows() { return {nullptr, 0}; }
 WEAK void ending_text_print(u32) {}

@@ -1,6 +1,5 @@
 // Stand-ins for what of the game's models is not built yet: the model probe
-// prints nothing, and the shared-model table is not
-// carried, so the host-pointer check has none of its slots to check.
+// prints nothing.
 
 #include "host/frame/world/world_render_services.h"
 #include "hosting/framework/framework_services.h"
@@ -15,7 +14,6 @@
 #include "src/fader/fader_services.h"
 
 WEAK void model_probe(Model*, u8) {}
-WEAK HostPointerSlots shared_model_slots() { return {}; }
 
 // No model holds video memory.
 WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }

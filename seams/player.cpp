@@ -30,7 +30,6 @@
 // stays active (player_seat_active below).
 WEAK void game_player_count_copy_set(u8) {}
 WEAK void player_seat_bytes_set(int, u8, u8) {}
-WEAK void* legacy_player_create() { return nullptr; }
 
 WEAK bool player_frame_view(void*, PlayerFrameView*) { return false; }
 WEAK void player_speeds_set(void*, s32, s32) {}
@@ -87,7 +86,6 @@ WEAK void* player_probe_state(ProbeState) { return nullptr; }
 WEAK void player_hit_death_plane(void*) {}
 WEAK bool player_collision_view(void*, PlayerCollisionView*) { return false; }
 WEAK bool player_surface_view(void*, PlayerSurfaceView*) { return false; }
-WEAK void player_character_rows_dump(void*, int) {}
 WEAK bool player_seat_nearest_tree(void*) { return false; }
 WEAK bool player_swing_view(void*, u32*, bool*, s32*) { return false; }
 WEAK void player_versus_release_set(void*) {}

@@ -1,5 +1,5 @@
-// Stand-ins for what the Stage's neighbours have not built yet: the legacy
-// boot's level model, the particle archive of the level, the area switch, the
+// Stand-ins for what the Stage's neighbours have not built yet: the draw of
+// the legacy boot's level model, the particle archive of the level, the area switch, the
 // stage state a script resets, the level's stars, exits and doors for the
 // probes, the coin writer and the shown area.
 
@@ -19,12 +19,6 @@
 #include "src/player/player_services.h"
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
-
-WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
-    *scale_shift = 0;
-    *handle = 0x797;
-    return false;
-}
 
 WEAK void legacy_level_model_draw() {}
 

@@ -58,6 +58,9 @@ void course_music_track_set(int track);
 unsigned level_model_handle(void* level_record);
 // The host's stand-alone collision mesh of the legacy boot.
 void* legacy_collision_mesh();
+// The legacy boot's level model (file 0x797), null until it loaded.
+struct Model;
+Model* legacy_level_model();
 // Sets the game words the level boot starts from (player 0's health, and
 // without spawn the host's own profile row).
 void level_boot_prepare_globals(int spawn);
@@ -66,6 +69,9 @@ void level_boot_prepare_globals(int spawn);
 inline constexpr s16 kLevelBootHealth = 0x800;
 struct SpawnInfo;
 const SpawnInfo* host_profile_record();
+// The host's camera profile record, which the legacy boot's camera is made
+// under (profile 332's row).
+const SpawnInfo* host_camera_profile_record();
 // Sets the current level record for a level.
 void level_current_record(int level);
 // The current level record (-1 before the first boot).

@@ -230,11 +230,15 @@ int startup_level_check() {
 
 int startup_stage_and_spawn(StartupState& state) {
     // Step 27: the Stage and the spawn. The legacy boot builds no Stage and
-    // boots no level; its level model is file 0x797.
+    // boots no level; its level model is file 0x797. A boot without spawn
+    // makes its own Player and camera, whose classes dispatch through the
+    // seats the shared bring-up fills: it runs the bring-up as a scene run
+    // does, without seating the scene root.
     void* collider = nullptr;
     if (state.legacy) {
         collider = legacy_collision_mesh();
         state.level_model_file = kLegacyLevelModelFile;
+        level_scene_root_seat(0);
     } else {
         state.stage = stage_build();
         if (!state.stage) {
@@ -246,7 +250,7 @@ int startup_stage_and_spawn(StartupState& state) {
             return 2;
         }
         collider = stage_collision_mesh(state.stage);
-        if (state.spawn) level_scene_root_seat(1);
+        level_scene_root_seat(state.spawn ? 1 : 0);
         if (switch_present("VORNAX_CHARACTER")) {
             long c = switch_number("VORNAX_CHARACTER");
             state.local_character = static_cast<int>(((c % 4) + 4) % 4);
@@ -323,11 +327,11 @@ int startup_level_boot(StartupState& state) {
     } else {
         state.player = legacy_player_create();
         if (!state.player) {
-            // The user asked for this boot by name: it ends with a line, as a
-            // start-up failure, not without a word.
+            // The user asked for this boot by name: it ends with a line, not
+            // without a word, and with the code of a boot without a player.
             refusal_line("[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made, or its resources did "
                          "not initialise -- not booting\n");
-            return 2;
+            return 3;
         }
     }
     state.local_character = game_player_character(state.player) & 3;
@@ -364,17 +368,20 @@ int startup_level_boot(StartupState& state) {
                     cr.fov);
     } else {
         player_camera_prepare(state.player);
-        bool layout_ok = true, init_ok = true;
-        state.camera = legacy_camera_create(state.player, state.old_camera, &layout_ok, &init_ok);
-        if (!layout_ok) std::fprintf(stderr, "[cam] LAYOUT CHECK FAILED -- expect nonsense\n");
-        if (!state.camera) {
-            std::fprintf(stderr, "camera alloc failed\n");
-            return 5;
+        // The older camera path of the frame loop makes no game camera.
+        if (!state.old_camera) {
+            bool layout_ok = true, init_ok = true;
+            state.camera = legacy_camera_create(state.player, state.old_camera, &layout_ok, &init_ok);
+            if (!layout_ok) std::fprintf(stderr, "[cam] LAYOUT CHECK FAILED -- expect nonsense\n");
+            if (!state.camera) {
+                std::fprintf(stderr, "camera alloc failed\n");
+                return 5;
+            }
+            if (!init_ok) std::fprintf(stderr, "[cam] InitResources did not return 1\n");
+            CameraReport cr = camera_report(state.camera);
+            std::printf("camera at %p, mode %p, state %p, fov %d, near %d far %d\n", state.camera, cr.mode,
+                        cr.state, cr.fov, cr.near_clip, cr.far_clip);
         }
-        if (!init_ok) std::fprintf(stderr, "[cam] InitResources did not return 1\n");
-        CameraReport cr = camera_report(state.camera);
-        std::printf("camera at %p, mode %p, state %p, fov %d, near %d far %d\n", state.camera, cr.mode, cr.state,
-                    cr.fov, cr.near_clip, cr.far_clip);
     }
     return -1;
 }

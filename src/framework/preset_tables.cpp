@@ -9,6 +9,7 @@
 #include "src/actors/castle/bird.h"
 #include "src/framework/actor.h"
 #include "src/framework/arrow_sign.h"
+#include "src/framework/bg_actor.h"
 #include "hosting/seats/traps.h"
 
 namespace {
@@ -127,6 +128,16 @@ BgActorSeat& fall_block_replacement_table() {
     }();
     return table;
 }
+
+// The two abstract classes are background-collision actors: their model and
+// moving mesh are the dBgActor_c members every subclass starts with.
+namespace {
+dBgActor_c* as_bg_actor(void* object) { return static_cast<dBgActor_c*>(object); }
+}  // namespace
+Model* model_member(daObjMaruta_c* self) { return reinterpret_cast<Model*>(as_bg_actor(self)->model); }
+dBgW_KcMbg* mesh_member(daObjMaruta_c* self) { return &as_bg_actor(self)->mesh; }
+Model* model_member(daObjFallBlock_c* self) { return reinterpret_cast<Model*>(as_bg_actor(self)->model); }
+dBgW_KcMbg* mesh_member(daObjFallBlock_c* self) { return &as_bg_actor(self)->mesh; }
 
 namespace {
 // Filled while the program loads, before any game code can name them.

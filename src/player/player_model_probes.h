@@ -19,6 +19,10 @@ int player_texmodel_dump(Model* model);
 // the probe's line.
 void model_render_level_scaled(Model* model, int arg);
 
+// The wall-jump self-test's dump of the per-character rows of the Player's
+// jumps (a "[walljump]" line each, to standard error), `character` marked.
+void player_character_rows_dump(void* player, int character);
+
 // The level's uniform model scale (20.12), a game word of the Stage's
 // (src/stage/level_model_scale.cpp).
 s32 level_model_scale();

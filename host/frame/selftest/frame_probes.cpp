@@ -37,6 +37,7 @@
 #include "qvo/backup/backup_services.h"
 #include "src/game_services.h"
 #include "src/player/player.h"
+#include "src/player/player_model_probes.h"
 #include "src/save/save_data_services.h"
 #include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"

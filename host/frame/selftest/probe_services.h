@@ -42,8 +42,6 @@ struct PlayerSurfaceView {
     bool in_water;
 };
 bool player_surface_view(void* player, PlayerSurfaceView* out);
-// The per-character rows of the wall jump (a line each, to the stream).
-void player_character_rows_dump(void* player, int character);
 // Seats the tree cylinder nearest the player for the climb; false without one.
 bool player_seat_nearest_tree(void* player);
 // The swing state's step, whether its victim is still pinned and its angular

@@ -246,9 +246,9 @@ TEST(RegisterAudit, TheTriangleSummaryCountsEachKind) {
 }
 
 // The program on the demo cartridge with the audit on: a run that ends before
-// its first frame reaches engine B's scan-out (the level road without spawn,
-// whose stand-alone player cannot be made) writes no report; a level run of
-// three frames writes it, with a sample a frame, and its dumps.
+// its first frame reaches engine B's scan-out (a level this build does not
+// host) writes no report; a level run of three frames writes it, with a
+// sample a frame, and its dumps.
 TEST(RegisterAuditProgram, OnlyARunThatReachesTheScanOutWritesTheReport) {
     struct Case {
         const char* what;
@@ -257,7 +257,7 @@ TEST(RegisterAuditProgram, OnlyARunThatReachesTheScanOutWritesTheReport) {
         bool report;
     };
     const Case cases[] = {
-        {"ends before its first frame", {{"VORNAX_BOOT_NOSPAWN", "1"}}, 2, false},
+        {"ends before its first frame", {{"VORNAX_LEVEL", "99"}}, 2, false},
         {"three frames of the level", {{"VORNAX_SCENE_FRAMES", "3"}}, 0, true},
     };
     for (const Case& c : cases) {

@@ -3,9 +3,10 @@
 // the lines that road prints. No scene class and no Stage is hosted in this
 // build, so a scene road ends at the scene boot's list of hosted scenes (code
 // 3) and the level road where start-up finds no Stage (code 2). A level the user
-// names that this build does not host, and the legacy boot that cannot make its
-// player, end with a line naming the switch and code 2; none of these ends is
-// an abort, and none leaves a crash or exit report.
+// names that this build does not host ends with a line naming the switch and
+// code 2; the roads without spawn (the legacy boot among them) make the host's
+// own Player and camera and run the level loop; none of these ends is an
+// abort, and none leaves a crash or exit report.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ constexpr const char* kWindow = "[win] work area ";
 // budget is given).
 constexpr const char* kLevelRoad = "[rom-frame] level loop: ";
 const std::string kLevelFrames = level_frames_line(300);
+// A road without spawn runs the level loop's 300 frames as split ticks.
+constexpr const char* kSplitFrames = "frames ROM 0 / host split 300 / ";
 
 std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
 // The title (whose profile record the synthetic game data holds) ran its frames.
@@ -88,10 +91,10 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {kLevelRoad, kLevelFrames, "[level] 1 = "}, {"[scene] presentation: ", "is not a hosted scene"}},
         {"VORNAX_BOOT_CLASSIC: the level road", {{"VORNAX_BOOT_CLASSIC", "1"}}, 0, {kLevelRoad, kLevelFrames},
          {"is not a hosted scene"}},
-        {"VORNAX_BOOT_NOSPAWN: the level road without spawn, whose stand-alone player cannot be made",
-         {{"VORNAX_LEVEL", "1"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 2,
-         {"[level] 1 = ", "[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made"},
-         {"is not a hosted scene", kLevelRoad}},
+        {"VORNAX_BOOT_NOSPAWN: the level road without spawn, with the host's own Player",
+         {{"VORNAX_LEVEL", "1"}, {"VORNAX_BOOT_NOSPAWN", "1"}}, 0,
+         {"[level] 1 = ", kLevelRoad, kSplitFrames},
+         {"is not a hosted scene", "FATAL", "could not be made"}},
         {"VORNAX_LEVEL=99: a level this build does not host", {{"VORNAX_LEVEL", "99"}}, 2,
          {"[boot] VORNAX_LEVEL=99: level 99 is not a hosted level. Hosted: 1 (", " -- not booting\n"},
          {kLevelRoad, "FATAL"}},
@@ -103,11 +106,9 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {kLevelRoad, "FATAL"}},
         {"VORNAX_LEVEL=3x: a number with more after it", {{"VORNAX_LEVEL", "3x"}}, 2,
          {"[boot] VORNAX_LEVEL=\"3x\" is not a level number."}, {kLevelRoad, "FATAL"}},
-        {"VORNAX_LEGACY_BOOT with a level: its player cannot be made",
-         {{"VORNAX_LEGACY_BOOT", "1"}, {"VORNAX_LEVEL", "1"}}, 2,
-         {"[boot] VORNAX_LEGACY_BOOT: the stand-alone player could not be made, or its resources did not "
-          "initialise -- not booting\n"},
-         {kLevelRoad, "FATAL", "is not a level number"}},
+        {"VORNAX_LEGACY_BOOT with a level: no Stage, no level boot, the host's own Player",
+         {{"VORNAX_LEGACY_BOOT", "1"}, {"VORNAX_LEVEL", "1"}}, 0, {kLevelRoad, kSplitFrames},
+         {"[level] 1 = ", "FATAL", "is not a level number", "could not be made"}},
         {"VORNAX_VS_MAP=6 is map 2 (6 & 3), which is not mounted", {{"VORNAX_VS_MAP", "6"}}, 2,
          {"[vs] REFUSED: VS map 3 is level -1 (overlay -1), not mounted in this build -- not booting\n"},
          {"is not a hosted scene", kLevelRoad}},

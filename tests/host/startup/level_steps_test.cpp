@@ -121,13 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
         // spawned to report.
         StepsCase{"NoSpawn",
                   "VORNAX_BOOT_NOSPAWN",
-                  {"level_dump", "lvl_perf_add 3 1.500000", "level_boot_run collider 0", "collision_dump collider",
+                  {"level_dump", "lvl_perf_add 3 1.500000", "scene_root_seat 0", "level_boot_run collider 0",
+                   "collision_dump collider",
                    "lvl_perf_add 3 1.500000", "lvl_perf_report"},
                   0x5A5,
                   true},
         // The legacy boot builds no Stage and boots no level: no dump, no
-        // summary, no timing line; its level model is file 0x797.
-        StepsCase{"Legacy", "VORNAX_LEGACY_BOOT", {}, 0x797, false}),
+        // summary, no timing line, only the shared bring-up without the scene
+        // root; its level model is file 0x797.
+        StepsCase{"Legacy", "VORNAX_LEGACY_BOOT", {"scene_root_seat 0"}, 0x797, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without a Stage there is nothing to boot the level in: the road ends with its

@@ -10,8 +10,9 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 
-// The four tables, as these tests fill them; the script table is the game
-// data's, bound under its key for the whole program (its slots are its words).
+// The four tables, as these tests fill them; the script table and the
+// shared-model table are the game data's, bound under their keys for the whole
+// program (their slots are their words).
 u32 g_words[4][12];
 HostPointerSlot g_slots[4][12];
 int g_counts[4] = {9, 39 > 12 ? 12 : 39, 6, 12};
@@ -23,7 +24,10 @@ HostPointerSlots card_command_table_slots() { return slots_of(0); }
 HostPointerSlots camera_script_record_slots() { return slots_of(1); }
 namespace {
 struct Bound {
-    Bound() { tables().bind("cutscene.scripts", g_words[2], 6 * sizeof(u32)); }
+    Bound() {
+        tables().bind("cutscene.scripts", g_words[2], 6 * sizeof(u32));
+        tables().bind("level.shared_model_table", g_words[3], 12 * sizeof(u32));
+    }
     static TestGameData& tables() {
         static TestGameData data;
         return data;
@@ -36,8 +40,14 @@ std::string script_slot_line() {
                   p32_narrow(&g_words[2][5]));
     return line;
 }
+std::string model_slot_line() {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "^FATAL: shared-model table slot 3 \\(ov002 %08x\\) holds 02140000, not a host pointer\n$",
+                  p32_narrow(&g_words[3][3]));
+    return line;
+}
 }  // namespace
-HostPointerSlots shared_model_slots() { return slots_of(3); }
 
 namespace {
 
@@ -63,7 +73,7 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
         {0, 4, 0, "^FATAL: card command table word 02086768 holds 00000000, not a host pointer\n$"},
         {1, 2, 0x01FF0000, "^FATAL: camera script record 02186760 \\(command 2\\) holds 01ff0000, not a host pointer\n$"},
         {2, 5, 0x023FFFFF, nullptr},
-        {3, 3, 0x02140000, "^FATAL: shared-model table slot 3 \\(ov002 02386764\\) holds 02140000, not a host pointer\n$"},
+        {3, 3, 0x02140000, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -75,7 +85,8 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
                 host_pointer_table_check();
                 std::_Exit(0);
             },
-            testing::KilledBySignal(SIGABRT), c.line ? std::string(c.line) : script_slot_line());
+            testing::KilledBySignal(SIGABRT),
+            c.line ? std::string(c.line) : c.table == 2 ? script_slot_line() : model_slot_line());
     }
 }
 

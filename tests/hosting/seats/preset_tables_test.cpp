@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "hosting/seats/base_templates.h"
@@ -15,6 +16,9 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "platform/env.h"
+#include "src/collision/bgw.h"
+#include "src/framework/bg_actor.h"
+#include "src/models/model.h"
 #include "hosted_units.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
@@ -137,11 +141,18 @@ TEST(AbstractTables, TheSlotsTheCartridgeFillsAreHosted) {
     }
 }
 
+// An object of either abstract class: a background actor's bytes, its table
+// word first (the destructors reach its model and mesh members).
+struct alignas(8) AbstractFake {
+    u32 table = 0;
+    u8 rest[sizeof(dBgActor_c) - 4] = {};
+};
+
 TEST(AbstractTables, TheDestructorRunsWithoutATrapAndLeavesTheBaseTable) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_unset("VORNAX_DTORCALL_CENSUS");
         for (BgActorSeat& (*table)() : {maruta_replacement_table, fall_block_replacement_table}) {
-            static FakeActor actor;
+            static AbstractFake actor;
             seat_bind(&actor, table());
             c.expect(slot_call<CompleteDestructor>(&actor, 0u) == &actor, "slot 16 returns the object");
             c.eq_hex(actor.table, image_dbgactor_base_table().address(), "the object names the shared base table");
@@ -153,13 +164,42 @@ TEST(AbstractTables, TheDestructorRunsWithoutATrapAndLeavesTheBaseTable) {
     });
 }
 
+// The members the destructor destroys are the background actor's own: the
+// moving mesh goes back to the plain world's table and the model's data is
+// emptied, for either class.
+template <class C> void members_destroyed(Checks& c, BgActorSeat& (*table)(), const char* name) {
+    alignas(8) static u8 storage[sizeof(dBgActor_c)];
+    std::memset(storage, 0, sizeof storage);
+    auto* actor = reinterpret_cast<dBgActor_c*>(storage);
+    auto* object = reinterpret_cast<C*>(storage);
+    c.expect(static_cast<void*>(model_member(object)) == static_cast<void*>(actor->model),
+             std::string(name) + ": the model member is the background actor's model");
+    c.expect(mesh_member(object) == &actor->mesh, std::string(name) + ": the mesh member is its moving mesh");
+    static u8 file_bytes[4];
+    reinterpret_cast<Model*>(actor->model)->data.file = file_bytes;
+    seat_bind(storage, table());
+    slot_call<CompleteDestructor>(storage, 0u);
+    c.eq_hex(*reinterpret_cast<u32*>(&actor->mesh), dbgw_seat().address(),
+             std::string(name) + ": the mesh names the plain world's table");
+    c.expect(reinterpret_cast<Model*>(actor->model)->data.file.get() == nullptr,
+             std::string(name) + ": the model's data is emptied");
+}
+
+TEST(AbstractTables, TheDestructorDestroysTheBackgroundActorsMembers) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_unset("VORNAX_DTORCALL_CENSUS");
+        members_destroyed<daObjMaruta_c>(c, maruta_replacement_table, "Maruta");
+        members_destroyed<daObjFallBlock_c>(c, fall_block_replacement_table, "FallBlock");
+    });
+}
+
 TEST(AbstractTables, UnderTheCensusASlot16DestructionWritesOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             env_set("VORNAX_DTORCALL_CENSUS", "1");
             dup2(2, 1);
-            static FakeActor actor;
+            static AbstractFake actor;
             seat_bind(&actor, fall_block_replacement_table());
             slot_call<CompleteDestructor>(&actor, 0u);
             std::fflush(stdout);

@@ -1,0 +1,185 @@
+// The static initialisers as the program runs them at its own start-up, in a
+// test program linked as vornax_synthetic is (the core, the stand-ins, the
+// synthetic set's tables and the entry's static objects, all of host/entry but
+// main): the host's initialisers that run before main, row by row, each by
+// what it leaves behind; then start-up itself on the demo cartridge, up to a
+// scene this build does not host, and the cartridge's own initialisers that
+// its constructor walk ran, each by the words it writes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hal/cartridge/card.h"
+#include "hal/threads/boot2_thread.h"
+#include "hal/threads/irq.h"
+#include "host/startup/startup.h"
+#include "hosting/init/init_services.h"
+#include "hosting/init/layout_proofs.h"
+#include "hosting/models/model_services.h"
+#include "hosting/seats/fader_seats.h"
+#include "platform/env.h"
+#include "qvo/io/io.h"
+#include "platform/low_stack.h"
+#include "src/collision/bg_check.h"
+#include "src/fader/fader.h"
+#include "src/fader/wipe.h"
+#include "src/framework/process_list.h"
+#include "src/framework/static_words.h"
+#include "src/g3d/g3.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+bool console_address(u32 word) { return word >= 0x01FF0000u && word <= 0x023FFFFFu; }
+
+// Every word of a seat holds a host entry point.
+template <class SeatT> bool seated(const SeatT& seat, int words) {
+    const u32* w = reinterpret_cast<const u32*>(&seat);
+    for (int i = 0; i < words; ++i)
+        if (w[i] == 0 || console_address(w[i])) return false;
+    return true;
+}
+
+struct Row {
+    const char* what;
+    std::function<bool()> holds;
+};
+
+// The host's initialisers before main, in their order, by what each leaves.
+std::vector<Row> pre_main_rows() {
+    return {
+        {"2: the console threads are booted: the main thread's record is the current one",
+         [] { return thread_host_current() != nullptr; }},
+        {"3: the thread manager's layout proof passes", [] { return layout_proof_thread_manager() == 0; }},
+        {"4: the seven host fader-wipe objects are constructed on their seat",
+         [] {
+             for (int i = 0; i < kStageWipes; ++i) {
+                 const HalFaderWipe* w = stage_wipe(i);
+                 if (!w || reinterpret_cast<const Fader*>(w)->seat != hal_fader_wipe_seat().address()) return false;
+             }
+             return true;
+         }},
+        {"5, 7: the wipe record is constructed on the wipe class's seated table",
+         [] { return global_wipe()->seat == wipe_seat().address() && seated(wipe_seat(), 12); }},
+        {"8: the sound command pool's layout proof passes", [] { return layout_proof_sound_pool() == 0; }},
+        {"9: the interrupt hooks are installed", [] { return irq_hooks().enter && irq_hooks().leave; }},
+        {"12: the modelled second processor is attached", [] { return ipc_model_attach(&kHostArm7); }},
+        {"13: every interrupt entry is seated; timers 3-6 and DMA 8-11 on their completion stubs",
+         [] {
+             Fn32<IrqHandler>* t = irq_table();
+             for (int bit = 0; bit < 22; ++bit)
+                 if (!t[bit]) return false;
+             using Stub = void();
+             Stub* const stubs[8] = {irq_completion_stub_0, irq_completion_stub_1, irq_completion_stub_2,
+                                     irq_completion_stub_3, irq_completion_stub_4, irq_completion_stub_5,
+                                     irq_completion_stub_6, irq_completion_stub_7};
+             for (int i = 0; i < 4; ++i)
+                 if (t[8 + i].raw != Fn32<IrqHandler>(stubs[i]).raw || t[3 + i].raw != Fn32<IrqHandler>(stubs[4 + i]).raw)
+                     return false;
+             return true;
+         }},
+        {"15: the fader tables are seated, no zero word among them",
+         [] { return fader_seat_done() && fader_seat_zero_words() == 0; }},
+        {"16: the wireless band's layout proof passes", [] { return layout_proof_wireless_band() == 0; }},
+        {"17: the Clipper's and the ShadowModel's deleting destructors are the traced ones",
+         [] {
+             return clipper_image_table()[1] != 0 && !console_address(clipper_image_table()[1]) &&
+                    image_model_table(ModelTable::ShadowModel).word[1] != 0;
+         }},
+        {"19: the card's two register hooks are registered",
+         [] {
+             const IoHook* romctrl = io_hook_find(CARD_ROMCTRL);
+             const IoHook* data = io_hook_find(CARD_DATA);
+             return romctrl && romctrl->read == card_romctrl_read_hook && data && data->read == card_data_read_hook;
+         }},
+    };
+}
+
+TEST(StaticInits, EveryHostInitialiserBeforeMainLeavesItsEffect) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        for (const Row& row : pre_main_rows()) c.expect(row.holds(), row.what);
+    });
+}
+
+// What the walk leaves registered on the game's chain: the Clipper, the line
+// checker and the small globals.
+constexpr int kRegistered = 1 + 1 + kStaticWordsRegistered;
+
+int chain_length() {
+    int n = 0;
+    for (u32 link = game_dtor_chain_head(); link != 0 && n < 4096; ++n)
+        link = *reinterpret_cast<const u32*>(static_cast<std::uintptr_t>(link));
+    return n;
+}
+
+// The cartridge's initialisers that write words other than zero (those that
+// only clear a zeroed image are proved by the walk over spoiled words,
+// tests/hosting/init/integration).
+std::vector<Row> cartridge_rows() {
+    return {
+        {"02074dc4: its flag", [] { return static_words().flag_02074dc4 == 1; }},
+        {"02074e44: its flag", [] { return static_words().flag_02074e44 == 1; }},
+        {"02074e84: the static Clipper (3640, 4096, 20480000) with its side planes",
+         [] {
+             const Frustum& f = global_frustum();
+             return f.angle == 3640 && f.near == 4096 && f.far == 20480000 && f.left.x < 0 && f.right.x > 0 &&
+                    clipper_image_table()[0] != 0;
+         }},
+        {"02074edc: the two fader globals",
+         [] { return default_fader()->seat != 0 && reset_fader()->seat != 0; }},
+        {"02074fb8: its table pointer",
+         [] {
+             const StaticWords& w = static_words();
+             return w.table_02074fb8 == static_cast<u32>(reinterpret_cast<std::uintptr_t>(w.rows_02074fb8));
+         }},
+        {"0207501c: the line collision checker", [] { return shared_line_checker().seat != 0; }},
+        {"02075054: its two words", [] { return static_words().pair_02075054[1] == 0x00010001u; }},
+        {"02075154: the process lists seated",
+         [] {
+             return ProcessManager::CleanupList()->step.raw == process_seated_step(kWalkCleanup) &&
+                    ProcessManager::CreateList()->step.raw == process_seated_step(kWalkCreate) &&
+                    ProcessManager::BehaviorList()->step.raw == process_seated_step(kWalkBehavior) &&
+                    ProcessManager::RenderList()->step.raw == process_seated_step(kWalkRender) &&
+                    ProcessManager::SceneTree()->step.raw == process_seated_step(kWalkTree);
+         }},
+        {"the registered globals joined the game's chain", [] { return chain_length() == kRegistered; }},
+    };
+}
+
+TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        // Nothing of the cartridge's initialisers has run before start-up.
+        c.expect(static_words().flag_02074dc4 == 0 && chain_length() == 0, "before start-up: nothing ran");
+        TempDir dir;
+        place_demo_cartridge(dir);
+        c.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
+        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+        env_set("VORNAX_NO_PLAYLOG", "1");
+        // A scene this build does not host: start-up ends at the scene boot,
+        // after the constructor walk and before any frame.
+        env_set("VORNAX_SCENE", "5");
+        env_set("VORNAX_SCENE_FRAMES", "1");
+        env_unset("DISPLAY");
+        env_unset("WAYLAND_DISPLAY");
+        StderrCapture err;
+        const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
+        const std::string text = err.text();
+        c.eq(code, 3, "the scene boot refuses scene 5");
+        c.contains(text,
+                   "[ctor] func_02072f94 walked 23 words at 02086b60 (the ROM's own runner): 22 ran as ROM bodies, 1 as "
+                   "faces; __sinit_02073e6c hits 1, __sinit_02074f80 hits 1; dtor chain on data_020aa3f0 0 -> " +
+                       std::to_string(kRegistered) + "\n",
+                   "the walk's line");
+        c.contains(text, "  [ctor] camera-state fill check PASS", "02073a24: the camera-state table's fill");
+        c.contains(text, "  [ctor] fader vtable seat check PASS", "the fader tables live at the walk");
+        for (const Row& row : cartridge_rows()) c.expect(row.holds(), row.what);
+    });
+}
+
+}  // namespace
