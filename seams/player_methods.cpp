@@ -13,8 +13,6 @@
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: none of them does anything yet
 // (nothing moves, no model is placed or posed).
-WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
-WEAK void Player::UpdateSwallow(Player*) {}
 WEAK void Player::SetFloorKind(Player*, u8) {}
 WEAK void Player::PoseDinnetHead(Player*) {}
 
@@ -27,7 +25,6 @@ WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // the tongue's catch is never taken into the hands.
 WEAK s32 player_tongue_pickup(Player*) { return 0; }
-WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
 // The climbing node's record: no node.
 WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }
@@ -45,8 +42,6 @@ WEAK void Player::SurfaceSplash(Player*) {}
 // What the move and the wall helpers call of the health group: no hurt flash.
 WEAK void Player::HurtFlash(Player*) {}
 
-// What the ground actions call of the other groups: no lean with the stick.
-WEAK void Player::LeanWithStick(Player*) {}
 
 // The forms, the hand model and the display flags the scripted states touch:
 // the flight form does not start, the hand and the flag byte stay as they are.
@@ -59,7 +54,6 @@ WEAK void player_display_flag_refresh() {}
 // open.
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
-WEAK void Player_ReactToPlayerAttack(Player*, Player*, u32) {}
 WEAK void player_music_start(Player*, u32) {}
 WEAK void player_music_stop(Player*, u32) {}
 WEAK void game_power_state(Player*, u32) {}

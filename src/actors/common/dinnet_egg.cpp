@@ -1,11 +1,12 @@
 // The dinosaur egg: set-up and clean-up, the four state rows (carried in the
 // trailing line, thrown, held in place, dropped), the target search and the
-// hits, the rewards, tilting, matrices, shadow and drawing; and the egg's
-// record the shared break routine reads.
+// hits, the rewards, tilting, matrices, shadow and drawing; the egg's record
+// the shared break routine reads, and its proof before the actor overlays.
 #include "src/actors/common/dinnet_egg.h"
 
 #include <cstdio>
 
+#include "hosting/states/state_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound.h"
 #include "host/settings/env_switch.h"
@@ -573,3 +574,7 @@ void egg_owner_set(dActor_c* egg, void* player) {
 }
 
 Model* model_member(DinnetEgg* self) { return &self->model; }
+
+// The actor overlays' first check, before the first overlay mounts: the egg's
+// record proved (an adjustment word other than 0 stops the program) and seated.
+void actor_egg_record_check() { port_dinnetegg_state_seat(); }

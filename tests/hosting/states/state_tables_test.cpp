@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -301,8 +302,22 @@ struct SetupSeen {
     std::vector<bool> mounted;
 };
 std::vector<SetupSeen> g_seen;
-int g_egg_checks, g_final_seats, g_bird_inits;
+int g_final_seats, g_bird_inits;
 bool g_bird_mounted_at_init = true;
+
+// The egg's record as the cartridge gives it: each half of its four rows
+// holds the cartridge's routine word until the overlays' first check proves
+// and seats it.
+ActorState g_egg[4];
+u32 g_egg_rom[8];
+bool g_egg_seated_at_first_setup = false;
+void egg_rows() {
+    for (u32 i = 0; i < 8; ++i) {
+        StateMemberFn& half = i % 2 ? g_egg[i / 2].main : g_egg[i / 2].init;
+        half = {g_egg_rom[i] = 0x02113000 + 4 * i, 0};
+    }
+}
+bool egg_seated() { return g_egg[0].init.function != g_egg_rom[0] && g_egg[3].main.function != g_egg_rom[7]; }
 
 std::vector<bool> mounted_now() {
     std::vector<bool> v;
@@ -316,11 +331,10 @@ std::vector<bool> mounted_now() {
 const StateMountTable* state_mount_table(StateMountKind kind) {
     return g_tables_present ? &g_tables[static_cast<int>(kind)] : nullptr;
 }
-void actor_egg_record_check() {
-    ++g_egg_checks;
-    if (!g_seen.empty()) ADD_FAILURE() << "the egg record check runs first";
+void actor_overlay_setup(int module) {
+    if (g_seen.empty()) g_egg_seated_at_first_setup = egg_seated();
+    g_seen.push_back({module, mounted_now()});
 }
-void actor_overlay_setup(int module) { g_seen.push_back({module, mounted_now()}); }
 void actor_overlays_final_seats() { ++g_final_seats; }
 void bird_overlay_static_init() {
     ++g_bird_inits;
@@ -385,11 +399,14 @@ TEST(StateTables, KindsNameTheirOverlayFormAndLines) {
 
 TEST(StateTables, ActorOverlaysMountInOrderOnce) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TestGameData data;
+        egg_rows();
+        data.bind("egg.states", g_egg).bind("egg.state_words", g_egg_rom);
         arm_tables();
         actor_overlays_mount();
         const int order[34] = {85, 98, 89, 100, 10, 15, 20, 79, 80, 102, 84, 14, 62, 78, 91, 95, 71,
                                64, 19, 16, 18, 81, 72, 94, 12, 13, 77, 30, 26, 36, 90, 66, 27, 74};
-        c.eq(g_egg_checks, 1, "egg record checks");
+        c.expect(g_egg_seated_at_first_setup, "the egg's record is proved and seated before the first overlay");
         c.eq(g_final_seats, 1, "final seat routines");
         c.eq(g_seen.size(), 34u, "overlay set-ups");
         // At each overlay's set-up exactly the kinds of that overlay and of the
@@ -412,9 +429,10 @@ TEST(StateTables, ActorOverlaysMountInOrderOnce) {
                  "the routines of other callers did not run");
         // A second call does nothing: re-armed pairs stay as they are.
         arm_tables();
+        egg_rows();
         actor_overlays_mount();
         c.eq(g_seen.size(), 34u, "overlay set-ups after the second call");
-        c.eq(g_egg_checks, 1, "egg record checks after the second call");
+        c.expect(!egg_seated(), "the egg's record checked again by the second call");
         c.expect(!mounted(StateMountKind::Rabbit), "the second call mounted again");
         // The named routines share the once flags.
         cannon_state_mount();
