@@ -35,9 +35,6 @@ WEAK u32 climb_node_flags(const ClimbNode*) { return 0; }
 WEAK bool player_stick_fine(const Player*) { return false; }
 WEAK bool player_wall_push(const Player*) { return false; }
 
-// What the surface probe calls of the water, form and event groups: no
-// updraft lifts, no splash shows.
-WEAK void Player::SurfaceSplash(Player*) {}
 
 // What the move and the wall helpers call of the health group: no hurt flash.
 WEAK void Player::HurtFlash(Player*) {}

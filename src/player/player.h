@@ -739,9 +739,6 @@ struct Player : dActor_c {
     static void EndAltForm(Player* player);
     // Stops a running squash-and-stretch sequence.
     static void StopScaleBounce(Player* player);
-    // The splash (a ripple in the giant form) where the player crosses the
-    // water surface.
-    static void SurfaceSplash(Player* player);
     // A star or key caught in the air lands in the water with the player (1).
     static s32 LandCaughtInWater(Player* player);
     // The queued character swap, applied.

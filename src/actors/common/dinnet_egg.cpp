@@ -1,12 +1,11 @@
 // The dinosaur egg: set-up and clean-up, the four state rows (carried in the
 // trailing line, thrown, held in place, dropped), the target search and the
-// hits, the rewards, tilting, matrices, shadow and drawing; the egg's record
-// the shared break routine reads, and its proof before the actor overlays.
+// hits, the rewards, tilting, matrices, shadow and drawing; and the egg's
+// record the shared break routine reads.
 #include "src/actors/common/dinnet_egg.h"
 
 #include <cstdio>
 
-#include "hosting/states/state_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound.h"
 #include "host/settings/env_switch.h"
@@ -175,7 +174,7 @@ s32 DinnetEgg::Render(DinnetEgg* e) {
 
 namespace {
 
-constexpr u32 kEggRows = 4;
+constexpr u32 kEggRows = kDinnetEggStateRows;
 StateTable<ActorState> g_states{"DinnetEgg", kEggRows};
 ActorState g_host_rows[kEggRows];
 void fly(DinnetEgg* e) {
@@ -195,9 +194,7 @@ void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entri
         std::snprintf(label, sizeof label, "state %u %s", i / 2, i % 2 ? "main" : "enter");
         StateMemberFn& half = own_state_cell(image, i);
         const u32 host = p32_narrow(reinterpret_cast<const void*>(entries[i]));
-        if (half.adjustment != 0)
-            fatal("FATAL: DinnetEgg %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm and no measurement covers it\n",
-                  label, half.adjustment);
+        dinnet_egg_adjustment_check(half, i);
         if (half.function != host && half.function != rom[i])
             fatal("FATAL: DinnetEgg %s: the table holds 0x%08x, the ROM's own source pair says 0x%08x -- WRONG BYTES (has __sinit_ov002_02107118 run?)\n",
                   label, half.function, rom[i]);
@@ -574,7 +571,3 @@ void egg_owner_set(dActor_c* egg, void* player) {
 }
 
 Model* model_member(DinnetEgg* self) { return &self->model; }
-
-// The actor overlays' first check, before the first overlay mounts: the egg's
-// record proved (an adjustment word other than 0 stops the program) and seated.
-void actor_egg_record_check() { port_dinnetegg_state_seat(); }
