@@ -1,6 +1,6 @@
 // Stand-ins for what the Stage's neighbours have not built yet: the legacy
 // boot's level model, the particle archive of the level, the area switch, the
-// stage state a script resets, the level's stars, exits and doors for the
+// level's stars, exits and doors for the
 // probes, the coin writer and the shown area.
 
 #include <cstdio>
@@ -28,8 +28,6 @@ WEAK bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
 
 WEAK void legacy_level_model_draw() {}
 
-// No Stage state to put back after a script.
-WEAK void tarko_reset_stage_after_script() {}
 
 // The level loaded no particle archive.
 WEAK const u8* particle_archive_image(u32* size) {

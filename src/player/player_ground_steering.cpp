@@ -196,3 +196,6 @@ void Player::LeanWithStick(Player* p) {
     ApproachAngle(reinterpret_cast<u16*>(&p->mLean), u16(x), 8, 512, 32);
     ApproachAngle(reinterpret_cast<u16*>(&p->mLeanPitch), u16(y), 8, 512, 32);
 }
+
+// The record's fine-stick byte, which other game code sets: off.
+bool player_stick_fine(const Player*) { return false; }
