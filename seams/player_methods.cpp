@@ -11,10 +11,8 @@
 #include "src/player/player_services.h"
 
 // The Player's helpers of the action states and of the game framework that its
-// frame and its resource handling call: none of them does anything yet
-// (nothing moves, no model is placed or posed).
+// frame and its resource handling call: the floor kind is not kept yet.
 WEAK void Player::SetFloorKind(Player*, u8) {}
-WEAK void Player::PoseDinnetHead(Player*) {}
 
 // Dinnet's body has no palette word.
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
