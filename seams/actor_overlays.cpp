@@ -1,11 +1,10 @@
 // Stand-ins for the actor overlays' own set-ups until their classes are built:
-// no egg record is checked and no static initialiser or seat filler runs.
+// no static initialiser or seat filler runs.
 
 #include "hosting/states/state_services.h"
 #include "hosting/states/state_tables.h"
 #include "seams/weak.h"
 
-WEAK void actor_egg_record_check() {}
 WEAK void bird_overlay_static_init() {}
 WEAK void actor_overlay_setup(int) {}
 WEAK void actor_overlays_final_seats() {}

@@ -1,17 +1,15 @@
 // Stand-ins for what the castle's actors use of services not built yet: no
-// text box, the ground's mode record 0, no no-damage flag, voice, pose or
-// reaction, the talk-end idle taken as reached, no carry animation or hand
+// text box, no no-damage flag, voice or pose, the talk-end idle taken as
+// reached, no carry animation or hand
 // matrix, texture frame 0, no per-level patch and no picture for a painting.
 
 #include "seams/weak.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_services.h"
 
-WEAK u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }
 WEAK void camera_default_target(Camera*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}
 WEAK void Player_SetCutscenePose(Player*, u8) {}
-WEAK void Player_React(Player*) {}
 WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }
 WEAK bool Player_IsPlayingCarryAnim(const Player*) { return false; }
 WEAK bool Player_HandMatrix(const Player*, Matrix4x3*) { return false; }

@@ -1,6 +1,6 @@
 // Stand-ins for what the Player calls of code not built yet: its own helpers
 // of the action states and of the game framework, the helpers of other groups
-// (the tongue's pick-up, the climbing node, the surface and health groups),
+// (the tongue's pick-up, the climbing node, the health group),
 // the bytes of the player record that other game code sets, Dinnet's palette
 // word, and what other actors, the camera and the level answer it.
 
@@ -11,12 +11,8 @@
 #include "src/player/player_services.h"
 
 // The Player's helpers of the action states and of the game framework that its
-// frame and its resource handling call: none of them does anything yet
-// (nothing moves, no model is placed or posed).
-WEAK s32 Player::CheckMouthContents(Player*) { return 0; }
-WEAK void Player::UpdateSwallow(Player*) {}
+// frame and its resource handling call: the floor kind is not kept yet.
 WEAK void Player::SetFloorKind(Player*, u8) {}
-WEAK void Player::PoseDinnetHead(Player*) {}
 
 // Dinnet's body has no palette word.
 WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
@@ -27,26 +23,19 @@ WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }
 // The helpers of other groups that the ground, climbing and tongue code calls:
 // the tongue's catch is never taken into the hands.
 WEAK s32 player_tongue_pickup(Player*) { return 0; }
-WEAK bool Player::IsTongueForm(const Player*) { return false; }
 
 // The climbing node's record: no node.
 WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }
 WEAK fx32 climb_node_length(const ClimbNode*) { return 0; }
 WEAK u32 climb_node_flags(const ClimbNode*) { return 0; }
 
-// The player record's bytes: the fine stick and the wall push are off.
-WEAK bool player_stick_fine(const Player*) { return false; }
+// The player record's wall-push byte is off.
 WEAK bool player_wall_push(const Player*) { return false; }
 
-// What the surface probe calls of the water, form and event groups: no
-// updraft lifts, no splash shows.
-WEAK void Player::SurfaceSplash(Player*) {}
 
 // What the move and the wall helpers call of the health group: no hurt flash.
 WEAK void Player::HurtFlash(Player*) {}
 
-// What the ground actions call of the other groups: no lean with the stick.
-WEAK void Player::LeanWithStick(Player*) {}
 
 // The forms, the hand model and the display flags the scripted states touch:
 // the flight form does not start, the hand and the flag byte stay as they are.
@@ -54,15 +43,13 @@ WEAK void Player_StartFlightForm(Player*) {}
 WEAK void player_hand_frame_reset(Player*) {}
 WEAK void player_display_flag_refresh() {}
 // What the interactions, powers, talk and carrying call of other groups: no
-// actor keeps a contact latch or takes the player's hit, no attack reaction,
-// no songs or power state, mode byte 0, no talk camera and no message box is
+// actor keeps a contact latch or takes the player's hit, no songs, mode byte
+// 0, no talk camera and no message box is
 // open.
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
-WEAK void Player_ReactToPlayerAttack(Player*, Player*, u32) {}
 WEAK void player_music_start(Player*, u32) {}
 WEAK void player_music_stop(Player*, u32) {}
-WEAK void game_power_state(Player*, u32) {}
 WEAK u8 game_mode_byte() { return 0; }
 WEAK void camera_talk_view(Player*, const Vec3*) {}
 WEAK void camera_partner_view(Player*, dActor_c*) {}

@@ -45,5 +45,3 @@ WEAK void EventScript_Step() {}
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
 WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }
 
-// The player view's fade is not built: the view does not fade.
-WEAK void FadeOutPlayerView(u32) {}

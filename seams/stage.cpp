@@ -1,6 +1,6 @@
 // Stand-ins for what the Stage's neighbours have not built yet: the draw of
-// the legacy boot's level model, the particle archive of the level, the area switch, the
-// stage state a script resets, the level's stars, exits and doors for the
+// the legacy boot's level model, the particle archive of the level, the area
+// switch, the level's stars, exits and doors for the
 // probes, the coin writer and the shown area.
 
 #include <cstdio>
@@ -21,9 +21,6 @@
 #include "src/scenes/scenes_services.h"
 
 WEAK void legacy_level_model_draw() {}
-
-// No Stage state to put back after a script.
-WEAK void tarko_reset_stage_after_script() {}
 
 // The level loaded no particle archive.
 WEAK const u8* particle_archive_image(u32* size) {

@@ -11,7 +11,6 @@
 
 WEAK void collision_mesh_dispatch_install() {}
 WEAK void game_static_init(int) {}
-WEAK void common_actor_static_init(int) {}
 
 // Two seats made before main: nothing is seated.
 WEAK void seat_collider_and_scene_base_tables() {}

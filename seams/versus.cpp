@@ -1,4 +1,4 @@
-// Stand-ins for the versus mode until it exists: the versus start and step do
+// Stand-ins for the versus mode until it exists: the versus step does
 // nothing, and the match flow's match-end block has no words for the rollback
 // ring.
 
@@ -7,7 +7,6 @@
 #include "src/versus/vs_mode.h"
 #include "hal/rollback/rollback_services.h"
 
-WEAK int PrepareVsMode(int) { return 0; }
 WEAK void vs_frame_step() {}
 
 WEAK int match_end_block_words() { return 0; }

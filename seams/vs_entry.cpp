@@ -1,11 +1,10 @@
 // Stand-ins for the versus entry scene's neighbours until they exist: the
-// level preload does nothing, the texts no routine is known for print nothing
-// and the lobby heap stays as it is.
+// texts no routine is known for print nothing and the lobby heap stays as it
+// is.
 
 #include "seams/weak.h"
 #include "src/versus/vs_entry_services.h"
 
-WEAK void Level_PreloadOverlay(int) {}
 WEAK void VsTextOff() {}
 WEAK void VsShowWinnerName(int) {}
 WEAK void VsClearJoinRows() {}

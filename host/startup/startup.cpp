@@ -58,7 +58,6 @@
 #include "render/window/window.h"
 #include "render/window/winapi.h"
 #include "src/cutscene/cutscene_seats.h"
-#include "src/cutscene/script_commands.h"
 #include "src/game_services.h"
 
 namespace {
@@ -205,11 +204,11 @@ void install_frame_pump() {
 // Step 21: seats, relinks and static initialisers of the main program's game
 // code, in their fixed order.
 void run_static_initialisers() {
+    // The cutscene command records are seated by the second initialiser of
+    // the common actors, within the stage.
     static_initialiser_stage();
-    // The ending screen's state cells, then the cutscene command records,
-    // long before the first script runs.
+    // The ending screen's state cells, long before the first script runs.
     port_cutscene_state_seat();
-    port_tarko_command_seat();
 }
 
 // Steps 24 and 25: a scene run. Returns -1 when it handed the adventure over to

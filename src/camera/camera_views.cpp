@@ -26,3 +26,7 @@ u16 game_camera_angle() {
     std::memcpy(&v, block + 12, 2);
     return v;
 }
+
+// The choice of a mode record for the ground under a player: 0, the camera
+// keeps its mode.
+u32 camera_choose_ground_mode(Camera*, Player*) { return 0; }

@@ -125,6 +125,8 @@ void InstallStageWipeAtStart(int n);
 void InstallStageWipeAtEnd(int n);
 // The host's colour fade: frames, fading out, fade kind.
 void StartColorFade(int frames, bool fading_out, int fade_kind);
+// The local player's view fades out over `frames` unless a fade runs.
+void FadeOutPlayerView(u32 frames);
 
 // The frame's fader pass, wrapped by the host: advances the reset fader (when
 // set), the current fader and the override, then drops an override that

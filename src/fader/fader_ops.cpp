@@ -32,3 +32,12 @@ void SetFadeKind(Fader* f, u16 kind) {
 
 // The frame's fader pass also advances this fader until it arrives.
 void fader_override_set(Fader* f) { fader_words().override_ = p32_narrow(f); }
+
+// The local player's view fades out over `frames` on the current fader (the
+// default one when none is current), unless that fader is already fading.
+void FadeOutPlayerView(u32 frames) {
+    Fader* f = p32_widen<Fader>(fader_words().current);
+    if (!f) f = default_fader();
+    if (FaderOps::IsBetweenStartAndEnd(f)) return;
+    FaderOps::SetForwardTime(f, frames);
+}

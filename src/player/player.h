@@ -414,6 +414,8 @@ struct Player : dActor_c {
     static void CheckWarp(Player* player);
     // Forms and songs.
     static void EndMouthPower(Player* player);
+    // The mouth power: the other forms end, 600 frames, its song and hint.
+    static void StartMouthPower(Player* player);
     static void EndFlightForm(Player* player);
     static void EndTextureForm(Player* player);
     static void EndExtraBodyForm(Player* player);
@@ -530,6 +532,9 @@ struct Player : dActor_c {
     // from `source`, pushed at `knock_back` (scaled by the character's
     // knock-back share when `scale` is 1), `kind` 0 plain or special reaction
     // kind - 1, `effects` the hit sparks. 0 when refused, else 1.
+    // Another player's attack (flags as its cylinder gave them): hurt by one
+    // unit, then knocked back by the characters' table; 0 when it cannot hurt.
+    static s32 ReactToPlayerAttack(Player* player, Player* attacker, u32 flags);
     static s32 Hurt(Player* player, const Vec3* source, u32 damage, fx32 knock_back, u32 scale, u32 kind, u32 effects);
     // Takes `amount` (8.8) from the health, first dropping what the hands hold
     // when `drop_held`; 1 when the player has just died, else 0.
@@ -623,9 +628,10 @@ struct Player : dActor_c {
     static s32 SlopeKeepFactor(s32 slope_class);
     static fx32 SlopePull(s32 slope_class);
     // Built with the other groups (stand-ins until then): the crate ride's
-    // bounce of a count, the dust of a stuck landing, the lean with the stick.
+    // bounce of a count, the dust of a stuck landing.
     static void CrateBounce(Player* player, u32 count);
     static void SpawnImpactDust(Player* player);
+    // While moving, the two lean angles ease toward the driving pad's stick.
     static void LeanWithStick(Player* player);
 
     // ---- Hurt, death and held states ----
@@ -733,9 +739,6 @@ struct Player : dActor_c {
     static void EndAltForm(Player* player);
     // Stops a running squash-and-stretch sequence.
     static void StopScaleBounce(Player* player);
-    // The splash (a ripple in the giant form) where the player crosses the
-    // water surface.
-    static void SurfaceSplash(Player* player);
     // A star or key caught in the air lands in the water with the player (1).
     static s32 LandCaughtInWater(Player* player);
     // The queued character swap, applied.

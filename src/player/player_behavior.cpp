@@ -196,6 +196,16 @@ s32 Player::Behavior(Player* p) {
     return 1;  // 26
 }
 
+// Dinnet's animated head part sits on the body's head bone.
+void Player::PoseDinnetHead(Player* p) {
+    ModelAnim* body = body_model(p);
+    Model* head = p->mHeadModels[kDinnet];
+    if (!body || !head) return;
+    const auto* file = reinterpret_cast<const BmdHeader*>(body->data.file.get());
+    if (!body->data.matrices || !file || file->bone_count <= kHeadBone) return;
+    Mtx43::Multiply(&body->data.matrices[kHeadBone], &body->transform, &head->transform);
+}
+
 void Player::UpdateBoneMatrices(Player* p) {
     ModelAnim* body = body_model(p);
     if (!body) return;

@@ -1,6 +1,7 @@
 // Contacts: an enemy or object touching the player (the hurt with its
-// knock-back from the game's table, or the player's own hit on it), Brusk's
-// grab of another player and the bounce of a player that stomped another.
+// knock-back from the game's table, or the player's own hit on it), another
+// player's attack, Brusk's grab of another player and the bounce of a player
+// that stomped another.
 #include <bitset>
 #include <cstdio>
 
@@ -46,6 +47,19 @@ u32 knock_back_speed(Player* p, dActor_c* actor) {
     return character < t.count ? t[character] : 0;
 }
 
+// The knock-back of another player's attack: by the attacker's and this
+// player's characters; a row past the table (the extra-body row of a short
+// table) knocks nothing back.
+bool player_knock_back_speed(Player* p, Player* attacker, fx32* speed) {
+    const auto t = data_table<const u16>("player.knockback_speeds");
+    const u32 index = p->mExtraBodyForm ? kMaterialFormEntry
+                                        : Player::CharacterColumn(Player::CurrentCharacter(attacker)) * 4 +
+                                              Player::CharacterColumn(Player::CurrentCharacter(p));
+    if (!t || index >= t.count) return false;
+    *speed = fx32(t[index]);
+    return true;
+}
+
 }  // namespace
 
 s32 Player::OnActorContact(Player* p, dActor_c* actor, u32 flags) {
@@ -75,6 +89,22 @@ s32 Player::OnActorContact(Player* p, dActor_c* actor, u32 flags) {
         return 1;
     }
     return 0;
+}
+
+s32 Player::ReactToPlayerAttack(Player* p, Player* attacker, u32 flags) {
+    if (!attacker || !CanBeHurt(p)) return 0;
+    Hurt(p, &attacker->position, 1, 0, 0, u32(CurrentCharacter(attacker)) + 1, 1);
+    fx32 d = 0;
+    if (!player_knock_back_speed(p, attacker, &d)) return 1;
+    if (flags & kKnockFlags) {
+        p->mAirborne = 1;
+        p->velocity.y = d * 8 + kKnockRise;
+        p->horzSpeed = d * 4;
+    } else {
+        p->horzSpeed = d * 8;
+        p->velocity.y = kPlainRise;
+    }
+    return 1;
 }
 
 void Player::PlayHitSound(Player* p, u32 flags) {

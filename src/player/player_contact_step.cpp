@@ -33,7 +33,7 @@ s32 Player_UpdateHeldObject(Player* p) {
     const u32 flags = p->mBodyCyl.hitFlags;
     if (flags & kAttackMask) {
         if (Player::TryGrabPlayer(p, other, flags)) return 0;
-        if (flags & kReactMask) Player_ReactToPlayerAttack(p, other, flags & ~kGrabAttack);
+        if (flags & kReactMask) Player::ReactToPlayerAttack(p, other, flags & ~kGrabAttack);
         return 1;
     }
     if (p->mIsNoControl) return 0;

@@ -181,7 +181,7 @@ s32 Player::CheckWaterEntry(Player* p, s32 water_y) {
     if (water_y == kNoHeight) return 0;
     const s64 depth = above(water_y, p->position.y);
     const u8 sunk = depth >= kSunkDepth;
-    if (sunk != p->mSunk && p->mAirborne) SurfaceSplash(p);
+    if (sunk != p->mSunk && p->mAirborne) SplashIntoWater(p);
     p->mSunk = sunk;
     // The depth is compared whole: a surface less than 100.0 above the feet
     // never takes the player in, whatever fractions the two heights carry.

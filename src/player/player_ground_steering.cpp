@@ -183,3 +183,19 @@ void Player::AngleSpring(s16* angle, s16* speed) {
 }
 
 void Player::ClearSkidLatch(Player* p) { p->mBraking = 0; }
+
+// The body leans into the stick while the player moves: the two lean angles
+// ease toward the driving pad's stick x and y, mirrored when the player moves
+// backward (the facing a quarter turn or more from the motion).
+void Player::LeanWithStick(Player* p) {
+    if (p->horzSpeed == 0) return;
+    const ControllerRecord* pad = player_controller_record();
+    if (!pad) return;
+    s32 x = pad->stickX, y = pad->stickY;
+    if (AngleDiffAbs(u16(p->rotation[1]), p->motionAngle[1]) >= 0x4000) x = -x, y = -y;
+    ApproachAngle(reinterpret_cast<u16*>(&p->mLean), u16(x), 8, 512, 32);
+    ApproachAngle(reinterpret_cast<u16*>(&p->mLeanPitch), u16(y), 8, 512, 32);
+}
+
+// The record's fine-stick byte, which other game code sets: off.
+bool player_stick_fine(const Player*) { return false; }

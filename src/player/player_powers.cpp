@@ -227,3 +227,6 @@ void Player::UpdateSquash(Player* p) {
     }
     s[0] = s[2] = (kPlainScale - s[1]) / 2 + kPlainScale;
 }
+
+// The game's power-state routine of a power's kind: nothing.
+void game_power_state(Player*, u32) {}

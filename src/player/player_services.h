@@ -247,8 +247,6 @@ bool online_combat_claims_contact(Player* player, Player* other);
 bool player_tag_mode();
 bool player_is_tagger(const Player* player);
 void player_make_tagger(Player* player);
-// The reaction of a player to another player's attack flags.
-void Player_ReactToPlayerAttack(Player* player, Player* attacker, u32 flags);
 // The powers' and forms' songs started and stopped for a player; the game's
 // power-state routine of a kind; the game's mode byte (bit 7 read).
 void player_music_start(Player* player, u32 song);

@@ -252,3 +252,6 @@ s32 TalkCleanup(Player* p) {
 }
 
 }  // namespace player_states
+
+// The player's reaction routine (the camera operator's turn calls it): none.
+void Player_React(Player*) {}

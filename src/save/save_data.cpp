@@ -216,3 +216,7 @@ u16* PlayerTouchFlags(int player) {
     if (player < 0 || player >= kPlayerRecords) return nullptr;
     return reinterpret_cast<u16*>(game_player_record(player) + 32);
 }
+
+// The save's unlock bookkeeping of an entry with the character's bit set:
+// nothing.
+void save_unlock_bookkeeping() {}

@@ -34,15 +34,6 @@ const void* group_module(u32 choice, u32 group) {
     return entry < overlays.count ? overlay_module(overlays[entry]) : nullptr;
 }
 
-// The level's extra module, its overlay number (-1: none; so is any other
-// negative byte).
-int extra_module(int level) {
-    const DataTable<const s8> extras = data_table<const s8>("level.extra_modules");
-    if (level < 0 || static_cast<u32>(level) >= extras.count) return -1;
-    const s8 overlay = extras[static_cast<u32>(level)];
-    return overlay < 0 ? -1 : overlay;
-}
-
 }  // namespace
 
 void ForEachLevelModule(LevelModuleRoutine* routine, int level) {
@@ -64,7 +55,7 @@ void ForEachLevelModule(LevelModuleRoutine* routine, int level) {
 
 void LoadLevelModules(int level) {
     StageWords& s = stage_words();
-    const int extra = extra_module(level);
+    const int extra = level_extra_module(level);
     if (s.modulesKept) {
         // The kept modules must be the ones the level needs.
         if (extra + 1 != s.extraModule) Crash();

@@ -163,6 +163,11 @@ void* stage_area_texture_anim(u32 i);
 using LevelModuleRoutine = s32(void* module);
 void ForEachLevelModule(LevelModuleRoutine* routine, int level);
 void LoadLevelModules(int level);
+// The modules of a level loaded ahead of its boot and kept for it; a second
+// preload of another extra module while they are kept is a broken invariant.
+// A level's extra module: its overlay number, -1 for none (any negative byte).
+void Level_PreloadOverlay(int level);
+int level_extra_module(int level);
 void UnloadLevelModules(int level);
 
 // ---- The boot probe ----

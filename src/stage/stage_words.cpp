@@ -21,3 +21,6 @@ void stage_words_reset_for_tests() {
 u32& game_fader_wipe_pool_word() { return stage_words().faderWipePool; }
 u32& game_transformer_array_word() { return stage_words().areaArray.raw; }
 s32& water_height() { return stage_words().waterHeight; }
+
+// The stage state the stage-resetting script changed, put back: nothing.
+void tarko_reset_stage_after_script() {}

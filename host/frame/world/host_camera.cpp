@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/backdrop/backdrop_services.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/settings/env_switch.h"
@@ -29,6 +30,13 @@ struct FollowTarget {
 FollowTarget g_follow;
 HostCameraFrame g_frame;
 bool g_installed = false;
+// The staff roll's samples of the cutscene camera: how many frames recorded
+// its eye and the last eye, which the menu backdrop's child publishes.
+struct StaffRollSamples {
+    u32 count = 0;
+    s32 eye[3] = {0, 0, 0};
+};
+StaffRollSamples g_staff_roll;
 
 fx32 round12(s64 v) { return static_cast<fx32>((v + 2048) >> 12); }
 
@@ -137,6 +145,21 @@ void hostcam_after_render(void* camera) {
     if (!zumel_cam_frame(g_frame.mode, camera, g_frame.player, g_frame.collision) && g_frame.mode != 2 && !aside)
         hostcam_place(camera, g_frame.mode);
     if (picture_is_wide) projection_widen();
+}
+
+void hostcam_cutscene_record(void* camera) {
+    const Camera* c = as_game_camera(camera);
+    if (!c) return;
+    ++g_staff_roll.count;
+    g_staff_roll.eye[0] = c->mEye.x;
+    g_staff_roll.eye[1] = c->mEye.y;
+    g_staff_roll.eye[2] = c->mEye.z;
+}
+
+u32 hostcam_cutscene_samples(s32 position[3]) {
+    if (position)
+        for (int i = 0; i < 3; ++i) position[i] = g_staff_roll.eye[i];
+    return g_staff_roll.count;
 }
 
 void camera_look_at(void* camera, const s32 eye[3], const s32 target[3]) {

@@ -174,7 +174,7 @@ s32 DinnetEgg::Render(DinnetEgg* e) {
 
 namespace {
 
-constexpr u32 kEggRows = 4;
+constexpr u32 kEggRows = kDinnetEggStateRows;
 StateTable<ActorState> g_states{"DinnetEgg", kEggRows};
 ActorState g_host_rows[kEggRows];
 void fly(DinnetEgg* e) {
@@ -194,9 +194,7 @@ void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entri
         std::snprintf(label, sizeof label, "state %u %s", i / 2, i % 2 ? "main" : "enter");
         StateMemberFn& half = own_state_cell(image, i);
         const u32 host = p32_narrow(reinterpret_cast<const void*>(entries[i]));
-        if (half.adjustment != 0)
-            fatal("FATAL: DinnetEgg %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm and no measurement covers it\n",
-                  label, half.adjustment);
+        dinnet_egg_adjustment_check(half, i);
         if (half.function != host && half.function != rom[i])
             fatal("FATAL: DinnetEgg %s: the table holds 0x%08x, the ROM's own source pair says 0x%08x -- WRONG BYTES (has __sinit_ov002_02107118 run?)\n",
                   label, half.function, rom[i]);

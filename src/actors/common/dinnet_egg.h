@@ -120,6 +120,10 @@ EggFiles egg_files();
 // address, stops the program with its FATAL line; a half already holding the
 // host routine is left as is. Binds the host rows without image rows.
 void port_dinnetegg_state_seat();
+// The egg's state rows, and the check of one half's adjustment word (any but
+// 0 stops the program with its FATAL line; src/actors/common/dinnet_egg_check.cpp).
+inline constexpr u32 kDinnetEggStateRows = 4;
+void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index);
 
 fBase_c* DinnetEgg_Create();
 // The Render body the probed render entry runs.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <csignal>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/env.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -301,8 +303,16 @@ struct SetupSeen {
     std::vector<bool> mounted;
 };
 std::vector<SetupSeen> g_seen;
-int g_egg_checks, g_final_seats, g_bird_inits;
+int g_final_seats, g_bird_inits;
 bool g_bird_mounted_at_init = true;
+
+// The egg's record as the cartridge gives it: the four rows' halves with
+// the cartridge's routine words and adjustment 0.
+ActorState g_egg[4];
+bool g_mark_setups = false;  // each overlay set-up writes "@" to stderr
+void egg_rows() {
+    for (u32 i = 0; i < 8; ++i) (i % 2 ? g_egg[i / 2].main : g_egg[i / 2].init) = {0x02113000 + 4 * i, 0};
+}
 
 std::vector<bool> mounted_now() {
     std::vector<bool> v;
@@ -316,11 +326,10 @@ std::vector<bool> mounted_now() {
 const StateMountTable* state_mount_table(StateMountKind kind) {
     return g_tables_present ? &g_tables[static_cast<int>(kind)] : nullptr;
 }
-void actor_egg_record_check() {
-    ++g_egg_checks;
-    if (!g_seen.empty()) ADD_FAILURE() << "the egg record check runs first";
+void actor_overlay_setup(int module) {
+    if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
+    g_seen.push_back({module, mounted_now()});
 }
-void actor_overlay_setup(int module) { g_seen.push_back({module, mounted_now()}); }
 void actor_overlays_final_seats() { ++g_final_seats; }
 void bird_overlay_static_init() {
     ++g_bird_inits;
@@ -385,11 +394,13 @@ TEST(StateTables, KindsNameTheirOverlayFormAndLines) {
 
 TEST(StateTables, ActorOverlaysMountInOrderOnce) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TestGameData data;
+        egg_rows();
+        data.bind("egg.states", g_egg);
         arm_tables();
         actor_overlays_mount();
         const int order[34] = {85, 98, 89, 100, 10, 15, 20, 79, 80, 102, 84, 14, 62, 78, 91, 95, 71,
                                64, 19, 16, 18, 81, 72, 94, 12, 13, 77, 30, 26, 36, 90, 66, 27, 74};
-        c.eq(g_egg_checks, 1, "egg record checks");
         c.eq(g_final_seats, 1, "final seat routines");
         c.eq(g_seen.size(), 34u, "overlay set-ups");
         // At each overlay's set-up exactly the kinds of that overlay and of the
@@ -412,14 +423,31 @@ TEST(StateTables, ActorOverlaysMountInOrderOnce) {
                  "the routines of other callers did not run");
         // A second call does nothing: re-armed pairs stay as they are.
         arm_tables();
+        g_egg[1].main.adjustment = 1;  // a second check would stop the program
         actor_overlays_mount();
         c.eq(g_seen.size(), 34u, "overlay set-ups after the second call");
-        c.eq(g_egg_checks, 1, "egg record checks after the second call");
         c.expect(!mounted(StateMountKind::Rabbit), "the second call mounted again");
         // The named routines share the once flags.
         cannon_state_mount();
         c.expect(!mounted(StateMountKind::Cannon), "cannon_state_mount mounted twice");
     });
+}
+
+// The egg's record is checked before the first overlay mounts: an adjustment
+// word other than 0 stops the program before any overlay's set-up.
+TEST(StateTablesDeathTest, AnEggRecordWithAnAdjustmentStopsTheMountFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TestGameData data;
+            egg_rows();
+            g_egg[2].init.adjustment = -4;
+            data.bind("egg.states", g_egg);
+            g_mark_setups = true;
+            arm_tables();
+            actor_overlays_mount();
+        },
+        "^[^@]*FATAL: DinnetEgg state 2 enter: adjustment word is -4, the ROM's own table says 0");
 }
 
 TEST(StateTables, BirdMountsAfterItsStaticInitialisersOnce) {

@@ -17,6 +17,7 @@
 #include "src/framework/actor.h"
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
+#include "src/framework/fx_math.h"
 #include "src/twod/g2_blend.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -331,6 +332,38 @@ TEST_F(FaderTest, ReleaseStageWipeOverrideDropsOnlyWipeSix) {
     EXPECT_EQ(ReleaseStageWipeOverride(), stage_wipe(6));
     EXPECT_EQ(fader_words().override_, p32_narrow(stage_wipe(4)));
     EXPECT_EQ(actor_wide_range(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The local view's fade-out starts on the current fader unless it is fading.
+TEST_F(FaderTest, ThePlayerViewFadesOutUnlessAFadeRuns) {
+    __sinit_02074edc();
+    FaderColor* f = default_fader();
+    struct Case {
+        s32 value;
+        bool starts;
+    };
+    for (const Case& c : {Case{0, true}, Case{kFadeEnd, true}, Case{2048, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.value);
+        fader_words() = {};
+        f->value = c.value;
+        f->speed = -77;
+        FadeOutPlayerView(30);
+        EXPECT_EQ(f->speed, c.starts ? FxDiv(kFadeEnd, 30 << 12) : -77);
+    }
+    // From the start it reaches the covered screen on frame 30.
+    fader_words() = {};
+    f->value = 0;
+    FadeOutPlayerView(30);
+    int frames = 0;
+    while (f->value != kFadeEnd && frames < 40) {
+        slot_call<fader_slot::AdvanceFade>(static_cast<Fader*>(f));
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30);
 }
 
 }  // namespace

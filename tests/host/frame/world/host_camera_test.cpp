@@ -21,6 +21,9 @@
 #include "render/gx/gx_engine.h"
 #include "render/picture/picture_geometry.h"
 #include "src/g3d/g3.h"
+#include "frontend/backdrop/backdrop_services.h"
+#include "host/frame/world/world_render_services.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 bool g_whole_frame = false;
@@ -253,6 +256,26 @@ TEST_F(HostCamera, TheHookStandsAsideInACutscene) {
     camera_global_view().matrix = Matrix4x3{};
     hostcam_after_render(camera);
     EXPECT_EQ(std::memcmp(&camera_global_view().matrix, &empty, sizeof empty), 0);
+}
+
+// The staff roll's record of the cutscene camera: each record counts one
+// sample and keeps the eye; the samples answer both.
+TEST_F(HostCamera, TheStaffRollsCameraSamplesCountAndKeepTheEye) {
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        s32 eye[3] = {1, 2, 3};
+        c.eq(hostcam_cutscene_samples(eye), 0u, "samples before any record");
+        c.eq(eye[0], 0, "no eye before any record");
+        camera->mEye = at(10, 20, 30);
+        hostcam_cutscene_record(camera);
+        camera->mEye = at(-5, 7, 900);
+        hostcam_cutscene_record(camera);
+        hostcam_cutscene_record(nullptr);
+        c.eq(hostcam_cutscene_samples(eye), 2u, "samples");
+        c.eq(eye[0], -5 * kOne, "eye x");
+        c.eq(eye[1], 7 * kOne, "eye y");
+        c.eq(eye[2], 900 * kOne, "eye z");
+        c.eq(hostcam_cutscene_samples(nullptr), 2u, "samples without a position");
+    });
 }
 
 // ---- Through the camera's render slot ----

@@ -23,6 +23,8 @@
 #include "platform/spawn.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/backup/save_blocks.h"
+#include "qvo/io/io.h"
+#include "src/game_services.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -62,9 +64,14 @@ __attribute__((constructor)) void grandchild_report() {
     std::_Exit(0);
 }
 
-u16 g_pending_scene = 391;
-int g_fade_level = -1;  // -1: no fade
-std::string g_released;
+// The fade's level as the main engine's blend registers hold it while the
+// screen brightens (-1: no fade).
+void fade_level(int level) {
+    static const bool mapped = io_init();
+    if (!mapped) return;
+    io_write(0x04000050, level < 0 ? 0 : 0x80, 2);
+    io_write(0x04000054, level < 0 ? 0 : u32(level), 2);
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
@@ -94,16 +101,6 @@ std::string good_record(u8 character = 2, u8 byte66 = 1) {
 }
 
 }  // namespace
-
-// ---- Doubles of the game's words ----
-u16& scene_pending_id() { return g_pending_scene; }
-int ReadMasterBrightness(int* level, int* direction) {
-    if (g_fade_level < 0) return 0;
-    *level = g_fade_level;
-    *direction = 1;
-    return 1;
-}
-void pending_scene_release(const char* reason) { g_released = reason; }
 
 // ---- The online session's environment ----
 
@@ -331,12 +328,12 @@ TEST(QuitToTitle, WaitsForTheFadeThenRelaunchesAGrandchildWithTheRunSwitchesClea
         env_unset("VORNAX_WINDOW_SELFTEST");
         StderrCapture err;
         c.eq(quit_to_title(100), 0, "no title requested");
-        g_pending_scene = 1;
-        g_fade_level = 4;
+        scene_pending_id() = 1;
+        fade_level(4);
         c.eq(quit_to_title(100), 0, "the fade does not cover yet");
         c.eq(quit_to_title(105), 0, "still fading");
         env_set(kGrandchildOut, out.c_str());
-        g_fade_level = 16;
+        fade_level(16);
         c.eq(quit_to_title(106), 1, "covered: ending");
         env_unset(kGrandchildOut);
         c.eq(quit_to_title(107), 1, "stays ending");
@@ -346,7 +343,9 @@ TEST(QuitToTitle, WaitsForTheFadeThenRelaunchesAGrandchildWithTheRunSwitchesClea
         c.contains(text, "[quit] f106 the fade has covered (evy 16 after 6 frames): ending this session", "ending line");
         c.contains(text, "[quit] started the game again at its front door (the title), this process is quitting",
                    "relaunch line");
-        c.eq(g_released, std::string("the front-end request is being answered by ending this session"), "release");
+        c.contains(text, "released to the 0x187 sentinel (the front-end request is being answered by ending this session)",
+                   "release");
+        c.eq(scene_pending_id(), 0x187, "the request is released");
     });
     std::string report;
     for (int i = 0; i < 200 && report.empty(); ++i) {
@@ -373,7 +372,7 @@ TEST(QuitToTitle, TheCeilingEndsTheSessionAndAFailedRelaunchIsLogged) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_unset("VORNAX_WINDOW_SELFTEST");
         relaunch_program_override_for_test("/nonexistent/vornax");
-        g_pending_scene = 1;
+        scene_pending_id() = 1;
         StderrCapture err;
         for (int frame = 10; frame < 99; ++frame) c.eq(quit_to_title(frame), 0, "before the ceiling");
         c.eq(quit_to_title(100), 1, "90 frames after the request");
@@ -390,8 +389,8 @@ TEST(QuitToTitle, AWindowSelfTestHasNoSuccessor) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_WINDOW_SELFTEST", "300");
         relaunch_program_override_for_test("/nonexistent/vornax");
-        g_pending_scene = 1;
-        g_fade_level = 16;
+        scene_pending_id() = 1;
+        fade_level(16);
         StderrCapture err;
         c.eq(quit_to_title(5), 1, "ending");
         const std::string text = err.text();

@@ -13,6 +13,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/seats/level_common_entries.h"
+#include "hosting/states/state_services.h"
 #include "hosting/states/state_tables.h"
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
@@ -241,6 +242,8 @@ const WrongCase kWrong[] = {
     {"egg adjustment", [] { g_egg[1].init.adjustment = -8; }, &port_dinnetegg_state_seat,
      "FATAL: DinnetEgg state 1 enter: adjustment word is -8, the ROM's own table says 0 -- that is the VIRTUAL arm "
      "and no measurement covers it"},
+    {"egg record check of the overlays", [] { g_egg[2].main.adjustment = 2; }, &actor_egg_record_check,
+     "FATAL: DinnetEgg state 2 main: adjustment word is 2, the ROM's own table says 0"},
     {"egg word", [] { g_egg[3].main.function = 0x02000010; }, &port_dinnetegg_state_seat,
      "FATAL: DinnetEgg state 3 main: the table holds 0x02000010, the ROM's own source pair says 0x0211301c -- WRONG "
      "BYTES \\(has __sinit_ov002_02107118 run\\?\\)"},

@@ -8,12 +8,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "hosting/static_init.h"
 #include "src/cutscene/cutscene_seats.h"
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/ending_star_screen.h"
@@ -275,6 +277,25 @@ TEST_F(Seats, TheSeatReportNamesTheFirstAndLastSeatedWords) {
     EXPECT_EXIT(report_seats(), testing::ExitedWithCode(0),
                 "\\[tarko\\] twenty-four cutscene-object command records seated, index 0 [0-9a-f]{8} \\.\\. index 23 "
                 "[0-9a-f]{8}\n\\[tarko\\] fourteen command records seated, index 0 [0-9a-f]{8} \\.\\. index 13 [0-9a-f]{8}\n");
+}
+
+// The common actors' first static initialiser seats nothing; their second
+// seats the command records and reports them.
+void run_common_actor_initialisers() {
+    setenv("VORNAX_TARKO_SEAT_REPORT", "1", 1);
+    dup2(2, 1);
+    common_actor_static_init(0);
+    std::printf("after the first\n");
+    common_actor_static_init(1);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+TEST_F(Seats, TheCommonActorsSecondInitialiserSeatsTheCommandRecords) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_common_actor_initialisers(), testing::ExitedWithCode(0),
+                "after the first\n\\[tarko\\] twenty-four cutscene-object command records seated, index 0 "
+                "[0-9a-f]{8} \\.\\. index 23 [0-9a-f]{8}\n\\[tarko\\] fourteen command records seated");
 }
 
 TEST_F(Seats, TheCensusLinesAreAppendedAtExit) {

@@ -1,6 +1,9 @@
 // The body's shadow under the player: its height and radius by the height
 // above the ground, the sink, the large and the giant forms, with their
 // floors; the body matrix; the lifting floor.
+#include <cstring>
+
+#include "src/models/bmd.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -90,6 +93,50 @@ TEST_F(BodyMatrix, ALiftingFloorLiftsOnlyAnAirbornePlayerInNoOtherLift) {
         p->mGiantForm = 0;
         Player::ChangeState(p, ST_WAIT);
     }
+}
+
+// Dinnet's animated head part is posed on the body's head bone (bone 15): the
+// bone's place in the body, then the body's place in the world; a body file
+// with fewer bones leaves the head where it was.
+struct HeadBody {
+    BmdHeader header{};
+    Matrix4x3 bones[16]{};
+    Model head{};
+};
+HeadBody g_head_body;
+
+TEST_F(BodyMatrix, DinnetsHeadSitsOnTheHeadBone) {
+    p->param = kDinnet;
+    ModelAnim* body = p->mBodyModels[kDinnet];
+    ASSERT_NE(body, nullptr);
+    const ModelData kept = body->data;
+    const Matrix4x3 kept_transform = body->transform;
+    const P32<Model> kept_head = p->mHeadModels[kDinnet];
+    HeadBody& h = g_head_body;
+    std::memset(&h, 0, sizeof h);
+    for (Matrix4x3& m : h.bones)
+        for (int i = 0; i < 3; ++i) m.m[i][i] = U;
+    h.bones[15].m[3][0] = 1 * U, h.bones[15].m[3][1] = 2 * U, h.bones[15].m[3][2] = 3 * U;
+    std::memset(&body->transform, 0, sizeof body->transform);
+    for (int i = 0; i < 3; ++i) body->transform.m[i][i] = U;
+    body->transform.m[3][0] = 10 * U, body->transform.m[3][1] = 20 * U, body->transform.m[3][2] = 30 * U;
+    body->data.file = reinterpret_cast<u8*>(&h.header);
+    body->data.matrices = h.bones;
+    p->mHeadModels[kDinnet] = &h.head;
+    for (u32 bones : {16u, 15u}) {
+        SCOPED_TRACE(bones);
+        h.header.bone_count = bones;
+        std::memset(&h.head.transform, 0, sizeof h.head.transform);
+        Player::PoseDinnetHead(p);
+        const bool posed = bones > 15;
+        EXPECT_EQ(h.head.transform.m[3][0], posed ? 11 * U : 0);
+        EXPECT_EQ(h.head.transform.m[3][1], posed ? 22 * U : 0);
+        EXPECT_EQ(h.head.transform.m[3][2], posed ? 33 * U : 0);
+        EXPECT_EQ(h.head.transform.m[0][0], posed ? U : 0);
+    }
+    body->data = kept;
+    body->transform = kept_transform;
+    p->mHeadModels[kDinnet] = kept_head;
 }
 
 }  // namespace

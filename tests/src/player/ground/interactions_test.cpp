@@ -327,6 +327,60 @@ TEST_F(Stomp, BrusksGrabTakesADizzyPlayer) {
     EXPECT_TRUE(in(ST_GRABBED));
 }
 
+// Another player's attack: hurt by its character, knocked back by the table's
+// attacker x victim row; the punch and kick attacks lift the victim.
+TEST_F(Stomp, AnotherPlayersAttackKnocksBackByBothCharacters) {
+    knock_table({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25});
+    const struct {
+        u8 attacker, victim;
+        u32 flags;
+        fx32 forward, vertical;
+        u8 airborne;
+    } rows[] = {
+        {0, 0, 0x20, 10 * 8, 0x18000, 0},
+        {2, 1, 0x20, 19 * 8, 0x18000, 0},
+        {3, 3, 0x100, 25 * 4, 25 * 8 + 0x20000, 1},
+        {1, 2, 0x200, 16 * 4, 16 * 8 + 0x20000, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "attacker " << int(r.attacker) << " victim " << int(r.victim));
+        enter(ST_WAIT);
+        other->param = r.attacker;
+        other->position = {0, 0, 200 * U};
+        p->param = p->mCharacter = r.victim;
+        p->mHurtReact = 0;
+        p->mInvincibleTimer = 0;
+        p->mAirborne = 0;
+        health(8);
+        ASSERT_EQ(Player::ReactToPlayerAttack(p, other, r.flags), 1);
+        EXPECT_EQ(p->horzSpeed, r.forward);
+        EXPECT_EQ(p->velocity.y, r.vertical);
+        EXPECT_EQ(p->mAirborne, r.airborne);
+        EXPECT_FALSE(in(ST_WAIT)) << "hurt";
+        EXPECT_EQ(p->mSubStep >> 4, r.attacker) << "the hurt state keeps the attacker's character as its kind";
+    }
+    // The extra-body row lies past a table of 16: the hurt without a knock-back.
+    enter(ST_WAIT);
+    p->mHurtReact = 0;
+    p->mExtraBodyForm = 1;
+    p->horzSpeed = 0;
+    p->velocity.y = 0;
+    EXPECT_EQ(Player::ReactToPlayerAttack(p, other, 0x20), 1);
+    EXPECT_EQ(p->horzSpeed, 0);
+    EXPECT_EQ(p->velocity.y, 0);
+}
+
+// A player that cannot be hurt takes no reaction.
+TEST_F(Stomp, AnAttackOnAGuardedPlayerDoesNothing) {
+    knock_table({10, 11, 12, 13});
+    enter(ST_WAIT);
+    p->mInvincibleTimer = 100;
+    p->horzSpeed = 0;
+    EXPECT_EQ(Player::ReactToPlayerAttack(p, other, 0x20), 0);
+    EXPECT_EQ(p->horzSpeed, 0);
+    EXPECT_TRUE(in(ST_WAIT));
+}
+
 // ---- Contact with actors: the knock-back table ----
 
 TEST_F(Interactions, TheKnockBackByParameterAndCharacter) {

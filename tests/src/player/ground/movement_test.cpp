@@ -250,5 +250,33 @@ TEST_F(Movement, TheSteepFloorMarksByKind) {
     }
 }
 
+TEST_F(Movement, TheBodyLeansIntoTheStickWhileMoving) {
+    struct Case {
+        s16 stick_x, stick_y;
+        fx32 speed;
+        u16 facing;      // the motion yaw is 0
+        s16 lean, pitch; // after one call from 0
+    };
+    const Case cases[] = {
+        {2000, -800, 8 * U, 0, 250, -100},      // an eighth of the way
+        {4096, 160, 8 * U, 0, 512, 32},         // at most 512, at least 32
+        {2000, -800, 8 * U, 0x8000, -250, 100}, // moving backward: mirrored
+        {2000, -800, 8 * U, 0x3FFF, 250, -100},
+        {2000, -800, 0, 0, 0, 0},               // standing: no lean
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stick_x << "," << c.stick_y << " facing " << c.facing);
+        world().pad.stickX = c.stick_x;
+        world().pad.stickY = c.stick_y;
+        p->horzSpeed = c.speed;
+        p->rotation[1] = c.facing;
+        p->motionAngle[1] = 0;
+        p->mLean = p->mLeanPitch = 0;
+        Player::LeanWithStick(p);
+        EXPECT_EQ(p->mLean, c.lean);
+        EXPECT_EQ(p->mLeanPitch, c.pitch);
+    }
+}
+
 }  // namespace
 }  // namespace ground

@@ -185,6 +185,40 @@ TEST_F(SurfaceTest, WaterEntryNeedsADepthOf100AndAFall) {
     }
 }
 
+// Crossing 10.0 under the surface in the air splashes there (the giant form's
+// splash and ripple); on the ground, or without crossing, nothing splashes.
+TEST_F(SurfaceTest, CrossingTheSurfaceInTheAirSplashes) {
+    const struct {
+        const char* name;
+        u8 sunk_before, airborne, giant;
+        fx32 feet;  // the surface is at 200.0
+        std::vector<u32> effects;
+        u32 sound;
+    } rows[] = {
+        {"falling in", 0, 1, 0, 150 * U, {206, 207, kKeptSplash}, 22},
+        {"jumping out", 1, 1, 0, 195 * U, {206, 207, kKeptSplash}, 22},
+        {"giant falling in", 0, 1, 1, 150 * U, {84, 85, 86}, 212},
+        {"already under", 1, 1, 0, 150 * U, {}, 0},
+        {"walking in", 0, 0, 0, 150 * U, {}, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        level_of({}, 200);
+        place(r.feet, ST_FALL);
+        p->velocity.y = -U;
+        p->mWaterY = 200 * U;
+        p->mSunk = r.sunk_before;
+        p->mAirborne = r.airborne;
+        p->mGiantForm = r.giant;
+        effects().clear();
+        sounds().clear();
+        EXPECT_EQ(Player::CheckWaterEntry(p, p->mWaterY), 0) << "not deep enough to swim";
+        EXPECT_EQ(effects(), r.effects);
+        EXPECT_EQ(r.sound != 0, played(0, r.sound ? r.sound : 22));
+        p->mGiantForm = 0;
+    }
+}
+
 TEST_F(SurfaceTest, NoWaterNoHarmfulVolumeReadAsNone) {
     level_of({});
     place(0);

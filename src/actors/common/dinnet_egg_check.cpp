@@ -1,0 +1,23 @@
+// The egg's record check: every half of the egg's four state rows carries the
+// adjustment word 0 (the plain arm of a member-function pair). The actor
+// overlays run it before their first mount; the egg's seat proves each half
+// with it. A unit of its own, so that the overlays' mount does not bring in
+// the egg's class.
+#include "hosting/romdata/game_data.h"
+#include "hosting/states/state_services.h"
+#include "platform/fatal.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "src/actors/common/own_state_table.h"
+
+void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index) {
+    if (half.adjustment == 0) return;
+    fatal("FATAL: DinnetEgg state %u %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm "
+          "and no measurement covers it\n",
+          index / 2, index % 2 ? "main" : "enter", half.adjustment);
+}
+
+void actor_egg_record_check() {
+    const DataTable<ActorState> image = data_table<ActorState>("egg.states");
+    if (image.count < kDinnetEggStateRows) return;
+    for (u32 i = 0; i < 2 * kDinnetEggStateRows; ++i) dinnet_egg_adjustment_check(own_state_cell(image.rows, i), i);
+}

@@ -1,0 +1,90 @@
+// What becomes of the actor Dinnet keeps in his mouth once the area timer has
+// run out, the swallow that a swallowed power flower asks for, and Dinnet's
+// second form (the head part that shows while something is in the mouth).
+#include "hosting/seats/slots.h"
+#include "src/player/player.h"
+#include "src/player/player_data.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+constexpr u16 kProfilePowerFlower = 306;
+// The eat answers of the actor in the mouth.
+constexpr s32 kSpit = 1, kHurts = 2, kRetongue = 3, kSwallow = 4, kEgg = 5, kSpitKept = 6, kHide = 7;
+constexpr u32 kInMouth = 0x40000, kOnTongue = 0x20000;
+constexpr u16 kSwallowFlag = 0x1000;
+constexpr fx32 kEatHurtKnock = 0xC000;  // 12.0
+constexpr u32 kSwallowVoice = 253;
+constexpr u16 kMouthPowerFrames = 600;
+constexpr s32 kMouthPowerSong = 50;
+constexpr u32 kMouthPowerHint = 5;
+
+bool in_any(const Player* p, std::initializer_list<PlayerStateId> states) {
+    for (PlayerStateId s : states)
+        if (Player::IsInState(p, s)) return true;
+    return false;
+}
+
+}  // namespace
+
+s32 Player::CheckMouthContents(Player* p) {
+    dActor_c* held = p->mCarriedPlayer;
+    if (!held) return 0;
+    if (held->profileId == kPlayerProfileId) {
+        if (p->mIsNoControl || p->mHurtReact) return 0;
+        if (!ChangeState(p, ST_TONGUE)) return 0;
+        SetNoControl(p);
+        return 1;
+    }
+    if (!in_any(p, {ST_WALK, ST_WAIT, ST_SWIM})) return 0;
+    switch (slot_call<slot::OnDinnetTryEat>(held, p)) {
+        case kSpit:
+        case kSpitKept:
+            return ChangeState(p, ST_SPIT) ? 1 : 0;
+        case kRetongue:
+            return ChangeState(p, ST_TONGUE) ? 1 : 0;
+        case kHurts:
+            return Hurt(p, &p->position, 1, kEatHurtKnock, 1, 0, 1) ? 1 : 0;
+        case kSwallow: {
+            ClearNoControl(p);
+            slot_call<slot::OnTurnIntoEgg>(held, p);
+            const bool changed = IsInState(p, ST_TONGUE) && ChangeState(p, ST_WALK);
+            DropHeld(p);
+            Sound::PlayCharVoice(0, kSwallowVoice, &p->cameraPosition.x);
+            return changed ? 1 : 0;
+        }
+        case kEgg:
+            if (held->profileId == kProfilePowerFlower) StartMouthPower(p);
+            slot_call<slot::OnTurnIntoEgg>(held, p);
+            LinkCarried(p, nullptr);
+            p->mMouthFull = 1;
+            return 0;
+        case kHide:
+            held->actorFlags = (held->actorFlags | kInMouth) & ~kOnTongue;
+            p->mDinnetVariant = 1;
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void Player::StartMouthPower(Player* p) {
+    EndAllForms(p);
+    p->mMouthPowerTimer = kMouthPowerFrames;
+    StartFormSong(p, kMouthPowerSong);
+    RequestHint(p, kMouthPowerHint);
+    p->mMouthPower = 1;
+}
+
+void Player::UpdateSwallow(Player* p) {
+    if (CurrentCharacter(p) == kDinnet && !in_any(p, {ST_TONGUE, ST_SPIT}) && !p->mIsNoControl &&
+        (p->mStateFlags & kSwallowFlag)) {
+        StartMouthPower(p);
+        p->mMouthFull = 1;
+        ReleaseMouth(p);
+        p->mDinnetVariant = 1;
+    }
+    p->mStateFlags &= ~kSwallowFlag;
+}
+
+bool Player::IsTongueForm(const Player* p) { return CurrentCharacter(p) == kDinnet && p->mDinnetVariant; }
