@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "hal/ipc/tsc_arm7.h"
@@ -113,15 +114,23 @@ TEST(ScenePublish, WithASessionInstalledTheWordsAreTheSessions) {
     EXPECT_TRUE(comms_install_transport(nullptr));
 }
 
+// The key registers bring the register layer up, which reads its switches
+// once per process: the case runs in a child so the parent never does.
 TEST(SoloInput, TheScenesKeyWordReachesTheKeyRegisters) {
-    for (u16 keys : {u16{0}, u16{0x0010}, u16{0x0803}, u16{0x2FFF}}) {
-        scene_key_word() = keys;
-        input_publish_frame();
-        const u32 raw = static_cast<u32>(io_read(kRegKeyInput, 2)) |
-                        *reinterpret_cast<volatile u16*>(std::uintptr_t{kExtraKeys});
-        EXPECT_EQ(static_cast<u16>(~raw & 0x2FFF), keys) << keys;
-    }
-    scene_key_word() = 0;
+    static constexpr u16 kKeys[] = {0, 0x0010, 0x0803, 0x2FFF};
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        for (unsigned i = 0; i < std::size(kKeys); ++i) {
+            scene_key_word() = kKeys[i];
+            input_publish_frame();
+            const u32 raw = static_cast<u32>(io_read(kRegKeyInput, 2)) |
+                            *reinterpret_cast<volatile u16*>(std::uintptr_t{kExtraKeys});
+            out.values[i] = static_cast<u16>(~raw & 0x2FFF);
+        }
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (unsigned i = 0; i < std::size(kKeys); ++i) EXPECT_EQ(r.values[i], kKeys[i]) << kKeys[i];
 }
 
 TEST(SoloInput, TheTouchReadTakesTheNewestSampleOfTheRing) {
