@@ -63,7 +63,7 @@ WEAK u8 player_seat_character(int) { return 0; }
 // The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
 
-// Nothing of the player is read for the self-test's lines.
+// The self-test's clip, head-word and ambient-sound lines read nothing.
 WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
