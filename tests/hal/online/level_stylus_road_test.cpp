@@ -21,11 +21,14 @@ namespace level_stylus_road {
 constexpr int kFrames = 150;
 constexpr int kTouchFrom = 60, kTouchTo = 90;
 
-VornaxRun run_level(const std::string& touch) {
+// `ring` "0" turns the touch controller's model off: the stylus then writes
+// the game's sample ring itself.
+VornaxRun run_level(const std::string& touch, const std::string& ring = "") {
     TempDir dir;
     place_demo_cartridge(dir);
     std::map<std::string, std::string> env = {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", std::to_string(kFrames)}};
     if (!touch.empty()) env["VORNAX_TOUCH_PROBE"] = touch;
+    if (!ring.empty()) env["VORNAX_TP_RING"] = ring;
     VornaxRunOptions o = demo_run_options(dir, env);
     o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
     o.timeout_seconds = 180;
@@ -48,7 +51,7 @@ std::map<int, int> camera_angles(const std::string& err) {
     return out;
 }
 
-// The frames of the "[in]" lines whose pad keys hold `bits`.
+// The pad keys of each "[in] f%d btn=%04x raw=%04x" line, by frame.
 std::map<int, unsigned> key_lines(const std::string& err) {
     std::map<int, unsigned> out;
     for (std::size_t at = err.find("[in] f"); at != std::string::npos; at = err.find("[in] f", at + 1)) {
@@ -60,24 +63,27 @@ std::map<int, unsigned> key_lines(const std::string& err) {
 }
 
 TEST(LevelStylusRoad, ATouchOnTheCornerButtonTurnsTheCamera) {
-    const VornaxRun run = run_level(touch_at(20, 160));
-    ASSERT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
-    EXPECT_NE(run.err.find("[touch] f60 PRESS (scripted probe, no mouse) -> QV (20,160)"), std::string::npos) << run.err;
-    // The L key joins slot 0's keys within the touch (the filter wants three
-    // touched samples) and leaves after it.
-    const std::map<int, unsigned> keys = key_lines(run.err);
-    int pressed = -1, released = -1;
-    for (const auto& [frame, btn] : keys) {
-        if (pressed < 0 && (btn & 0x0200)) pressed = frame;
-        if (pressed >= 0 && released < 0 && !(btn & 0x0200)) released = frame;
+    for (const char* ring : {"", "0"}) {
+        SCOPED_TRACE(std::string("VORNAX_TP_RING=") + ring);
+        const VornaxRun run = run_level(touch_at(20, 160), ring);
+        ASSERT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
+        EXPECT_NE(run.err.find("[touch] f60 PRESS (scripted probe, no mouse) -> QV (20,160)"), std::string::npos) << run.err;
+        // The L key joins slot 0's keys within the touch (the filter wants three
+        // touched samples) and leaves after it.
+        const std::map<int, unsigned> keys = key_lines(run.err);
+        int pressed = -1, released = -1;
+        for (const auto& [frame, btn] : keys) {
+            if (pressed < 0 && (btn & 0x0200)) pressed = frame;
+            if (pressed >= 0 && released < 0 && !(btn & 0x0200)) released = frame;
+        }
+        ASSERT_GE(pressed, kTouchFrom) << run.err;
+        EXPECT_LE(pressed, kTouchFrom + 4);
+        EXPECT_GT(released, kTouchTo);
+        EXPECT_LE(released, kTouchTo + 6);
+        const std::map<int, int> angle = camera_angles(run.err);
+        ASSERT_TRUE(angle.count(60) && angle.count(90)) << run.err;
+        EXPECT_NE(angle.at(90), angle.at(60)) << "the camera turned";
     }
-    ASSERT_GE(pressed, kTouchFrom) << run.err;
-    EXPECT_LE(pressed, kTouchFrom + 4);
-    EXPECT_GT(released, kTouchTo);
-    EXPECT_LE(released, kTouchTo + 6);
-    const std::map<int, int> angle = camera_angles(run.err);
-    ASSERT_TRUE(angle.count(60) && angle.count(90)) << run.err;
-    EXPECT_NE(angle.at(90), angle.at(60)) << "the camera turned";
 }
 
 TEST(LevelStylusRoad, WithoutATouchOrAwayFromTheCornerTheCameraStays) {
