@@ -31,18 +31,7 @@
 WEAK void game_player_count_copy_set(u8) {}
 WEAK void player_seat_bytes_set(int, u8, u8) {}
 
-WEAK bool player_frame_view(void*, PlayerFrameView*) { return false; }
-WEAK void player_speeds_set(void*, s32, s32) {}
-WEAK void player_forward_speed_set(void*, s32) {}
-WEAK void player_vertical_speed_set(void*, s32) {}
-WEAK void player_airborne_clear(void*) {}
-WEAK void player_collision_checker_update(void*) {}
-WEAK void player_path_byte_set(void*, u8) {}
-WEAK int player_scale_shift(void*) { return 0; }
-WEAK u8* player_floor_path_index(void*) { return nullptr; }
-
 WEAK void player_camera_prepare(void*) {}
-WEAK void* player_state_of(void*) { return nullptr; }
 
 WEAK void player_versus_hooks(int) {}
 WEAK void player_model_update(void*) {}
@@ -74,8 +63,7 @@ WEAK u8 player_seat_character(int) { return 0; }
 // The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
 
-// Nothing of the player is read for the self-test's lines.
-WEAK bool selftest_player_view(void*, SelftestPlayerView*) { return false; }
+// The self-test's clip, head-word and ambient-sound lines read nothing.
 WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }

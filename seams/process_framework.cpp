@@ -22,8 +22,6 @@
 WEAK s32 game_blink_clock() { return 0; }
 
 WEAK int game_input_pad_slot() { return 0; }
-WEAK u16 game_pad_keys(int) { return 0; }
-WEAK u16 game_raw_keys(int) { return 0; }
 
 // The scene tree has no node.
 WEAK void* process_scene_tree_head() { return nullptr; }

@@ -7,13 +7,13 @@
 
 #include "hosting/types.h"
 #include "src/actors/common/shared_routines.h"
+#include "src/player/player_host_views.h"
 #include "src/stage/stage_services.h"
 
 struct dActor_c;
 
 // The byte of the player's floor record that holds its path index (255 none),
-// or null.
-u8* player_floor_path_index(void* player);
+// or null: src/player/player_host_views.h.
 // The entrance table the game's entrance loader set (16-byte records) and its
 // count; null and 0 when none.
 const u8* level_entrance_words(int* count);

@@ -1,9 +1,18 @@
 #include "hal/online/download_play_step.h"
 
+#include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
+#include "hal/online/comms_seam.h"
 
 void download_play_frame_step() {
-    if (!download_play_bringup_done()) return;
+    if (!download_play_bringup_done()) {
+        // The records' bring-up was refused (the build carries no tables to
+        // check them by): a solo game still takes its keys and its stylus
+        // from the frame input, whose solo arm needs no record. A session
+        // without the bring-up gets nothing, as before.
+        if (!comms_get_transport() && session_role_byte() == 0) wide_frame_input();
+        return;
+    }
     void* record = game_wireless_record();
     const u32 previous = func_0201a9ec(record);
     wide_frame_input();

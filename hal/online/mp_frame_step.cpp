@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hal/boot/boot_services.h"
+#include "hal/ipc/tsc_arm7.h"
 #include "hal/memory/memory_helper_services.h"
 #include "hal/online/comms_config.h"
 #include "hal/online/comms_seam.h"
@@ -18,6 +19,7 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/framework/heap.h"
+#include "src/system/touch_panel.h"
 #include "src/wireless/wireless_services.h"
 #include "src/wireless/wire_bytes.h"
 #include "src/wireless/wl_session.h"
@@ -372,13 +374,30 @@ void wide_frame_input() {
     d.previous_role = role;
 }
 
-const MpTouchSample& touch_read_filtered(MpTouchSample* out) {
+// The sample `back` entries before the next one to be written (1 the newest):
+// from the ring the touch panel auto-samples into while its controller model
+// runs and its ring is set up (the cursor is the newest entry), else from the
+// nine-slot ring the stylus writes itself.
+namespace {
+MpTouchSample touch_ring_entry(u32 back) {
+    if (tp_ring_enabled()) {
+        const TpState& s = data_020a80cc();
+        const TpSample* ring = s.ring.get();
+        if (ring && s.ring_entries > 0 && s.ring_entries <= kTpRingEntries && s.cursor < s.ring_entries) {
+            const TpSample& e = ring[(s.cursor + s.ring_entries + 1 - back) % s.ring_entries];
+            return MpTouchSample{e.x, e.y, e.touch, e.validity};
+        }
+    }
     const u32 pos = touch_ring_position();
-    auto entry = [&](u32 back) -> const MpTouchSample& { return d.ring[(pos + kTouchRingEntries - back) % kTouchRingEntries]; };
-    const MpTouchSample& newest = entry(1);
-    const MpTouchSample& second = entry(2);
-    const MpTouchSample& third = entry(3);
-    const MpTouchSample& oldest = entry(4);
+    return d.ring[(pos + kTouchRingEntries - back) % kTouchRingEntries];
+}
+}  // namespace
+
+const MpTouchSample& touch_read_filtered(MpTouchSample* out) {
+    const MpTouchSample newest = touch_ring_entry(1);
+    const MpTouchSample second = touch_ring_entry(2);
+    const MpTouchSample third = touch_ring_entry(3);
+    const MpTouchSample oldest = touch_ring_entry(4);
     if (touched(newest) && touched(second) && touched(third))
         d.point = calibrated(second);
     else if (touched(second) && touched(third) && touched(oldest))

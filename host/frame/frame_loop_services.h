@@ -17,6 +17,7 @@
 #include "src/camera/camera_services.h"
 #include "src/collision/collision_services.h"
 #include "src/fader/fader_services.h"
+#include "src/player/player_host_views.h"
 #include "src/stage/stage_services.h"
 
 struct FramePass;
@@ -78,21 +79,8 @@ void g3_swap_buffers_if_pending();
 
 // ---- Player, camera and Stage ----
 
-// What the play-log lines and the safety net read of the player.
-struct PlayerFrameView {
-    u32 state_word;       // the first word of its current state record
-    s32 x, y, z;          // position, 20.12 fixed point
-    s32 forward_speed;
-    s32 vertical_speed;
-};
-bool player_frame_view(void* player, PlayerFrameView* out);
-void player_speeds_set(void* player, s32 forward_speed, s32 vertical_speed);
-void player_forward_speed_set(void* player, s32 forward_speed);
-void player_vertical_speed_set(void* player, s32 vertical_speed);
-void player_airborne_clear(void* player);
-void player_collision_checker_update(void* player);
-void player_path_byte_set(void* player, u8 value);
-int player_scale_shift(void* player);
+// What the play-log lines and the safety net read and write of the player:
+// src/player/player_host_views.h.
 // The game's controller update (src/stage): each player's keys and touch into
 // its controller record.
 void UpdatePlayerControls();

@@ -89,7 +89,9 @@ int versus_start() {
 }
 
 // Step 28.5: VORNAX_SPAWN ("x,y,z" in world units) places the player; a missing
-// coordinate comes from the legacy spawn point.
+// coordinate comes from the legacy spawn point. Without it a spawned player
+// keeps the place its entrance gave it, and that place becomes the spawn point
+// the frame loop's fall-out net puts the player back at.
 void place_player(StartupState& state) {
     const char* spawn = env_get("VORNAX_SPAWN");
     if (spawn) {
@@ -101,6 +103,12 @@ void place_player(StartupState& state) {
         player_position_set(state.player, v[0] * 4096, v[1] * 4096, v[2] * 4096);
     } else if (!state.spawn) {
         player_position_set(state.player, state.spawn_x * 4096, state.spawn_y * 4096, state.spawn_z * 4096);
+    } else if (state.player) {
+        s32 x = 0, y = 0, z = 0;
+        player_position_get(state.player, &x, &y, &z);
+        state.spawn_x = x >> 12;
+        state.spawn_y = y >> 12;
+        state.spawn_z = z >> 12;
     }
 }
 

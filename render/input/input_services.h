@@ -86,7 +86,9 @@ const u32* game_touch_ring_readers();
 // the touch screen into the L (0x0200) and R (0x0100) camera bits of that
 // player's input record (or clears them while a dialog is open).
 void touch_camera_buttons();
-// The players' 24-byte input records (held keys at +4, newly pressed at +6).
+// The players' 4-byte touch records (pen, changed, x, y), beside the pad words.
+// The corner routine's bits land in the controller records (held keys at +4,
+// newly pressed at +6; src/framework/soft_reset.h).
 u8* PadState_InputRecords();
 // The per-player key words (game_keys_current, game_keys_pressed):
 // render/twod/twod_services.h.

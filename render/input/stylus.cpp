@@ -11,6 +11,7 @@
 #include "render/input/host_key.h"
 #include "render/input/input_services.h"
 #include "render/window/dual_screen_layout.h"
+#include "src/framework/soft_reset.h"
 
 namespace {
 
@@ -359,7 +360,9 @@ void camera_buttons_frame(void* camera) {
     constexpr u32 kCameraFlagsOffset = 0x154;
     constexpr u32 kCameraLive = 0x1000;
     touch_camera_buttons();
-    const u8* record = PadState_InputRecords();
+    // The first player's controller record, where the corner routine leaves
+    // its bits (not the touch records beside the pad words).
+    const u8* record = PlayerTable_GameRecord(0);
     u16 held = 0, pressed = 0;
     if (record) {
         std::memcpy(&held, record + 4, 2);

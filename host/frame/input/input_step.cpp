@@ -20,6 +20,7 @@
 #include "render/input/mouse.h"
 #include "render/input/pad_backend.h"
 #include "render/input/pad_learn.h"
+#include "render/input/stylus.h"
 #include "frontend/menu/menu_services.h"
 
 namespace {
@@ -87,6 +88,11 @@ void host_input_step(FramePass& p) {
     int dx = 0, dy = 0;
     mouse_motion_take(&dx, &dy);
     const int wheel = mouse_wheel_take();
+    // The mouse's button over the bottom screen, or a scripted or injected
+    // touch, becomes this frame's stylus sample; the input phase's frame input
+    // reads it from the touch ring.
+    touch_frame_mark();
+    stylus_touch_frame();
 
     PadState pad{};
     bool present = pad_get_state(&pad);

@@ -6,25 +6,11 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/player/player_host_views.h"
 
 u32& data_0209d660();
 
-// What the per-pass player lines read of the player: its place (20.12), forward
-// speed, the first word of its state record, its speed magnitude, its body
-// model's id, its animation's length, flags and frame (20.12), the bone data of
-// its body model (768 bytes, null without one) and its path byte.
-struct SelftestPlayerView {
-    s32 x, y, z;
-    s32 speed;
-    u32 state_word;
-    s32 mag;
-    u32 body;
-    u32 anim_length, anim_flags;
-    s32 anim_frame;
-    const u8* bones;
-    u32 path;
-};
-bool selftest_player_view(void* player, SelftestPlayerView* out);
+// What the per-pass player lines read of the player: src/player/player_host_views.h.
 // The clip line: the clipper's Z range, the player's place and the camera's
 // near and far words.
 struct SelftestClipView {

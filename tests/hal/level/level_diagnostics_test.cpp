@@ -27,6 +27,7 @@
 #include "hosting/framework/framework_services.h"
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
+#include "src/player/player.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
@@ -35,8 +36,13 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-u8 g_floor_index = 255;
-bool g_have_floor = true;
+// A Player record as the game lays one out; the guard reads its floor path.
+alignas(16) unsigned char g_player_record[sizeof(Player)];
+Player* player_on_path(s32 path) {
+    auto* p = reinterpret_cast<Player*>(g_player_record);
+    p->mFloorPath = path;
+    return p;
+}
 u8 g_entrances[16 * 2];
 u8 g_paths[6 * 8];
 
@@ -53,8 +59,6 @@ struct LevelData {
     LevelData() { data.object("entrances", g_entrances, sizeof g_entrances).object("paths", g_paths, sizeof g_paths); }
 } g_level_data;
 }  // namespace
-
-u8* player_floor_path_index(void*) { return g_have_floor ? &g_floor_index : nullptr; }
 
 namespace {
 
@@ -119,15 +123,15 @@ TEST(PathBindingGuard, ImpossibleBindingsAreClearedAndReportedOnce) {
             u8 after;
             int again;
         } r{};
-        g_floor_index = c.index;
         ChildRun run = run_in_child({}, r, [&](Rec& out) {
             for (int i = 0; i < 8; ++i) g_paths[6 * i + 2] = c.nodes;
             publish_paths(u32(c.count));
-            int player = 0;
-            out.cleared = path_binding_guard(&player);
-            out.after = g_floor_index;
-            g_floor_index = c.index;
-            out.again = path_binding_guard(&player);
+            Player* player = player_on_path(c.index);
+            out.cleared = path_binding_guard(player);
+            out.after = u8(player->mFloorPath);
+            player_on_path(c.index);
+            out.again = path_binding_guard(player);
+            if (path_binding_guard(nullptr) != 0) out.again = -1;
         });
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.cleared, c.cleared);

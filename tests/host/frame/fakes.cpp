@@ -1,5 +1,6 @@
 #include "fakes.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,9 @@ void key_words_build(FramePass& pass) {
     int n = g_key_word_calls++;
     pass.key_word = n < 8 ? g_script.key_words[n] : 0;
     log(kEvKeyWords, pass.key_word);
+    // Published as the conductor publishes it: the key registers, active low.
+    io_write(0x04000130, static_cast<u16>(~pass.key_word & 0x2FFF), 2);
+    *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
 }
 void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
 void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
@@ -199,33 +203,6 @@ void* picture_alternate_set(void* picture) {
 
 // ---- The player ----
 
-bool player_frame_view(void*, PlayerFrameView* out) {
-    if (!g_script.player_view) return false;
-    out->state_word = g_script.state_word;
-    out->x = g_script.position[0];
-    out->y = g_script.position[1];
-    out->z = g_script.position[2];
-    out->forward_speed = g_script.forward_speed;
-    out->vertical_speed = g_script.vertical_speed;
-    return true;
-}
-void player_position_set(void*, s32 x, s32 y, s32 z) {
-    ++g_player.position_sets;
-    g_player.position[0] = x;
-    g_player.position[1] = y;
-    g_player.position[2] = z;
-}
-void player_speeds_set(void*, s32 forward, s32 vertical) {
-    if (forward == 0 && vertical == 0) ++g_player.speeds_zeroed;
-}
-void player_forward_speed_set(void*, s32 speed) {
-    if (speed == 0) ++g_player.forward_zeroed;
-}
-void player_vertical_speed_set(void*, s32 speed) {
-    if (speed == 0) ++g_player.vertical_zeroed;
-}
-void player_collision_checker_update(void*) { ++g_player.checker_updates; }
-void player_airborne_clear(void*) { ++g_player.airborne_clears; }
 bool kcl_query_ground_below(void*, s32 x, s32 y, s32 z, s32 depth, s32* height) {
     s32 q[5] = {x, y, z, depth, 0};
     std::memcpy(g_player.ground_query, q, sizeof q);

@@ -92,11 +92,6 @@ struct Script {
     bool fanout = false;
     bool transport = false;
     u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
-    // The player view the lines and the safety net read.
-    bool player_view = false;
-    u32 state_word = 0;
-    s32 position[3] = {};
-    s32 forward_speed = 0, vertical_speed = 0;
     // Collision answers.
     bool ground_hit = false;
     s32 ground_height = 0;
@@ -104,15 +99,8 @@ struct Script {
     s32 wall_point[3] = {};
 };
 
-// What the doubles saw of the player.
+// What the collision doubles were asked about the player.
 struct PlayerWrites {
-    int position_sets;
-    s32 position[3];
-    int speeds_zeroed;
-    int forward_zeroed;
-    int vertical_zeroed;
-    int checker_updates;
-    int airborne_clears;
     s32 ground_query[5];  // x, y, z, depth, 0
     s32 line_query[6];    // from, to
     int line_queries;

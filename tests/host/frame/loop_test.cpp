@@ -723,17 +723,17 @@ INSTANTIATE_TEST_SUITE_P(Sessions, KeyPaths,
 // ---- Player lines ----
 
 TEST(FrameLoop, PlayLogLinesFollowThePlayersChanges) {
-    alignas(16) static unsigned char player[sizeof(Player)];
+    alignas(16) static unsigned char record[sizeof(Player)];
+    static u32 state_record[3] = {0xABCD};
+    auto* player = reinterpret_cast<Player*>(record);
+    player->mCurrentState = reinterpret_cast<Player::State*>(state_record);
+    player->position = Vec3{0x1000, 0x2800, -0x3000};
+    player->horzSpeed = 5;
+    player->velocity.y = -6;
+    player->mFloorPath = 255;
     LoopSetup setup;
     setup.budget = 3;
-    setup.state.player = &player;
-    setup.script.player_view = true;
-    setup.script.state_word = 0xABCD;
-    setup.script.position[0] = 0x1000;
-    setup.script.position[1] = 0x2800;
-    setup.script.position[2] = -0x3000;
-    setup.script.forward_speed = 5;
-    setup.script.vertical_speed = -6;
+    setup.state.player = player;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(lines_with(run.child.err, "[st] ").size(), 1u);

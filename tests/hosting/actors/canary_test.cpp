@@ -1,10 +1,13 @@
 // The quarantine's watchers: the list canary's numbering and node lines, the
 // fader watch and the scene-tree canary, over records laid out as the
 // framework's.
+#include <cstring>
+
 #include "hosting/actors/actor_services.h"
 #include "hosting/actors/quarantine.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
+#include "src/player/player.h"
 #include "tests/hosting/actors/actor_fixture.h"
 #include "tests/support/fresh_process.h"
 
@@ -15,7 +18,6 @@ void* g_fader = nullptr;
 void* process_walker_current_node() { return g_walker_node; }
 void* process_scene_tree_head() { return g_tree_head; }
 void* game_current_fader() { return g_fader; }
-void* player_state_of(void*) { return reinterpret_cast<void*>(std::uintptr_t{0x1234}); }
 
 namespace {
 
@@ -91,16 +93,20 @@ TEST(FaderWatch, ChangesOfTheFaderOrItsTableAreReported) {
         fader_watch(&actor);
         fader_watch(&actor);  // nothing changed: no line
         fader[0] = 0;
-        FakeActor& player = *low_new<FakeActor>();
+        // A player record in a state of its own.
+        auto* player = static_cast<Player*>(low_alloc(sizeof(Player)));
+        std::memset(static_cast<void*>(player), 0, sizeof(Player));
+        static u32 state_cells[3];
+        player->mCurrentState = reinterpret_cast<Player::State*>(state_cells);
         g_fader = nullptr;
-        fader_watch(&player);
+        fader_watch(player);
         char want[400];
         std::snprintf(want, sizeof want,
                       "[fwatch] actor %p (id 7) set fader %p vptr 0x100  words[00000100 00000101 00000102 00000103 00000104 00000105]\n"
                       "[fwatch] fader %p VPTR CHANGED 0x100 -> 0x200 after actor %p (id 7)\n"
-                      "[fwatch] actor %p (id 0) set fader (nil) vptr (nil)  player-state 0x1234  <-- NULL VPTR\n",
+                      "[fwatch] actor %p (id 0) set fader (nil) vptr (nil)  player-state %p  <-- NULL VPTR\n",
                       static_cast<void*>(&actor), static_cast<void*>(fader), static_cast<void*>(fader),
-                      static_cast<void*>(&actor), static_cast<void*>(&player));
+                      static_cast<void*>(&actor), static_cast<void*>(player), static_cast<void*>(state_cells));
         c.eq(err.text(), std::string(want), "the lines");
     });
 }

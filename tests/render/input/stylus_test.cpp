@@ -18,6 +18,7 @@
 #include "render/twod/screen_compose.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
+#include "src/framework/soft_reset.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
@@ -30,8 +31,8 @@ bool g_fake_corner_routine;
 void touch_camera_buttons() {
     if (!g_fake_corner_routine) return;
     const u16 held = 0x0201, pressed = 0x0100;
-    std::memcpy(PadState_InputRecords() + 4, &held, 2);
-    std::memcpy(PadState_InputRecords() + 6, &pressed, 2);
+    std::memcpy(PlayerTable_GameRecord(0) + 4, &held, 2);
+    std::memcpy(PlayerTable_GameRecord(0) + 6, &pressed, 2);
 }
 
 namespace {
@@ -358,6 +359,22 @@ TEST(Stylus, WithoutTheCornerRoutinesBitsOrACameraTheKeysStayAsTheyAre) {
         c.eq_hex(game_keys_pressed(0), 0x0001u, "pressed keys unchanged");
         c.eq(out.text(), std::string("[sub] camera buttons: Camera (nil), +0x154 = 00000000, live NO\n"),
              "without a camera its gate reads 0");
+    });
+}
+
+// The touch records beside the pad words hold the pen-up point (255, 255)
+// while nobody touches: those bytes are no camera bits.
+TEST(Stylus, ThePenUpTouchRecordsGiveNoCameraBits) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        g_fake_corner_routine = false;
+        std::memset(PadState_InputRecords(), 0xFF, 8);
+        std::memset(PlayerTable_GameRecord(0), 0, 8);
+        game_keys_current(0) = 0x0008;
+        game_keys_pressed(0) = 0;
+        StdoutCapture out;
+        camera_buttons_frame(nullptr);
+        c.eq_hex(game_keys_current(0), 0x0008u, "held keys unchanged");
+        c.eq_hex(game_keys_pressed(0), 0x0000u, "no L or R pressed");
     });
 }
 

@@ -18,6 +18,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/world/host_camera.h"
 #include "src/framework/soft_reset.h"
+#include "src/player/player.h"
 #include "src/stage/stage_words.h"
 #include <cstring>
 #include "host/frame/stats/stats_services.h"
@@ -45,10 +46,12 @@ struct Doubles {
     int linked = 0, players = 1;
     int seeds = 0;
     bool modal = false;
-    s32 speed = 0;
 };
 Doubles g;
-int g_player = 0, g_camera = 0;
+// The player is a record as the game lays one out; the frame reads its speed.
+alignas(16) unsigned char g_player[sizeof(Player)];
+int g_camera = 0;
+Player* player_record() { return reinterpret_cast<Player*>(g_player); }
 
 void press(int vk) { host_key_event(keycode_vk_to_scancode(vk), true); }
 void release(int vk) { host_key_event(keycode_vk_to_scancode(vk), false); }
@@ -68,7 +71,8 @@ protected:
         mouse_reset_for_test();
         host_input_reset_for_test();
         g = Doubles{};
-        state_.player = &g_player;
+        std::memset(g_player, 0, sizeof g_player);
+        state_.player = g_player;
         state_.camera = &g_camera;
         state_.camera_mode = 2;
     }
@@ -100,11 +104,6 @@ void comms_link_state(int* linked, int* players, u64* round) {
 }
 void hostcam_follow_seed(void*) { ++g.seeds; }
 u16 player_facing_angle(void*) { return 0x1000; }
-bool player_frame_view(void*, PlayerFrameView* out) {
-    *out = PlayerFrameView{};
-    out->forward_speed = g.speed;
-    return true;
-}
 bool player_can_look(void*) { return true; }
 bool game_modal_state_active() { return g.modal; }
 
@@ -577,7 +576,7 @@ TEST_F(HostInput, ARunningPlayerPullsTheAnalogOrbitBehindHim) {
     HostCameraKeys& k = host_camera_keys();
     // He faces the camera: the orbit's yaw is his facing (0x1000).
     k.yaw = 0x1000;
-    g.speed = 3 * 4096;
+    player_record()->horzSpeed = 3 * 4096;
     int frames = 0;
     u16 last = k.yaw;
     for (; frames < 200; ++frames) {
@@ -593,7 +592,7 @@ TEST_F(HostInput, ARunningPlayerPullsTheAnalogOrbitBehindHim) {
     EXPECT_GE(frames, 0x7800 / 0x200 - 1) << "at most 0x200 a frame";
     // Walking slowly does not pull.
     k.yaw = 0x1000;
-    g.speed = 2 * 4096;
+    player_record()->horzSpeed = 2 * 4096;
     camera_keys_step(pass_, false, PadState{}, 0, 0, 0);
     EXPECT_EQ(k.yaw, 0x1000);
 }

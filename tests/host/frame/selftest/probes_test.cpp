@@ -30,7 +30,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 // A scripted player: its character (the swap refuses character 2), its place,
-// its speed falling from frame 80, and the states the Player's own state
+// its forward speed (the record's) falling from frame 80, and the states the Player's own state
 // change put it in (state records with empty cells).
 namespace {
 int g_character = 0;
@@ -61,11 +61,6 @@ void player_position_get(void*, s32* x, s32* y, s32* z) { *x = g_pos[0], *y = g_
 void player_position_set(void*, s32 x, s32 y, s32 z) {
     g_pos[0] = x, g_pos[1] = y, g_pos[2] = z;
     ++g_placements;
-}
-bool player_frame_view(void*, PlayerFrameView* out) {
-    *out = PlayerFrameView{};
-    out->forward_speed = g_frame < 80 ? 900 : std::max(0, 900 - (g_frame - 80) * 200);
-    return true;
 }
 void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
 bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
@@ -112,6 +107,7 @@ ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r
         for (int f = 0; f <= last; ++f) {
             g_frame = f;
             state.frame = f;
+            g_player.horzSpeed = f < 80 ? 900 : std::max(0, 900 - (f - 80) * 200);
             frame_probes(pass);
             versus_door_probes(pass);
             deceleration_probe(pass);

@@ -22,6 +22,8 @@
 #include "host/frame/selftest/selftest_services.h"
 #include "hal/online/comms_seam.h"
 #include "host/startup/startup_state.h"
+#include "src/player/player.h"
+#include "src/player/player_services.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
@@ -67,26 +69,32 @@ bool savestate_captures(const void*, unsigned) { return false; }
 // The player as the per-pass lines read it, and the watched head words.
 namespace {
 u8 g_bones[800];
-bool g_have_player_view = true;
+// A Player record as the game lays one out: at (1.5, -2, 3) with forward speed 7
+// in the state whose record begins with 0xABCD, character 3 drawn by its own
+// body model (animation of 40 frames, mode 2, at frame 1.5, bones g_bones),
+// no floor path; the driving pad's stick magnitude 9.
+alignas(16) unsigned char g_player_record[sizeof(Player)];
+alignas(16) unsigned char g_body_record[sizeof(ModelAnim)];
+u32 g_state_record[3] = {0xABCD};
+Player* scripted_player() {
+    std::memset(g_player_record, 0, sizeof g_player_record);
+    std::memset(g_body_record, 0, sizeof g_body_record);
+    auto* p = reinterpret_cast<Player*>(g_player_record);
+    auto* body = reinterpret_cast<ModelAnim*>(g_body_record);
+    p->position = Vec3{0x1800, -0x2000, 0x3000};
+    p->horzSpeed = 7;
+    p->mCurrentState = reinterpret_cast<Player::State*>(g_state_record);
+    p->param = 3;
+    p->mFloorPath = 0xFF;
+    body->anim.count_mode = (40u << 12) | 0x80000000u;
+    body->anim.frame = 0x1800;
+    body->data.bones = reinterpret_cast<ModelBone*>(g_bones);
+    p->mBodyModels[Player::BodyModelIndex(p, 3, false)] = body;
+    if (auto* pad = const_cast<ControllerRecord*>(player_controller_record())) pad->stickMagnitude = 9;
+    return p;
+}
 u32 g_head_words[4] = {1, 2, 3, 4};
 }  // namespace
-bool selftest_player_view(void*, SelftestPlayerView* out) {
-    if (!g_have_player_view) return false;
-    *out = SelftestPlayerView{};
-    out->x = 0x1800;
-    out->y = -0x2000;
-    out->z = 0x3000;
-    out->speed = 7;
-    out->state_word = 0xABCD;
-    out->mag = 9;
-    out->body = 3;
-    out->anim_length = 40;
-    out->anim_flags = 2;
-    out->anim_frame = 0x1800;
-    out->bones = g_bones;
-    out->path = 0xFF;
-    return true;
-}
 bool selftest_clip_view(SelftestClipView* out) {
     *out = SelftestClipView{-5, 100, {1, 2, 3}, {4, 5, 6}};
     return true;
@@ -278,10 +286,9 @@ TEST(SelftestPlayerLines, EveryPassTheFirstThreeClipLinesAndTheHeadWordsChanges)
     for (int i = 0; i < 768; ++i) g_bones[i] = u8(i);
     g_bones[768] = 0xEE;  // beyond the hashed bytes
     Done done{};
-    int player = 0;
     ChildRun run = run_in_child({}, done, [&](Done&) {
         StartupState state;
-        state.player = &player;
+        state.player = scripted_player();
         FramePass pass(state);
         for (int f = 0; f <= 4; ++f) {
             state.frame = f;

@@ -15,6 +15,7 @@
 #include "host/frame/stats/stats_services.h"
 #include "render/capture/bitmap_writer.h"
 #include "render/picture/picture_geometry.h"
+#include "src/player/player.h"
 
 namespace {
 
@@ -27,7 +28,18 @@ struct FontCall {
 std::vector<FontCall> g_font;
 int g_rows = 0;  // the picture's height as the double clips it
 u32 g_unhosted = 0;
-int g_player_tag = 0;
+// A player record at (1234.5, -50, 7) with speeds 12.25 and -3, in the state
+// whose record begins with 0x020C6F3C.
+alignas(16) unsigned char g_player_record[sizeof(Player)];
+u32 g_state_record[3] = {0x020C6F3C};
+void* scripted_player() {
+    auto* p = reinterpret_cast<Player*>(g_player_record);
+    p->mCurrentState = reinterpret_cast<Player::State*>(g_state_record);
+    p->position = Vec3{1234 * 4096 + 2048, -50 * 4096, 7 * 4096};
+    p->horzSpeed = 12 * 4096 + 1024;
+    p->velocity.y = -3 * 4096;
+    return p;
+}
 
 u64 fnv1a(const u32* pixels, int stride, int width, int height) {
     u64 h = 0xcbf29ce484222325ull;
@@ -98,16 +110,6 @@ extern "C" int __wrap__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int 
     }
     return 6 * scale * n;
 }
-bool player_frame_view(void* player, PlayerFrameView* out) {
-    if (player != &g_player_tag) return false;
-    out->state_word = 0x020C6F3C;
-    out->x = 1234 * 4096 + 2048;
-    out->y = -50 * 4096;
-    out->z = 7 * 4096;
-    out->forward_speed = 12 * 4096 + 1024;
-    out->vertical_speed = -3 * 4096;
-    return true;
-}
 u16 player_facing_angle(void*) { return 0x4000; }
 u32 unhosted_slot_calls() { return g_unhosted; }
 
@@ -150,7 +152,7 @@ TEST(StatsOverlay, StageTrianglePlayerMemoryAndGraphicsLines) {
     EXPECT_STREQ(lines[4].text, "ram 181234 KB   cpu  37%");
     EXPECT_STREQ(lines[5].text, "gpu off");
 
-    r.player = &g_player_tag;
+    r.player = scripted_player();
     g_unhosted = 0;
     lines = lines_of(r);
     ASSERT_EQ(lines.size(), 9u);
@@ -233,7 +235,7 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
     g_unhosted = 2;
     std::vector<u32> picture = background(rows);
     FrameStatsRecord r = base_record();
-    r.player = &g_player_tag;
+    r.player = scripted_player();
     r.gpu_mode = 2;
     r.gpu_valid = true;
     r.gpu_ms = 3.25;

@@ -38,8 +38,6 @@ struct Calls {
     u32 stage_renders = 0;
     int skip = 0, check = 0;
     bool interpolating = false;
-    bool have_player = false;
-    PlayerFrameView player{};
     int probe_level = 0;
     std::vector<int> probe_stages;  // what the cost probe was given, in order
 };
@@ -80,11 +78,6 @@ u32* interp_buffer(int index) {
     std::vector<u32>& b = g_buffers[index - 1];
     b.resize(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
     return b.data();
-}
-bool player_frame_view(void*, PlayerFrameView* out) {
-    if (!g.have_player) return false;
-    *out = g.player;
-    return true;
 }
 void orbit_view_upload(const float eye[3], const float target[3]) {
     ++g.look_ats;
@@ -308,10 +301,7 @@ TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
     std::memset(block, 0, sizeof block);
     Player* player = new (block) Player();
     state.player = player;
-    g.have_player = true;
-    g.player.x = 100 * 4096;
-    g.player.y = 50 * 4096;
-    g.player.z = -30 * 4096;
+    player->position = Vec3{100 * 4096, 50 * 4096, -30 * 4096};
     FramePass p(state);
     p.split_tick = true;
     world_render_step(p);
@@ -325,7 +315,7 @@ TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
         EXPECT_NEAR(g.eye[i], eye[i], 1e-2) << i;
     }
     // The placed eye follows a moved player by a fifth of the way.
-    g.player.x = 600 * 4096;
+    player->position.x = 600 * 4096;
     world_render_step(p);
     EXPECT_NEAR(g.target[0], 600.0f, 1e-3);
     EXPECT_NEAR(g.eye[0], 100.0f + 500.0f / 5.0f, 1e-2);

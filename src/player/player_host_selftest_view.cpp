@@ -1,0 +1,31 @@
+// What a self-test's per-pass player line reads of a Player: its place and
+// forward speed, its state word, the driving pad's stick magnitude, the slot
+// and animation of the body model that draws it, that model's bone data and
+// the floor path.
+#include <cstring>
+
+#include "src/player/player.h"
+#include "src/player/player_host_views.h"
+#include "src/player/player_services.h"
+
+bool selftest_player_view(void* player, SelftestPlayerView* out) {
+    const Player* p = static_cast<const Player*>(player);
+    if (!p || !out) return false;
+    SelftestPlayerView v{};
+    v.x = p->position.x;
+    v.y = p->position.y;
+    v.z = p->position.z;
+    v.speed = p->horzSpeed;
+    if (const Player::State* state = p->mCurrentState.get()) std::memcpy(&v.state_word, state, sizeof v.state_word);
+    if (const ControllerRecord* pad = player_controller_record()) v.mag = pad->stickMagnitude;
+    v.body = Player::BodyModelIndex(p, Player::CurrentCharacter(p), false);
+    if (const ModelAnim* body = p->mBodyModels[v.body].get()) {
+        v.anim_length = Animation::GetFrameCount(&body->anim);
+        v.anim_flags = Animation::GetFlags(&body->anim) >> 30;
+        v.anim_frame = body->anim.frame;
+        v.bones = reinterpret_cast<const u8*>(body->data.bones.get());
+    }
+    v.path = static_cast<u32>(p->mFloorPath);
+    *out = v;
+    return true;
+}

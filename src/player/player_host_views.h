@@ -1,0 +1,48 @@
+// What the host's frame loop, its self-test lines and the level diagnostics
+// read and write of a Player by its record: the play-log view (state word,
+// place, speeds), the safety net's writes (speeds, airborne byte, the actor
+// checker's landing step), the floor path byte and the scale shift of the
+// body model. Every entry takes the Player as an untyped pointer and does
+// nothing (or answers false, 0, null) for a null one. Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+
+// What the play-log lines and the safety net read of the player.
+struct PlayerFrameView {
+    u32 state_word;  // the first word of its current state record
+    s32 x, y, z;     // position, 20.12 fixed point
+    s32 forward_speed;
+    s32 vertical_speed;
+};
+bool player_frame_view(void* player, PlayerFrameView* out);
+void player_speeds_set(void* player, s32 forward_speed, s32 vertical_speed);
+void player_forward_speed_set(void* player, s32 forward_speed);
+void player_vertical_speed_set(void* player, s32 vertical_speed);
+void player_airborne_clear(void* player);
+// The landing step of the player's actor checker, as when its check found a floor.
+void player_collision_checker_update(void* player);
+void player_path_byte_set(void* player, u8 value);
+// The scale shift of the file of the body model that draws the player (0
+// without one).
+int player_scale_shift(void* player);
+// The low byte of the player's floor path word (255: none).
+u8* player_floor_path_index(void* player);
+
+// What the self-test's per-pass player lines read of the player: its place
+// (20.12), forward speed, the first word of its state record, the driving
+// pad's stick magnitude, its body model's slot, its body animation's length,
+// flags and frame (20.12), the bone data of its body model (768 bytes, null
+// without one) and its path byte.
+struct SelftestPlayerView {
+    s32 x, y, z;
+    s32 speed;
+    u32 state_word;
+    s32 mag;
+    u32 body;
+    u32 anim_length, anim_flags;
+    s32 anim_frame;
+    const u8* bones;
+    u32 path;
+};
+bool selftest_player_view(void* player, SelftestPlayerView* out);
