@@ -32,9 +32,6 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 
 // The actor bases' destructors have nothing to destroy.
 
-// The process-list steps step nothing.
-WEAK void process_list_canary_step(int, void*) {}
-WEAK void quarantine_runner_step(void*) {}
 
 
 // The actor base's carried-matrix pointer is kept nowhere.
