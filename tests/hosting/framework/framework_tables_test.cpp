@@ -13,6 +13,7 @@
 #include "hosting/framework/framework_tables.h"
 #include "hosting/framework/process_list_steps.h"
 #include "hosting/guard/guard.h"
+#include "hosting/static_init.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
@@ -48,6 +49,22 @@ u32* level_part_flag_words() { return g_flag_words; }
 u8* level_path_table() { return g_paths; }
 
 namespace {
+
+// The static initialiser copies the collision mesh's 13 words into the moving
+// mesh's table, whose seat then keeps word 1 of the copy.
+TEST(MovingMeshTable, StartsAsACopyOfTheCollisionMeshTable) {
+    CollisionMeshSeat& mesh = image_collision_mesh_table();
+    CollisionMeshSeat& moving = image_moving_mesh_table();
+    for (u32 i = 0; i < 13; ++i) {
+        mesh.word[i] = 0x00500000u + i;
+        moving.word[i] = 0;
+    }
+    collision_mesh_dispatch_install();
+    for (u32 i = 0; i < 13; ++i) EXPECT_EQ(moving.word[i], 0x00500000u + i) << i;
+    seat_moving_mesh_table();
+    EXPECT_EQ(moving.word[1], 0x00500001u) << "word 1 keeps the copied base word";
+    EXPECT_NE(moving.word[0], 0x00500000u);
+}
 
 TEST(MovingMeshTable, CopiedWordStaysAndCallbackWordSwapsAndRestores) {
     CollisionMeshSeat& t = image_moving_mesh_table();
