@@ -8,7 +8,8 @@
 
 // The model's seat slots and the shadow model's seat.
 void model_seats_install();
-// The collision mesh's dispatch slots.
+// The collision mesh's dispatch slots: its 13 words copied into the moving
+// mesh's table (hosting/framework/framework_tables.cpp).
 void collision_mesh_dispatch_install();
 // The remaining model-side dispatch tables.
 void model_dispatch_tables_install();

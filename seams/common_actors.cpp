@@ -35,7 +35,6 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 // The cap icon's minimap test (never on it) and the bottom screen's mode
 // (unchanged).
 WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
-WEAK void UpdateBottomScreenMode() {}
 
 // What the Player's events ask of other actors: no shell ends a ride, no
 // actor whirls (height 0).

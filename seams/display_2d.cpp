@@ -43,7 +43,6 @@ WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 // The level's 2D screens without the alternative loader and the text
 // layer: nothing is loaded, the language is
 // the default, the pause screen and event data are idle.
-WEAK void LevelScreens::AltLoad() {}
 WEAK void TextLayer::Start(u32) {}
 WEAK u8 pause_screen_state_byte() { return 0; }
 WEAK bool event_data_active() { return false; }

@@ -10,7 +10,6 @@
 
 WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
-WEAK void level_part_records_reset() {}
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void snd_queue_drain() {}
 WEAK void online_players_record(int, int) {}

@@ -30,15 +30,8 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 
 // The actor bases' destructors have nothing to destroy.
 
-// The process-list steps step nothing.
-WEAK void process_list_canary_step(int, void*) {}
-WEAK void quarantine_runner_step(void*) {}
 
 
-// The two temporary actor tables hold no actors; the entry-event script runs
-// no entry.
-WEAK void ClearTemporaryActors() {}
-WEAK void EventScript_Step() {}
 // The actor base's carried-matrix pointer is kept nowhere.
 WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
 WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }

@@ -20,8 +20,6 @@
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void legacy_level_model_draw() {}
-
 // The level loaded no particle archive.
 WEAK const u8* particle_archive_image(u32* size) {
     *size = 0;

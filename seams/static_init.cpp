@@ -9,7 +9,6 @@
 #include "hosting/init/static_inits.h"
 #include "seams/weak.h"
 
-WEAK void collision_mesh_dispatch_install() {}
 WEAK void game_static_init(int) {}
 
 // Two seats made before main: nothing is seated.

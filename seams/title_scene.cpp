@@ -1,12 +1,10 @@
-// Stand-ins for what the title scene calls of services not built yet: the
-// soft reset's clear only lowers the latch, no system handle is registered and
-// no message bank gives a base word.
+// Stand-ins for what the title scene calls of services not built yet: no
+// system handle is registered and no message bank gives a base word.
 #include "seams/weak.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void ClearSoftResetState() { soft_reset_latch_clear(); }
 WEAK void OS_ReleaseHandleIfRegistered(u32) {}
 WEAK u32 message_bank_base() { return 0; }

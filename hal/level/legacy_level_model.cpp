@@ -6,8 +6,10 @@
 
 #include "hal/cartridge/load_file.h"
 #include "hal/level/level_boot.h"
+#include "host/frame/world/world_render_services.h"
 #include "hosting/image_band.h"
 #include "hosting/models/model_entries.h"
+#include "hosting/seats/stage_frame_services.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
@@ -55,4 +57,9 @@ bool legacy_level_model_load(int* scale_shift, unsigned* handle) {
 Model* legacy_level_model() {
     LegacyLevelModel& m = vx_legacy_level_model;
     return m.loaded ? model_of(m) : nullptr;
+}
+
+// The frame's draw of the level under the legacy boot: the loaded model, once.
+void legacy_level_model_draw() {
+    if (Model* model = legacy_level_model()) Model_Render(model);
 }

@@ -98,10 +98,12 @@ u32 pos_hit_cylinder_position(void* cylinder);
 
 // ---- Process lists ----
 
-// The framework's step of process list `list` (0-3) through the list canary,
-// and the quarantine runner's step (the fifth).
-void process_list_canary_step(int list, void* node);
-void quarantine_runner_step(void* node);
+// The framework's step of process list `list` (0-3: cleanup, create,
+// behaviour, render) on the process its walk hands it, through the list
+// canary; the quarantine runner's step (the fifth: the scene tree's pass).
+// src/framework/process_list_step_bodies.cpp.
+void process_list_canary_step(int list, void* process);
+void quarantine_runner_step(void* process);
 
 // ---- What the C entries read ----
 

@@ -1,4 +1,5 @@
 #include "hosting/framework/framework_tables.h"
+#include "hosting/static_init.h"
 
 #include <cstdio>
 #include <string>
@@ -70,6 +71,16 @@ SmallSeat<4>& image_hit_cylinder_table(bool pos) {
     return pos ? image_seat<SmallSeat<4>>("seats.hit_cylinder.ac_pos") : image_seat<SmallSeat<4>>("seats.hit_cylinder.ac");
 }
 SmallSeat<4>& image_pos_hit_cylinder_table() { return image_seat<SmallSeat<4>>("seats.hit_cylinder.pos"); }
+
+// The static initialiser's copy: the moving mesh's table starts as the
+// collision mesh's 13 words; the level bring-up's seat overwrites all but
+// word 1. A world without the two tables has nothing to copy (its start-up
+// line names the keys).
+void collision_mesh_dispatch_install() {
+    CollisionMeshSeat* from = data_binding<CollisionMeshSeat>("seats.collision_mesh");
+    CollisionMeshSeat* to = data_binding<CollisionMeshSeat>("seats.moving_mesh");
+    if (from && to) *to = *from;
+}
 
 // Word 9 is shared by every moving mesh (and savestates carry it): it goes back
 // on every way out of the callback, a fault that the guarded step takes among

@@ -25,7 +25,7 @@ inline constexpr int process_list_steps = 5;
 StateMemberFn* process_list_step_pairs();
 // Step entry i's calls so far.
 u32 process_list_step_calls(int index);
-// Step entry i (receiver: the process-list node).
+// Step entry i (receiver: the process the list's walk hands it).
 StateEntry* process_list_step_thunk(int index);
 
 void* walker_set_current(void* node);

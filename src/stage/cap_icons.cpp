@@ -7,6 +7,7 @@
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 #include "src/save/save_data_services.h"
+#include "src/stage/stage_boot_words.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
@@ -178,6 +179,17 @@ void CapIcons_MarkShown(int i, u8 priority, CapIcon* icon) {
         s.capBlinkCountdown = 60;
     }
 }
+
+void ResetCapIconState() {
+    StageWords& s = stage_words();
+    for (int i = 0; i < kCapIconLists; ++i) {
+        s.capIcons[i] = {};
+        if (stage_character_unlocked(i)) s.capIcons[i].state = 0x10;
+    }
+}
+
+// The level boot's reset of the three characters' cap-icon lists.
+void level_part_records_reset() { ResetCapIconState(); }
 
 void CapIcons_ReleaseAll() {
     StageWords& s = stage_words();

@@ -33,4 +33,7 @@ void CapIcon_SetVisible(CapIcon* icon, bool on);
 // Marks character i shown with the priority; see the step.
 void CapIcons_MarkShown(int character, u8 priority, CapIcon* icon);
 void CapIcons_ReleaseAll();
+// Empties the three characters' lists; a character unlocked in the save
+// starts with state 0x10.
+void ResetCapIconState();
 void CapIcons_StepSingle();

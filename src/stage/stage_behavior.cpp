@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "qvo/io/io.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
@@ -146,8 +147,8 @@ s32 Stage::Behavior() {
     UpdatePlayerControls();
     if (s.pauseCooldown) --s.pauseCooldown;
     if (s.pauseState == 2 && s.inputWait == 0) Pause_Close();
-    // 6-7.
-    EventScript_Step();
+    // 6. The cutscene script's frame; 7.
+    RunTarkoScript();
     if (!FaderOps::IsAtEnd(p32_widen<Fader>(fader_words().current))) {
         List_UnlinkAll();
         return 1;

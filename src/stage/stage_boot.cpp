@@ -16,6 +16,7 @@
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/sound/sound_entries.h"
+#include "src/stage/cap_icons.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
 #include "src/stage/stage_boot_words.h"
@@ -115,10 +116,7 @@ void cap_icon_state_reset(StageWords& s) {
     std::memset(s.tempActorSlots, 0, sizeof s.tempActorSlots);
     std::memset(s.capIconSlots, 0, sizeof s.capIconSlots);
     s.capIconWord = 0;
-    for (int i = 0; i < kCapIconLists; ++i) {
-        s.capIcons[i] = {};
-        if (stage_character_unlocked(i)) s.capIcons[i].state = 0x10;
-    }
+    ResetCapIconState();
     std::memset(s.minimapTable, 0, sizeof s.minimapTable);
     s.cameraByte = 0;
     level_tables_clear();

@@ -56,9 +56,8 @@ void MsgWindow_Step();
 
 // ---- Frame services of the game not built yet ----
 
-// The entry-event script's step; the touch camera buttons and whether player
-// n's touch lies on a camera button.
-void EventScript_Step();
+// The touch camera buttons and whether player n's touch lies on a camera
+// button.
 void touch_camera_buttons();
 u8 player_camera_touch(int player);
 // The bottom screen's layer configuration for the current game mode.

@@ -97,7 +97,7 @@ struct StageWords {
     u8 scratchA[96];
     u8 entryTable16[16];
     u8 entryTable64[64];
-    u8 tempActorSlots[48];
+    u8 tempActorSlots[48];  // two tables of six unique ids (ClearTemporaryActors)
     CapIconSlot capIconSlots[kCapIconSlots];
     u32 capIconWord;
     CapIconList capIcons[kCapIconLists];

@@ -16,32 +16,7 @@
 
 namespace {
 
-// The font file with at least `need` bytes; false (with the line) otherwise.
-bool font_file(u32 file_id, u32 need, LoadedFile& out) {
-    if (!load_file_if_present(file_id, out, true)) {
-        std::fprintf(stderr, "[text] font file 0x%x is not in this extraction; the font is not loaded\n", file_id);
-        return false;
-    }
-    if (out.size < need) {
-        std::fprintf(stderr, "[text] font file 0x%x holds %u bytes, short of the %u the font copy takes; not copied\n",
-                     file_id, out.size, need);
-        return false;
-    }
-    return true;
-}
-
 u8* console(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
-
-// Whether the font's 16 KiB fit at `destination` (a base its engine's
-// registers pick); false, with the line, when the copy would pass the end of
-// its memory.
-bool font_room(u32 destination) {
-    const u32 room = console_room(console(destination));
-    if (room >= kFontCopyBytes) return true;
-    std::fprintf(stderr, "[text] the font's %u bytes at 0x%08x would pass the end of its memory (%u bytes of room); not copied\n",
-                 kFontCopyBytes, destination, room);
-    return false;
-}
 
 }  // namespace
 
@@ -76,20 +51,15 @@ void Message::LoadFont(int screen_mode) {
             }
         }
         LoadedFile palette;
-        if (font_file(kFontPaletteFile, 34, palette)) GX::CopyBgPalette(palette.data + 2, 2, 32);
+        if (font_file_at_least(kFontPaletteFile, 34, palette)) GX::CopyBgPalette(palette.data + 2, 2, 32);
     } else if (screen_mode == 1) {
         const u32 base = G2S::GetBG1CharPtr();
-        if (font_room(base) && font_file(kFontCharsFile, kFontCopyBytes, chars))
+        if (font_fits_at(base) && font_file_at_least(kFontCharsFile, kFontCopyBytes, chars))
             std::memcpy(console(base), chars.data, kFontCopyBytes);
         LoadedFile palette;
-        if (font_file(kFontPaletteFile, 32, palette)) GXS::LoadBGPltt(palette.data, 64, 32);
+        if (font_file_at_least(kFontPaletteFile, 32, palette)) GXS::LoadBGPltt(palette.data, 64, 32);
     } else {
-        const u32 base = G2::GetBG3CharPtr();
-        if (base) {
-            if (font_room(base) && font_file(kFontCharsFile, kFontCopyBytes, chars))
-                GX::LoadBG3Char(chars.data, 0, kFontCopyBytes);
-            LoadFileAndUncompress(kFontSecondCharsFile, console(base + 0x8000));
-        }
+        load_main_font_characters();
     }
     text_font_state().messageShown = 0;
     text_font_state().currentMessage = -1;

@@ -46,6 +46,15 @@ struct TextFontState {
     P32<void> texture;  // the 3D text's font characters
 };
 TextFontState& text_font_state();
+// The font's characters into engine A's BG3 characters: the first file's
+// 16 KiB at the base, the second file decoded 0x8000 above it (nothing for a
+// bitmap BG3).
+void load_main_font_characters();
+// The font file with at least `need` bytes; false, with the line, otherwise.
+bool font_file_at_least(u32 file_id, u32 need, LoadedFile& out);
+// Whether the font's 16 KiB fit at `destination`; false, with the line, when
+// the copy would pass the end of its memory.
+bool font_fits_at(u32 destination);
 
 // The font's files: its characters, the 3D font's palette, the main screen's
 // second character half.

@@ -50,3 +50,5 @@ bool lower_screen_state(LowerScreenState* out);
 // 128 and 192 in the three-marker layout (a first byte with a kind of 9-11, or
 // no first byte, a second byte and a third byte other than 1), else 12 and 244.
 void DrawLowerScreenMarkers();
+// The same draw, as the scenes, the HUD and the pause call it.
+void UpdateBottomScreenMode();

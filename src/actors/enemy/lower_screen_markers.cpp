@@ -48,3 +48,6 @@ void DrawLowerScreenMarkers() {
     else
         for (s32 x : kTwoX) draw(x);
 }
+
+// The scenes' and the HUD's name for the same row: the bottom screen's mode marks.
+void UpdateBottomScreenMode() { DrawLowerScreenMarkers(); }

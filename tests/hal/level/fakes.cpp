@@ -86,7 +86,6 @@ void game_display_layer_mask_set(int engine, u8 mask) { std::fprintf(stderr, "<n
 void subscreen_level_setup() { note("subscreen_level_setup"); }
 void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
 void cannons_open_probe() { note("cannons_open_probe"); }
-void level_part_records_reset() { note("level_part_records_reset"); }
 void current_level_record_set(void*) { note("current_level_record_set"); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }

@@ -110,3 +110,19 @@ TEST(LegacyBootRoad, TheOlderCameraPathMakesNoCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame draws the level model of file 0x797: the window self-test's
+// frame-0 probe measures the level's draw, the floor's 4000 units across
+// (its two triangles, clipped to the view).
+TEST(LegacyBootRoad, TheFrameDrawsTheLevelModel) {
+    const VornaxRun run = legacy_run({{"VORNAX_WINDOW_SELFTEST", "3"}, {"VORNAX_SCENE_FRAMES", "3"}});
+    ASSERT_FALSE(run.timed_out) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("probe: level "));
+    EXPECT_THAT(run.out, Not(HasSubstr("probe: level 0 tris")));
+    EXPECT_THAT(run.out, HasSubstr(" tris, x[-2000..2000] "));
+}
+
+}  // namespace

@@ -16,7 +16,10 @@
 #include "hal/level/level_diagnostics.h"
 #include "hal/level/level_services.h"
 #include "src/actors/common/star_services.h"
+#include "qvo/backup/backup_services.h"
 #include "src/framework/graph_callback.h"
+#include "src/save/save_data.h"
+#include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -56,11 +59,17 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
         hud_words().slideState = 5;
         hud_words().currentLayer = 2;
         game_display_state_byte() = 9;
+        // Cap-icon lists the level before left; characters 0 and 2 unlocked.
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b101;
+        for (CapIconList& list : stage_words().capIcons) list.state = 0xC3;
         void* record = level_boot_run(nullptr, 1);
         rec.values[6] = game_current_graphics_block() == nullptr;
         rec.values[7] = hud_words().slideState == 0 && hud_words().currentLayer == -1 &&
                         hud_words().countdownTimer == 180;
         rec.values[8] = game_display_state_byte();
+        rec.values[9] = static_cast<u64>(stage_words().capIcons[0].state) |
+                        static_cast<u64>(stage_words().capIcons[1].state) << 8 |
+                        static_cast<u64>(stage_words().capIcons[2].state) << 16;
         rec.values[4] = static_cast<u64>(level_descriptor_level());
         rec.values[0] = record != nullptr;
         rec.values[1] = static_cast<u64>(level_current());
@@ -78,10 +87,11 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
     EXPECT_EQ(r.values[6], 1u) << "no graphics block of the scene before stays current";
     EXPECT_EQ(r.values[7], 1u) << "the HUD's words at their start values";
     EXPECT_EQ(r.values[8], 0u) << "the display state byte";
+    EXPECT_EQ(r.values[9], 0x100010u) << "the cap-icon lists emptied, the unlocked characters marked";
     expect_in_order(run.err, {"[mm-stale] boot entry: area table ", "<note> GX_Enable3D",
                               "[level] 1 = ", "<note> LoadLanguageArchives", "<note> G3_InitDefaultState 31",
                               "<note> subscreen_level_setup", "<note> painting_texture_cache_clear 80",
-                              "<note> cannons_open_probe", "<note> level_part_records_reset",
+                              "<note> cannons_open_probe",
                               "<note> current_level_record_set", "[course] sublevel 1 sound row:",
                               "<note> layer mask 0 = 0x11", "[vshud] engine A layer mask seated",
                               "<note> stage_display_setup", "[preload] 12/12 shared models seated\n",

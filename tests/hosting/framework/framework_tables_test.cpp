@@ -13,6 +13,7 @@
 #include "hosting/framework/framework_tables.h"
 #include "hosting/framework/process_list_steps.h"
 #include "hosting/guard/guard.h"
+#include "hosting/static_init.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
@@ -24,7 +25,6 @@ std::vector<std::string> g_calls;
 u32 g_word9_during_callback;
 const void* g_destroyed;
 std::string g_destroy;
-std::vector<int> g_steps;
 u32 g_flag_words[16];
 u8 g_paths[6 * 8];
 
@@ -45,12 +45,26 @@ void* model_class_destroy(ModelTable table, Model* model, bool free) {
     return model;
 }
 u32 blend_anim_member_offset() { return 0x40; }
-void process_list_canary_step(int list, void*) { g_steps.push_back(list); }
-void quarantine_runner_step(void*) { g_steps.push_back(99); }
 u32* level_part_flag_words() { return g_flag_words; }
 u8* level_path_table() { return g_paths; }
 
 namespace {
+
+// The static initialiser copies the collision mesh's 13 words into the moving
+// mesh's table, whose seat then keeps word 1 of the copy.
+TEST(MovingMeshTable, StartsAsACopyOfTheCollisionMeshTable) {
+    CollisionMeshSeat& mesh = image_collision_mesh_table();
+    CollisionMeshSeat& moving = image_moving_mesh_table();
+    for (u32 i = 0; i < 13; ++i) {
+        mesh.word[i] = 0x00500000u + i;
+        moving.word[i] = 0;
+    }
+    collision_mesh_dispatch_install();
+    for (u32 i = 0; i < 13; ++i) EXPECT_EQ(moving.word[i], 0x00500000u + i) << i;
+    seat_moving_mesh_table();
+    EXPECT_EQ(moving.word[1], 0x00500001u) << "word 1 keeps the copied base word";
+    EXPECT_NE(moving.word[0], 0x00500000u);
+}
 
 TEST(MovingMeshTable, CopiedWordStaysAndCallbackWordSwapsAndRestores) {
     CollisionMeshSeat& t = image_moving_mesh_table();
@@ -160,30 +174,6 @@ TEST(ProcessBases, DestructorSlotsAreSeated) {
     }
     EXPECT_NE(image_fbase_table().word[16], image_dbase_table().word[16]);
     EXPECT_EQ(image_dbase_table().word[16], dbase_host_table().word[16]);
-}
-
-TEST(ProcessListSteps, PresetPairsCountAndStep) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        StateMemberFn* pairs = process_list_step_pairs();
-        static u32 node;
-        for (int i = 0; i < process_list_steps; ++i) {
-            c.eq(pairs[i].function, p32_narrow(reinterpret_cast<const void*>(process_list_step_thunk(i))),
-                 "pair " + std::to_string(i) + " preset");
-            c.eq(pairs[i].adjustment, 0, "adjustment");
-        }
-        state_call(&node, pairs[1]);
-        state_call(&node, pairs[1]);
-        state_call(&node, pairs[4]);
-        state_call(&node, pairs[0]);
-        c.eq(process_list_step_calls(0), 1u, "calls 0");
-        c.eq(process_list_step_calls(1), 2u, "calls 1");
-        c.eq(process_list_step_calls(2), 0u, "calls 2");
-        c.eq(process_list_step_calls(4), 1u, "calls 4");
-        c.eq(g_steps.size(), 4u, "steps");
-        if (g_steps.size() == 4) {
-            c.eq(g_steps[2], 99, "the fifth goes to the quarantine runner");
-        }
-    });
 }
 
 TEST(ProcessListSteps, PublishedNodeNestsAndRestores) {

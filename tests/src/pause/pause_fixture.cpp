@@ -181,7 +181,6 @@ void Player_SetControlMode(u32 mode) {
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 s32 AddLives(s32 n) { return rec().lives += n; }
-void UpdateBottomScreenMode() { ++rec().bottom_mode; }
 void Backlight_Set(bool on) {
     rec().backlight.push_back(on);
     world().backlight_on = on;

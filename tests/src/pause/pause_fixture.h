@@ -31,7 +31,6 @@ struct Record {
     std::vector<u32> ensure_inits;        // cshim_Sound_EnsureInit ids
     int saves = 0;
     int lives = 0;
-    int bottom_mode = 0;
     std::vector<u32> control_modes;
     std::vector<bool> backlight;
     std::vector<u32> numbers;             // DrawNumber values

@@ -17,6 +17,7 @@
 #include "render/gx/frame_triangle.h"
 #include "render/gx/gx.h"
 #include "src/collision/hit_cylinder.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/framework/soft_reset.h"
@@ -28,6 +29,7 @@
 #include "tests/src/stage/stage_fixture.h"
 #include "src/twod/twod_game.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/hud_sprite_data.h"
 #include "hal/level/course_hooks.h"
 #include "src/hud/hud_seat.h"
@@ -201,6 +203,29 @@ TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
 }
 
 // ---- The HUD's touch buttons ----
+
+// A running cutscene script takes one frame per Behavior: one record of a
+// command that drives nothing, open through frame 4, then the end.
+TEST_F(StageFrameTest, BehaviorStepsTheRunningCutsceneScriptOnceAFrame) {
+    static u8 script[] = {6, 17, 0, 0, 4, 0, 0};
+    static TestGameData data;
+    data.object("stage_test.script", script, sizeof script);
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        ASSERT_TRUE(StartTarkoScript(script));
+        EXPECT_EQ(tarko_state().frame, 1) << "the start runs the first frame";
+        for (int frame = 2; frame <= 5; ++frame) {
+            stage->Behavior();
+            EXPECT_EQ(tarko_state().frame, frame);
+            EXPECT_TRUE(cutscene_running()) << frame;
+        }
+        stage->Behavior();
+        EXPECT_FALSE(cutscene_running()) << "every record over: the script ends";
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
 
 TEST_F(StageFrameTest, BehaviorRunsTheHudsTouchButtonsOnThePlayersRecords) {
     struct Case {

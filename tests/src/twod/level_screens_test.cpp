@@ -48,7 +48,6 @@ u32 LoadFileAndUncompress(u32 file, void* dst) {
 }
 void LoadFileTo(u32 file, void* dst) { g_calls.push_back("load " + std::to_string(file) + " " + hex(addr(dst))); }
 void Message::LoadFont(int mode) { g_calls.push_back("font " + std::to_string(mode)); }
-void LevelScreens::AltLoad() { g_calls.push_back("alt"); }
 void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(value)); }
 u8 pause_screen_state_byte() { return g_pause; }
 bool event_data_active() { return g_event; }
@@ -100,7 +99,9 @@ TEST_F(LevelScreens_, TheMainScreenLoadsItsTextLayersOrTheAlternative) {
                                                u(38922, kMainBg2 + 4096), "text 640"}));
     g_calls.clear();
     GX::SetupLevelScreens(true, 0);
-    EXPECT_EQ(g_calls.front(), "alt");
+    // The alternative loader's second font half lands 0x8000 above engine A's
+    // BG3 characters (BG3CNT 0x1100: character block 0).
+    EXPECT_EQ(g_calls.front(), u(38925, 0x06008000));
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "font 0"), 0);
 }
 

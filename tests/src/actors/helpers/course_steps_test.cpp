@@ -377,6 +377,22 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
     EXPECT_TRUE(g_drawn.empty());
 }
 
+// The scenes' bottom-screen mode marks are that row: three raised markers.
+TEST(LowerScreenMarkers, TheBottomScreenModeDrawsTheSameRow) {
+    TestGameData markers;
+    markers.bind("courses.lower_screen.marker_sprites", g_marker_sprites);
+    g_lower_known = true;
+    g_lower = {1, 10, 0, 0, 2, 0x08};
+    g_drawn.clear();
+    UpdateBottomScreenMode();
+    ASSERT_EQ(g_drawn.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_drawn[i].x, 64 * static_cast<s32>(i + 1));
+        EXPECT_EQ(g_drawn[i].y, 174);
+        EXPECT_EQ(g_drawn[i].def, static_cast<const void*>(g_marker_sprites));
+    }
+}
+
 TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {
     // Its two numbers are handles: the file table gives their file ids.
     static u16 table[1623] = {};

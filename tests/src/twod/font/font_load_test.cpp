@@ -75,4 +75,22 @@ TEST(FontLoad, TheMainScreensCopyIsRefusedWhereItWouldPassTheEndOfItsMemory) {
     }
 }
 
+// The main screen's alternative loader puts the font's characters on engine
+// A's BG3 and leaves no message shown, the screen-mode word as it was.
+TEST(FontLoad, TheAlternativeLoaderCopiesTheMainFontAndClearsTheShownMessage) {
+    io_write(kMainDispcnt, 0, 4);
+    io_write(kMainBg3cnt, 1u << 2, 2);  // character block 1: 0x06004000
+    u8* chars = reinterpret_cast<u8*>(std::uintptr_t{0x06004000});
+    std::memset(chars, 0, kFontCopyBytes);
+    text_font_state().screenMode = 2;
+    text_font_state().messageShown = 1;
+    text_font_state().currentMessage = 7;
+    LevelScreens::AltLoad();
+    EXPECT_EQ(chars[0], 0x5A);
+    EXPECT_EQ(chars[kFontCopyBytes - 1], 0x5A);
+    EXPECT_EQ(text_font_state().messageShown, 0);
+    EXPECT_EQ(text_font_state().currentMessage, -1);
+    EXPECT_EQ(text_font_state().screenMode, 2);
+}
+
 }  // namespace
