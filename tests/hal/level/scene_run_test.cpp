@@ -1,7 +1,8 @@
 // The scene boot and the headless scene run over a test scene registered in
 // the minigame menu's row: the registration, the boot, N frames of the game's
-// whole frame and the end-of-run report; a scene that is not hosted ends the
-// run with the list of the hosted ones and code 3. The scene table's helpers
+// whole frame and the end-of-run report; a scene without a row ends the run
+// with the list of the hosted ones and code 3, one whose record the game's
+// data lacks with its one line and code 2. The scene table's helpers
 // (the beat table, the scene fill) are checked directly.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -107,18 +108,52 @@ TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
     EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 5 (SCENE_MG_MENU), clean\n"));
 }
 
-TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
-    for (const char* scene : {"77", "1"}) {
+// An id with no row of the scene table is not a hosted scene: the run ends
+// with the list of the scenes that are (here only the test scene) and code 3.
+TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
+    for (const char* scene : {"77", "3", "511"}) {
         Record r;
         ChildRun run = scene_run({{"VORNAX_SCENE", scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.values[0], 3u);
         EXPECT_EQ(r.values[1], 0u) << "no frame ran";
         EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene +
-                                       " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 "
-                                       "(SCENE_MG_CURLING)"));
-        EXPECT_THAT(run.err, HasSubstr(" 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"));
+                                       " is not a hosted scene. Hosted: 5 (SCENE_MG_MENU)\n"))
+            << "only the hosted scenes are listed";
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
+        EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
+    }
+}
+
+// A scene of the table whose profile record the game's data lacks is the
+// data's refusal, not a broken program: one line naming the record, code 2,
+// no "FATAL:".
+TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
+    struct Case {
+        const char* scene;
+        const char* line;
+    } cases[] = {
+        {"4", "[scene] scene 4 (SCENE_STAR_SELECT) is not in this game's data: it holds no g_profile_STAR_SELECT record; "
+              "not starting it\n"},
+        {"8", "[scene] scene 8 (SCENE_GAMEOVER) is not in this game's data: it holds no g_profile_GAMEOVER record; not "
+              "starting it\n"},
+        {"2", "[scene] scene 2 (SCENE_DBGLVLSEL) is not in this game's data: it holds no g_profile_TITLE record; not "
+              "starting it\n"},
+        {"6", "[scene] scene 6 (SCENE_VS_MENU) is not in this game's data: it holds no g_profile_ENTRY record; not "
+              "starting it\n"},
+        {"1", "[scene] scene 1 (SCENE_TITLE) is not in this game's data: it holds no g_profile_QVNT record; not "
+              "starting it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Record r;
+        ChildRun run = scene_run({{"VORNAX_SCENE", c.scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 2u);
+        EXPECT_EQ(r.values[1], 0u) << "no frame ran";
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+        EXPECT_THAT(run.err, Not(HasSubstr("did not spawn")));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
     }
 }
