@@ -158,6 +158,28 @@ TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
     }
 }
 
+// A record of the table's scene that says another scene's id (damaged data)
+// is not registered, and the scene boot refuses it with one line and code 2.
+TEST(SceneRun, ASceneWhoseRecordSaysAnotherSceneEndsWithOneLineAndCode2) {
+    Record r;
+    ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "4"}, {"VORNAX_ROM_LOOP", "0"}};
+    ChildRun run = run_boot_child(env, r, [](Record& rec) {
+        game_heap_setup();
+        fakes().host_scene = true;
+        fakes().host_scene_record_id = 7;
+        rec.values[0] = static_cast<u64>(scene_loop_headless());
+        rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 2u);
+    EXPECT_EQ(r.values[1], 0u) << "no frame ran";
+    EXPECT_THAT(run.err, HasSubstr("says id 7, the spawn table says 5 -- WRONG RECORD\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] scene 5 (SCENE_MG_MENU): this game's data's g_profile_MINIGAME record is "
+                                   "of scene 7; not starting it\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+    EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
+}
+
 // One traced frame: the game's frame, then the probes after the tick, then the
 // render's stages into the scene picture, then the probes after the render.
 // Without render the render's stages do not run and the picture is untouched.
