@@ -208,6 +208,7 @@ TEST_F(FileSelectView, StartFileAsksForTheLevelWithTheChosenFilesBytes) {
     EXPECT_EQ(scene_state().pendingId, 3);
     EXPECT_EQ(FileSelect::CurrentRecord()[66], 2) << "the character stays the file's";
     scene_reset_for_tests();
+    game_current_character_byte_set(0);
 }
 
 }  // namespace
