@@ -16,7 +16,7 @@
 namespace {
 
 const HostedScene kScenes[] = {
-    {4, "SCENE_STAR_SELECT", 1},     {1, "SCENE_TITLE", 0},           {374, "SCENE_MG_CURLING", 0},
+    {4, "SCENE_STAR_SELECT", 1},     {1, "SCENE_TITLE", 0, "g_profile_QVNT"}, {374, "SCENE_MG_CURLING", 0},
     {366, "SCENE_MG_GARRO", 0},      {368, "SCENE_MG_PACHINKO", 0},   {376, "SCENE_MG_SMARTBALL", 0},
     {378, "SCENE_MG_COIN", 0},       {390, "SCENE_MG_FLOWER", 0},     {363, "SCENE_MG_MEMORY2", 0},
     {369, "SCENE_MG_PACHINKO2", 0},  {370, "SCENE_MG_BOMROOM", 0},    {375, "SCENE_MG_CURLING2", 0},
@@ -26,9 +26,9 @@ const HostedScene kScenes[] = {
     {388, "SCENE_MG_LUCKYSTARS", 0}, {389, "SCENE_MG_ESP3D", 0},      {365, "SCENE_MG_SLOT3", 0},
     {372, "SCENE_MG_JUMP", 0},       {373, "SCENE_MG_JUMP2", 0},      {377, "SCENE_MG_SNOWBALL", 0},
     {379, "SCENE_MG_CARD", 0},       {382, "SCENE_MG_MCARLO2", 0},    {383, "SCENE_MG_ROULETTE", 0},
-    {384, "SCENE_MG_TRAMPOLINE", 0}, {385, "SCENE_MG_TRAMPOLINE2", 0}, {5, "SCENE_MG_MENU", 0},
-    {6, "SCENE_VS_MENU", 0},         {0, "SCENE_BOOT", 0},            {360, "SCENE_MULTIBOOT", 0},
-    {8, "SCENE_GAMEOVER", 0},        {2, "SCENE_DBGLVLSEL", 0},       {0, nullptr, 0},
+    {384, "SCENE_MG_TRAMPOLINE", 0}, {385, "SCENE_MG_TRAMPOLINE2", 0}, {5, "SCENE_MG_MENU", 0, "g_profile_MINIGAME"},
+    {6, "SCENE_VS_MENU", 0, "g_profile_ENTRY"}, {0, "SCENE_BOOT", 0}, {360, "SCENE_MULTIBOOT", 0},
+    {8, "SCENE_GAMEOVER", 0},        {2, "SCENE_DBGLVLSEL", 0, "g_profile_TITLE"}, {0, nullptr, 0},
 };
 
 constexpr u32 kFillAddresses[13] = {0x0202E638, 0x0202E62C, 0x0202E5F0, 0x0202E5D0, 0x0202E3D4,
@@ -65,6 +65,14 @@ u16 profile_scene_id(const SpawnInfo* profile) {
 }  // namespace
 
 const HostedScene* hosted_scenes() { return kScenes; }
+
+std::string hosted_scene_profile_name(const HostedScene& row) {
+    constexpr const char* kPrefix = "SCENE_";
+    if (row.profile) return row.profile;
+    if (std::strncmp(row.name, kPrefix, std::strlen(kPrefix)) != 0) return {};
+    return std::string("g_profile_") + (row.name + std::strlen(kPrefix));
+}
+
 SceneRunCounters& scene_run_counters() { return g_counters; }
 
 void hosted_scene_register_all() {

@@ -44,6 +44,33 @@ int scene_not_spawned() {
     return startup_refusal(3);
 }
 
+// The end of a scene run whose scene the game's data has no profile record
+// for: the data is the user's, so its one line and code 2.
+int scene_record_missing(const HostedScene& row) {
+    char line[256];
+    std::snprintf(line, sizeof line, "[scene] scene %u (%s) is not in this game's data: it holds no %s record; not starting it\n",
+                  row.id, row.name, hosted_scene_profile_name(row).c_str());
+    startup_error_line(line);
+    return startup_refusal(2);
+}
+
+// The scene id a profile record says, at +4.
+u16 record_scene_id(const SpawnInfo* record) {
+    u16 id = 0;
+    std::memcpy(&id, reinterpret_cast<const u8*>(record) + 4, sizeof id);
+    return id;
+}
+
+// The end of a scene run whose record in the game's data is another scene's:
+// damaged data, the user's, so its one line and code 2.
+int scene_record_wrong(const HostedScene& row, u16 says) {
+    char line[256];
+    std::snprintf(line, sizeof line, "[scene] scene %u (%s): this game's data's %s record is of scene %u; not starting it\n",
+                  row.id, row.name, hosted_scene_profile_name(row).c_str(), says);
+    startup_error_line(line);
+    return startup_refusal(2);
+}
+
 const HostedScene* row_of(int id) {
     for (const HostedScene* row = hosted_scenes(); row->name; ++row)
         if (row->id == id) return row;
@@ -194,8 +221,14 @@ int scene_boot(void* window, int scale) {
 
     // Steps 8 and 9.
     if (!scene_is_hosted(g_scene)) {
+        if (row) {
+            const SpawnInfo* record = hosted_scene_profile(row->id);
+            if (!record) return scene_record_missing(*row);
+            if (record_scene_id(record) != row->id) return scene_record_wrong(*row, record_scene_id(record));
+        }
         std::fprintf(stderr, "FATAL: scene %d is not a hosted scene. Hosted:", g_scene);
-        for (const HostedScene* r = hosted_scenes(); r->name; ++r) std::fprintf(stderr, " %u (%s)", r->id, r->name);
+        for (const HostedScene* r = hosted_scenes(); r->name; ++r)
+            if (scene_is_hosted(r->id)) std::fprintf(stderr, " %u (%s)", r->id, r->name);
         std::fputc('\n', stderr);
         return scene_not_spawned();
     }

@@ -12,6 +12,8 @@
 // DISPSTAT, the 2D engines' composition).
 #pragma once
 
+#include <string>
+
 #include "hosting/seats/seat_services.h"
 #include "hosting/types.h"
 // The scene runs' counters and the shared BeforeBehavior body, which the
@@ -58,7 +60,12 @@ struct HostedScene {
     u16 id;
     const char* name;
     u8 sublevel;  // 1: the scene reads the pending level as its sublevel
+    // The name of the scene class's profile record in the game's data; null:
+    // "g_profile_" and the row's name after its "SCENE_".
+    const char* profile = nullptr;
 };
+// The name of a row's profile record in the game's data.
+std::string hosted_scene_profile_name(const HostedScene& row);
 // The 38 rows, ended by a row whose name is null.
 const HostedScene* hosted_scenes();
 void hosted_scene_register_all();

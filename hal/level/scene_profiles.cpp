@@ -1,7 +1,8 @@
 // The hosted scenes' profile records, as this build's tables give them: a row
-// named "SCENE_<NAME>" has its record in the game data's object named
-// "g_profile_<NAME>", a symbol of a code module's data or of the main program's
-// (part romdata). A build whose tables hold no such object does not host the
+// names its record (the title's is g_profile_QVNT, the debug level select's
+// g_profile_TITLE), else a row named "SCENE_<NAME>" has it in the object named
+// "g_profile_<NAME>"; a symbol of a code module's data or of the main
+// program's (part romdata). A build whose tables hold no such object does not host the
 // row's class. A unit of its own, so that a program with records of its own
 // does not take these in.
 #include <cstddef>
@@ -40,10 +41,10 @@ GameDataObject game_data_object(const char* name) {
 }  // namespace
 
 SpawnInfo* hosted_scene_profile(u16 id) {
-    constexpr const char* kPrefix = "SCENE_";
     for (const HostedScene* row = hosted_scenes(); row->name; ++row) {
-        if (row->id != id || std::strncmp(row->name, kPrefix, std::strlen(kPrefix)) != 0) continue;
-        const std::string name = std::string("g_profile_") + (row->name + std::strlen(kPrefix));
+        if (row->id != id) continue;
+        const std::string name = hosted_scene_profile_name(*row);
+        if (name.empty()) return nullptr;
         const GameDataObject record = game_data_object(name.c_str());
         if (!record.home) return nullptr;
         if (record.size < kSceneRecordBytes) {

@@ -11,6 +11,8 @@
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/pause/pause_services.h"
+#include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "src/save/save_data.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/sound_entries.h"
@@ -224,7 +226,9 @@ void ResetPlayerStats() {
         player_status_word(p) = 0x0880;
         SetPlayerCharacter(p, record[kCharacter]);
     }
-    vornax_band_file_select.start_bytes.statsFirst = 0xFF;
+    // The character swap, which the star select sets and the Player takes at
+    // its entrance: none.
+    if (s8* swap = game_queued_swap()) *swap = -1;
     vornax_band_file_select.start_bytes.statsSecond = 0;
 }
 
@@ -233,7 +237,8 @@ void StartFile(s8 level, u8 entrance) {
     words.versus_mode = 0;
     LoadLevelNoReturn(level, entrance, 1, 0);
     ResetPlayerStats();
-    vornax_band_file_select.start_bytes.recordByte65 = FileSelect::CurrentRecord()[kByte65];
+    // The current character, which the star select and the level's Player read.
+    game_current_character_byte_set(FileSelect::CurrentRecord()[kByte65]);
     ResetObjectSlots(1);
     words.previous_level = 6;
     vornax_band_file_select.start_bytes.cleared = 0;

@@ -87,12 +87,12 @@ void PowerOptionOn();
 void PowerOptionOff();
 }  // namespace FileSelect
 
-// The game bytes the adventure start writes: the copy of record byte +65, the
-// byte it clears, and the two bytes ResetPlayerStats sets (0xFF, 0).
+// The game bytes the adventure start writes beside the game's own words (the
+// current character copied from record byte +65, and the character swap that
+// ResetPlayerStats sets to none): the byte it clears, and the second byte
+// ResetPlayerStats sets (0).
 struct StartFileBytes {
-    u8 recordByte65;
     u8 cleared;
-    u8 statsFirst;
     u8 statsSecond;
 };
 StartFileBytes& start_file_bytes();

@@ -1,17 +1,15 @@
-// What the scenes need of services built elsewhere: the power requests of the
-// screens, the player slots and characters, the players' status words. Their
-// owners' headers take the place of these declarations as they land; the
-// stand-ins are in seams/power_manager.cpp and seams/common_actors.cpp.
+// What the scenes need of services built elsewhere: the player slots and
+// characters, the players' status words (the screens' power requests are the
+// console services', src/system/console_services.h). Their owners' headers take
+// the place of these declarations as they land; the stand-ins are in
+// seams/object_slots.cpp.
 #pragma once
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "src/message/text_services.h"
+#include "src/system/console_services.h"
 
-namespace Power {
-// target 0 top, 1 bottom, 2 both screens; switch 1 on, 0 off; 0 when accepted.
-s32 Request(u32 target, u32 on);
-}  // namespace Power
 
 // One active player per slot below n; the others cleared.
 void ResetObjectSlots(int n);

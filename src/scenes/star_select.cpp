@@ -36,7 +36,7 @@ constexpr s16 kArrowIdle = 120;
 int course_of_level() { return GetCourseOfLevel(game_level_words().current_level); }
 bool main_course(int course) { return course <= kSecretCourse; }
 u32 frame_step() { return game_frame_step_word(); }
-u8 character() { return static_cast<u8>(*starsel_game_words().character & 3); }
+u8 character() { return static_cast<u8>(starsel_current_character() & 3); }
 bool fading() {
     auto* f = static_cast<Fader*>(game_current_fader());
     return f && FaderOps::IsBetweenStartAndEnd(f);
@@ -67,8 +67,8 @@ void take_star(dScStarSel_c* s) {
 }
 
 void take_character(dScStarSel_c* s, int ch) {
-    const StarSelGameWords g = starsel_game_words();
-    *g.levelCharacter = s->chosenCharacter = static_cast<u8>(ch);
+    s->chosenCharacter = static_cast<u8>(ch);
+    starsel_level_character_set(s->chosenCharacter);
     if (s8* swap = game_queued_swap()) *swap = static_cast<s8>(ch);  // the Player takes it at its entrance
     s->choice = 2;
     s->iconBounceTimer = static_cast<u8>(3 * frame_step());
@@ -120,7 +120,7 @@ void StarSel_TouchAndCharacterKeys(dScStarSel_c* s) {
         return;
     }
     const u16 held = starsel_pad_word(), pressed = starsel_pad_pressed();
-    if (*starsel_game_words().controlMode != 0 || !(held & (kLeft | kRight))) {
+    if (starsel_control_mode() != 0 || !(held & (kLeft | kRight))) {
         s->characterRepeatTimer = 0;
         return;
     }
@@ -155,7 +155,7 @@ void star_row(dScStarSel_c* s) {
         }
     }
     const u16 held = starsel_pad_word(), pressed = starsel_pad_pressed();
-    if (s->inputPhase == 2 && s->cursorRow == 0 && *starsel_game_words().controlMode == 0) {
+    if (s->inputPhase == 2 && s->cursorRow == 0 && starsel_control_mode() == 0) {
         for (const u16 key : {kLeft, kRight}) {
             if (!(held & key) || (!(pressed & key) && s->starRepeatTimer != 0)) continue;
             s->starRepeatTimer = (pressed & key) ? kRepeatFirst : kRepeatNext;
@@ -179,7 +179,7 @@ void star_row(dScStarSel_c* s) {
 
 void rows_and_phase(dScStarSel_c* s, bool confirm) {
     const u16 pressed = starsel_pad_pressed();
-    const bool pad = *starsel_game_words().controlMode == 0;
+    const bool pad = starsel_control_mode() == 0;
     if (s->inputPhase == 0) {
         if (confirm || (pad && (pressed & kDirections))) {
             interface_sound(kMoveSound);

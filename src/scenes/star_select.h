@@ -6,7 +6,7 @@
 // courses (above 14) show no stars: a confirm starts act 1.
 //
 // Start: the scene's InitResources. State: the scene record; the game words
-// it reads and writes live in the console image (starsel_game_words). The
+// it reads and writes are the game's own, in the console image. The
 // scene's tables (icon layout, cursor table, divisors, sprites) come by key
 // from the game's data (starsel_scene_data).
 #pragma once
@@ -19,17 +19,17 @@
 inline constexpr int kStarSlots = 7;
 inline constexpr u16 kStarSelectScene = 4;
 
-// The game words the star select reads and writes: the current character,
-// the character the level spawns, the control-mode byte (0-2). (The act the
+// The game words the star select reads and writes, where the game keeps them
+// (the console image): the current character is the game's current-character
+// byte, which the adventure start copies from the save record and the level
+// spawns the local player as; the level character is the local player's entry
+// of the per-player character table, the body the level spawns it with; the
+// control mode (0-2) is the local player's control-mode byte. (The act the
 // level boot reads is the pending act of game_level_words; the character-swap
 // byte is the Player's queued swap, game_queued_swap.)
-struct StarSelGameWords {
-    u8* character;
-    u8* levelCharacter;
-    u8* controlMode;
-};
-// They live in the console image.
-StarSelGameWords starsel_game_words();
+u8 starsel_current_character();
+void starsel_level_character_set(u8 character);
+u8 starsel_control_mode();
 // The scene's tables, by key from the game's data (star_select.*): the icon
 // start and step tables (x, y, sprite index; by the unlocked count), the
 // all-unlocked cursor table, the 3D view (field-of-view sine and cosine; eye,

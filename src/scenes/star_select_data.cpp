@@ -1,20 +1,14 @@
-// The star select's tables, by key from the game's data, and the game words it
-// reads and writes, in the console image.
-#include "hosting/image_band.h"
+// The star select's tables, by key from the game's data, and the game's words
+// it reads and writes.
 #include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
+#include "src/framework/scene_services.h"
+#include "src/framework/soft_reset.h"
+#include "src/pause/pause_services.h"
+#include "src/player/player_services.h"
 #include "src/scenes/star_select.h"
 
 namespace {
-
-// The current character, the character the level spawns and the control-mode
-// byte.
-struct StarSelGameBytes {
-    u8 character;
-    u8 levelCharacter;
-    u8 controlMode;
-};
-VX_IMAGE_BAND_OBJECT(StarSelGameBytes, vx_starsel_game_words, 16);
 
 using Sprite = P32<const void>;
 
@@ -22,10 +16,13 @@ const void* single(const Sprite* word) { return word ? word->get() : nullptr; }
 
 }  // namespace
 
-StarSelGameWords starsel_game_words() {
-    return {&vx_starsel_game_words.character, &vx_starsel_game_words.levelCharacter,
-            &vx_starsel_game_words.controlMode};
+u8 starsel_current_character() { return game_current_character_byte(); }
+
+void starsel_level_character_set(u8 character) {
+    if (u8* entry = game_player_character_entry(GetLocalPlayerIndex())) *entry = character;
 }
+
+u8 starsel_control_mode() { return game_control_mode(); }
 
 bool starsel_scene_data(StarSelData* out) {
     StarSelData d{};

@@ -190,9 +190,9 @@ void starsel_display_setup(dScStarSel_c* s, int course) {
     backdrop(course);
     sprites();
 
-    const StarSelGameWords g = starsel_game_words();
-    *g.levelCharacter = *g.character;
-    face(*g.character);
+    const u8 character = starsel_current_character();
+    starsel_level_character_set(character);
+    face(character);
 }
 
 // Called after the open slots are known: the texts, or no text layer past

@@ -229,10 +229,9 @@ s32 cshim_dScStarSel_c_Render(dScStarSel_c* s) {
     }
 
     stars_3d(s, d, course);
-    const StarSelGameWords g = starsel_game_words();
     slots(s, d);
     animate(s);
-    const u8 character = static_cast<u8>(*g.character & 3);
+    const u8 character = static_cast<u8>(starsel_current_character() & 3);
     face_and_icons(s, d, character);
     if (!swap_row(s, character)) sprite(d.sprites.arrow[0], 128, 160 + (s->arrowOffset >> 8));
     return 1;

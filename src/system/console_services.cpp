@@ -146,6 +146,12 @@ u32 RequestSync(u32 target, u32 state) {
 
 }  // namespace Pxi
 
+namespace Power {
+
+s32 Request(u32 target, u32 on) { return static_cast<s32>(Pxi::RequestSync(target, on)); }
+
+}  // namespace Power
+
 s32 SingleByte_MbToWc(u16* out, const u8* bytes, u32 count) {
     if (!bytes) return 0;
     if (count == 0) return -1;

@@ -82,6 +82,15 @@ u32 Request(u32 target, u32 state, RequestCallback* callback, void* result);
 u32 RequestSync(u32 target, u32 state);
 }  // namespace Pxi
 
+namespace Power {
+// Switches the screens' power through the second processor's power service
+// (target 0 top, 1 bottom, 2 both screens; switch 1 on, 0 off) and waits for
+// its answer: 0 when the service accepted it; otherwise what refused it (the
+// service's own answer, 1 while another request is in flight, kRequestRefused
+// for an unknown pair or when the service never answered).
+s32 Request(u32 target, u32 on);
+}  // namespace Power
+
 // ---- The tick stopwatch (the run-time's stopwatch record) ----
 
 namespace TickStopwatch {

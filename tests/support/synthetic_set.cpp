@@ -89,7 +89,7 @@ std::vector<SynthRow> make_layout() {
         {"ov001_syms", "_ZN3OAM4TIMEE", 30, "ov001", 0x50},
         {"ov001_syms", "data_ov001_020ab970", 13, "ov001", 0x70},
         {"ov001_syms", "port_ov001_gap_020ab940", 40, "ov001", 0x40},
-        {"ov002", "g_profile_TITLE", 16, "ov002", 0x10},
+        {"ov002", "g_profile_QVNT", 16, "ov002", 0x10},
         {"ov002", "_ZTV8Fireball", 20, "ov002", 0x20},
         {"ov002", "_ZTI10dScTitle_c", 12, "ov002", 0x34},
         {"ov002", "_ZTS10dScTitle_c", 13, "ov002", 0x40},

@@ -36,18 +36,20 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndTheArchiveSlotsByTheirNam
     // audit runs (the level road aborts where no Stage is hosted).
     options.env["VORNAX_SCENE_FRAMES"] = "1";
     VornaxRun run = run_vornax(options);
-    // The title's profile record is the game data's g_profile_TITLE, which the
+    // The title's profile record is the game data's g_profile_QVNT, which the
     // made-up set holds with scene id 1: the title is hosted, boots and runs its
     // one frame.
     EXPECT_EQ(run.exit_code, 0) << run.err;
     const u8* record = nullptr;
     for (const SynthSym& sym : set.syms)
-        if (sym.name == "g_profile_TITLE") record = set.blob.data() + sym.offset;
+        if (sym.name == "g_profile_QVNT") record = set.blob.data() + sym.offset;
     ASSERT_NE(record, nullptr);
     u16 says = 0;
     std::memcpy(&says, record + 4, 2);
     ASSERT_EQ(says, 1);
-    EXPECT_THAT(run.err, HasSubstr("[scene] 3 scene classes registered")) << "the title, the boot scene and download play";
+    EXPECT_THAT(run.err, HasSubstr("[scene] 7 scene classes registered"))
+        << "the title, the boot scene, download play, the star select, the game over, the debug level select and "
+           "the versus entry";
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 = SCENE_TITLE\n"));
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 frames of scene 1 (SCENE_TITLE), clean\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("WRONG RECORD")));

@@ -75,13 +75,23 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {kLevelRoad, "FATAL"}},
         {"a frame budget alone: the title headless", {{"VORNAX_SCENE_FRAMES", "3"}}, 0, {title_ran(3)},
          {kWindow, kLevelRoad}},
-        {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
-         {not_hosted(4), "[scene] sublevel 6 -> course "}, {kWindow, kLevelRoad}},
+        {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
+         {"[scene] sublevel 6 -> course ", "[scene] 3 frames of scene 4 (SCENE_STAR_SELECT), clean\n"},
+         {kWindow, kLevelRoad, "FATAL"}},
+        {"VORNAX_SCENE=77: no scene of that id; only the hosted scenes are listed",
+         {{"VORNAX_SCENE", "77"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+         {not_hosted(77) + " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 "
+                           "(SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n",
+          "scene 77 did not spawn\n"},
+         {kWindow, kLevelRoad}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
          {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
          {kWindow, title_ran(3)}, {kLevelRoad}},
-        {"VORNAX_SCENE_WINDOW=0: headless", {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}}, 3,
-         {not_hosted(5)}, {kWindow, kLevelRoad}},
+        {"VORNAX_SCENE_WINDOW=0: headless; the demo's data holds no record of the minigame menu",
+         {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}}, 2,
+         {"[scene] scene 5 (SCENE_MG_MENU) is not in this game's data: it holds no g_profile_MINIGAME record; not "
+          "starting it\n"},
+         {kWindow, kLevelRoad, "FATAL"}},
         {"the window self-test: headless, its picture named",
          {{"VORNAX_WINDOW_SELFTEST", "1"}}, 0,
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",
@@ -140,7 +150,7 @@ TEST(BootChoice, ASceneBootBringsTheSubScreenUp) {
         std::map<std::string, std::string> env = {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "2"}};
         if (skip) env["VORNAX_SUB_NO_SCENE_INIT"] = "1";
         VornaxRun run = boot(env);
-        EXPECT_EQ(run.exit_code, 3) << run.err;
+        EXPECT_EQ(run.exit_code, 0) << run.err;
         const size_t armed = run.out.find("[sub] dual OAM armed");
         if (skip) {
             EXPECT_EQ(armed, std::string::npos) << run.out;

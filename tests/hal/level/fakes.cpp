@@ -116,7 +116,9 @@ void* stage_current() { return fakes().stage; }
 
 SpawnInfo* hosted_scene_profile(u16 id) {
     if (!fakes().host_scene || id != fakes().host_scene_id) return nullptr;
-    g_scene_profile.behaviorPriority = id;  // the scene id after the first word
+    // The scene id after the first word.
+    g_scene_profile.behaviorPriority =
+        fakes().host_scene_record_id >= 0 ? static_cast<u16>(fakes().host_scene_record_id) : id;
     return &g_scene_profile;
 }
 HostedSceneFactory* hosted_scene_factory(u16 id) {

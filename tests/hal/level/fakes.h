@@ -15,6 +15,7 @@ struct LevelFakes {
     int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer a scene
     u16 host_scene_id = 5;          // which one
+    int host_scene_record_id = -1;  // the id its record says (-1: its own)
     void (*on_behavior)(int run) = nullptr;  // called by the scene's behaviour with its run count
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
     int oam_hides = 0;              // OAM::HideAll calls

@@ -1,7 +1,8 @@
 // The scene boot and the headless scene run over a test scene registered in
 // the minigame menu's row: the registration, the boot, N frames of the game's
-// whole frame and the end-of-run report; a scene that is not hosted ends the
-// run with the list of the hosted ones and code 3. The scene table's helpers
+// whole frame and the end-of-run report; a scene without a row ends the run
+// with the list of the hosted ones and code 3, one whose record the game's
+// data lacks with its one line and code 2. The scene table's helpers
 // (the beat table, the scene fill) are checked directly.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -107,20 +108,76 @@ TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
     EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 5 (SCENE_MG_MENU), clean\n"));
 }
 
-TEST(SceneRun, ASceneThatIsNotHostedEndsWithTheListAndCode3) {
-    for (const char* scene : {"77", "1"}) {
+// An id with no row of the scene table is not a hosted scene: the run ends
+// with the list of the scenes that are (here only the test scene) and code 3.
+TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
+    for (const char* scene : {"77", "3", "511"}) {
         Record r;
         ChildRun run = scene_run({{"VORNAX_SCENE", scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.values[0], 3u);
         EXPECT_EQ(r.values[1], 0u) << "no frame ran";
         EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene +
-                                       " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 "
-                                       "(SCENE_MG_CURLING)"));
-        EXPECT_THAT(run.err, HasSubstr(" 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"));
+                                       " is not a hosted scene. Hosted: 5 (SCENE_MG_MENU)\n"))
+            << "only the hosted scenes are listed";
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
     }
+}
+
+// A scene of the table whose profile record the game's data lacks is the
+// data's refusal, not a broken program: one line naming the record, code 2,
+// no "FATAL:".
+TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
+    struct Case {
+        const char* scene;
+        const char* line;
+    } cases[] = {
+        {"4", "[scene] scene 4 (SCENE_STAR_SELECT) is not in this game's data: it holds no g_profile_STAR_SELECT record; "
+              "not starting it\n"},
+        {"8", "[scene] scene 8 (SCENE_GAMEOVER) is not in this game's data: it holds no g_profile_GAMEOVER record; not "
+              "starting it\n"},
+        {"2", "[scene] scene 2 (SCENE_DBGLVLSEL) is not in this game's data: it holds no g_profile_TITLE record; not "
+              "starting it\n"},
+        {"6", "[scene] scene 6 (SCENE_VS_MENU) is not in this game's data: it holds no g_profile_ENTRY record; not "
+              "starting it\n"},
+        {"1", "[scene] scene 1 (SCENE_TITLE) is not in this game's data: it holds no g_profile_QVNT record; not "
+              "starting it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Record r;
+        ChildRun run = scene_run({{"VORNAX_SCENE", c.scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(r.values[0], 2u);
+        EXPECT_EQ(r.values[1], 0u) << "no frame ran";
+        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+        EXPECT_THAT(run.err, Not(HasSubstr("did not spawn")));
+        EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
+    }
+}
+
+// A record of the table's scene that says another scene's id (damaged data)
+// is not registered, and the scene boot refuses it with one line and code 2.
+TEST(SceneRun, ASceneWhoseRecordSaysAnotherSceneEndsWithOneLineAndCode2) {
+    Record r;
+    ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "4"}, {"VORNAX_ROM_LOOP", "0"}};
+    ChildRun run = run_boot_child(env, r, [](Record& rec) {
+        game_heap_setup();
+        fakes().host_scene = true;
+        fakes().host_scene_record_id = 7;
+        rec.values[0] = static_cast<u64>(scene_loop_headless());
+        rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 2u);
+    EXPECT_EQ(r.values[1], 0u) << "no frame ran";
+    EXPECT_THAT(run.err, HasSubstr("says id 7, the spawn table says 5 -- WRONG RECORD\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] scene 5 (SCENE_MG_MENU): this game's data's g_profile_MINIGAME record is "
+                                   "of scene 7; not starting it\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+    EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
 }
 
 // One traced frame: the game's frame, then the probes after the tick, then the

@@ -110,6 +110,9 @@ TEST(StaticInits, EveryHostInitialiserBeforeMainLeavesItsEffect) {
 // What the walk leaves registered on the game's chain: the Clipper, the line
 // checker and the small globals.
 constexpr int kRegistered = 1 + 1 + kStaticWordsRegistered;
+// What the scene registration adds after it: the versus entry's seat runs its
+// overlay's initialisers, which register the lineup's 23 file references.
+constexpr int kVersusFileReferences = 23;
 
 int chain_length() {
     int n = 0;
@@ -148,7 +151,8 @@ std::vector<Row> cartridge_rows() {
                     ProcessManager::RenderList()->step.raw == process_seated_step(kWalkRender) &&
                     ProcessManager::SceneTree()->step.raw == process_seated_step(kWalkTree);
          }},
-        {"the registered globals joined the game's chain", [] { return chain_length() == kRegistered; }},
+        {"the registered globals joined the game's chain",
+         [] { return chain_length() == kRegistered + kVersusFileReferences; }},
     };
 }
 
@@ -161,8 +165,8 @@ TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
         c.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
         env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
         env_set("VORNAX_NO_PLAYLOG", "1");
-        // A scene this build does not host: start-up ends at the scene boot,
-        // after the constructor walk and before any frame.
+        // A scene whose record the demo's data lacks: start-up ends at the
+        // scene boot, after the constructor walk and before any frame.
         env_set("VORNAX_SCENE", "5");
         env_set("VORNAX_SCENE_FRAMES", "1");
         env_unset("DISPLAY");
@@ -170,7 +174,7 @@ TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
         StderrCapture err;
         const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
         const std::string text = err.text();
-        c.eq(code, 3, "the scene boot refuses scene 5");
+        c.eq(code, 2, "the scene boot refuses scene 5");
         c.contains(text,
                    "[ctor] func_02072f94 walked 23 words at 02086b60 (the ROM's own runner): 22 ran as ROM bodies, 1 as "
                    "faces; __sinit_02073e6c hits 1, __sinit_02074f80 hits 1; dtor chain on data_020aa3f0 0 -> " +

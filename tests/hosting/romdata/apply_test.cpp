@@ -223,11 +223,13 @@ TEST(HostTables, EachTableHasASectionOfItsOwn) {
 
 namespace {
 
-// The hosted scenes' profile records are the game data's objects named for
-// their rows: the synthetic set holds the title's ("g_profile_TITLE", a module
-// symbol), the boot scene's and download play's ("g_profile_BOOT",
-// "g_profile_MULTIBOOT", main-program objects) and the Stage's (a main-program object too, but the Stage is no hosted scene row); no
-// other scene's.
+// The hosted scenes' profile records are the game data's objects their rows
+// name: the synthetic set holds the title's ("g_profile_QVNT", a module symbol),
+// the debug level select's ("g_profile_TITLE", as the game names it), the star
+// select's, the game over's and the versus entry's (the demo's module rows),
+// the boot scene's and download play's ("g_profile_BOOT",
+// "g_profile_MULTIBOOT", main-program objects) and the Stage's (a main-program
+// object too, but the Stage is no hosted scene row); not the minigame menu's.
 TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
     const SyntheticSet& set = synthetic_set();
     romdata_apply(set.blob.data());
@@ -237,15 +239,19 @@ TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
         const char* what;
     };
     const Case cases[] = {
-        {1, g_profile_TITLE, "SCENE_TITLE: the module's g_profile_TITLE"},
-        {4, nullptr, "SCENE_STAR_SELECT: no such object in these tables"},
+        {1, g_profile_QVNT, "SCENE_TITLE: the module's g_profile_QVNT"},
+        {2, g_profile_TITLE, "SCENE_DBGLVLSEL: the module's g_profile_TITLE"},
+        {4, g_profile_STAR_SELECT, "SCENE_STAR_SELECT: the module's g_profile_STAR_SELECT"},
+        {8, g_profile_GAMEOVER, "SCENE_GAMEOVER: the module's g_profile_GAMEOVER"},
+        {6, g_profile_ENTRY, "SCENE_VS_MENU: the module's g_profile_ENTRY"},
+        {5, nullptr, "SCENE_MG_MENU: no g_profile_MINIGAME in these tables"},
         {3, nullptr, "the Stage: its object is there, but it is no hosted scene row"},
         {0, g_profile_BOOT, "SCENE_BOOT: the main program's g_profile_BOOT"},
         {360, g_profile_MULTIBOOT, "SCENE_MULTIBOOT: the main program's g_profile_MULTIBOOT"},
         {511, nullptr, "no row"},
     };
     for (const Case& c : cases) EXPECT_EQ(static_cast<const void*>(hosted_scene_profile(c.id)), c.want) << c.what;
-    EXPECT_NE(module_symbol_home(2, "g_profile_TITLE"), nullptr);
+    EXPECT_NE(module_symbol_home(2, "g_profile_QVNT"), nullptr);
 }
 
 // The demo's tables of sprite-definition words are rows of the common module:

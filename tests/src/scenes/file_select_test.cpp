@@ -10,6 +10,8 @@
 #include "qvo/backup/save_blocks.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
+#include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "src/save/save_data.h"
 #include "src/scenes/file_select.h"
 #include "src/sound/sound_entries.h"
@@ -194,16 +196,19 @@ TEST_F(FileSelectView, StartFileAsksForTheLevelWithTheChosenFilesBytes) {
     FileSelect::SelectRecord(1, FileSelect::RecordAt(1), -1, FileSelect::CurrentRecord());
     scene_state().pendingId = kNoPendingScene;
     game_level_words().versus_mode = 1;
+    game_current_character_byte_set(3);
+    *game_queued_swap() = 1;  // a swap left from a level before
     StartFileDefault();
     EXPECT_EQ(game_level_words().versus_mode, 0);
     EXPECT_EQ(game_level_words().pending_level, 1);
     EXPECT_EQ(game_level_words().previous_level, 6);
     EXPECT_EQ(pending_level().lives, 4);
-    EXPECT_EQ(start_file_bytes().recordByte65, 0x2A);
-    EXPECT_EQ(start_file_bytes().statsFirst, 0xFF);
+    EXPECT_EQ(game_current_character_byte(), 0x2A) << "the game's current character is the record's byte +65";
+    EXPECT_EQ(*game_queued_swap(), -1) << "no character swap";
     EXPECT_EQ(scene_state().pendingId, 3);
     EXPECT_EQ(FileSelect::CurrentRecord()[66], 2) << "the character stays the file's";
     scene_reset_for_tests();
+    game_current_character_byte_set(0);
 }
 
 }  // namespace

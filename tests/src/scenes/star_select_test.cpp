@@ -16,7 +16,9 @@
 #include "src/game_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/level/level_objects_services.h"
+#include "src/pause/pause_services.h"
 #include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "src/save/save_data.h"
 #include "src/scenes/scenes_services.h"
 #include "src/scenes/star_select.h"
@@ -203,7 +205,7 @@ TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
 TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
-        *starsel_game_words().character = 3;
+        game_current_character_byte_set(3);
         enter(kLevel, {1});
         c.eq(static_cast<int>(scene().unlockedCount), 3, "three of the four unlock bits");
         c.eq(static_cast<int>(scene().rowY), 136, "the row lower down for the icons");
@@ -221,14 +223,80 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         sd::advance_keys = 0;
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(scene().chosenCharacter), 0, "the first unlocked character");
-        c.eq(static_cast<int>(*starsel_game_words().levelCharacter), 0, "the level spawns it");
+        c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 0,
+             "the local player's entry of the character table: the level spawns it");
         c.eq(static_cast<int>(*game_queued_swap()), 0, "and the Player's queued swap names it");
+        c.eq(static_cast<int>(game_current_character_byte()), 3, "the current character stays");
     });
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
-        *starsel_game_words().character = 1;
+        game_current_character_byte_set(1);
         enter(kLevel, {1});
         c.eq(static_cast<int>(scene().rowY), 96, "another character keeps the row up");
+    });
+}
+
+// The control mode is the local player's control-mode byte, the one the pause
+// menu sets: in mode 0 a held Right moves the star, in the touch modes it does
+// not.
+TEST(StarSelect, TheControlModeIsTheLocalPlayersControlModeByte) {
+    struct Case {
+        u32 mode;
+        int selected;
+    } cases[] = {{0, 1}, {1, 0}, {2, 0}};
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
+            Player_SetControlMode(k.mode);
+            c.eq(static_cast<int>(game_control_mode()), static_cast<int>(k.mode), "the local player's byte");
+            sd::advance_keys = 0x001;
+            cshim_dScStarSel_c_Behavior(&scene());
+            sd::advance_keys = 0;
+            keys(0x10, 0x10);
+            cshim_dScStarSel_c_Behavior(&scene());
+            c.eq(static_cast<int>(scene().selected), k.selected,
+                 "mode " + std::to_string(k.mode) + ": Right moves the star only with the buttons");
+        });
+    }
+}
+
+// The current character is the game's current-character byte (the one a
+// file's start copies from its record, FileSelectView's case): character 3
+// opens the character row; the character chosen there becomes the local
+// player's spawn body and the Player's queued swap, and the current character
+// stays 3. Character 1 has no row, and is the level's character as it enters.
+TEST(StarSelect, TheCurrentCharacterIsTheGamesByteAndTheChoiceReachesTheLevelsWords) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
+        game_current_character_byte_set(3);
+        enter(kLevel, {1});
+        c.eq(static_cast<int>(scene().rowY), 136, "character 3 has the character row");
+        c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 3,
+             "the level character starts as the current one");
+        auto frame = [](u16 key) {
+            keys(key, key);
+            cshim_dScStarSel_c_Behavior(&scene());
+            keys(0, 0);
+        };
+        frame(0x80);
+        frame(0x80);
+        for (int f = 0; f < 20; ++f) cshim_dScStarSel_c_Behavior(&scene());
+        frame(0x10);  // the second unlocked character
+        c.eq(static_cast<int>(scene().characterCursor), 1, "Right moves along the icons");
+        sd::advance_keys = 0x001;
+        cshim_dScStarSel_c_Behavior(&scene());
+        sd::advance_keys = 0;
+        c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
+        c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 1, "the level spawns character 1");
+        c.eq(static_cast<int>(*game_queued_swap()), 1, "the Player takes the swap at its entrance");
+        c.eq(static_cast<int>(game_current_character_byte()), 3, "the current character stays");
+    });
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = 0b1011;
+        game_current_character_byte_set(1);
+        enter(kLevel, {1});
+        c.eq(static_cast<int>(scene().rowY), 96, "no character row");
+        c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 1, "the level character");
     });
 }
 

@@ -1,7 +1,10 @@
 // The profile records of the classes the demo's level stands up, each with its
 // class id at +4 as the game creates it by: the camera (332) and the Stage (3)
 // in the main program's data. The Player's is the course cast's
-// (demo/course.cpp).
+// (demo/course.cpp). And the records of the scenes the host starts by id that
+// the base layout does not hold: the star select (4), the game over (8), the
+// debug level select (2, the game's g_profile_TITLE) and the versus entry (6),
+// rows of the common module.
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -15,4 +18,8 @@ void demo_tables_profiles(DemoSet& set) {
     // program's offsets 0x754D0 and 0x754D8.
     set.patch("arm9", 0x754D0, small_record(332, 0));
     set.patch("arm9", 0x754D8, small_record(3, 0));
+    set.common("g_profile_STAR_SELECT", small_record(4, 0));
+    set.common("g_profile_GAMEOVER", small_record(8, 0));
+    set.common("g_profile_TITLE", small_record(2, 0));
+    set.common("g_profile_ENTRY", small_record(6, 0));
 }

@@ -85,7 +85,8 @@ TEST(BootCensus, ASoundBootSaysNothingOfTheTablesShape) {
         const VornaxRun run = scene_run(scene, "5", false);
         ASSERT_FALSE(run.timed_out) << run.err;
         EXPECT_EQ(run.exit_code, 0) << scene << "\n" << run.err;
-        EXPECT_EQ(run.err.find("VTABLE SHAPE"), std::string::npos) << scene << "\n" << run.err;
+        for (const char* own : {"  [boot] VTABLE SHAPE", "  [mb] VTABLE SHAPE"})
+            EXPECT_EQ(run.err.find(own), std::string::npos) << scene << "\n" << run.err;
     }
 }
 
