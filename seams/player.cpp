@@ -56,9 +56,8 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 
 
-// Every seat is active with character 0.
+// Every seat is active.
 WEAK bool player_seat_active(int) { return true; }
-WEAK u8 player_seat_character(int) { return 0; }
 
 // The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }

@@ -12,6 +12,7 @@
 // Start: the image's zero bytes, but the level left and the queued swap start
 // at -1 (none). Stop: none. State: the band below. Game thread only.
 #include "hosting/image_band.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
@@ -75,6 +76,12 @@ u8* game_carried_dinnet_byte() { return &vx_player_game_words.carriedDinnet; }
 s8* game_queued_swap() { return &vx_player_game_words.queuedSwap; }
 u8* game_player_character_entry(int player_no) {
     return is_player(player_no) ? &vx_player_game_words.characterEntry[player_no] : nullptr;
+}
+// The entrance loader's seat character: the seat's entry of the character
+// table (the star select writes the local player's); 0 for no seat.
+u8 player_seat_character(int seat) {
+    const u8* entry = game_player_character_entry(seat);
+    return entry ? *entry : 0;
 }
 bool player_slot_block_models_flag(int player_no) {
     return is_player(player_no) && vx_player_game_words.blockModelsFlag[player_no] != 0;

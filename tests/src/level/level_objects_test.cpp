@@ -19,6 +19,8 @@
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "hal/level/level_diagnostics_services.h"
 #include "tests/support/actor_tree.h"
 #include "tests/support/game_data_fixture.h"
@@ -185,6 +187,37 @@ TEST_F(LevelObjects, TheEntranceLoaderSpawnsTheSeatsAndTheCamera) {
         EXPECT_EQ(g_seats[1 + seat].second, nullptr);
         EXPECT_EQ(game_player_actor(seat), nullptr);
     }
+}
+
+// The seat's character (bits 3-5) is the seat's entry of the character table,
+// the current character (bits 0-2) the game's byte; play mode 1 makes both 3.
+TEST_F(LevelObjects, TheSeatsParameterCarriesItsChosenAndTheCurrentCharacter) {
+    const u16 word = 2 | (5 << 3) | (3 << 7);
+    u8* records = Builder()
+                      .u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0).u16v(0)
+                      .u16v(3).u16v(10).u16v(11).u16v(12).u16v(0).u16v(0x8000).u16v(0).u16v(word)
+                      .place();
+    ObjectTableEntry entry{1, 2, 0, addr(records)};
+    const struct {
+        u8 seat_character, current;
+        u32 param;
+    } cases[] = {
+        {0, 0, 3u << 8},
+        {2, 0, (3u << 8) | (2u << 3)},
+        {1, 3, (3u << 8) | (1u << 3) | 3u},
+        {0x0E, 0x09, (3u << 8) | (6u << 3) | 1u},  // three bits of each
+    };
+    for (const auto& c : cases) {
+        spawned().clear();
+        *game_player_character_entry(0) = c.seat_character;
+        game_current_character_byte_set(c.current);
+        LoadEntrances(&entry, -1, 1);
+        ASSERT_FALSE(spawned().empty());
+        EXPECT_EQ(spawned()[0].param, c.param) << int(c.seat_character) << "/" << int(c.current);
+    }
+    *game_player_character_entry(0) = 0;
+    game_current_character_byte_set(0);
+    EXPECT_EQ(player_seat_character(4), 0) << "no fifth seat";
 }
 
 // A kind-9 record spawns the profile of its 5-bit kind (word b's low bits) with
