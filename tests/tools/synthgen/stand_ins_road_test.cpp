@@ -9,35 +9,15 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
+#include "tests/support/stand_in_list.h"
 
 namespace {
-
-constexpr const char* kHead = "[stand-ins] ";
-constexpr const char* kName = "[stand-ins]   ";
-
-struct StandInList {
-    long count = -1;  // the count line's figure, or -1 without it
-    std::vector<std::string> names;
-};
-
-StandInList parse(const std::string& err) {
-    StandInList list;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(kName, 0) == 0)
-            list.names.push_back(line.substr(std::string(kName).size()));
-        else if (line.rfind(kHead, 0) == 0 && line.size() > 19 && line.compare(line.size() - 8, 8, " reached") == 0)
-            list.count = std::stol(line.substr(std::string(kHead).size()));
-    }
-    return list;
-}
 
 std::set<std::string> known_list() {
     std::ifstream in(build_paths::source("tests/data/stand_ins_level_road.txt"));
@@ -50,7 +30,7 @@ std::set<std::string> known_list() {
 TEST(StandInsRoad, AShortLevelRunListsTheStandInsItReachedAndNoNewOne) {
     const VornaxRun run = run_demo_course(60, {{"VORNAX_STAND_INS", "1"}});
     ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
-    const StandInList list = parse(run.err);
+    const StandInList list = stand_in_list(run.err);
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << run.err;
     std::printf("The demo's level 1 reached %zu stand-in(s) in 60 frames:\n", list.names.size());
     for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
@@ -64,8 +44,8 @@ TEST(StandInsRoad, AShortLevelRunListsTheStandInsItReachedAndNoNewOne) {
 TEST(StandInsRoad, WithoutTheSwitchTheRunPrintsNoList) {
     const VornaxRun run = run_demo_course(5);
     ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
-    EXPECT_EQ(parse(run.err).count, -1);
-    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr(kName)));
+    EXPECT_EQ(stand_in_list(run.err).count, -1);
+    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("[stand-ins]")));
 }
 
 }  // namespace
