@@ -1,6 +1,7 @@
 // The save file on the program's own road, on the extracted demo cartridge,
 // each run a child in a folder of its own: file 1's record (save slot 0) with
-// a star and a coin record is read back by a fresh run as it was written; a
+// a star and a coin record is read back by a fresh run as it was written, and
+// so is a record a run wrote through the game's slot write; a
 // first copy damaged on disk is refused with one line and the copy in the
 // chip's second half is read; a record damaged in both copies reads as
 // damaged, with one line; a save file of the wrong size is left alone.
@@ -110,6 +111,42 @@ TEST(SaveRoad, ARecordDamagedInBothCopiesReadsAsDamagedWithOneLine) {
     const std::string line = "[save] save slot 0 is damaged in both copies: it reads as damaged\n";
     EXPECT_EQ(occurrences(run.err, line), slot0_reads(run.err));
     EXPECT_GE(occurrences(run.err, line), 1);
+}
+
+// One run writes file 1's record through the game's slot write (the save
+// probe's marked record); a fresh run in the same folder reads it back from
+// the file on disk, and once its first copy is damaged there, from the
+// second copy, with one line for each read.
+TEST(SaveRoad, ARecordARunWroteIsReadBackByAFreshRunAndSurvivesADamagedFirstCopy) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    auto run_with = [&](const char* mode) {
+        return run_vornax(demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "5"},
+                                                 {"VORNAX_SAVE_PROBE", mode},
+                                                 {"VORNAX_SAVE_PROBE_FRAME", "2"},
+                                                 {"VORNAX_SAVE_TRACE", "1"}}));
+    };
+    const VornaxRun wrote = run_with("write");
+    ASSERT_EQ(wrote.exit_code, 0) << wrote.err;
+    ASSERT_THAT(wrote.err, HasSubstr("[savepx] WRITE slot0 ok=1 "));
+    const std::string line = "[save] save slot 0's first copy is damaged; its second copy is read\n";
+
+    const VornaxRun read = run_with("read");
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_THAT(read.err, HasSubstr("[savepx] READ slot0 rc=0 survived=1 "));
+    EXPECT_THAT(read.err, HasSubstr("[savepx] READ file_payload_equals_savedata=1\n"));
+    EXPECT_EQ(occurrences(read.err, line), 0);
+
+    std::string chip = dir.read("save/vornax.sav");
+    ASSERT_EQ(chip.size(), save_image::kChipBytes);
+    chip[kPayload + 11] = static_cast<char>(chip[kPayload + 11] ^ 0x5A);
+    dir.write("save/vornax.sav", chip);
+    const VornaxRun damaged = run_with("read");
+    ASSERT_EQ(damaged.exit_code, 0) << damaged.err;
+    EXPECT_THAT(damaged.err, HasSubstr("[savepx] READ slot0 rc=0 survived=1 "));
+    EXPECT_EQ(occurrences(damaged.err, line), slot0_reads(damaged.err));
+    EXPECT_GE(occurrences(damaged.err, line), 1);
 }
 
 TEST(SaveRoad, ASaveFileOfTheWrongSizeIsLeftAloneWithOneLine) {
