@@ -107,8 +107,16 @@ s32 save_block_read(void* payload, u32 length, u32 slot) {
     }
     card_access_unlock(id, kCardAccessBackup);
     card_lock_id_free(id);
-    if (!magic_matches(magic)) return first_magic ? kSaveBlockFailed : kSaveBlockBlank;
-    return save_block_checksum(payload, length) == stored_checksum(checksum) ? kSaveBlockOk : kSaveBlockFailed;
+    const bool second_magic = magic_matches(magic);
+    if (!second_magic && !first_magic) return kSaveBlockBlank;
+    // A block is written to the first half before the second: a first copy
+    // that is not good beside a second that carries the magic was damaged.
+    if (second_magic && save_block_checksum(payload, length) == stored_checksum(checksum)) {
+        if (read) std::fprintf(stderr, "[save] save slot %u's first copy is damaged; its second copy is read\n", slot);
+        return kSaveBlockOk;
+    }
+    std::fprintf(stderr, "[save] save slot %u is damaged in both copies: it reads as damaged\n", slot);
+    return kSaveBlockFailed;
 }
 
 bool save_file_and_extra_write() {

@@ -84,21 +84,24 @@ TEST_F(SaveBlocks, ABlockIsWrittenTwiceAndReadBack) {
 TEST_F(SaveBlocks, TheFirstGoodCopyIsRead) {
     const std::vector<u8> record = pattern(kSaveFileRecordSize, 0x52);
     const u32 first = 128, second = kHalf + 128;
+    const std::string first_damaged = "[save] save slot 1's first copy is damaged; its second copy is read\n";
+    const std::string both_damaged = "[save] save slot 1 is damaged in both copies: it reads as damaged\n";
     struct Case {
         const char* name;
         std::vector<u32> damaged;  // chip offsets whose byte is changed
         s32 result;
+        std::string line;  // what the read prints
     };
     const std::vector<Case> cases = {
-        {"untouched", {}, kSaveBlockOk},
-        {"first payload byte changed", {first + 10 + 20}, kSaveBlockOk},
-        {"first checksum changed", {first}, kSaveBlockOk},
-        {"first magic broken", {first + 3}, kSaveBlockOk},
-        {"second damaged only", {second + 10}, kSaveBlockOk},
-        {"both checksums wrong", {first + 10, second + 11}, kSaveBlockFailed},
-        {"first checksum wrong, second magic broken", {first + 10, second + 2}, kSaveBlockFailed},
-        {"first magic broken, second checksum wrong", {first + 2, second + 10}, kSaveBlockFailed},
-        {"neither has the magic", {first + 9, second + 4}, kSaveBlockBlank},
+        {"untouched", {}, kSaveBlockOk, ""},
+        {"first payload byte changed", {first + 10 + 20}, kSaveBlockOk, first_damaged},
+        {"first checksum changed", {first}, kSaveBlockOk, first_damaged},
+        {"first magic broken", {first + 3}, kSaveBlockOk, first_damaged},
+        {"second damaged only", {second + 10}, kSaveBlockOk, ""},
+        {"both checksums wrong", {first + 10, second + 11}, kSaveBlockFailed, both_damaged},
+        {"first checksum wrong, second magic broken", {first + 10, second + 2}, kSaveBlockFailed, both_damaged},
+        {"first magic broken, second checksum wrong", {first + 2, second + 10}, kSaveBlockFailed, both_damaged},
+        {"neither has the magic", {first + 9, second + 4}, kSaveBlockBlank, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +112,9 @@ TEST_F(SaveBlocks, TheFirstGoodCopyIsRead) {
         put_save(image);
         restart();
         std::vector<u8> back;
+        CaptureStderr();
         EXPECT_EQ(read_block(kSaveFileRecordSize, 1, &back), c.result);
+        EXPECT_EQ(GetCapturedStderr(), c.line);
         if (c.result == kSaveBlockOk) {
             EXPECT_EQ(back, record);
         }

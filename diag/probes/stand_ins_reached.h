@@ -1,0 +1,14 @@
+// Which stand-ins of seams/ a run reached. The seams library is compiled with
+// entry hooks, and every stand-in lies in one section (the WEAK mark of
+// seams/weak.h): the hook notes each stand-in once, the first time it runs.
+// With VORNAX_STAND_INS set, the run's end prints the list on standard error:
+//   "[stand-ins] N reached" and then one "[stand-ins]   NAME" line each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The names of the stand-ins reached so far, sorted.
+std::vector<std::string> stand_ins_reached();
+// Prints the list as above on standard error.
+void stand_ins_report();
