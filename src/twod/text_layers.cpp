@@ -1,8 +1,9 @@
 // The text layers' memory in video memory, where the background control
 // registers put it: layer 0 is engine A's BG3, 1 engine B's BG1, 2 engine A's
-// BG1 and 3 engine B's BG0. Character memory runs from the layer's character
-// base to the end of its engine's background memory; the screen is the text
-// background's map at its screen base (2, 4 or 8 KiB by the size bits).
+// BG1 and 3 engine B's BG0. Character memory is the 64 KiB a text
+// background's tile numbers reach (1024 tiles of 64 bytes) from the layer's
+// character base, cut at the end of its engine's background memory; the screen
+// is the background's map at its screen base (2, 4 or 8 KiB by the size bits).
 #include <cstdint>
 
 #include "qvo/io/io.h"
@@ -12,6 +13,7 @@ namespace {
 
 inline constexpr u32 kMainDispcnt = 0x04000000;
 inline constexpr u32 kMainBgcnt = 0x04000008, kSubBgcnt = 0x04001008;
+inline constexpr u32 kCharBytes = 0x10000;
 // Each engine's background memory: 512 KiB for engine A, 128 KiB for engine B.
 inline constexpr u32 kMainBgBase = 0x06000000, kMainBgEnd = 0x06080000;
 inline constexpr u32 kSubBgBase = 0x06200000, kSubBgEnd = 0x06220000;
@@ -50,7 +52,7 @@ TextMemory text_layer_chars(int layer) {
     const u32 base = (bgcnt(p) >> 2) & 0xF;
     const u32 block = p.sub ? 0 : ((dispcnt() >> 24) & 7) * 0x10000;
     const u32 address = (p.sub ? kSubBgBase : kMainBgBase) + block + base * 0x4000;
-    return view(address, engine_end(p), 0xFFFFFFFFu);
+    return view(address, engine_end(p), kCharBytes);
 }
 
 TextMemory text_layer_screen(int layer) {
