@@ -1,5 +1,5 @@
 // Stand-ins for the 2D game code not built yet: the
-// sprite tables, the level's 2D graphics set-up, the text layers' memory, the
+// sprite tables, the level's 2D graphics set-up, the
 // bouncing scene's corner sprite, the level screens' alternative loader and
 // text layer, the pause and event flags, the HUD's
 // background graphics and stopwatch and the screen darkness: nothing is drawn
@@ -32,10 +32,6 @@ namespace Stage {
 WEAK void LoadGraphics2D(int, int) {}
 }  // namespace Stage
 
-
-// The text layers have no memory.
-WEAK TextMemory text_layer_chars(int) { return {nullptr, 0}; }
-WEAK TextMemory text_layer_screen(int) { return {nullptr, 0}; }
 
 // No corner sprite.
 WEAK void bounce_scene_corner_sprite(BounceScene*) {}

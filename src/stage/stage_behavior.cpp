@@ -147,9 +147,12 @@ s32 Stage::Behavior() {
     UpdatePlayerControls();
     if (s.pauseCooldown) --s.pauseCooldown;
     if (s.pauseState == 2 && s.inputWait == 0) Pause_Close();
-    // 6. The cutscene script's frame; 7.
+    // 6. The cutscene script's frame; 7. The level waits while the picture
+    // is not fully shown: the fader's sixth entry, as the HUD asks it (the
+    // seventh answers for a dark screen, which would hold the level forever
+    // once the entrance's fade-in has ended); no fader holds nothing.
     RunTarkoScript();
-    if (!FaderOps::IsAtEnd(p32_widen<Fader>(fader_words().current))) {
+    if (Fader* fader = p32_widen<Fader>(fader_words().current); fader && !FaderOps::IsAtStart(fader)) {
         List_UnlinkAll();
         return 1;
     }

@@ -1,7 +1,8 @@
 // The named course scenarios of the course probe: at the probe frame the exit
 // is snapshotted and one line gives the player's health, the coins and the
 // next sublevel; then the scenario stages its event through the course hooks
-// (coins, a hit, drowning, a death and its respawn, a collected star).
+// (coins, a hit, drowning, a death and its respawn, a collected star). The
+// coin scenario then says what the HUD's counter shows a few frames later.
 //
 // Start: the frame loop's course probe, each frame once a scenario is named.
 // Stop: none. State: the scenario's progress, host statics, one run a process.
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "hal/level/course_hooks.h"
+#include "host/frame/selftest/hud_counter.h"
 #include "host/frame/selftest/probe_services.h"
 
 namespace {
@@ -16,12 +18,16 @@ namespace {
 constexpr s32 kDrainPerFrame = 256;  // one health unit (8.8)
 constexpr int kDeathWaitFrames = 270;
 constexpr u32 kYellowCoin = 0, kBlueCoin = 2;
+// Frames after the coins before the HUD's counter is read: the HUD has drawn
+// them and the sprite list has reached the sprite memory by then.
+constexpr int kHudReadFrames = 10;
 
 enum class Kind { none, coin, hurt, hurt2, drown, death, star };
 
 struct Scenario {
     Kind kind = Kind::none;
     bool started = false, finished = false;
+    bool hud_read = false;  // coin: the counter's line was printed
     bool hurting = true;  // death: still hitting the player
     int from = 0;         // the frame the event began
 };
@@ -68,6 +74,12 @@ void death_step(int frame, void* player) {
     g_run.finished = true;
 }
 
+// What the HUD's counters show against the game's counts.
+void hud_line(int frame) {
+    std::fprintf(stderr, "[hud] f%d the counters show coins %d lives %d (coins=%d)\n", frame,
+                 hud_counter_shown(HudCounter::coins), hud_counter_shown(HudCounter::lives), course_coins());
+}
+
 // The frame the event begins (the number after the name's comma), or -1 for
 // the first frame with a player.
 int probe_frame_of(const char* value) {
@@ -89,6 +101,10 @@ bool course_scenario_step(const char* value, int frame, void* player) {
     std::snprintf(name, sizeof name, "%.*s", int(n < sizeof name ? n : sizeof name - 1), value);
     if (g_run.kind == Kind::none) g_run.kind = kind_of(name);
     if (g_run.kind == Kind::none) return false;
+    if (g_run.kind == Kind::coin && g_run.finished && !g_run.hud_read && frame - g_run.from >= kHudReadFrames) {
+        g_run.hud_read = true;
+        hud_line(frame);
+    }
     if (g_run.finished || !player) return true;
     if (!g_run.started) {
         const int at = probe_frame_of(value);
@@ -100,6 +116,7 @@ bool course_scenario_step(const char* value, int frame, void* player) {
                      course_local_hp(), course_coins(), course_next_level());
         switch (g_run.kind) {
         case Kind::coin:
+            hud_line(frame);
             course_give_coins(player, player, 1, kYellowCoin);
             course_give_coins(player, player, 1, kBlueCoin);
             std::fprintf(stderr, "[coin] a yellow and a blue coin given: coins=%d hp=%d\n", course_coins(),

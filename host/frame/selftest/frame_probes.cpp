@@ -25,6 +25,7 @@
 #include "host/frame/selftest/probe_services.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/frame/selftest/selftest_services.h"
+#include "host/frame/selftest/text_layer_summary.h"
 #include "hal/sdat/snd_player.h"
 #include "host/settings/env_switch.h"
 #include "src/sound/sound_entries.h"
@@ -592,7 +593,8 @@ void trace_probes(FramePass& p) {
     }
 }
 
-// Step 8.6: the pause watch; from a value of 2 the opening-seen bit is set once.
+// Step 8.6: the pause watch, with the sub screen's text layer at each change;
+// from a value of 2 the opening-seen bit is set once.
 void pause_watch(FramePass& p) {
     const long mode = sw().pause_watch;
     if (mode == 0) return;
@@ -610,7 +612,10 @@ void pause_watch(FramePass& p) {
     static int last_state = -1;
     static bool last_paused = false;
     if (pause_state_view(&paused, &state) && (state != last_state || paused != last_paused)) {
-        std::fprintf(stderr, "[pause] f%d %s state=%d\n", frame_of(p), paused ? "PAUSED" : "running", state);
+        // The sub screen's text layer, where the pause menu writes its pages.
+        const TextLayerSummary sub = text_layer_summary(1);
+        std::fprintf(stderr, "[pause] f%d %s state=%d sub-text marked=%u/%u hash=%08x\n", frame_of(p),
+                     paused ? "PAUSED" : "running", state, sub.marked, sub.entries, sub.hash);
         last_state = state;
         last_paused = paused;
     }

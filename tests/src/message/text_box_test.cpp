@@ -18,6 +18,7 @@
 #include "src/twod/g2_blend.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
+#include "tests/support/text_layers.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ const u8 g_digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 const u8 g_symbols[2] = {30, 40};
 const u16 g_places[3] = {100, 10, 1};
 u16 g_pairs[98 * 2];
-std::vector<u8> g_chars[4], g_screen[4];
+const LayerBytes g_chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
+const LayerBytes g_screen[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
 std::vector<u8> g_bank;
 TextInterface g_interface;
 MessageBoxInput g_input;
@@ -89,7 +91,7 @@ std::ostream& operator<<(std::ostream& o, const Placement& p) {
 // tiles one row of tiles on.
 std::vector<Placement> read_placements(int layer, int lines, int tiles, bool bottom) {
     std::vector<Placement> out;
-    const std::vector<u8>& m = g_chars[layer];
+    const LayerBytes& m = g_chars[layer];
     for (int line = 0; line < lines; ++line) {
         for (int x = 0; x < tiles * 8; ++x) {
             const int tile = 2 * line * tiles + (bottom ? tiles : 0) + x / 8;
@@ -125,8 +127,6 @@ const RomdataBuild& romdata_build() {
     return g_text_box_build;
 }
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
-TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 TextInterface text_interface() { return g_interface; }
 MessageBoxInput message_box_input() { return g_input; }
 
@@ -135,12 +135,14 @@ struct TextBox : ::testing::Test {
         ASSERT_TRUE(io_init());
         io_write(0x04000000, 0, 4);
         io_write(0x04001000, 0, 4);
-        build_font();
-        place_text_font(g_font.data(), u32(g_font.size()));
+        text_layers_place();
         for (int i = 0; i < 4; ++i) {
             g_chars[i].assign(0x10000, 0);
             g_screen[i].assign(2048, 0);
         }
+        // The font lies at the start of the characters, below the boxes' lines.
+        build_font();
+        place_text_font(g_font.data(), u32(g_font.size()));
         g_interface = {};
         g_input = {};
         text_state() = TextState{};
@@ -412,10 +414,11 @@ TEST_F(TextBox, TheSubScreenBoxScrollsOnItsOwnLayerAndAHugeBoxStaysInsideTheMemo
     t.tiles = 2;
     t.linesPerBox = 2;
     std::memset(&g_chars[1][0x4000 + 2 * 64], 0x5A, 2 * 64);
+    const std::vector<u8> engine_a(g_chars[0].begin(), g_chars[0].end());
     Text::ScrollBoxUp();
     EXPECT_EQ(line_bytes(1, 0, 2), std::vector<u8>(128, 0x5A));
     EXPECT_EQ(line_bytes(1, 1, 2), std::vector<u8>(128, 0));
-    EXPECT_EQ(std::count(g_chars[0].begin(), g_chars[0].end(), 0), long(g_chars[0].size())) << "engine A untouched";
+    EXPECT_TRUE(std::equal(engine_a.begin(), engine_a.end(), g_chars[0].begin())) << "engine A untouched";
 
     // 255 lines of 255 tiles are far more than the layer holds: only the lines
     // that fit move (AddressSanitizer checks the bounds).
@@ -470,7 +473,7 @@ TEST_F(TextBox, SixteenScrollStepsMoveTheBoxUpByOneLineAsScrollingUpDoes) {
     // Every word of the box distinct.
     for (u32 i = 0; i < 3 * 3 * 64; ++i) g_chars[0][0x4000 + i] = u8(i * 7 + 1);
     const std::vector<u8> before(g_chars[0].begin() + 0x4000, g_chars[0].begin() + 0x4000 + 3 * 3 * 64);
-    auto word = [&](const std::vector<u8>& m, size_t at) {
+    auto word = [&](const auto& m, size_t at) {
         return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | u32(m[at + 3]) << 24;
     };
     // One step: pixel row 7 of the first tile takes row 0 of the tile below it

@@ -218,7 +218,7 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
     for (int run = 0; run < 1000; ++run) {
         reset_world(12);
         World& w = world();
-        w.chars[0].assign(0x4000 + 0x3000, 0);
+        w.chars_limit = 0x4000 + 0x3000;
         w.screens[0].assign(2048, 0);
         w.printer.count = 8;
         const u32 message = rng() % 10;

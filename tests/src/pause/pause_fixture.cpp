@@ -75,10 +75,6 @@ void reset_world(int level) {
     *game_player_health(GetLocalPlayerIndex()) = kPlayerFullHealth;
     rec() = Record{};
     star_collect_words().newStar = 0;
-    for (int l = 0; l < 4; ++l) {
-        w.chars[l].assign(0x10000, 0);
-        w.screens[l].assign(2048, 0);
-    }
     w.bank = make_bank(700, 4);
     // The rows as the castle page lays them out: map row 4 + 5 r.
     for (auto& rows : w.rows) rows = {128, 288, 448, 608};
@@ -125,6 +121,11 @@ void reset_world(int level) {
     set_owner_language(1);
     for (u32 a = 0x04000000; a < 0x04000070; a += 4) io_write(a, 0, 4);
     for (u32 a = 0x04001000; a < 0x04001070; a += 4) io_write(a, 0, 4);
+    text_layers_place();
+    for (int l = 0; l < 4; ++l) {
+        w.chars[l].assign(0x10000, 0);
+        w.screens[l].assign(2048, 0);
+    }
     OAM::HideAll();
     SndPlayerRecords& players = snd_players();
     for (auto& p : players.objects) p.state = kSndPlayerFree;
@@ -146,7 +147,7 @@ void confirm() { world().pressed_keys = 1; }
 
 u32 palette_at(u32 entry) {
     const World& w = world();
-    const u8* map = w.screen_at[1] ? w.screen_at[1] : w.screens[1].data();
+    const u8* map = w.screens[1].data();
     u16 e;
     std::memcpy(&e, map + 2 * entry, 2);
     return e >> 12;
@@ -189,16 +190,6 @@ bool Backlight_IsOn() { return world().backlight_on; }
 u8 game_display_layer_mask(int engine) { return world().masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { world().masks[engine & 1] = mask; }
 
-TextMemory text_layer_chars(int layer) {
-    World& w = world();
-    if (w.chars_at[layer]) return {w.chars_at[layer], w.chars_size[layer]};
-    return {w.chars[layer].data(), static_cast<u32>(w.chars[layer].size())};
-}
-TextMemory text_layer_screen(int layer) {
-    World& w = world();
-    if (w.screen_at[layer]) return {w.screen_at[layer], w.screen_size[layer]};
-    return {w.screens[layer].data(), static_cast<u32>(w.screens[layer].size())};
-}
 MessageBank message_bank() {
     const World& w = world();
     return {w.bank.data(), static_cast<u32>(w.bank.size()), 16, 0};
@@ -349,7 +340,8 @@ u32 FlushLine(u32 tiles) {
     const u64 at = 0x4000u + static_cast<u64>(p.flushed) * tiles * 64u;
     // A real printer writes the whole line: past the memory is a fault of the
     // caller, which the address sanitizer or this check catches.
-    if (at + tiles * 64u > m.size) ADD_FAILURE() << "a flush past the layer's memory: line " << int(p.flushed);
+    const u32 limit = world().chars_limit ? world().chars_limit : m.size;
+    if (at + tiles * 64u > limit) ADD_FAILURE() << "a flush past the layer's memory: line " << int(p.flushed);
     for (u64 i = 0; i < tiles * 64u && at + i < m.size; ++i) m.data[at + i] |= 0x11;
     ++p.flushed;
     return tiles;

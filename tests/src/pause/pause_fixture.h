@@ -18,6 +18,7 @@
 #include "src/pause/pause.h"
 #include "src/actors/common/star_services.h"
 #include "src/pause/pause_services.h"
+#include "tests/support/text_layers.h"
 
 namespace pausetest {
 
@@ -68,12 +69,12 @@ struct World {
     Printer printer;
     std::map<u32, std::vector<u8>> files;
     // The text layers' memory: 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1,
-    // 3 the sub screen's BG0 (characters and map), or console memory.
-    std::vector<u8> chars[4], screens[4];
-    u8* chars_at[4] = {};
-    u32 chars_size[4] = {};
-    u8* screen_at[4] = {};
-    u32 screen_size[4] = {};
+    // 3 the sub screen's BG0 (characters and map), where the background
+    // registers put them (tests/support/text_layers.h places them apart).
+    LayerBytes chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
+    LayerBytes screens[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
+    // Where a printer's flush must end in layer 0's characters (0: the layer's end).
+    u32 chars_limit = 0;
     std::vector<u8> bank;
     // The game's tables, bound under their keys (the sound label's and the
     // answer boxes' widths are the pause's own).

@@ -77,8 +77,6 @@ TEST(PausePicture, TheCastlePageWithTheCursorRowLit) {
         w16(0x05000400, bgr(0, 0, 0));
         io_write(0x04001000, 0x10000 | 0x200, 4);  // BG1 on
         World& w = world();
-        w.screen_at[1] = vram(0x06206800);
-        w.screen_size[1] = 2048;
         // The pause opens in the castle; the stylus picks row 2.
         stage_pause_state() = 1;
         Pause_Open();
@@ -132,10 +130,6 @@ TEST(PausePicture, TheMessageWindowHalfOpenOverTheTopScreen) {
         w16(0x05000000 + 2 * 1, green);
         w16(0x05000000 + 0, bgr(0, 0, 0));
         World& w = world();
-        w.chars_at[0] = vram(0x06008000);
-        w.chars_size[0] = 0x8000;
-        w.screen_at[0] = vram(0x06001800);
-        w.screen_size[0] = 2048;
         w.masks[0] = 0x02;  // BG1
         io_write(0x04000000, 0x10000 | 0x200, 4);
         // The printed text: the box's tiles get index 2 (white) in every even

@@ -30,13 +30,16 @@
 #include "tests/src/pause/level_frame.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
+#include "tests/support/text_layers.h"
 #include "src/stage/stage_words.h"
 
 namespace {
 
 LocalInputView g_input;
 u8 g_masks[2];
-std::vector<u8> g_chars[4], g_screens[4], g_bank, g_font(0x10000);
+const LayerBytes g_chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
+const LayerBytes g_screens[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
+std::vector<u8> g_bank, g_font(0x10000);
 u8 g_courses[52];
 const u16 g_rows[4] = {128, 288, 448, 608};
 
@@ -84,6 +87,7 @@ protected:
                                      DataKeyFor<void>("pause.rows.sound"), DataKeyFor<void>("pause.rows.castle_quit"),
                                      DataKeyFor<void>("pause.rows.star_save")})
             data_.bind(key, g_rows);
+        text_layers_place();
         for (int l = 0; l < 4; ++l) {
             g_chars[l].assign(0x10000, 0);
             g_screens[l].assign(2048, 0);
@@ -132,8 +136,6 @@ protected:
 LocalInputView local_input_view() { return g_input; }
 u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
 void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
-TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), static_cast<u32>(g_chars[layer].size())}; }
-TextMemory text_layer_screen(int layer) { return {g_screens[layer].data(), static_cast<u32>(g_screens[layer].size())}; }
 MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
 
 namespace {

@@ -105,11 +105,16 @@ class StageFrameTest : public StageTest {
 
 // ---- Behavior ----
 
+// The current fader: none, fading midway, the fade-in ended (the picture
+// shown) or the fade-out ended (the screen dark).
+enum class FadeAt : u8 { none, midway, shown, dark };
+
 struct PauseCase {
     const char* name;
     u8 versus;
     u16 held, pressed;
-    bool fading, seen;
+    FadeAt fade;
+    bool seen;
     u8 countdown_step;
     u16 cooldown;
     bool opens;
@@ -118,26 +123,32 @@ struct PauseCase {
 
 TEST_F(StageFrameTest, ThePauseOpensOnItsKeysAndOnlyWhenTheLevelAllowsIt) {
     const PauseCase cases[] = {
-        {"START", 0, kStart, kStart, false, true, 0, 0, true, 0},
-        {"START with L held", 0, kStart | kL, kStart, false, true, 0, 0, false, 0},
-        {"START with R held", 0, kStart | kR, kStart, false, true, 0, 0, false, 0},
-        {"SELECT in the adventure", 0, kSelect, kSelect, false, true, 0, 0, true, 1},
-        {"SELECT in a versus match", 1, kSelect, kSelect, false, true, 0, 0, false, 0},
-        {"START in a versus match", 1, kStart, kStart, false, true, 0, 0, true, 0},
-        {"START while the versus countdown runs", 1, kStart, kStart, false, true, 3, 0, false, 0},
-        {"START with SELECT held", 0, kStart | kSelect, kStart, false, true, 0, 0, false, 0},
-        {"SELECT with START held", 0, kStart | kSelect, kSelect, false, true, 0, 0, false, 0},
-        {"START while a fader fades", 0, kStart, kStart, true, true, 0, 0, false, 0},
-        {"START before the opening was seen", 0, kStart, kStart, false, false, 0, 0, false, 0},
-        {"START while the cooldown runs", 0, kStart, kStart, false, true, 0, 2, false, 0},
-        {"no key", 0, 0, 0, false, true, 0, 0, false, 0},
+        {"START", 0, kStart, kStart, FadeAt::none, true, 0, 0, true, 0},
+        {"START with L held", 0, kStart | kL, kStart, FadeAt::none, true, 0, 0, false, 0},
+        {"START with R held", 0, kStart | kR, kStart, FadeAt::none, true, 0, 0, false, 0},
+        {"SELECT in the adventure", 0, kSelect, kSelect, FadeAt::none, true, 0, 0, true, 1},
+        {"SELECT in a versus match", 1, kSelect, kSelect, FadeAt::none, true, 0, 0, false, 0},
+        {"START in a versus match", 1, kStart, kStart, FadeAt::none, true, 0, 0, true, 0},
+        {"START while the versus countdown runs", 1, kStart, kStart, FadeAt::none, true, 3, 0, false, 0},
+        {"START with SELECT held", 0, kStart | kSelect, kStart, FadeAt::none, true, 0, 0, false, 0},
+        {"SELECT with START held", 0, kStart | kSelect, kSelect, FadeAt::none, true, 0, 0, false, 0},
+        {"START while a fader fades", 0, kStart, kStart, FadeAt::midway, true, 0, 0, false, 0},
+        {"START once the fade-in has ended", 0, kStart, kStart, FadeAt::shown, true, 0, 0, true, 0},
+        {"START while the screen is dark", 0, kStart, kStart, FadeAt::dark, true, 0, 0, false, 0},
+        {"START before the opening was seen", 0, kStart, kStart, FadeAt::none, false, 0, 0, false, 0},
+        {"START while the cooldown runs", 0, kStart, kStart, FadeAt::none, true, 0, 2, false, 0},
+        {"no key", 0, 0, 0, FadeAt::none, true, 0, 0, false, 0},
     };
     run_low([&] {
         Stage* stage = build();
         ASSERT_NE(stage, nullptr);
-        static FaderColor fading;
+        static FaderColor fading, shown, dark;
         FaderColor_Construct(&fading, true);
+        fading.value = 2048;
         fading.speed = 100;
+        FaderColor_Construct(&shown, true);
+        FaderColor_Construct(&dark, false);
+        FaderColor* const faders[] = {nullptr, &fading, &shown, &dark};
         for (const PauseCase& c : cases) {
             StageWords& s = stage_words();
             s.pauseState = 0;
@@ -148,14 +159,15 @@ TEST_F(StageFrameTest, ThePauseOpensOnItsKeysAndOnlyWhenTheLevelAllowsIt) {
             s.playerCount = 1;
             game_level_words().versus_mode = c.versus;
             opening_seen(c.seen);
-            fader_words().current = c.fading ? p32_narrow(&fading) : 0;
+            FaderColor* const fader = faders[static_cast<int>(c.fade)];
+            fader_words().current = fader ? p32_narrow(fader) : 0;
             keys(c.held, c.pressed);
             EXPECT_EQ(stage->Behavior(), 1) << c.name;
             EXPECT_EQ(s.pauseState, c.opens ? 1 : 0) << c.name;
             if (c.opens) {
                 EXPECT_EQ(s.pauseCooldown, 15) << c.name;
                 EXPECT_EQ(s.pauseWithSelect, c.with_select) << c.name;
-            } else if (c.cooldown && !c.fading) {
+            } else if (c.cooldown && c.fade == FadeAt::none) {
                 EXPECT_EQ(s.pauseCooldown, c.cooldown - 1) << c.name << ": the cooldown counts down";
             }
         }

@@ -19,6 +19,7 @@
 #include "src/message/text_services.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
+#include "tests/support/text_layers.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ const u32 g_masks[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 
 const u8 g_digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 const u8 g_symbols[2] = {30, 40};
 const u16 g_places[3] = {100, 10, 1};
-std::vector<u8> g_chars[4], g_screen[4];
+const LayerBytes g_chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
+const LayerBytes g_screen[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
 std::vector<u8> g_bank;
 // The text tables, bound under their keys as a cartridge binds them.
 struct StartBoxTables {
@@ -60,8 +62,6 @@ u16 reg16(u32 a) { return u16(io_read(a, 2)); }
 }  // namespace
 
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextMemory text_layer_chars(int layer) { return {g_chars[layer].data(), u32(g_chars[layer].size())}; }
-TextMemory text_layer_screen(int layer) { return {g_screen[layer].data(), u32(g_screen[layer].size())}; }
 TextInterface text_interface() { return {}; }
 MessageBoxInput message_box_input() { return {}; }
 
@@ -71,12 +71,16 @@ struct MessageBox : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(io_init());
         io_write(0x04000000, 0, 4);
-        place_text_font(g_font.data(), u32(g_font.size()));
-        for (int c = 0; c < 256; ++c) g_widths[c] = 6;
+        text_layers_place();
         for (int i = 0; i < 4; ++i) {
             g_chars[i].assign(0x10000, 0xAA);
             g_screen[i].assign(2048, 0x55);
         }
+        // The font lies in the characters' first 17 KiB; the byte below the
+        // box's characters marks where the clear must stop.
+        place_text_font(g_font.data(), u32(g_font.size()));
+        g_chars[0][0x3FFF] = 0xAA;
+        for (int c = 0; c < 256; ++c) g_widths[c] = 6;
         text_flags_word() = 0;
         display_shadow(0) = 0x0300;  // BG0 and BG1 shown
         text_state() = TextState{};

@@ -13,6 +13,7 @@
 #include "src/scenes/scenes_services.h"
 #include "tests/support/text_data.h"
 #include "tests/support/text_font_fixture.h"
+#include "tests/support/text_layers.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const u32 g_masks[16] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFF
 const u8 g_digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 const u8 g_symbols[2] = {30, 40};
 const u16 g_places[3] = {100, 10, 1};
-std::vector<u8> g_chars(0x10000), g_screen(2048);
+const LayerBytes g_chars = layer_chars(3), g_screen = layer_screen(3);
 std::vector<u8> g_bank;
 
 // A bank of `count` messages (header: text base at 4, count at 8; entries
@@ -61,11 +62,6 @@ struct BootDialogTextTables {
     BootDialogTextTables() { bind_text_tables(data, {{g_widths, g_widths}, g_masks, g_digits, g_symbols, 2, g_places, nullptr}); }
 } g_boot_dialog_text_tables;
 }  // namespace
-TextMemory text_layer_chars(int layer) { return layer == 3 ? TextMemory{g_chars.data(), u32(g_chars.size())} : TextMemory{}; }
-TextMemory text_layer_screen(int layer) {
-    return layer == 3 ? TextMemory{g_screen.data(), u32(g_screen.size())} : TextMemory{};
-}
-
 namespace {
 
 u16 map_at(u32 i) { return u16(g_screen[2 * i] | g_screen[2 * i + 1] << 8); }
@@ -86,6 +82,7 @@ bool any_in(const std::set<u32>& s, u32 from, u32 count) {
 struct BootDialog : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(io_init());
+        text_layers_place();
         place_text_font(g_font.data(), u32(g_font.size()));
         for (u8& w : g_widths) w = 6;
         g_bank = make_bank(700);

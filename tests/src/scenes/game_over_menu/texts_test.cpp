@@ -16,20 +16,12 @@ namespace {
 
 u8* at(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
 
-}  // namespace
-
-// The sub screen's BG0 as the text layer 3 (the other layers have none here).
-TextMemory text_layer_chars(int layer) {
-    return layer == 3 ? TextMemory{at(G2S::GetBG0CharPtr()), 0x8000} : TextMemory{nullptr, 0};
-}
-TextMemory text_layer_screen(int layer) {
-    return layer == 3 ? TextMemory{at(G2S::GetBG0ScrPtr()), 0x800} : TextMemory{nullptr, 0};
-}
-
-namespace {
 
 TEST(GameOverTexts, TheSubTextLayerIsClearedBeforeTheLines) {
     io_init();
+    // The text layer 3 is the sub screen's BG0, where its control register puts it.
+    ASSERT_EQ(text_layer_chars(3).data, at(G2S::GetBG0CharPtr()));
+    ASSERT_EQ(text_layer_screen(3).data, at(G2S::GetBG0ScrPtr()));
     u16* map = reinterpret_cast<u16*>(at(G2S::GetBG0ScrPtr()));
     u8* chars = at(G2S::GetBG0CharPtr());
     for (u32 i = 0; i < 1024; ++i) map[i] = 0x1234;
