@@ -13,8 +13,10 @@
 
 extern "C" void __cyg_profile_func_enter(void* function, void* call_site);
 
-// One function in the stand-ins' section, one outside it; neither is called.
+// Functions in the stand-ins' section (one for each case that notes it, so
+// that the cases pass in any order), one outside it; none is called.
 WEAK __attribute__((noinline)) int stand_in_of_this_test(int x) { return x + 1; }
+WEAK __attribute__((noinline)) int stand_in_noted_once(int x) { return x + 3; }
 __attribute__((noinline)) int plain_function_of_this_test(int x) { return x + 2; }
 
 namespace {
@@ -28,10 +30,10 @@ int count_named(const std::vector<std::string>& names, const std::string& name) 
 }
 
 TEST(StandInsReached, AFunctionOfTheSectionIsNotedOnceByItsName) {
-    EXPECT_THAT(stand_ins_reached(), Not(Contains("stand_in_of_this_test(int)")));
+    EXPECT_THAT(stand_ins_reached(), Not(Contains("stand_in_noted_once(int)")));
     for (int i = 0; i < 3; ++i)
-        __cyg_profile_func_enter(reinterpret_cast<void*>(&stand_in_of_this_test), nullptr);
-    EXPECT_EQ(count_named(stand_ins_reached(), "stand_in_of_this_test(int)"), 1);
+        __cyg_profile_func_enter(reinterpret_cast<void*>(&stand_in_noted_once), nullptr);
+    EXPECT_EQ(count_named(stand_ins_reached(), "stand_in_noted_once(int)"), 1);
 }
 
 TEST(StandInsReached, AFunctionOutsideTheSectionIsNeverNoted) {
