@@ -67,7 +67,7 @@ void BM_PollUnderFlood(benchmark::State& state) {
     parent->open(1);
     parent->become_parent();
     std::vector<double> polls;
-    const u64 dropped_before = parent->counters.dropped + parent->counters.forged;
+    const u64 dropped_before = parent->counters.dropped;  // forged ones are counted here too
     constexpr auto kFlood = std::chrono::seconds(3);
     for (auto _ : state) {
         std::atomic<bool> over{false};
@@ -93,7 +93,7 @@ void BM_PollUnderFlood(benchmark::State& state) {
     }
     state.counters["polls"] = static_cast<double>(polls.size());
     state.counters["dropped_per_poll"] =
-        static_cast<double>(parent->counters.dropped + parent->counters.forged - dropped_before) /
+        static_cast<double>(parent->counters.dropped - dropped_before) /
         static_cast<double>(polls.empty() ? 1 : polls.size());
     parent->close();
     udp_close(flooder);
