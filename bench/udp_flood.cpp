@@ -7,7 +7,8 @@
 //
 // Argument: the junk datagram's length in bytes (8: dropped by its length;
 // 144: a record datagram's length, dropped by its seal, which costs a MAC).
-// Counters: the longest and the 99th-percentile poll in microseconds, the
+// Counters: the longest, the fifth-longest and the 99th-percentile poll in
+// microseconds (the longest alone can be the machine's, not the poll's), the
 // polls made, and the datagrams dropped per poll.
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,14 @@ void BM_PollUnderFlood(benchmark::State& state) {
     }
     parent->open(1);
     parent->become_parent();
+    // One datagram of the flood's kind first: the seal's first check loads
+    // the crypto library, once per process, which is no part of a flood.
+    {
+        const std::vector<u8> junk(length, 0x5a);
+        udp_send(flooder, junk.data(), junk.size(), udp_loopback(static_cast<u16>(base)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        parent->poll();
+    }
     std::vector<double> polls;
     const u64 dropped_before = parent->counters.dropped;  // forged ones are counted here too
     constexpr auto kFlood = std::chrono::seconds(3);
@@ -90,6 +99,7 @@ void BM_PollUnderFlood(benchmark::State& state) {
     if (!polls.empty()) {
         state.counters["max_us"] = polls.back();
         state.counters["p99_us"] = polls[polls.size() * 99 / 100];
+        state.counters["fifth_us"] = polls[polls.size() > 5 ? polls.size() - 5 : 0];
     }
     state.counters["polls"] = static_cast<double>(polls.size());
     state.counters["dropped_per_poll"] =
