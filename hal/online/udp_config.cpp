@@ -190,6 +190,10 @@ bool udp_config_read(const UdpEnvLookup& env, bool settings_rollback, bool owner
             "installing, so this game plays solo\n",
             c.link == kLinkRelay ? "relay" : "direct");
         return false;
+    } else {
+        // The documented keyless form: sealed under 32 zero bytes, which
+        // every local process knows.
+        std::fprintf(stderr, "[comms:loopback] no VORNAX_COMMS_KEY: this loopback session is sealed under the all-zero key, so ANY process on this machine can join it; give every copy the same VORNAX_COMMS_KEY to keep it private\n");
     }
 
     // 7. Test delay, stall grace, jitter.

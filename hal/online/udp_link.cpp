@@ -210,11 +210,11 @@ void UdpTransport::deliver_due() {
 
 void UdpTransport::poll() {
     if (!is_open) return;
-    // 1. The socket: due held datagrams, then everything waiting.
+    // 1. The socket: due held datagrams, then what is waiting, up to the bound.
     if (socket >= 0) {
         deliver_due();
         u8 buffer[kUdpReceiveBytes];
-        while (is_open && socket >= 0) {
+        for (int reads = 0; reads < kUdpPollDatagrams && is_open && socket >= 0; ++reads) {
             UdpAddress from{};
             const long n = udp_receive(socket, buffer, sizeof buffer, &from);
             if (n <= 0) break;

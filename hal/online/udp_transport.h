@@ -29,6 +29,9 @@ inline constexpr int kSealTagBytes = 16;
 inline constexpr int kSessionKeyBytes = 32;
 inline constexpr int kUdpReceiveBytes = 1024;
 inline constexpr int kHeldCells = 192;
+// The most datagrams one poll reads; the rest wait in the socket for the next
+// poll, so that a flood cannot hold one call (and the frame around it).
+inline constexpr int kUdpPollDatagrams = 64;
 inline constexpr int kRelayDefaultPort = 41234;
 // What an acknowledgement's two spare bytes say when the relay only pairs.
 inline constexpr int kPairingRelayEnds = 2;

@@ -87,11 +87,17 @@ void serve_client(int socket) {
     std::string pending;
     bool discarding = false;  // inside a line that ran past 512 bytes
     bool authorised = false;
+    // A client that has not proven itself in time gives the channel back.
+    const auto auth_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEditorAuthSeconds);
     char buffer[1024];
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(c.mutex);
             if (c.drop) break;
+        }
+        if (!authorised && std::chrono::steady_clock::now() >= auth_deadline) {
+            refuse_client(socket, "err no auth line within the time allowed; closing\n");
+            break;
         }
         const long n = tcp_receive(socket, buffer, sizeof buffer);
         if (n == kTcpWouldBlock) {

@@ -1,6 +1,6 @@
 // mods/editor: the editor channel. An external level editor connects over TCP
 // to 127.0.0.1:7355, proves itself with the token this process wrote at start
-// (exactly "auth <64 hexadecimal digits>", nothing else runs before it), and sends one command a line:
+// (exactly "auth <64 hexadecimal digits>" within 3 seconds, nothing else runs before it), and sends one command a line:
 // list, move, turn, respawn, spawn and remove objects, swap the sky, warp. A
 // thread of its own accepts one client at a time, cuts lines and queues parsed
 // commands; the game thread runs them once a frame (editor_channel_pump) and
@@ -30,6 +30,8 @@ u16 editor_channel_port();
 inline constexpr std::size_t kEditorLineBytes = 512, kEditorQueueCommands = 256, kEditorOutputBytes = 1048576,
                              kEditorSendBytes = 65536, kEditorCommandsPerFrame = 16, kEditorTokenBytes = 32;
 inline constexpr int kEditorActorWalk = 8192;
+// How long a client has to send its auth line before it is closed.
+inline constexpr int kEditorAuthSeconds = 3;
 
 enum EditorCommandKind : s32 {
     kEditorPing,

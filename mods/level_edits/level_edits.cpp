@@ -2,6 +2,10 @@
 // entry.
 #include "mods/level_edits/level_edits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -156,9 +160,25 @@ bool stage_mod_load() {
     const char* value = env_get("VORNAX_STAGE_MOD");
     if (!value || !value[0]) return false;  // no edits this run
     std::snprintf(s.path, sizeof s.path, "%s", value);
-    std::FILE* f = std::fopen(value, "rb");
-    if (!f) {
+    // Opened without waiting, so that a pipe or a device named here is
+    // refused instead of holding the loader until something writes to it.
+    const int fd = open(value, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         stage_mod_report("VORNAX_STAGE_MOD names %s and nothing there opens", s.path);
+        refuse(s);
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        stage_mod_report("VORNAX_STAGE_MOD names %s, which is not a regular file", s.path);
+        refuse(s);
+        return false;
+    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        stage_mod_report("%s would not read", s.path);
         refuse(s);
         return false;
     }

@@ -9,6 +9,7 @@
 // --pair-only behaves as a relay that only pairs two ends (its
 // acknowledgements leave the seat count 0, a third end finds the code full).
 // --seconds ends the relay after S seconds (0: runs until stopped).
+// A seat silent for 45 seconds is freed, and a code with no seat left with it.
 //
 // Hello, 16 bytes: "VXRC", version 1, role (0 parent, 1 child), 0, 0, code (8).
 // Acknowledgement, 16 bytes: "VXRA", version 1, status (0 seated, 1 full,
@@ -76,13 +77,15 @@ int main(int argc, char** argv) {
         const long n = udp_receive(socket, buffer, sizeof buffer, &from);
         if (n < 0) break;
         if (n == 0) {
+            relay_sweep(r);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             continue;
         }
         if (n > static_cast<long>(sizeof buffer)) continue;
         relay_receive(r, buffer, static_cast<std::size_t>(n), from);
     }
-    std::printf("[relay] received=%llu forwarded=%llu refused=%llu\n", r.received, r.forwarded, r.refused);
+    std::printf("[relay] received=%llu forwarded=%llu refused=%llu expired=%llu\n", r.received, r.forwarded, r.refused,
+                r.expired);
     std::fflush(stdout);
     udp_close(socket);
     return 0;

@@ -43,12 +43,15 @@ struct Client : editor_client::Client {
 
 TEST(EditorSession, AuthRefusalsAndAFlood) {
     static TempDir runtime;
-    env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
-    env_set("VORNAX_EDITOR_CHANNEL", "1");
-    ASSERT_NE(editor_client::own_port(), 0);
     testing::internal::CaptureStderr();
-    editor_channel_start();
-    const std::string path = runtime.path() + "/vornax/editor-channel.token";
+    if (!editor_channel_on()) {  // another test of this program may have started it
+        env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
+        env_set("VORNAX_EDITOR_CHANNEL", "1");
+        ASSERT_NE(editor_client::own_port(), 0);
+        editor_channel_start();
+    }
+    const EditorChannelCounts start = editor_channel_counts();
+    const std::string path = editor_token_path();
     const std::string token = read_token(path);
     ASSERT_TRUE(editor_channel_on());
     ASSERT_EQ(token.size(), 64u);
@@ -56,7 +59,7 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
     struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat((runtime.path() + "/vornax").c_str(), &st), 0);
+    ASSERT_EQ(stat(path.substr(0, path.rfind('/')).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the token's folder";
     const std::string wrong = std::string(63, '0') + (token.back() == '0' ? "1" : "0");
 
@@ -98,9 +101,9 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
         EXPECT_TRUE(c.closed);
     }
     editor_channel_pump();
-    EXPECT_EQ(editor_channel_counts().commands, 0u);
-    EXPECT_EQ(editor_channel_counts().queued, 0u);
-    EXPECT_EQ(editor_channel_counts().refused, 10u);
+    EXPECT_EQ(editor_channel_counts().commands - start.commands, 0u);
+    EXPECT_EQ(editor_channel_counts().queued - start.queued, 0u);
+    EXPECT_EQ(editor_channel_counts().refused - start.refused, 10u);
 
     // A flood: while 256 commands wait, more are dropped without a reply, and
     // the waiting ones are answered 16 a frame.
@@ -132,8 +135,41 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
         EXPECT_EQ(std::count(c.received.begin(), c.received.end(), '\n'), 256);
         EXPECT_EQ(c.received.find_first_not_of("pong\n"), std::string::npos);
     }
-    EXPECT_EQ(editor_channel_counts().clients, 11u);
+    EXPECT_EQ(editor_channel_counts().clients - start.clients, 11u);
     testing::internal::GetCapturedStderr();
+}
+
+// A client that connects and never proves itself is closed with one line once
+// its time is up, and the next client is served; blank lines and half an auth
+// line do not buy more time.
+TEST(EditorSession, AClientWithoutAuthIsClosedAfterItsDeadline) {
+    if (!editor_channel_on()) {
+        static TempDir runtime;
+        env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
+        env_set("VORNAX_EDITOR_CHANNEL", "1");
+        ASSERT_NE(editor_client::own_port(), 0);
+        StreamCapture err;
+        editor_channel_start();
+    }
+    ASSERT_TRUE(editor_channel_on());
+    const std::string token = read_token(editor_token_path());
+    ASSERT_EQ(token.size(), 64u);
+    for (const std::string& sent : {std::string(), std::string("\n\n"), "auth " + token.substr(0, 20)}) {
+        SCOPED_TRACE(sent);
+        const auto start = std::chrono::steady_clock::now();
+        Client idle(false);
+        ASSERT_GE(idle.socket, 0);
+        if (!sent.empty()) idle.send(sent);
+        idle.read_to_close();
+        const auto held = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(idle.received, "err no auth line within the time allowed; closing\n");
+        EXPECT_TRUE(idle.closed);
+        EXPECT_GE(held, std::chrono::seconds(kEditorAuthSeconds) - std::chrono::milliseconds(100));
+    }
+    Client next;
+    next.send("auth " + token + "\nping\n");
+    next.read(2);
+    EXPECT_EQ(next.received, "ok\npong\n");
 }
 
 // A second copy of the program whose port is taken by the first leaves the

@@ -4,7 +4,13 @@
 // once per run and reused by every later mount through the overlay mount.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -219,6 +225,32 @@ TEST_F(LevelEdits, EachRefusalOfTheFileInItsOrderLeavesTheLevelAsItWas) {
     env_set("VORNAX_STAGE_MOD", dir.file("none/there.lvlm").c_str());
     EXPECT_EQ(mount(1, build(stock_level()).header),
               refusal("VORNAX_STAGE_MOD names " + dir.file("none/there.lvlm") + " and nothing there opens"));
+}
+
+// A path that is no regular file is refused with one line and the load does
+// not wait on it: a pipe nobody writes to, and a folder. Should the load block
+// on the pipe, the test writes nothing to it and closes it, which ends the
+// read, and fails.
+TEST_F(LevelEdits, APathThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string pipe = dir.file("edits.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    dir.write("folder.lvlm/inside", "x");
+    for (const std::string& path : {pipe, dir.file("folder.lvlm")}) {
+        SCOPED_TRACE(path);
+        stage_mod_reset_for_tests();
+        env_set("VORNAX_STAGE_MOD", path.c_str());
+        const Built level = build(stock_level());
+        const std::vector<u8> before = level_bytes();
+        auto loading = std::async(std::launch::async, [&] { return mount(1, level.header); });
+        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+            ADD_FAILURE() << "the load waited on " << path;
+        }
+        EXPECT_EQ(loading.get(), refusal("VORNAX_STAGE_MOD names " + path + ", which is not a regular file"));
+        EXPECT_EQ(stage_mod_outcome(), StageModOutcome::Refused);
+        EXPECT_TRUE(level_bytes() == before);
+    }
 }
 
 TEST_F(LevelEdits, AFileWithoutSectionsOrAnUnsetVariableChangesNothing) {

@@ -59,7 +59,8 @@ TEST(UdpConfig, TheVariablesSettleAsTheirTableSays) {
          nullptr, "a direct session needs its session key"},
         {"a key that is not 64 hex digits", with(child, "VORNAX_COMMS_KEY", "abc"), false, nullptr,
          "VORNAX_COMMS_KEY is not 64 hexadecimal digits"},
-        {"a loopback session needs no key", child, true, [](auto& c) { return !c.key_set; }, nullptr},
+        {"a loopback session needs no key, and says who can join it", child, true, [](auto& c) { return !c.key_set; },
+         "no VORNAX_COMMS_KEY: this loopback session is sealed under the all-zero key, so ANY process on this machine can join it"},
         {"bare loopback delay 3 runs at 0", with(child, "VORNAX_COMMS_INPUT_DELAY", "3"), true,
          [](auto& c) { return c.input_delay == 0 && c.delay_explicit; },
          "a bare loopback has none and no delay is being induced. Ignored."},
@@ -103,6 +104,30 @@ TEST(UdpConfig, TheVariablesSettleAsTheirTableSays) {
             EXPECT_NE(text.find(c.line), std::string::npos) << c.name << ": no [" << c.line << "] in\n" << text;
         else if (!ok)
             EXPECT_EQ(text, "") << c.name;
+    }
+}
+
+// Only a keyless loopback session is open to every local process, and only it
+// says so; a loopback session with its key keeps that key.
+TEST(UdpConfig, OnlyAKeylessLoopbackSaysAnyLocalProcessCanJoin) {
+    const char* line = "ANY process on this machine can join it";
+    const struct {
+        udp_test::Vars vars;
+        bool said;
+    } cases[] = {
+        {{{"VORNAX_COMMS_ROLE", "parent"}}, true},
+        {{{"VORNAX_COMMS_ROLE", "child"}}, true},
+        {{{"VORNAX_COMMS_ROLE", "parent"}, {"VORNAX_COMMS_KEY", udp_test::kKey}}, false},
+        {{{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_HOST", "127.0.0.1:6000"}, {"VORNAX_COMMS_KEY", udp_test::kKey}},
+         false},
+    };
+    for (const auto& c : cases) {
+        StderrCapture err;
+        UdpConfig config;
+        ASSERT_TRUE(udp_test::read(c.vars, &config));
+        const std::string text = err.text();
+        EXPECT_EQ(text.find(line) != std::string::npos, c.said) << text;
+        EXPECT_EQ(config.key_set, !c.said);
     }
 }
 

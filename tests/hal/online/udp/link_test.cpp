@@ -26,6 +26,11 @@ template <class Done> bool run_until(std::initializer_list<UdpTransport*> ends, 
     return false;
 }
 
+// Polls as often as it takes to read `datagrams` waiting ones, the clock held.
+void poll_through(UdpTransport& t, int datagrams) {
+    for (int i = 0; i < (datagrams + kUdpPollDatagrams - 1) / kUdpPollDatagrams; ++i) t.poll();
+}
+
 TEST(UdpLink, BeforeOpenNothingLinks) {
     const int base = udp_test::free_port_base(1);
     auto p = udp_test::end(loopback("parent", base));
@@ -195,7 +200,7 @@ TEST(UdpLink, TheHeldQueueDelaysAndOverflows) {
     // 193 at once: the last finds the queue full.
     for (int i = 0; i < 193; ++i) ASSERT_TRUE(slot1.send(seal(udp_test::aux_body("SYNQ", 4)), base));
     usleep(50000);
-    p->poll();
+    poll_through(*p, 193);
     EXPECT_EQ(p->held_count, 192);
     EXPECT_EQ(p->counters.held_overflows, 1u);
     g_clock += 50;
@@ -220,7 +225,7 @@ TEST(UdpLink, JitteredDatagramsAreNotTakenForReplays) {
     udp_test::Sealer seal;
     for (int i = 0; i < 150; ++i) ASSERT_TRUE(slot1.send(seal(udp_test::aux_body("SYNP", 4)), base));
     usleep(50000);
-    p->poll();
+    poll_through(*p, 150);
     EXPECT_EQ(p->held_count, 150);
     for (int t = 0; t < 400; ++t) {
         ++g_clock;
@@ -229,6 +234,28 @@ TEST(UdpLink, JitteredDatagramsAreNotTakenForReplays) {
     EXPECT_EQ(p->held_count, 0);
     EXPECT_EQ(p->counters.replayed, 0u);
     EXPECT_EQ(p->counters.aux_overwritten, 149u) << "every datagram was acted on";
+}
+
+// A flood is read a bounded number of datagrams a poll: what is left waits in
+// the socket for the next poll, so one call never drains an endless stream.
+TEST(UdpLink, OnePollReadsABoundedNumberOfDatagrams) {
+    const int base = udp_test::free_port_base(8);
+    auto p = udp_test::end(loopback("parent", base));
+    g_clock = 30000;
+    p->set_clock(test_clock);
+    p->open(1);
+    p->become_parent();
+    udp_test::Socket stranger(base + 1);
+    ASSERT_GE(stranger.fd, 0);
+    const int flood = 2 * kUdpPollDatagrams + 10;
+    for (int i = 0; i < flood; ++i) ASSERT_TRUE(stranger.send(std::vector<u8>(8, u8(i)), base));
+    usleep(50000);
+    const int expected[] = {kUdpPollDatagrams, 2 * kUdpPollDatagrams, flood, flood};
+    for (int reads : expected) {
+        p->poll();
+        EXPECT_EQ(p->counters.dropped, u64(reads));
+    }
+    EXPECT_EQ(p->live, 1u) << "junk seats no one";
 }
 
 TEST(UdpLink, TheStatusSnapshotAndLine) {

@@ -19,13 +19,13 @@ namespace udp_test {
 struct RelayProcess {
     pid_t pid = -1;
     std::string out;
-    RelayProcess(int port, bool pair_only, const std::string& out_path) : out(out_path) {
-        const std::string port_text = std::to_string(port);
+    RelayProcess(int port, bool pair_only, const std::string& out_path, int seconds = 30) : out(out_path) {
+        const std::string port_text = std::to_string(port), seconds_text = std::to_string(seconds);
         pid = fork();
         if (pid == 0) {
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) dup2(fd, 1);
-            const char* argv[] = {build_paths::relay, "--port", port_text.c_str(), "--seconds", "30",
+            const char* argv[] = {build_paths::relay, "--port", port_text.c_str(), "--seconds", seconds_text.c_str(),
                                   pair_only ? "--pair-only" : nullptr, nullptr};
             execv(build_paths::relay, const_cast<char* const*>(argv));
             _exit(127);
