@@ -41,17 +41,26 @@ struct Client : editor_client::Client {
         : editor_client::Client([] { editor_channel_pump(); }, pump_while_waiting) {}
 };
 
-TEST(EditorSession, AuthRefusalsAndAFlood) {
-    static TempDir runtime;
-    testing::internal::CaptureStderr();
-    if (!editor_channel_on()) {  // another test of this program may have started it
+// The channel this program keeps live for its in-process cases: started once,
+// in a runtime folder of its own, and its token file remembered then (other
+// cases point XDG_RUNTIME_DIR elsewhere for the copies they start).
+const std::string& live_channel_token_path() {
+    static const std::string path = [] {
+        static TempDir runtime;
         env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
         env_set("VORNAX_EDITOR_CHANNEL", "1");
-        ASSERT_NE(editor_client::own_port(), 0);
+        EXPECT_NE(editor_client::own_port(), 0);
+        StreamCapture err;
         editor_channel_start();
-    }
+        return editor_token_path();
+    }();
+    return path;
+}
+
+TEST(EditorSession, AuthRefusalsAndAFlood) {
+    const std::string path = live_channel_token_path();
+    testing::internal::CaptureStderr();
     const EditorChannelCounts start = editor_channel_counts();
-    const std::string path = editor_token_path();
     const std::string token = read_token(path);
     ASSERT_TRUE(editor_channel_on());
     ASSERT_EQ(token.size(), 64u);
@@ -143,16 +152,8 @@ TEST(EditorSession, AuthRefusalsAndAFlood) {
 // its time is up, and the next client is served; blank lines and half an auth
 // line do not buy more time.
 TEST(EditorSession, AClientWithoutAuthIsClosedAfterItsDeadline) {
-    if (!editor_channel_on()) {
-        static TempDir runtime;
-        env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
-        env_set("VORNAX_EDITOR_CHANNEL", "1");
-        ASSERT_NE(editor_client::own_port(), 0);
-        StreamCapture err;
-        editor_channel_start();
-    }
+    const std::string token = read_token(live_channel_token_path());
     ASSERT_TRUE(editor_channel_on());
-    const std::string token = read_token(editor_token_path());
     ASSERT_EQ(token.size(), 64u);
     for (const std::string& sent : {std::string(), std::string("\n\n"), "auth " + token.substr(0, 20)}) {
         SCOPED_TRACE(sent);
