@@ -1,9 +1,12 @@
 #include "tests/src/versus/entry/entry_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
+#include "qvo/io/io.h"
 #include "src/fader/fader.h"
 #include "src/game_services.h"
 #include "src/message/text_services.h"
@@ -102,6 +105,9 @@ void release_input() {
 }
 
 void reset_world(int joined) {
+    // The console's memory (the owner's settings the language comes from)
+    // is up whichever case of the program runs first.
+    if (!io_init()) ADD_FAILURE() << "the console's memory is not up";
     release_input();
     VsGlobals& g = vs_globals();
     u8 next = 0;

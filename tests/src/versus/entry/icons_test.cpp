@@ -42,6 +42,7 @@ TEST(VsIcons, HalfSizesByKindAndLanguage) {
 }
 
 TEST(VsIcons, TheTouchTypeOfEachKind) {
+    ASSERT_TRUE(io_init());
     Icon icon{};
     for (s32 kind = 0; kind <= 13; ++kind) {
         VsIconSetup(&icon, kind, 3, 100, 60);

@@ -15,6 +15,7 @@
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat.h"
+#include "qvo/io/io.h"
 #include "src/versus/vs_entry_scene.h"
 #include "src/versus/vs_entry_seat.h"
 #include "tests/support/thread_child.h"
@@ -43,6 +44,7 @@ const char* const kShape =
 const char* const kFirstRender = "[r3h] 0x0211c94c slot 1 first entry: receiver in ecx = ";
 
 void seat_twice_and_render(SeatRecord& r) {
+    if (!io_init()) return;  // the icon reads the owner's language from the console's memory
     ProcessSeat& t = image_scene_table(kVsMenuScene);
     t.word[5] = 0x0201ABCD;  // a cartridge word the host cannot map
     const u32 plain = vs_icon_seat().word[1];
