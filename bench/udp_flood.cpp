@@ -24,22 +24,12 @@
 
 #include "hal/online/udp_transport.h"
 #include "platform/udp_socket.h"
+#include "tests/hal/online/udp/udp_fixture.h"
 
 namespace {
 
-// A port base whose first two ports bind on 127.0.0.1 now.
-int free_port_base() {
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        const int base = 30000 + static_cast<int>((getpid() * 137 + attempt * 16) % 30000);
-        const int a = udp_open(), b = udp_open();
-        const bool ok = a >= 0 && b >= 0 && udp_bind(a, false, static_cast<u16>(base)) &&
-                        udp_bind(b, false, static_cast<u16>(base + 1));
-        udp_close(a);
-        udp_close(b);
-        if (ok) return base;
-    }
-    return -1;
-}
+// Free loopback ports: the UDP tests' own pick.
+int free_port_base() { return udp_test::free_port_base(1); }
 
 std::unique_ptr<UdpTransport> make_parent(int base) {
     const std::map<std::string, std::string> vars = {{"VORNAX_COMMS_ROLE", "parent"},
