@@ -1,7 +1,6 @@
 // File-system routines of the game that live with other parts of its code
 // (archive registration and mounting, path lookup, table reads, the whole-file
-// reader). Stand-ins that behave as the game's own are in seams/file_system.cpp
-// until their owners land.
+// reader); the table reads and the request completion are in fs_table_reads.cpp.
 #pragma once
 
 #include "hal/cartridge/fs_requests.h"

@@ -8,6 +8,7 @@
 #include "hal/level/course_hooks.h"
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/romdata/game_data.h"

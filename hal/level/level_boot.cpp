@@ -19,6 +19,7 @@
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/seats/seat_services.h"
 #include "platform/env.h"
+#include "src/fader/fader.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/versus/vs_star_order.h"
@@ -307,7 +308,7 @@ void* level_boot(void* collider, int spawn) {
             std::fprintf(stderr, "  [preload] shared model %d (handle %u) did not load\n", i, shared_model_handle(i));
     }
     std::fprintf(stderr, "[preload] %d/12 shared models seated\n", seated);
-    level_wipes_load(d.level);
+    wipe_meshes_load(d.level);
     stage_model_setup(stage_current());
     game_frame_step_word() = 2;
 

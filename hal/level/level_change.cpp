@@ -18,6 +18,7 @@
 #include "hosting/image_band.h"
 #include "hosting/p32.h"
 #include "src/actors/common/level_exit.h"
+#include "src/fader/fader.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"
@@ -210,9 +211,7 @@ int level_change_apply() {
     if (stage_current()) shared_models_release();
     ReleaseSceneFileList();
     state_words_reset();
-    if (const int wipes = level_wipes_free())
-        std::fprintf(stderr, "  [wipe] level %d's %d wipe mesh(es) freed with the level (Stage::CleanupResources' FaderWipe destructors)\n",
-                     old_level, wipes);
+    wipe_meshes_free();
 
     const u32 free_torn = game_heap_free();
     level_state_reset();

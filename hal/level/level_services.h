@@ -55,9 +55,8 @@ MessageBoxCountdownWords message_box_countdown_words();
 
 // ---- The level record and its loaders ----
 
-// The level's wipe meshes, loaded and freed with the level (the count freed).
-void level_wipes_load(int level);
-int level_wipes_free();
+// The level's wipe meshes are loaded and freed with the level by the faders'
+// own entries (src/fader/fader.h: wipe_meshes_load, wipe_meshes_free).
 // (The level's graphics block made the current one and the per-level display
 // and HUD words reset: level_display_words_reset, src/hud/hud_words.h.)
 // Resets the three level-part records and marks the unlocked parts.
@@ -88,7 +87,7 @@ void heap_block_free(void* block);
 
 // ---- Sound ----
 
-void snd_queue_drain();
+// snd_queue_drain, the sound queue's drain, is the sound's own (hal/sdat/sound.h).
 // The course music: the row's bank and track (hal/level/course_music.cpp; bank
 // 0 and no track without the game data's row), the game's group lookup and the
 // sequence start (the layer-1 track starts through Sound::LoadAndSetMusic_Layer1).

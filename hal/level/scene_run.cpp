@@ -180,9 +180,7 @@ int scene_run_windowed() {
     const int p = render_picture_height();
     int h = screen_height_in_layout();
     if (h < 1) h = 1;
-    int scale = p == h ? 2 : 2 * p / h;
-    if (scale < 1) scale = 1;
-    if (const int r = scene_boot(window, scale)) return r;
+    if (const int r = scene_boot(window, picture_scale_factor())) return r;
 
     const bool has_budget = env_present("VORNAX_SCENE_FRAMES");
     const long budget = has_budget ? scene_frame_budget() : -1;

@@ -1,4 +1,5 @@
-// The once-a-frame sound drain and the probes its switches arm.
+// The once-a-frame sound drain and the probes its switches arm, and the drain
+// of the sound queue the level and scene bring-ups run between their steps.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,8 @@ void first_drain_requests() {
 double ms_since(std::clock_t start) { return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
 
 }  // namespace
+
+void snd_queue_drain() { SndCmd::FlushAndWait(); }
 
 void snd_frame_drain() {
     sound_init_hosted();

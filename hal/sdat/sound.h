@@ -55,3 +55,6 @@ void sound_drain_reset_for_tests();
 // The once-a-frame drain of the frame loop: runs the command consumer over what
 // the game flushed this frame.
 void snd_frame_drain();
+// Drains the sound queue: sends the pending commands and waits until the
+// consumer has executed them (nothing pending: returns at once).
+void snd_queue_drain();

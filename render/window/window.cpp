@@ -214,6 +214,16 @@ void window_retitle(void* window, int, const char* title) {
     SDL_SetWindowTitle(static_cast<SDL_Window*>(window), titled(title).c_str());
 }
 
+// The sub screen's scale from the picture height P and one console screen's
+// height H in the layout: 2 when they are equal, else 2P / H, at least 1.
+int picture_scale_factor() {
+    const int p = render_picture_height();
+    int h = screen_layout_get().screen_height;
+    if (h < 1) h = 1;
+    const int scale = p == h ? 2 : 2 * p / h;
+    return scale < 1 ? 1 : scale;
+}
+
 void window_size_for_picture(int picture_w, int picture_h, int* window_w, int* window_h) {
     int ph = picture_h < 1 ? 1 : picture_h;
     int dh = render_picture_height();

@@ -32,6 +32,8 @@ void* window_create(int layout, void** surface, const char* title, unsigned long
 void window_retitle(void* window, int flags, const char* title);
 // The window a scene run opened (the title's), or null.
 void* scene_run_window();
+// The sub screen's scale factor for the picture height (2 when the picture is
+// one console screen high, else twice the picture's height over a screen's).
 int picture_scale_factor();
 // The window's client size for a picture size in the inset layout (its opening
 // size): twice the picture, scaled to the default height of the aspect.

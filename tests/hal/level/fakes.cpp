@@ -89,7 +89,6 @@ void cannons_open_probe() { note("cannons_open_probe"); }
 void current_level_record_set(void*) { note("current_level_record_set"); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
-void level_wipes_load(int) { note("level_wipes_load"); }
 void stage_model_setup(void*) { note("stage_model_setup"); }
 void stage_display_setup() { note("stage_display_setup"); }
 // The Stage takes every header the fake boot mounts.

@@ -95,7 +95,7 @@ TEST(LevelBoot, TheStepsRunInTheirOrder) {
                               "<note> current_level_record_set", "[course] sublevel 1 sound row:",
                               "<note> layer mask 0 = 0x11", "[vshud] engine A layer mask seated",
                               "<note> stage_display_setup", "[preload] 12/12 shared models seated\n",
-                              "<note> level_wipes_load", "<note> stage_model_setup",
+                              "  [wipe] level 1 boot: ", "<note> stage_model_setup",
                               "<note> LoadClsnAndObjects entrance 0", "<note> particle_tracker_check",
                               "[mm-stale] boot done: area table "});
 }

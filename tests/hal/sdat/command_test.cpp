@@ -7,6 +7,7 @@
 #include "hal/sdat/sdat_bytes.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_consumer.h"
+#include "hal/sdat/sound.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -190,6 +191,41 @@ TEST(CommandQueue, ANinthFlushWaitsForAReplyOrReturnsZeroWithoutWaiting) {
     EXPECT_EQ(r.values[14], 8u);  // one came back, the ninth went out
     EXPECT_EQ(r.values[15], 2u);
     EXPECT_EQ(r.values[16], 0u);
+}
+
+// The bring-ups' drain: what is pending goes out and is executed before the
+// drain returns; with nothing pending it returns at once.
+TEST(CommandQueue, TheDrainSendsWhatIsPendingAndWaitsForItsExecution) {
+    ArchiveFile archive;
+    SoundRecord r;
+    ChildRun run = run_sound(archive.env(), r, [&](SoundRecord& out) {
+        start_sound(archive.path);
+        while (SndCmd::RecvReply(false)) {
+        }
+        SndCommandQueue& q = snd_command_queue();
+        const u32 executed = snd_queue_executed_count();
+        SndCmd::StopSeq(1);
+        SndCmd::StopSeq(2);
+        const u32 tag = SndCmd::CurrentTag();
+        out.values[0] = SndCmd::CountPending();
+        snd_queue_drain();
+        out.values[1] = SndCmd::CountPending();
+        out.values[2] = SndCmd::CountInFlight();
+        out.values[3] = SndCmd::IsTagDone(tag);
+        out.values[4] = snd_queue_executed_count() - executed;
+        out.values[5] = SndCmd::CountFree();
+        const u32 acked = q.acked_tag;
+        snd_queue_drain();
+        out.values[6] = q.acked_tag - acked;
+    });
+    EXPECT_SOUND_RAN(run, r);
+    EXPECT_EQ(r.values[0], 2u);
+    EXPECT_EQ(r.values[1], 0u);
+    EXPECT_EQ(r.values[2], 0u);
+    EXPECT_EQ(r.values[3], 1u);
+    EXPECT_EQ(r.values[4], 1u);  // one batch of two
+    EXPECT_EQ(r.values[5], 256u);
+    EXPECT_EQ(r.values[6], 0u);
 }
 
 TEST(CommandQueue, TagsWithNothingPendingAndAcrossTheirWrap) {

@@ -264,6 +264,25 @@ TEST(WindowSizes, ExtentsZoomAndTextScaleFollowThePictureHeight) {
     });
 }
 
+// The sub screen's scale: 2 while the render picture is one console screen of
+// the layout high, else twice its height over a screen's, at least 1.
+TEST(WindowSizes, TheSubScreenScaleFollowsThePictureHeight) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        const struct {
+            int render_scale;
+            int picture_rows;
+            int screen_rows;
+            int scale;
+        } cases[] = {{0, 384, 384, 2}, {1, 384, 192, 4}, {2, 384, 384, 2}, {3, 384, 576, 1}, {4, 384, 768, 1}};
+        for (const auto& k : cases) {
+            render_set_scale_and_aspect(0.0, k.render_scale);
+            c.eq(render_picture_height(), k.picture_rows, "picture rows");
+            c.eq(screen_layout_get().screen_height, k.screen_rows, "screen rows");
+            c.eq(picture_scale_factor(), k.scale, "sub screen scale");
+        }
+    });
+}
+
 TEST(WindowSizes, DimmingHalvesOnlyThePixelsInsideThePicture) {
     u32 picture[4 * 3];
     for (u32& p : picture) p = 0x80FF8042u;

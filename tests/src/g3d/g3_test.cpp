@@ -57,17 +57,10 @@ struct CameraRecord {
 };
 CameraRecord g_camera;
 
-struct Request {
-    u32 channel, source, destination, control;
-};
-std::vector<Request> g_requests;
 }  // namespace
 
 u16 camera_view_angle(const Camera*) { return g_camera.angle; }
 const Matrix4x3* camera_view_matrix(const Camera*) { return &g_camera.view; }
-void DmaRequest(u32 channel, u32 source, u32 destination, u32 control) {
-    g_requests.push_back({channel, source, destination, control});
-}
 
 namespace {
 
@@ -507,7 +500,6 @@ class SceneSetup : public G3Writes {
 protected:
     void SetUp() override {
         G3Writes::SetUp();
-        g_requests.clear();
         g_camera = CameraRecord{};
         game_default_dma_channel() = -1;
     }
@@ -607,31 +599,40 @@ TEST_F(SceneSetup, PointsProjectOntoTheScreenThroughTheViewMatrix) {
 }
 
 TEST_F(SceneSetup, TheEdgeAndFogTablesAreClearedOnTheConfiguredChannelOrByTheCpu) {
+    // Channel 2 fills both tables from its fill word: its registers keep the
+    // second fill, the fog table's, with the enable bit clear once done.
+    const u32 fill = 0x040000E0 + 4 * 2;
+    const u32 channel_registers = 0x040000B0 + 12 * 2;
+    auto table_words = [&] {
+        u32 n = 0;
+        for (const auto& w : writes())
+            if (w.first >= EDGE_TABLE && w.first < FOG_TABLE + 80) {
+                ++n;
+                EXPECT_EQ(w.second, 0u) << std::hex << w.first;
+            }
+        return n;
+    };
+    for (u32 a = EDGE_TABLE; a < FOG_TABLE + 80; a += 4) io_write(a, 0xFFFFFFFFu, 4);
+    writes().clear();
     game_default_dma_channel() = 2;
     G3::ClearEdgeFogTables();
-    ASSERT_EQ(g_requests.size(), 2u);
-    const u32 fill = 0x040000E0 + 4 * 2;
-    EXPECT_EQ(g_requests[0].channel, 2u);
-    EXPECT_EQ(g_requests[0].source, fill);
-    EXPECT_EQ(g_requests[0].destination, EDGE_TABLE);
-    EXPECT_EQ(g_requests[0].control, 0x85000000u | 4u);
-    EXPECT_EQ(g_requests[1].destination, FOG_TABLE);
-    EXPECT_EQ(g_requests[1].control, 0x85000000u | 20u);
-    for (const auto& w : writes()) EXPECT_FALSE(w.first >= EDGE_TABLE && w.first < FOG_TABLE + 80) << std::hex << w.first;
+    EXPECT_EQ(u32(io_read(channel_registers, 4)), fill);
+    EXPECT_EQ(u32(io_read(channel_registers + 4, 4)), FOG_TABLE);
+    EXPECT_EQ(u32(io_read(channel_registers + 8, 4)), 0x05000000u | 20u);
+    EXPECT_EQ(table_words(), 4u + 20u);
+    EXPECT_EQ(u32(io_read(EDGE_TABLE, 4)), 0u);
+    EXPECT_EQ(u32(io_read(FOG_TABLE + 76, 4)), 0u);
     EXPECT_EQ(to(SHININESS).size(), 32u);
 
+    // Without a channel the CPU clears them and no channel is started.
+    io_write(channel_registers, 0x12345678u, 4);
+    for (u32 a = EDGE_TABLE; a < FOG_TABLE + 80; a += 4) io_write(a, 0xFFFFFFFFu, 4);
     writes().clear();
-    g_requests.clear();
     game_default_dma_channel() = -1;
     G3::ClearEdgeFogTables();
-    EXPECT_TRUE(g_requests.empty());
-    u32 table_words = 0;
-    for (const auto& w : writes())
-        if (w.first >= EDGE_TABLE && w.first < FOG_TABLE + 80) {
-            ++table_words;
-            EXPECT_EQ(w.second, 0u);
-        }
-    EXPECT_EQ(table_words, 4u + 20u);
+    EXPECT_EQ(u32(io_read(channel_registers, 4)), 0x12345678u);
+    EXPECT_EQ(table_words(), 4u + 20u);
+    EXPECT_EQ(u32(io_read(FOG_TABLE + 76, 4)), 0u);
     EXPECT_EQ(to(SHININESS).size(), 32u);
 }
 
