@@ -6,6 +6,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hal/cartridge/card_library.h"
 #include "hosting/types.h"
 #include "src/system/console_services.h"
 
@@ -182,27 +183,8 @@ void backup_state_read();
 
 // ---- Save chip bring-up (the card library's work block) ----
 
-struct BackupDeviceRow {
-    u32 type;
-    u32 size;
-    u32 page_size;
-    u16 kind;
-    u16 pad;
-};
-static_assert(sizeof(BackupDeviceRow) == 16);
-// The device table (rows until a 0 type) and its size in bytes.
-const BackupDeviceRow* data_020867bc();
-u32 device_table_bytes();
-// The separately hosted default row, used when the table has no row for the id.
-BackupDeviceRow& data_port_backup_device();
-// The card library's bring-up state word, the device pointer, the word after it
-// and the 8-byte save tag.
-u32& card_library_state_word();
-P32<BackupDeviceRow>& data_020a8760();
-u32& data_020a8764();
-char* card_save_tag();
-// The page-size answer of the save chip.
-u32& card_page_size_answer();
+// The device table, the default row and the card library's words are the card
+// library's own (hal/cartridge/card_library.h).
 
 // ---- Display helpers ----
 

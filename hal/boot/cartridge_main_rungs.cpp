@@ -239,10 +239,13 @@ void func_02060890(u32 device_id, const char* save_tag) {
     state = 1;
     const s32 lock_id = card_lock_id_alloc();
     card_access_lock(lock_id, kCardAccessBackup);
+    // The table ends at its first 0 type, or at its bound.
     const BackupDeviceRow* row = nullptr;
-    for (const BackupDeviceRow* r = data_020867bc(); r && r->type; ++r)
-        if (r->type == device_id) {
-            row = r;
+    const BackupDeviceRow* table = data_020867bc();
+    const u32 rows = device_table_bytes() / u32(sizeof(BackupDeviceRow));
+    for (u32 i = 0; table && i < rows && table[i].type; ++i)
+        if (table[i].type == device_id) {
+            row = &table[i];
             break;
         }
     if (!row) row = &data_port_backup_device();

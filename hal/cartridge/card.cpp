@@ -28,12 +28,7 @@ namespace {
 VX_IMAGE_BAND_OBJECT(CardState, vx_card_state, 768);
 VX_IMAGE_BAND_START(card_words_start) {
     card_rom_page = {0, 0xFFFFFFFF, nullptr, {}};
-    CardState state{};
-    state.command = &card_command_buffer;
-    state.lock_owner = kCardLockFree;
-    state.dma_channel = -1;
-    state.worker_priority = 4;
-    vx_card_state = state;
+    card_state_template_apply();
 }
 
 bool g_rom_init_done = false;
@@ -57,6 +52,15 @@ const bool g_hooks_registered = card_hooks_register();
 }  // namespace
 
 CardState* card_state() { return &vx_card_state; }
+
+void card_state_template_apply() {
+    CardState state{};
+    state.command = &card_command_buffer;
+    state.lock_owner = kCardLockFree;
+    state.dma_channel = -1;
+    state.worker_priority = 4;
+    vx_card_state = state;
+}
 
 u64 fnv1a64(const void* data, std::size_t size) {
     const u8* p = static_cast<const u8*>(data);

@@ -52,6 +52,9 @@ extern u32 card_removed;
 extern Fn32<void()> card_removed_callback;
 
 // Game side.
+// The driver state from its constant template: the command record, lock owner
+// -3, DMA channel -1, worker priority setting 4, everything else 0.
+void card_state_template_apply();
 void card_rom_init();
 bool card_read_rom(u32 dma_channel, u32 offset, void* destination, u32 length, CardCallback* callback,
                    void* argument, bool asynchronous);

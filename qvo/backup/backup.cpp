@@ -246,6 +246,11 @@ bool within_chip(u32 offset, u32 length) {
 
 const BackupInfo& backup_info() { return kInfo; }
 
+const BackupDeviceRow& data_port_backup_device() {
+    static const BackupDeviceRow row = {kBackupChipType, kBackupChipSize, 0, 0, 0};
+    return row;
+}
+
 bool backup_trace_enabled() {
     if (g_backup.trace < 0) g_backup.trace = switch_present("VORNAX_SAVE_TRACE") ? 1 : 0;
     return g_backup.trace == 1;

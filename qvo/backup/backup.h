@@ -20,6 +20,20 @@ inline constexpr u32 kBackupChipSize = 0x2000;
 // The longest save wait for another process's lock.
 inline constexpr unsigned kBackupLockWaitMs = 5000;
 
+// One row of the card library's save-device table: the device id (its type
+// word), its size in bytes, the page-size answer and the device kind.
+struct BackupDeviceRow {
+    u32 type;
+    u32 size;
+    u32 page_size;
+    u16 kind;
+    u16 pad;
+};
+static_assert(sizeof(BackupDeviceRow) == 16);
+// The chip's own row, hosted apart from the cartridge's table: the card
+// library's device when the table has no row for the id it asks for.
+const BackupDeviceRow& data_port_backup_device();
+
 // The chip's identity as the game asks for it.
 struct BackupInfo {
     u32 type;

@@ -8,6 +8,7 @@
 #include "cart_support.h"
 #include "tests/support/cartridge_fixture.h"
 #include "hal/cartridge/card.h"
+#include "hal/cartridge/card_library.h"
 #include "hal/memory/console_words.h"
 #include "hal/cartridge/orvelfs.h"
 #include "hal/threads/boot2_thread.h"
@@ -199,3 +200,36 @@ TEST_F(CardModelTest, DriverReadsPagesDirectlyOrThroughTheCache) {
 }
 
 }  // namespace
+
+namespace card_library_words {
+
+// The static initialiser's first contents: whatever a run left in the card
+// library's words and the driver state goes back to the constant template.
+TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
+    card_library_state_word() = 1;
+    data_020a8760() = const_cast<BackupDeviceRow*>(&data_port_backup_device());
+    data_020a8764() = 7;
+    card_page_size_answer() = 32;
+    std::memcpy(card_save_tag(), "qv pello", 8);
+    CardState* state = card_state();
+    state->lock_owner = 5;
+    state->dma_channel = 2;
+    state->flags = kCardBusy;
+    state->worker_priority = 33;
+    state->command = nullptr;
+
+    card_library_work_init();
+    EXPECT_EQ(card_library_state_word(), 0u);
+    EXPECT_EQ(data_020a8760().get(), nullptr);
+    EXPECT_EQ(data_020a8764(), 0u);
+    EXPECT_EQ(card_page_size_answer(), 0u);
+    const char zero[8] = {};
+    EXPECT_EQ(std::memcmp(card_save_tag(), zero, 8), 0);
+    EXPECT_EQ(state->lock_owner, kCardLockFree);
+    EXPECT_EQ(state->dma_channel, -1);
+    EXPECT_EQ(state->flags, 0u);
+    EXPECT_EQ(state->worker_priority, 4u);
+    EXPECT_EQ(state->command.get(), &card_command_buffer);
+}
+
+}  // namespace card_library_words
