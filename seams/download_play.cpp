@@ -10,7 +10,6 @@ WEAK DownloadPlayRecords& download_play_records() {
     static DownloadPlayRecords records;
     return records;
 }
-WEAK u32 download_play_guard_word() { return 0; }
 WEAK const u8* download_play_published_bytes() {
     static const u8 bytes[4] = {};
     return bytes;

@@ -159,7 +159,8 @@ struct DownloadPlayRecords {
     u8 parameters[28];
 };
 DownloadPlayRecords& download_play_records();
-// The wireless ready byte, the guard word (data_0209e64c), the published record
+// The wireless ready byte, the guard word (data_0209e64c: 1 once the record
+// bring-up ran, hal/boot/cartridge_main_rungs.cpp), the published record
 // bytes (data_020a0fec), its name pointer and the parent parameters (+0x30..+0x34
 // of data_020a1064), and the 18 session bytes the cartridge clears (data_020a0fa6).
 u8& wireless_ready_byte();

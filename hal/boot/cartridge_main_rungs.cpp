@@ -10,6 +10,7 @@
 #include "hal/boot/boot_services.h"
 #include "hal/cartridge/card.h"
 #include "hal/cartridge/orvelfs.h"
+#include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "hal/boot/cartridge_main.h"
 #include "qvo/backup/backup.h"
@@ -53,7 +54,9 @@ constexpr SaveBlockFieldHome kSaveBlockHomes[5] = {
 };
 SaveBlockField g_measured[5] = {};
 
-bool g_download_play_done = false;
+// The download-play record's once-guard (data_0209e64c): the game's, so it
+// lives in the image.
+VX_IMAGE_BAND_OBJECT(u32, vx_download_play_guard, 16);
 
 u16 halfword(u32 address) { return *reinterpret_cast<volatile const u16*>(std::uintptr_t{address}); }
 
@@ -199,11 +202,13 @@ bool r2b_download_play() {
     return true;
 }
 
-bool download_play_bringup_done() { return g_download_play_done; }
+bool download_play_bringup_done() { return vx_download_play_guard != 0; }
+
+u32 download_play_guard_word() { return vx_download_play_guard; }
 
 void func_0201fec8() {
-    if (g_download_play_done) return;
-    g_download_play_done = true;
+    if (vx_download_play_guard) return;
+    vx_download_play_guard = 1;
     void* record = game_wireless_record();
     const u32 previous = func_0201a9ec(record);
     OwnerSettings settings{};

@@ -13,6 +13,14 @@
 #include "hal/sdat/snd_heap.h"
 #include "hosting/types.h"
 
+// Clears the record's INFO, FAT and FILE pointers, opens the path through the
+// console file system (the file stays open in the record), reads the SDAT's
+// 48-byte header into the record and, with a heap, loads the INFO and FAT
+// blocks (and the symbol block with the flag) into named blocks of it; the
+// record becomes the current archive. A block outside the file, a short file or
+// a full heap is refused with one line. Returns success.
+int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int load_symbols);
+
 // The current archive; setting it returns the previous one.
 SdatArchive* SndArc_GetCurrent();
 SdatArchive* SndArc_SetCurrent(SdatArchive* archive);

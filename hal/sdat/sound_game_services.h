@@ -58,15 +58,6 @@ void cshim_FrameHeap_FreeToLevel(void* heap, u32 level);
 u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level);
 void cshim_FrameHeap_FreeAll(void* heap, u32 flags);
 
-// ---- The game's own open of its sound archive (seams/sound_archive_open.cpp) ----
-
-// Clears the record's INFO, FAT and FILE pointers, opens the path through the
-// console file system, reads the SDAT's 48-byte header into the record and,
-// with a heap, loads the INFO and FAT blocks (and the symbol block with the
-// flag) into named blocks of it; the record becomes the current archive.
-// Returns success.
-int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int load_symbols);
-
 // ---- The game-side sound entry points (seams/sound_entry_points.cpp) ----
 
 struct LoopingSoundTable;

@@ -188,6 +188,8 @@ struct BringupRecord {
     u8 session_after[18];
     u8 role_after;
     u32 done;
+    u32 guard_before, guard_after;
+    u8 role_after_second_call;
 };
 
 TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
@@ -206,11 +208,17 @@ TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
         for (int row = 0; row < 5; ++row) std::memset(blocks[row], 0x10 + row, 28);
         TestGameData data;
         data.bind("download_play.parameter_blocks", blocks);
+        out.guard_before = download_play_guard_word();
         func_0201fec8();
+        out.guard_after = download_play_guard_word();
         out.normal = download_play_records();
         std::memcpy(out.session_after, download_play_session_bytes(), 18);
         out.role_after = session_role_byte();
         out.done = download_play_bringup_done();
+        // The guard holds: a second call clears nothing.
+        session_role_byte() = 2;
+        func_0201fec8();
+        out.role_after_second_call = session_role_byte();
         // A download-play child's boot clears the session but copies nothing.
         download_play_records() = DownloadPlayRecords{};
         u8 block[28] = {};
@@ -221,6 +229,9 @@ TEST(DownloadPlayRecord, TheBringupClearsTheSessionAndFillsBothPlayerRecords) {
     });
     ASSERT_TRUE(r.registers) << "the register layer does not keep register values\n" << run.err;
     EXPECT_EQ(r.done, 1u);
+    EXPECT_EQ(r.guard_before, 0u);
+    EXPECT_EQ(r.guard_after, 1u) << "the once-guard word is set by the bring-up";
+    EXPECT_EQ(r.role_after_second_call, 2u);
     u8 type3[28];
     std::memset(type3, 0x12, sizeof type3);
     EXPECT_EQ(std::memcmp(r.normal.parameters, type3, 28), 0) << "language type 3 takes the table's row 2";

@@ -12,6 +12,8 @@
 #include "hal/cartridge/fs_names.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
+#include "hal/sdat/snd_arc.h"
+#include "hal/sdat/snd_heap.h"
 #include "platform/low_arena.h"
 
 namespace {
@@ -462,3 +464,96 @@ TEST(NameTables, AFailedTableReadFails) {
 }
 
 }  // namespace names
+
+// ---- The sound library's open of its archive through the file system ----
+
+namespace sound_archive {
+
+void put32(Bytes& b, u32 at, u32 v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = u8(v >> (8 * i));
+}
+
+// A small SDAT: the header's symbol, INFO and FAT words, then INFO (16 bytes
+// of 0x1i) and FAT (12 bytes of 0x2i) at the offsets given.
+Bytes sdat(u32 length, u32 info_at, u32 info_size, u32 fat_at, u32 fat_size) {
+    Bytes b(length, 0);
+    const char magic[4] = {'S', 'D', 'A', 'T'};
+    for (int i = 0; i < 4 && i < int(length); ++i) b[i] = u8(magic[i]);
+    if (length < 48) return b;
+    put32(b, 8, length);
+    put32(b, 24, info_at);
+    put32(b, 28, info_size);
+    put32(b, 32, fat_at);
+    put32(b, 36, fat_size);
+    for (u32 i = 0; i < info_size && info_at + i < length; ++i) b[info_at + i] = u8(0x10 + i);
+    for (u32 i = 0; i < fat_size && fat_at + i < length; ++i) b[fat_at + i] = u8(0x20 + i);
+    return b;
+}
+
+struct OpenCase {
+    const char* name;
+    Bytes file;
+    const char* path;
+    bool heap;
+    int result;
+    bool blocks;      // INFO and FAT copies in the record
+    const char* line; // the refusal's line, or empty
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<OpenCase> open_cases() {
+    return {
+        {"whole", sdat(0x60, 0x30, 16, 0x40, 12), "snd:/sound_data.sdat", true, 1, true, ""},
+        {"no_heap_header_only", sdat(0x60, 0x30, 16, 0x40, 12), "snd:/sound_data.sdat", false, 1, false, ""},
+        {"fat_past_the_end", sdat(0x60, 0x30, 16, 0x58, 12), "snd:/sound_data.sdat", true, 0, false,
+         "[snd] snd:/sound_data.sdat: its FAT block (+0x58, 12 bytes) lies outside the file's 96 bytes; not opened\n"},
+        {"info_offset_wraps", sdat(0x60, 0xFFFFFFF0u, 0x20, 0x40, 12), "snd:/sound_data.sdat", true, 0, false,
+         "[snd] snd:/sound_data.sdat: its INFO block (+0xfffffff0, 32 bytes) lies outside the file's 96 bytes; not opened\n"},
+        {"shorter_than_its_header", sdat(20, 0, 0, 0, 0), "snd:/sound_data.sdat", true, 0, false,
+         "[snd] snd:/sound_data.sdat: 20 bytes, too short for its 48-byte header; not opened\n"},
+        {"no_such_file", sdat(0x60, 0x30, 16, 0x40, 12), "snd:/missing.sdat", true, 0, false,
+         "[snd] the sound archive snd:/missing.sdat cannot be opened\n"},
+    };
+}
+
+class SoundArchiveOpen : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(SoundArchiveOpen, OpensThroughTheFileSystemAndBoundsItsBlocks) {
+    const OpenCase& c = GetParam();
+    console_up();
+    MemoryArchive mem("snd", {c.file}, {"sound_data.sdat"});
+    static SdatArchive record;
+    std::memset(&record, 0x5A, sizeof record);
+    void* heap_block = low_alloc(64 * 1024);
+    SndHeap* heap = SndHeap_Create(heap_block, 64 * 1024);
+    ASSERT_NE(heap, nullptr);
+    SndArc_SetCurrent(nullptr);
+    testing::internal::CaptureStderr();
+    int result = -1;
+    run_low([&] { result = SndArc_Open(&record, c.path, c.heap ? heap : nullptr, 0); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(record.file_block.get(), nullptr);
+    if (c.blocks) {
+        ASSERT_NE(record.info.get(), nullptr);
+        ASSERT_NE(record.fat.get(), nullptr);
+        EXPECT_EQ(std::memcmp(record.info.get(), c.file.data() + 0x30, 16), 0);
+        EXPECT_EQ(std::memcmp(record.fat.get(), c.file.data() + 0x40, 12), 0);
+    } else {
+        EXPECT_EQ(record.info.get(), nullptr);
+        EXPECT_EQ(record.fat.get(), nullptr);
+    }
+    if (c.result) {
+        EXPECT_EQ(std::memcmp(record.header, c.file.data(), 48), 0);
+        EXPECT_EQ(SndArc_GetCurrent(), &record);
+    } else {
+        EXPECT_EQ(SndArc_GetCurrent(), nullptr);
+    }
+    if (c.line[0]) EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    else EXPECT_EQ(err.find("[snd]"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundArchiveOpen, ::testing::ValuesIn(open_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace sound_archive
