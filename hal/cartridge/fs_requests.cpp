@@ -9,12 +9,21 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
 #include "hosting/image_band.h"
+#include "hosting/init/init_services.h"
 #include "qvo/io/io.h"
 
 Fn32<FsCommandFn> fs_default_commands[9] = {
     rom_cmd_read,      rom_cmd_write,     rom_cmd_seek_dir,    rom_cmd_read_dir, rom_cmd_find_path,
     rom_cmd_get_path,  rom_cmd_open_fast, rom_cmd_open_direct, rom_cmd_close,
 };
+
+// The card's command table as the host-pointer check walks it: the default
+// command table's nine words, each with its console address.
+HostPointerSlots card_command_table_slots() {
+    static HostPointerSlot slots[9];
+    for (u32 i = 0; i < 9; ++i) slots[i] = {kCardCommandTableAddress + 4 * i, &fs_default_commands[i].raw};
+    return {slots, 9};
+}
 
 // The game's file-system words: the world's, so they live in the image.
 VX_IMAGE_BAND_VARIABLE(data_020a8074, 128);

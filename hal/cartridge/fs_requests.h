@@ -170,8 +170,11 @@ struct FsFile {
 static_assert(offsetof(FsFile, file) == 0x1C);
 static_assert(sizeof(FsFile) == 0x44);
 
-// The default command table: nine words of the game's data, one per command.
+// The default command table: nine words of the game's data, one per command,
+// at this console address on the cartridge (the card command table the
+// level bring-up's host-pointer check walks, card_command_table_slots).
 extern Fn32<FsCommandFn> fs_default_commands[9];
+inline constexpr u32 kCardCommandTableAddress = 0x02086758;
 
 s32 rom_cmd_read(FsFile* request);
 s32 rom_cmd_write(FsFile* request);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hal/cartridge/fs_requests.h"
 #include "hosting/init/init_services.h"
 #include "hosting/init/static_inits.h"
 #include "hosting/p32.h"
@@ -20,7 +21,6 @@ HostPointerSlots slots_of(int t) {
     for (int i = 0; i < g_counts[t]; ++i) g_slots[t][i] = {0x02086758u + 4u * i + 0x100000u * t, &g_words[t][i]};
     return {g_slots[t], g_counts[t]};
 }
-HostPointerSlots card_command_table_slots() { return slots_of(0); }
 HostPointerSlots camera_script_record_slots() { return slots_of(1); }
 namespace {
 struct Bound {
@@ -51,16 +51,36 @@ std::string model_slot_line() {
 
 namespace {
 
+// The card command table is the file system's own default command table: its
+// words are the handlers the program was built with.
 void fill_good() {
     const u32 good[] = {0x10001000, 0x02400000, 0x01FEFFFC, 0x30000000};
     for (auto& table : g_words)
         for (int i = 0; i < 12; ++i) table[i] = good[i % 4];
+}
+void plant(int table, int slot, u32 value) {
+    if (table == 0)
+        fs_default_commands[slot] = Fn32<FsCommandFn>::from_raw(value);
+    else
+        g_words[table][slot] = value;
 }
 
 TEST(HostPointerCheck, HostPointersAboveAndBelowTheConsoleWindowPass) {
     fill_good();
     host_pointer_table_check();
     SUCCEED();
+}
+
+// The card command table's nine slots are the default command table's words,
+// at their cartridge addresses.
+TEST(HostPointerCheck, TheCardCommandTableIsTheFileSystemsCommandTable) {
+    const HostPointerSlots card = card_command_table_slots();
+    ASSERT_EQ(card.count, 9);
+    for (int i = 0; i < card.count; ++i) {
+        EXPECT_EQ(card.slots[i].console_address, 0x02086758u + 4u * u32(i)) << i;
+        EXPECT_EQ(card.slots[i].word, &fs_default_commands[i].raw) << i;
+        EXPECT_NE(*card.slots[i].word, 0u) << i;
+    }
 }
 
 TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
@@ -79,7 +99,7 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
         EXPECT_EXIT(
             {
                 fill_good();
-                g_words[c.table][c.slot] = c.value;
+                plant(c.table, c.slot, c.value);
                 g_words[3][11] = 0;  // a later table's bad word is not reached first
                 if (c.table == 3) g_words[3][11] = 0x10000000;
                 host_pointer_table_check();
