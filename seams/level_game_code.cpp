@@ -12,7 +12,6 @@ WEAK void level_wipes_load(int) {}
 WEAK int level_wipes_free() { return 0; }
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK void snd_queue_drain() {}
-WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
