@@ -160,15 +160,13 @@ void expect_one_world(const PlayedSession& s) {
     EXPECT_EQ(distance(child_own.at(kFrames - 1), parent_sees_child.at(kFrames - 1)), 0.0);
 }
 
-// The transport's own count of what its test drop threw away, from its
-// closing status line.
-unsigned long long test_dropped(const std::string& err) {
-    const std::size_t at = err.rfind("testdrop=");
-    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + 9, nullptr, 10);
-}
-unsigned long long resends(const std::string& err) {
-    const std::size_t at = err.rfind("resends=");
-    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + 8, nullptr, 10);
+// A counter of the transport's closing line ("[comms:loopback] closed after N
+// rounds; ... sent=.. recvd=.. resends=..").
+unsigned long long closing_count(const std::string& err, const std::string& name) {
+    const std::size_t line = err.rfind("[comms:loopback] closed after ");
+    if (line == std::string::npos) return 0;
+    const std::size_t at = err.find(" " + name + "=", line);
+    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
 TEST(OnlineRoad, TwoCopiesPlayOneLevelInLockstep) {
@@ -177,10 +175,19 @@ TEST(OnlineRoad, TwoCopiesPlayOneLevelInLockstep) {
 }
 
 TEST(OnlineRoad, WithOneDatagramInTenLostTheSessionResendsAndStaysOneWorld) {
-    const PlayedSession s = run_session({{"VORNAX_COMMS_DROP", "10"}, {"VORNAX_COMMS_REPORT", "1"}});
+    const PlayedSession s = run_session({{"VORNAX_COMMS_DROP", "10"}});
     expect_one_world(s);
-    EXPECT_GT(test_dropped(s.parent.err) + test_dropped(s.child.err), 20u) << s.parent.err.substr(0, 2000);
-    EXPECT_GT(resends(s.parent.err) + resends(s.child.err), 0u);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("TEST SCAFFOLDING: dropping 10% of received lockstep packets"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("TEST SCAFFOLDING: dropping 10% of received lockstep packets"));
+    // Each end received clearly fewer datagrams than the other sent, and the
+    // lost blocks were sent again.
+    const unsigned long long parent_sent = closing_count(s.parent.err, "sent");
+    const unsigned long long child_sent = closing_count(s.child.err, "sent");
+    ASSERT_GT(parent_sent, static_cast<unsigned long long>(kFrames)) << s.parent.err.substr(0, 2000);
+    ASSERT_GT(child_sent, static_cast<unsigned long long>(kFrames)) << s.child.err.substr(0, 2000);
+    EXPECT_LT(closing_count(s.child.err, "recvd") * 100, parent_sent * 95);
+    EXPECT_LT(closing_count(s.parent.err, "recvd") * 100, child_sent * 95);
+    EXPECT_GT(closing_count(s.parent.err, "resends") + closing_count(s.child.err, "resends"), 20u);
 }
 
 }  // namespace online_road
