@@ -162,7 +162,7 @@ bool comms_startup_wait(int turns);
 int session_player_count();
 int session_local_slot();
 // The players' record: the game's player count, its seats and this console's
-// player index (a slot outside the count is player 0); and a player's
+// player index (0..15), each changed only when it differs; and a player's
 // character (the object slots' reset for the player count:
 // src/actors/common/object_slots.h).
 void online_players_record(int players, int me);

@@ -7,6 +7,7 @@
 #include "hal/online/comms_conductor.h"
 #include "hal/online/mp_frame_step.h"
 #include "src/level/level_objects_services.h"
+#include "src/game_services.h"
 #include "src/level/player_count.h"
 
 namespace {
@@ -20,6 +21,8 @@ int session_local_slot() { return mp_game_data().comms_slot; }
 void online_players_record(int players, int me) {
     if (players < 1) players = 1;
     if (players > kMostPlayers) players = kMostPlayers;
-    SetPlayerCount(static_cast<u8>(players));
-    local_player_index_set(me >= 0 && me < players ? me : 0);
+    // A count and an index the game already holds are left as they are (a
+    // solo world keeps what its new game set).
+    if (game_player_count() != players) SetPlayerCount(static_cast<u8>(players));
+    if (me >= 0 && me < kMostPlayers && GetLocalPlayerIndex() != me) local_player_index_set(me);
 }
