@@ -2,7 +2,6 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
-#include "hal/online/comms_seam.h"
 
 void download_play_frame_step() {
     if (!download_play_bringup_done()) {
