@@ -124,6 +124,9 @@ void expect_one_world(const PlayedSession& s) {
                                                   << s.child.err.substr(0, 20000);
     EXPECT_THAT(s.parent.err, ::testing::HasSubstr("session up after"));
     EXPECT_THAT(s.child.err, ::testing::HasSubstr("session up after"));
+    // The bring-up records the session's players and each console's own slot.
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("[a2] VS: 2 players, I am slot 0,"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("[a2] VS: 2 players, I am slot 1,"));
 
     const std::map<int, FrameHash> ph = frame_hashes(s.parent.err), ch = frame_hashes(s.child.err);
     ASSERT_EQ(ph.size(), std::size_t(kFrames)) << s.parent.err.substr(0, 20000);
