@@ -8,6 +8,12 @@
 
 #include <cerrno>
 
+bool crypto_keep_for_process() {
+    // The first start decides whether the library registers its own clean-up
+    // at exit; without it the library outlives every exit hook.
+    return OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+}
+
 HmacSha256::HmacSha256(std::span<const std::uint8_t> key) {
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;

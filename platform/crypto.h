@@ -35,3 +35,7 @@ bool sha256_parts(std::span<const CryptoPart> parts, std::uint8_t out[32]);
 bool tags_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t size);
 // Fills `out` from the system's random source; false when it cannot.
 bool random_fill(void* out, std::size_t size);
+// Brings the library up for the rest of the process and keeps it there: it is
+// not torn down at exit, so an exit hook may still hash and sign (a session's
+// leave datagram). Safe to call more than once; false when it cannot start.
+bool crypto_keep_for_process();

@@ -9,7 +9,6 @@
 #include "src/stage/stage_services.h"
 
 WEAK bool intro_overlay_check(u32*, u32*) { return false; }
-WEAK void online_players_record(int, int) {}
 WEAK int online_player_character(int) { return 0; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }

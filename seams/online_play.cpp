@@ -20,7 +20,6 @@
 #include "src/stage/stage_services.h"
 
 WEAK int game_local_player_slot() { return 0; }
-WEAK void comms_session_step() {}
 WEAK void comms_link_state(int* linked, int* players, u64* completed_round) {
     if (linked) *linked = 0;
     if (players) *players = 1;

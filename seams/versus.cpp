@@ -1,13 +1,10 @@
-// Stand-ins for the versus mode until it exists: the versus step does
-// nothing, and the match flow's match-end block has no words for the rollback
-// ring.
+// Stand-ins for the versus mode until it exists: the match flow's match-end
+// block has no words for the rollback ring.
 
 #include "host/frame/frame_loop_services.h"
 #include "seams/weak.h"
 #include "src/versus/vs_mode.h"
 #include "hal/rollback/rollback_services.h"
-
-WEAK void vs_frame_step() {}
 
 WEAK int match_end_block_words() { return 0; }
 WEAK void match_end_block_get(u32*) {}

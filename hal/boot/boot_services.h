@@ -94,8 +94,6 @@ struct CommsTransport;
 CommsTransport* comms_get_transport();
 void comms_transport_open(CommsTransport* transport, u32 mode_word);
 void comms_publish_slot();
-// The online play's per-frame step.
-void comms_session_step();
 // Re-seats the session request (role 1 parent, else child).
 void comms_seat_request(u32 role);
 // The wireless firmware replacement.

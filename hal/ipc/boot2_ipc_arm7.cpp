@@ -147,8 +147,9 @@ void arm7_on_word(PxiWord word) {
 
 bool arm7_turn() {
     wireless_start_once();
+    // The firmware's turn runs the online play's step of the second
+    // processor too: the wireless file system's thread checks.
     wm7_turn();
-    comms_session_step();
     return tsc_turn() != 0;
 }
 

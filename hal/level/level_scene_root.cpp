@@ -42,9 +42,9 @@ void level_scene_root_seat(int seat_root_flag) {
     if (seat_root_flag == 1) seat_root();
 
     // The online session's players.
-    comms_startup_wait(600);
-    const int players = game_player_count();
-    const int me = GetLocalPlayerIndex();
+    const bool session = comms_startup_wait(600);
+    const int players = session ? session_player_count() : game_player_count();
+    const int me = session ? session_local_slot() : GetLocalPlayerIndex();
     object_slots_reset(players);
     online_players_record(players, me);
     if (players > 1) {

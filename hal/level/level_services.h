@@ -157,8 +157,13 @@ void scene_current_set(void* scene);
 // Holds the world until the online session has its players (a turn budget):
 // true when it boots as a session, false as a single-player world.
 bool comms_startup_wait(int turns);
-// The players' record and a player's character (the object slots' reset for
-// the player count: src/actors/common/object_slots.h).
+// The booted session's player count and this console's slot in it.
+int session_player_count();
+int session_local_slot();
+// The players' record: the game's player count, its seats and this console's
+// player index (0..15), each changed only when it differs; and a player's
+// character (the object slots' reset for the player count:
+// src/actors/common/object_slots.h).
 void online_players_record(int players, int me);
 int online_player_character(int player);
 // The offsets of the save record's four parts from its start.

@@ -7,6 +7,7 @@
 #include "hal/online/comms_conductor.h"
 #include "hal/online/comms_seam.h"
 #include "host/settings/settings.h"
+#include "platform/crypto.h"
 #include "platform/env.h"
 #include "src/wireless/wl_session.h"
 
@@ -58,6 +59,10 @@ bool loopback_configure() {
     static bool hook_registered = false;
     if (!hook_registered) {
         hook_registered = true;
+        // The hook's leave datagram is sealed: the crypto library must still
+        // be up when it runs, after the exit hooks registered before it.
+        if (!crypto_keep_for_process())
+            std::fputs("[comms:loopback] the crypto library did not start; sealed datagrams will be refused\n", stderr);
         std::atexit(end_wireless_session);
     }
     std::fprintf(stderr, "[comms:loopback] installed as %s, port base %d\n",

@@ -2,15 +2,15 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
-#include "hal/online/comms_seam.h"
 
 void download_play_frame_step() {
     if (!download_play_bringup_done()) {
         // The records' bring-up was refused (the build carries no tables to
-        // check them by): a solo game still takes its keys and its stylus
-        // from the frame input, whose solo arm needs no record. A session
-        // without the bring-up gets nothing, as before.
-        if (!comms_get_transport() && session_role_byte() == 0) wide_frame_input();
+        // check them by): the game still takes its keys and its stylus from
+        // the frame input, and a seated session still exchanges its rounds
+        // there. Without it a session would boot two worlds that each play
+        // alone while both believe they are linked.
+        wide_frame_input();
         return;
     }
     void* record = game_wireless_record();

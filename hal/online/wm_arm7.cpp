@@ -9,6 +9,7 @@
 
 #include "hal/ipc/boot2_ipc.h"
 #include "hal/memory/console_words.h"
+#include "hal/memory/host_arena.h"
 #include "hal/online/comms_seam.h"
 #include "hosting/image_band.h"
 #include "platform/clock.h"
@@ -246,10 +247,20 @@ bool wm7_in_main_memory(u32 address, u32 bytes) {
     return console_range_held(address, bytes ? bytes : 1);
 }
 
+bool wm7_in_game_memory(u32 address, u32 bytes) {
+    if (wm7_in_main_memory(address, bytes)) return true;
+    // The game's heaps lie in the host arena: a buffer from them is held
+    // whole when its first and last bytes are both the arena's.
+    const std::uintptr_t first = address;
+    const std::uintptr_t last = first + (bytes ? bytes - 1 : 0);
+    return host_arena_owns(reinterpret_cast<const void*>(first)) && host_arena_owns(reinterpret_cast<const void*>(last));
+}
+
 u8* wm7_game_record(u32 address, u32 bytes, const char* what, u32 apiid) {
-    if (!wm7_in_main_memory(address, bytes)) {
+    if (!wm7_in_game_memory(address, bytes)) {
         char reason[160];
-        std::snprintf(reason, sizeof reason, "the game's %s at 0x%08x (%u bytes) is not inside console main memory",
+        std::snprintf(reason, sizeof reason,
+                      "the game's %s at 0x%08x (%u bytes) is not inside console main memory or the game's heaps",
                       what, address, bytes);
         wm7_hard_fault(reason, apiid);
     }

@@ -7,8 +7,8 @@
 // data-sharing unit on port 12 (the port-0x0c indication).
 //
 // Every record, buffer and parameter address it takes from game data is
-// checked, with its whole length, against console main memory before it is
-// read or written; an address outside it is a hard fault. Hard faults print one
+// checked, with its whole length, against console main memory and the game's
+// heaps before it is read or written; an address outside both is a hard fault. Hard faults print one
 // line and end the process with exit code 24.
 #pragma once
 
@@ -30,8 +30,11 @@ const char* wm7_api_name(u32 apiid);
 // Whether the game's MP unit and work area addresses are where a record may lie:
 // [address, address + bytes) inside console main memory.
 bool wm7_in_main_memory(u32 address, u32 bytes);
-// The record at a game address, checked: outside main memory is a hard fault
-// naming what it is and the apiid in hand.
+// Whether a game record or buffer lies whole where game data lives: console
+// main memory, or the host arena that holds the game's heaps.
+bool wm7_in_game_memory(u32 address, u32 bytes);
+// The record at a game address, checked: outside main memory and the game's
+// heaps is a hard fault naming what it is and the apiid in hand.
 u8* wm7_game_record(u32 address, u32 bytes, const char* what, u32 apiid);
 // A hard fault in the generic form (printed once), and one with its own line;
 // both end the process with exit code 24.

@@ -347,9 +347,8 @@ void camera_and_online(FramePass& p) {
     p.stage_start_ms = stage_time_ms();
 
     if (s.old_camera) return;
-    // Stage 7: the session step and state sync's frame step.
+    // Stage 7: the session step, state sync's frame step.
     double started = stage_time_ms();
-    comms_session_step();
     sync_frame();
     if (p.replaying) rollback_add_replay_stage(7, stage_time_ms() - started);
     adventure_follow_update();

@@ -48,7 +48,8 @@ u32* game_ledge_hang_request();
 // The carried Dinnet byte: the kind of the actor in Dinnet's mouth, carried into
 // the next level's InitResources.
 u8* game_carried_dinnet_byte();
-// Whether a multiplayer session record is present.
+// Whether a multiplayer session record is present (src/wireless/wl_session.cpp:
+// the session role byte seats a parent or a child).
 bool game_session_record_present();
 // The current-player index by which the game's per-player tables are read.
 void game_current_player_index_set(int index);

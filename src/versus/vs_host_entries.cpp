@@ -1,5 +1,5 @@
 // The versus rules and the tag mode by the names their callers use: the frame
-// loop's match end and banner (host/frame), the statistics line and the
+// loop's versus step, match end and banner (host/frame), the statistics line and the
 // Player's contact hooks. The entries that test programs replace each have a
 // unit of their own (vs_running.cpp, vs_infection_entry.cpp, vs_king_target.cpp).
 #include <cstddef>
@@ -8,10 +8,13 @@
 #include "src/versus/vs_rules.h"
 #include "src/versus/vs_tag.h"
 
-// Once a frame: the end step, the freeze after the end, the self-tests.
+// Once a frame before the game's tick: after the end, every player's input is
+// held at nothing, so the tick that reads it moves no one.
+void vs_frame_step() { VsRules_EndFreeze(); }
+
+// Once a frame after the tick: the end step and the self-tests.
 int vs_match_end(int frame) {
     const int quit = VsRules_MatchEndStep(frame);
-    VsRules_EndFreeze();
     VsTag_SelfTests(frame);
     return quit;
 }

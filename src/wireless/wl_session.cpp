@@ -8,6 +8,7 @@
 #include "hal/ipc/boot2_ipc.h"
 #include "hal/memory/console_words.h"
 #include "hosting/image_band.h"
+#include "src/player/player_services.h"
 #include "src/wireless/wireless_services.h"
 
 VX_IMAGE_BAND_OBJECT(WlSessionData, vornax_band_wl_session, 240);
@@ -225,6 +226,9 @@ u32 wl_mode_word() { return s.mode; }
 // The words the rest of the host knows by their console names.
 u32 wireless_mode_word() { return s.mode; }
 u8& session_role_byte() { return s.role; }
+// The game's multiplayer session record is present while the role byte seats
+// a parent or a child.
+bool game_session_record_present() { return s.role == 1 || s.role == 2; }
 
 u16 func_020408b0(u32 mode) {
     s.mode = mode;

@@ -2,6 +2,7 @@
 // replacement from parts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,37 @@ TEST(ProgramImage, TheLinkerGaveTheProgramABuildIdentity) {
     for (const ProgramSection& s : program_writable_sections())
         if (data >= s.address && data < s.address + s.size) found_data = true;
     EXPECT_TRUE(found_data) << "a writable section holds a static";
+}
+
+// A hook registered at exit before the library's first use still signs: the
+// library kept for the process is not torn down under it. The child's first
+// tag is taken after the hook is registered, which is the order in which the
+// library would register its own clean-up after the hook and run it first.
+void sign_at_exit() {
+    const std::uint8_t key[4] = {'J', 'e', 'f', 'e'};
+    const char message[] = "what do ya want for nothing?";
+    const CryptoPart part{message, sizeof message - 1};
+    std::uint8_t tag[32] = {};
+    const bool ok = hmac_sha256(key, std::span<const CryptoPart>(&part, 1), tag);
+    std::fflush(stderr);
+    std::_Exit(ok && hex_of(tag, sizeof tag) == "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"
+                   ? 0
+                   : 3);
+}
+
+void keep_then_exit() {
+    if (!crypto_keep_for_process()) std::_Exit(4);
+    std::atexit(sign_at_exit);
+    std::uint8_t tag[32];
+    const std::uint8_t key[1] = {1};
+    const CryptoPart part{"x", 1};
+    if (!hmac_sha256(key, std::span<const CryptoPart>(&part, 1), tag)) std::_Exit(5);
+    std::exit(0);
+}
+
+TEST(Crypto, AnExitHookStillSignsWhenTheLibraryIsKeptForTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(keep_then_exit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AtomicReplace, PartsAreWrittenInOrderAndAFailureKeepsTheOldFile) {

@@ -1,10 +1,11 @@
 // The firmware replacement's hard faults: a command it cannot answer, a full
 // reply queue, a stride nothing wrote with and every address from game data
-// that does not lie whole in console main memory end the process with exit
-// code 24 and one line.
+// that lies whole neither in console main memory nor in the game's heaps end
+// the process with exit code 24 and one line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hal/memory/host_arena.h"
 #include "tests/support/online_fixture.h"
 
 namespace {
@@ -78,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "slot, so src/func_02062734.c would walk the receive buffer with a stride nothing wrote with.\n"},
         FaultCase{"command_record_outside_main_memory", [] { PXI_SendFifoWord(kWmTag, 0x00100000, false); },
                   "[wm7] HARD FAULT: the game's command record at 0x00100000 (4 bytes) is not inside console main "
-                  "memory -- apiid 0x00"},
+                  "memory or the game's heaps -- apiid 0x00"},
         FaultCase{"command_record_running_past_main_memory", [] { PXI_SendFifoWord(kWmTag, 0x023FFFFE, false); },
                   "[wm7] HARD FAULT: the game's command record at 0x023ffffe (4 bytes) is not inside console main "
                   "memory"},
         FaultCase{"parent_parameters_outside_main_memory",
                   [] { WM_SendCommand(kWmApiSetParentParam, 1, 0x023FFFE0u); },
                   "[wm7] HARD FAULT: the game's parent-parameter record at 0x023fffe0 (64 bytes) is not inside console "
-                  "main memory -- apiid 0x07 (set p param  (src/func_020620b0.c))"},
+                  "main memory or the game's heaps -- apiid 0x07 (set p param  (src/func_020620b0.c))"},
         FaultCase{"reply_pointer_outside_main_memory",
                   [] {
                       wm_work()->reply = P32<WmReply>::from_raw(0x03000000);
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       arm7_turn();
                   },
                   "[wm7] HARD FAULT: the game's reply buffer at 0x03000000 (256 bytes) is not inside console main "
-                  "memory -- apiid 0x03 (enable       (src/func_02062380.c))"},
+                  "memory or the game's heaps -- apiid 0x03 (enable       (src/func_02062380.c))"},
         FaultCase{"receive_buffer_running_past_main_memory",
                   [] {
                       wl_session().mp_unit->stride = 32;
@@ -112,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"set_mp_data_buffer_outside_main_memory",
                   [] { WM_SendCommand(kWmApiSetMpData, 7, 0x05000000u, 64u, 0u, 12u, 1u, 0u, 0u); },
                   "[wm7] HARD FAULT: the game's set-mp-data buffer at 0x05000000 (64 bytes) is not inside console main "
-                  "memory -- apiid 0x0f"}),
+                  "memory or the game's heaps -- apiid 0x0f"},
+        FaultCase{"set_mp_data_buffer_running_past_the_heaps",
+                  [] { WM_SendCommand(kWmApiSetMpData, 7, host_arena_high() - 16, 64u, 0u, 1u, 1u, 0u, 0u); },
+                  "bytes) is not inside console main memory or the game's heaps -- apiid 0x0f"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "hal/online/mp_frame_step.h"
 #include "src/scenes/scenes_services.h"
 #include "tests/support/game_heap.h"
+#include "hal/boot/cartridge_main.h"
+#include "hal/online/comms_seam.h"
+#include "hal/online/download_play_step.h"
 #include "tests/support/online_fixture.h"
 
 namespace {
@@ -140,6 +143,37 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
     EXPECT_EQ(r.values[10], 1u);
     EXPECT_EQ(r.values[11], 0x100u);
     EXPECT_EQ(r.values[12], 0u);
+}
+
+// The input phase's download-play step, when the records' bring-up has not
+// run (the build carries no tables to check them by), still runs the frame
+// input: a seated session exchanges its round there and every slot's record
+// comes in; no bring-up means no record switch, not no session.
+TEST(InfoExchange, WithoutTheDownloadPlayBringUpTheInputPhaseStillExchangesTheRound) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        for (int s = 0; s < 2; ++s) stamp(s, 0, static_cast<u16>(0x200 + s));
+        online::link().round_ready = true;
+        mp_game_data().info.ack_countdown = 0;
+        u64 before = 0, rounds_before = 0;
+        comms_counters_get(&before, &rounds_before);
+        out.values[0] = download_play_bringup_done();
+        download_play_frame_step();
+        u64 exchanges = 0, rounds = 0;
+        comms_counters_get(&exchanges, &rounds);
+        out.values[1] = exchanges - before;
+        out.values[2] = rounds - rounds_before;
+        out.values[3] = mp_game_data().receive[1].keys;
+        out.values[4] = session_role_byte();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_GE(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], 0x201u);
+    EXPECT_EQ(r.values[4], 1u);
 }
 
 TEST(InfoExchange, TheParentStartsItsInformationRoundsWhenTheOthersAreInTheInformationForm) {

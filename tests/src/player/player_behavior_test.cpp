@@ -19,6 +19,7 @@
 #include "src/player/player_hook_state.h"
 #include "src/player/player_state_hosting.h"
 #include "src/player/player_services.h"
+#include "src/wireless/wl_session.h"
 #include "tests/support/fresh_process.h"
 
 // ---- The helpers of later groups and the neighbours, recorded ----
@@ -28,7 +29,6 @@ std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
 int g_index = -1;
 bool g_seat_active = true;
-bool g_session = false;
 s16 g_stick_yaw, g_view_yaw[4];
 s32 g_hint_running;
 int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
@@ -60,7 +60,6 @@ void game_current_player_index_set(int index) {
     log("index");
 }
 bool player_seat_active(int) { return g_seat_active; }
-bool game_session_record_present() { return g_session; }
 s16 player_input_stick_yaw() { return g_stick_yaw; }
 s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
 ModPlayerRecord g_last_record;
@@ -108,7 +107,7 @@ protected:
         p->mBodyCylOn = 0;
         game_mode_set(0);
         g_seat_active = true;
-        g_session = false;
+        session_role_byte() = 0;
         g_hint_running = 0;
         g_index = -1;
         g_mains = 0;
@@ -379,7 +378,7 @@ TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     Player::Behavior(p);
     EXPECT_EQ(p->mPrevDesiredYaw, 0x0123);
     EXPECT_EQ(p->mDesiredYaw, 0x1200) << "player 0's view outside a session";
-    g_session = true;
+    session_role_byte() = 1;  // a parent: a session record is present
     g_log.clear();
     Player::Behavior(p);
     EXPECT_EQ(p->mDesiredYaw, 0x1400);

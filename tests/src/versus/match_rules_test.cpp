@@ -21,6 +21,7 @@
 #include "tests/support/fresh_process.h"
 
 // The frame loop's own entries.
+void vs_frame_step();
 int vs_match_end(int frame);
 const char* vs_end_banner();
 bool vs_king_target_line(char* buffer, std::size_t size);
@@ -41,8 +42,10 @@ void set_env(const std::vector<Env>& env) {
 // Runs frames [from, to] through the frame loop's entry; the first frame that
 // asked to quit, or -1.
 int run_frames(int from, int to) {
-    for (int f = from; f <= to; ++f)
+    for (int f = from; f <= to; ++f) {
+        vs_frame_step();
         if (vs_match_end(f)) return f;
+    }
     return -1;
 }
 

@@ -21,6 +21,7 @@
 #include "tests/support/fresh_process.h"
 
 // The frame loop's own entries.
+void vs_frame_step();
 int vs_match_end(int frame);
 const char* vs_end_banner();
 void tag_countdown(int frame);
@@ -31,6 +32,7 @@ namespace vw = versus_world;
 
 int tag_frames(int from, int to) {
     for (int f = from; f <= to; ++f) {
+        vs_frame_step();
         tag_countdown(f);
         if (vs_match_end(f)) return f;
     }

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "hal/memory/console_words.h"
+#include "hal/memory/host_arena.h"
 #include "tests/support/online_fixture.h"
 
 namespace {
@@ -270,6 +272,32 @@ TEST(WmFirmware, ASendOnAPortOutOfRangeOnlyCountsAndStillCompletes) {
     EXPECT_EQ(r.values[5], 1u);
     EXPECT_EQ(r.values[6], 40u);
     EXPECT_EQ(r.values[7], 1u) << "the completion reaches the command's callback";
+}
+
+// The wireless file system's send buffer comes from the game's heap, which
+// lies in the host arena and not in console main memory: the send is counted
+// with its first halfword and completes like any other.
+TEST(WmFirmware, ASendFromTheGameHeapIsCountedAndCompletes) {
+    Record r;
+    ChildRun run = with_wireless(r, [](Record& out) {
+        const u32 data = host_arena_base() + 0x40;
+        u16 first = 0;
+        std::memcpy(&first, reinterpret_cast<const void*>(std::uintptr_t{data}), 2);
+        WM_SendCommand(kWmApiSetMpData, 7, data, 48u, 2u, 1u, 1u, 0u, 0u);
+        arm7_turn();
+        const Wm7Census& c = wm7_census_counters();
+        out.values[0] = c.port_commands[1];
+        out.values[1] = c.port_bytes[1];
+        out.values[2] = c.port_first_halfword[1] == first;
+        u16 apiid = 0;
+        std::memcpy(&apiid, &wm_work()->reply_buffer, 2);
+        out.values[3] = apiid;
+    });
+    EXPECT_WIRELESS_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 48u);
+    EXPECT_EQ(r.values[2], 1u);
+    EXPECT_EQ(r.values[3], u64{kWmApiPortSend});
 }
 
 // ---- Data sharing ----

@@ -50,7 +50,10 @@ u32 exit_bytes(u32 level, u32 entrance, u32 box) { return level << 24 | entrance
 
 const std::vector<CastRow>& cast() {
     static const std::vector<CastRow> rows = {
-        {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances, {{0, 0, 0, 0x4000, 0}}},
+        // Two entrances side by side: a session's second player starts from
+        // the second (player i spawns from the start entrance's record + i).
+        {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances,
+         {{0, 0, 0, 0x4000, 0}, {0, 0, 300, 0x4000, 0}}},
         {"COIN", 288, 0x70, 30, 40, 0x1000, &demo_coin_files, Section::Objects,
          {{300, 60, 0, 0, 0}, {400, 60, 0, 0, 0}, {500, 60, 0, 0, 0}, {600, 60, 0, 0, 0}, {700, 60, 0, 0, 0}}},
         // A red coin, placed (kind 1) for star 0, beside the line of coins.

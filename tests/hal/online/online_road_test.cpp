@@ -1,0 +1,196 @@
+// Two copies of the real program (vornax_synthetic on the demo cartridge, each
+// a child in a folder of its own) play level 1 as one session over loopback:
+// the parent and the child, each with its own pad script, run 600 frames in
+// lockstep. Both end with code 0; the state-hash detector's line of every
+// frame ("[dh] f.. n=.. w=.. o=..", VORNAX_VS_STATE_HASH) is the same on both;
+// the versus probe shows each copy the other's Player walking. With one
+// received datagram in ten thrown away (the transport's test drop) the lost
+// blocks are sent again and the same holds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hal/online/udp/udp_fixture.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/level_road.h"
+#include "tests/support/run_vornax.h"
+
+namespace online_road {
+
+constexpr int kFrames = 600;
+constexpr const char* kKey = "3c1f9a7e55d20b6481c4e7f3a9d8b2c6073e5f1a4b9c8d2e6f0a1b3c5d7e9f21";
+
+// The entrance holds both Players for their first 30 frames. The parent walks
+// right, the child walks left later and jumps.
+std::string parent_script() { return "8@60-120"; }
+std::string child_script() { return "4@90-150,1000@200-204"; }
+
+struct FrameHash {
+    int actors = 0;
+    unsigned sum = 0, order = 0;
+    unsigned long long rounds = 0;
+    bool operator==(const FrameHash& o) const { return actors == o.actors && sum == o.sum && order == o.order; }
+};
+
+// The detector's summary line of each frame, by frame.
+std::map<int, FrameHash> frame_hashes(const std::string& err) {
+    std::map<int, FrameHash> out;
+    for (std::size_t at = err.find("[dh] f"); at != std::string::npos; at = err.find("[dh] f", at + 1)) {
+        int frame = 0, slot = 0;
+        FrameHash h;
+        if (std::sscanf(err.c_str() + at, "[dh] f%d n=%d w=%x o=%x rounds=%llu slot=%d", &frame, &h.actors, &h.sum,
+                        &h.order, &h.rounds, &slot) == 6)
+            out[frame] = h;
+    }
+    return out;
+}
+
+struct Place {
+    int x = 0, y = 0, z = 0;
+};
+
+// Where the versus probe saw the Player of `slot`, by frame.
+std::map<int, Place> slot_places(const std::string& err, int slot) {
+    std::map<int, Place> out;
+    const std::string head = "[vs] f";
+    for (std::size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
+        int frame = 0, s = 0, no = 0, ch = 0;
+        Place p;
+        if (std::sscanf(err.c_str() + at, "[vs] f%d slot%d actor=%*s no=%d char=%d pos=(%d,%d,%d)", &frame, &s, &no,
+                        &ch, &p.x, &p.y, &p.z) == 7 &&
+            s == slot)
+            out[frame] = p;
+    }
+    return out;
+}
+
+double distance(const Place& a, const Place& b) {
+    return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.z) - b.z);
+}
+
+struct PlayedSession {
+    VornaxRun parent, child;
+};
+
+PlayedSession run_session(const std::map<std::string, std::string>& more) {
+    const int base = udp_test::free_port_base(7);
+    TempDir parent_dir, child_dir;
+    place_demo_cartridge(parent_dir);
+    place_demo_cartridge(child_dir);
+    const std::map<std::string, std::string> common = {{"VORNAX_LEVEL", "1"},
+                                                       {"VORNAX_SCENE_FRAMES", std::to_string(kFrames)},
+                                                       {"VORNAX_VS_PLAYERS", "2"},
+                                                       {"VORNAX_COMMS_PORT", std::to_string(base)},
+                                                       {"VORNAX_COMMS_KEY", kKey},
+                                                       {"VORNAX_NETMODE", "lockstep"},
+                                                       {"VORNAX_COMMS_WAIT_MS", "60000"},
+                                                       {"VORNAX_VS_STATE_HASH", "1"},
+                                                       {"VORNAX_VS_PROBE", "1"}};
+    VornaxRunOptions p = demo_run_options(parent_dir, common);
+    VornaxRunOptions c = demo_run_options(child_dir, common);
+    p.env["VORNAX_COMMS_ROLE"] = "parent";
+    p.env["VORNAX_HOST_PAD"] = parent_script();
+    c.env["VORNAX_COMMS_ROLE"] = "child";
+    c.env["VORNAX_COMMS_SLOT"] = "1";
+    c.env["VORNAX_HOST_PAD"] = child_script();
+    for (VornaxRunOptions* o : {&p, &c}) {
+        for (const auto& [name, value] : more) o->env[name] = value;
+        o->unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        o->timeout_seconds = 150;
+    }
+    PlayedSession s;
+    // Each copy is started and waited for by a thread of its own: both run at once.
+    std::thread parent([&] { s.parent = run_vornax(p); });
+    std::thread child([&] { s.child = run_vornax(c); });
+    parent.join();
+    child.join();
+    return s;
+}
+
+// What every session must show: both ends out with code 0 after the whole
+// level road, every frame's hash the same on both ends, rounds exchanged on
+// every frame, and each end seeing the other's Player walk.
+void expect_one_world(const PlayedSession& s) {
+    ASSERT_TRUE(ended_at_level_road_end(s.parent)) << s.parent.exit_code << " " << s.parent.signal << "\n"
+                                                   << s.parent.err.substr(0, 20000);
+    ASSERT_TRUE(ended_at_level_road_end(s.child)) << s.child.exit_code << " " << s.child.signal << "\n"
+                                                  << s.child.err.substr(0, 20000);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("session up after"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("session up after"));
+    // The bring-up records the session's players and each console's own slot.
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("[a2] VS: 2 players, I am slot 0,"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("[a2] VS: 2 players, I am slot 1,"));
+
+    const std::map<int, FrameHash> ph = frame_hashes(s.parent.err), ch = frame_hashes(s.child.err);
+    ASSERT_EQ(ph.size(), std::size_t(kFrames)) << s.parent.err.substr(0, 20000);
+    ASSERT_EQ(ch.size(), std::size_t(kFrames)) << s.child.err.substr(0, 20000);
+    int differing = 0, first = -1;
+    for (const auto& [frame, hash] : ph) {
+        const auto other = ch.find(frame);
+        if (other != ch.end() && other->second == hash) continue;
+        if (first < 0) first = frame;
+        ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "first differing frame " << first;
+    // Lockstep: by the last frame both ends completed a round for every frame.
+    EXPECT_GE(ph.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2));
+    EXPECT_GE(ch.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2));
+    // Both worlds hold both Players.
+    EXPECT_GE(ph.begin()->second.actors, 2);
+
+    // The parent's Player (slot 0) walks on the child's screen, the child's
+    // (slot 1) on the parent's; each stands still before its script begins.
+    const std::map<int, Place> child_sees_parent = slot_places(s.child.err, 0);
+    const std::map<int, Place> parent_sees_child = slot_places(s.parent.err, 1);
+    ASSERT_TRUE(child_sees_parent.count(50) && child_sees_parent.count(180)) << s.child.err.substr(0, 20000);
+    ASSERT_TRUE(parent_sees_child.count(80) && parent_sees_child.count(190)) << s.parent.err.substr(0, 20000);
+    EXPECT_EQ(distance(child_sees_parent.at(40), child_sees_parent.at(50)), 0.0);
+    EXPECT_EQ(distance(parent_sees_child.at(40), parent_sees_child.at(80)), 0.0);
+    EXPECT_GT(distance(child_sees_parent.at(50), child_sees_parent.at(180)), 100.0 * 4096);
+    EXPECT_GT(distance(parent_sees_child.at(80), parent_sees_child.at(190)), 100.0 * 4096);
+    // And each sees the same place its owner sees.
+    const std::map<int, Place> parent_own = slot_places(s.parent.err, 0);
+    const std::map<int, Place> child_own = slot_places(s.child.err, 1);
+    ASSERT_TRUE(parent_own.count(kFrames - 1) && child_own.count(kFrames - 1));
+    EXPECT_EQ(distance(parent_own.at(kFrames - 1), child_sees_parent.at(kFrames - 1)), 0.0);
+    EXPECT_EQ(distance(child_own.at(kFrames - 1), parent_sees_child.at(kFrames - 1)), 0.0);
+}
+
+// A counter of the transport's closing line ("[comms:loopback] closed after N
+// rounds; ... sent=.. recvd=.. resends=..").
+unsigned long long closing_count(const std::string& err, const std::string& name) {
+    const std::size_t line = err.rfind("[comms:loopback] closed after ");
+    if (line == std::string::npos) return 0;
+    const std::size_t at = err.find(" " + name + "=", line);
+    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
+TEST(OnlineRoad, TwoCopiesPlayOneLevelInLockstep) {
+    const PlayedSession s = run_session({});
+    expect_one_world(s);
+}
+
+TEST(OnlineRoad, WithOneDatagramInTenLostTheSessionResendsAndStaysOneWorld) {
+    const PlayedSession s = run_session({{"VORNAX_COMMS_DROP", "10"}});
+    expect_one_world(s);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("TEST SCAFFOLDING: dropping 10% of received lockstep packets"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("TEST SCAFFOLDING: dropping 10% of received lockstep packets"));
+    // Each end received clearly fewer datagrams than the other sent, and the
+    // lost blocks were sent again.
+    const unsigned long long parent_sent = closing_count(s.parent.err, "sent");
+    const unsigned long long child_sent = closing_count(s.child.err, "sent");
+    ASSERT_GT(parent_sent, static_cast<unsigned long long>(kFrames)) << s.parent.err.substr(0, 2000);
+    ASSERT_GT(child_sent, static_cast<unsigned long long>(kFrames)) << s.child.err.substr(0, 2000);
+    EXPECT_LT(closing_count(s.child.err, "recvd") * 100, parent_sent * 95);
+    EXPECT_LT(closing_count(s.parent.err, "recvd") * 100, child_sent * 95);
+    EXPECT_GT(closing_count(s.parent.err, "resends") + closing_count(s.child.err, "resends"), 20u);
+}
+
+}  // namespace online_road
