@@ -171,7 +171,9 @@ s32 Player::InitResources(Player* p) {
     p->classVector = Vec3{4096, 4096, 4096};  // the actor's scale
     InitBodyCollider(p);
     dBgCh_Actr::Setup(&p->mWallCheck, p, kWallRadius, kWallRadius, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
-    player_wall_check_second_distance_set(&p->mWallCheck, kWallSecondDistance);
+    // The second distance word: the sphere's wall step allowance, which the
+    // frame's surface response sets again before every check.
+    p->mWallCheck.sphere.stepHeight = kWallSecondDistance;
     // 9.
     p->mSpawnPos = p->position;
     p->mSpawnYaw = static_cast<s16>(p->rotation[1]);

@@ -15,6 +15,7 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_hook_state.h"
 #include "src/player/player_state_hosting.h"
@@ -24,10 +25,14 @@
 // ---- The helpers of later groups and the neighbours, recorded ----
 
 namespace {
+
+// Every seat of the player table takes part (or none does).
+void set_seats_active(bool on) {
+    for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, on ? 1 : 0, static_cast<u8>(seat));
+}
 std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
 int g_index = -1;
-bool g_seat_active = true;
 bool g_session = false;
 s16 g_stick_yaw, g_view_yaw[4];
 s32 g_hint_running;
@@ -59,7 +64,6 @@ void game_current_player_index_set(int index) {
     g_index = index;
     log("index");
 }
-bool player_seat_active(int) { return g_seat_active; }
 bool game_session_record_present() { return g_session; }
 s16 player_input_stick_yaw() { return g_stick_yaw; }
 s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
@@ -107,7 +111,7 @@ protected:
         p->mCurrentState = &g_plain;
         p->mBodyCylOn = 0;
         game_mode_set(0);
-        g_seat_active = true;
+        set_seats_active(true);
         g_session = false;
         g_hint_running = 0;
         g_index = -1;
@@ -145,10 +149,10 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
 
 TEST_F(Frame, AVersusPlayerWithoutASeatAndARunningHintDoNothingMore) {
     game_mode_set(1);
-    g_seat_active = false;
+    set_seats_active(false);
     EXPECT_EQ(Player::Behavior(p), 1);
     EXPECT_TRUE(g_log.empty());
-    g_seat_active = true;
+    set_seats_active(true);
     p->mEntryKind = 3;
     p->mTimer = 5;
     g_hint_running = 1;
