@@ -7,6 +7,5 @@
 
 WEAK u8 ResetComboByte() { return 0; }
 
-// No session record, and the views turn nowhere.
+// No session record.
 WEAK bool game_session_record_present() { return false; }
-WEAK s16 player_view_yaw(int) { return 0; }

@@ -20,6 +20,7 @@
 #include "src/player/player_hook_state.h"
 #include "src/player/player_state_hosting.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
 #include "tests/support/fresh_process.h"
 
 // ---- The helpers of later groups and the neighbours, recorded ----
@@ -34,7 +35,7 @@ std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
 int g_index = -1;
 bool g_session = false;
-s16 g_stick_yaw, g_view_yaw[4];
+s16 g_stick_yaw;
 s32 g_hint_running;
 int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
 std::vector<int> g_hook_kinds;
@@ -66,7 +67,6 @@ void game_current_player_index_set(int index) {
 }
 bool game_session_record_present() { return g_session; }
 s16 player_input_stick_yaw() { return g_stick_yaw; }
-s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
 ModPlayerRecord g_last_record;
 bool g_link_up;
 LoopbackStatus loopback_get_status() {
@@ -376,8 +376,9 @@ TEST_F(Frame, TheCarriedDinnetByteTakesTheMouthsKind) {
 
 TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     g_stick_yaw = 0x1000;
-    g_view_yaw[0] = 0x0200;
-    g_view_yaw[2] = 0x0400;
+    // Each player's view: the camera angle its input record carries.
+    const s16 views[2][2] = {{0, 0x0200}, {2, 0x0400}};
+    for (const auto& v : views) std::memcpy(game_player_record(v[0]) + 12, &v[1], 2);
     p->mPlayerNo = 2;
     p->mDesiredYaw = 0x0123;
     Player::Behavior(p);
@@ -388,6 +389,14 @@ TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     Player::Behavior(p);
     EXPECT_EQ(p->mDesiredYaw, 0x1400);
     EXPECT_EQ(g_index, GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
+    for (const auto& v : views) std::memset(game_player_record(v[0]) + 12, 0, 2);
+    // A record whose view is 0 leaves the stick alone; a player past the
+    // records has no view.
+    p->mPlayerNo = 3;
+    Player::Behavior(p);
+    EXPECT_EQ(p->mDesiredYaw, 0x1000);
+    EXPECT_EQ(player_view_yaw(-1), 0);
+    EXPECT_EQ(player_view_yaw(kPlayerRecords), 0);
 }
 
 TEST_F(Frame, TheHostBodyRunsTheModHooksAroundTheFrame) {
