@@ -1,7 +1,7 @@
 // Stand-ins for what the Stage's neighbours have not built yet: the draw of
 // the legacy boot's level model, the particle archive of the level, the area
 // switch, the level's stars, exits and doors for the
-// probes, the coin writer and the shown area.
+// probes and the coin writer.
 
 #include <cstdio>
 
@@ -31,6 +31,3 @@ WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
 WEAK void player_coins_give(int, int) {}
-
-// No area is shown.
-WEAK s8 shown_area() { return -1; }
