@@ -1,9 +1,7 @@
 // The level's current area: entering an area leaves the one that was current
 // (its done byte of the Stage's area table cleared) and marks the new one.
 // Area n is entry n + 1 of the table's 1-based numbering: the entry whose byte
-// IsAreaShowing(n) reads, so the area entered is the area shown; the level
-// survey prints it.
-#include "diag/actors/actor_diag_services.h"
+// IsAreaShowing(n) reads, so the area entered is the area shown.
 #include "src/camera/camera_services.h"
 #include "src/player/player_entries.h"
 #include "src/stage/stage_words.h"
@@ -14,5 +12,3 @@ void SetCurrentArea(s8 area) {
     s.currentArea = area;
     if (area >= 0) SetRecordFlagByIndex(area + 1);
 }
-
-s8 shown_area() { return stage_words().currentArea; }

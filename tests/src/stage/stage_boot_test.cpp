@@ -5,8 +5,6 @@
 // every heap block.
 #include <gtest/gtest.h>
 
-#include "diag/actors/actor_diag_services.h"
-
 #include <cstring>
 
 #include "hal/level/level_services.h"
@@ -204,7 +202,6 @@ TEST_F(StageBoot, EnteringAnAreaLeavesTheCurrentOne) {
         EXPECT_EQ(stage->InitResources(), 1);
         testing::internal::GetCapturedStderr();
         stage_words().currentArea = -1;
-        EXPECT_EQ(shown_area(), -1) << "no area shown yet";
         for (StageArea& a : stage->mAreas) a.visible = 0;
         stage->mAreas[0].visible = 1;  // shown by a door, not current
         SetCurrentArea(1);
@@ -212,14 +209,12 @@ TEST_F(StageBoot, EnteringAnAreaLeavesTheCurrentOne) {
         EXPECT_EQ(stage->mAreas[0].visible, 1) << "no area was current";
         EXPECT_EQ(stage->mAreas[1].visible, 1);
         EXPECT_EQ(IsAreaShowing(1), 1) << "the area entered is shown";
-        EXPECT_EQ(shown_area(), 1) << "the survey's shown area";
         SetCurrentArea(0);
         EXPECT_EQ(stage_words().currentArea, 0);
         EXPECT_EQ(stage->mAreas[1].visible, 0) << "the area left";
         EXPECT_EQ(IsAreaShowing(1), 0);
         EXPECT_EQ(stage->mAreas[0].visible, 1);
         EXPECT_EQ(IsAreaShowing(0), 1) << "area 0, the entrance's, is shown once entered";
-        EXPECT_EQ(shown_area(), 0);
         SetCurrentArea(0);  // entering the current area again keeps it
         EXPECT_EQ(stage->mAreas[0].visible, 1);
         SetCurrentArea(5);  // past the level's two areas: only the old one is left
