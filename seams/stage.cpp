@@ -1,6 +1,5 @@
 // Stand-ins for what the Stage's neighbours have not built yet: the draw of
-// the legacy boot's level model, the particle archive of the level, the area
-// switch, the level's stars, exits and doors for the
+// the legacy boot's level model, the area switch, the level's stars, exits and doors for the
 // probes and the coin writer.
 
 #include <cstdio>
@@ -19,12 +18,6 @@
 #include "src/player/player_services.h"
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
-
-// The level loaded no particle archive.
-WEAK const u8* particle_archive_image(u32* size) {
-    *size = 0;
-    return nullptr;
-}
 
 // The level has no stars, exits or doors for the probes, and no coin is given.
 WEAK int level_star_views(LevelMarkView*, int) { return 0; }
