@@ -10,8 +10,5 @@
 #include "src/game_services.h"
 
 
-// The wall checker keeps no second distance word.
-WEAK void player_wall_check_second_distance_set(dBgCh_Actr*, fx32) {}
-
 // No collision mesh of the Stage to point the host's collision world at.
 WEAK void collision_world_reseat(void*) {}

@@ -6,6 +6,3 @@
 #include "src/framework/soft_reset.h"
 
 WEAK u8 ResetComboByte() { return 0; }
-
-// The views turn nowhere.
-WEAK s16 player_view_yaw(int) { return 0; }

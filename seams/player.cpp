@@ -26,11 +26,6 @@
 #include "src/stage/stage_services.h"
 #include "src/pause/pause_services.h"
 
-// The other count byte and the seats' bytes are kept nowhere: every seat
-// stays active (player_seat_active below).
-WEAK void game_player_count_copy_set(u8) {}
-WEAK void player_seat_bytes_set(int, u8, u8) {}
-
 WEAK void player_camera_prepare(void*) {}
 
 WEAK void player_versus_hooks(int) {}
@@ -56,9 +51,6 @@ WEAK PlayerStepBytes player_step_bytes(void*) { return {0, 0, 0}; }
 WEAK const u32* player_step_table() { return nullptr; }
 
 
-// Every seat is active.
-WEAK bool player_seat_active(int) { return true; }
-
 // The player's attacks are crouch kicks, which break no block.
 WEAK u8 player_attack_kind(const Player*) { return 3; }
 
@@ -82,9 +74,6 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK void course_sound_probe() {}
 
 
-// What the level reads of a Player: no flight form, not at its start, the
-// pause allowed.
-WEAK bool player_flight_form(const Player*) { return false; }
-WEAK bool player_at_start_position(const Player*) { return false; }
+// What the level reads of a Player: the pause allowed.
 WEAK bool Player_CanPauseNow() { return true; }
 

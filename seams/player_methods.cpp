@@ -1,8 +1,8 @@
 // Stand-ins for what the Player calls of code not built yet: its own helpers
 // of the action states and of the game framework, the helpers of other groups
 // (the tongue's pick-up, the climbing node, the health group),
-// the bytes of the player record that other game code sets, Dinnet's palette
-// word, and what other actors, the camera and the level answer it.
+// the bytes of the player record that other game code sets, and what other
+// actors, the camera and the level answer it.
 
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
@@ -13,9 +13,6 @@
 // The Player's helpers of the action states and of the game framework that its
 // frame and its resource handling call: the floor kind is not kept yet.
 WEAK void Player::SetFloorKind(Player*, u8) {}
-
-// Dinnet's body has no palette word.
-WEAK u32 player_dinnet_palette_word(SharedFilePtr*) { return 0; }
 
 // What the action helpers call of other actors: no held player.
 WEAK u8 actor_held_player_no(dActor_c*) { return 0xFF; }

@@ -1,7 +1,6 @@
 // Stand-ins for what the Stage's neighbours have not built yet: the draw of
-// the legacy boot's level model, the particle archive of the level, the area
-// switch, the level's stars, exits and doors for the
-// probes, the coin writer and the shown area.
+// the legacy boot's level model, the area switch, the level's stars, exits and doors for the
+// probes and the coin writer.
 
 #include <cstdio>
 
@@ -20,17 +19,8 @@
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
 
-// The level loaded no particle archive.
-WEAK const u8* particle_archive_image(u32* size) {
-    *size = 0;
-    return nullptr;
-}
-
 // The level has no stars, exits or doors for the probes, and no coin is given.
 WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
 WEAK void player_coins_give(int, int) {}
-
-// No area is shown.
-WEAK s8 shown_area() { return -1; }

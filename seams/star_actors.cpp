@@ -1,6 +1,5 @@
-// Stand-ins for the power star's neighbours until they are built: the stage
-// counts as set up (the
-// Stage does not yet keep its set-up flag), nothing to give back of the shared
+// Stand-ins for the power star's neighbours until they are built: nothing to
+// give back of the shared
 // block models, no ice block holds a star, no player carries a star over its
 // head, the star model's height word is not read from its file yet (0), and
 // no digit images are bound, stepped or given back.
@@ -9,7 +8,6 @@
 #include "src/actors/common/star_services.h"
 #include "seams/weak.h"
 
-WEAK bool stage_setup_done() { return true; }
 WEAK void ReleaseSharedBlockModels() {}
 WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
 WEAK bool player_in_star_carry_state(const Player*) { return false; }

@@ -10,5 +10,3 @@
 int vs_king_target();
 
 // ---- Player, camera and stage ----
-// The level's shown-area byte (negative while no area is shown).
-s8 shown_area();

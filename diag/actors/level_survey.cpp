@@ -73,7 +73,8 @@ void collision_registry_print() {
 }
 
 void level_survey_print() {
-    std::printf("[area] shown %d, showing:", shown_area());
+    // The area shown is the Stage's current area (the one entered last).
+    std::printf("[area] shown %d, showing:", stage_words().currentArea);
     for (int area = 0; area < 4; ++area) std::printf(" [%d]=%u", area, unsigned(IsAreaShowing(area)));
     std::printf("\n");
     std::printf("[lists] %-9s %d\n", "behaviour", static_cast<int>(list_size(ProcessManager::BehaviorList())));

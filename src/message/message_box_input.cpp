@@ -47,7 +47,8 @@ MessageBoxInput message_box_input() {
         in.just_touched = in.touching && touch[kTouchChanged] != 0 ? 1 : 0;
         in.touch_y = touch[kTouchY];
     }
-    if (player >= 0 && player < 4) in.player_status = static_cast<u8>(player_status_word(player) & 0xFF);
+    // The player's 16-bit status word is its health word (8.8).
+    if (const s16* status = game_player_health(player)) in.player_status = static_cast<u8>(*status & 0xFF);
     in.versus_mode = game_level_words().versus_mode;
     in.frame_counter = game_frame_counter();
     in.frame_step = game_frame_step_word();

@@ -111,6 +111,27 @@ u32 model_node_buffer_size(const void* file) {
     return (h->extra_count + h->material_count) * 48 + h->bone_count * 100;
 }
 
+namespace {
+// The PLTT_BASE word of a material's palette: its VRAM offset in 8-byte units
+// for the 4-colour format, 16-byte units for the others (a palette without a
+// texture takes the 16-byte divisor).
+u32 material_palette_word(const BmdMaterial& s, const BmdTexture* ft, const BmdPalette* fp) {
+    const u32 format = s.texture >= 0 ? (ft[s.texture].teximage_param >> 26) & 7 : 0;
+    return fp[s.palette].vram_offset >> (format == 2 ? 3 : 4);
+}
+}  // namespace
+
+u32 bmd_palette_word(const void* file) {
+    if (!bmd_is_relocated(file)) return 0;
+    const BmdHeader* h = static_cast<const BmdHeader*>(file);
+    const BmdMaterial* fm = bmd_ptr<const BmdMaterial>(h->materials);
+    const BmdTexture* ft = bmd_ptr<const BmdTexture>(h->textures);
+    const BmdPalette* fp = bmd_ptr<const BmdPalette>(h->palettes);
+    for (u32 i = 0; fm && i < h->material_count; ++i)
+        if (fm[i].palette >= 0) return material_palette_word(fm[i], ft, fp);
+    return 0;
+}
+
 void model_build_records(ModelData* data, void* file, void* buffer) {
     BmdHeader* h = bmd_header(file);
     u8* p = static_cast<u8*>(buffer);
@@ -136,14 +157,8 @@ void model_build_records(ModelData* data, void* file, void* buffer) {
         m.dif_amb = s.dif_amb;
         m.spe_emi = s.spe_emi;
         m.teximage_param = s.teximage_flags;
-        u32 format = 0;
-        if (s.texture >= 0) {
-            m.teximage_param |= ft[s.texture].teximage_param;
-            format = (ft[s.texture].teximage_param >> 26) & 7;
-        }
-        // A palette without a texture takes the 16-byte divisor of the
-        // formats other than the 4-colour one.
-        if (s.palette >= 0) m.pltt_base = fp[s.palette].vram_offset >> (format == 2 ? 3 : 4);
+        if (s.texture >= 0) m.teximage_param |= ft[s.texture].teximage_param;
+        if (s.palette >= 0) m.pltt_base = material_palette_word(s, ft, fp);
     }
     const BmdBone* fb = bmd_ptr<const BmdBone>(h->bones);
     for (u32 i = 0; i < h->bone_count; ++i) bones[i] = ModelBone{};

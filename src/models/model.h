@@ -230,6 +230,12 @@ void model_eval_bones(ModelData* data);
 void model_build_records(ModelData* data, void* file, void* buffer);
 // The node buffer's size for a file.
 u32 model_node_buffer_size(const void* file);
+// The palette word of a relocated model file: the PLTT_BASE word of its first
+// material that names a palette, as that material's record draws with it; 0
+// for a file that was not checked and relocated, or whose materials name no
+// palette. (The file's check bounds every material's texture and palette
+// index.)
+u32 bmd_palette_word(const void* file);
 // Frees the shared data of a model-file table entry.
 void model_shared_data_free(ModelFileEntry* entry);
 // The entry's shared data, built on first use (null when it cannot be).

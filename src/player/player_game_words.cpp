@@ -12,15 +12,20 @@
 // Start: the image's zero bytes, but the level left and the queued swap start
 // at -1 (none). Stop: none. State: the band below. Game thread only.
 #include "hosting/image_band.h"
+#include "qvo/backup/backup_services.h"
+#include "src/level/player_count.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
+#include "src/scenes/scenes_services.h"
 
 namespace {
 
 inline constexpr int kPlayers = 4;
+// The current save record's character byte.
+inline constexpr u32 kCurrentRecordCharacter = 66;
 // The event lock's bit of the shared event flag word (the actor flag it mirrors).
 inline constexpr u32 kEventLockBit = 0x800000;
 
@@ -82,6 +87,16 @@ u8* game_player_character_entry(int player_no) {
 u8 player_seat_character(int seat) {
     const u8* entry = game_player_character_entry(seat);
     return entry ? *entry : 0;
+}
+// A player's character (the character table's entry); the local player's also
+// goes back into its byte of the current save record. A player outside 0-3 has
+// no entry and changes nothing.
+void SetPlayerCharacter(int player, int character) {
+    u8* entry = game_player_character_entry(player);
+    if (!entry) return;
+    *entry = static_cast<u8>(character);
+    if (player == GetLocalPlayerIndex())
+        reinterpret_cast<u8*>(data_0209caa0())[kCurrentRecordCharacter] = static_cast<u8>(character);
 }
 bool player_slot_block_models_flag(int player_no) {
     return is_player(player_no) && vx_player_game_words.blockModelsFlag[player_no] != 0;

@@ -11,6 +11,7 @@
 #include "hosting/seats/player_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
+#include "src/models/model.h"
 #include "src/player/player.h"
 #include "src/player/player_data.h"
 #include "src/player/player_files.h"
@@ -40,6 +41,11 @@ bool plain_level() {
 }
 
 SharedFilePtr* rec(const P32<SharedFilePtr>& p) { return p.get(); }
+
+// The palette word of Dinnet's body file (0 while it is not loaded).
+u32 dinnet_palette_word(const SharedFilePtr* body_file) {
+    return body_file ? bmd_palette_word(body_file->data.get()) : 0;
+}
 
 void take_anim(SharedFilePtr* f) {
     if (f) SharedFilePtr::LoadBCA(f);
@@ -171,7 +177,9 @@ s32 Player::InitResources(Player* p) {
     p->classVector = Vec3{4096, 4096, 4096};  // the actor's scale
     InitBodyCollider(p);
     dBgCh_Actr::Setup(&p->mWallCheck, p, kWallRadius, kWallRadius, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
-    player_wall_check_second_distance_set(&p->mWallCheck, kWallSecondDistance);
+    // The second distance word: the sphere's wall step allowance, which the
+    // frame's surface response sets again before every check.
+    p->mWallCheck.sphere.stepHeight = kWallSecondDistance;
     // 9.
     p->mSpawnPos = p->position;
     p->mSpawnYaw = static_cast<s16>(p->rotation[1]);
@@ -273,7 +281,7 @@ void Player::LoadResources(Player* p) {
     }
     if (versus() || !plain_level()) bind_anim_model(&p->mWingModel, rec(t->wingModel), rec(t->wingAnim));
     ShadowModel::InitCylinder(&p->mShadow);  // 10
-    p->mVsPaletteWord = player_dinnet_palette_word(rec(t->bodyModels[kDinnet])) + 2u * p->mPlayerNo;  // 11
+    p->mVsPaletteWord = dinnet_palette_word(rec(t->bodyModels[kDinnet])) + 2u * p->mPlayerNo;  // 11
     for (int row = versus() ? kVersusTexSeqFirst : 0; row < kTexSeqRows; ++row)  // 12
         for (u32 c = 0; c < kPlayerCharacters; ++c) {
             SharedFilePtr* f = player_texseq_file(u32(row), c);

@@ -101,10 +101,6 @@ bool player_slot_block_models_flag(int player_no);
 // character.
 void player_voice_bank_select(u8 character);
 void player_bank_row_select(u8 character);
-// The wall checker's second distance word.
-void player_wall_check_second_distance_set(dBgCh_Actr* checker, fx32 distance);
-// The palette address word of Dinnet's body file (0 when it is not loaded).
-u32 player_dinnet_palette_word(SharedFilePtr* body_file);
 
 // The framework's spawn under the current scene (kind 2), the save's test of
 // the character's bit and its course of a level.

@@ -21,6 +21,16 @@ void* game_player_actor(int slot);
 // refused with one line.
 void game_player_actor_set(int slot, void* player);
 
+// The seat bytes beside the table (player_table_seats.cpp): the table's copy
+// of the player count, and each of the four seats' active byte and slot number
+// (kNoSeatSlot: none). A seat outside 0-3 is inactive with no slot;
+// player_seat_bytes_set refuses it with one line. The setters and
+// player_seat_active are declared in src/level/level_objects_services.h.
+inline constexpr int kPlayerTableSeats = 4;
+inline constexpr u8 kNoSeatSlot = 255;
+u8 game_player_count_copy();
+u8 player_seat_slot_number(int seat);
+
 // The game's current-character byte (0 Pello .. 3 Dinnet): the character the
 // entrance spawns the local player as.
 u8 game_current_character_byte();

@@ -223,7 +223,8 @@ void ResetPlayerStats() {
     u8* record = FileSelect::CurrentRecord();
     // The local player's character goes back into byte +66, which it came from.
     for (int p = 0; p < 4; ++p) {
-        player_status_word(p) = 0x0880;
+        // The status word is the health word: full health.
+        if (s16* status = game_player_health(p)) *status = 0x0880;
         SetPlayerCharacter(p, record[kCharacter]);
     }
     // The character swap, which the star select sets and the Player takes at

@@ -15,8 +15,6 @@
 void ResetObjectSlots(int n);
 // The player's character byte (the local player's also into record byte +66).
 void SetPlayerCharacter(int player, int character);
-// The player's 16-bit status word.
-u16& player_status_word(int player);
 
 // ---- What the game over scene calls ----
 

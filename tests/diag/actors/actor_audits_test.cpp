@@ -19,6 +19,7 @@
 #include "src/actors/common/question_block.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
+#include "src/stage/stage_words.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
 
@@ -362,6 +363,25 @@ TEST_F(AuditTest, AHitFromBelowOnAnItemBlockPrintsTheBlockAndItsGateAndWatchesIt
             c.eq(static_cast<int>(std::count(w.begin(), w.end(), '\n')), 2, "two watch lines in 100 frames");
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The level survey's first line names the Stage's current area as the shown
+// one, and -1 before any area is entered.
+TEST(LevelSurvey, TheShownAreaIsTheStagesCurrentArea) {
+    const s8 saved = stage_words().currentArea;
+    for (const s8 area : {s8(-1), s8(0), s8(2)}) {
+        SCOPED_TRACE(int(area));
+        stage_words().currentArea = area;
+        testing::internal::CaptureStdout();
+        level_survey_print();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("[area] shown " + std::to_string(area) + ", showing:", 0), 0u) << out;
+    }
+    stage_words().currentArea = saved;
 }
 
 }  // namespace

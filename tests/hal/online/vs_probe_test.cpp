@@ -30,7 +30,6 @@ constexpr int kSlots = 16;
 // leaves them.
 struct Table {
     Player* players[kSlots];
-    bool dead[4];
 };
 Table g_table = {};
 
@@ -93,14 +92,13 @@ void seat_match() {
 
     game_player_count_set(3);
     local_player_index_set(2);
-    g_table.dead[1] = true;
+    for (int s = 0; s < 4; ++s) player_seat_bytes_set(s, s == 1 ? 0 : 1, static_cast<u8>(s));  // seat 1 stands aside
     level_object_state().tables[1] = {g_entrances, 6, 0};
 }
 
 }  // namespace
 
 void* game_player_actor(int slot) { return slot >= 0 && slot < kSlots ? g_table.players[slot] : nullptr; }
-bool player_seat_active(int seat) { return seat >= 0 && seat < 4 && !g_table.dead[seat]; }
 
 namespace {
 

@@ -403,7 +403,8 @@ TEST(FrameLoop, TheVersusProbeRunsOnceAPassWithTheFrameNumber) {
         const std::vector<std::string> heads = lines_with(run.child.err, " count=");
         ASSERT_EQ(heads.size(), 3u) << run.child.err;
         for (int f = 0; f < 3; ++f) {
-            EXPECT_THAT(heads[f], HasSubstr("[vs] f" + std::to_string(f) + " count=1 me=0 live=1,1,1,1"));
+            // One player: seat 0 takes part, the seats above the count stand aside.
+            EXPECT_THAT(heads[f], HasSubstr("[vs] f" + std::to_string(f) + " count=1 me=0 live=1,0,0,0"));
             EXPECT_EQ(lines_with(run.child.err, "[vs] f" + std::to_string(f) + " slot").size(), 16u);
         }
         EXPECT_EQ(lines_with(run.child.err, "[vs] entrance records on this level: ").size(), 1u);

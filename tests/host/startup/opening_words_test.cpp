@@ -13,7 +13,9 @@
 #include "src/cutscene/tarko_script.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/level/player_count.h"
 #include "src/player/player.h"
+#include "src/player/player_table.h"
 
 namespace {
 
@@ -44,12 +46,15 @@ TEST(OpeningWords, StartUpSetsTheOpeningAndMessageWords) {
         *flags2 = 0x01;
         cutscene_pending_word() = 0x0210AB00;
         data_0209d660() = 7;
-        game_player_count_set(4);
+        SetPlayerCount(4);
         opening_words_set(player, c.spawn, c.legacy, c.script_running);
         EXPECT_EQ(*flags2, c.opening_seen ? 0x81 : 0x01) << c.what;
         EXPECT_EQ(cutscene_pending_word(), c.opening_seen ? 0u : 0x0210AB00u) << c.what;
         EXPECT_EQ(data_0209d660(), 0u) << c.what;
         EXPECT_EQ(game_player_count(), 1) << c.what;
+        EXPECT_EQ(game_player_count_copy(), 1) << c.what << ": the table's count byte too";
+        EXPECT_TRUE(player_seat_active(0)) << c.what;
+        EXPECT_FALSE(player_seat_active(1)) << c.what << ": the seats above the count stand aside";
         EXPECT_EQ(player->mCurrentState.get(), c.state_kept ? reinterpret_cast<Player::State*>(state_record) : nullptr)
             << c.what;
         EXPECT_EQ(player->mFloorPath, c.floor_path) << c.what;

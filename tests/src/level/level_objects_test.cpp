@@ -18,6 +18,7 @@
 #include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "src/level/player_count.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "src/player/player_table.h"
@@ -592,7 +593,7 @@ TEST_F(LevelObjects, FewerStartsThanLivePlayersSpawnOnlyTheStartsTheLevelHas) {
     for (const Case& c : cases) {
         spawned().clear();
         g_seats.clear();
-        game_player_count_set(c.live);
+        SetPlayerCount(c.live);
         testing::internal::CaptureStderr();
         load_entrance_objects(&entry, -1, c.start);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -604,7 +605,7 @@ TEST_F(LevelObjects, FewerStartsThanLivePlayersSpawnOnlyTheStartsTheLevelHas) {
         EXPECT_EQ(err.rfind(trace_line(1, 3, records), 0), 0u) << err;
         EXPECT_EQ(level_object_table(1).records, records);
     }
-    game_player_count_set(1);
+    SetPlayerCount(1);
 }
 
 TEST_F(LevelObjects, OwnerSyncSpawnsOnePlayerFromTheLevel) {
@@ -612,7 +613,7 @@ TEST_F(LevelObjects, OwnerSyncSpawnsOnePlayerFromTheLevel) {
     settings_reset_getter_caches();
     u8* records = entrances(4);
     ObjectTableEntry entry{1, 4, 0, addr(records)};
-    game_player_count_set(3);
+    SetPlayerCount(3);
     testing::internal::CaptureStderr();
     load_entrance_objects(&entry, -1, 0);
     testing::internal::GetCapturedStderr();
@@ -620,19 +621,19 @@ TEST_F(LevelObjects, OwnerSyncSpawnsOnePlayerFromTheLevel) {
     EXPECT_EQ(game_player_count(), 3);
     unsetenv("VORNAX_OWNER_SYNC");
     settings_reset_getter_caches();
-    game_player_count_set(1);
+    SetPlayerCount(1);
 }
 
 TEST_F(LevelObjects, TheVersusProbeWritesItsTwoLines) {
     setenv("VORNAX_VS_PROBE", "1", 1);
     u8* records = entrances(2);
     ObjectTableEntry entry{1, 2, 0, addr(records)};
-    game_player_count_set(2);
+    SetPlayerCount(2);
     testing::internal::CaptureStderr();
     load_entrance_objects(&entry, -1, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     unsetenv("VORNAX_VS_PROBE");
-    game_player_count_set(1);
+    SetPlayerCount(1);
     EXPECT_NE(err.find("[vs] LoadEntranceObjects: count=2 p3=0 live=1,1 f1=0,0\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[vs] entrance camera: me=0 follows_local=0\n"), std::string::npos)
         << "the recording actor under the camera's id is no camera: " << err;
@@ -706,7 +707,7 @@ TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     u8* camera_records = records.place();
     u8* starts = entrances(2);  // entry 0's camera setting is 2
     u8* header = header_of(list_of({{4, 3, camera_records}, {1, 2, starts}}), nullptr, 0);
-    game_player_count_set(1);
+    SetPlayerCount(1);
     testing::internal::CaptureStderr();
     LoadClsnAndObjects(header, 0, nullptr);
     testing::internal::GetCapturedStderr();
@@ -730,7 +731,7 @@ TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     level_object_loaders_install();
     g_seats.clear();
     local_player_index_set(1);
-    game_player_count_set(2);
+    SetPlayerCount(2);
     testing::internal::CaptureStderr();
     LoadClsnAndObjects(header, 0, nullptr);
     testing::internal::GetCapturedStderr();
@@ -741,7 +742,7 @@ TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     ASSERT_NE(game_player_actor(1), nullptr);
     EXPECT_EQ(d->mOwner.get(), game_player_actor(1));
     local_player_index_set(0);
-    game_player_count_set(1);
+    SetPlayerCount(1);
 }
 
 }  // namespace

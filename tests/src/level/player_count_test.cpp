@@ -9,30 +9,17 @@
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/level/player_count.h"
+#include "src/player/player_table.h"
 
 namespace {
 
-struct SeatBytes {
-    int writes = 0;
-    u8 active = 0xEE, number = 0xEE;
-};
-std::array<SeatBytes, 6> g_seat_bytes;
-int g_copy = -1;
 constexpr u8 kUntouched = 0xEE;
 
-}  // namespace
-
-void game_player_count_copy_set(u8 count) { g_copy = count; }
-void player_seat_bytes_set(int seat, u8 active, u8 slot_number) {
-    ASSERT_GE(seat, 0);
-    ASSERT_LT(seat, int(g_seat_bytes.size()));
-    SeatBytes& s = g_seat_bytes[size_t(seat)];
-    ++s.writes;
-    s.active = active;
-    s.number = slot_number;
+// Every seat byte and the table's count byte set to a value no case writes.
+void mark_seats() {
+    game_player_count_copy_set(kUntouched);
+    for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, kUntouched, kUntouched);
 }
-
-namespace {
 
 TEST(PlayerCount, SeatsBelowTheCountTakePartWithTheirOwnNumber) {
     struct Case {
@@ -50,20 +37,32 @@ TEST(PlayerCount, SeatsBelowTheCountTakePartWithTheirOwnNumber) {
     const u8 before = game_player_count();
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.n));
-        g_seat_bytes = {};
-        g_copy = -1;
+        mark_seats();
         SetPlayerCount(k.n);
         EXPECT_EQ(game_player_count(), k.n);
-        EXPECT_EQ(g_copy, k.n) << "both count bytes";
+        EXPECT_EQ(game_player_count_copy(), k.n) << "both count bytes";
         for (int seat = 0; seat < 4; ++seat) {
-            EXPECT_EQ(g_seat_bytes[size_t(seat)].writes, 1) << "seat " << seat;
-            EXPECT_EQ(g_seat_bytes[size_t(seat)].active, k.active[size_t(seat)]) << "seat " << seat;
-            EXPECT_EQ(g_seat_bytes[size_t(seat)].number, k.number[size_t(seat)]) << "seat " << seat;
+            EXPECT_EQ(player_seat_active(seat), k.active[size_t(seat)] != 0) << "seat " << seat;
+            EXPECT_EQ(player_seat_slot_number(seat), k.number[size_t(seat)]) << "seat " << seat;
         }
-        EXPECT_EQ(g_seat_bytes[4].writes, 0) << "nothing past the fourth seat";
-        EXPECT_EQ(g_seat_bytes[5].writes, 0);
+        EXPECT_FALSE(player_seat_active(4)) << "nothing past the fourth seat";
+        EXPECT_EQ(player_seat_slot_number(4), kNoSeatSlot);
     }
-    game_player_count_set(before);
+    SetPlayerCount(before);
+}
+
+TEST(PlayerCount, ASeatOutsideTheTableIsRefused) {
+    SetPlayerCount(2);
+    for (const int seat : {-1, 4, 16}) {
+        SCOPED_TRACE(seat);
+        testing::internal::CaptureStderr();
+        player_seat_bytes_set(seat, 1, 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("outside the table's 4 seats"), std::string::npos) << err;
+        EXPECT_FALSE(player_seat_active(seat));
+    }
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(player_seat_active(seat), seat < 2) << "seat " << seat;
+    SetPlayerCount(1);
 }
 
 TEST(PlayerCount, APlayersFirstRecordByteAndTheLocalPlayersSaveCopy) {

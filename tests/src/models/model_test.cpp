@@ -74,6 +74,12 @@ TEST_F(ModelDraw, TheModelUploadsItsTexturesAndPaletteIntoTextureMemory) {
     EXPECT_EQ(model.data.materials[0].teximage_param, t[0].teximage_param);
     EXPECT_EQ(model.data.materials[1].teximage_param, t[1].teximage_param);
     EXPECT_EQ(model.data.materials[1].pltt_base, p[0].vram_offset >> 4);
+    // The file's palette word is its first paletted material's (material 0
+    // is direct colour).
+    EXPECT_EQ(bmd_palette_word(file), p[0].vram_offset >> 4);
+    static u32 unchecked[16];
+    EXPECT_EQ(bmd_palette_word(unchecked), 0u) << "a file never checked and relocated has none";
+    EXPECT_EQ(bmd_palette_word(nullptr), 0u);
     // A second model of the same file uploads nothing more.
     const TextureUploadWindows before = texture_upload_windows();
     Model again;

@@ -20,6 +20,7 @@
 #include "src/particle/particle_manager_services.h"
 #include "tests/render/gx/gx_fixture.h"
 #include "tests/support/actor_tree.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/particle_archive.h"
 
@@ -42,13 +43,9 @@ std::vector<u8> many_effects() {
 
 }  // namespace
 
-const u8* particle_archive_image(u32* size) {
-    *size = g_archive_size;
-    return g_archive_size ? g_archive : nullptr;
-}
-
 struct ParticleManager : gxtest::GxTest {
     actor_tree::Tree tree;
+    TestGameData archive_data;
     dPa_c::level_c* m = nullptr;
     void SetUp() override {
         GxTest::SetUp();
@@ -57,6 +54,8 @@ struct ParticleManager : gxtest::GxTest {
         ASSERT_LE(bytes.size(), sizeof g_archive);
         std::memcpy(g_archive, bytes.data(), bytes.size());
         g_archive_size = u32(bytes.size());
+        // The game's particle archive image is the object of its static data.
+        archive_data.object("data_02075f14", g_archive, g_archive_size);
         m = static_cast<dPa_c::level_c*>(Memory::AllocAligned4(sizeof(dPa_c::level_c)));
         ASSERT_NE(m, nullptr);
         pending_level().currentLevel = 35;

@@ -15,21 +15,27 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_hook_state.h"
 #include "src/player/player_state_hosting.h"
 #include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
 #include "src/wireless/wl_session.h"
 #include "tests/support/fresh_process.h"
 
 // ---- The helpers of later groups and the neighbours, recorded ----
 
 namespace {
+
+// Every seat of the player table takes part (or none does).
+void set_seats_active(bool on) {
+    for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, on ? 1 : 0, static_cast<u8>(seat));
+}
 std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
 int g_index = -1;
-bool g_seat_active = true;
-s16 g_stick_yaw, g_view_yaw[4];
+s16 g_stick_yaw;
 s32 g_hint_running;
 int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
 std::vector<int> g_hook_kinds;
@@ -59,9 +65,7 @@ void game_current_player_index_set(int index) {
     g_index = index;
     log("index");
 }
-bool player_seat_active(int) { return g_seat_active; }
 s16 player_input_stick_yaw() { return g_stick_yaw; }
-s16 player_view_yaw(int player) { return g_view_yaw[player & 3]; }
 ModPlayerRecord g_last_record;
 bool g_link_up;
 LoopbackStatus loopback_get_status() {
@@ -106,7 +110,7 @@ protected:
         p->mCurrentState = &g_plain;
         p->mBodyCylOn = 0;
         game_mode_set(0);
-        g_seat_active = true;
+        set_seats_active(true);
         session_role_byte() = 0;
         g_hint_running = 0;
         g_index = -1;
@@ -144,10 +148,10 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
 
 TEST_F(Frame, AVersusPlayerWithoutASeatAndARunningHintDoNothingMore) {
     game_mode_set(1);
-    g_seat_active = false;
+    set_seats_active(false);
     EXPECT_EQ(Player::Behavior(p), 1);
     EXPECT_TRUE(g_log.empty());
-    g_seat_active = true;
+    set_seats_active(true);
     p->mEntryKind = 3;
     p->mTimer = 5;
     g_hint_running = 1;
@@ -371,8 +375,9 @@ TEST_F(Frame, TheCarriedDinnetByteTakesTheMouthsKind) {
 
 TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     g_stick_yaw = 0x1000;
-    g_view_yaw[0] = 0x0200;
-    g_view_yaw[2] = 0x0400;
+    // Each player's view: the camera angle its input record carries.
+    const s16 views[2][2] = {{0, 0x0200}, {2, 0x0400}};
+    for (const auto& v : views) std::memcpy(game_player_record(v[0]) + 12, &v[1], 2);
     p->mPlayerNo = 2;
     p->mDesiredYaw = 0x0123;
     Player::Behavior(p);
@@ -383,6 +388,14 @@ TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     Player::Behavior(p);
     EXPECT_EQ(p->mDesiredYaw, 0x1400);
     EXPECT_EQ(g_index, GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
+    for (const auto& v : views) std::memset(game_player_record(v[0]) + 12, 0, 2);
+    // A record whose view is 0 leaves the stick alone; a player past the
+    // records has no view.
+    p->mPlayerNo = 3;
+    Player::Behavior(p);
+    EXPECT_EQ(p->mDesiredYaw, 0x1000);
+    EXPECT_EQ(player_view_yaw(-1), 0);
+    EXPECT_EQ(player_view_yaw(kPlayerRecords), 0);
 }
 
 TEST_F(Frame, TheHostBodyRunsTheModHooksAroundTheFrame) {

@@ -3,6 +3,7 @@
 // data starts them, and refuse a player or a byte past their tables.
 #include <gtest/gtest.h>
 
+#include "qvo/backup/backup_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
@@ -10,7 +11,9 @@
 #include "src/player/player.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "src/save/save_data_services.h"
+#include "src/scenes/scenes_services.h"
 #include "tests/support/fresh_process.h"
 
 extern "C" u8 vornax_qvstate_begin[];
@@ -55,6 +58,13 @@ TEST(PlayerGameWords, TheyStartAsTheGamesDataStartsThem) {
         c.eq(int(*game_player_health(0)), 0, "health starts empty; the level fills it");
         c.eq(int(game_entry_reason()), 0, "no entry reason");
         c.eq(int(PlayerTable_VersusCharacter(1)), 0, "no versus choice");
+        c.eq(int(game_player_count_copy()), 1, "the table counts one player too");
+        c.expect(player_seat_active(0), "seat 0 takes part");
+        c.eq(int(player_seat_slot_number(0)), 0, "with slot number 0");
+        for (int seat = 1; seat < 4; ++seat) {
+            c.expect(!player_seat_active(seat), "the other seats stand aside");
+            c.eq(int(player_seat_slot_number(seat)), 255, "with no slot");
+        }
     });
 }
 
@@ -86,6 +96,37 @@ TEST(PlayerGameWords, TheWarpByteIsTheFirstByteOfThePlayersFlagRecord) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(game_player_warp_byte(player), record) << player;
     }
+}
+
+TEST(PlayerGameWords, APlayersCharacterGoesIntoTheTableAndTheLocalPlayersIntoTheSaveRecord) {
+    u8* record = reinterpret_cast<u8*>(data_0209caa0());
+    const int local = GetLocalPlayerIndex();
+    local_player_index_set(2);
+    const struct {
+        const char* what;
+        int player, character;
+        bool local;
+    } cases[] = {
+        {"another player", 0, 1, false},
+        {"the local player", 2, 3, true},
+        {"the last player", 3, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record[66] = 0xEE;
+        *game_player_character_entry(c.player) = 0xEE;
+        SetPlayerCharacter(c.player, c.character);
+        EXPECT_EQ(*game_player_character_entry(c.player), c.character);
+        EXPECT_EQ(player_seat_character(c.player), c.character) << "the entrance spawns the seat with it";
+        EXPECT_EQ(record[66], c.local ? c.character : 0xEE) << "byte +66 of the current record";
+    }
+    // A player outside the table has no entry: nothing is written.
+    record[66] = 0xEE;
+    for (const int player : {-1, 4, 15}) SetPlayerCharacter(player, 1);
+    EXPECT_EQ(record[66], 0xEE);
+    for (int p = 0; p < 4; ++p) *game_player_character_entry(p) = 0;
+    record[66] = 0;
+    local_player_index_set(local);
 }
 
 TEST(PlayerGameWords, TheFlagsSetAndClear) {

@@ -30,6 +30,7 @@
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"
+#include "src/collision/bg_check.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
 #include "src/player/player_event_services.h"
@@ -223,6 +224,12 @@ TEST_F(Resources, TheSpawnWordBecomesTheCurrentCharacter) {
             EXPECT_EQ(p->mBodyCyl.kind & ~0x4u, 0x400008u);
             EXPECT_EQ(p->mBodyCyl.mask, 0x4F3FFE0u);
             EXPECT_EQ(p->mBodyCyl.owner.get(), p);
+            // The wall checker: both radius words 50.0, the second distance
+            // word 40.0, owned by the player.
+            EXPECT_EQ(p->mWallCheck.radius, 50 * 4096);
+            EXPECT_EQ(p->mWallCheck.height, 50 * 4096);
+            EXPECT_EQ(p->mWallCheck.sphere.stepHeight, 40 * 4096);
+            EXPECT_EQ(p->mWallCheck.actor.get(), p);
             Player::CleanupResources(p);
             p->~Player();
             bind_files(true);

@@ -198,6 +198,10 @@ TEST_F(FileSelectView, StartFileAsksForTheLevelWithTheChosenFilesBytes) {
     game_level_words().versus_mode = 1;
     game_current_character_byte_set(3);
     *game_queued_swap() = 1;  // a swap left from a level before
+    for (int p = 0; p < 4; ++p) {
+        *game_player_health(p) = 0x0100;      // one unit left from a level before
+        *game_player_character_entry(p) = 1;  // Garro, as a versus match left them
+    }
     StartFileDefault();
     EXPECT_EQ(game_level_words().versus_mode, 0);
     EXPECT_EQ(game_level_words().pending_level, 1);
@@ -207,6 +211,10 @@ TEST_F(FileSelectView, StartFileAsksForTheLevelWithTheChosenFilesBytes) {
     EXPECT_EQ(*game_queued_swap(), -1) << "no character swap";
     EXPECT_EQ(scene_state().pendingId, 3);
     EXPECT_EQ(FileSelect::CurrentRecord()[66], 2) << "the character stays the file's";
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(*game_player_health(p), 0x0880) << "player " << p << ": the status word is full health";
+        EXPECT_EQ(*game_player_character_entry(p), 2) << "player " << p << " takes the file's character";
+    }
     scene_reset_for_tests();
     game_current_character_byte_set(0);
 }

@@ -13,6 +13,10 @@ void particle_words(DemoSet& set) {
     set.table("particle.random_seed", DemoBytes().u32v(0x2F6B1D05));
     set.table("particle.compression_tag", DemoBytes().u8v('L').u8v('Z').u8v('7').u8v('7'));
     set.table("particle.reference_axis", DemoBytes().u32v(0).u32v(4096).u32v(0));
+    // The particle archive image of the main program's data (data_02075f14):
+    // an unpacked archive of no effects and no textures, so that a level's
+    // manager loads it and spawns nothing.
+    set.patch("arm9", 0x75F14, DemoBytes().zeros(8).u16v(0).u16v(0).zeros(20));
 }
 
 void fader_words(DemoSet& set) {

@@ -100,7 +100,7 @@ struct TextInterfaceFixture : ::testing::Test {
         Sound::RestoreBgmVolume();
         game_current_player_index_set(1);
         // What the file select writes for every player when an adventure starts.
-        for (int p = 0; p < 4; ++p) player_status_word(p) = 0x0880;
+        for (int p = 0; p < 4; ++p) *game_player_health(p) = static_cast<s16>(0x0880);
         for (int p = 0; p < 4; ++p) controller_record(p) = ControllerRecord{};
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
@@ -226,7 +226,7 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersNewATurnsThePageAndClosesTheLastPa
     };
     for (const Blocked& b : blocked) {
         SCOPED_TRACE(b.why);
-        player_status_word(1) = b.status;
+        *game_player_health(1) = static_cast<s16>(b.status);
         game_level_words().versus_mode = b.versusMode;
         receive_keys(0, 0);
         receive_keys(b.slot0, b.slot1);
@@ -234,7 +234,7 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersNewATurnsThePageAndClosesTheLastPa
         EXPECT_EQ(s.state, 7);
         EXPECT_EQ(s.page_count, pages);
     }
-    player_status_word(1) = 0x0880;
+    *game_player_health(1) = static_cast<s16>(0x0880);
     game_level_words().versus_mode = 0;
 
     receive_keys(0, 0);
@@ -269,8 +269,8 @@ TEST_F(TextInterfaceFixture, TheBoxReadsTheCurrentPlayersWordsAndTheGamesClocks)
         r.stickY = static_cast<s16>(p == 1 ? -129 : 3000);
         r.controlMode = static_cast<u8>(p == 1 ? 2 : 0);
     }
-    player_status_word(0) = 0x0800;
-    player_status_word(1) = 0x08C1;
+    *game_player_health(0) = static_cast<s16>(0x0800);
+    *game_player_health(1) = static_cast<s16>(0x08C1);
     game_level_words().versus_mode = 1;
     const u32 kept_counter = game_frame_counter(), kept_step = game_frame_step_word();
     game_frame_counter() = 1234;

@@ -22,6 +22,7 @@
 #include "render/window/window.h"
 #include "src/framework/scene.h"
 #include "src/g3d/g3.h"
+#include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_render.h"
 #include "src/player/player_services.h"
@@ -32,8 +33,12 @@
 // ---- What the drawing reads of the game and the session ----
 
 namespace {
+
+// Every seat of the player table takes part (or none does).
+void set_seats_active(bool on) {
+    for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, on ? 1 : 0, static_cast<u8>(seat));
+}
 int g_mode;
-bool g_seat_active = true;
 void* g_local_actor;
 // Every other slot is a party member, or none (state sync's party switch).
 void party(bool on) {
@@ -44,7 +49,6 @@ void party(bool on) {
 }  // namespace
 
 int game_mode() { return g_mode; }
-bool player_seat_active(int) { return g_seat_active; }
 void* game_player_actor(int slot) { return slot == 0 ? g_local_actor : nullptr; }
 
 namespace {
@@ -91,7 +95,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         g_mode = 0;
-        g_seat_active = true;
+        set_seats_active(true);
         party(false);
         pending_level().currentLevel = 1;
         std::memset(&g_block, 0, sizeof g_block);
@@ -150,7 +154,7 @@ TEST_F(PlayerDrawing, EachSkipCase) {
     };
     for (const Case& c : cases) {
         g_mode = c.mode;
-        g_seat_active = c.seat;
+        set_seats_active(c.seat);
         p->mPlayerNo = c.player_no;
         p->mInvincibleTimer = c.invincible;
         p->mAlpha = c.alpha;
@@ -270,7 +274,7 @@ TEST_F(PlayerDrawing, TheBackdropChildWithTheStaffRollDrawsNoPlayer) {
         p->mInvincibleTimer = 1;
         c.expect(player_render_skip(p), "a blink frame too");
         g_mode = 1;
-        g_seat_active = false;
+        set_seats_active(false);
         c.expect(player_render_skip(p), "an absent versus slot too");
         env_unset("VORNAX_MENU_NATIVE_STAFF_ROLL");
         p->mInvincibleTimer = 0;
