@@ -11,14 +11,7 @@
 
 WEAK void banner_draw(u32*, int, const char*) {}
 
-// The player chose save file 0 and the first character; the lobby holds no
-// session (its plan is not valid); the waiting screen shows nothing.
-WEAK int frontend_chosen_save_file() { return 0; }
-WEAK int frontend_chosen_character() { return 0; }
-WEAK const LobbySession& lobby_session() {
-    static const LobbySession none;
-    return none;
-}
+// The waiting screen shows nothing.
 WEAK void rozu_wait_screen_hook(int) {}
 
 // The overlay painter: no font is bound and nothing is painted.
