@@ -8,6 +8,9 @@
 // can only do when both took the plan's code and key.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/started_processes.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
 
@@ -93,6 +97,26 @@ std::string play_log(const TempDir& dir) {
     for (const std::string& file : list_files(dir.path()))
         if (file.rfind("playlog/", 0) == 0) text += dir.read(file);
     return text;
+}
+
+// The project's relay on `port`, a process group of its own that the test
+// ends; it ends by itself after three minutes.
+pid_t start_relay(const std::string& port) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!started_child_setup(parent)) _exit(127);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execl(build_paths::relay, build_paths::relay, "--port", port.c_str(), "--seconds", "180",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid > 0) started_group_add(pid);
+    return pid;
 }
 
 // A shared save text of a good record: "8000", zeros, byte 65 = 0, byte 66 = 0.
@@ -240,13 +264,8 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     const std::string relay = "127.0.0.1:" + std::to_string(lobby_test::closed_port());
     TwoSeatLobby lobby(cert, relay);
 
-    VornaxRunOptions relay_options;
-    relay_options.program = build_paths::relay;
-    relay_options.copy_binary = false;
-    relay_options.args = {"--port", relay.substr(relay.find(':') + 1), "--seconds", "140"};
-    relay_options.timeout_seconds = 150;
-    VornaxRun relay_run;
-    std::thread relay_thread([&] { relay_run = run_vornax(relay_options); });
+    const pid_t relay_pid = start_relay(relay.substr(relay.find(':') + 1));
+    ASSERT_GT(relay_pid, 0);
 
     Copy host, guest;
     // The host: HOST, down to CREATE LOBBY on the first save file.
@@ -298,7 +317,7 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     if (guest_window && !guest.ended) window_close_request(display, guest_window);
     if (host.thread.joinable()) host.thread.join();
     if (guest.thread.joinable()) guest.thread.join();
-    relay_thread.join();
+    started_group_end(relay_pid, true);
 
     const std::string host_all = host_log + host.run.err, guest_all = guest_log + guest.run.err;
     ASSERT_NE(host_window, 0u) << "the host's menu never showed\n" << host_all;
@@ -322,11 +341,20 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     EXPECT_EQ(guest_all.find("session plan refused"), std::string::npos) << guest_all;
     EXPECT_NE(host_all.find("installed as parent"), std::string::npos) << host_all;
     EXPECT_NE(guest_all.find("installed as child"), std::string::npos) << guest_all;
-    // Over the relay with the plan's code and key: a copy with another code
-    // is never paired, one with another key has every datagram dropped.
+    // Paired by the relay on the plan's code, and each took the other in: the
+    // join and its acceptance are sealed with the session's key, so a copy
+    // with another key never gets that far.
+    const std::string code = std::string("on code '") + kCode + "'";
+    EXPECT_NE(host_all.find("[comms:relay] paired as parent " + code), std::string::npos) << host_all;
+    EXPECT_NE(guest_all.find("[comms:relay] paired as child " + code), std::string::npos) << guest_all;
+    EXPECT_NE(host_all.find("[comms:loopback] slot 1 joined at round"), std::string::npos) << host_all;
+    EXPECT_NE(host_all.find("live mask 0x3, players 2"), std::string::npos) << host_all;
+    EXPECT_NE(guest_all.find("[comms:loopback] accepted as slot 1 at round"), std::string::npos) << guest_all;
+    EXPECT_NE(guest_all.find("live mask 0x3, players 2"), std::string::npos) << guest_all;
+    // The session's start-up wait ends with the session up on the host.
     EXPECT_NE(host_all.find("session up after"), std::string::npos) << host_all;
-    EXPECT_NE(guest_all.find("session up after"), std::string::npos) << guest_all;
-    EXPECT_NE(guest_all.find("slot=1 players=2"), std::string::npos) << guest_all;
+    EXPECT_FALSE(host.run.timed_out);
+    EXPECT_FALSE(guest.run.timed_out);
     // The key never reaches a log.
     EXPECT_EQ(host_all.find(kKey), std::string::npos);
     EXPECT_EQ(guest_all.find(kKey), std::string::npos);
