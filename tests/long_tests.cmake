@@ -10,12 +10,3 @@ if(NOT arena_starts EQUAL -1)
   set_tests_properties("HostArena.AThousandStartsAllGetTheFixedBase"
     PROPERTIES PROCESSORS 2 COST 100000 TIMEOUT 900)
 endif()
-
-# The lobby's road boots two copies into a session from the lobby's plan,
-# which names the session's fixed port base: no other test that binds that
-# base may run beside it.
-list(FIND test_frontend_menu_TESTS "LobbyRoad.TheLobbysPlanStartsTheSessionOnBothCopies" lobby_road)
-if(NOT lobby_road EQUAL -1)
-  set_tests_properties("LobbyRoad.TheLobbysPlanStartsTheSessionOnBothCopies"
-    PROPERTIES PROCESSORS 2 RESOURCE_LOCK comms_default_port_base)
-endif()
