@@ -103,6 +103,6 @@ void session_env_reset(int boot_kind) {
     const auto env = session_env_from_lobby(lobby_session(), frontend_chosen_save_file(), frontend_chosen_character(),
                                             process_id());
     for (const auto& [name, value] : env) put(name.c_str(), value);
-    comms_wait_hook_install(rozu_wait_screen_hook);
+    comms_wait_hook_install(wait_for_player_pump);
     g_boot_kind = 2;
 }
