@@ -40,6 +40,7 @@ const char* const kHostToken = "h0h1h2h3h4h5h6h7h8h9hahbhchdhehf";
 const char* const kGuestToken = "g0g1g2g3g4g5g6g7g8g9gagbgcgdgegf";
 const char* const kCode = "RQ7Z2K0P";
 const char* const kKey = "5e551011ae7d00000000000000000000000000000000000000000000c0ffee00";
+const char* const kOtherKey = "0ddba11000000000000000000000000000000000000000000000000000000000";
 const char* const kMatch = "match-1";
 
 bool run_command(const std::string& command, std::string* out = nullptr) {
@@ -127,7 +128,8 @@ std::string good_save() { return "38303030" + std::string(128, '0'); }
 // hands every poll from then on the plan of the member who polls.
 class TwoSeatLobby {
 public:
-    TwoSeatLobby(const lobby_test::Identity& cert, std::string relay) : server_(&cert), relay_(std::move(relay)) {
+    TwoSeatLobby(const lobby_test::Identity& cert, std::string relay, std::string guest_key)
+        : server_(&cert), relay_(std::move(relay)), guest_key_(std::move(guest_key)) {
         server_.set_handler([this](const lobby_test::SeenRequest& r) { return answer(r); });
     }
     lobby_test::HttpServer& server() { return server_; }
@@ -161,7 +163,7 @@ private:
         return std::string("{\"role\":\"") + (host ? "parent" : "child") + "\",\"code\":\"" + kCode +
                "\",\"relay\":\"" + relay_ + "\",\"names\":\"" + host_nick_ + "," + guest_nick_ +
                "\",\"players\":2,\"slot\":" + (host ? "0" : "1") +
-               ",\"session_type\":\"party\",\"adventure_save\":\"" + save_ + "\",\"session_key\":\"" + kKey +
+               ",\"session_type\":\"party\",\"adventure_save\":\"" + save_ + "\",\"session_key\":\"" + (host ? std::string(kKey) : guest_key_) +
                "\",\"player_palettes\":\"\",\"player_characters\":\"\"}";
     }
 
@@ -212,6 +214,7 @@ private:
 
     lobby_test::HttpServer server_;
     std::string relay_;
+    std::string guest_key_;
     std::mutex lock_;
     std::vector<std::string> actions_;
     std::map<std::string, std::string> bodies_;
@@ -252,20 +255,33 @@ void start_copy(Copy& c, const std::string& display, const std::string& lobby_ur
     });
 }
 
-TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
-    ASSERT_TRUE(run_command("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
+// What one walk from the menus to the session left behind.
+struct RoadRun {
+    bool shown = false;  // both menus showed
+    std::string host_log, guest_log;
+    VornaxRun host, guest;
+    int creates = 0, joins = 0, starts = 0, host_plans = 0, guest_plans = 0;
+    std::string join_body, ready_body;
+};
+
+// The host creates the room, the guest joins it by its typed code, the host
+// starts; then both boot from the lobby's plans (the guest's with
+// `guest_key`) and run until the session is up on both, a copy ends, or
+// `wait_seconds` have passed since the start.
+RoadRun walk_to_session(const std::string& guest_key, int wait_seconds) {
+    RoadRun out;
     XServer x(1600, 900);
-    ASSERT_TRUE(x.ok()) << x.error();
+    EXPECT_TRUE(x.ok()) << x.error();
+    if (!x.ok()) return out;
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
 
     TempDir certs;
     lobby_test::Identity ca = lobby_test::make_authority(certs.path(), "road-ca");
     lobby_test::Identity cert = lobby_test::make_server_identity(certs.path(), "road-lobby", ca, "IP:127.0.0.1");
     const std::string relay = "127.0.0.1:" + std::to_string(lobby_test::closed_port());
-    TwoSeatLobby lobby(cert, relay);
-
+    TwoSeatLobby lobby(cert, relay, guest_key);
     const pid_t relay_pid = start_relay(relay.substr(relay.find(':') + 1));
-    ASSERT_GT(relay_pid, 0);
+    EXPECT_GT(relay_pid, 0);
 
     Copy host, guest;
     // The host: HOST, down to CREATE LOBBY on the first save file.
@@ -305,34 +321,55 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
         EXPECT_TRUE(wait_until([&] { return lobby.count("start") > 0; }, 30)) << "the host never started";
     }
 
-    // Both boot from the plan; the session comes up on each.
-    const bool both_up = wait_until([&] {
-        return (play_log(host.dir).find("session up after") != std::string::npos || host.ended) &&
-               (play_log(guest.dir).find("session up after") != std::string::npos || guest.ended);
-    }, 75);
-    (void)both_up;
+    // Both boot from their plans and run until the session is up on each.
+    const auto has = [](const TempDir& dir, const char* text) {
+        return play_log(dir).find(text) != std::string::npos;
+    };
+    wait_until([&] {
+        return (has(host.dir, "session up after") || host.ended) && (has(guest.dir, "session up after") || guest.ended);
+    }, wait_seconds);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::string host_log = play_log(host.dir), guest_log = play_log(guest.dir);
     if (host_window && !host.ended) window_close_request(display, host_window);
     if (guest_window && !guest.ended) window_close_request(display, guest_window);
     if (host.thread.joinable()) host.thread.join();
     if (guest.thread.joinable()) guest.thread.join();
-    started_group_end(relay_pid, true);
+    if (relay_pid > 0) started_group_end(relay_pid, true);
 
-    const std::string host_all = host_log + host.run.err, guest_all = guest_log + guest.run.err;
-    ASSERT_NE(host_window, 0u) << "the host's menu never showed\n" << host_all;
-    ASSERT_NE(guest_window, 0u) << "the guest's menu never showed\n" << guest_all;
+    out.shown = host_window && guest_window;
+    out.host = host.run;
+    out.guest = guest.run;
+    out.host_log = host.run.err + play_log(host.dir);
+    out.guest_log = guest.run.err + play_log(guest.dir);
+    out.creates = lobby.count("create");
+    out.joins = lobby.count("join");
+    out.starts = lobby.count("start");
+    out.host_plans = lobby.plans_served(kHostToken);
+    out.guest_plans = lobby.plans_served(kGuestToken);
+    out.join_body = lobby.last_body("join");
+    out.ready_body = lobby.last_body("ready");
+    lobby_test::free_identity(cert);
+    lobby_test::free_identity(ca);
+    return out;
+}
 
-    // What the lobby was sent: the host's create with its save, the guest's
-    // join with the typed code, the host's start and the ready of the match.
-    EXPECT_EQ(lobby.count("create"), 1);
-    EXPECT_EQ(lobby.count("join"), 1);
-    EXPECT_NE(lobby.last_body("join").find(std::string("\"room\":\"") + kRoom + "\""), std::string::npos)
-        << lobby.last_body("join");
-    EXPECT_GE(lobby.count("start"), 1);
-    EXPECT_GE(lobby.plans_served(kHostToken), 1);
-    EXPECT_GE(lobby.plans_served(kGuestToken), 1);
-    EXPECT_NE(lobby.last_body("ready").find(kMatch), std::string::npos);
+bool has_tool() { return run_command("command -v xdotool"); }
+
+TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
+    ASSERT_TRUE(has_tool()) << "xdotool is not installed (scripts/install-deps installs it)";
+    const RoadRun r = walk_to_session(kKey, 60);
+    const std::string& host_all = r.host_log;
+    const std::string& guest_all = r.guest_log;
+    ASSERT_TRUE(r.shown) << "a menu never showed\n" << host_all << "\n----\n" << guest_all;
+
+    // What the lobby was sent: the host's create, the guest's join with the
+    // typed code, the host's start and the ready of the match.
+    EXPECT_EQ(r.creates, 1);
+    EXPECT_EQ(r.joins, 1);
+    EXPECT_NE(r.join_body.find(std::string("\"room\":\"") + kRoom + "\""), std::string::npos) << r.join_body;
+    EXPECT_GE(r.starts, 1);
+    EXPECT_GE(r.host_plans, 1);
+    EXPECT_GE(r.guest_plans, 1);
+    EXPECT_NE(r.ready_body.find(kMatch), std::string::npos) << r.ready_body;
 
     // Each boots the online game as the plan says, as host and as joiner.
     EXPECT_NE(host_all.find("[coop-menu] start action 2, same process and window"), std::string::npos) << host_all;
@@ -341,9 +378,8 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     EXPECT_EQ(guest_all.find("session plan refused"), std::string::npos) << guest_all;
     EXPECT_NE(host_all.find("installed as parent"), std::string::npos) << host_all;
     EXPECT_NE(guest_all.find("installed as child"), std::string::npos) << guest_all;
-    // Paired by the relay on the plan's code, and each took the other in: the
-    // join and its acceptance are sealed with the session's key, so a copy
-    // with another key never gets that far.
+    // Paired by the relay on the plan's code, and each took the other in
+    // under the plan's key (the other case shows a foreign key never is).
     const std::string code = std::string("on code '") + kCode + "'";
     EXPECT_NE(host_all.find("[comms:relay] paired as parent " + code), std::string::npos) << host_all;
     EXPECT_NE(guest_all.find("[comms:relay] paired as child " + code), std::string::npos) << guest_all;
@@ -353,14 +389,34 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     EXPECT_NE(guest_all.find("live mask 0x3, players 2"), std::string::npos) << guest_all;
     // The session's start-up wait ends with the session up on the host.
     EXPECT_NE(host_all.find("session up after"), std::string::npos) << host_all;
-    EXPECT_FALSE(host.run.timed_out);
-    EXPECT_FALSE(guest.run.timed_out);
+    EXPECT_FALSE(r.host.timed_out);
+    EXPECT_FALSE(r.guest.timed_out);
     // The key never reaches a log.
     EXPECT_EQ(host_all.find(kKey), std::string::npos);
     EXPECT_EQ(guest_all.find(kKey), std::string::npos);
+}
 
-    lobby_test::free_identity(cert);
-    lobby_test::free_identity(ca);
+// A lobby that hands the guest another key than the host's: both boot and
+// are paired by the relay on the code, but neither takes the other in.
+TEST(LobbyRoad, APlanWithAnotherKeyNeverJoinsTheSession) {
+    ASSERT_TRUE(has_tool()) << "xdotool is not installed (scripts/install-deps installs it)";
+    const RoadRun r = walk_to_session(kOtherKey, 25);
+    ASSERT_TRUE(r.shown) << "a menu never showed\n" << r.host_log << "\n----\n" << r.guest_log;
+    const std::string code = std::string("on code '") + kCode + "'";
+    EXPECT_NE(r.host_log.find("[comms:relay] paired as parent " + code), std::string::npos) << r.host_log;
+    EXPECT_NE(r.guest_log.find("[comms:relay] paired as child " + code), std::string::npos) << r.guest_log;
+    EXPECT_EQ(r.host_log.find("joined at round"), std::string::npos) << r.host_log;
+    EXPECT_EQ(r.guest_log.find("accepted as slot"), std::string::npos) << r.guest_log;
+    EXPECT_EQ(r.host_log.find("session up after"), std::string::npos) << r.host_log;
+    EXPECT_EQ(r.guest_log.find("session up after"), std::string::npos) << r.guest_log;
+    // Both still wait on the front end's waiting screen, which the closed
+    // window cancels: the run ends with 0.
+    EXPECT_NE(r.host_log.find("[coop-menu] multiplayer startup cancelled"), std::string::npos) << r.host_log;
+    EXPECT_NE(r.guest_log.find("[coop-menu] multiplayer startup cancelled"), std::string::npos) << r.guest_log;
+    EXPECT_EQ(r.host.exit_code, 0);
+    EXPECT_EQ(r.guest.exit_code, 0);
+    EXPECT_FALSE(r.host.timed_out);
+    EXPECT_FALSE(r.guest.timed_out);
 }
 
 }  // namespace
