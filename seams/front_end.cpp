@@ -2,7 +2,6 @@
 
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/stats/stats_services.h"
-#include "host/startup/session_services.h"
 #include "render/input/input_services.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window_services.h"
@@ -10,16 +9,6 @@
 #include "seams/weak.h"
 
 WEAK void banner_draw(u32*, int, const char*) {}
-
-// The player chose save file 0 and the first character; the lobby holds no
-// session (its plan is not valid); the waiting screen shows nothing.
-WEAK int frontend_chosen_save_file() { return 0; }
-WEAK int frontend_chosen_character() { return 0; }
-WEAK const LobbySession& lobby_session() {
-    static const LobbySession none;
-    return none;
-}
-WEAK void rozu_wait_screen_hook(int) {}
 
 // The overlay painter: no font is bound and nothing is painted.
 WEAK void overlay_painter_bind(OverlayPainter& painter) {

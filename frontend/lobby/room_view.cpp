@@ -69,42 +69,27 @@ LobbyView lobby_room_update(LobbyRoomState& client, const JsonValue& reply) {
     return view;
 }
 
-SessionPlan lobby_parse_session(const JsonValue& plan, const ServerProfile& profile) {
-    SessionPlan s;
-    s.role = json_as_string(json_get(plan, "role"));
-    s.code = json_as_string(json_get(plan, "code"));
-    s.relay = json_as_string(json_get(plan, "relay"));
-    s.names = json_as_string(json_get(plan, "names"));
-    s.players = integer_or(json_get(plan, "players"), 0);
-    s.slot = integer_or(json_get(plan, "slot"), -1);
-    const JsonValue& type = json_get(plan, "session_type");
-    const bool compatible = (s.role == "parent" || s.role == "child") && s.players >= 2 && s.players <= 7 &&
-                            s.slot >= 0 && s.slot < s.players && (s.role == "parent") == (s.slot == 0) &&
-                            s.relay == profile.relay_addr && s.code.size() == 8 && type.kind == kJsonString &&
-                            type.text == "party";
-    if (!compatible) throw LobbyError("Lobby sent an incompatible session");
+bool session_plan_compatible(const SessionPlan& s, const std::string& relay_addr) {
+    return (s.role == "parent" || s.role == "child") && s.players >= 2 && s.players <= 7 && s.slot >= 0 &&
+           s.slot < s.players && (s.role == "parent") == (s.slot == 0) && s.relay == relay_addr &&
+           s.code.size() == 8;
+}
+
+void session_plan_check_fields(const SessionPlan& s) {
     if (!all_of(s.code, key_char)) throw LobbyError("Lobby sent an invalid room key");
     if (s.names.size() > 1024) throw LobbyError("Lobby sent invalid player names");
-    s.adventure_save = json_as_string(json_get(plan, "adventure_save"));
-    if (s.adventure_save.size() != kSharedSaveBytes * 2 || s.adventure_save.compare(0, 8, "38303030") != 0)
-        throw LobbyError("Server needs the shared-save update");
     const std::string& save = s.adventure_save;
+    if (save.size() != kSharedSaveBytes * 2 || save.compare(0, 8, "38303030") != 0)
+        throw LobbyError("Server needs the shared-save update");
     if (!all_of(save, lower_hex) || save[130] != '0' || save[131] < '0' || save[131] > '3' || save[132] != '0' ||
         save[133] < '0' || save[133] > '2')
         throw LobbyError("Lobby sent an invalid shared save");
     // The key of the session's datagrams; its text stays out of every message.
-    s.session_key = json_as_string(json_get(plan, "session_key"));
     if (s.session_key.size() != kSessionKeyDigits || !all_of(s.session_key, lower_hex))
         throw LobbyError("Lobby sent an invalid session key");
-    s.relay_override = profile.local_relay;
-    s.player_palettes = json_as_string(json_get(plan, "player_palettes"));
-    s.player_characters = json_as_string(json_get(plan, "player_characters"));
     if (s.player_palettes.size() > 512 || s.player_characters.size() > 32)
         throw LobbyError("Invalid player appearance plan");
-    if (s.player_palettes.empty() && s.player_characters.empty()) {
-        s.valid = true;
-        return s;
-    }
+    if (s.player_palettes.empty() && s.player_characters.empty()) return;
     const std::string& chars = s.player_characters;
     if (chars.size() != static_cast<std::size_t>(2 * s.players - 1)) throw LobbyError("Invalid player character count");
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -119,6 +104,25 @@ SessionPlan lobby_parse_session(const JsonValue& plan, const ServerProfile& prof
         for (const std::string& part : parts)
             if (!part.empty() && (part.size() != 6 || !all_of(part, lower_hex))) throw LobbyError("Invalid player color");
     }
+}
+
+SessionPlan lobby_parse_session(const JsonValue& plan, const ServerProfile& profile) {
+    SessionPlan s;
+    s.role = json_as_string(json_get(plan, "role"));
+    s.code = json_as_string(json_get(plan, "code"));
+    s.relay = json_as_string(json_get(plan, "relay"));
+    s.names = json_as_string(json_get(plan, "names"));
+    s.players = integer_or(json_get(plan, "players"), 0);
+    s.slot = integer_or(json_get(plan, "slot"), -1);
+    s.adventure_save = json_as_string(json_get(plan, "adventure_save"));
+    s.session_key = json_as_string(json_get(plan, "session_key"));
+    s.relay_override = profile.local_relay;
+    s.player_palettes = json_as_string(json_get(plan, "player_palettes"));
+    s.player_characters = json_as_string(json_get(plan, "player_characters"));
+    const JsonValue& type = json_get(plan, "session_type");
+    if (!session_plan_compatible(s, profile.relay_addr) || type.kind != kJsonString || type.text != "party")
+        throw LobbyError("Lobby sent an incompatible session");
+    session_plan_check_fields(s);
     s.valid = true;
     return s;
 }

@@ -23,6 +23,12 @@ constexpr std::size_t kSessionKeyDigits = 64;
 LobbyView lobby_room_update(LobbyRoomState& client, const JsonValue& reply);
 // Checks and copies a start plan. Throws LobbyError.
 SessionPlan lobby_parse_session(const JsonValue& plan, const ServerProfile& profile);
+// The plan's role, seat, player count, relay (against `relay_addr`) and code
+// length agree.
+bool session_plan_compatible(const SessionPlan& plan, const std::string& relay_addr);
+// The checks of the plan's other fields, in the order the parse makes them.
+// Throws LobbyError.
+void session_plan_check_fields(const SessionPlan& plan);
 // The 68-byte record as 136 lower-case hex digits.
 std::string shared_save_hex(const std::uint8_t record[kSharedSaveBytes]);
 // The character's (0-3) eight colour texts of the profile joined by colons.

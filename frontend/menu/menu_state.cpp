@@ -456,6 +456,9 @@ MenuState& menu_state() {
     return *state;
 }
 
+int frontend_chosen_save_file() { return menu_state().save_slot; }
+int frontend_chosen_character() { return menu_state().character; }
+
 void menu_open_page(int page) {
     MenuState& s = menu_state();
     s.page = page;

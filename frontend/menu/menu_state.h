@@ -95,6 +95,10 @@ struct MenuState {
 MenuState& menu_state();
 // Puts the record back to its initial values.
 void menu_state_reset(MenuState& state);
+// The save file (0..2) and the character (0..3) the player chose, as the boot
+// code reads them.
+int frontend_chosen_save_file();
+int frontend_chosen_character();
 
 // One key: returns the action code for the loops to carry out (0 none).
 int menu_handle_key(int key);

@@ -14,6 +14,7 @@
 
 #include "frontend/first_run/first_run.h"
 #include "frontend/lobby/lobby_client.h"
+#include "frontend/menu/lobby_hand_off.h"
 #include "frontend/menu/menu_audio.h"
 #include "frontend/menu/menu_canvas.h"
 #include "frontend/menu/menu_draw.h"
@@ -166,7 +167,11 @@ int frontend_lobby_view_step(const LobbyView& view, int action) {
         menu_set_status(st.is_host ? "Share this room code. Start when everyone has joined."
                                    : "Choose your character before joining. Wait for the host.");
     }
-    if (view.session.valid) return view.is_host ? 2 : 3;
+    if (view.session.valid) {
+        std::string why;
+        if (frontend_hold_session(view.session, &why)) return view.is_host ? 2 : 3;
+        std::snprintf(st.status, sizeof st.status, "%.100s", why.c_str());
+    }
     return action;
 }
 

@@ -48,7 +48,8 @@ struct LobbySession {
 void session_env_reset(int boot_kind);
 // The online session's variables (name -> value, an empty value removes it).
 // Throws std::invalid_argument "Invalid online startup plan" when the plan is
-// not valid, the slot is above 2 or the character above 3.
+// not valid, the slot is above 2 or the character above 3, and "Invalid shared
+// save" when the plan's shared save does not decode.
 std::map<std::string, std::string> session_env_from_lobby(const LobbySession& session, int save_slot, int character,
                                                           unsigned long pid);
 // The kind the last hand-off was: 0 none yet, 1 local, 2 online.

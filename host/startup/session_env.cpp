@@ -39,6 +39,8 @@ std::map<std::string, std::string> session_env_from_lobby(const LobbySession& se
                                                           unsigned long pid) {
     if (!session.valid || save_slot < 0 || save_slot > 2 || character < 0 || character > 3)
         throw std::invalid_argument("Invalid online startup plan");
+    u8 record[68];
+    if (!shared_save_decode(session.shared_save.c_str(), record)) throw std::invalid_argument("Invalid shared save");
     const bool parent = session.role == "parent";
     std::map<std::string, std::string> env{
         {"VORNAX_BOOT_FILE", ""},
@@ -101,6 +103,6 @@ void session_env_reset(int boot_kind) {
     const auto env = session_env_from_lobby(lobby_session(), frontend_chosen_save_file(), frontend_chosen_character(),
                                             process_id());
     for (const auto& [name, value] : env) put(name.c_str(), value);
-    comms_wait_hook_install(rozu_wait_screen_hook);
+    comms_wait_hook_install(wait_for_player_pump);
     g_boot_kind = 2;
 }

@@ -17,7 +17,7 @@ const LobbySession& lobby_session();
 const char* profile_player_palette(int player);
 // The front end's waiting screen: 0 while waiting, 1 when the players are
 // there, 2 on time-out.
-void rozu_wait_screen_hook(int state);
+void wait_for_player_pump(int phase);
 
 // ---- Online play ----
 

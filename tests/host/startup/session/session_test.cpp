@@ -167,6 +167,31 @@ TEST(SessionEnv, AnInvalidPlanIsRefusedWhole) {
     }
 }
 
+TEST(SessionEnv, APlanWhoseSharedSaveDoesNotDecodeIsRefused) {
+    const std::string good = good_record();
+    const struct {
+        const char* what;
+        std::string save;
+    } cases[] = {
+        {"empty", ""},
+        {"one digit short", good.substr(0, 135)},
+        {"not a digit", "z" + good.substr(1)},
+        {"another tag", "39" + good.substr(2)},
+        {"a character of 4", good_record(4)},
+        {"byte 66 of 3", good_record(2, 3)},
+    };
+    for (const auto& c : cases) {
+        LobbySession s = lobby("parent");
+        s.shared_save = c.save;
+        try {
+            session_env_from_lobby(s, 0, 0, 1);
+            ADD_FAILURE() << c.what << " was taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "Invalid shared save") << c.what;
+        }
+    }
+}
+
 TEST(SessionEnv, ALocalBootClearsTheSessionAndNamesTheFile) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         for (const char* name : kSessionVariables) env_set(name, "stale");
