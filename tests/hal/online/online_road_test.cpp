@@ -114,14 +114,20 @@ PlayedSession run_session(const std::map<std::string, std::string>& more) {
     return s;
 }
 
+// The last part of a copy's log, where the reason it stopped is.
+std::string log_tail(const std::string& err) {
+    constexpr std::size_t kTail = 20000;
+    return err.size() > kTail ? err.substr(err.size() - kTail) : err;
+}
+
 // What every session must show: both ends out with code 0 after the whole
 // level road, every frame's hash the same on both ends, rounds exchanged on
 // every frame, and each end seeing the other's Player walk.
 void expect_one_world(const PlayedSession& s) {
     ASSERT_TRUE(ended_at_level_road_end(s.parent)) << s.parent.exit_code << " " << s.parent.signal << "\n"
-                                                   << s.parent.err.substr(0, 20000);
+                                                   << log_tail(s.parent.err);
     ASSERT_TRUE(ended_at_level_road_end(s.child)) << s.child.exit_code << " " << s.child.signal << "\n"
-                                                  << s.child.err.substr(0, 20000);
+                                                  << log_tail(s.child.err);
     EXPECT_THAT(s.parent.err, ::testing::HasSubstr("session up after"));
     EXPECT_THAT(s.child.err, ::testing::HasSubstr("session up after"));
     // The bring-up records the session's players and each console's own slot.
@@ -129,8 +135,8 @@ void expect_one_world(const PlayedSession& s) {
     EXPECT_THAT(s.child.err, ::testing::HasSubstr("[a2] VS: 2 players, I am slot 1,"));
 
     const std::map<int, FrameHash> ph = frame_hashes(s.parent.err), ch = frame_hashes(s.child.err);
-    ASSERT_EQ(ph.size(), std::size_t(kFrames)) << s.parent.err.substr(0, 20000);
-    ASSERT_EQ(ch.size(), std::size_t(kFrames)) << s.child.err.substr(0, 20000);
+    ASSERT_EQ(ph.size(), std::size_t(kFrames)) << log_tail(s.parent.err);
+    ASSERT_EQ(ch.size(), std::size_t(kFrames)) << log_tail(s.child.err);
     int differing = 0, first = -1;
     for (const auto& [frame, hash] : ph) {
         const auto other = ch.find(frame);
@@ -149,8 +155,8 @@ void expect_one_world(const PlayedSession& s) {
     // (slot 1) on the parent's; each stands still before its script begins.
     const std::map<int, Place> child_sees_parent = slot_places(s.child.err, 0);
     const std::map<int, Place> parent_sees_child = slot_places(s.parent.err, 1);
-    ASSERT_TRUE(child_sees_parent.count(50) && child_sees_parent.count(180)) << s.child.err.substr(0, 20000);
-    ASSERT_TRUE(parent_sees_child.count(80) && parent_sees_child.count(190)) << s.parent.err.substr(0, 20000);
+    ASSERT_TRUE(child_sees_parent.count(50) && child_sees_parent.count(180)) << log_tail(s.child.err);
+    ASSERT_TRUE(parent_sees_child.count(80) && parent_sees_child.count(190)) << log_tail(s.parent.err);
     EXPECT_EQ(distance(child_sees_parent.at(40), child_sees_parent.at(50)), 0.0);
     EXPECT_EQ(distance(parent_sees_child.at(40), parent_sees_child.at(80)), 0.0);
     EXPECT_GT(distance(child_sees_parent.at(50), child_sees_parent.at(180)), 100.0 * 4096);
