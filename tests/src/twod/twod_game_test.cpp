@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "hal/boot/boot_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/g2_blend.h"
@@ -269,6 +270,28 @@ TEST_F(TwodGame, FlushSendsEachListToItsScreen) {
     OAM::Flush();
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000000)), 0x1111);
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000400)), 0);
+}
+
+// The frame display registers' sprite-table update is the game's flush: both
+// lists reach the two engines' OAMs by the display swap bit, or list 0 alone
+// while the single-list latch is set.
+TEST_F(TwodGame, TheFramesSpriteTableUpdateCopiesBothListsToTheirEngines) {
+    oam_list(0).entries[3][0] = 0x3333;
+    oam_list(1).entries[3][0] = 0x4444;
+    struct Case {
+        u16 powcnt;
+        u8 single;
+        u16 engine_a, engine_b;
+    } const cases[] = {{0x8000, 0, 0x3333, 0x4444}, {0, 0, 0x4444, 0x3333}, {0, 1, 0x3333, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "POWCNT1 " << c.powcnt << " single " << int(c.single));
+        io_write(0x04000304, c.powcnt, 2);
+        oam_single_list_flag() = c.single;
+        std::memset(mem(0x07000000), 0, 0x800);
+        sprite_tables_update();
+        EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000000 + 24)), c.engine_a);
+        EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000400 + 24)), c.engine_b);
+    }
 }
 
 // The shadow each engine's OAM is compared against is the list the flush
