@@ -45,6 +45,3 @@ WEAK bool level_stopwatch_running() { return false; }
 WEAK u16 level_stopwatch_stop() { return 0; }
 // Nor does it run again after a pause.
 WEAK void level_stopwatch_resume_after_pause() {}
-
-// The engine-A brightness does not follow the teleport yet.
-WEAK void screen_darkness_set(u32) {}

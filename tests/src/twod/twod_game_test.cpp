@@ -12,6 +12,7 @@
 #include "hal/boot/boot_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/player/player_event_services.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
 
@@ -210,6 +211,25 @@ TEST_F(TwodGame, BlendRegisters) {
     EXPECT_EQ(reg16(0x04001054), 7);
     EXPECT_EQ(G2::SetBlendAlpha(0x04001050, 0x01, 0x3E, 10, 6), 0x04001050u);
     EXPECT_EQ(reg32(0x04001050), 0x060A3E41u);
+}
+
+// The teleport's darkness is engine A's brightness, darkened over every layer
+// and the backdrop by its level; level 0 leaves the screen as it is.
+TEST_F(TwodGame, TheScreenDarknessDarkensEveryLayerOfTheMainEngine) {
+    struct Case {
+        u32 level;
+        u16 control, y;
+        bool faded;
+    } const cases[] = {{16, 0xFF, 16, true}, {7, 0xFF, 7, true}, {40, 0xFF, 16, true}, {0, 0xBF, 0, false}};
+    for (const Case& c : cases) {
+        screen_darkness_set(c.level);
+        EXPECT_EQ(reg16(0x04000050), c.control) << c.level;
+        EXPECT_EQ(reg16(0x04000054), c.y) << c.level;
+        int level = -1;
+        bool brightening = true;
+        EXPECT_EQ(ReadBlendBrightness(&level, &brightening), c.faded) << c.level;
+        if (c.faded) EXPECT_FALSE(brightening) << c.level;
+    }
 }
 
 // One 16x16 sprite (shape 0, size 1) with tile 5, palette 2, priority 1.
