@@ -21,5 +21,3 @@ WEAK void fault_context_frame(int) {}
 
 // No report of the debug-spawned actors.
 WEAK void debug_spawn_report() {}
-
-WEAK void spawn_tables_clear() {}

@@ -21,16 +21,10 @@
 
 #include <cstring>
 
-WEAK void sprite_tables_update() {}
 WEAK void stack_bmp_dump() {}
 
-// The game's 2D defaults and its level graphics set-up do nothing; the graphics
-// number is 0.
+// The game's 2D defaults do nothing.
 WEAK void game_2d_engine_defaults() {}
-WEAK int sub_screen_graphics_number() { return 0; }
-namespace Stage {
-WEAK void LoadGraphics2D(int, int) {}
-}  // namespace Stage
 
 
 // No corner sprite.
@@ -43,7 +37,6 @@ WEAK void TextLayer::Start(u32) {}
 WEAK u8 pause_screen_state_byte() { return 0; }
 WEAK bool event_data_active() { return false; }
 WEAK bool level_screens_alt_second_flag() { return false; }
-WEAK void level_cached_bg_offset_clear() {}
 
 // The HUD's background graphics of a level: nothing loads.
 WEAK void LoadHudBgGraphics() {}
@@ -52,6 +45,3 @@ WEAK bool level_stopwatch_running() { return false; }
 WEAK u16 level_stopwatch_stop() { return 0; }
 // Nor does it run again after a pause.
 WEAK void level_stopwatch_resume_after_pause() {}
-
-// The engine-A brightness does not follow the teleport yet.
-WEAK void screen_darkness_set(u32) {}

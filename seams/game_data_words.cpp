@@ -1,21 +1,11 @@
 // Stand-ins for what is left of the game image's words whose owners are not
-// built yet: a host seat (the Clipper's table), the particle and billboard
-// tables nothing seats yet, the player table's current character and a backup
-// setting whose value goes nowhere.
+// built yet: the particle and billboard tables nothing seats yet.
 
 #include "hal/boot/small_game_routines_services.h"
 #include "hal/ipc/backup_state.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
-
-// The Clipper's table is a host seat: its deleting destructor is seated before
-// main, ahead of the game data image's fill, so no cartridge bytes are read
-// into it.
-WEAK u32* clipper_image_table() {
-    static u32 words[2];
-    return words;
-}
 
 // No particle tables and no billboard handler table: nothing seats them yet,
 // and the level boot checks their words only where they are seated.

@@ -1,12 +1,10 @@
 // Stand-ins for the game classes and data the probes read, until each is
-// built: the image holds no sprite-template arrays, no versus match runs,
+// built: no versus match runs,
 // no buddy or chain gnarl is of a built class, and no record or word known only by its cartridge address is named here
 // (the probes that need one print nothing, or 0 for it, and change nothing).
 
 #include "diag/probes/probe_services.h"
 #include "seams/weak.h"
-
-WEAK const u32* sprite_template_array(const char*) { return nullptr; }
 
 // No versus state: no match runs (no winner), no stars, no order table.
 WEAK VsProbeState vs_probe_state() {

@@ -1,6 +1,6 @@
 // Stand-ins for the game's process framework until it is built: the process
-// lists and the scene tree are empty, the blink clock stands still, the key
-// read reads nothing and the pad slot is 0.
+// lists and the scene tree are empty, the key read reads nothing and the pad
+// slot is 0.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -18,8 +18,6 @@
 #include "hosting/seats/seat_services.h"
 #include "src/game_services.h"
 #include "host/startup/session_services.h"
-
-WEAK s32 game_blink_clock() { return 0; }
 
 WEAK int game_input_pad_slot() { return 0; }
 

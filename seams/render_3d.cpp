@@ -1,6 +1,5 @@
-// Stand-ins for the parts of the 3D engine not built yet: the game's 3D set-up
-// routines do nothing, the engine reports itself ready and the texture upload
-// copies nothing.
+// Stand-ins for the parts of the 3D engine not built yet: the engine reports
+// itself ready and the texture upload copies nothing.
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
@@ -12,7 +11,6 @@
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK void g3_default_state() {}
 WEAK u32 g3_readiness_word(int) { return 1; }
 
 WEAK void texture_upload_window_copy(void*, u32, u32) {}

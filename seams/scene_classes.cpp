@@ -1,14 +1,12 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// minigame launch word and music, the star select's grid and the touch trace are
-// not there, and the other scene classes have no seat.
+// star select's grid and the touch trace are not there, and the other scene
+// classes have no seat.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK u32 mg_launch_param(int) { return 0; }
-WEAK void mg_music_apply(int) {}
 WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 

@@ -1,5 +1,5 @@
 // Stand-ins for what the title scene calls of services not built yet: no
-// system handle is registered and no message bank gives a base word.
+// system handle is registered.
 #include "seams/weak.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
@@ -7,4 +7,3 @@
 #include "src/scenes/scenes_services.h"
 
 WEAK void OS_ReleaseHandleIfRegistered(u32) {}
-WEAK u32 message_bank_base() { return 0; }

@@ -7,6 +7,7 @@
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
 #include "src/framework/process_create.h"
+#include "src/stage/stage_services.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ void spawn_census_clear() {
     std::memset(g_spawned, 0, sizeof g_spawned);
     std::memset(g_skipped, 0, sizeof g_skipped);
 }
+
+// A level's teardown clears the gate's two tables of counts with its object
+// tables.
+void spawn_tables_clear() { spawn_census_clear(); }
 
 u32 spawn_census_spawned(u32 id) { return id < kProfileTableEntries ? g_spawned[id] : 0; }
 u32 spawn_census_skipped(u32 id) { return id < kProfileTableEntries ? g_skipped[id] : 0; }

@@ -13,9 +13,9 @@ struct Player;
 
 // ---- Game data ----
 
-// The words of the game's named array of sprite-template pointers, or null
-// when the image holds none.
-const u32* sprite_template_array(const char* name);
+// The words of the game's named array of sprite-template pointers and how
+// many the game's data holds (`words`), or null when it holds none.
+const u32* sprite_template_array(const char* name, u32* words);
 // The language byte; the current level.
 u8 GetLanguage();
 s8 game_current_level();

@@ -73,7 +73,7 @@ u32 blend_anim_member_offset();
 // ---- Process bases ----
 
 // The fBase_c and dBase_c image tables and the further dBase_c host table (a
-// host seat: the host's own storage, seams/framework_tables.cpp).
+// host seat: the host's own storage).
 ProcessSeat& image_fbase_table();
 ProcessSeat& image_dbase_table();
 ProcessSeat& dbase_host_table();

@@ -67,6 +67,12 @@ SmallSeat<2>& image_shape_table(ShapeTable table) {
 ExpandingHeapSeat& image_expanding_heap_table() { return image_seat<ExpandingHeapSeat>("seats.expanding_heap"); }
 ProcessSeat& image_fbase_table() { return image_seat<ProcessSeat>("seats.fbase"); }
 ProcessSeat& image_dbase_table() { return image_seat<ProcessSeat>("seats.dbase"); }
+// The further dBase_c table is a host seat: the host's own zeroed storage, written
+// only by seat_process_base_dtor_slots (no cartridge bytes reach it).
+ProcessSeat& dbase_host_table() {
+    static ProcessSeat table;
+    return table;
+}
 SmallSeat<4>& image_hit_cylinder_table(bool pos) {
     return pos ? image_seat<SmallSeat<4>>("seats.hit_cylinder.ac_pos") : image_seat<SmallSeat<4>>("seats.hit_cylinder.ac");
 }

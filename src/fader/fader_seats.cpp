@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/settings/env_switch.h"
+#include "hosting/image_band.h"
 #include "hosting/init/init_services.h"
 #include "hosting/p32.h"
 #include "hosting/seats/seat.h"
@@ -169,7 +170,20 @@ void shared_predicates(FaderTable t) {
     put<SetToStart>(t, &color_setter<9, &FaderBrightnessSlots::SetToStart>);
 }
 
+// The four tables live in the image beside the game's data, so that a
+// savestate carries the words its faders point at; only fader_seat writes
+// them (their cartridge bytes are never read into them).
+struct FaderTableWords {
+    u32 words[4][12];
+};
+VX_IMAGE_BAND_OBJECT(FaderTableWords, vornax_band_fader_tables, 192);
+
 }  // namespace
+
+u32* image_fader_table(FaderTable table) {
+    const int t = static_cast<int>(table);
+    return vornax_band_fader_tables.words[t >= 0 && t < 4 ? t : 0];
+}
 
 void fader_seat() {
     if (g_done) return;

@@ -1,5 +1,6 @@
 #include "src/framework/process_list.h"
 
+#include "hal/boot/boot_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/image_band.h"
 #include "src/framework/process_create.h"
@@ -326,6 +327,9 @@ void SeatLists() {
 }  // namespace ProcessManager
 
 u32& game_frame_counter() { return vx_process_list_words.frame_counter; }
+// The frame loop's cross-check reads the frame clock as the game's blink clock:
+// the counter that stands still while the host holds the game (the debug menu).
+s32 game_blink_clock() { return static_cast<s32>(game_frame_counter()); }
 
 void GameFrameClockTick() {
     static const bool stopped = switch_present("VORNAX_NO_FRAME_CLOCK");

@@ -16,9 +16,19 @@ struct ClipperInitWords {
 };
 VX_IMAGE_BAND_OBJECT(ClipperInitWords, vx_clipper_init_words, 16);
 
+// The Clipper's table is a host seat in the image: its deleting destructor is
+// seated before main, ahead of the game data image's fill, and its complete
+// destructor by the initialiser below; no cartridge bytes reach it.
+struct ClipperTableWords {
+    u32 words[2];
+};
+VX_IMAGE_BAND_OBJECT(ClipperTableWords, vx_clipper_table_words, 16);
+
 void clipper_destroy(void*) {}
 
 }  // namespace
+
+u32* clipper_image_table() { return vx_clipper_table_words.words; }
 
 void __sinit_02074e84() {
     clipper_image_table()[0] = entry_word(&clipper_destroy);

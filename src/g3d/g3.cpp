@@ -152,6 +152,13 @@ void InitDefaultState(u32 clear_alpha) {
     w32(SWAP_BUFFERS, 3);
 }
 
+}  // namespace G3
+
+// The game boot's 3D defaults: the default state with a transparent clear.
+void g3_default_state() { G3::InitDefaultState(0); }
+
+namespace G3 {
+
 void ResetState() {
     wait_idle();
     w32(GXSTAT, r32(GXSTAT) | 0x8000);

@@ -2,6 +2,7 @@
 // rotation helpers.
 #include "src/title/camera.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "hosting/image_band.h"
@@ -121,6 +122,26 @@ void TitleCamera::ScreenToWorld(const TitleCamera* c, fx32 x, fx32 y, fx32 depth
     identity(&inverse);
     Mtx43::Inverse(&c->view, &inverse);  // a singular view leaves the identity
     Vec3::MulMtx43(&v, &inverse, out);
+}
+
+// The inverse of ScreenToWorld: the point in view space, then its x and y
+// over the width the half field of view gives at its depth (96 pixels from
+// the centre to the top). A point at the eye's depth maps to the centre.
+void TitleCamera::WorldToScreen(const TitleCamera* c, const Vec3* world, s16* x, s16* y) {
+    *x = 128;
+    *y = 96;
+    if (!c || !world) return;
+    Vec3 v;
+    Vec3::MulMtx43(world, &c->view, &v);
+    const fx32 f = FxDiv(depth_sine(c, v.z), cos_of(c->half_fov));
+    if (f <= 0) return;
+    auto pixels = [f](s32 along) {
+        const s64 n = static_cast<s64>(along) * 96;
+        const s64 q = (n >= 0 ? n + f / 2 : n - f / 2) / f;
+        return q < -0x8000 ? s64{-0x8000} : q > 0x7FFF ? s64{0x7FFF} : q;
+    };
+    *x = static_cast<s16>(std::clamp<s64>(128 + pixels(v.x), -0x8000, 0x7FFF));
+    *y = static_cast<s16>(std::clamp<s64>(96 - pixels(v.y), -0x8000, 0x7FFF));
 }
 
 void TitleCamera::Project(s32 which) {

@@ -2,6 +2,7 @@
 #include "src/twod/g2_blend.h"
 
 #include "qvo/io/io.h"
+#include "src/player/player_event_services.h"
 
 namespace {
 
@@ -56,3 +57,10 @@ u32 SetBlendAlpha(u32 out, u32 planes1, u32 planes2, u32 eva, u32 evb) {
 
 bool ReadBlendBrightness(int* level, bool* brightening) { return read_brightness(kMainBlend, level, brightening); }
 bool ReadBlendBrightnessSub(int* level, bool* brightening) { return read_brightness(kSubBlend, level, brightening); }
+
+// The teleport's screen darkness: engine A's brightness darkened over every
+// layer and the backdrop by the level (0..16; above 16 counts as 16).
+void screen_darkness_set(u32 level) {
+    constexpr u32 kAllLayers = 0x3F;
+    G2::SetBlendBrightness(kMainBlend, kAllLayers, -static_cast<s32>(level > 16 ? 16 : level));
+}

@@ -5,7 +5,10 @@
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/message/message_words.h"
+#include "src/message/text_box.h"
 #include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 
@@ -114,6 +117,14 @@ void sub_plain() {
 }
 
 }  // namespace
+
+// The plain lower screen's cached offset pair: the sub engine's BG1 scroll the
+// vertical blank writes.
+void level_cached_bg_offset_clear() { BgOffsetCache::SetC(0, 0); }
+
+// The sub screen's graphics number at level boot is the current level's, the
+// number the level's 2D set-up takes.
+int sub_screen_graphics_number() { return game_current_level(); }
 
 u8& level_2d_state_byte() { return vx_level_screen_bytes.state; }
 u8& game_graphics_flag_byte() { return vx_level_screen_bytes.graphicsFlags; }

@@ -3,6 +3,7 @@
 // sub-screen bring-up's reset, and the frame's upload of the lists to the two
 // OAMs (the game's once-a-frame flush, run by the frame's display tail), and
 // the list the flush copies to each engine.
+#include "hal/boot/boot_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
@@ -17,6 +18,10 @@ u8 render_overlay_flag_clear() {
 void oam_hide_all() { OAM::HideAll(); }
 
 void oam_upload_shadows() { OAM::Flush(); }
+
+// The frame display registers' copy of the two sprite lists to the engines'
+// OAMs, each applied frame: the game's flush.
+void sprite_tables_update() { OAM::Flush(); }
 
 // The list OAM::Flush copies to the engine: with the single-list latch set only
 // engine A gets one (list 0); else POWCNT1 bit 15 sends list 0 to engine A.

@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "src/twod/twod_game.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Template {
     u16 words[64][4];
 };
 Template g_good_short, g_good_long, g_unended;
+// The arrays as the game's data holds them, by the data's symbol names.
 std::map<std::string, std::vector<u32>> g_arrays;
 
 u32 word_of(const void* p) {
@@ -41,12 +43,15 @@ void build_templates() {
     for (auto& e : g_unended.words) e[3] = 0xFFFE;
 }
 
-}  // namespace
-
-const u32* sprite_template_array(const char* name) {
-    auto it = g_arrays.find(name);
-    return it == g_arrays.end() ? nullptr : it->second.data();
+// The templates and the arrays, bound as objects of the game's data.
+void bind(TestGameData& data) {
+    data.object("good short template", &g_good_short, sizeof g_good_short)
+        .object("good long template", &g_good_long, sizeof g_good_long)
+        .object("unended template", &g_unended, sizeof g_unended);
+    for (auto& [name, words] : g_arrays) data.object(name, words.data(), 4 * words.size());
 }
+
+}  // namespace
 
 namespace {
 
@@ -54,10 +59,12 @@ TEST(SpriteTemplates, PassTheGoodOnesAndNameEachBadOne) {
     build_templates();
     g_arrays.clear();
     const u32 good = word_of(&g_good_short), longer = word_of(&g_good_long);
-    g_arrays["OAM::NUMBERS"] = std::vector<u32>(10, good);
-    g_arrays["OAM::MM_STAR_KEYS"] = {longer, good};
+    g_arrays["_ZN3OAM7NUMBERSE"] = std::vector<u32>(10, good);
+    g_arrays["_ZN3OAM12MM_STAR_KEYSE"] = {longer, good};
     g_arrays["data_ov002_0210c230"] = {good, good, good, good, word_of(&g_unended), good, 0x0210c648, good, 0};
-    g_arrays["OAM::CONTROLLER_MODE_TEXTS"] = {good, good, good, 0};  // a fourth word the group does not hold
+    g_arrays["_ZN3OAM21CONTROLLER_MODE_TEXTSE"] = {good, good, good, 0};  // a fourth word the group does not hold
+    TestGameData data;
+    bind(data);
     env_unset("VORNAX_NO_OAM_CHECK");
     StderrCapture err;
     EXPECT_EQ(sprite_template_check_run(), 3);
@@ -82,11 +89,41 @@ TEST(SpriteTemplates, PassTheGoodOnesAndNameEachBadOne) {
     env_unset("VORNAX_NO_OAM_CHECK");
 }
 
+// The game's data is outside input: an array shorter than its group is
+// checked as far as it goes, a word that points outside the game's data is
+// never followed, and a template is read only within its object.
+TEST(SpriteTemplates, AShortArrayAStrayWordAndACutTemplateAreReadOnlyAsFarAsTheDataGoes) {
+    build_templates();
+    g_arrays.clear();
+    static u16 stray[4] = {0, 0, 0, 0xFFFF};
+    const u32 cut = word_of(&g_unended.words[62]);  // two entries before its object ends, none of them the end
+    g_arrays["_ZN3OAM15MM_PLAYER_ICONSE"] = {word_of(&g_good_short), word_of(stray), cut};
+    TestGameData data;
+    bind(data);
+    StderrCapture err;
+    EXPECT_EQ(sprite_template_check_run(), 2);
+    const std::string text = err.text();
+    EXPECT_NE(text.find("  [oam] OAM::MM_PLAYER_ICONS holds 3 of its 16 entries; the rest are not checked\n"),
+              std::string::npos)
+        << text;
+    char line[112];
+    std::snprintf(line, sizeof line, "  [oam] OAM::MM_PLAYER_ICONS[1] = %08x -- NOT IN THE GAME DATA\n", word_of(stray));
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    std::snprintf(line, sizeof line, "  [oam] OAM::MM_PLAYER_ICONS[2] = %08x -- NO 0xffff TERMINATOR in 64 entries\n", cut);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+}
+
 TEST(SpriteTemplates, AllGoodCountsNone) {
     build_templates();
     g_arrays.clear();
-    for (const SpriteTemplateGroup& g : kSpriteTemplateGroupTable)
-        g_arrays[g.name] = std::vector<u32>(std::size_t(g.entries), word_of(&g_good_long));
+    for (const SpriteTemplateGroup& g : kSpriteTemplateGroupTable) {
+        std::string name = g.name;
+        if (name.rfind("OAM::", 0) == 0)
+            name = "_ZN3OAM" + std::to_string(name.size() - 5) + name.substr(5) + "E";
+        g_arrays[name] = std::vector<u32>(std::size_t(g.entries), word_of(&g_good_long));
+    }
+    TestGameData data;
+    bind(data);
     StderrCapture err;
     EXPECT_EQ(sprite_template_check_run(), 0);
     EXPECT_EQ(err.text(), "  [oam] sprite templates: 0 bad entries\n");

@@ -10,6 +10,7 @@
 #include "hal/boot/cartridge_main.h"
 #include "platform/env.h"
 #include "qvo/backup/backup_services.h"
+#include "src/framework/process_list.h"
 
 namespace {
 
@@ -95,6 +96,25 @@ TEST(FrameCrossCheck, AgreeingReadsPassAndTheEndLineCountsThem) {
                                    "ROM frame number with it\n"));
     EXPECT_THAT(run.err, HasSubstr("[frame-crosscheck] level loop: PASS -- 10 frames, 2 reads verified, 0 "
                                    "disagreements;"));
+}
+
+// The blink clock is the game's frame clock: frames whose clock the host held
+// (the debug menu stops it) are counted as suppressed.
+TEST(FrameCrossCheck, FramesWhoseFrameClockStoodStillAreCountedAsSuppressed) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        frame_crosscheck_begin("level loop");
+        for (int i = 0; i < 5; ++i) {
+            if (i != 1 && i != 3) GameFrameClockTick();
+            frame_crosscheck_tick();
+        }
+        out.values[0] = static_cast<u64>(game_blink_clock() - static_cast<s32>(game_frame_counter()));
+        frame_crosscheck_end();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 0u) << "the blink clock reads the frame clock";
+    EXPECT_THAT(run.err, HasSubstr("[frame-crosscheck] level loop: PASS -- 5 frames, 0 reads verified, 0 "
+                                   "disagreements; blink clock stepped 3 of them, 2 suppressed by the port's pause"));
 }
 
 TEST(FrameCrossCheck, AMismatchEndsTheRunWithCode90) {

@@ -16,6 +16,7 @@
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "src/game_services.h"
 
 #include <cstdio>
 #include <regex>
@@ -28,7 +29,6 @@ namespace {
 
 std::string g_calls;
 u8 g_masks[2] = {};
-int g_graphics = 0;
 
 using namespace twodtest;
 
@@ -98,7 +98,7 @@ TEST_F(ScreenCompose, LevelBootSetsTheSubScreenModeAndLoadsTheGraphics) {
         w32(0x04000000, 0x30000000u | 0x1234);
         w32(0x04001000, 0x00320017u);
         game_graphics_flag_byte() = 0x81;
-        g_graphics = 6;
+        game_level_words().current_level = 6;  // the sub screen takes the level's graphics
         StdoutCapture out;
         sub_screen_bg_setup();
         c.eq(g_calls, std::string("defaults;mask 1=18;load 0,6 flags 01;"), "the order and the flag bit during the call");
@@ -132,7 +132,6 @@ void game_display_layer_mask_set(int engine, u8 mask) {
     g_masks[engine & 1] = mask;
 }
 u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
-int sub_screen_graphics_number() { return g_graphics; }
 // The scene's graph callback answer to the display slot, as a case sets it.
 namespace {
 int g_display_answer = 0;

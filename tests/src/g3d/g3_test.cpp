@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "hal/boot/boot_services.h"
 #include "hal/display/display_services.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
@@ -136,6 +137,16 @@ TEST_F(G3Writes, TheDefaultStateEndsWithViewportProjectionStoreAndSwap) {
     ASSERT_GE(w.size(), 2u);
     EXPECT_EQ(w[w.size() - 1].first, SWAP_BUFFERS);
     EXPECT_EQ(w[w.size() - 2].first, MTX_STORE);
+}
+
+// The game boot's 3D defaults are the default state with the clear colour's
+// alpha 0.
+TEST_F(G3Writes, TheBootsDefaultStateClearsTransparent) {
+    g3_default_state();
+    EXPECT_EQ(to(VIEWPORT), std::vector<u32>{0xBFFF0000u});
+    EXPECT_EQ(to(SWAP_BUFFERS), std::vector<u32>{3});
+    EXPECT_EQ(to(CLEAR_COLOR), std::vector<u32>{63u << 24}) << "alpha 0, polygon id 63";
+    EXPECT_EQ(to(CLEAR_DEPTH), std::vector<u32>{0x7FFF});
 }
 
 // The display control's three switches land in their bits and leave the

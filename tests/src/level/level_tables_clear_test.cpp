@@ -4,19 +4,13 @@
 // with them.
 #include <gtest/gtest.h>
 
+#include "diag/actors/spawn_gate.h"
 #include "hal/level/level_services.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/heap.h"
 #include "src/level/level_objects.h"
-
-namespace {
-
-int g_spawn_tables_cleared = 0;
-
-}  // namespace
-
-void spawn_tables_clear() { ++g_spawn_tables_cleared; }
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -34,7 +28,14 @@ TEST(LevelTablesClear, NothingOfTheOldLevelIsLeftToRead) {
     level_object_loaders_install();
     ObjectTableLoader* const loaders_before = state.loaders[1];
 
-    g_spawn_tables_cleared = 0;
+    // The spawn gate's tables count a spawn it refused (an id no class has).
+    constexpr u16 kUnregistered = 509;
+    {
+        StdoutCapture quiet_out;
+        StderrCapture quiet_err;
+        spawn_gate(kUnregistered);
+    }
+    ASSERT_EQ(spawn_census_skipped(kUnregistered), 1u);
     level_tables_clear();
 
     for (int kind = 0; kind < 15; ++kind) {
@@ -46,7 +47,7 @@ TEST(LevelTablesClear, NothingOfTheOldLevelIsLeftToRead) {
     for (u32 head : state.heightMarks) EXPECT_EQ(head, 0u);
     EXPECT_EQ(level_camera(), nullptr);
     EXPECT_EQ(level_path_nodes().count, 0u);
-    EXPECT_EQ(g_spawn_tables_cleared, 1);
+    EXPECT_EQ(spawn_census_skipped(kUnregistered), 0u) << "the spawn tables are cleared";
     // The loaders are the boot's, not the level's: they stay installed.
     EXPECT_EQ(state.loaders[1], loaders_before);
     EXPECT_NE(loaders_before, nullptr);

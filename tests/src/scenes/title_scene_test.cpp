@@ -28,19 +28,24 @@
 #include "tests/src/scenes/title_engine_double.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/message_bank_builder.h"
+#include "diag/probes/message_bank.h"
+#include "hosting/p32.h"
 
 namespace {
 u16 g_touch[4];
 u16 g_keys;
 std::vector<u32> g_released;
-u32 g_bank_base;
+// A loaded message bank's bytes, in the program's own low storage as the
+// game's heap would hold them.
+alignas(4) u8 g_bank_bytes[256];
 }  // namespace
 
 const u16* GetPlayerTouchRecord(int) { return g_touch; }
 u16 GetPlayerKeyWord(int) { return g_keys; }
-// The system layer's handle release and the message bank, as the scene asks them.
+// The system layer's handle release, as the scene asks it.
 void OS_ReleaseHandleIfRegistered(u32 handle) { g_released.push_back(handle); }
-u32 message_bank_base() { return g_bank_base; }
 
 namespace {
 
@@ -69,7 +74,7 @@ struct TitleScene : ::testing::Test {
         std::memset(g_touch, 0, sizeof g_touch);
         g_keys = 0;
         g_released.clear();
-        g_bank_base = 0;
+        message_bank_forget();
         engine::reset();
         scene = static_cast<dScQVNT_c*>(dScQVNT_c_factory());
         ASSERT_NE(scene, nullptr);
@@ -135,11 +140,20 @@ TEST_F(TitleScene, ItsStartReleasesTheGameDatasTwoHandlesAndTakesTheMessageBanks
     {
         TestGameData data;
         data.bind("title.system_handles", kHandles);
-        g_bank_base = 0x0230F000;
+        const std::vector<u8> bank = message_bank_builder::bank({{1, 255}, {2, 3, 255}});
+        ASSERT_LE(bank.size(), sizeof g_bank_bytes);
+        std::memcpy(g_bank_bytes, bank.data(), bank.size());
+        StdoutCapture quiet;
+        ASSERT_TRUE(message_bank_adopt(g_bank_bytes, u32(bank.size()), 0x431));
         start();
         EXPECT_EQ(g_released, (std::vector<u32>{0x0209A100, 0x0209A1C0}));
-        EXPECT_EQ(MessageTextBase(), 0x0230F000u);
+        // The texts begin 8 bytes past the 36-byte info section at 32.
+        EXPECT_EQ(MessageTextBase(), p32_narrow(g_bank_bytes + 40 + 36)) << "where the bank's texts begin";
     }
+    cshim_dScQVNT_c_CleanupResources(scene);
+    message_bank_forget();
+    start();
+    EXPECT_EQ(MessageTextBase(), 0u) << "no bank loaded: no base";
     cshim_dScQVNT_c_CleanupResources(scene);
     g_released.clear();
     start();

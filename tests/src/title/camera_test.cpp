@@ -114,6 +114,40 @@ TEST_F(CameraTest, ScreenToWorldMapsTheCentreAndTheEdges) {
     TitleCamera::Delete(c);
 }
 
+// World to screen is the inverse mapping: a world point comes back to the
+// screen point it was made from, through a moved camera too; a point at the
+// eye's own depth maps to the centre.
+TEST_F(CameraTest, WorldToScreenGivesBackTheScreenPointAWorldPointCameFrom) {
+    TitleCamera* c = TitleCamera::New();
+    Mtx43::LoadTranslation(&c->view, 3 * U, -2 * U, -20 * U);
+    struct Row {
+        s16 x, y;
+        fx32 depth;
+    };
+    const Row rows[] = {{128, 96, -U}, {0, 0, -U}, {255, 191, -5 * U}, {263, 206, -20 * U}, {-8, -30, -3 * U},
+                        {40, 150, 7 * U}};
+    for (const Row& r : rows) {
+        Vec3 world;
+        TitleCamera::ScreenToWorld(c, r.x * U, r.y * U, r.depth, &world);
+        s16 x = 0, y = 0;
+        TitleCamera::WorldToScreen(c, &world, &x, &y);
+        EXPECT_EQ(x, r.x) << r.x << "," << r.y << " at " << r.depth;
+        EXPECT_EQ(y, r.y) << r.x << "," << r.y << " at " << r.depth;
+    }
+    // 96 pixels up at depth 1.0 is tan 30 degrees up.
+    const Vec3 up{-3 * U, 2 * U + 2365, 19 * U};
+    s16 x = 0, y = 0;
+    TitleCamera::WorldToScreen(c, &up, &x, &y);
+    EXPECT_EQ(x, 128);
+    EXPECT_EQ(y, 0);
+    const Vec3 at_eye{-3 * U, 2 * U, 20 * U};
+    x = y = 0;
+    TitleCamera::WorldToScreen(c, &at_eye, &x, &y);
+    EXPECT_EQ(x, 128) << "no depth: the centre";
+    EXPECT_EQ(y, 96);
+    TitleCamera::Delete(c);
+}
+
 TEST_F(CameraTest, OrbitPlacesTheEyeFromTargetDistancePitchAndYaw) {
     TitleCamera* c = TitleCamera::New();
     c->target = {U, 2 * U, 3 * U};

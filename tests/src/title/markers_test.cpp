@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "src/particle/particle_engine.h"
 #include "src/title/camera.h"
 #include "src/title/figure.h"
 #include "src/title/markers.h"
@@ -24,31 +25,12 @@ s32 g_top_state = 0;
 s32 g_preset = 0;
 const s16 kFaceOffsets[2] = {-7, 9};
 u16 g_sub_buffer[128][4];
-// What the framework's projection would give: the records the test lists.
-std::vector<title::MarkerRecord> g_projected;
-u32 g_priority = 0;
 }  // namespace markers_test
 
 title::TitleFaceWords* title::title_engine_face() { return markers_test::g_face; }
 s32 title::title_engine_top_state() { return markers_test::g_top_state; }
 s32 title::title_engine_camera_preset() { return markers_test::g_preset; }
 u16 (*title::title_engine_sprite_buffer(u32 screen))[4] { return screen == 1 ? markers_test::g_sub_buffer : nullptr; }
-void title::Markers::ProjectAll(const ParticleEmitter*, MarkerRecord* records, u32 count, u32 priority,
-                                Projection* project) {
-    markers_test::g_priority = priority;
-    for (u32 i = 0; i < count; ++i) {
-        records[i] = i < markers_test::g_projected.size() ? markers_test::g_projected[i] : MarkerRecord{};
-        const Vec3 world{0, 0, 0};
-        s16 x = 0, y = 0;
-        project(&world, &x, &y);
-        if (records[i].particle) records[i].y = static_cast<s16>(records[i].y + y);
-    }
-}
-// The screen point of a world point: its x and y in whole units.
-void title::TitleCamera::WorldToScreen(const TitleCamera*, const Vec3* world, s16* x, s16* y) {
-    *x = static_cast<s16>(world->x >> 12);
-    *y = static_cast<s16>(world->y >> 12);
-}
 
 namespace title {
 namespace {
@@ -89,8 +71,10 @@ struct MarkersTest : modeltest::ModelTest {
         markers_test::g_face = &d->face;
         markers_test::g_top_state = 0;
         markers_test::g_preset = 0;
-        markers_test::g_projected.clear();
         title_engine_camera(0) = TitleCamera::New();
+        // The main camera 20.0 in front of the scene, so that points of every
+        // case's z lie in front of it.
+        Mtx43::LoadTranslation(&title_engine_camera(0)->view, 0, 0, -kViewDistance);
         Markers::New();
         ASSERT_NE(Markers::Layer(), nullptr);
     }
@@ -100,6 +84,13 @@ struct MarkersTest : modeltest::ModelTest {
         data.clear();
         markers_test::g_face = nullptr;
         ModelTest::TearDown();
+    }
+    static constexpr fx32 kViewDistance = 20 * 4096;
+    // The world point of world depth z that the main camera shows at (x, y).
+    static Vec3 seen_at(s16 x, s16 y, fx32 z) {
+        Vec3 w;
+        TitleCamera::ScreenToWorld(title_engine_camera(0), x * 4096, y * 4096, z - kViewDistance, &w);
+        return w;
     }
     void face_plays(s16 index, s16 frame) {
         d->face_model.joint_cursor->index = index;
@@ -192,7 +183,8 @@ TEST_F(MarkersTest, TheArrowPointsTheHeadingAndSwitchesCellAndSlotByVariantAndFr
         f.variant = static_cast<u8>(c.variant);
         f.instance->joint_cursor->frame = c.frame;
         f.heading = c.heading;
-        f.last_position = Vec3{100 * 4096, 60 * 4096, c.z};
+        f.last_position = seen_at(100, 60, c.z);
+        ASSERT_EQ(f.last_position.z, c.z);
         Markers::Step();
         EXPECT_EQ(arrow->current, c.anim) << c.variant << " " << c.frame;
         EXPECT_EQ(arrow->frame, c.cell) << c.heading;
@@ -210,41 +202,98 @@ TEST_F(MarkersTest, TheArrowPointsTheHeadingAndSwitchesCellAndSlotByVariantAndFr
     EXPECT_EQ(arrow->visible, 0u) << "hidden with the figure";
 }
 
+// The particles of the figure's trail, through the framework's projection: a
+// particle takes the first free record, with the arrow's priority, only while
+// the arrow was shown; it keeps its record and priority after; a record whose
+// particle is gone is freed. Each marker shows at its particle's screen point,
+// at the scale level of its age, culled with its margin.
 TEST_F(MarkersTest, ParticleMarkersTakeTheirRecordsAndAreCulledWithTheirMargin) {
-    face_plays(0, 0);
-    d->figures[0].last_position = Vec3{128 * 4096, 96 * 4096, 4096};
-    static u8 particles[3];
-    markers_test::g_projected = {
-        {255 + 8, 20, 0x0F00, 2, &particles[0]},
-        {0, 0, 0, 0, nullptr},
-        {256 + 8, 30, 0x0300, 1, &particles[1]},
-        {-8, 191 + 8 + 7, 0x0800, 3, &particles[2]},
+    fc::install();
+    fc::put(TitleParticles::kResourceSlot, particle_fixture::archive({particle_fixture::EffectSpec{}}, 1));
+    TitleParticles::Init();
+    const Vec3 origin{0, 0, 0};
+    TitleParticles::Start(0, &origin);
+    ParticleEmitter* trail = TitleParticles::Emitter(0);
+    ASSERT_NE(trail, nullptr);
+    trail->particles = {};
+    auto* particles = static_cast<Particle*>(Engine::AllocZeroed(5 * sizeof(Particle)));
+    // Appended at the list's end: the walk meets them in the order they came.
+    auto add = [&](int i, s16 x, s16 y, u16 age) {
+        Particle& p = particles[i];
+        p.origin = seen_at(x, y, 0);
+        p.life = 16;
+        p.age = age;
+        p.link = {};
+        ParticleLink* last = trail->particles.first.get();
+        if (!last) {
+            trail->particles.first = &p.link;
+        } else {
+            while (last->next) last = last->next.get();
+            last->next = &p.link;
+            p.link.prev = last;
+        }
+        ++trail->particles.count;
     };
-    Markers::Step();
-    EXPECT_EQ(markers_test::g_priority, 4u) << "the arrow not shown yet: no priority";
-    Markers::Step();
+    auto drop = [&](int i) {
+        Particle& p = particles[i];
+        if (ParticleLink* prev = p.link.prev.get()) prev->next = p.link.next;
+        else trail->particles.first = p.link.next;
+        if (ParticleLink* next = p.link.next.get()) next->prev = p.link.prev;
+        --trail->particles.count;
+    };
+    face_plays(0, 0);
+    Figure& f = d->figures[0];
+    f.last_position = seen_at(128, 96, -4096);  // behind: the arrow's priority 3
+    // Ages 0, 13 and 8 of 16: scale levels 15, 3 and 8.
+    add(0, 255 + 8, 20, 0);
+    add(1, 256 + 8, 30, 13);
+    add(2, -8, 191 + 8 + 7, 8);
     const SpriteGroup* group = Markers::Layer()->group;
-    EXPECT_EQ(markers_test::g_priority, 0u) << "the arrow's priority, since it was shown";
+    const MarkerRecord* records = Markers::Layer()->records;
+    Markers::Step();
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(group->items[i]->node->visible, 0u) << "the arrow was not shown yet: no record taken, " << i;
+        EXPECT_EQ(records[i].particle.get(), nullptr) << i;
+    }
+    Markers::Step();
     struct Want {
         u32 visible;
         s8 affine;
         u8 priority;
+        s32 x, y;
     };
-    const Want want[4] = {{1, 15, 2}, {0, 0, 0}, {0, 3, 1}, {1, 8, 3}};
+    const Want want[4] = {{1, 15, 3, 263, 13}, {0, 3, 3, 264, 23}, {1, 8, 3, -8, 199}, {0, 0, 0, 0, 0}};
     for (u32 i = 0; i < 4; ++i) {
         const SpriteNode* node = group->items[i]->node;
         EXPECT_EQ(node->visible, want[i].visible) << i;
         EXPECT_EQ(node->affine, want[i].affine) << i;
         EXPECT_EQ(node->priority, want[i].priority) << i;
-        EXPECT_EQ(node->x, markers_test::g_projected[i].x * 4096) << i;
+        EXPECT_EQ(node->x, want[i].x * 4096) << i;
+        EXPECT_EQ(node->y, want[i].y * 4096) << i << ": the face's y offset applied";
     }
-    EXPECT_EQ(group->items[3]->node->y, (191 + 8 + 7 + markers_test::kFaceOffsets[0]) * 4096);
-    // The arrow hidden at the end of one frame passes no priority on the next.
-    d->figures[0].instance->visible = 0;
+    EXPECT_EQ(records[0].particle.get(), &particles[0]);
+    EXPECT_EQ(records[3].particle.get(), nullptr);
+    // The figure in front: a new particle takes the free record with priority
+    // 0, the others keep theirs.
+    f.last_position = seen_at(128, 96, 4096);
+    add(3, 100, 100, 0);
     Markers::Step();
-    EXPECT_EQ(markers_test::g_priority, 0u);
+    EXPECT_EQ(records[3].particle.get(), &particles[3]);
+    EXPECT_EQ(group->items[3]->node->priority, 0);
+    EXPECT_EQ(group->items[0]->node->priority, 3);
+    // The arrow hidden at the end of one frame takes no record on the next;
+    // the record of a particle that is gone is freed.
+    f.instance->visible = 0;
     Markers::Step();
-    EXPECT_EQ(markers_test::g_priority, 4u);
+    drop(3);
+    add(4, 50, 50, 0);
+    Markers::Step();
+    EXPECT_EQ(records[3].particle.get(), nullptr) << "its particle is gone and the new one takes no record";
+    EXPECT_EQ(group->items[3]->node->visible, 0u);
+    EXPECT_EQ(records[0].particle.get(), &particles[0]) << "a followed particle keeps its record";
+    TitleParticles::Delete();
+    TitleFiles::ReleaseAll();
+    fc::set_slot_ids(nullptr);
 }
 
 TEST_F(MarkersTest, TheScaleMatricesGoUpOnlyWhileBothEmittersExist) {

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "qvo/io/io.h"
+#include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "src/message/message_words.h"
+#include "src/message/text_box.h"
 #include "src/save/save_data_services.h"
+#include "src/stage/stage.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "tests/support/game_data_fixture.h"
@@ -52,7 +56,6 @@ void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(va
 u8 pause_screen_state_byte() { return g_pause; }
 bool event_data_active() { return g_event; }
 bool level_screens_alt_second_flag() { return g_second; }
-void level_cached_bg_offset_clear() { g_calls.push_back("offset-cache"); }
 
 namespace {
 
@@ -103,6 +106,34 @@ TEST_F(LevelScreens_, TheMainScreenLoadsItsTextLayersOrTheAlternative) {
     // BG3 characters (BG3CNT 0x1100: character block 0).
     EXPECT_EQ(g_calls.front(), u(38925, 0x06008000));
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "font 0"), 0);
+}
+
+// The Stage's 2D set-up of a level is these screens: a versus match takes the
+// alternative main screen, any other level the text layers and the message
+// font; the level picks the lower screen's course form.
+TEST_F(LevelScreens_, TheStagesLevelSetUpIsTheLevelScreensWithTheVersusAlternative) {
+    game_mode_set(1);
+    Stage::LoadGraphics2D(0, 1);
+    EXPECT_EQ(reg16(0x0400000E), 0x1100);
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.front(), "font 0") << "no versus: the text layers";
+    EXPECT_EQ(g_calls.back(), u(38914, kSubBg1 + 10240)) << "level 1 is course 29";
+    g_calls.clear();
+    Stage::LoadGraphics2D(1, 0);
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.front(), u(38925, 0x06008000)) << "a versus match: the alternative loader";
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "font 0"), 0);
+}
+
+// The sub screen's set-up at level boot asks for the current level's graphics.
+TEST_F(LevelScreens_, TheSubScreensGraphicsNumberIsTheCurrentLevel) {
+    s8& level = game_level_words().current_level;
+    const s8 kept = level;
+    for (s8 n : {s8{0}, s8{1}, s8{37}, s8{-1}}) {
+        level = n;
+        EXPECT_EQ(sub_screen_graphics_number(), n);
+    }
+    level = kept;
 }
 
 // Language -> the lower screen's character and map files.
@@ -169,16 +200,18 @@ TEST_F(LevelScreens_, TheExtendedFormIsChosenByModePauseScreenOrEventData) {
 
 TEST_F(LevelScreens_, ThePlainLowerScreenLoadsItsPictureAndFillsBg2) {
     io_write(0x0400100C, 0xFFFF, 2);
+    BgOffsetCache::SetC(7, -9);
     GX::SetupLevelScreens(false, 0);
     EXPECT_EQ(reg16(0x04001008), 0xD000);
     EXPECT_EQ(reg16(0x0400100A), 0xD400);
     EXPECT_EQ(reg16(0x0400100C), 0x1843);  // bits 0, 1 and 6 kept
     const std::vector<std::string> sub(g_calls.begin() + 5, g_calls.end());
     EXPECT_EQ(sub, (std::vector<std::string>{u(569, 0x06200000), l(572, 0x05000400), u(571, 0x06208000),
-                                              u(570, 0x0620A000), u(573, 0x06600000), l(574, 0x05000600),
-                                              "offset-cache"}));
+                                              u(570, 0x0620A000), u(573, 0x06600000), l(574, 0x05000600)}));
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(vram16(0x0620C000)[i], 4304) << i;
     EXPECT_EQ(level_2d_state_byte(), 23);
+    EXPECT_EQ(bg_offset_cache()[2].x, 0) << "the sub engine's cached BG1 pair";
+    EXPECT_EQ(bg_offset_cache()[2].y, 0);
     for (u32 a : {0x04001010u, 0x04001012u, 0x04001018u, 0x0400101Au}) EXPECT_EQ(reg16(a), 0) << std::hex << a;
 }
 

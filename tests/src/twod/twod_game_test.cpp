@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "hal/boot/boot_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/player/player_event_services.h"
 #include "src/twod/g2_blend.h"
 #include "src/twod/twod_game.h"
 
@@ -211,6 +213,25 @@ TEST_F(TwodGame, BlendRegisters) {
     EXPECT_EQ(reg32(0x04001050), 0x060A3E41u);
 }
 
+// The teleport's darkness is engine A's brightness, darkened over every layer
+// and the backdrop by its level; level 0 leaves the screen as it is.
+TEST_F(TwodGame, TheScreenDarknessDarkensEveryLayerOfTheMainEngine) {
+    struct Case {
+        u32 level;
+        u16 control, y;
+        bool faded;
+    } const cases[] = {{16, 0xFF, 16, true}, {7, 0xFF, 7, true}, {40, 0xFF, 16, true}, {0, 0xBF, 0, false}};
+    for (const Case& c : cases) {
+        screen_darkness_set(c.level);
+        EXPECT_EQ(reg16(0x04000050), c.control) << c.level;
+        EXPECT_EQ(reg16(0x04000054), c.y) << c.level;
+        int level = -1;
+        bool brightening = true;
+        EXPECT_EQ(ReadBlendBrightness(&level, &brightening), c.faded) << c.level;
+        if (c.faded) EXPECT_FALSE(brightening) << c.level;
+    }
+}
+
 // One 16x16 sprite (shape 0, size 1) with tile 5, palette 2, priority 1.
 const u32 kSquare[2] = {0x40000000u | 0x00F8 /* y -8 */ | (0x1F8u << 16) /* x -8 */, 0xFFFF0000u | 2u << 12 | 1u << 10 | 5};
 
@@ -269,6 +290,28 @@ TEST_F(TwodGame, FlushSendsEachListToItsScreen) {
     OAM::Flush();
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000000)), 0x1111);
     EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000400)), 0);
+}
+
+// The frame display registers' sprite-table update is the game's flush: both
+// lists reach the two engines' OAMs by the display swap bit, or list 0 alone
+// while the single-list latch is set.
+TEST_F(TwodGame, TheFramesSpriteTableUpdateCopiesBothListsToTheirEngines) {
+    oam_list(0).entries[3][0] = 0x3333;
+    oam_list(1).entries[3][0] = 0x4444;
+    struct Case {
+        u16 powcnt;
+        u8 single;
+        u16 engine_a, engine_b;
+    } const cases[] = {{0x8000, 0, 0x3333, 0x4444}, {0, 0, 0x4444, 0x3333}, {0, 1, 0x3333, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "POWCNT1 " << c.powcnt << " single " << int(c.single));
+        io_write(0x04000304, c.powcnt, 2);
+        oam_single_list_flag() = c.single;
+        std::memset(mem(0x07000000), 0, 0x800);
+        sprite_tables_update();
+        EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000000 + 24)), c.engine_a);
+        EXPECT_EQ(*reinterpret_cast<u16*>(mem(0x07000400 + 24)), c.engine_b);
+    }
 }
 
 // The shadow each engine's OAM is compared against is the list the flush
