@@ -89,7 +89,9 @@ void sound_step(bool with_marks) {
 
 int head(FramePass& p, FrameBudget& budget) {
     StartupState& s = p.state;
-    if (p.first_pass && !budget.given) budget.frames = scene_frame_budget();
+    // A budget only when the run names one: the scene harness's default of
+    // 300 frames is a headless scene run's, and would end a played game.
+    if (p.first_pass && !budget.given) budget.frames = switch_present("VORNAX_SCENE_FRAMES") ? scene_frame_budget() : 0;
     if (budget.frames != 0 && ++budget.passes > budget.frames) return 0;
 
     if (message_pump()) return 0;
