@@ -195,6 +195,8 @@ void expect_title_to_level(const VornaxRun& run) {
 }
 
 TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAfterAStar) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)
+        << "xdotool is not installed (scripts/install-deps installs it)";
     const WindowedRoad road = play_windowed_road();
     const VornaxRun& run = road.run;
     const std::string& err = road.log;
