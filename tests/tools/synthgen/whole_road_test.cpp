@@ -12,7 +12,9 @@
 // The road with the star runs in windows on a private X server, and the test
 // keeps what the window shows at the title's menu and in the level once the
 // HUD shows the five coins: the two pictures differ and each holds more than
-// a handful of colours. The run lists the stand-ins it reached; each must be
+// a handful of colours. The game over scene on the demo slides its letters
+// onto their places and opens its menu; a touch on the second row leads back
+// to the title. The run lists the stand-ins it reached; each must be
 // on the checked-in list tests/data/stand_ins_whole_road.txt.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -247,6 +249,25 @@ TEST(WholeRoad, WithoutTheJumpUnderTheStarTheWalkLeavesThroughTheCoursesExit) {
     expect_title_to_level(run);
     EXPECT_THAT(run.err, HasSubstr("[lvl] change: level 1 -> 1, entrance 0, reason 0\n")) << run.err;
     EXPECT_THAT(run.err, Not(HasSubstr("reason=1\n")));
+}
+
+// The game over scene, started on its own: the letters stand on their
+// targets after the slide, the menu opens, and a touch on its second row
+// (the band y 104-135) fades to the title, which the program spawns.
+TEST(WholeRoad, TheGameOverMenusSecondRowLeadsBackToTheTitle) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    VornaxRunOptions o = demo_run_options(
+        dir, {{"VORNAX_SCENE", "8"}, {"VORNAX_SCENE_FRAMES", "300"}, {"VORNAX_TOUCH_PROBE", "200-203:128:120"}});
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    const VornaxRun run = run_vornax(o);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[scene] 8 = SCENE_GAMEOVER")) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("this build has no letter data")));
+    EXPECT_THAT(run.err, HasSubstr("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED")) << run.err;
 }
 
 }  // namespace
