@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/env.h"
+
 namespace {
 // -1: not asked yet.
 std::atomic<int> g_rate{-1};
@@ -42,4 +44,10 @@ int display_refresh_rate() {
 void display_refresh_rate_set_for_test(int hz) {
     g_forced.store(hz < 0 ? -1 : hz);
     if (hz < 0) g_rate.store(-1);
+}
+
+bool display_screen_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = env_get(name); v && *v) return true;
+    return false;
 }

@@ -9,3 +9,7 @@ int display_refresh_rate();
 // Test hook: from now on display_refresh_rate answers `hz`, as a machine with
 // such a monitor would; a negative value forgets it and the cached answer.
 void display_refresh_rate_set_for_test(int hz);
+
+// Whether the run names a screen to show its window on (DISPLAY or
+// WAYLAND_DISPLAY set and not empty); a run without one is headless.
+bool display_screen_named();

@@ -35,6 +35,7 @@
 #include "host/frame/world/world_render_services.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup.h"
+#include "platform/display.h"
 #include "platform/env.h"
 #include "render/input/stylus.h"
 #include "render/twod/star_save_dialog.h"
@@ -89,7 +90,11 @@ void sound_step(bool with_marks) {
 
 int head(FramePass& p, FrameBudget& budget) {
     StartupState& s = p.state;
-    if (p.first_pass && !budget.given) budget.frames = scene_frame_budget();
+    // The scene harness's budget when the run names one, or when it is
+    // headless (no screen, no window to close: the harness's default ends
+    // it); a played game on a screen runs until its window closes.
+    if (p.first_pass && !budget.given)
+        budget.frames = switch_present("VORNAX_SCENE_FRAMES") || !display_screen_named() ? scene_frame_budget() : 0;
     if (budget.frames != 0 && ++budget.passes > budget.frames) return 0;
 
     if (message_pump()) return 0;

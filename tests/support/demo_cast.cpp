@@ -84,14 +84,25 @@ void demo_player_files(DemoSet& set) {
     set.table("player.wing_anim_file", records({animation(set, "player", "wing").c_str()}));
     set.table("player.dinnet_head_anim_file", records({animation(set, "player", "head3").c_str()}));
 
-    // The animation table: animation 0 (standing) of each character names a
-    // record of its own, a row of the common module that the table's words
-    // point at; every other entry is a hole. The texture-sequence table has
-    // none.
+    // The animation table, four entries (one a character) an animation:
+    // animation 0 (standing) and 25 (the dance of a caught star, long enough
+    // to pass the frame its dance waits for) of each character name a record
+    // of their own, a row of the common module that the table's words point
+    // at; every other entry is a hole. The texture-sequence table has none.
+    constexpr int kAnimations = 256, kStarDance = 25, kStarDanceFrames = 48;
     DemoBytes anims;
-    for (int c = 0; c < 4; ++c)
-        anims.ptr(set.common(records({animation(set, "player", "stand" + std::to_string(c)).c_str()})));
-    anims.zeros(4 * (1024 - 4));
+    for (int a = 0; a < kAnimations; ++a)
+        for (int c = 0; c < 4; ++c) {
+            const std::string name = a == 0 ? "stand" : a == kStarDance ? "star_dance" : "";
+            if (name.empty()) {
+                anims.zeros(4);
+                continue;
+            }
+            const std::string path = "demo/player/" + name + std::to_string(c) + ".bca";
+            if (a == kStarDance) set.file(path, synthetic_model::bca(kStarDanceFrames, 0x200, 0, 0x40));
+            else animation(set, "player", name + std::to_string(c));
+            anims.ptr(set.common(records({path.c_str()})));
+        }
     set.common_table("player.anim_files", anims);
     set.common_table("player.texseq_files", DemoBytes().zeros(4 * 100));
 }

@@ -6,6 +6,7 @@
 //
 // Start: the frame loop's course probe, each frame once a scenario is named.
 // Stop: none. State: the scenario's progress, host statics, one run a process.
+// The HUD watch prints what the counters show each time it changes.
 #include <cstdio>
 #include <cstring>
 
@@ -139,4 +140,13 @@ bool course_scenario_step(const char* value, int frame, void* player) {
     if (g_run.kind == Kind::drown) drown_step(frame, player);
     if (g_run.kind == Kind::death) death_step(frame, player);
     return true;
+}
+
+void hud_watch_step(int frame) {
+    static int last_coins = -2, last_lives = -2;
+    const int coins = hud_counter_shown(HudCounter::coins), lives = hud_counter_shown(HudCounter::lives);
+    if (coins == last_coins && lives == last_lives) return;
+    last_coins = coins;
+    last_lives = lives;
+    hud_line(frame);
 }

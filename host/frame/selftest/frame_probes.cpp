@@ -99,6 +99,7 @@ struct ProbeSwitches {
     bool star_drop_set = switch_present("VORNAX_STAR_DROP");
     long star_drop = switch_number("VORNAX_STAR_DROP");
     bool coin_watch = switch_present("VORNAX_COIN_WATCH");
+    bool hud_watch = switch_present("VORNAX_HUD_WATCH");
     NumberList coin_poke = number_list(env_get("VORNAX_COIN_POKE"));
     bool exit_watch = switch_present("VORNAX_EXIT_WATCH");
     bool exit_enter_set = switch_present("VORNAX_EXIT_ENTER");
@@ -446,6 +447,7 @@ void coin_probes(FramePass& p) {
         player_coins_give(who, int(poke.values[1]));
         std::fprintf(stderr, "[coinpoke] f%d gave player %d %ld coin(s)\n", f, who, poke.values[1]);
     }
+    if (w.hud_watch) hud_watch_step(f);
     if (!w.coin_watch) return;
     static s32 last[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     const int players = std::min(16, std::max(1, int(game_player_count())));

@@ -87,6 +87,8 @@ void player_coins_give(int player, int count);
 // name, a comma and the frame it begins at); false for a name the harness
 // has no scenario for.
 bool course_scenario_step(const char* name, int frame, void* player);
+// The HUD watch: one "[hud]" line whenever the counters the HUD shows change.
+void hud_watch_step(int frame);
 // The course harness's sound probe.
 void course_sound_probe();
 

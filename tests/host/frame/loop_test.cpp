@@ -265,12 +265,31 @@ TEST(FrameLoop, AVersusMatchEndsAfterItsGraceWindowThroughTheQuitMessage) {
 
 TEST(FrameLoop, TheSceneHarnessBudgetEndsTheLoopAtPassNPlusOne) {
     LoopSetup setup;
+    setup.env["DISPLAY"] = "";  // headless
     setup.script.budget = 3;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
     EXPECT_EQ(run.record.log.count_of(kEvHotkeys), 3);
+}
+
+// On a screen, a run that names no frame budget is a played game: the
+// harness's default is not asked, and the loop runs on until its quit
+// message; one that names a budget keeps it.
+TEST(FrameLoop, OnAScreenOnlyANamedBudgetEndsTheLoop) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "VORNAX_SCENE_FRAMES set" : "no budget named");
+        LoopSetup setup;
+        setup.env["DISPLAY"] = ":7";
+        if (named) setup.env["VORNAX_SCENE_FRAMES"] = "3";
+        setup.script.budget = 3;
+        setup.script.quit_at_render = 5;
+        LoopRun run = run_loop(setup);
+        EXPECT_RAN(run);
+        EXPECT_EQ(run.record.result, 0);
+        EXPECT_EQ(run.record.log.count_of(kEvRender), named ? 3 : 5);
+    }
 }
 
 TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {

@@ -9,6 +9,7 @@
 // tables and files, and where the course spawns it. A class joins the demo
 // by a row here (tests/data/romdata/build-tables/README.md).
 #include <cmath>
+#include <vector>
 
 #include "hosting/types.h"
 #include "tests/support/bmd_builder.h"
@@ -44,16 +45,24 @@ struct CastRow {
     std::vector<Spawn> spawns;
 };
 
+// The level's entrances: 0 and every one up to the entrance after a star.
+constexpr std::size_t kEntrances = 14;
+
 // An exit's four bytes: the level and entrance it leads to, the return
 // argument, and its box (half width and height steps).
 u32 exit_bytes(u32 level, u32 entrance, u32 box) { return level << 24 | entrance << 16 | 0 << 8 | box; }
 
 const std::vector<CastRow>& cast() {
     static const std::vector<CastRow> rows = {
-        // Two entrances side by side: a session's second player starts from
-        // the second (player i spawns from the start entrance's record + i).
-        {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances,
-         {{0, 0, 0, 0x4000, 0}, {0, 0, 300, 0x4000, 0}}},
+        // Entrance 0, where a file starts, beside entrance 1, where a session's
+        // second player starts (player i spawns from the start entrance's
+        // record + i), and the entrances up to 13, where the game comes back
+        // after a star: all at the start of the course.
+        {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances, [] {
+             std::vector<Spawn> at(kEntrances, Spawn{0, 0, 0, 0x4000, 0});
+             at[1] = Spawn{0, 0, 300, 0x4000, 0};
+             return at;
+         }()},
         {"COIN", 288, 0x70, 30, 40, 0x1000, &demo_coin_files, Section::Objects,
          {{300, 60, 0, 0, 0}, {400, 60, 0, 0, 0}, {500, 60, 0, 0, 0}, {600, 60, 0, 0, 0}, {700, 60, 0, 0, 0}}},
         // A red coin, placed (kind 1) for star 0, beside the line of coins.

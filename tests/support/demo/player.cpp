@@ -152,8 +152,11 @@ void change_and_event_tables(DemoSet& set) {
     set.table("player.cap_off_frames", u8s({10, 10, 12, 12}));
     set.table("player.entrance_steps", member_fns({0x020c6fe4, 0x020c70ac, 0x020c7194, 0x020c71e0, 0x020c72a4,
                                                    0x020c7350, 0x020c75f0}));
+    // The special state's entry by event kind: the four pick-up kinds of a
+    // caught star land first (their dance starts on the ground), the other
+    // kinds take the entries in their code's order.
     set.table("player.special_entries",
-              member_fns({0x020c97e0, 0x020c97f8, 0x020c9840, 0x020c98a4, 0x020c990c, 0x020c9998, 0x020c9a04,
+              member_fns({0x020c9c00, 0x020c9c00, 0x020c9c00, 0x020c9c00, 0x020c990c, 0x020c9998, 0x020c9a04,
                           0x020c9ac0, 0x020c9b10, 0x020c9b5c, 0x020c9b7c, 0x020c9c00, 0x020c9c4c, 0x020c9cc0,
                           0x020c9d1c, 0x020c9d68, 0x020c9de4}));
     // The ending's flight: speed, x, y, z; a speed of 0 ends it.

@@ -1,0 +1,112 @@
+// The front end's SINGLE PLAYER -> START GAME on a demo install (the folder
+// scripts/demo-folder makes), as a player starts it: the program in a window
+// on a private X server, keys from a real X event tool (xdotool) on the
+// menu's window. The start hands over to the title, whose file is picked for
+// the player, and the demo course plays on in the same window past the 300
+// frames a headless scene run is given, until the window is closed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/window_shot.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+bool shell(const std::string& command, std::string* out = nullptr) {
+    std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return false;
+    char buffer[256];
+    std::string text;
+    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
+    if (out) *out = text;
+    return pclose(p) == 0;
+}
+
+std::string menu_log(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "/playlog", ec))
+        if (e.path().extension() == ".log") {
+            std::ifstream in(e.path(), std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    return "";
+}
+
+// Polls the play log for `marker` for up to `seconds`.
+bool wait_for(const std::string& folder, const std::string& marker, int seconds, const std::atomic<bool>& ended) {
+    for (int i = 0; i < seconds * 10 && !ended; ++i) {
+        if (menu_log(folder).find(marker) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(MenuStartRoad, SinglePlayerStartGamePlaysTheDemoCourseUntilTheWindowCloses) {
+    ASSERT_TRUE(shell("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
+    XServer x(1200, 1000);
+    ASSERT_TRUE(x.ok()) << x.error();
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    TempDir dir;
+    const std::string folder = dir.file("demo");
+    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
+    ASSERT_TRUE(shell("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+
+    VornaxRunOptions o;
+    o.program = folder + "/vornax_synthetic";
+    o.copy_binary = false;
+    o.folder = folder;
+    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display}};
+    o.unset = {"WAYLAND_DISPLAY"};
+    o.timeout_seconds = 240;
+    VornaxRun run;
+    std::atomic<bool> ended{false};
+    std::thread child([&] {
+        run = run_vornax(o);
+        ended = true;
+    });
+
+    std::string id;
+    const bool menu = shell("DISPLAY=" + display + " timeout 120 xdotool search --sync --onlyvisible --name '^Vornax Co-op$'", &id);
+    const unsigned long w = menu ? std::strtoul(id.c_str(), nullptr, 10) : 0;
+    bool played = false;
+    if (w) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // HOST, down to SINGLE PLAYER, then START GAME.
+        for (const char* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Return"}) {
+            shell("DISPLAY=" + display + " timeout 10 xdotool key --window " + std::to_string(w) + " " + key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        // The level's own frame count, past a headless scene run's budget.
+        played = wait_for(folder, "[fx] f330 ", 150, ended);
+        std::string level_id;
+        if (shell("DISPLAY=" + display + " timeout 10 xdotool search --onlyvisible --name '^the adventure$'", &level_id))
+            window_close_request(display, std::strtoul(level_id.c_str(), nullptr, 10));
+        window_close_request(display, w);
+    }
+    child.join();
+    const std::string log = menu_log(folder);
+    ASSERT_TRUE(w) << "the menu's window did not show\n" << run.err;
+    ASSERT_FALSE(run.timed_out) << log;
+    EXPECT_EQ(run.signal, 0) << log;
+    EXPECT_EQ(run.exit_code, 0) << log;
+    EXPECT_THAT(log, HasSubstr("[coop-menu] start action 1, same process and window\n"));
+    EXPECT_THAT(log, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
+    EXPECT_THAT(log, HasSubstr("[level] 1 = ov009, ov009\n"));
+    EXPECT_TRUE(played) << "the course stopped before its 330th frame\n" << log;
+}
+
+}  // namespace

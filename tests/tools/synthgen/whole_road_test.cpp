@@ -1,0 +1,273 @@
+// The whole road on the real program (vornax_synthetic on the demo cartridge
+// with its save, a child in a folder of its own), played by a script of
+// touches and keys through the program's own input paths: the title's opening
+// and its menu are touched, file 1 is touched on the file select, the title
+// hands over to level 1; the right key walks the Player along the course and
+// the jump key takes the three steps up to the ledge, the five coins are
+// collected on the way (the HUD's counter, read back from the sprite memory,
+// shows 5), and a jump under the power star catches it: the star dance ends
+// in the game's exit after a star, and the level comes back at the entrance
+// after a star with the Player standing in it. The same walk without the jump
+// under the star passes it by and leaves through the course's exit instead.
+// The road with the star runs in windows on a private X server, and the test
+// keeps what the window shows at the title's menu and in the level once the
+// HUD shows the five coins: the two pictures differ and each holds more than
+// a handful of colours. The game over scene on the demo slides its letters
+// onto their places and opens its menu; a touch on the second row leads back
+// to the title. The run lists the stand-ins it reached; each must be
+// on the checked-in list tests/data/stand_ins_whole_road.txt.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/stand_in_list.h"
+#include "tests/support/window_shot.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The title's frames: a touch on the opening page brings up the menu, one on
+// its file button the file select, one on the first file's plate starts file
+// 1 (the boxes are the title's own, as its element trace gives them).
+const char* const kTitleTouches = "40-43:128:96,260-263:128:112,340-343:128:40";
+// The level's frames, by virtual key: the right key (D) from frame 20, the
+// jump key (space) at the three steps and, with `catch_star`, under the star.
+std::string level_keys(bool catch_star) {
+    std::string keys = "20@130-133,20@150-153,20@170-173";
+    keys += catch_star ? ",44@20-252,20@246-249" : ",44@20-285";
+    return keys;
+}
+
+VornaxRunOptions road_options(const TempDir& dir, bool catch_star) {
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "600"},
+                                                {"VORNAX_TOUCH_PROBE", kTitleTouches},
+                                                {"VORNAX_HOST_KEY", level_keys(catch_star)},
+                                                {"VORNAX_HUD_WATCH", "1"},
+                                                {"VORNAX_EXIT_WATCH", "1"},
+                                                {"VORNAX_STAND_INS", "1"}});
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.timeout_seconds = 240;
+    return o;
+}
+
+VornaxRun play_road(bool catch_star) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    return run_vornax(road_options(dir, catch_star));
+}
+
+// What the windowed road shows: the window's picture at the title's menu and
+// in the level, and the run's standard error (its play log).
+struct WindowedRoad {
+    VornaxRun run;
+    std::string log;
+    WindowShot title, level;
+};
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The play log the run writes in its folder (standard error goes there).
+std::string play_log(const TempDir& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("playlog"), ec))
+        if (e.path().extension() == ".log") return read_text(e.path().string());
+    return "";
+}
+
+// The game window's id on the display, 0 while none shows: the title names it
+// for the program, the level path for the adventure.
+unsigned long game_window(const std::string& display) {
+    const std::string command = "DISPLAY=" + display + " timeout 10 xdotool search --onlyvisible --name '^(VORNAX|the adventure)' 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return 0;
+    char line[64] = {};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    return got ? std::strtoul(line, nullptr, 10) : 0;
+}
+
+// Waits until the play log holds `marker` (or the run has ended), then, a
+// moment later, reads the window back.
+WindowShot shot_at(const TempDir& dir, const std::string& display, const std::string& marker, const std::atomic<bool>& ended) {
+    for (int i = 0; i < 600 && !ended; ++i) {
+        if (play_log(dir).find(marker) != std::string::npos) {
+            // A window the program has just made may not show yet: ask again.
+            for (int tries = 0; tries < 20 && !ended; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const unsigned long w = game_window(display);
+                WindowShot shot = w ? window_shot(display, w) : WindowShot{};
+                if (!shot.pixels.empty()) return shot;
+            }
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+WindowedRoad play_windowed_road() {
+    WindowedRoad road;
+    XServer x(900, 1000);
+    if (!x.ok()) {
+        road.log = "the X server did not start: " + x.error();
+        return road;
+    }
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    VornaxRunOptions o = road_options(dir, true);
+    o.env.erase("VORNAX_NO_PLAYLOG");
+    o.env["VORNAX_SCENE_WINDOW"] = "1";
+    o.env["DISPLAY"] = display;
+    o.unset = {"WAYLAND_DISPLAY"};
+    std::atomic<bool> ended{false};
+    std::thread child([&] {
+        road.run = run_vornax(o);
+        ended = true;
+    });
+    // The title's menu is up once its file button has been touched; the
+    // level's HUD shows the fifth coin.
+    road.title = shot_at(dir, display, "[touch] f264 release", ended);
+    road.level = shot_at(dir, display, "the counters show coins 5 ", ended);
+    child.join();
+    road.log = play_log(dir);
+    return road;
+}
+
+constexpr std::size_t kHandful = 4;
+
+std::size_t colours(const WindowShot& shot) {
+    return std::unordered_set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size();
+}
+
+// The coin counts the HUD's "[hud]" lines show, in order.
+std::vector<int> hud_coins(const std::string& err) {
+    std::vector<int> out;
+    const std::string tag = "[hud] f";
+    for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
+        int frame = 0, coins = 0, lives = 0;
+        if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) == 3)
+            out.push_back(coins);
+    }
+    return out;
+}
+
+std::set<std::string> whole_road_list() {
+    std::ifstream in(build_paths::source("tests/data/stand_ins_whole_road.txt"));
+    std::set<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') names.insert(line);
+    return names;
+}
+
+void expect_title_to_level(const VornaxRun& run) {
+    EXPECT_THAT(run.err, HasSubstr("[touch] f340 PRESS (scripted probe, no mouse) -> QV (128,40)"));
+    EXPECT_THAT(run.err, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
+    EXPECT_THAT(run.err, HasSubstr("[level] 1 = ov009, ov009\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("[boot-file]"))) << "no shortcut pressed the file";
+    // The HUD counts the five coins one by one.
+    const std::vector<int> coins = hud_coins(run.err);
+    for (int n = 1; n <= 5; ++n) EXPECT_NE(std::find(coins.begin(), coins.end(), n), coins.end()) << n << " coin(s)";
+    EXPECT_EQ(std::find(coins.begin(), coins.end(), 6), coins.end()) << "the course holds five coins on the way";
+}
+
+TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAfterAStar) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)
+        << "xdotool is not installed (scripts/install-deps installs it)";
+    const WindowedRoad road = play_windowed_road();
+    const VornaxRun& run = road.run;
+    const std::string& err = road.log;
+    ASSERT_FALSE(run.timed_out) << err;
+    ASSERT_EQ(run.signal, 0) << err;
+    EXPECT_EQ(run.exit_code, 0) << err << run.err;
+    VornaxRun logged = run;
+    logged.err = err;
+    expect_title_to_level(logged);
+    // The star's exit: level 1, the entrance after a star, exit kind 1.
+    EXPECT_THAT(err, HasSubstr(" pending=1 level=1 entrance=13 act=1 reason=1\n")) << err;
+    EXPECT_THAT(err, HasSubstr("[lvl] change: level 1 -> 1, entrance 13, reason 1\n"));
+    EXPECT_THAT(err, Not(HasSubstr("past the entrance table")));
+    EXPECT_THAT(err, Not(HasSubstr("[lvl] the new level spawned no player")));
+    EXPECT_THAT(err, Not(HasSubstr("entrance 0, reason 0"))) << "the course's own exit was not reached";
+
+    // The pictures of the title and of the level.
+    ASSERT_FALSE(road.title.pixels.empty()) << "no picture of the title\n" << err;
+    ASSERT_FALSE(road.level.pixels.empty()) << "no picture of the level\n" << err;
+    EXPECT_NE(window_shots_apart(road.title, road.level), 0) << "the level shows the title's picture";
+    // A blank or a cleared screen holds one or two colours; the demo's art is
+    // plain, but each picture draws more than a handful.
+    EXPECT_GT(colours(road.title), kHandful);
+    EXPECT_GT(colours(road.level), kHandful);
+    // The pictures are kept for a look, in the build folder.
+    const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "whole_road";
+    std::error_code ec;
+    std::filesystem::create_directories(kept, ec);
+    for (const auto& [name, shot] : {std::pair{"title", &road.title}, std::pair{"level", &road.level}}) {
+        const std::string path = (kept / (std::string(name) + ".ppm")).string();
+        if (write_ppm(path, shot->pixels, shot->width, shot->height)) std::printf("kept %s\n", path.c_str());
+    }
+
+    const StandInList list = stand_in_list(err);
+    ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << err;
+    std::printf("The whole road reached %zu stand-in(s):\n", list.names.size());
+    for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
+    const std::set<std::string> listed = whole_road_list();
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
+}
+
+TEST(WholeRoad, WithoutTheJumpUnderTheStarTheWalkLeavesThroughTheCoursesExit) {
+    const VornaxRun run = play_road(false);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    expect_title_to_level(run);
+    EXPECT_THAT(run.err, HasSubstr("[lvl] change: level 1 -> 1, entrance 0, reason 0\n")) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("reason=1\n")));
+}
+
+// The game over scene, started on its own: the letters stand on their
+// targets after the slide, the menu opens, and a touch on its second row
+// (the band y 104-135) fades to the title, which the program spawns.
+TEST(WholeRoad, TheGameOverMenusSecondRowLeadsBackToTheTitle) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    VornaxRunOptions o = demo_run_options(
+        dir, {{"VORNAX_SCENE", "8"}, {"VORNAX_SCENE_FRAMES", "300"}, {"VORNAX_TOUCH_PROBE", "200-203:128:120"}});
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    const VornaxRun run = run_vornax(o);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[scene] 8 = SCENE_GAMEOVER")) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("this build has no letter data")));
+    EXPECT_THAT(run.err, HasSubstr("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED")) << run.err;
+}
+
+}  // namespace
