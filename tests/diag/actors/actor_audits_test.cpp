@@ -370,18 +370,20 @@ TEST_F(AuditTest, AHitFromBelowOnAnItemBlockPrintsTheBlockAndItsGateAndWatchesIt
 namespace {
 
 // The level survey's first line names the Stage's current area as the shown
-// one, and -1 before any area is entered.
+// one, and -1 before any area is entered. It walks the process lists, so it
+// runs where no other case has left actors in them.
 TEST(LevelSurvey, TheShownAreaIsTheStagesCurrentArea) {
-    const s8 saved = stage_words().currentArea;
-    for (const s8 area : {s8(-1), s8(0), s8(2)}) {
-        SCOPED_TRACE(int(area));
-        stage_words().currentArea = area;
-        testing::internal::CaptureStdout();
-        level_survey_print();
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind("[area] shown " + std::to_string(area) + ", showing:", 0), 0u) << out;
-    }
-    stage_words().currentArea = saved;
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        for (const s8 area : {s8(-1), s8(0), s8(2)}) {
+            stage_words().currentArea = area;
+            StdoutCapture out;
+            level_survey_print();
+            std::fflush(stdout);
+            const std::string text = out.text();
+            c.eq(text.rfind("[area] shown " + std::to_string(area) + ", showing:", 0), std::size_t(0),
+                 "the shown area " + std::to_string(area) + " in:\n" + text);
+        }
+    });
 }
 
 }  // namespace
