@@ -24,7 +24,14 @@ int g_available = -1;  // -1 not probed yet, 0 no, 1 yes
 bool g_force_unavailable = false;
 struct sigaction g_previous;
 
+bool any_slot_armed() {
+    for (int fd : g_slot_fd)
+        if (fd >= 0) return true;
+    return false;
+}
+
 void on_trap(int sig, siginfo_t* info, void* context) {
+    if (info && info->si_code == kLostStatusTrap && any_slot_armed()) return;
     if (!info || info->si_code != kWriteBreakpointTrap) {
         // Not a watchpoint: whoever had SIGTRAP before gets it.
         if (g_previous.sa_flags & SA_SIGINFO) {

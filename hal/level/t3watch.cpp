@@ -220,6 +220,7 @@ void t3watch_tick(int frame, const char* label) {
 int t3watch_armed_words() { return g_count; }
 
 void t3watch_handler(int sig, siginfo_t* info, void* context) {
+    if (info && info->si_code == kLostStatusTrap && g_count > 0) return;
     if (!info || info->si_code != kWriteBreakpointTrap || !watched_address(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
         pass_on(sig, info, context);
         return;

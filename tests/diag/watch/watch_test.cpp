@@ -55,7 +55,7 @@ TEST(Watch, WritesToWatchedWordsAreReportedWhereTheMachineHasBreakpoints) {
         for (int i = 0; i < 400; ++i) g_words[1] = static_cast<std::uint32_t>(i);
         std::fputs("went on\n", stderr);
     });
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << "signal " << run.signal << "\n" << run.err;
     EXPECT_NE(run.err.find("went on\n"), std::string::npos);
     EXPECT_EQ(count_of(run.err, kUnavailable), fire ? 0u : 1u) << run.err;
     EXPECT_EQ(count_of(run.err, kReport), fire ? 300u : 0u) << run.err;
@@ -90,6 +90,33 @@ TEST(Watch, EachBreakpointTrapIsReportedWithTheWatchedWordsUpToThreeHundred) {
     EXPECT_EQ(count_of(run.err, kReport + "libc.so.6+0x"), 300u) << run.err;
     EXPECT_EQ(count_of(run.err, "  now={00000abc 00000def}\n"), 300u) << run.err;
     EXPECT_NE(run.err.find("went on\n"), std::string::npos);
+}
+
+// A debug trap that has lost its status (a plain breakpoint trap, as virtual
+// machines under load deliver a watchpoint's) ends nothing while the slots
+// are armed; with no slot armed it is another trap and is passed on.
+void lost_status_trap_send() {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    info.si_signo = SIGTRAP;
+    info.si_code = TRAP_BRKPT;
+    syscall(SYS_rt_tgsigqueueinfo, getpid(), static_cast<pid_t>(syscall(SYS_gettid)), SIGTRAP, &info);
+}
+
+TEST(Watch, ALostStatusTrapWhileArmedIsSwallowed) {
+    const bool fire = write_breakpoints_fire_here();
+    int unused = 0;
+    const ChildRun run = run_in_child({}, unused, [](int&) {
+        watch_arm(const_cast<std::uint32_t*>(g_words), 1);
+        for (int i = 0; i < 5; ++i) lost_status_trap_send();
+        std::fputs("went on\n", stderr);
+    });
+    if (fire) {
+        EXPECT_EQ(run.exit_code, 0) << "signal " << run.signal << "\n" << run.err;
+        EXPECT_NE(run.err.find("went on\n"), std::string::npos);
+    } else {
+        EXPECT_EQ(run.signal, SIGTRAP) << run.err;
+    }
 }
 
 // A trap that is not a breakpoint's goes to the handler that was there before.
