@@ -11,10 +11,12 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/quit_message.h"
+#include "hosting/seats/stage_seat.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 
 EventLog* g_log = nullptr;
 WalkList* g_walk_lists[3] = {};
@@ -30,7 +32,6 @@ void log(Event e, s32 value = 0) {
 
 int g_renders = 0;
 int g_rollbacks = 0;
-int g_level_fade_calls = 0;
 int g_key_word_calls = 0;
 int g_focus_calls = 0;
 
@@ -131,15 +132,16 @@ unsigned long relaunch_last_error() { return 5; }
 
 int level_change_pending() { return g_script.level_change_pending ? 1 : 0; }
 int level_exit_fade() {
-    ++g_level_fade_calls;
     log(kEvLevelExitFade);
-    return g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass ? 1 : 0;
+    const bool booted = g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass;
+    if (booted) {
+        // The new level's player and Stage, recorded where the level's
+        // entrance loader and the Stage's construction record them.
+        game_player_actor_set(0, g_script.player_after_boot);
+        stage_current_slot() = static_cast<Stage*>(g_script.stage_after_boot);
+    }
+    return booted ? 1 : 0;
 }
-void* game_player_actor(int) {
-    return g_level_fade_calls > 0 && g_renders + 1 >= g_script.level_boot_at_pass ? g_script.player_after_boot
-                                                                                   : nullptr;
-}
-void* game_stage() { return g_script.stage_after_boot; }
 
 void game_frame_clock_step() { log(kEvClockStep); }
 void world_render_step(FramePass& pass) {

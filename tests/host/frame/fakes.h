@@ -83,8 +83,8 @@ struct Script {
     int rewind_to = 0;               // ... to this frame
     int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
     bool level_change_pending = false;
-    void* player_after_boot = nullptr;
-    void* stage_after_boot = nullptr;
+    void* player_after_boot = nullptr;  // recorded in the player table at the boot (in the image)
+    void* stage_after_boot = nullptr;   // made the current Stage at the boot (in the image)
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
     bool focus = true;
