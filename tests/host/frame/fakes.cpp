@@ -22,7 +22,6 @@ EventLog* g_log = nullptr;
 WalkList* g_walk_lists[3] = {};
 Script g_script;
 PlayerWrites g_player;
-void* g_current_picture = nullptr;
 
 namespace {
 
@@ -174,17 +173,11 @@ void picture_hand_off() { log(kEvHandOff); }
 long scene_frame_budget() { return g_script.budget; }
 int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
 int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
-// The ring's other calls: no replayed frame runs the selected render, and the
-// determinism step leaves the frame counter.
-int rollback_replay_selected_render() { return 0; }
-void rollback_mark_frame_start() {}
+// The ring's other calls are its own: with no rollback switched on, no
+// replayed frame runs the selected render, the determinism step leaves the
+// frame counter and the probes are off.
 void rollback_add_replay_stage(int stage, double) { log(kEvReplayStage, stage); }
 void sync_frame() { log(kEvSyncFrame); }
-void rollback_add_sound_drain(double) {}
-int rollback_det_step(int frame, long) { return frame; }
-int rollback_probe_level() { return 0; }
-double rollback_now_ms() { return 0; }
-void rollback_probe_add(int, double) {}
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }
 void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
@@ -197,11 +190,6 @@ int scene_present(void*, int, void*) {
     return 0;
 }
 bool host_menu_flag() { return g_script.host_menu; }
-void* picture_alternate_set(void* picture) {
-    void* previous = g_current_picture;
-    g_current_picture = picture;
-    return previous;
-}
 
 // ---- The player ----
 

@@ -131,8 +131,6 @@ extern Script g_script;
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 extern PlayerWrites g_player;
-// The current picture as picture_alternate_set keeps it.
-extern void* g_current_picture;
 
 // A clock that only moves when slept on (1 ns ticks); yields move it 20 us.
 class FakeClock final : public PaceClock {
