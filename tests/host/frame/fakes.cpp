@@ -115,7 +115,6 @@ bool clear_dialog_state(ClearDialogState*) {
     return false;
 }
 void frame_probes(FramePass&) { log(kEvFrameProbes); }
-void census_and_reseat(FramePass&, const char*) { log(kEvCensusReseat); }
 bool input_window_has_focus() {
     int pass = ++g_focus_calls;
     return g_script.focus && pass != g_script.focus_lost_at_pass;
@@ -166,7 +165,6 @@ void perf_mark(const char* label) {
     if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
     if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
 }
-void picture_hand_off() { log(kEvHandOff); }
 
 // ---- Rollback and scene runs ----
 

@@ -35,8 +35,6 @@ enum Event : u8 {
     kEvVtAudit,
     kEvTraceLists,     // value: list id
     kEvRelaunch,
-    kEvCensusReseat,
-    kEvHandOff,
     kEvMarkHeld,
     kEvCameraBehavior,
     kEvPadStore,       // value: keys << 16 | pressed
