@@ -73,9 +73,6 @@ int cshim_ProcessTree_ForEach(ProcessTree*) {
     return 1;
 }
 void debug_spawn_watch() { log(kEvSpawnWatch); }
-void pound_probe() { log(kEvPoundProbe); }
-void pound_watch() { log(kEvPoundWatch); }
-void vt_audit() { log(kEvVtAudit); }
 void list_trace(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
 void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 
@@ -93,8 +90,6 @@ void key_words_build(FramePass& pass) {
 }
 void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
 void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
-void fanout_tail() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
-void owner_input_step() { log(kEvOwnerInput); }
 bool comms_fanout_enabled() { return g_script.fanout; }
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
@@ -114,12 +109,10 @@ bool clear_dialog_state(ClearDialogState*) {
     log(kEvClearKeys);
     return false;
 }
-void frame_probes(FramePass&) { log(kEvFrameProbes); }
 bool input_window_has_focus() {
     int pass = ++g_focus_calls;
     return g_script.focus && pass != g_script.focus_lost_at_pass;
 }
-void host_keys_mark_held() { log(kEvMarkHeld); }
 void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
 int relaunch_self(int, int) {
@@ -141,7 +134,6 @@ int level_exit_fade() {
     return booted ? 1 : 0;
 }
 
-void game_frame_clock_step() { log(kEvClockStep); }
 void world_render_step(FramePass& pass) {
     ++g_renders;
     log(kEvRender, static_cast<s32>(pass.state.frame));
@@ -149,7 +141,6 @@ void world_render_step(FramePass& pass) {
     if (g_renders == g_script.halt_at_render) fatal_halt();
 }
 void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
-void editor_channel_pump() { log(kEvEditor); }
 int rollback_frame(int frame, long) {
     log(kEvRollback, frame);
     return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
@@ -204,3 +195,31 @@ bool kcl_query_line(void*, const s32* from, const s32* to, s32* hit) {
     if (g_script.wall_hit) std::memcpy(hit, g_script.wall_point, 3 * sizeof(s32));
     return g_script.wall_hit;
 }
+
+// ---- Noted on their way to their own bodies ----
+
+// The loop's calls of these reach the game's and the host's own bodies: the
+// linker routes them here first (tests/CMakeLists.txt), so that the log shows
+// where in the pass each ran.
+#define NOTED(mangled, event, value)      \
+    void __real_##mangled();              \
+    void __wrap_##mangled() {             \
+        log(event, value);                \
+        __real_##mangled();               \
+    }
+extern "C" {
+NOTED(_Z11pound_probev, kEvPoundProbe, 0)
+NOTED(_Z11pound_watchv, kEvPoundWatch, 0)
+NOTED(_Z8vt_auditv, kEvVtAudit, 0)
+NOTED(_Z11fanout_tailv, kEvKeyRead, static_cast<s32>(data_0209d50c()))
+NOTED(_Z16owner_input_stepv, kEvOwnerInput, 0)
+NOTED(_Z19host_keys_mark_heldv, kEvMarkHeld, 0)
+NOTED(_Z21game_frame_clock_stepv, kEvClockStep, 0)
+NOTED(_Z19editor_channel_pumpv, kEvEditor, 0)
+void __real__Z12frame_probesR9FramePass(FramePass& pass);
+void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {
+    log(kEvFrameProbes);
+    __real__Z12frame_probesR9FramePass(pass);
+}
+}
+#undef NOTED
