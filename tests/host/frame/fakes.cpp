@@ -89,7 +89,6 @@ void key_words_build(FramePass& pass) {
     *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
 }
 void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
-void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
 bool comms_fanout_enabled() { return g_script.fanout; }
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
@@ -103,12 +102,6 @@ const CommsTransport& script_transport() {
     return table;
 }
 void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
-void game_pad_record_store(int, u16 keys, u16 pressed) { log(kEvPadStore, (s32{keys} << 16) | pressed); }
-// No star-save dialog is open; the call marks where the dialog's key step runs.
-bool clear_dialog_state(ClearDialogState*) {
-    log(kEvClearKeys);
-    return false;
-}
 bool input_window_has_focus() {
     int pass = ++g_focus_calls;
     return g_script.focus && pass != g_script.focus_lost_at_pass;
@@ -150,12 +143,6 @@ void selftest_end(FramePass&) {
     log(kEvSelftestEnd);
     std::exit(0);
 }
-void perf_mark(const char* label) {
-    if (std::strcmp(label, "inside the frame pump (an idle turn)") == 0)
-        log(kEvIdleTurn, static_cast<s32>(data_0209d50c()));
-    if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
-    if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
-}
 
 // ---- Rollback and scene runs ----
 
@@ -165,7 +152,6 @@ int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
 // The ring's other calls are its own: with no rollback switched on, no
 // replayed frame runs the selected render, the determinism step leaves the
 // frame counter and the probes are off.
-void rollback_add_replay_stage(int stage, double) { log(kEvReplayStage, stage); }
 void sync_frame() { log(kEvSyncFrame); }
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }
@@ -216,6 +202,31 @@ NOTED(_Z16owner_input_stepv, kEvOwnerInput, 0)
 NOTED(_Z19host_keys_mark_heldv, kEvMarkHeld, 0)
 NOTED(_Z21game_frame_clock_stepv, kEvClockStep, 0)
 NOTED(_Z19editor_channel_pumpv, kEvEditor, 0)
+NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
+void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
+void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
+    log(kEvPadStore, (s32{keys} << 16) | pressed);
+    __real__Z21game_pad_record_storeitt(slot, keys, pressed);
+}
+// No star-save dialog is open: the dialog's key step answers so itself.
+bool __real__Z18clear_dialog_stateP16ClearDialogState(ClearDialogState* state);
+bool __wrap__Z18clear_dialog_stateP16ClearDialogState(ClearDialogState* state) {
+    log(kEvClearKeys);
+    return __real__Z18clear_dialog_stateP16ClearDialogState(state);
+}
+void __real__Z9perf_markPKc(const char* label);
+void __wrap__Z9perf_markPKc(const char* label) {
+    if (std::strcmp(label, "inside the frame pump (an idle turn)") == 0)
+        log(kEvIdleTurn, static_cast<s32>(data_0209d50c()));
+    if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
+    if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
+    __real__Z9perf_markPKc(label);
+}
+void __real__Z25rollback_add_replay_stageid(int stage, double ms);
+void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
+    log(kEvReplayStage, stage);
+    __real__Z25rollback_add_replay_stageid(stage, ms);
+}
 void __real__Z12frame_probesR9FramePass(FramePass& pass);
 void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {
     log(kEvFrameProbes);
