@@ -88,7 +88,6 @@ void key_words_build(FramePass& pass) {
     io_write(0x04000130, static_cast<u16>(~pass.key_word & 0x2FFF), 2);
     *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
 }
-void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
 bool comms_fanout_enabled() { return g_script.fanout; }
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
@@ -133,6 +132,7 @@ void world_render_step(FramePass& pass) {
     if (g_renders == g_script.quit_at_render) post_quit_message();
     if (g_renders == g_script.halt_at_render) fatal_halt();
 }
+// The sound's drain is noted only: the sound starts from the game's files.
 void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
 int rollback_frame(int frame, long) {
     log(kEvRollback, frame);
@@ -152,7 +152,6 @@ int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
 // The ring's other calls are its own: with no rollback switched on, no
 // replayed frame runs the selected render, the determinism step leaves the
 // frame counter and the probes are off.
-void sync_frame() { log(kEvSyncFrame); }
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }
 void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
@@ -203,6 +202,8 @@ NOTED(_Z19host_keys_mark_heldv, kEvMarkHeld, 0)
 NOTED(_Z21game_frame_clock_stepv, kEvClockStep, 0)
 NOTED(_Z19editor_channel_pumpv, kEvEditor, 0)
 NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
+NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
+NOTED(_Z10sync_framev, kEvSyncFrame, 0)
 void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
 void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
     log(kEvPadStore, (s32{keys} << 16) | pressed);
