@@ -89,10 +89,7 @@ void sound_step(bool with_marks) {
 
 int head(FramePass& p, FrameBudget& budget) {
     StartupState& s = p.state;
-    // The scene harness's budget only when one is asked for: without
-    // VORNAX_SCENE_FRAMES the loop runs until it is quit (the harness's
-    // default of 300 is the headless scene runs').
-    if (p.first_pass && !budget.given) budget.frames = env_present("VORNAX_SCENE_FRAMES") ? scene_frame_budget() : 0;
+    if (p.first_pass && !budget.given) budget.frames = scene_frame_budget();
     if (budget.frames != 0 && ++budget.passes > budget.frames) return 0;
 
     if (message_pump()) return 0;

@@ -146,6 +146,7 @@ void selftest_end(FramePass&) {
 
 // ---- Rollback and scene runs ----
 
+long scene_frame_budget() { return g_script.budget; }
 int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
 int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
 // The ring's other calls are its own: with no rollback switched on, no

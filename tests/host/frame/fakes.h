@@ -68,6 +68,7 @@ struct EventLog {
 
 // What the doubles answer. Pass numbers count from 1 (render calls).
 struct Script {
+    long budget = 0;                 // the scene harness's frame budget
     bool replaying = false;          // rollback re-simulates ...
     bool replay_show = false;        // ... and marks the frame to be shown
     void* scene_window = nullptr;

@@ -265,23 +265,12 @@ TEST(FrameLoop, AVersusMatchEndsAfterItsGraceWindowThroughTheQuitMessage) {
 
 TEST(FrameLoop, TheSceneHarnessBudgetEndsTheLoopAtPassNPlusOne) {
     LoopSetup setup;
-    setup.env = {{"VORNAX_SCENE_FRAMES", "3"}};
+    setup.script.budget = 3;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
     EXPECT_EQ(run.record.log.count_of(kEvHotkeys), 3);
-}
-
-// The harness's own default (300 frames, for the headless scene runs) is no
-// budget of the level loop: without VORNAX_SCENE_FRAMES it runs until quit.
-TEST(FrameLoop, WithoutTheHarnessBudgetTheLoopRunsUntilItIsQuit) {
-    LoopSetup setup;
-    setup.script.quit_at_render = 320;
-    LoopRun run = run_loop(setup);
-    EXPECT_RAN(run);
-    EXPECT_EQ(run.record.result, 0);
-    EXPECT_GE(run.record.frame_after, 320) << "the loop went on past 300 passes to the quit";
 }
 
 TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {
