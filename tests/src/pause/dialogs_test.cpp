@@ -54,7 +54,7 @@ TEST_F(StarSaveDialog, ZeroCoinsReachTheChoiceAfter60ConsoleFrames) {
     StarSaveDialog_Step();
     EXPECT_EQ(stage_star_save_step(), 3) << "the choice";
     EXPECT_TRUE(rec().sounds.empty());
-    EXPECT_EQ(rec().lives, 0);
+    EXPECT_EQ(lives(), 0);
 }
 
 TEST_F(StarSaveDialog, CoinsCountOneAFrameWithALifeForEvery50) {
@@ -66,7 +66,7 @@ TEST_F(StarSaveDialog, CoinsCountOneAFrameWithALifeForEvery50) {
         reset_world(1);
         star_save_open(4, c.coins);
         star_save_until(2);
-        EXPECT_EQ(rec().lives, c.lives) << c.coins;
+        EXPECT_EQ(lives(), c.lives) << c.coins;
         EXPECT_EQ(count(rec().ensure_inits, 110), c.lives) << c.coins << ": the 1-up sound";
         EXPECT_EQ(count(rec().sounds, 21), c.coin_sounds) << c.coins;
         EXPECT_EQ(*player_coin_count(GetLocalPlayerIndex()), 0) << c.coins;

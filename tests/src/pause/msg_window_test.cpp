@@ -60,7 +60,7 @@ TEST_F(MsgWindow, AnOpenWindowPrintsItsFirstPageBeforeItGrows) {
     EXPECT_EQ(pause_words().winBoxLeft, 40);
     EXPECT_EQ(pause_words().winBoxTop, 80);
     EXPECT_NE(stage_event_flags() & kEventMessageWindow, 0u);
-    EXPECT_EQ(world().masks[0] & 0x08, 0x08) << "BG3 shown";
+    EXPECT_EQ(layer_mask(0) & 0x08, 0x08) << "BG3 shown";
     EXPECT_EQ(io_read(0x04000000, 4) & 0xE000u, 0x2000u) << "window 0 only";
     EXPECT_EQ(io_read(0x0400004A, 2) & 0xFF, 0x17u);
     // The map: blank, the box's 2 lines x 2 rows x 20 tiles numbered from 512.
@@ -105,7 +105,7 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     // The top edge comes back to the centre first: 99 - 20 s / 8 + 5 reaches
     // 99 at step 2, after six steps; the seventh finds the window closed.
     EXPECT_EQ(steps, 7);
-    EXPECT_EQ(world().masks[0] & 0x08, 0) << "BG3 hidden";
+    EXPECT_EQ(layer_mask(0) & 0x08, 0) << "BG3 hidden";
     EXPECT_EQ(stage_event_flags() & kEventMessageWindow, 0u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "hal/level/level_services.h"
 #include "src/actors/common/power_star.h"
+#include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/threads/boot2_thread.h"
@@ -74,6 +75,9 @@ void reset_world(int level) {
     bind_pause_tables();
     *game_player_health(GetLocalPlayerIndex()) = kPlayerFullHealth;
     rec() = Record{};
+    pending_level().lives = 0;
+    game_display_layer_mask_set(0, 0);
+    game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
     w.bank = make_bank(700, 4);
     // The rows as the castle page lays them out: map row 4 + 5 r.
@@ -131,6 +135,10 @@ void reset_world(int level) {
     for (auto& p : players.objects) p.state = kSndPlayerFree;
 }
 
+u8 layer_mask(int engine) { return game_display_layer_mask(engine); }
+void set_layer_mask(int engine, u8 mask) { game_display_layer_mask_set(engine, mask); }
+int lives() { return pending_level().lives; }
+
 void set_levels(int level, int previous) {
     LevelWords& lw = game_level_words();
     lw.current_level = static_cast<s8>(level);
@@ -181,14 +189,11 @@ void Player_SetControlMode(u32 mode) {
 }
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
-s32 AddLives(s32 n) { return rec().lives += n; }
 void Backlight_Set(bool on) {
     rec().backlight.push_back(on);
     world().backlight_on = on;
 }
 bool Backlight_IsOn() { return world().backlight_on; }
-u8 game_display_layer_mask(int engine) { return world().masks[engine & 1]; }
-void game_display_layer_mask_set(int engine, u8 mask) { world().masks[engine & 1] = mask; }
 
 MessageBank message_bank() {
     const World& w = world();

@@ -1,10 +1,10 @@
 // The pause menu's and the dialogs' tests share one world: the services not
 // built yet answered by this program (the local player's input, the Player,
 // the save write, the printer of the message-box bank, the game's tables, the
-// text layers' memory, the 2D side's layer masks, the cartridge files), a
-// synthetic message bank, and a record of the sounds, saves and lives the
-// code under test asked for. The sounds are the real entry points, watched on
-// their way (the linker wraps them).
+// text layers' memory, the cartridge files), a synthetic message bank, and a
+// record of the sounds and saves the code under test asked for; the 2D side's
+// layer masks and the life count are the game's own. The sounds are the real
+// entry points, watched on their way (the linker wraps them).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,7 +31,6 @@ struct Record {
     std::vector<u32> group_stops;         // SoundGroup_Stop groups
     std::vector<u32> ensure_inits;        // cshim_Sound_EnsureInit ids
     int saves = 0;
-    int lives = 0;
     std::vector<u32> control_modes;
     std::vector<bool> backlight;
     std::vector<u32> numbers;             // DrawNumber values
@@ -64,7 +63,6 @@ struct World {
     bool can_pause = true;
     u8 control_mode = 0;
     bool backlight_on = true;
-    u8 masks[2] = {0, 0};
     u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
     Printer printer;
     std::map<u32, std::vector<u8>> files;
@@ -93,6 +91,11 @@ World& world();
 void reset_world(int level = 1);
 // Makes `level` the current one, and `previous` the one left.
 void set_levels(int level, int previous);
+// The 2D side's visible-layer mask of an engine (0 main, 1 sub), the game's own.
+u8 layer_mask(int engine);
+void set_layer_mask(int engine, u8 mask);
+// The count of lives of the pending level, the game's own.
+int lives();
 // Stars of a course in the active save record.
 void set_stars(int course, u8 bits);
 // Course n's coin record in the active save record (byte 50 + n).

@@ -76,10 +76,10 @@ TEST_F(PauseMenu, TheFirstPageFollowsHowAndWhereThePauseOpened) {
 }
 
 TEST_F(PauseMenu, OpeningDarkensBothEnginesAndHidesTheSubBG2) {
-    world().masks[0] = 0x11;
-    world().masks[1] = 0x17;
+    set_layer_mask(0, 0x11);
+    set_layer_mask(1, 0x17);
     open_pause();
-    EXPECT_EQ(world().masks[1] & 0x04, 0);
+    EXPECT_EQ(layer_mask(1) & 0x04, 0);
     EXPECT_EQ((io_read(0x04001000, 4) >> 8) & 0x1F, 0x13u) << "the sub layers are published";
     EXPECT_EQ(io_read(0x04000050, 2), 0xC0u | 0x01 | 0x20) << "main: the layers but OBJ, and the backdrop";
     EXPECT_EQ(io_read(0x04000054, 2), 7u);
