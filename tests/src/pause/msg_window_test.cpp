@@ -131,7 +131,7 @@ TEST_F(MsgWindow, TheChoices) {
         pause_words().winChoice = c.choice;
         stage_msg_window_state() = c.state;
         world().input = c.input;
-        world().control_mode = c.control_mode;
+        set_control_mode(c.control_mode);
         MsgWindow_StateStep();
         EXPECT_EQ(pause_words().winChoice, c.want) << c.name;
     }

@@ -76,6 +76,7 @@ void reset_world(int level) {
     *game_player_health(GetLocalPlayerIndex()) = kPlayerFullHealth;
     rec() = Record{};
     pending_level().lives = 0;
+    Player_SetControlMode(0);
     game_display_layer_mask_set(0, 0);
     game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
@@ -138,6 +139,8 @@ void reset_world(int level) {
 u8 layer_mask(int engine) { return game_display_layer_mask(engine); }
 void set_layer_mask(int engine, u8 mask) { game_display_layer_mask_set(engine, mask); }
 int lives() { return pending_level().lives; }
+u8 control_mode() { return game_control_mode(); }
+void set_control_mode(u8 mode) { Player_SetControlMode(mode); }
 
 void set_levels(int level, int previous) {
     LevelWords& lw = game_level_words();
@@ -182,11 +185,6 @@ TextInterface text_interface() {
     return t;
 }
 bool Player_CanPauseNow() { return world().can_pause; }
-u8 game_control_mode() { return world().control_mode; }
-void Player_SetControlMode(u32 mode) {
-    rec().control_modes.push_back(mode);
-    world().control_mode = static_cast<u8>(mode);
-}
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 void Backlight_Set(bool on) {

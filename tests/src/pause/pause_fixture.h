@@ -31,7 +31,6 @@ struct Record {
     std::vector<u32> group_stops;         // SoundGroup_Stop groups
     std::vector<u32> ensure_inits;        // cshim_Sound_EnsureInit ids
     int saves = 0;
-    std::vector<u32> control_modes;
     std::vector<bool> backlight;
     std::vector<u32> numbers;             // DrawNumber values
 };
@@ -61,7 +60,6 @@ struct Printer {
 struct World {
     LocalInputView input{};
     bool can_pause = true;
-    u8 control_mode = 0;
     bool backlight_on = true;
     u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
     Printer printer;
@@ -94,6 +92,9 @@ void set_levels(int level, int previous);
 // The 2D side's visible-layer mask of an engine (0 main, 1 sub), the game's own.
 u8 layer_mask(int engine);
 void set_layer_mask(int engine, u8 mask);
+// The local player's control mode (its game record's), the game's own.
+u8 control_mode();
+void set_control_mode(u8 mode);
 // The count of lives of the pending level, the game's own.
 int lives();
 // Stars of a course in the active save record.
