@@ -32,7 +32,7 @@ int star_save_until(u8 step, int limit = 2000) {
     while (stage_star_save_step() != step && calls < limit) {
         StarSaveDialog_Step();
         ++calls;
-        world().input.touched = 0;
+        untouch();
         world().pressed_keys = 0;
     }
     return calls;

@@ -88,10 +88,10 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     EXPECT_EQ(world().printer.layouts, layouts);
     // A choice across, then the closing.
     stage_msg_window_state() = 4;
-    world().input.stickX = 300;
+    set_stick_x(300);
     MsgWindow_Step();
     EXPECT_EQ(pause_words().winChoice, 1);
-    world().input.stickX = 0;
+    set_stick_x(0);
     confirm();
     MsgWindow_Step();
     world().pressed_keys = 0;
@@ -130,7 +130,7 @@ TEST_F(MsgWindow, TheChoices) {
     for (const Case& c : cases) {
         pause_words().winChoice = c.choice;
         stage_msg_window_state() = c.state;
-        world().input = c.input;
+        set_input(c.input);
         set_control_mode(c.control_mode);
         MsgWindow_StateStep();
         EXPECT_EQ(pause_words().winChoice, c.want) << c.name;
@@ -232,9 +232,9 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
         *save_record_view().flags2 |= 0x80;
         MsgWindow_Open(message);
         for (int f = 0; f < 60 && stage_msg_window_active(); ++f) {
-            w.input = {static_cast<u8>(rng() & 1), static_cast<u8>(rng() % 4 == 0), static_cast<u8>(rng()),
+            set_input({static_cast<u8>(rng() & 1), static_cast<u8>(rng() % 4 == 0), static_cast<u8>(rng()),
                        static_cast<u8>(rng() % 192), static_cast<s16>(rng() % 600 - 300),
-                       static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())};
+                       static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())});
             w.pressed_keys = static_cast<u16>(rng() % 8 == 0);
             if (rng() % 16 == 0) stage_msg_window_state() = 3;
             if (rng() % 32 == 0) w.printer.flushed = static_cast<u8>(rng());

@@ -9,6 +9,7 @@
 #include "hal/level/level_services.h"
 #include "src/actors/common/power_star.h"
 #include "src/framework/scene.h"
+#include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/threads/boot2_thread.h"
@@ -77,6 +78,7 @@ void reset_world(int level) {
     rec() = Record{};
     pending_level().lives = 0;
     Player_SetControlMode(0);
+    set_input({});
     game_display_layer_mask_set(0, 0);
     game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
@@ -151,9 +153,34 @@ void set_levels(int level, int previous) {
 void set_stars(int course, u8 bits) { reinterpret_cast<u8*>(data_0209caa0())[20 + course] = bits; }
 u8& coin_record(int course) { return reinterpret_cast<u8*>(data_0209caa0())[50 + course]; }
 
-void touch(int x, int y) { world().input = {1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
-void hold(int x, int y) { world().input = {1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
-void release() { world().input = {}; }
+void set_input(const LocalInputView& in) {
+    const int local = GetLocalPlayerIndex();
+    u8* t = PadState_InputRecords() + kInputRecordBytes * static_cast<u32>(local);
+    t[0] = in.touching;
+    t[1] = in.touched;
+    t[2] = in.x;
+    t[3] = in.y;
+    u8* r = PlayerTable_GameRecord(local);
+    ControllerRecord c;
+    std::memcpy(&c, r, sizeof c);
+    c.stickX = in.stickX;
+    c.stickY = in.stickY;
+    c.pressed = in.pressed;
+    std::memcpy(r, &c, sizeof c);
+}
+void untouch() {
+    LocalInputView in = local_input_view();
+    in.touched = 0;
+    set_input(in);
+}
+void set_stick_x(s16 x) {
+    LocalInputView in = local_input_view();
+    in.stickX = x;
+    set_input(in);
+}
+void touch(int x, int y) { set_input({1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}); }
+void hold(int x, int y) { set_input({1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}); }
+void release() { set_input({}); }
 void confirm() { world().pressed_keys = 1; }
 
 u32 palette_at(u32 entry) {
@@ -178,7 +205,6 @@ std::vector<SpriteAt> oam_entries(int list) {
 
 // ---- the services of the world ----
 
-LocalInputView local_input_view() { return world().input; }
 TextInterface text_interface() {
     TextInterface t{};
     t.pressed = world().pressed_keys;

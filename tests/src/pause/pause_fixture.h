@@ -58,7 +58,6 @@ struct Printer {
 };
 
 struct World {
-    LocalInputView input{};
     bool can_pause = true;
     bool backlight_on = true;
     u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
@@ -104,6 +103,13 @@ u8& coin_record(int course);
 
 // One game frame of input: a new touch at (x, y), a held one, none; the
 // confirm button (A) this frame.
+// The local player's input, written where the game reads it: its touch record
+// of the console layer and the stick and pressed buttons of its controller
+// record.
+void set_input(const LocalInputView& in);
+// This frame's new touch is gone (the stylus stays as it is).
+void untouch();
+void set_stick_x(s16 x);
 void touch(int x, int y);
 void hold(int x, int y);
 void release();

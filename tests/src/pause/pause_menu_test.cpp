@@ -24,7 +24,7 @@ using namespace pausetest;
 // are gone afterwards.
 void frame() {
     pause_level_frame();
-    world().input.touched = 0;
+    untouch();
     world().pressed_keys = 0;
 }
 void frames(int n) {
@@ -133,7 +133,7 @@ TEST_F(PauseMenu, ConfirmOnRowZeroResumesAndThePageWaitsEightGameFrames) {
     for (int i = 0; i < 8; ++i) {
         touch(128, 80);
         Pause_Step();
-        world().input.touched = 0;
+        untouch();
     }
     EXPECT_EQ(stage_input_wait(), 0);
     EXPECT_EQ(rec().sounds.size(), 1u) << "nothing fired during the wait";
