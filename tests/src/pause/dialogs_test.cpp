@@ -33,7 +33,7 @@ int star_save_until(u8 step, int limit = 2000) {
         StarSaveDialog_Step();
         ++calls;
         untouch();
-        world().pressed_keys = 0;
+        set_pressed_keys(0);
     }
     return calls;
 }
@@ -229,7 +229,7 @@ TEST_F(ExitDialog, TheConfirmButtonChoosesRowZero) {
     EXPECT_EQ(pause_words().cursor, 0);
     EXPECT_EQ(rec().sounds, std::vector<u32>{154});
     EXPECT_EQ(hud_leave_flag(), 1);
-    world().pressed_keys = 0;
+    set_pressed_keys(0);
     for (int i = 0; i < 9; ++i) ExitDialog_Step();
     EXPECT_EQ(scene_pending_id(), 6) << "the versus entry scene";
     EXPECT_EQ(stage_exit_dialog_step(), 2);

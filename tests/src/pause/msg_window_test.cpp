@@ -94,7 +94,7 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     set_stick_x(0);
     confirm();
     MsgWindow_Step();
-    world().pressed_keys = 0;
+    set_pressed_keys(0);
     EXPECT_EQ(pause_words().winAnswer, 2);
     EXPECT_EQ(pause_words().winClosing, 1);
     int steps = 0;
@@ -235,7 +235,7 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
             set_input({static_cast<u8>(rng() & 1), static_cast<u8>(rng() % 4 == 0), static_cast<u8>(rng()),
                        static_cast<u8>(rng() % 192), static_cast<s16>(rng() % 600 - 300),
                        static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())});
-            w.pressed_keys = static_cast<u16>(rng() % 8 == 0);
+            set_pressed_keys(static_cast<u16>(rng() % 8 == 0));
             if (rng() % 16 == 0) stage_msg_window_state() = 3;
             if (rng() % 32 == 0) w.printer.flushed = static_cast<u8>(rng());
             MsgWindow_Step();

@@ -79,6 +79,7 @@ void reset_world(int level) {
     pending_level().lives = 0;
     Player_SetControlMode(0);
     set_input({});
+    set_pressed_keys(0);
     game_display_layer_mask_set(0, 0);
     game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
@@ -178,10 +179,13 @@ void set_stick_x(s16 x) {
     in.stickX = x;
     set_input(in);
 }
+void set_pressed_keys(u16 keys) {
+    std::memcpy(PadState_Block() + 4 * static_cast<u32>(game_current_player_index()) + 2, &keys, sizeof keys);
+}
 void touch(int x, int y) { set_input({1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}); }
 void hold(int x, int y) { set_input({1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}); }
 void release() { set_input({}); }
-void confirm() { world().pressed_keys = 1; }
+void confirm() { set_pressed_keys(1); }
 
 u32 palette_at(u32 entry) {
     const World& w = world();
@@ -205,11 +209,6 @@ std::vector<SpriteAt> oam_entries(int list) {
 
 // ---- the services of the world ----
 
-TextInterface text_interface() {
-    TextInterface t{};
-    t.pressed = world().pressed_keys;
-    return t;
-}
 bool Player_CanPauseNow() { return world().can_pause; }
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }

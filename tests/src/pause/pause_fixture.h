@@ -60,7 +60,6 @@ struct Printer {
 struct World {
     bool can_pause = true;
     bool backlight_on = true;
-    u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
     Printer printer;
     std::map<u32, std::vector<u8>> files;
     // The text layers' memory: 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1,
@@ -110,6 +109,9 @@ void set_input(const LocalInputView& in);
 // This frame's new touch is gone (the stylus stays as it is).
 void untouch();
 void set_stick_x(s16 x);
+// The current player's newly pressed keys of the pad-state block, which the
+// text interface reads (A confirms).
+void set_pressed_keys(u16 keys);
 void touch(int x, int y);
 void hold(int x, int y);
 void release();

@@ -25,7 +25,7 @@ using namespace pausetest;
 void frame() {
     pause_level_frame();
     untouch();
-    world().pressed_keys = 0;
+    set_pressed_keys(0);
 }
 void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
