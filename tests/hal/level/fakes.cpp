@@ -82,11 +82,8 @@ int oam_walk_probe() {
     std::fputs("<note> oam_walk_probe\n", stderr);
     return 0;
 }
-void game_display_layer_mask_set(int engine, u8 mask) { std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask); }
 void subscreen_level_setup() { note("subscreen_level_setup"); }
-void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
 void cannons_open_probe() { note("cannons_open_probe"); }
-void current_level_record_set(void*) { note("current_level_record_set"); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void level_wipes_load(int) { note("level_wipes_load"); }
@@ -144,10 +141,31 @@ bool installed_fader_interp(s32* interp) {
     return true;
 }
 
-// The scene step's input publication and sprite hiding, counted.
-namespace OAM {
-void HideAll() { ++fakes().oam_hides; }
-}  // namespace OAM
+// The layer mask seat, the painting texture cache's clearing, the level
+// record's seat and the scene step's sprite hiding: noted or counted on their
+// way to the game's own bodies.
+extern "C" {
+void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
+void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
+    std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask);
+    __real__Z27game_display_layer_mask_setih(engine, mask);
+}
+void __real__Z28painting_texture_cache_cleari(int reason);
+void __wrap__Z28painting_texture_cache_cleari(int reason) {
+    std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason);
+    __real__Z28painting_texture_cache_cleari(reason);
+}
+void __real__Z24current_level_record_setPv(void* record);
+void __wrap__Z24current_level_record_setPv(void* record) {
+    note("current_level_record_set");
+    __real__Z24current_level_record_setPv(record);
+}
+void __real__ZN3OAM7HideAllEv();
+void __wrap__ZN3OAM7HideAllEv() {
+    ++fakes().oam_hides;
+    __real__ZN3OAM7HideAllEv();
+}
+}
 
 // The actor list, as the case sets it.
 int actor_list_nodes(ActorListEntry* out, int capacity) {
