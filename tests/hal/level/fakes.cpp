@@ -75,15 +75,12 @@ LevelFakes& fakes() {
 
 // ---- The level boot's steps ----
 
-void GX_Enable3D() { note("GX_Enable3D"); }
 void LoadLanguageArchives() { note("LoadLanguageArchives"); }
-void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }
 int oam_walk_probe() {
     std::fputs("<note> oam_walk_probe\n", stderr);
     return 0;
 }
 void subscreen_level_setup() { note("subscreen_level_setup"); }
-void cannons_open_probe() { note("cannons_open_probe"); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void level_wipes_load(int) { note("level_wipes_load"); }
@@ -141,10 +138,26 @@ bool installed_fader_interp(s32* interp) {
     return true;
 }
 
-// The layer mask seat, the painting texture cache's clearing, the level
-// record's seat and the scene step's sprite hiding: noted or counted on their
-// way to the game's own bodies.
+// The 3D switch-on, the 3D state's start, the cannons' probe, the layer mask
+// seat, the painting texture cache's clearing, the level record's seat and the
+// scene step's sprite hiding: noted or counted on their way to the game's own
+// bodies.
 extern "C" {
+void __real__Z11GX_Enable3Dv();
+void __wrap__Z11GX_Enable3Dv() {
+    note("GX_Enable3D");
+    __real__Z11GX_Enable3Dv();
+}
+void __real__Z19G3_InitDefaultStatei(int id);
+void __wrap__Z19G3_InitDefaultStatei(int id) {
+    std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id);
+    __real__Z19G3_InitDefaultStatei(id);
+}
+void __real__Z18cannons_open_probev();
+void __wrap__Z18cannons_open_probev() {
+    note("cannons_open_probe");
+    __real__Z18cannons_open_probev();
+}
 void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
 void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
     std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask);
