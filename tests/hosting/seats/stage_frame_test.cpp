@@ -71,7 +71,7 @@ namespace {
 
 struct StageFrame : ::testing::Test {
     void SetUp() override {
-        fake_current_stage() = g_stage_block;
+        current_stage() = g_stage_block;
         stage_texture_animation_forget();
         for (u32& t : g_transformers) t = 0xDEAD;
         take_level_of_areas(4);
@@ -82,7 +82,7 @@ struct StageFrame : ::testing::Test {
         g_skybox = nullptr;
     }
     void TearDown() override {
-        fake_current_stage() = nullptr;
+        current_stage() = nullptr;
         stage_level_header_take(nullptr);
         set_camera(0, 0, 0);
     }
@@ -124,7 +124,7 @@ TEST_F(StageFrame, TheSkyboxIsDrawnAtTheCameraInItsOwnScale) {
     EXPECT_EQ(g_translation[0], 4096);
     EXPECT_EQ(g_translation[1], -2);
     EXPECT_EQ(g_translation[2], 12);
-    fake_current_stage() = nullptr;
+    current_stage() = nullptr;
     stage_skybox_draw();
     stage_texture_animation_step();
     EXPECT_EQ(g_renders, 1) << "no Stage, nothing drawn";
