@@ -10,6 +10,7 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound.h"
+#include "hosting/seats/stage_seat.h"
 #include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
 #include "src/title/engine_record.h"
@@ -68,6 +69,12 @@ Heap* game_heap_setup() {
     return heap;
 }
 
+CurrentStageSlot& CurrentStageSlot::operator=(void* stage) {
+    stage_current_slot() = static_cast<Stage*>(stage);
+    return *this;
+}
+CurrentStageSlot::operator void*() const { return stage_current_slot(); }
+
 LevelFakes& fakes() {
     static LevelFakes f;
     return f;
@@ -104,7 +111,6 @@ void LoadClsnAndObjects(void*, int entrance, void*) {
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
 }
 void particle_tracker_check() { note("particle_tracker_check"); }
-void* stage_current() { return fakes().stage; }
 
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
 
