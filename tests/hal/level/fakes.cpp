@@ -10,6 +10,7 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound.h"
+#include "hosting/seats/stage_seat.h"
 #include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
 #include "src/title/engine_record.h"
@@ -68,6 +69,12 @@ Heap* game_heap_setup() {
     return heap;
 }
 
+CurrentStageSlot& CurrentStageSlot::operator=(void* stage) {
+    stage_current_slot() = static_cast<Stage*>(stage);
+    return *this;
+}
+CurrentStageSlot::operator void*() const { return stage_current_slot(); }
+
 LevelFakes& fakes() {
     static LevelFakes f;
     return f;
@@ -75,18 +82,12 @@ LevelFakes& fakes() {
 
 // ---- The level boot's steps ----
 
-void GX_Enable3D() { note("GX_Enable3D"); }
 void LoadLanguageArchives() { note("LoadLanguageArchives"); }
-void G3_InitDefaultState(int id) { std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id); }
 int oam_walk_probe() {
     std::fputs("<note> oam_walk_probe\n", stderr);
     return 0;
 }
-void game_display_layer_mask_set(int engine, u8 mask) { std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask); }
 void subscreen_level_setup() { note("subscreen_level_setup"); }
-void painting_texture_cache_clear(int reason) { std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason); }
-void cannons_open_probe() { note("cannons_open_probe"); }
-void current_level_record_set(void*) { note("current_level_record_set"); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void stage_model_setup(void*) { note("stage_model_setup"); }
@@ -109,7 +110,6 @@ void LoadClsnAndObjects(void*, int entrance, void*) {
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
 }
 void particle_tracker_check() { note("particle_tracker_check"); }
-void* stage_current() { return fakes().stage; }
 
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
 
@@ -143,10 +143,47 @@ bool installed_fader_interp(s32* interp) {
     return true;
 }
 
-// The scene step's input publication and sprite hiding, counted.
-namespace OAM {
-void HideAll() { ++fakes().oam_hides; }
-}  // namespace OAM
+// The 3D switch-on, the 3D state's start, the cannons' probe, the layer mask
+// seat, the painting texture cache's clearing, the level record's seat and the
+// scene step's sprite hiding: noted or counted on their way to the game's own
+// bodies.
+extern "C" {
+void __real__Z11GX_Enable3Dv();
+void __wrap__Z11GX_Enable3Dv() {
+    note("GX_Enable3D");
+    __real__Z11GX_Enable3Dv();
+}
+void __real__Z19G3_InitDefaultStatei(int id);
+void __wrap__Z19G3_InitDefaultStatei(int id) {
+    std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id);
+    __real__Z19G3_InitDefaultStatei(id);
+}
+void __real__Z18cannons_open_probev();
+void __wrap__Z18cannons_open_probev() {
+    note("cannons_open_probe");
+    __real__Z18cannons_open_probev();
+}
+void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
+void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
+    std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask);
+    __real__Z27game_display_layer_mask_setih(engine, mask);
+}
+void __real__Z28painting_texture_cache_cleari(int reason);
+void __wrap__Z28painting_texture_cache_cleari(int reason) {
+    std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason);
+    __real__Z28painting_texture_cache_cleari(reason);
+}
+void __real__Z24current_level_record_setPv(void* record);
+void __wrap__Z24current_level_record_setPv(void* record) {
+    note("current_level_record_set");
+    __real__Z24current_level_record_setPv(record);
+}
+void __real__ZN3OAM7HideAllEv();
+void __wrap__ZN3OAM7HideAllEv() {
+    ++fakes().oam_hides;
+    __real__ZN3OAM7HideAllEv();
+}
+}
 
 // The actor list, as the case sets it.
 int actor_list_nodes(ActorListEntry* out, int capacity) {

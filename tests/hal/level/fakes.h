@@ -9,8 +9,15 @@
 
 struct fBase_c;
 
+// The game's current-Stage slot, which the real stage_current reads: set it
+// and read it as a pointer.
+struct CurrentStageSlot {
+    CurrentStageSlot& operator=(void* stage);
+    operator void*() const;
+};
+
 struct LevelFakes {
-    void* stage = nullptr;          // what stage_current answers
+    CurrentStageSlot stage;         // the current Stage
     u32 model_fail_mask = 0;        // shared models that do not load
     int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer a scene

@@ -45,18 +45,27 @@ Player* player_on_path(s32 path) {
 }
 u8 g_entrances[16 * 2];
 u8 g_paths[6 * 8];
+s16 g_nodes[3 * 8];
 
-// The level's object loader publishes the entrance table (kind 1) and the
-// path table (kind 3); the getters read what it published.
+// The level's object loader publishes the entrance table (kind 1), the path
+// nodes (kind 2) and the path table (kind 3); the getters read what it
+// published.
 void publish_entrances(u32 count) { level_object_state().tables[1] = {count ? g_entrances : nullptr, count, 0}; }
-void publish_paths(u32 count) { level_object_state().tables[3] = {g_paths, count, 0}; }
+void publish_paths(u32 count) {
+    level_object_state().tables[2] = {reinterpret_cast<const u8*>(g_nodes), 8, 0};
+    level_object_state().tables[3] = {g_paths, count, 0};
+}
 }  // namespace
 
 // The level data holding the two tables: each table is an object of its own.
 namespace {
 struct LevelData {
     TestGameData data;
-    LevelData() { data.object("entrances", g_entrances, sizeof g_entrances).object("paths", g_paths, sizeof g_paths); }
+    LevelData() {
+        data.object("entrances", g_entrances, sizeof g_entrances)
+            .object("paths", g_paths, sizeof g_paths)
+            .object("path nodes", g_nodes, sizeof g_nodes);
+    }
 } g_level_data;
 }  // namespace
 
@@ -317,12 +326,10 @@ TEST(StageTree, TheReportWithoutAStageOrScene) {
 
 // The collision dump and the area-table probe read the level through these.
 namespace {
-s16 g_nodes[3 * 8];
 AreaTableView g_area_view;
 bool g_have_area_view = false;
 }  // namespace
 
-PathNodes level_path_nodes() { return {g_nodes, 8}; }
 bool area_table_view(AreaTableView* out) {
     if (!g_have_area_view) return false;
     *out = g_area_view;

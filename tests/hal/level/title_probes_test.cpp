@@ -17,6 +17,7 @@
 #include "hosting/seats/seat.h"
 #include "hosting/seats/seat_services.h"
 #include "render/twod/twod_services.h"
+#include "src/framework/graph_callback.h"
 #include "platform/low_arena.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/boot_fixture.h"
@@ -25,12 +26,6 @@
 
 using testing::HasSubstr;
 using testing::Not;
-
-namespace {
-void* g_block = nullptr;
-}  // namespace
-
-void* game_graphics_block() { return g_block; }
 
 namespace {
 
@@ -73,7 +68,7 @@ TEST(DisplayGate, TheDisplayGateAsksOnlyARegisteredBlocksDisplaySlot) {
         port_beat_register_graph(&by_itself);
         int n = 0;
         auto ask = [&](void* block) {
-            g_block = block;
+            game_current_graphics_block_set(block);
             rec.values[n++] = static_cast<u64>(graph_block_display_answer());
             rec.values[n++] = static_cast<u64>(graph_block_tail_result());
         };
@@ -81,7 +76,7 @@ TEST(DisplayGate, TheDisplayGateAsksOnlyARegisteredBlocksDisplaySlot) {
         ask(&by_table);
         ask(&stranger);
         ask(&by_itself);
-        g_block = nullptr;
+        game_current_graphics_block_set(nullptr);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const u64 want[8] = {1, 1, 0, 0, 1, 1, 7, 7};
@@ -265,11 +260,11 @@ TEST(FrameFootCensus, ALineWhenTheGraphicsBlockChanged) {
         other[0] = p32_narrow(table);
         data_0209d514() = 17;
         frame_foot_census("start", 0);  // no block yet
-        g_block = block;
+        game_current_graphics_block_set(block);
         frame_foot_census("foot", 1);
         frame_foot_census("foot", 2);  // the same block
         port_beat_register_graph(other);
-        g_block = other;
+        game_current_graphics_block_set(other);
         frame_foot_census("foot", 3);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;

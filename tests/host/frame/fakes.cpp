@@ -11,16 +11,17 @@
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/quit_message.h"
+#include "hosting/seats/stage_seat.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 
 EventLog* g_log = nullptr;
 WalkList* g_walk_lists[3] = {};
 Script g_script;
 PlayerWrites g_player;
-void* g_current_picture = nullptr;
 
 namespace {
 
@@ -30,7 +31,6 @@ void log(Event e, s32 value = 0) {
 
 int g_renders = 0;
 int g_rollbacks = 0;
-int g_level_fade_calls = 0;
 int g_key_word_calls = 0;
 int g_focus_calls = 0;
 
@@ -73,9 +73,6 @@ int cshim_ProcessTree_ForEach(ProcessTree*) {
     return 1;
 }
 void debug_spawn_watch() { log(kEvSpawnWatch); }
-void pound_probe() { log(kEvPoundProbe); }
-void pound_watch() { log(kEvPoundWatch); }
-void vt_audit() { log(kEvVtAudit); }
 void list_trace(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
 void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 
@@ -91,10 +88,6 @@ void key_words_build(FramePass& pass) {
     io_write(0x04000130, static_cast<u16>(~pass.key_word & 0x2FFF), 2);
     *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
 }
-void gx_reset_arm() { log(kEvGxResetArm, static_cast<s32>(data_0209d50c())); }
-void func_02023498() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
-void fanout_tail() { log(kEvKeyRead, static_cast<s32>(data_0209d50c())); }
-void owner_input_step() { log(kEvOwnerInput); }
 bool comms_fanout_enabled() { return g_script.fanout; }
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
@@ -108,19 +101,10 @@ const CommsTransport& script_transport() {
     return table;
 }
 void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
-void game_pad_record_store(int, u16 keys, u16 pressed) { log(kEvPadStore, (s32{keys} << 16) | pressed); }
-// No star-save dialog is open; the call marks where the dialog's key step runs.
-bool clear_dialog_state(ClearDialogState*) {
-    log(kEvClearKeys);
-    return false;
-}
-void frame_probes(FramePass&) { log(kEvFrameProbes); }
-void census_and_reseat(FramePass&, const char*) { log(kEvCensusReseat); }
 bool input_window_has_focus() {
     int pass = ++g_focus_calls;
     return g_script.focus && pass != g_script.focus_lost_at_pass;
 }
-void host_keys_mark_held() { log(kEvMarkHeld); }
 void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
 int relaunch_self(int, int) {
@@ -131,25 +115,25 @@ unsigned long relaunch_last_error() { return 5; }
 
 int level_change_pending() { return g_script.level_change_pending ? 1 : 0; }
 int level_exit_fade() {
-    ++g_level_fade_calls;
     log(kEvLevelExitFade);
-    return g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass ? 1 : 0;
+    const bool booted = g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass;
+    if (booted) {
+        // The new level's player and Stage, recorded where the level's
+        // entrance loader and the Stage's construction record them.
+        game_player_actor_set(0, g_script.player_after_boot);
+        stage_current_slot() = static_cast<Stage*>(g_script.stage_after_boot);
+    }
+    return booted ? 1 : 0;
 }
-void* game_player_actor(int) {
-    return g_level_fade_calls > 0 && g_renders + 1 >= g_script.level_boot_at_pass ? g_script.player_after_boot
-                                                                                   : nullptr;
-}
-void* game_stage() { return g_script.stage_after_boot; }
 
-void game_frame_clock_step() { log(kEvClockStep); }
 void world_render_step(FramePass& pass) {
     ++g_renders;
     log(kEvRender, static_cast<s32>(pass.state.frame));
     if (g_renders == g_script.quit_at_render) post_quit_message();
     if (g_renders == g_script.halt_at_render) fatal_halt();
 }
+// The sound's drain is noted only: the sound starts from the game's files.
 void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
-void editor_channel_pump() { log(kEvEditor); }
 int rollback_frame(int frame, long) {
     log(kEvRollback, frame);
     return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
@@ -159,30 +143,15 @@ void selftest_end(FramePass&) {
     log(kEvSelftestEnd);
     std::exit(0);
 }
-void perf_mark(const char* label) {
-    if (std::strcmp(label, "inside the frame pump (an idle turn)") == 0)
-        log(kEvIdleTurn, static_cast<s32>(data_0209d50c()));
-    if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
-    if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
-}
-void picture_hand_off() { log(kEvHandOff); }
 
 // ---- Rollback and scene runs ----
 
 long scene_frame_budget() { return g_script.budget; }
 int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
 int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
-// The ring's other calls: no replayed frame runs the selected render, and the
-// determinism step leaves the frame counter.
-int rollback_replay_selected_render() { return 0; }
-void rollback_mark_frame_start() {}
-void rollback_add_replay_stage(int stage, double) { log(kEvReplayStage, stage); }
-void sync_frame() { log(kEvSyncFrame); }
-void rollback_add_sound_drain(double) {}
-int rollback_det_step(int frame, long) { return frame; }
-int rollback_probe_level() { return 0; }
-double rollback_now_ms() { return 0; }
-void rollback_probe_add(int, double) {}
+// The ring's other calls are its own: with no rollback switched on, no
+// replayed frame runs the selected render, the determinism step leaves the
+// frame counter and the probes are off.
 void* scene_run_window() { return g_script.scene_window; }
 void* scene_picture() { return g_script.scene_picture; }
 void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
@@ -195,11 +164,6 @@ int scene_present(void*, int, void*) {
     return 0;
 }
 bool host_menu_flag() { return g_script.host_menu; }
-void* picture_alternate_set(void* picture) {
-    void* previous = g_current_picture;
-    g_current_picture = picture;
-    return previous;
-}
 
 // ---- The player ----
 
@@ -216,3 +180,58 @@ bool kcl_query_line(void*, const s32* from, const s32* to, s32* hit) {
     if (g_script.wall_hit) std::memcpy(hit, g_script.wall_point, 3 * sizeof(s32));
     return g_script.wall_hit;
 }
+
+// ---- Noted on their way to their own bodies ----
+
+// The loop's calls of these reach the game's and the host's own bodies: the
+// linker routes them here first (tests/CMakeLists.txt), so that the log shows
+// where in the pass each ran.
+#define NOTED(mangled, event, value)      \
+    void __real_##mangled();              \
+    void __wrap_##mangled() {             \
+        log(event, value);                \
+        __real_##mangled();               \
+    }
+extern "C" {
+NOTED(_Z11pound_probev, kEvPoundProbe, 0)
+NOTED(_Z11pound_watchv, kEvPoundWatch, 0)
+NOTED(_Z8vt_auditv, kEvVtAudit, 0)
+NOTED(_Z11fanout_tailv, kEvKeyRead, static_cast<s32>(data_0209d50c()))
+NOTED(_Z16owner_input_stepv, kEvOwnerInput, 0)
+NOTED(_Z19host_keys_mark_heldv, kEvMarkHeld, 0)
+NOTED(_Z21game_frame_clock_stepv, kEvClockStep, 0)
+NOTED(_Z19editor_channel_pumpv, kEvEditor, 0)
+NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
+NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
+NOTED(_Z10sync_framev, kEvSyncFrame, 0)
+void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
+void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
+    log(kEvPadStore, (s32{keys} << 16) | pressed);
+    __real__Z21game_pad_record_storeitt(slot, keys, pressed);
+}
+// No star-save dialog is open: the dialog's key step answers so itself.
+bool __real__Z18clear_dialog_stateP16ClearDialogState(ClearDialogState* state);
+bool __wrap__Z18clear_dialog_stateP16ClearDialogState(ClearDialogState* state) {
+    log(kEvClearKeys);
+    return __real__Z18clear_dialog_stateP16ClearDialogState(state);
+}
+void __real__Z9perf_markPKc(const char* label);
+void __wrap__Z9perf_markPKc(const char* label) {
+    if (std::strcmp(label, "inside the frame pump (an idle turn)") == 0)
+        log(kEvIdleTurn, static_cast<s32>(data_0209d50c()));
+    if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
+    if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
+    __real__Z9perf_markPKc(label);
+}
+void __real__Z25rollback_add_replay_stageid(int stage, double ms);
+void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
+    log(kEvReplayStage, stage);
+    __real__Z25rollback_add_replay_stageid(stage, ms);
+}
+void __real__Z12frame_probesR9FramePass(FramePass& pass);
+void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {
+    log(kEvFrameProbes);
+    __real__Z12frame_probesR9FramePass(pass);
+}
+}
+#undef NOTED

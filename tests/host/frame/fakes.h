@@ -35,8 +35,6 @@ enum Event : u8 {
     kEvVtAudit,
     kEvTraceLists,     // value: list id
     kEvRelaunch,
-    kEvCensusReseat,
-    kEvHandOff,
     kEvMarkHeld,
     kEvCameraBehavior,
     kEvPadStore,       // value: keys << 16 | pressed
@@ -83,8 +81,8 @@ struct Script {
     int rewind_to = 0;               // ... to this frame
     int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
     bool level_change_pending = false;
-    void* player_after_boot = nullptr;
-    void* stage_after_boot = nullptr;
+    void* player_after_boot = nullptr;  // recorded in the player table at the boot (in the image)
+    void* stage_after_boot = nullptr;   // made the current Stage at the boot (in the image)
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
     bool focus = true;
@@ -131,8 +129,6 @@ extern Script g_script;
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 extern PlayerWrites g_player;
-// The current picture as picture_alternate_set keeps it.
-extern void* g_current_picture;
 
 // A clock that only moves when slept on (1 ns ticks); yields move it 20 us.
 class FakeClock final : public PaceClock {

@@ -11,6 +11,7 @@
 #include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
+#include "host/frame/present/picture_hand_off.h"
 
 namespace {
 
@@ -142,13 +143,14 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         g_script.scene_close = c.close;
         g_script.host_menu = c.menu;
         g_script.scene_picture = &picture;
-        g_current_picture = &previous;
+        picture_alternate_set(&previous);
         process_pacer_replace(&clock, nullptr);
         frame_idle_turn();  // anchors the pacer
         out.deadline_before = process_pacer().deadline();
         out.result = scene_crossing_frame(7);
         out.deadline_after = process_pacer().deadline();
-        out.picture_after = g_current_picture == &previous ? nullptr : g_current_picture;
+        const void* now = picture_alternate();
+        out.picture_after = now == &previous ? nullptr : const_cast<void*>(now);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::pair<int, int>> seen;

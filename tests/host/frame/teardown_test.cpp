@@ -20,6 +20,7 @@
 #include "host/frame/frame_loop_empty.h"
 #include "hosting/static_init.h"
 #include "render/raster/raster_pool.h"
+#include "src/files/shared_file.h"
 
 namespace {
 
@@ -105,19 +106,26 @@ INSTANTIATE_TEST_SUITE_P(Values, WidenReport,
 
 // ---- The static initialisers' objects ----
 
-// The game's static file handles and the host fader wipes are stood in for; the
-// doubles here say when their exit destructors run, in a child that asks.
+// The game's static file handles and the host fader wipes are the game's own;
+// their exit destructors' calls say when they run, in a child that asks, on
+// their way to the bodies (the linker routes them here).
 bool g_tell_static_exits = false;
 
 }  // namespace
 
-void shared_file_static_make(u16) {}
-void shared_file_static_exit(u16 file_id) {
-    if (g_tell_static_exits) std::fprintf(stderr, "file handle 0x%x: last-file word written\n", file_id);
+extern "C" {
+void __real__Z23shared_file_static_exitt(u16 file_id);
+// The line names the game's last-file word as the body left it.
+void __wrap__Z23shared_file_static_exitt(u16 file_id) {
+    __real__Z23shared_file_static_exitt(file_id);
+    if (g_tell_static_exits)
+        std::fprintf(stderr, "file handle 0x%x: last-file word written\n", unsigned{SharedFilePtr::lastFileID});
 }
-void hal_fader_wipe_make(int) {}
-void hal_fader_wipe_destroy(int index) {
+void __real__Z22hal_fader_wipe_destroyi(int index);
+void __wrap__Z22hal_fader_wipe_destroyi(int index) {
     if (g_tell_static_exits) std::fprintf(stderr, "fader wipe %d destroyed\n", index);
+    __real__Z22hal_fader_wipe_destroyi(index);
+}
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "host/startup/startup_services.h"
 #include "platform/env.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 
 namespace {
 
@@ -43,10 +44,12 @@ void* stage_collision_mesh(void* stage) { return stage == &g_stage ? &g_collider
 void level_scene_root_seat(int seat_root) { call("scene_root_seat " + std::to_string(seat_root)); }
 void* level_boot_run(void* collider, int spawn) {
     call("level_boot_run " + ptr(collider) + " " + std::to_string(spawn));
+    // The level's player, in the first slot of the game's player table, as the
+    // level's entrance loader records it.
+    game_player_actor_set(0, &g_player);
     return &g_level;
 }
 unsigned level_model_handle(void* level) { return level == &g_level ? 0x5A5 : 0; }
-void* game_player_actor(int slot) { return slot == 0 ? &g_player : nullptr; }
 
 // Each reading of the clock is 1.5 ms after the one before.
 double host_ms_now() { return g_clock += 1.5; }

@@ -11,44 +11,37 @@
 #include "qvo/io/io.h"
 #include "tests/support/fresh_process.h"
 
-// The bodies of the cartridge's initialisers, as these tests want them: each
-// says that it ran; two of them change what the checks look at.
+// The cartridge's initialisers are the game's own bodies: each call is
+// noted on its way to the body (the linker routes the table's calls here), so
+// the order and count of the runs are seen.
 std::vector<std::string> g_ran;
-u32 g_camera_table[76];
-u32* camera_state_table() { return g_camera_table; }
-bool g_change_camera = false;
 
-#define BODY(a) \
-    void __sinit_##a() { g_ran.push_back(#a); }
-BODY(02073e6c)
-BODY(02074d90)
-BODY(02074da8)
-BODY(02074e44)
-BODY(02074e84)
-BODY(02074edc)
-BODY(02074f80)
-BODY(02074fb8)
-BODY(02074fe4)
-BODY(0207501c)
-BODY(02075054)
-BODY(020750b8)
-BODY(020750ec)
-BODY(0207511c)
-BODY(02075154)
-#undef BODY
-bool g_camera_body_is_stand_in = false;
-void __sinit_02073a24() {
-    g_ran.push_back("02073a24");
-    if (g_camera_body_is_stand_in) static_init_stand_in_ran("__sinit_02073a24");  // as seams/ does
-    if (g_change_camera) g_camera_table[5] ^= 1;
+#define NOTED(a)                                \
+    void __real__Z16__sinit_##a##v();           \
+    void __wrap__Z16__sinit_##a##v() {          \
+        g_ran.push_back(#a);                    \
+        __real__Z16__sinit_##a##v();            \
+    }
+extern "C" {
+NOTED(02073a24)
+NOTED(02073e6c)
+NOTED(02074d90)
+NOTED(02074da8)
+NOTED(02074dc4)
+NOTED(02074e44)
+NOTED(02074e84)
+NOTED(02074edc)
+NOTED(02074f80)
+NOTED(02074fb8)
+NOTED(02074fe4)
+NOTED(0207501c)
+NOTED(02075054)
+NOTED(020750b8)
+NOTED(020750ec)
+NOTED(0207511c)
+NOTED(02075154)
 }
-// Registers one global object on the game's chain, as the real body does.
-void __sinit_02074dc4() {
-    g_ran.push_back("02074dc4");
-    static u32* link = static_cast<u32*>(low_alloc(16));
-    link[0] = game_dtor_chain_head();
-    game_dtor_chain_head() = static_cast<u32>(reinterpret_cast<std::uintptr_t>(link));
-}
+#undef NOTED
 
 namespace {
 
@@ -63,8 +56,8 @@ void expect_common(Checks& c, const std::string& text, const char* walk) {
     c.contains(text,
                std::string("[ctor] func_02072f94 walked 23 words at 02086b60 (") + walk +
                    "): 22 ran as ROM bodies, 1 as faces; __sinit_02073e6c hits 1, __sinit_02074f80 hits 1; dtor chain "
-                   "on data_020aa3f0 0 -> 1\n",
-               "the walk's line");
+                   "on data_020aa3f0 0 -> 13\n",
+               "the walk's line: the bodies put the game's thirteen global objects on the chain");
     c.contains(text, "  [ctor] NOT LINKED: __sinit_02074e0c -- func_0201aa18 -> func_0201aad4 -> func_0201aac8 is an "
                      "argument-dropping tail-call veneer chain into func_02059ba0; a PORT_HOST_ABI question, not a "
                      "linkage one\n",
@@ -74,7 +67,10 @@ void expect_common(Checks& c, const std::string& text, const char* walk) {
                "  [ctor] camera-state fill check PASS: __sinit_02073a24 wrote 76 words over hal/camera_states's bake-in "
                "and changed 0 of them\n",
                "camera state");
-    c.contains(text, "  [ctor] fader vptrs after the walk: data_0209f5e8 -> NULL, data_0209f5d0 -> NULL\n", "faders");
+    // The two faders are constructed (their tables are not seated before main
+    // in this program).
+    c.contains(text, "  [ctor] fader vptrs after the walk: data_0209f5e8 -> a table this file does not name, ", "faders");
+    c.eq(text.find("data_0209f5d0 -> NULL"), std::string::npos, "the brightness fader constructed");
     c.contains(text, "  [ctor] FADER VTABLE SEAT NOT LIVE AT THE WALK: seated 0, 0 of data_0208eb2c's ten words live, 34 zero words across the 34.",
                "fader seat check");
 }
@@ -112,7 +108,9 @@ TEST(RomCtors, WithoutMainMemoryTheHostWalksTheTableItself) {
 
 TEST(RomCtors, ACameraStateWordThatChangesIsCounted) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        g_change_camera = true;
+        // The camera-state table as baked in differs from the game's constants
+        // in one word, which the body writes over.
+        camera_state_table()[5] ^= 1;
         StderrCapture err;
         port_rom_entry_ctors();
         c.contains(err.text(),
@@ -126,7 +124,8 @@ TEST(RomCtors, ACameraStateWordThatChangesIsCounted) {
 // did not run, where it would otherwise print a pass for words nothing wrote.
 TEST(RomCtors, AStandInBodyGetsNoPass) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        g_camera_body_is_stand_in = true;
+        // A stand-in reports itself so when it runs.
+        static_init_stand_in_ran("__sinit_02073a24");
         StderrCapture err;
         port_rom_entry_ctors();
         const std::string text = err.text();

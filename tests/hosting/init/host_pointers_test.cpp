@@ -11,9 +11,10 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 
-// The four tables, as these tests fill them; the script table and the
-// shared-model table are the game data's, bound under their keys for the whole
-// program (their slots are their words).
+// The card command table as these tests fill it; the camera script's command
+// table is the camera's own (its handlers' host addresses); the script table
+// and the shared-model table are the game data's, bound under their keys for
+// the whole program (their slots are their words).
 u32 g_words[4][12];
 HostPointerSlot g_slots[4][12];
 int g_counts[4] = {9, 39 > 12 ? 12 : 39, 6, 12};
@@ -21,7 +22,6 @@ HostPointerSlots slots_of(int t) {
     for (int i = 0; i < g_counts[t]; ++i) g_slots[t][i] = {0x02086758u + 4u * i + 0x100000u * t, &g_words[t][i]};
     return {g_slots[t], g_counts[t]};
 }
-HostPointerSlots camera_script_record_slots() { return slots_of(1); }
 namespace {
 struct Bound {
     Bound() {
@@ -40,6 +40,15 @@ std::string script_slot_line() {
                   p32_narrow(&g_words[2][5]));
     return line;
 }
+std::string camera_slot_line(int command) {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "^FATAL: camera script record %08x \\(command %d\\) holds 01ff0000, not a host pointer\n$",
+                  camera_script_record_slots().slots[command].console_address, command);
+    return line;
+}
+// The camera's command word of a command, as the game's table holds it.
+u32& camera_command_word(int command) { return *const_cast<u32*>(camera_script_record_slots().slots[command].word); }
 std::string model_slot_line() {
     char line[128];
     std::snprintf(line, sizeof line,
@@ -61,6 +70,8 @@ void fill_good() {
 void plant(int table, int slot, u32 value) {
     if (table == 0)
         fs_default_commands[slot] = Fn32<FsCommandFn>::from_raw(value);
+    else if (table == 1)
+        camera_command_word(slot) = value;
     else
         g_words[table][slot] = value;
 }
@@ -91,7 +102,7 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
         const char* line;
     } cases[] = {
         {0, 4, 0, "^FATAL: card command table word 02086768 holds 00000000, not a host pointer\n$"},
-        {1, 2, 0x01FF0000, "^FATAL: camera script record 02186760 \\(command 2\\) holds 01ff0000, not a host pointer\n$"},
+        {1, 2, 0x01FF0000, nullptr},
         {2, 5, 0x023FFFFF, nullptr},
         {3, 3, 0x02140000, nullptr},
     };
@@ -106,7 +117,10 @@ TEST(HostPointerCheck, TheFirstWordThatIsNoHostPointerIsFatal) {
                 std::_Exit(0);
             },
             testing::KilledBySignal(SIGABRT),
-            c.line ? std::string(c.line) : c.table == 2 ? script_slot_line() : model_slot_line());
+            c.line         ? std::string(c.line)
+            : c.table == 1 ? camera_slot_line(c.slot)
+            : c.table == 2 ? script_slot_line()
+                           : model_slot_line());
     }
 }
 

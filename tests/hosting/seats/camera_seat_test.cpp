@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 
+#include "diag/actors/frame_counts.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/stage_camera_services.h"
@@ -13,18 +14,17 @@
 #include "src/g3d/g3.h"
 #include "tests/hosting/seats/seat_test_support.h"
 
-// Fakes of the camera's own methods and of the whole-frame flag and the host
-// camera hook (stand-ins in seams/ until the camera and the frame wrapper are
-// built).
+// Doubles of the camera's own methods and of the host camera hook (what each
+// slot calls is counted); the whole frame is the frame pass's own
+// flag.
 namespace {
 int g_init, g_cleanup, g_behavior, g_render, g_hook;
-bool g_whole_frame, g_hook_installed;
+bool g_hook_installed;
 }  // namespace
 s32 Camera_InitResources(Camera*) { return ++g_init, 11; }
 s32 Camera_CleanupResources(Camera*) { return ++g_cleanup, 13; }
 s32 Camera_Behavior(Camera*) { return ++g_behavior, 16; }
 s32 Camera_Render(Camera*) { return ++g_render, 19; }
-bool k1_whole_frame_raised() { return g_whole_frame; }
 bool hostcam_render_hook_installed() { return g_hook_installed; }
 void hostcam_render_hook(void*) { ++g_hook; }
 
@@ -36,7 +36,8 @@ struct CameraSeatTest : ::testing::Test {
     FakeActor camera;
     void SetUp() override {
         g_init = g_cleanup = g_behavior = g_render = g_hook = 0;
-        g_whole_frame = g_hook_installed = false;
+        g_hook_installed = false;
+        k1_in_pass_set(0);
         camera_seat();
         camera.table = camera_table().address();
     }
@@ -76,7 +77,7 @@ TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatC
     EXPECT_EQ(slot_call<Render>(&camera), 1);
     EXPECT_EQ(g_behavior + g_render + g_hook, 0) << "outside the whole frame nothing runs";
 
-    g_whole_frame = true;
+    k1_in_pass_set(1);
     EXPECT_EQ(slot_call<Behavior>(&camera), 16);
     EXPECT_EQ(slot_call<Render>(&camera), 19);
     EXPECT_EQ(g_hook, 1) << "the render calls the installed hook";
@@ -85,7 +86,7 @@ TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatC
     EXPECT_EQ(g_hook, 1) << "no hook installed, none called";
 
     camera_seat();
-    g_whole_frame = false;
+    k1_in_pass_set(0);
     EXPECT_EQ(slot_call<Behavior>(&camera), 16) << "main's later seat puts the ungated body back";
 }
 

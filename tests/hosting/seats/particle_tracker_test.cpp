@@ -44,7 +44,7 @@ namespace {
 
 struct ParticleTracker : ::testing::Test {
     void SetUp() override {
-        fake_current_stage() = nullptr;
+        current_stage() = nullptr;
         g_global = nullptr;
         g_engine = {};
         g_inits = g_updates = 0;
@@ -68,7 +68,7 @@ TEST_F(ParticleTracker, WithoutAStageTheSubsystemStaysDownAndTheCountsAreZero) {
 }
 
 TEST_F(ParticleTracker, TheBringUpReportsAMismatchedGlobalAndTooFewEffects) {
-    fake_current_stage() = g_stage_block;
+    current_stage() = g_stage_block;
     g_global = g_stage_block;  // not the tracker
     static u8 engine[8];
     g_engine = {true, engine, 2, 40, engine, 200, 7, 0};
@@ -96,7 +96,7 @@ TEST_F(ParticleTracker, TheBringUpReportsAMismatchedGlobalAndTooFewEffects) {
 }
 
 TEST_F(ParticleTracker, AnInitialiseThatLeavesNoEngineIsReportedAndTheStepDoesNothing) {
-    fake_current_stage() = g_stage_block;
+    current_stage() = g_stage_block;
     g_global = g_tracker;
     testing::internal::CaptureStderr();
     particle_tracker_check();
@@ -112,7 +112,7 @@ TEST_F(ParticleTracker, AnInitialiseThatLeavesNoEngineIsReportedAndTheStepDoesNo
 }
 
 TEST_F(ParticleTracker, TheRenderGateSaysOnceThatTheManagerIsMissing) {
-    fake_current_stage() = g_stage_block;
+    current_stage() = g_stage_block;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(particle_render_gate());
     EXPECT_TRUE(particle_render_gate());
@@ -130,7 +130,7 @@ ChildRun render_report_run(const ChildEnv& env, bool* ran = nullptr) {
     RenderReportRun r{};
     ChildRun run = run_in_child(env, r, [](RenderReportRun& out) {
         dup2(2, 1);
-        fake_current_stage() = g_stage_block;
+        current_stage() = g_stage_block;
         static u8 engine[8];
         g_engine = {true, engine, 1, 3, engine, 300, 0, 0};
         using namespace seattest;

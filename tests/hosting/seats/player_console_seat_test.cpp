@@ -16,6 +16,7 @@
 #include "src/framework/actor.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/player_states.h"
@@ -26,7 +27,6 @@ int g_cells_seated;
 u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
 int g_init_calls, g_cleanup_calls, g_behavior_calls, g_draws;
 int g_flags2_in_init = -1;
-void* g_slot_player[16];
 }  // namespace
 // The Player's table of the game's data, bound under its key for the program.
 ActorSeat g_table;
@@ -59,7 +59,6 @@ s32 cshim_Player_InitResources(Player*) {
 s32 cshim_Player_CleanupResources(Player*) { return ++g_cleanup_calls, 103; }
 s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
 void player_render_host(void*) { ++g_draws; }
-void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slot_player[slot] : nullptr; }
 
 namespace {
 
@@ -151,15 +150,16 @@ TEST(PlayerConsoleSeat, SlotZeroRunsInitResourcesWithTheOpeningBitClearAndPutsIt
 
 TEST(PlayerConsoleSeat, SlotNineDrawsOnlyAPlayerOutsideThePlayerSlots) {
     seat_fresh();
-    FakeActor held, other;
+    // In the image, as the player table holds 32-bit words.
+    static FakeActor held, other;
     held.table = other.table = p32_narrow(table());
-    g_slot_player[3] = &held;
+    game_player_actor_set(3, &held);
     g_draws = 0;
     EXPECT_EQ(slot_call<Render>(&held), 1);
     EXPECT_EQ(g_draws, 0) << "a Player of a player slot is drawn by the frame's player pass";
     EXPECT_EQ(slot_call<Render>(&other), 1);
     EXPECT_EQ(g_draws, 1) << "any other Player is drawn here";
-    g_slot_player[3] = nullptr;
+    game_player_actor_set(3, nullptr);
 }
 
 bool in_actor_list(const dActor_c* actor) {

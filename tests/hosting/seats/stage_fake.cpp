@@ -1,7 +1,9 @@
 #include "tests/hosting/seats/stage_fake.h"
 
-void*& fake_current_stage() {
-    static void* stage = nullptr;
-    return stage;
+#include "hosting/seats/stage_seat.h"
+
+CurrentStage& CurrentStage::operator=(void* stage) {
+    stage_current_slot() = static_cast<Stage*>(stage);
+    return *this;
 }
-void* stage_current() { return fake_current_stage(); }
+CurrentStage current_stage() { return {}; }

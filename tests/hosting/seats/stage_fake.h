@@ -1,5 +1,8 @@
-// The current Stage the seat tests give the code under test (a fake of the
-// Stage's stand-in, which holds none): set it, and stage_current returns it.
+// The current Stage the seat tests give the code under test: set it, and the
+// game's current-Stage slot holds it, which stage_current returns.
 #pragma once
 
-void*& fake_current_stage();
+struct CurrentStage {
+    CurrentStage& operator=(void* stage);
+};
+CurrentStage current_stage();

@@ -5,6 +5,7 @@
 // and the level changes with their exit and return rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,7 +18,13 @@
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player_table.h"
+#include "src/stage/stage.h"
+#include "src/stage/stage_services.h"
+#include "src/stage/stage_words.h"
 #include "tests/support/game_data_fixture.h"
 
 // ---- Fakes of the neighbouring services ----
@@ -48,18 +55,56 @@ u8 g_menu[2];
 u16 g_pairs[20];
 std::vector<std::pair<u32, u16>> g_table28;
 u32 g_output_mode = 2, g_output_set = 99;
-s32 g_courses[64];
+// The course of each level (-1: none) and each level's part (all part 1).
+s8 g_courses[64];
+u8 g_level_parts[64];
 u8 g_wipe_table[4] = {1, 2, 3, 5};
-// The soft reset's pairs and the characters' wipes, bound as the game's data binds them.
+// The soft reset's pairs, the characters' wipes and the levels' courses and
+// parts, bound as the game's data binds them.
 struct FrameworkData {
     TestGameData data;
-    FrameworkData() { data.bind("framework.soft_reset_pairs", g_pairs).bind("framework.character_wipes", g_wipe_table); }
+    FrameworkData() {
+        std::memset(g_level_parts, 1, sizeof g_level_parts);
+        data.bind("framework.soft_reset_pairs", g_pairs)
+            .bind("framework.character_wipes", g_wipe_table)
+            .bind("level.courses", g_courses)
+            .bind("level.parts", g_level_parts);
+    }
 } g_framework_data;
 
-// Actor-side: area 2 is the only one shown; the clipper answers g_distance.
+// The level in play: four areas, area 2 the only one shown, as the Stage
+// publishes a level's area array.
+struct ShownLevel {
+    LevelHeader header;
+    LevelArea areas[4];
+};
+ShownLevel g_level;
+StageArea g_stage_areas[4];
+void show_area_two() {
+    static TestGameData data;
+    g_level = {};
+    g_level.header.areaTable = static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_level.areas));
+    g_level.header.areaCount = 4;
+    data.clear();
+    data.object("actor_scene:level", &g_level, sizeof g_level);
+    stage_level_header_take(&g_level.header);
+    for (StageArea& a : g_stage_areas) a = {};
+    g_stage_areas[2].visible = 1;
+    stage_words().areaArray = g_stage_areas;
+}
+void hide_level() {
+    stage_words().areaArray = nullptr;
+    stage_level_header_take(nullptr);
+}
+
+// Actor-side: the clipper answers g_distance; the players are the player
+// table's; the dead spawn slots are level part 1's death table.
 s32 g_distance = 0;
-void* g_players[4];
-u32 g_death_table[16];
+void set_player(int slot, void* p) { game_player_actor_set(slot, p); }
+void clear_players() {
+    for (int i = 0; i < kPlayerTableSlots; ++i) game_player_actor_set(i, nullptr);
+}
+u32* death_table() { return defeated_object_table() + 16; }
 }  // namespace
 
 bool FaderOps::IsAtStart(Fader* f) { return f->value == 0; }
@@ -106,13 +151,6 @@ void Sound::SetOutputMode(u32 m) { g_output_set = m; }
 void EndTarkoScriptNow() { g_calls.push_back("end script"); }
 u8* minigame_menu_state() { return g_menu; }
 void Table28_SetHalfword(u32 record, u16 value) { g_table28.push_back({record, value}); }
-s32 GetCourseOfLevel(s32 level) { return level >= 0 && level < 64 ? g_courses[level] : -1; }
-u8 game_current_character_byte() { return 2; }
-
-u8 IsAreaShowing(int area) { return area == 2; }
-s8 GetLevelPart(int) { return 1; }
-const u32* level_part_death_table(s32 part) { return part == 1 ? g_death_table : nullptr; }
-void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_players[slot] : nullptr; }
 s32 Clipper_TestSphere(const Frustum*, const Vec3*, fx32, u8* last_plane) {
     *last_plane = 3;
     return g_distance;
@@ -187,6 +225,9 @@ struct Framework : ::testing::Test {
         return r;
     }
     dScene_c* scene = nullptr;
+    s8 level_before = -1;
+    // A level in play (its part is part 1, whose death table the actors read).
+    static void in_level(s8 level) { game_level_words().current_level = level; }
 
     void SetUp() override {
         g_reset_fade = nullptr;
@@ -210,8 +251,11 @@ struct Framework : ::testing::Test {
         g_latch = 0;
         g_distance = 0;
         game_player_count_set(0);
-        std::memset(g_players, 0, sizeof g_players);
-        std::memset(g_death_table, 0, sizeof g_death_table);
+        clear_players();
+        std::memset(defeated_object_table(), 0, 48 * sizeof(u32));
+        game_current_character_byte_set(2);
+        show_area_two();
+        level_before = game_level_words().current_level;
         std::memset(g_courses, 0xFF, sizeof g_courses);
         g_inits = 0;
         g_child_init = 1;
@@ -232,6 +276,10 @@ struct Framework : ::testing::Test {
         Memory::gameHeapPtr() = nullptr;
         Memory::defaultHeapPtr() = nullptr;
         game_player_count_set(1);
+        clear_players();
+        hide_level();
+        game_current_character_byte_set(0);
+        game_level_words().current_level = level_before;
     }
     // The spawn globals keep 32-bit addresses: the position and rotation live
     // in static storage.
@@ -321,8 +369,8 @@ TEST_F(Framework, TheClosestPlayerPrefersTheLowerSeatOnTies) {
     TestActor* a = spawn({0, 0, 0});
     TestActor* p0 = spawn({10 << 12, 0, 0});
     TestActor* p1 = spawn({0, 0, 10 << 12});
-    g_players[0] = p0;
-    g_players[1] = p1;
+    set_player(0, p0);
+    set_player(1, p1);
     game_player_count_set(2);
     EXPECT_EQ(static_cast<void*>(a->ClosestPlayer()), p0);
     EXPECT_EQ(static_cast<void*>(closest_player_cache().farthest.get()), p0);
@@ -368,7 +416,8 @@ TEST_F(Framework, MotionFollowsTheYawAndIsClamped) {
 }
 
 TEST_F(Framework, AnActorInADeadSpawnSlotInitsOnceAndLeaves) {
-    g_death_table[1] = 1u << 3;  // slot 35
+    in_level(6);
+    death_table()[1] = 1u << 3;  // slot 35
     TestActor* a = spawn({0, 0, 0}, -1, 35);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(g_inits, 1);
@@ -387,7 +436,8 @@ TEST_F(Framework, AnActorInADeadSpawnSlotInitsOnceAndLeaves) {
 // The death table has 512 bits: slots past it are never dead and never read
 // past the table (the table is a global, so AddressSanitizer sees a read past it).
 TEST_F(Framework, SpawnSlotsPastTheDeathTableAreNeverDead) {
-    std::memset(g_death_table, 0xFF, sizeof g_death_table);
+    in_level(6);
+    std::memset(death_table(), 0xFF, 16 * sizeof(u32));
     const struct {
         s16 slot;
         bool dead;

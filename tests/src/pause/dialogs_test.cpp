@@ -32,8 +32,8 @@ int star_save_until(u8 step, int limit = 2000) {
     while (stage_star_save_step() != step && calls < limit) {
         StarSaveDialog_Step();
         ++calls;
-        world().input.touched = 0;
-        world().pressed_keys = 0;
+        untouch();
+        set_pressed_keys(0);
     }
     return calls;
 }
@@ -54,7 +54,7 @@ TEST_F(StarSaveDialog, ZeroCoinsReachTheChoiceAfter60ConsoleFrames) {
     StarSaveDialog_Step();
     EXPECT_EQ(stage_star_save_step(), 3) << "the choice";
     EXPECT_TRUE(rec().sounds.empty());
-    EXPECT_EQ(rec().lives, 0);
+    EXPECT_EQ(lives(), 0);
 }
 
 TEST_F(StarSaveDialog, CoinsCountOneAFrameWithALifeForEvery50) {
@@ -66,7 +66,7 @@ TEST_F(StarSaveDialog, CoinsCountOneAFrameWithALifeForEvery50) {
         reset_world(1);
         star_save_open(4, c.coins);
         star_save_until(2);
-        EXPECT_EQ(rec().lives, c.lives) << c.coins;
+        EXPECT_EQ(lives(), c.lives) << c.coins;
         EXPECT_EQ(count(rec().ensure_inits, 110), c.lives) << c.coins << ": the 1-up sound";
         EXPECT_EQ(count(rec().sounds, 21), c.coin_sounds) << c.coins;
         EXPECT_EQ(*player_coin_count(GetLocalPlayerIndex()), 0) << c.coins;
@@ -229,7 +229,7 @@ TEST_F(ExitDialog, TheConfirmButtonChoosesRowZero) {
     EXPECT_EQ(pause_words().cursor, 0);
     EXPECT_EQ(rec().sounds, std::vector<u32>{154});
     EXPECT_EQ(hud_leave_flag(), 1);
-    world().pressed_keys = 0;
+    set_pressed_keys(0);
     for (int i = 0; i < 9; ++i) ExitDialog_Step();
     EXPECT_EQ(scene_pending_id(), 6) << "the versus entry scene";
     EXPECT_EQ(stage_exit_dialog_step(), 2);

@@ -60,7 +60,7 @@ TEST_F(MsgWindow, AnOpenWindowPrintsItsFirstPageBeforeItGrows) {
     EXPECT_EQ(pause_words().winBoxLeft, 40);
     EXPECT_EQ(pause_words().winBoxTop, 80);
     EXPECT_NE(stage_event_flags() & kEventMessageWindow, 0u);
-    EXPECT_EQ(world().masks[0] & 0x08, 0x08) << "BG3 shown";
+    EXPECT_EQ(layer_mask(0) & 0x08, 0x08) << "BG3 shown";
     EXPECT_EQ(io_read(0x04000000, 4) & 0xE000u, 0x2000u) << "window 0 only";
     EXPECT_EQ(io_read(0x0400004A, 2) & 0xFF, 0x17u);
     // The map: blank, the box's 2 lines x 2 rows x 20 tiles numbered from 512.
@@ -88,13 +88,13 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     EXPECT_EQ(world().printer.layouts, layouts);
     // A choice across, then the closing.
     stage_msg_window_state() = 4;
-    world().input.stickX = 300;
+    set_stick_x(300);
     MsgWindow_Step();
     EXPECT_EQ(pause_words().winChoice, 1);
-    world().input.stickX = 0;
+    set_stick_x(0);
     confirm();
     MsgWindow_Step();
-    world().pressed_keys = 0;
+    set_pressed_keys(0);
     EXPECT_EQ(pause_words().winAnswer, 2);
     EXPECT_EQ(pause_words().winClosing, 1);
     int steps = 0;
@@ -105,7 +105,7 @@ TEST_F(MsgWindow, TheWindowGrowsInEightStepsThenPrintsAndShrinksBack) {
     // The top edge comes back to the centre first: 99 - 20 s / 8 + 5 reaches
     // 99 at step 2, after six steps; the seventh finds the window closed.
     EXPECT_EQ(steps, 7);
-    EXPECT_EQ(world().masks[0] & 0x08, 0) << "BG3 hidden";
+    EXPECT_EQ(layer_mask(0) & 0x08, 0) << "BG3 hidden";
     EXPECT_EQ(stage_event_flags() & kEventMessageWindow, 0u);
 }
 
@@ -130,8 +130,8 @@ TEST_F(MsgWindow, TheChoices) {
     for (const Case& c : cases) {
         pause_words().winChoice = c.choice;
         stage_msg_window_state() = c.state;
-        world().input = c.input;
-        world().control_mode = c.control_mode;
+        set_input(c.input);
+        set_control_mode(c.control_mode);
         MsgWindow_StateStep();
         EXPECT_EQ(pause_words().winChoice, c.want) << c.name;
     }
@@ -232,10 +232,10 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
         *save_record_view().flags2 |= 0x80;
         MsgWindow_Open(message);
         for (int f = 0; f < 60 && stage_msg_window_active(); ++f) {
-            w.input = {static_cast<u8>(rng() & 1), static_cast<u8>(rng() % 4 == 0), static_cast<u8>(rng()),
+            set_input({static_cast<u8>(rng() & 1), static_cast<u8>(rng() % 4 == 0), static_cast<u8>(rng()),
                        static_cast<u8>(rng() % 192), static_cast<s16>(rng() % 600 - 300),
-                       static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())};
-            w.pressed_keys = static_cast<u16>(rng() % 8 == 0);
+                       static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())});
+            set_pressed_keys(static_cast<u16>(rng() % 8 == 0));
             if (rng() % 16 == 0) stage_msg_window_state() = 3;
             if (rng() % 32 == 0) w.printer.flushed = static_cast<u8>(rng());
             MsgWindow_Step();

@@ -8,6 +8,8 @@
 
 #include "hal/level/level_services.h"
 #include "src/actors/common/power_star.h"
+#include "src/framework/scene.h"
+#include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/threads/boot2_thread.h"
@@ -74,6 +76,12 @@ void reset_world(int level) {
     bind_pause_tables();
     *game_player_health(GetLocalPlayerIndex()) = kPlayerFullHealth;
     rec() = Record{};
+    pending_level().lives = 0;
+    Player_SetControlMode(0);
+    set_input({});
+    set_pressed_keys(0);
+    game_display_layer_mask_set(0, 0);
+    game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
     w.bank = make_bank(700, 4);
     // The rows as the castle page lays them out: map row 4 + 5 r.
@@ -131,6 +139,12 @@ void reset_world(int level) {
     for (auto& p : players.objects) p.state = kSndPlayerFree;
 }
 
+u8 layer_mask(int engine) { return game_display_layer_mask(engine); }
+void set_layer_mask(int engine, u8 mask) { game_display_layer_mask_set(engine, mask); }
+int lives() { return pending_level().lives; }
+u8 control_mode() { return game_control_mode(); }
+void set_control_mode(u8 mode) { Player_SetControlMode(mode); }
+
 void set_levels(int level, int previous) {
     LevelWords& lw = game_level_words();
     lw.current_level = static_cast<s8>(level);
@@ -140,10 +154,38 @@ void set_levels(int level, int previous) {
 void set_stars(int course, u8 bits) { reinterpret_cast<u8*>(data_0209caa0())[20 + course] = bits; }
 u8& coin_record(int course) { return reinterpret_cast<u8*>(data_0209caa0())[50 + course]; }
 
-void touch(int x, int y) { world().input = {1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
-void hold(int x, int y) { world().input = {1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}; }
-void release() { world().input = {}; }
-void confirm() { world().pressed_keys = 1; }
+void set_input(const LocalInputView& in) {
+    const int local = GetLocalPlayerIndex();
+    u8* t = PadState_InputRecords() + kInputRecordBytes * static_cast<u32>(local);
+    t[0] = in.touching;
+    t[1] = in.touched;
+    t[2] = in.x;
+    t[3] = in.y;
+    u8* r = PlayerTable_GameRecord(local);
+    ControllerRecord c;
+    std::memcpy(&c, r, sizeof c);
+    c.stickX = in.stickX;
+    c.stickY = in.stickY;
+    c.pressed = in.pressed;
+    std::memcpy(r, &c, sizeof c);
+}
+void untouch() {
+    LocalInputView in = local_input_view();
+    in.touched = 0;
+    set_input(in);
+}
+void set_stick_x(s16 x) {
+    LocalInputView in = local_input_view();
+    in.stickX = x;
+    set_input(in);
+}
+void set_pressed_keys(u16 keys) {
+    std::memcpy(PadState_Block() + 4 * static_cast<u32>(game_current_player_index()) + 2, &keys, sizeof keys);
+}
+void touch(int x, int y) { set_input({1, 1, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}); }
+void hold(int x, int y) { set_input({1, 0, static_cast<u8>(x), static_cast<u8>(y), 0, 0, 0}); }
+void release() { set_input({}); }
+void confirm() { set_pressed_keys(1); }
 
 u32 palette_at(u32 entry) {
     const World& w = world();
@@ -167,28 +209,14 @@ std::vector<SpriteAt> oam_entries(int list) {
 
 // ---- the services of the world ----
 
-LocalInputView local_input_view() { return world().input; }
-TextInterface text_interface() {
-    TextInterface t{};
-    t.pressed = world().pressed_keys;
-    return t;
-}
 bool Player_CanPauseNow() { return world().can_pause; }
-u8 game_control_mode() { return world().control_mode; }
-void Player_SetControlMode(u32 mode) {
-    rec().control_modes.push_back(mode);
-    world().control_mode = static_cast<u8>(mode);
-}
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
-s32 AddLives(s32 n) { return rec().lives += n; }
 void Backlight_Set(bool on) {
     rec().backlight.push_back(on);
     world().backlight_on = on;
 }
 bool Backlight_IsOn() { return world().backlight_on; }
-u8 game_display_layer_mask(int engine) { return world().masks[engine & 1]; }
-void game_display_layer_mask_set(int engine, u8 mask) { world().masks[engine & 1] = mask; }
 
 MessageBank message_bank() {
     const World& w = world();

@@ -1,10 +1,10 @@
 // The pause menu's and the dialogs' tests share one world: the services not
 // built yet answered by this program (the local player's input, the Player,
 // the save write, the printer of the message-box bank, the game's tables, the
-// text layers' memory, the 2D side's layer masks, the cartridge files), a
-// synthetic message bank, and a record of the sounds, saves and lives the
-// code under test asked for. The sounds are the real entry points, watched on
-// their way (the linker wraps them).
+// text layers' memory, the cartridge files), a synthetic message bank, and a
+// record of the sounds and saves the code under test asked for; the 2D side's
+// layer masks and the life count are the game's own. The sounds are the real
+// entry points, watched on their way (the linker wraps them).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,8 +31,6 @@ struct Record {
     std::vector<u32> group_stops;         // SoundGroup_Stop groups
     std::vector<u32> ensure_inits;        // cshim_Sound_EnsureInit ids
     int saves = 0;
-    int lives = 0;
-    std::vector<u32> control_modes;
     std::vector<bool> backlight;
     std::vector<u32> numbers;             // DrawNumber values
 };
@@ -60,12 +58,8 @@ struct Printer {
 };
 
 struct World {
-    LocalInputView input{};
     bool can_pause = true;
-    u8 control_mode = 0;
     bool backlight_on = true;
-    u8 masks[2] = {0, 0};
-    u16 pressed_keys = 0;  // the text interface's newly pressed keys (A confirms)
     Printer printer;
     std::map<u32, std::vector<u8>> files;
     // The text layers' memory: 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1,
@@ -93,6 +87,14 @@ World& world();
 void reset_world(int level = 1);
 // Makes `level` the current one, and `previous` the one left.
 void set_levels(int level, int previous);
+// The 2D side's visible-layer mask of an engine (0 main, 1 sub), the game's own.
+u8 layer_mask(int engine);
+void set_layer_mask(int engine, u8 mask);
+// The local player's control mode (its game record's), the game's own.
+u8 control_mode();
+void set_control_mode(u8 mode);
+// The count of lives of the pending level, the game's own.
+int lives();
 // Stars of a course in the active save record.
 void set_stars(int course, u8 bits);
 // Course n's coin record in the active save record (byte 50 + n).
@@ -100,6 +102,16 @@ u8& coin_record(int course);
 
 // One game frame of input: a new touch at (x, y), a held one, none; the
 // confirm button (A) this frame.
+// The local player's input, written where the game reads it: its touch record
+// of the console layer and the stick and pressed buttons of its controller
+// record.
+void set_input(const LocalInputView& in);
+// This frame's new touch is gone (the stylus stays as it is).
+void untouch();
+void set_stick_x(s16 x);
+// The current player's newly pressed keys of the pad-state block, which the
+// text interface reads (A confirms).
+void set_pressed_keys(u16 keys);
 void touch(int x, int y);
 void hold(int x, int y);
 void release();

@@ -24,8 +24,8 @@ using namespace pausetest;
 // are gone afterwards.
 void frame() {
     pause_level_frame();
-    world().input.touched = 0;
-    world().pressed_keys = 0;
+    untouch();
+    set_pressed_keys(0);
 }
 void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -76,10 +76,10 @@ TEST_F(PauseMenu, TheFirstPageFollowsHowAndWhereThePauseOpened) {
 }
 
 TEST_F(PauseMenu, OpeningDarkensBothEnginesAndHidesTheSubBG2) {
-    world().masks[0] = 0x11;
-    world().masks[1] = 0x17;
+    set_layer_mask(0, 0x11);
+    set_layer_mask(1, 0x17);
     open_pause();
-    EXPECT_EQ(world().masks[1] & 0x04, 0);
+    EXPECT_EQ(layer_mask(1) & 0x04, 0);
     EXPECT_EQ((io_read(0x04001000, 4) >> 8) & 0x1F, 0x13u) << "the sub layers are published";
     EXPECT_EQ(io_read(0x04000050, 2), 0xC0u | 0x01 | 0x20) << "main: the layers but OBJ, and the backdrop";
     EXPECT_EQ(io_read(0x04000054, 2), 7u);
@@ -133,7 +133,7 @@ TEST_F(PauseMenu, ConfirmOnRowZeroResumesAndThePageWaitsEightGameFrames) {
     for (int i = 0; i < 8; ++i) {
         touch(128, 80);
         Pause_Step();
-        world().input.touched = 0;
+        untouch();
     }
     EXPECT_EQ(stage_input_wait(), 0);
     EXPECT_EQ(rec().sounds.size(), 1u) << "nothing fired during the wait";
@@ -208,14 +208,14 @@ TEST_F(PauseMenu, WithoutAnyStarTheBrowserShowsTheTotalPageAndDoesNotMove) {
 }
 
 TEST_F(PauseMenu, TwoTouchesOnOneControlModeApplyItAndClose) {
-    world().control_mode = 0;
+    set_control_mode(0);
     open_and_settle(true);
     ASSERT_EQ(pause_words().page, 8);
     touch(128, 120);  // mode 2
     frame();
     EXPECT_EQ(pause_words().selectedMode, 2);
     EXPECT_EQ(rec().sounds.back(), 91u);
-    EXPECT_TRUE(rec().control_modes.empty()) << "the first touch only selects";
+    EXPECT_EQ(control_mode(), 0) << "the first touch only selects";
     EXPECT_EQ(io_read(0x0400000C, 2), 0x1010u + 0x400) << "the mode's screen is shown";
     // The stylus stays down: nothing more; it lifts; it touches the mode again.
     hold(128, 125);
@@ -225,7 +225,7 @@ TEST_F(PauseMenu, TwoTouchesOnOneControlModeApplyItAndClose) {
     frame();
     touch(128, 120);
     frame();
-    EXPECT_EQ(rec().control_modes, std::vector<u32>{2});
+    EXPECT_EQ(control_mode(), 2) << "the mode is applied";
     EXPECT_EQ(rec().sounds.back(), 278u);
     EXPECT_EQ(stage_pause_state(), 2);
 }
@@ -235,7 +235,7 @@ TEST_F(PauseMenu, AHeldStylusMovedOntoAnotherModeSelectsIt) {
     hold(128, 40);  // mode 0: the current mode, but not a new touch
     frame();
     EXPECT_EQ(pause_words().lastTouched, 1);
-    EXPECT_TRUE(rec().control_modes.empty());
+    EXPECT_EQ(control_mode(), 0) << "nothing applied";
     hold(128, 80);  // onto mode 1
     frame();
     EXPECT_EQ(pause_words().selectedMode, 1);
@@ -254,12 +254,12 @@ TEST_F(PauseMenu, TheOkButtonAppliesTheSelectedModeByLanguage) {
         reset_world(12);
         set_owner_language(c.language);
         open_and_settle(true);
+        // The record holds another mode than the page's selected mode 0.
+        set_control_mode(1);
         touch(c.x, 160);
         frame();
         EXPECT_EQ(stage_pause_state(), c.hits ? 2 : 1) << "language " << int(c.language) << " x " << c.x;
-        if (c.hits) {
-            EXPECT_EQ(rec().control_modes, std::vector<u32>{0});
-        }
+        EXPECT_EQ(control_mode(), c.hits ? 0 : 1) << "language " << int(c.language) << " x " << c.x;
     }
 }
 

@@ -130,7 +130,7 @@ TEST(PausePicture, TheMessageWindowHalfOpenOverTheTopScreen) {
         w16(0x05000000 + 2 * 1, green);
         w16(0x05000000 + 0, bgr(0, 0, 0));
         World& w = world();
-        w.masks[0] = 0x02;  // BG1
+        set_layer_mask(0, 0x02);  // BG1
         io_write(0x04000000, 0x10000 | 0x200, 4);
         // The printed text: the box's tiles get index 2 (white) in every even
         // column; the odd columns are clear and show the field behind.

@@ -23,14 +23,9 @@
 #include "src/g3d/g3.h"
 #include "frontend/backdrop/backdrop_services.h"
 #include "host/frame/world/world_render_services.h"
+#include "diag/actors/frame_counts.h"
 #include "tests/support/fresh_process.h"
 
-namespace {
-bool g_whole_frame = false;
-}  // namespace
-
-// The camera's render slot runs its body only in a whole-frame tick.
-bool k1_whole_frame_raised() { return g_whole_frame; }
 
 namespace {
 
@@ -297,7 +292,7 @@ TEST_F(HostCamera, TheRenderSlotRunsTheHookAfterTheGamesRender) {
     camera->mViewport[3] = 191;
     camera->mTarget = at(0, 100, 0);
     camera->mEye = at(0, 100, 600);
-    g_whole_frame = true;
+    k1_in_pass_set(1);  // the camera's render runs in a whole-frame tick only
     // The QV camera: the game's own view, its eye 600 behind the target.
     hostcam_frame_set({2, false, player, nullptr});
     slot_call<slot::Render>(camera);
@@ -312,7 +307,7 @@ TEST_F(HostCamera, TheRenderSlotRunsTheHookAfterTheGamesRender) {
     EXPECT_NEAR(view_position().x, 600 * kOne, kOne);
     EXPECT_NEAR(view_position().y, 100 * kOne, kOne);
     EXPECT_NEAR(view_position().z, 0, kOne);
-    g_whole_frame = false;
+    k1_in_pass_set(0);
 }
 
 // ---- The wide picture ----
@@ -331,9 +326,9 @@ Loaded rendered_view(Camera* camera, dActor_c* player, int mode, int width, int 
     picture_is_wide = height * 4 != width * 3;
     hostcam_follow_seed(camera);
     hostcam_frame_set({mode, false, player, nullptr});
-    g_whole_frame = true;
+    k1_in_pass_set(1);  // the camera's render runs in a whole-frame tick only
     slot_call<slot::Render>(camera);
-    g_whole_frame = false;
+    k1_in_pass_set(0);
     float p[16];
     gx_get_projection(p);
     return {p[0], p[5], clipper_aspect_term()};

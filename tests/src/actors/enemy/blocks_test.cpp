@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -159,12 +158,6 @@ struct Blocks : enemy_world::World {
         return {id, n};
     }
 };
-
-}  // namespace
-
-u8 star_marker_star_number(dActor_c* marker) { return marker && marker->profileId == 180 ? u8(marker->param) : 0xFF; }
-
-namespace {
 
 TEST_F(Blocks, WhatABlockLetsOutByContentAndHitterByte) {
     struct Case {
@@ -482,13 +475,8 @@ BgActorFiles g_switch_rows[2];
 
 }  // namespace
 
-// Area 0 shows (the switches reset while their area is not shown).
-GameByteTable game_area_table() {
-    static u8 areas[24] = {0, 0, 0, 0, 1};
-    return {areas, 2};
-}
-
 namespace {
+
 
 // The two switch sets' rows, the world's model and mesh.
 void fill_switch_rows() {
@@ -770,37 +758,28 @@ TEST_F(Tags, AModelIndexPastTheFileTableBuildsNothingAndSaysSo) {
 
 namespace {
 
-struct StarRec {
-    u16 flags = 0;
-    u16 timer = 0;
-    u8 starNumber = 0;
-    u32 state = 0;
-    u8 slotEntry = 0xFF;
-};
-std::map<dActor_c*, StarRec> g_stars;
-
-}  // namespace
-
-bool power_star_record(dActor_c* star, PowerStarRecord* out) {
-    auto it = g_stars.find(star);
-    if (it == g_stars.end()) return false;
-    StarRec& r = it->second;
-    *out = {&r.flags, &r.timer, &r.starNumber, &r.state, &r.slotEntry};
-    return true;
+// The star's fields as the switch reads them: the star's own record over the
+// counted star's block, which has the star's size.
+PowerStarRecord star_fields(dActor_c* star) {
+    PowerStarRecord r{};
+    EXPECT_TRUE(power_star_record(star, &r));
+    return r;
 }
 
-namespace {
-
 TEST_F(Switches, TheStarSwitchShowsItsStarForItsTimeThenHidesItAndStopsTheTimers) {
-    g_stars.clear();
     enemy_world::on_low_stack([&] {
         the_player()->position = {0, 0, 0};
         dActor_c* other = spawn(178, 0, {500 * kWhole, 0, 0});
         dActor_c* star = spawn(178, 0, {900 * kWhole, 0, 0});
         ASSERT_NE(other, nullptr);
         ASSERT_NE(star, nullptr);
-        g_stars[other].starNumber = 1;
-        g_stars[star].starNumber = 2;
+        const PowerStarRecord o = star_fields(other), t = star_fields(star);
+        ASSERT_NE(o.flags, nullptr);
+        ASSERT_NE(t.flags, nullptr);
+        // Two untracked stars of numbers 1 and 2.
+        *o.starNumber = 1;
+        *t.starNumber = 2;
+        *o.slotEntry = *t.slotEntry = 0xFF;
         auto* s = static_cast<ExclamationSwitch*>(static_cast<dBgActor_c*>(spawn(kProfileStarSwitch, 2 | 3u << 8)));
         ASSERT_NE(s, nullptr);
         ProcessManager::StepFrame();
@@ -808,8 +787,8 @@ TEST_F(Switches, TheStarSwitchShowsItsStarForItsTimeThenHidesItAndStopsTheTimers
         EXPECT_EQ(s->kind, 2);
         for (int i = 0; i < 8; ++i) stand(s, true);
         ASSERT_EQ(s->stateIndex, kSwitchDown);
-        EXPECT_TRUE(g_stars[star].flags & 0x100);
-        EXPECT_FALSE(g_stars[other].flags & 0x100);
+        EXPECT_TRUE(*t.flags & 0x100);
+        EXPECT_FALSE(*o.flags & 0x100);
         EXPECT_EQ(s->area, -1);
         // Timed: it comes up again after its 30 frames whether stood on or not.
         int frames = 0;
@@ -820,8 +799,8 @@ TEST_F(Switches, TheStarSwitchShowsItsStarForItsTimeThenHidesItAndStopsTheTimers
         EXPECT_EQ(frames, 32);
         for (int i = 0; i < 3; ++i) stand(s, false);
         EXPECT_EQ(s->stateIndex, kSwitchUp);
-        EXPECT_FALSE(g_stars[star].flags & 0x100);
-        EXPECT_EQ(g_stars[star].timer, 100);
+        EXPECT_FALSE(*t.flags & 0x100);
+        EXPECT_EQ(*t.timer, 100);
         EXPECT_TRUE(star->actorFlags & 0x4000000);
         EXPECT_TRUE(actor_flag_mask() & 0x4000000) << "the star freeze of the run mask";
         EXPECT_EQ(s->area, s->ownArea);
@@ -831,7 +810,6 @@ TEST_F(Switches, TheStarSwitchShowsItsStarForItsTimeThenHidesItAndStopsTheTimers
         EXPECT_EQ(s->counter, counter);
         actor_flag_mask() = 0;
     });
-    g_stars.clear();
 }
 
 }  // namespace

@@ -40,9 +40,6 @@ using enemy_world::kWhole;
 constexpr u16 kPlayerSerial = 0x7500;
 constexpr u16 kCoin = 288;
 
-// The bomb's model, the cannon, the water bomb (and its fragment): the
-// world's handles.
-SharedFilePtr* const g_model_files = enemy_world::bomb_model_files();
 // Exactly the table's entries on the heap: a read past them is caught.
 std::vector<fx32>* g_throw_speed = nullptr;
 std::vector<fx32>* g_throw_rise = nullptr;
@@ -578,9 +575,3 @@ TEST_F(Bombs, ACannonShotFliesStraightUntilAWallOrTheTopHeight) {
 }
 
 }  // namespace
-
-// ---- The cartridge's files and tables, synthetic ----
-
-WalkingBombFiles walking_bomb_files() { return {&g_model_files[0], nullptr, nullptr}; }
-SharedFilePtr* cannon_model_file() { return &g_model_files[1]; }
-WaterBombFiles water_bomb_files() { return {&g_model_files[2], &g_model_files[2]}; }

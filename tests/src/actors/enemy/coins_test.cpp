@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "hal/cartridge/load_file.h"
 #include "src/actors/common/blue_coin_switch.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/coin_services.h"
+#include "src/actors/common/star_marker.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
 #include "src/framework/brick_block.h"
@@ -50,11 +50,12 @@ struct CoinRowsData {
         data.bind("coin.state_rows", g_coin_rows);
     }
 } g_coin_rows_data;
-// The star markers' mode and flag bytes, by serial id.
-struct MarkerBytes {
-    u8 mode, flags;
-};
-std::map<u32, MarkerBytes> g_markers;
+// A star marker's mode and flag bytes, through the marker's own record.
+StarMarkerBytes marker_bytes(dActor_c* marker) {
+    StarMarkerBytes b{};
+    EXPECT_TRUE(star_marker_bytes(marker, &b));
+    return b;
+}
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -79,7 +80,6 @@ struct Coins : enemy_world::World {
         g_brick_handles[1] = {enemy_world::cart_file_id("obj/block.kcl"), 0, 0, nullptr};
         for (BgActorFiles& r : g_brick_rows) r = {&g_brick_handles[0], &g_brick_handles[1], nullptr};
         files.bind("brick_block.files", g_brick_rows);
-        g_markers.clear();
         for (int i = 0; i < 4; ++i) *game_player_health(i) = 0;
         for (int i = 0; i < 4; ++i) {
             *player_coin_count(i) = 0;
@@ -155,17 +155,6 @@ struct Coins : enemy_world::World {
         }
     }
 };
-
-}  // namespace
-
-bool star_marker_bytes(dActor_c* marker, StarMarkerBytes* out) {
-    if (!marker || marker->profileId != 180) return false;
-    MarkerBytes& b = g_markers[marker->serialId];
-    *out = {&b.mode, &b.flags, u8(marker->param)};
-    return true;
-}
-
-namespace {
 
 TEST_F(Coins, TheKindsStartValues) {
     struct Case {
@@ -369,14 +358,18 @@ TEST_F(Coins, TheEighthRedCoinLetsOutTheStarOnlyAtAPlainMarker) {
             *player_red_coins(0) = 0;
             dActor_c* marker = spawn(180, k.markerStar, {0, 500 * kWhole, 0});
             ASSERT_NE(marker, nullptr);
-            g_markers[marker->serialId] = {k.mode, k.flags};
+            const StarMarkerBytes bytes = marker_bytes(marker);
+            ASSERT_NE(bytes.mode, nullptr);
+            EXPECT_EQ(bytes.starNumber, k.markerStar) << "the marker's star number is its parameter's";
+            *bytes.mode = k.mode;
+            *bytes.flags = k.flags;
             Coin* c = coin(289, 1 | 3 << 4);
             ASSERT_NE(c, nullptr);
             touch(c);
             frames(2);
             EXPECT_EQ(TotalRedCoins(), k.heldBefore + 1);
             EXPECT_EQ(made_count(178), k.stars);
-            if (k.stars) EXPECT_TRUE(g_markers[marker->serialId].flags & 4);
+            if (k.stars) EXPECT_TRUE(*bytes.flags & 4);
             marker->MarkForDestruction();
             frames(1);
         });
@@ -388,7 +381,10 @@ TEST_F(Coins, TheMarkersOwnStarSpawnOnlyOnceAndAtEight) {
         enemy_world::made().clear();
         dActor_c* marker = spawn(180, 2);
         ASSERT_NE(marker, nullptr);
-        g_markers[marker->serialId] = {0, 0};
+        const StarMarkerBytes bytes = marker_bytes(marker);
+        ASSERT_NE(bytes.mode, nullptr);
+        *bytes.mode = kMarkerPlain;
+        *bytes.flags = 0;
         *player_red_coins(2) = 7;
         StarMarker_SpawnRedCoinStar(marker);
         EXPECT_EQ(made_count(178), 0);

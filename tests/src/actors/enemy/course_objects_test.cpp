@@ -115,6 +115,8 @@ struct CourseObjects : enemy_world::World {
         std::memset(g_handles, 0, sizeof g_handles);
         kept_table = ov0_handle_table;
         kept_count = ov0_handle_table_count;
+        // The world's handles stay named; the course's two join them.
+        for (u32 i = 0; i < kept_count && i < sizeof g_handles / sizeof g_handles[0]; ++i) g_handles[i] = kept_table.get()[i];
         g_handles[1715] = model;
         g_handles[1716] = kcl;
         ov0_handle_table = g_handles;
@@ -131,6 +133,7 @@ struct CourseObjects : enemy_world::World {
         for (u32 i = 0; i < sizeof g_nodes / sizeof g_nodes[0]; ++i) paths.nodes[i] = g_nodes[i];
         paths.node_count = sizeof g_nodes / sizeof g_nodes[0] / 3;
         for (const PathRecord& r : g_paths) paths.records[paths.count++] = r;
+        paths.publish();
         links().clear();
         testing::internal::CaptureStdout();
         actor_registry_install_rows(course_rows());

@@ -1,5 +1,7 @@
 #include "tests/src/actors/enemy/enemy_world.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -29,10 +31,13 @@
 #include "src/actors/common/walking_bomb.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/actors/common/coin.h"
+#include "src/actors/common/course_files.h"
 #include "src/actors/common/crate.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/fx_math.h"
+#include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player_table.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
@@ -51,6 +56,7 @@
 #include "src/framework/brick_block.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
+#include "src/actors/common/star_marker.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/common/tarrak_shell.h"
 #include "src/actors/common/power_flower.h"
@@ -63,6 +69,7 @@
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"
 #include "src/framework/process_create.h"
+#include "src/stage/stage.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
@@ -86,10 +93,11 @@ int made_count(u16 id) {
     for (const Made& m : made()) n += m.id == id;
     return n;
 }
-dActor_c*& player_seat(int i) {
-    static dActor_c* seats[4];
-    return seats[i & 3];
+PlayerSeat& PlayerSeat::operator=(dActor_c* actor) {
+    game_player_actor_set(slot, actor);
+    return *this;
 }
+PlayerSeat player_seat(int i) { return {i}; }
 SharedFilePtr* common_files() {
     static SharedFilePtr files[2];
     return files;
@@ -163,6 +171,14 @@ struct CountedStar : EnemyRecord744 {
 template <u16 Id> fBase_c* counted_star() {
     fBase_c* p = FrameworkFactory<CountedStar, &plain_seat>();
     if (p) made().push_back({Id, static_cast<dActor_c*>(p)});
+    return p;
+}
+
+// The star marker: the class itself (what reads a marker's star number and
+// bytes reads the marker's own fields), counted.
+fBase_c* marker_counted() {
+    fBase_c* p = unit_factory<StarMarker_row>()();
+    if (p) made().push_back({180, static_cast<dActor_c*>(p)});
     return p;
 }
 
@@ -276,7 +292,7 @@ const ActorClassRow* rows() {
         {306, "POWER_FLOWER", nullptr, &flower_or_counted<306, unit_factory<PowerFlower_row>()>, &unit_seat<PowerFlower_row>},
         {206, "FIZ_ZOT", nullptr, &bomb_or_counted<206>, &unit_seat<daBmb_c_row>},
         {330, "NUMBER", nullptr, &counted<330>, nullptr},
-        {180, "STAR_MARKER", nullptr, &counted<180>, nullptr},
+        {180, "STAR_MARKER", nullptr, &marker_counted, &unit_seat<StarMarker_row>},
         {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), &unit_seat<ExclamationSwitch_row>},
         {kProfileStarSwitch, "STAR_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), nullptr},
         {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
@@ -357,6 +373,34 @@ kcl_fixture::Options floor_options() {
     return o;
 }
 
+// The cartridge's handle table: the game's handles of the files the world's
+// classes name by number (the course objects' and the castle grounds'), each
+// to one of the world's files: every model the synthetic model, every
+// animation the synthetic animation, the grate's collision file the small
+// mesh and the moat water's the wide floor.
+struct NamedHandle {
+    u16 handle;
+    const char* path;
+};
+constexpr NamedHandle kNamedHandles[] = {
+    {kWalkingBombHoldFile, "obj/anim.bca"},  {kWalkingBombWalkFile, "obj/anim.bca"},
+    {kWaterBombModelFile, "obj/other.bmd"},  {kCannonModelFile, "obj/other.bmd"},
+    {kCrateModelFile, "obj/other.bmd"},      {kCrateCollisionFile, "obj/block.kcl"},
+    {kLightBeamModelFile, "obj/other.bmd"},  {kPortraitModelFile, "obj/other.bmd"},
+    {kCastleFlagModelFile, "obj/other.bmd"}, {kCastleFlagAnimFile, "obj/anim.bca"},
+    {kBirdModelFile, "obj/other.bmd"},       {kBirdAnimFile, "obj/anim.bca"},
+    {kButterflyModelFile, "obj/other.bmd"},  {kButterflyAnimFile, "obj/anim.bca"},
+    {kMetalNetModelFile, "obj/other.bmd"},   {kMetalNetKclFile, "obj/block.kcl"},
+    {kCastleWaterModelFile, "obj/other.bmd"}, {kCastleWaterKclFile, "obj/floor.kcl"},
+};
+
+void fill_handles(FixtureCart& c) {
+    u16 last = 0;
+    for (const NamedHandle& h : kNamedHandles) last = std::max(last, h.handle);
+    c.handles.assign(last + 1u, 0);
+    for (const NamedHandle& h : kNamedHandles) c.handles[h.handle] = u16(c.id_of(h.path));
+}
+
 FixtureCart& cart() {
     static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
                                               {"obj/cap0.bmd", synthetic_model::bmd()},
@@ -366,7 +410,8 @@ FixtureCart& cart() {
                                               {"obj/broken.bmd", Bytes(64, 0x5A)},
                                               {"obj/anim.bca", synthetic_model::bca(8, 0x400, 0, 0)},
                                               {"obj/floor.kcl", kcl_fixture::build(floor_tris(), floor_options())},
-                                              {"obj/block.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
+                                              {"obj/block.kcl", kcl_fixture::build(kcl_fixture::test_scene())}},
+                                             HandleTable::FromCart, &fill_handles);
     return *c;
 }
 
@@ -418,14 +463,71 @@ const ClpsTable* floor_attributes() {
 
 }  // namespace
 
-SharedFilePtr* bomb_model_files() {
+namespace {
+
+// The star marker's three file records (its plain model, its other forms'
+// model and their companion file): the synthetic model.
+SharedFilePtr* marker_files() {
     static SharedFilePtr files[3];
+    return files;
+}
+
+}  // namespace
+
+SharedFilePtr* bomb_model_files() {
+    static SharedFilePtr files[2];
     return files;
 }
 
 Paths& level_paths() {
     static Paths paths;
     return paths;
+}
+
+namespace {
+
+// The world's level: two areas, area 0 shown and area 1 not, as the Stage
+// publishes a level's area array (what is in sight and what a switch resets
+// by).
+struct WorldLevel {
+    LevelHeader header;
+    LevelArea areas[2];
+};
+WorldLevel g_level;
+StageArea g_stage_areas[2];
+
+void show_level() {
+    static TestGameData data;
+    g_level = {};
+    g_level.header.areaTable = static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_level.areas));
+    g_level.header.areaCount = 2;
+    data.object("enemy_world:level", &g_level, sizeof g_level);
+    stage_level_header_take(&g_level.header);
+    for (StageArea& a : g_stage_areas) a = {};
+    g_stage_areas[0].visible = 1;
+    stage_words().areaArray = g_stage_areas;
+}
+
+}  // namespace
+
+void Paths::publish() {
+    struct ObjectList {
+        u16 count;
+        u16 pad;
+        u32 entries;
+        ObjectTableEntry tables[2];
+    };
+    static ObjectList list;
+    static TestGameData data;
+    const auto address = [](const void* p) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(p)); };
+    data.clear();
+    list = {2, 0, address(list.tables),
+            {{2, u8(node_count), 0, node_count ? address(nodes) : 0u}, {3, u8(count), 0, count ? address(records) : 0u}}};
+    data.object("enemy_world:path_list", &list, sizeof list);
+    if (node_count) data.object("enemy_world:path_nodes", nodes, node_count * 3 * sizeof(s16));
+    if (count) data.object("enemy_world:path_records", records, count * sizeof(PathRecord));
+    level_object_loaders_install();
+    LoadObjectList(&list, -1, 0);
 }
 
 void on_low_stack(const std::function<void()>& body) {
@@ -465,7 +567,10 @@ void tables_on(bool on) {
         .bind("enemy.reward_actors", kRewardIds)
         .bind("enemy.player_speeds", kSpeedValues)
         .bind("enemy.cap_model_files", cap_files(), 7 * sizeof(SharedFilePtr))
-        .bind("enemy.common_files", common_files(), 2 * sizeof(SharedFilePtr));
+        .bind("enemy.common_files", common_files(), 2 * sizeof(SharedFilePtr))
+        .bind("walking_bomb.model_file", &bomb_model_files()[0], sizeof(SharedFilePtr))
+        .bind("water_bomb.fragment_file", &bomb_model_files()[1], sizeof(SharedFilePtr))
+        .bind("star_marker.files", marker_files(), 3 * sizeof(SharedFilePtr));
 }
 
 void World::SetUp() {
@@ -474,7 +579,10 @@ void World::SetUp() {
     stage_words_reset_for_tests();
     made().clear();
     level_paths().clear();
-    for (int i = 0; i < 3; ++i) bomb_model_files()[i] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
+    level_paths().publish();
+    show_level();
+    for (int i = 0; i < 2; ++i) bomb_model_files()[i] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
+    for (int i = 0; i < 3; ++i) marker_files()[i] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
     tables_on(true);
     real_coins() = false;
     real_mushrooms() = false;
@@ -482,7 +590,7 @@ void World::SetUp() {
     real_flowers() = false;
     real_feathers() = false;
     real_bombs() = false;
-    for (int i = 0; i < 4; ++i) player_seat(i) = nullptr;
+    for (int i = 0; i < kPlayerTableSlots; ++i) player_seat(i) = nullptr;
     game_player_count_set(1);  // one player, as the game starts (a test before may have left none)
     scene_random_state() = 0;   // the scene's random numbers from where a fresh process has them
     collider_list_head() = nullptr;  // no collider of an earlier test's actors, whose heap is gone
@@ -510,10 +618,22 @@ void World::TearDown() {
         actor_world::release_all(&cap_files()[i]);
     for (int i = 0; i < 2; ++i)
         actor_world::release_all(&common_files()[i]);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         actor_world::release_all(&bomb_model_files()[i]);
+    for (int i = 0; i < 3; ++i)
+        actor_world::release_all(&marker_files()[i]);
+    // The course handles the classes name by number, likewise.
+    for (u16 id : {kWaterBombModelFile, kCannonModelFile, kWalkingBombWalkFile, kWalkingBombHoldFile,
+                   kLightBeamModelFile, kPortraitModelFile})
+        actor_world::release_all(course_file_handle(id));
     actor_list_head() = actor_list_tail() = nullptr;
     closest_player_cache() = {};
+    // No player or path of this test's stays in the level's tables.
+    for (int i = 0; i < kPlayerTableSlots; ++i) player_seat(i) = nullptr;
+    level_paths().clear();
+    level_paths().publish();
+    stage_words().areaArray = nullptr;
+    stage_level_header_take(nullptr);
     game_heap::uninstall();
 }
 
@@ -555,16 +675,6 @@ DeathStateImage& death_state_image() {
 
 const EnemyDeathStateSources* enemy_death_state_sources() { return &enemy_world::death_state_image().sources; }
 
-// ---- The cartridge's tables and the player seats, synthetic ----
+// ---- The player's attack, a stand-in's answer ----
 
-const PathRecord* level_path_record(u32 index) {
-    const enemy_world::Paths& p = enemy_world::level_paths();
-    return index < p.count ? &p.records[index] : nullptr;
-}
-PathNodes level_path_nodes() {
-    const enemy_world::Paths& p = enemy_world::level_paths();
-    return {p.node_count ? p.nodes : nullptr, p.node_count};
-}
-
-void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? enemy_world::player_seat(slot) : nullptr; }
 bool Player_IsAttacking(const Player*) { return enemy_world::player_attacks(); }

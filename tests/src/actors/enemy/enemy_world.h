@@ -42,8 +42,13 @@ struct Made {
 std::vector<Made>& made();
 int made_count(u16 id);
 
-// The player seats that game_player_actor answers (null: empty).
-dActor_c*& player_seat(int i);
+// A slot of the game's player table (what game_player_actor answers):
+// assigning an actor records it there, null empties the slot.
+struct PlayerSeat {
+    int slot;
+    PlayerSeat& operator=(dActor_c* actor);
+};
+PlayerSeat player_seat(int i);
 // The cap files bound as the cap model table (seven; entries 0-2 name the
 // cart's cap models, the others one more model).
 SharedFilePtr* cap_files();
@@ -90,8 +95,11 @@ void register_floor();
 // once when it runs on one already.
 void on_low_stack(const std::function<void()>& body);
 
-// The level's paths and nodes the world's path table answers, in the
-// program's image (a path pointer is a 32-bit word); cleared by each SetUp.
+// The level's paths and nodes, in the program's image (a path pointer is a
+// 32-bit word); cleared and published empty by each SetUp. publish() mounts
+// the records and nodes given so far as level data and loads them through an
+// object list of the two tables, as a level load does: the level's path
+// bodies then answer them.
 struct Paths {
     PathRecord records[8];
     u32 count = 0;
@@ -109,10 +117,13 @@ struct Paths {
         }
         return first;
     }
+    void publish();
 };
 Paths& level_paths();
-// The walking bomb's, the cannon's and the water bomb's model handles (the
-// cartridge's synthetic model), set by each SetUp and given back by TearDown.
+// The walking bomb's model and the water bomb's fragment model (the
+// cartridge's synthetic model), bound under their keys by each SetUp and
+// given back by TearDown; the cannon's and the water bomb's own models are
+// the course handles the cartridge's handle table names.
 SharedFilePtr* bomb_model_files();
 
 // The build's death-state tables the world gives (so that every death state

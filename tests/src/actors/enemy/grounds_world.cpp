@@ -31,22 +31,11 @@ namespace {
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 
-// The handles the classes take, by the file ids they name: every model the
-// synthetic model, every animation the synthetic animation, the grate's
-// collision file the small mesh and the moat water's a flat floor 8000.0
-// across.
-struct Handle {
-    u16 id;
-    const char* path;
-    SharedFilePtr handle;
-};
-Handle g_castle[] = {
-    {kCastleFlagModelFile, "obj/other.bmd", {}}, {kCastleFlagAnimFile, "obj/anim.bca", {}},
-    {kBirdModelFile, "obj/other.bmd", {}},       {kBirdAnimFile, "obj/anim.bca", {}},
-    {kButterflyModelFile, "obj/other.bmd", {}},  {kButterflyAnimFile, "obj/anim.bca", {}},
-    {kMetalNetModelFile, "obj/other.bmd", {}},   {kMetalNetKclFile, "obj/block.kcl", {}},
-    {kCastleWaterModelFile, "obj/other.bmd", {}}, {kCastleWaterKclFile, "obj/floor.kcl", {}},
-};
+// The castle grounds' files the classes name by number: the grounds' own
+// handles, which the world's cartridge handle table points at its files.
+constexpr u16 kCastleFiles[] = {kCastleFlagModelFile, kCastleFlagAnimFile, kBirdModelFile,        kBirdAnimFile,
+                                kButterflyModelFile,  kButterflyAnimFile,  kMetalNetModelFile,    kMetalNetKclFile,
+                                kCastleWaterModelFile, kCastleWaterKclFile};
 // The game data's file references: the fish's three models, three
 // animations and approach animation; the butterfly's bomb model and two
 // shared files; the ball's body and link models, two animations and shadow
@@ -80,7 +69,6 @@ void bind_files() {
 u16 id_of(const char* path) { return path ? enemy_world::cart_file_id(path) : u16(0xFFFF); }
 
 void reset_handles() {
-    for (Handle& h : g_castle) h.handle = {id_of(h.path), 0, 0, nullptr};
     const u16 model = id_of("obj/other.bmd"), anim = id_of("obj/anim.bca");
     // Fish: three models, three animations, the approach animation.
     for (int i = 0; i < 7; ++i) g_fish[i] = {i < 3 ? model : anim, 0, 0, nullptr};
@@ -107,6 +95,7 @@ void set_path(const std::vector<Vec3>& points) {
     paths.records[0] = {first, u8(points.size()), 0, 0, 0};
     paths.records[1] = {u16(first + points.size()), 0, 0, 0, 0};
     paths.count = 2;
+    paths.publish();
 }
 
 void ambient_table(bool on) {
@@ -140,7 +129,7 @@ void World::SetUp() {
 
 void World::TearDown() {
     using actor_world::release_all;
-    for (Handle& h : g_castle) release_all(&h.handle);
+    for (u16 id : kCastleFiles) release_all(castle_file_handle(id));
     for (SharedFilePtr& f : g_fish) release_all(&f);
     for (SharedFilePtr& f : g_butterfly) release_all(&f);
     for (SharedFilePtr& f : g_gnarl) release_all(&f);
@@ -185,11 +174,3 @@ std::vector<dActor_c*> World::actors(u16 id) {
 void World::put_player(fx32 x, fx32 y, fx32 z) { grounds_player()->position = {x * kWhole, y * kWhole, z * kWhole}; }
 
 }  // namespace grounds_world
-
-// ---- The castle's files, synthetic ----
-
-SharedFilePtr* castle_file_handle(u16 file_id) {
-    for (auto& h : grounds_world::g_castle)
-        if (h.id == file_id) return h.path ? &h.handle : nullptr;
-    return nullptr;
-}

@@ -42,6 +42,7 @@ struct IronBalls : enemy_world::World {
         paths.node_count = 2;
         paths.records[0] = g_path_record;
         paths.count = 1;
+        paths.publish();
         collision_world_reset_for_tests();
         actor_run_all() = 1;
         pending_level().currentLevel = 1;

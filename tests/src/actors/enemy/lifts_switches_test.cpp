@@ -163,7 +163,9 @@ const ActorClassRow* rows() {
 u32 add_path(std::initializer_list<std::array<s16, 3>> points, bool closed) {
     const u16 first = g_paths.add_nodes(points);
     g_paths.records[g_paths.count] = {first, u8(points.size()), 0, 0, u8(closed ? 0x80 : 0)};
-    return g_paths.count++;
+    const u32 number = g_paths.count++;
+    g_paths.publish();
+    return number;
 }
 
 Vec3 whole(s32 x, s32 y, s32 z) { return {x * kWhole, y * kWhole, z * kWhole}; }
@@ -398,6 +400,7 @@ TEST_F(PathLifts, DegeneratePathsRunWithoutAFault) {
             g_paths.clear();
             const u16 first = g_paths.add_nodes(c.points);
             g_paths.records[g_paths.count++] = {u16(first + c.first_node_past), u8(c.points.size()), 0, 0, 0};
+            g_paths.publish();
             daObjPathLift_c* l = lift(0, whole(5, 0, 5));
             ASSERT_NE(l, nullptr);
             int moving_frames = 0;
@@ -658,7 +661,7 @@ TEST_F(EventTags, ASpawnerWhoseBitIsSetAlreadyWaitsForTheNextRisingEdge) {
         EXPECT_EQ(bomb->target.get(), player());
         for (int i = 0; i < 5; ++i) frame(false);
         EXPECT_EQ(g_bombs.size(), 1u) << "one bomb per rising edge";
-        EXPECT_EQ(g_bomb.ref_count, 1) << "the bomb's model kept while the spawner lives";
+        EXPECT_EQ(g_bomb.ref_count, 2) << "the model kept by the spawner and by the bomb it let out";
         remove(g_bombs[0]);  // a walking bomb left alive would outlive the test's heap
         remove(spawner);
         EXPECT_EQ(g_bomb.ref_count, 0);

@@ -30,7 +30,6 @@ using enemy_world::made_count;
 // the type flags, bound under their keys as the game's data binds them.
 SharedFilePtr g_files[3];
 MushroomTypeFlags g_flags[kMushroomTypes];
-int g_giant_calls = 0;
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -52,7 +51,6 @@ struct Mushrooms : enemy_world::World {
         });
         for (MushroomTypeFlags& f : g_flags) f = {0, 0};
         data.bind("one_up_mushroom.model_files", g_files).bind("one_up_mushroom.type_flags", g_flags);
-        g_giant_calls = 0;
         for (int i = 0; i < 4; ++i) {
             *game_player_health(i) = 0;
             *player_coin_count(i) = 0;
@@ -113,11 +111,6 @@ struct Mushrooms : enemy_world::World {
     }
 };
 
-}  // namespace
-
-void Player_BecomeGiant(Player*) { ++g_giant_calls; }
-
-namespace {
 
 TEST_F(Mushrooms, TheTypesStartValues) {
     struct Case {
@@ -274,13 +267,15 @@ TEST_F(Mushrooms, TheCollections) {
     frames(1);
     EXPECT_EQ(pending_level().lives, 4);
     EXPECT_EQ(made_count(331), 1);
-    EXPECT_EQ(g_giant_calls, 0);
+    EXPECT_EQ(the_player()->mGiantForm, 0) << "the 1-up is no mega mushroom";
 
     da1up_c* mega = spawn(277, 3);
     ASSERT_NE(mega, nullptr);
     touch(mega);
     frames(1);
-    EXPECT_EQ(g_giant_calls, 1);
+    // The mega mushroom makes its collector giant for the form's time.
+    EXPECT_EQ(the_player()->mGiantForm, 1);
+    EXPECT_EQ(the_player()->mMegaTimer, 600) << "ten seconds";
     EXPECT_EQ(pending_level().lives, 4);
     EXPECT_TRUE(all(277).empty());
 }

@@ -16,10 +16,12 @@
 #include "src/framework/process_list.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/player_states.h"
 
 namespace {
 
@@ -27,8 +29,6 @@ using enemy_world::kWhole;
 
 // The two shared model file records, bound under their key.
 SharedFilePtr g_files[2];
-int g_talks = 0;
-bool g_talk_answer = true;
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 Player* the_player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -41,8 +41,6 @@ struct Shells : enemy_world::World {
         enemy_world::real_shells() = true;
         const u16 model = enemy_world::cart_file_id("obj/other.bmd");
         for (SharedFilePtr& h : g_files) h = {model, 0, 0, nullptr};
-        g_talks = 0;
-        g_talk_answer = true;
         files.bind("tarrak_shell.model_files", g_files);
         enemy_world::list_player(the_player(), 0x7500);
         game_player_count_set(1);
@@ -128,10 +126,6 @@ struct ShellSources {
     }
 } g_shell_sources;
 }  // namespace
-s32 cshim_Player_TryBeginTalk(Player*, dActor_c* actor) {
-    ++g_talks;
-    return g_talk_answer && (actor->actorFlags & 0x80) ? 1 : 0;
-}
 
 namespace {
 
@@ -428,21 +422,23 @@ TEST_F(Shells, TheGrabShellIsCarriedOnceThePlayerAcceptsIt) {
     ASSERT_NE(s, nullptr);
     const u32 serial = s->serialId;
     the_player()->position = s->position;
-    // Not accepted: it stays idle.
-    g_talk_answer = false;
+    // Not accepted (the player is in no state that takes things): it stays idle.
     touch(s, 0x1000);
     frames(1);
-    EXPECT_EQ(g_talks, 1);
     EXPECT_EQ(s->CurrentRow(), u32(kShellIdle));
-    // A touch without the grab bit asks nothing.
+    EXPECT_EQ(the_player()->mHeldObj.get(), nullptr);
+    // A player punching takes what offers itself; a touch without the grab
+    // bit offers nothing.
+    the_player()->mCurrentState = player_state_object_by_index(ST_PUNCH);
     touch(s, kBodyTouch);
     frames(1);
-    EXPECT_EQ(g_talks, 1);
+    EXPECT_EQ(s->CurrentRow(), u32(kShellIdle));
+    EXPECT_EQ(the_player()->mHeldObj.get(), nullptr);
 
-    g_talk_answer = true;
     touch(s, 0x1000);
     frames(1);
     ASSERT_EQ(s->CurrentRow(), u32(kShellCarried));
+    EXPECT_EQ(the_player()->mHeldObj.get(), s) << "the player holds it";
     EXPECT_EQ(s->rider.get(), the_player());
     EXPECT_FALSE(s->bodyCyl.kind & 0x4);
     EXPECT_TRUE(s->bodyCyl.kind & 0x2);

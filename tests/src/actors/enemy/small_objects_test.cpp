@@ -36,11 +36,6 @@
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
 
-// This program's light beam and portrait load no model: the test cartridge
-// has no files of theirs.
-SharedFilePtr* light_beam_model_file() { return nullptr; }
-SharedFilePtr* portrait_model_file() { return nullptr; }
-
 namespace {
 
 using enemy_world::kWhole;
