@@ -2,6 +2,7 @@
 // the driver's page reads through the register layer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -203,45 +204,12 @@ TEST_F(CardModelTest, DriverReadsPagesDirectlyOrThroughTheCache) {
 
 namespace card_library_words {
 
-// The initialiser runs once, before main, while no card worker exists yet. In
-// this process an earlier test may have started the worker, whose thread record
-// lives in the driver state and is linked into the scheduler's list: the test
-// keeps the words it overwrites and gives them back, so no later test finds a
-// wiped worker (a cut thread list, on which nothing else is runnable).
-class KeptCardLibraryWords {
-public:
-    KeptCardLibraryWords()
-        : state_(*card_state()),
-          state_word_(card_library_state_word()),
-          device_(data_020a8760()),
-          word_after_device_(data_020a8764()),
-          page_size_answer_(card_page_size_answer()) {
-        std::memcpy(save_tag_, card_save_tag(), sizeof save_tag_);
-    }
-    ~KeptCardLibraryWords() {
-        *card_state() = state_;
-        card_library_state_word() = state_word_;
-        data_020a8760() = device_;
-        data_020a8764() = word_after_device_;
-        card_page_size_answer() = page_size_answer_;
-        std::memcpy(card_save_tag(), save_tag_, sizeof save_tag_);
-    }
-    KeptCardLibraryWords(const KeptCardLibraryWords&) = delete;
-    KeptCardLibraryWords& operator=(const KeptCardLibraryWords&) = delete;
-
-private:
-    CardState state_;
-    u32 state_word_;
-    P32<BackupDeviceRow> device_;
-    u32 word_after_device_;
-    u32 page_size_answer_;
-    char save_tag_[8];
-};
-
 // The static initialiser's first contents: whatever a run left in the card
 // library's words and the driver state goes back to the constant template.
-TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
-    const KeptCardLibraryWords kept;
+// The initialiser runs once, before main, while no card worker exists; an
+// earlier test of this process may have started the worker, so the check runs
+// in a fresh process of its own, as the program's start-up would.
+static void first_contents_are_given() {
     card_library_state_word() = 1;
     data_020a8760() = const_cast<BackupDeviceRow*>(&data_port_backup_device());
     data_020a8764() = 7;
@@ -266,6 +234,33 @@ TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
     EXPECT_EQ(state->flags, 0u);
     EXPECT_EQ(state->worker_priority, 4u);
     EXPECT_EQ(state->command.get(), &card_command_buffer);
+}
+
+TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            first_contents_are_given();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Given once the card worker runs, the first contents would wipe its linked
+// thread record and cut the scheduler's list: a broken order of the start-up,
+// said at once instead of a later wait that never ends.
+TEST(CardLibraryDeathTest, FirstContentsWhileTheCardWorkerRunsStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            console_up();
+            run_low([] {
+                thread_boot();
+                card_rom_init();  // starts the card worker
+            });
+            card_library_work_init();
+        },
+        "FATAL: the card library's work block was given its first contents while the card worker thread runs");
 }
 
 }  // namespace card_library_words
