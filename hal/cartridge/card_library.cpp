@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "hal/cartridge/card.h"
+#include "hal/threads/os_thread.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
+#include "platform/fatal.h"
 
 namespace {
 
@@ -26,6 +28,20 @@ const BackupDeviceRow* data_020867bc() {
     return table.count ? table.rows : nullptr;
 }
 
+namespace {
+
+// The card worker's thread record lives in the driver state; once the worker
+// is started the scheduler's list runs through it.
+bool card_worker_started() {
+    const OsThreadRecord* worker = card_worker_thread(card_state());
+    for (const P32<OsThreadRecord>& entry : data_020a6134().table) {
+        if (entry.get() == worker) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 u32 device_table_bytes() {
     return data_table<const BackupDeviceRow>("card.device_table").count * u32(sizeof(BackupDeviceRow));
 }
@@ -37,6 +53,11 @@ char* card_save_tag() { return vx_card_library_words.save_tag; }
 u32& card_page_size_answer() { return vx_card_library_words.page_size_answer; }
 
 void card_library_work_init() {
+    // The first contents are given before main, before any card worker runs:
+    // wiping a started worker's record would cut the thread list, and the
+    // threads after it would never be scheduled again.
+    if (card_worker_started())
+        fatal("the card library's work block was given its first contents while the card worker thread runs");
     vx_card_library_words = CardLibraryWords{};
     card_state_template_apply();
 }

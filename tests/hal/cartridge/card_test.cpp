@@ -2,6 +2,7 @@
 // the driver's page reads through the register layer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -205,7 +206,10 @@ namespace card_library_words {
 
 // The static initialiser's first contents: whatever a run left in the card
 // library's words and the driver state goes back to the constant template.
-TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
+// The initialiser runs once, before main, while no card worker exists; an
+// earlier test of this process may have started the worker, so the check runs
+// in a fresh process of its own, as the program's start-up would.
+static void first_contents_are_given() {
     card_library_state_word() = 1;
     data_020a8760() = const_cast<BackupDeviceRow*>(&data_port_backup_device());
     data_020a8764() = 7;
@@ -230,6 +234,33 @@ TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
     EXPECT_EQ(state->flags, 0u);
     EXPECT_EQ(state->worker_priority, 4u);
     EXPECT_EQ(state->command.get(), &card_command_buffer);
+}
+
+TEST(CardLibrary, TheWorkBlockTakesItsFirstContents) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            first_contents_are_given();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Given once the card worker runs, the first contents would wipe its linked
+// thread record and cut the scheduler's list: a broken order of the start-up,
+// said at once instead of a later wait that never ends.
+TEST(CardLibraryDeathTest, FirstContentsWhileTheCardWorkerRunsStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            console_up();
+            run_low([] {
+                thread_boot();
+                card_rom_init();  // starts the card worker
+            });
+            card_library_work_init();
+        },
+        "FATAL: the card library's work block was given its first contents while the card worker thread runs");
 }
 
 }  // namespace card_library_words
