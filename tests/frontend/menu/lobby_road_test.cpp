@@ -352,6 +352,12 @@ RoadRun walk_to_session(const std::string& guest_key, int wait_seconds) {
     return out;
 }
 
+// The last part of a copy's log, where it stopped.
+std::string log_tail(const std::string& log) {
+    constexpr std::size_t kTail = 12000;
+    return log.size() > kTail ? log.substr(log.size() - kTail) : log;
+}
+
 bool has_tool() { return run_command("command -v xdotool"); }
 
 TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
@@ -389,8 +395,8 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     EXPECT_NE(guest_all.find("live mask 0x3, players 2"), std::string::npos) << guest_all;
     // The session's start-up wait ends with the session up on the host.
     EXPECT_NE(host_all.find("session up after"), std::string::npos) << host_all;
-    EXPECT_FALSE(r.host.timed_out);
-    EXPECT_FALSE(r.guest.timed_out);
+    EXPECT_FALSE(r.host.timed_out) << log_tail(host_all);
+    EXPECT_FALSE(r.guest.timed_out) << log_tail(guest_all);
     // The key never reaches a log.
     EXPECT_EQ(host_all.find(kKey), std::string::npos);
     EXPECT_EQ(guest_all.find(kKey), std::string::npos);
