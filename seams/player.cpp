@@ -74,6 +74,3 @@ WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK void course_sound_probe() {}
 
 
-// What the level reads of a Player: the pause allowed.
-WEAK bool Player_CanPauseNow() { return true; }
-

@@ -173,7 +173,6 @@ TextInterface text_interface() {
     t.pressed = world().pressed_keys;
     return t;
 }
-bool Player_CanPauseNow() { return world().can_pause; }
 u8 game_control_mode() { return world().control_mode; }
 void Player_SetControlMode(u32 mode) {
     rec().control_modes.push_back(mode);

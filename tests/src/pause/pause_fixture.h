@@ -61,7 +61,6 @@ struct Printer {
 
 struct World {
     LocalInputView input{};
-    bool can_pause = true;
     u8 control_mode = 0;
     bool backlight_on = true;
     u8 masks[2] = {0, 0};
