@@ -34,8 +34,6 @@ WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 // layer: nothing is loaded, the language is
 // the default, the pause screen and event data are idle.
 WEAK void TextLayer::Start(u32) {}
-WEAK u8 pause_screen_state_byte() { return 0; }
-WEAK bool event_data_active() { return false; }
 WEAK bool level_screens_alt_second_flag() { return false; }
 
 // The HUD's background graphics of a level: nothing loads.
