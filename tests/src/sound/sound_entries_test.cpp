@@ -15,6 +15,7 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "qvo/io/io.h"
+#include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/scenes/scenes_services.h"
 #include "src/sound/event_music.h"
@@ -109,7 +110,6 @@ struct SoundTables {
 } g_sound_tables;
 }  // namespace
 namespace {
-int g_layer_kind = 0;
 bool g_level_flag = false, g_player_flag = false;
 s32 g_player_y = 0;
 int g_player_object;
@@ -120,7 +120,6 @@ void player_position_get(void*, s32* x, s32* y, s32* z) {
     *y = g_player_y;
     *z = 0;
 }
-int level_music_layer_kind() { return g_layer_kind; }
 bool level_music_flag() { return g_level_flag; }
 bool player_music_flag(void*) { return g_player_flag; }
 
@@ -437,7 +436,9 @@ TEST_F(SoundEntries, TrackAndPlayerParametersReachTheHandlesPlayer) {
     EXPECT_TRUE(g_log.empty());
 }
 
+// The layer kind is the current level's number.
 TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
+    const s8 kept_level = game_level_words().current_level;
     struct Case {
         int kind;
         bool level_flag, player_flag;
@@ -452,7 +453,7 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     for (const Case& c : cases) {
         sound_entry_state().music_.musicLayerVariant = -1;
         sound_entry_state().music_.musicLayerOverride = -1;
-        g_layer_kind = c.kind;
+        game_level_words().current_level = c.kind;
         g_level_flag = c.level_flag;
         g_player_flag = c.player_flag;
         g_player_y = c.y;
@@ -462,11 +463,11 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     // Kind 8 with an override takes it.
     sound_entry_state().music_.musicLayerVariant = -1;
     sound_entry_state().music_.musicLayerOverride = 2;
-    g_layer_kind = 8;
+    game_level_words().current_level = 8;
     EXPECT_EQ(Sound::ChooseMusicLayer(), 2);
     // Kind 12 keeps its looping sound alive while the level flag is clear.
     sound_entry_state().music_.musicLayerVariant = -1;
-    g_layer_kind = 12;
+    game_level_words().current_level = 12;
     g_level_flag = false;
     g_log.clear();
     EXPECT_EQ(Sound::ChooseMusicLayer(), 4);
@@ -477,6 +478,7 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     EXPECT_EQ(Sound::ChooseMusicLayer(), -1);
     EXPECT_TRUE(g_log.empty());  // refreshed, not restarted
     EXPECT_EQ(sound_entry_state().music_.layerLoopId, loop);
+    game_level_words().current_level = kept_level;
 }
 
 }  // namespace
