@@ -28,7 +28,6 @@
 
 WEAK void player_camera_prepare(void*) {}
 
-WEAK void player_versus_hooks(int) {}
 WEAK void player_model_update(void*) {}
 WEAK void cap_manager_draw() {}
 
