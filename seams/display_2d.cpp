@@ -1,8 +1,7 @@
 // Stand-ins for the 2D game code not built yet: the
 // sprite tables, the level's 2D graphics set-up, the
 // bouncing scene's corner sprite, the level screens' alternative loader and
-// text layer, the pause and event flags, the HUD's
-// background graphics and stopwatch and the screen darkness: nothing is drawn
+// text layer, the HUD's stopwatch and the screen darkness: nothing is drawn
 // or loaded.
 
 #include "hal/boot/boot_services.h"
@@ -31,15 +30,10 @@ WEAK void game_2d_engine_defaults() {}
 WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 
 // The level's 2D screens without the alternative loader and the text
-// layer: nothing is loaded, the language is
-// the default, the pause screen and event data are idle.
+// layer: nothing is loaded.
 WEAK void TextLayer::Start(u32) {}
-WEAK u8 pause_screen_state_byte() { return 0; }
-WEAK bool event_data_active() { return false; }
 WEAK bool level_screens_alt_second_flag() { return false; }
 
-// The HUD's background graphics of a level: nothing loads.
-WEAK void LoadHudBgGraphics() {}
 // The HUD's level stopwatch never runs.
 WEAK bool level_stopwatch_running() { return false; }
 WEAK u16 level_stopwatch_stop() { return 0; }

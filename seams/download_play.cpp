@@ -1,11 +1,9 @@
 // Stand-ins for the download-play records (the hosted wireless data) until they
-// are built: no tables are carried, and the records and the record bytes are
-// zeroed host statics.
+// are built: the records and the record bytes are zeroed host statics.
 
 #include "hal/boot/boot_services.h"
 #include "seams/weak.h"
 
-WEAK const DownloadPlayTables* download_play_tables() { return nullptr; }
 WEAK DownloadPlayRecords& download_play_records() {
     static DownloadPlayRecords records;
     return records;

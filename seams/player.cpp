@@ -28,7 +28,6 @@
 
 WEAK void player_camera_prepare(void*) {}
 
-WEAK void player_versus_hooks(int) {}
 WEAK void player_model_update(void*) {}
 WEAK void cap_manager_draw() {}
 
@@ -73,7 +72,4 @@ WEAK bool player_scale_vector(void*, s32*) { return false; }
 WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK void course_sound_probe() {}
 
-
-// What the level reads of a Player: the pause allowed.
-WEAK bool Player_CanPauseNow() { return true; }
 

@@ -26,8 +26,6 @@ WEAK void climb_node_point(ClimbNode*, Vec3* out) { *out = {0, 0, 0}; }
 WEAK fx32 climb_node_length(const ClimbNode*) { return 0; }
 WEAK u32 climb_node_flags(const ClimbNode*) { return 0; }
 
-// The player record's wall-push byte is off.
-WEAK bool player_wall_push(const Player*) { return false; }
 
 
 // What the move and the wall helpers call of the health group: no hurt flash.

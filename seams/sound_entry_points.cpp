@@ -1,5 +1,5 @@
 // Stand-ins for what is left of the game-side sound entry points: no level
-// with music layers, and no tick alarm record for the data-set load to pause.
+// music flag, and no tick alarm record for the data-set load to pause.
 
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
@@ -14,9 +14,7 @@
 #include "src/stage/stage_services.h"
 #include "src/pause/pause_services.h"
 
-WEAK int level_music_layer_kind() { return 0; }
 WEAK bool level_music_flag() { return false; }
-WEAK bool player_music_flag(void*) { return false; }
 WEAK void* sound_tick_alarm_record() { return nullptr; }
 WEAK TickRecord* sound_tick_alarm_start() { return nullptr; }
 

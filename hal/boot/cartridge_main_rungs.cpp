@@ -139,6 +139,10 @@ bool r2a_save_block() {
     return true;
 }
 
+// The run lengths and the pointer words with their cartridge values come from the
+// cartridge's relocation list, which no data set carries: nothing can be checked.
+const DownloadPlayTables* download_play_tables() { return nullptr; }
+
 bool r2b_download_play() {
     constexpr const char* kRefused =
         "  [rom-a054] R2b REFUSED: the comms runs or the download-play records are not what the ROM's own lengths need, so func_0201fec8 is not called\n";

@@ -263,10 +263,9 @@ void layout_client_size(int layout, int p, int h, int* w_out, int* h_out);
 void scene_frame_milestone(int frame);
 void debug_menu_open();
 bool debug_menu_is_open();
-// The scene step's small calls: the reloaded settings' volume, the tick
-// counters, the clipper probe and the per-frame scene probes.
+// The scene step's small calls: the reloaded settings' volume, the
+// clipper probe and the per-frame scene probes.
 void scene_settings_volume_apply();
-void tick_counters_fold();
 void clipper_probe(int frame, const char* label);
 void scene_frame_probes(int frame);
 // The probes a scene frame runs besides the title's: the two minigame results

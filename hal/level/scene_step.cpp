@@ -77,8 +77,8 @@ void scene_step(int frame, int full) {
                          pending, spawned ? "SPAWNED" : "declined", frame, unsigned(spawn_step()),
                          table && table[pending] ? static_cast<void*>(table[pending].get()) : nullptr);
         }
-        // Step 3.3 and 3.4.
-        tick_counters_fold();
+        // Step 3.3 and 3.4. The frame's ticks are timer 0's count and its overflow
+        // handler's, which the interrupt step and the timer-0 probe advance: nothing is left to fold.
         k1_teardown_roll();
         if (!k1_split_enabled()) {
             gx_frame_begin();
@@ -93,8 +93,7 @@ void scene_step(int frame, int full) {
         // Step 3.5.
         scene_frame_probes(frame);
     } else {
-        OAM::HideAll();
-        tick_counters_fold();
+        OAM::HideAll();  // the ticks go on in the interrupt step below
     }
 
     // Step 5.

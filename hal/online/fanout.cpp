@@ -9,6 +9,7 @@
 #include "hal/online/mp_frame_step.h"
 #include "platform/env.h"
 #include "hosting/image_band.h"
+#include "src/framework/soft_reset.h"
 
 VX_IMAGE_BAND_OBJECT(FanoutWords, vornax_band_fanout, 208);
 
@@ -179,3 +180,6 @@ void fanout_reset_for_tests() {
     w = FanoutWords{};
     g = {};
 }
+
+// The soft reset reads the four-key combination the key fan-out publishes.
+u8 ResetComboByte() { return w.shared_flag; }

@@ -40,7 +40,6 @@ SndStatusBlock& snd_status_block();
 
 // ---- Seats and host objects built before main ----
 void wipe_record_init();               // the wipe record: table pointer set, the rest cleared
-void card_fs_archive_table_seed();     // the card file system's four archive rows
 void seat_wipe_class_table();          // the wipe class's 12-slot table
 void seat_collider_and_scene_base_tables();
 void card_library_work_init();         // the card library's work block's first contents

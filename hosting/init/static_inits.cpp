@@ -30,9 +30,9 @@ void static_initialisers_run_after_wipes() {
     // made between the two halves (host/entry), so that they are destroyed in
     // their place at exit.
     // 5-7. The wipe record, the card file system's archive rows, the wipe
-    // class's table.
+    // class's table. The archive rows are the game's data: the file system's
+    // boot binds their names (fs_archive_slots_bind_names), nothing is seeded here.
     wipe_record_init();
-    card_fs_archive_table_seed();
     seat_wipe_class_table();
     // 8.
     layout_proof_sound_pool();

@@ -7,6 +7,7 @@
 #include "src/collision/bg_check.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
+#include "src/pause/pause_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/save/save_data.h"
@@ -62,6 +63,16 @@ bool Player::HasControl(const Player* p) { return !p->mIsNoControl; }
 bool Player::IsSpecial(const Player* p) { return IsInState(p, ST_SPECIAL); }
 bool Player::IsDeadInPit(const Player* p) { return IsInState(p, ST_DEAD_PIT) && p->mStep == 1; }
 bool Player::IsCeilingHanging(const Player* p) { return IsInState(p, ST_CEILING_HANG); }
+
+// The pause stays shut while the local player dies or runs a level event (the
+// star catch, the exits, the scripted moments of the special state): a pause
+// there could leave the course past the death or before the star is saved.
+// Without a local player no state forbids it.
+bool Player_CanPauseNow() {
+    const auto* p = static_cast<const Player*>(game_player_actor(GetLocalPlayerIndex()));
+    if (!p) return true;
+    return !Player::IsInState(p, ST_DEAD_HIT) && !Player::IsInState(p, ST_DEAD_PIT) && !Player::IsInState(p, ST_SPECIAL);
+}
 
 bool Player::CanStartCapEvent(const Player* p) {
     if (IsInState(p, ST_SPECIAL) && !(p->mStep == 19 && p->mStayInEvent)) return false;

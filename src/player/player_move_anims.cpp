@@ -90,6 +90,9 @@ void Player::KeepDust(Player* p) {
     keep_dust(p);
 }
 
+// The wall push is the background check's wall contact.
+bool player_wall_push(const Player* p) { return (p->mBgContacts & kBgWall) != 0; }
+
 void Player::WalkAnim(Player* p) {
     const bool wide = wide_input();
     const bool walking = walks(p, wide ? kWalkMarkWide : kWalkMark);

@@ -182,8 +182,9 @@ const Matrix4x3* actor_carried_matrix(const dActor_c* actor);
 // The camera's climbing view of a player.
 void camera_climb_view(void* camera, Player* player);
 // Bytes of the player's record that other game code sets: the fine stick
-// (the steering's gentle turns, the giant walk's speed) and the wall push
-// (the push animation, the run flag). Which bytes hold them is the game's.
+// (the steering's gentle turns, the giant walk's speed); which byte holds it
+// is the game's. The wall push (the push animation, the run dust) is the
+// background check's wall contact (src/player/player_move_anims.cpp).
 bool player_stick_fine(const Player* player);
 bool player_wall_push(const Player* player);
 // The game's pick-up of the tongue's catch at the end of the pull, which may

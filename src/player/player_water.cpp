@@ -9,6 +9,7 @@
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
 #include "src/sound/sound_entries.h"
+#include "src/sound/sound_entries_services.h"
 
 using namespace player_moves;
 
@@ -186,6 +187,9 @@ void Player::EaseSwimPitch(Player* p) {
 }
 
 // ---- The surface ----
+
+// The music layers' choice of the player: in water or not.
+bool player_music_flag(void* player) { return static_cast<const Player*>(player)->mInWater != 0; }
 
 bool Player::IsUnderWater(const Player* p) {
     return has_surface(p) && s64(p->mWaterY) - kSurfaceLine >= s64(p->position.y) + kUnderWaterBelowLine;

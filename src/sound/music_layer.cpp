@@ -1,4 +1,5 @@
-// The music-layer variant of this frame by the level's layer kind.
+// The music-layer variant of this frame by the level's layer kind: the current
+// level's number (levels 8, 9, 12, 13, 18 and 21 layer their music).
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/game_services.h"
@@ -15,7 +16,7 @@ s32 ChooseMusicLayer() {
     const s32 flag01 = player_music_flag(player) ? 0 : 1;
     s32 x, y, z;
     s32 variant;
-    switch (level_music_layer_kind()) {
+    switch (game_level_words().current_level) {
         case 8: variant = m.musicLayerOverride >= 0 ? m.musicLayerOverride : flag01; break;
         case 9: variant = flag01 + 1; break;
         case 12:

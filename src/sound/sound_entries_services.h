@@ -15,9 +15,8 @@ namespace Sound {
 s32 StartMusic(SndHandle* handle, s32 id);
 }  // namespace Sound
 
-// The level's music-layer kind, the level flag the layers read and the local
-// player's flag (the choice of layer 0 or 1).
-int level_music_layer_kind();
+// The level flag the music layers read, and the local player's flag (the
+// choice of layer 0 or 1): whether it is in water (src/player/player_water.cpp).
 bool level_music_flag();
 bool player_music_flag(void* player);
 

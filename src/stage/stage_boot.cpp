@@ -206,8 +206,7 @@ void stage_boot_publish_areas(Stage* stage) {
 void stage_boot_after_objects(Stage* stage, bool bind_anims) {
     StageWords& s = stage_words();
     const LevelWords& w = game_level_words();
-    // Step 24.
-    LoadHudBgGraphics();
+    // Step 24. The HUD's background files came with the level's 2D set-up of step 18.
     stage->InitFog();
     if (bind_anims) stage_bind_texture_anims(stage);
     stage->LoadSkybox();

@@ -73,8 +73,6 @@ void sound_capture_stop();
 u8& comms_state_byte();
 // The two temporary actor tables' actors destroyed.
 void ClearTemporaryActors();
-// The HUD's background graphics of the level.
-void LoadHudBgGraphics();
 // The minimap's new-star popup and the cap icons' own pieces.
 struct CapIcon;
 void dCapIcon_c_Unlink(CapIcon* icon);

@@ -4,6 +4,8 @@
 
 #include "hosting/image_band.h"
 #include "qvo/io/io.h"
+#include "src/game_services.h"
+#include "src/player/player_services.h"
 #include "render/twod/twod_services.h"
 #include "src/message/message_words.h"
 #include "src/message/text_box.h"
@@ -28,6 +30,14 @@ constexpr u32 kSubBg0Cnt = 0x04001008, kSubBg1Cnt = 0x0400100A, kSubBg2Cnt = 0x0
 constexpr u32 kSubBg0Hofs = 0x04001010, kSubBg2Hofs = 0x04001018;
 constexpr u32 kSubBgPalette = 0x05000400, kSubObjPalette = 0x05000600, kSubObjChars = 0x06600000;
 constexpr int kCourseWithSplitMap = 29;
+constexpr u8 kOpeningSeen = 0x80;
+
+// Bit 7 of the save record's flag byte: the opening of this entry was seen (the
+// same bit lets the pause open).
+bool opening_seen() {
+    const u8* flags2 = save_record_view().flags2;
+    return flags2 && (*flags2 & kOpeningSeen);
+}
 
 void* at(u32 address) { return reinterpret_cast<void*>(std::uintptr_t{address}); }
 void unpack(u32 file, u32 address) { LoadFileAndUncompress(file, at(address)); }
@@ -133,7 +143,7 @@ namespace GX {
 
 void SetupLevelScreens(bool alt, s32 level) {
     main_screens(alt);
-    const bool extended = GetGameMode() != 0 || (pause_screen_state_byte() & 0x80) != 0 || event_data_active();
+    const bool extended = GetGameMode() != 0 || opening_seen() || cutscene_script_running() != nullptr;
     if (extended)
         sub_extended(alt, level);
     else

@@ -169,7 +169,8 @@ void submit(FramePass& p, bool skip) {
                     host_render_pass();
             }
             switch_probe(p);
-            player_versus_hooks(frame);
+            // The versus hooks run on the frame loop: the character assignment
+            // in player_host_hooks, the versus self-tests in vs_match_end.
             if (!rendered()) {
                 RollbackProbeSpan span(kProbeParticles);
                 particle_step();

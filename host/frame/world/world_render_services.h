@@ -54,9 +54,6 @@ void orbit_angles(float* yaw, float* pitch);
 
 // The render list walked after a split tick (the phase word 5, then 0).
 void host_render_pass();
-// The versus hooks of the player code: the VORNAX_VS_CHARS assignment at frame
-// 90, the versus step and the hit-test probes at frame 260.
-void player_versus_hooks(int frame);
 void player_render_host(void* player);
 void player_model_update(void* player);
 void cap_manager_draw();

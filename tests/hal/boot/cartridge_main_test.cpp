@@ -295,6 +295,7 @@ TEST(RomMain, RunsTheHostedMainInTheCartridgesOrder) {
         "  [rom-a054] R2a func_02013e64: the ROM cleared its own 0x32c save block at 0x0209caa0\n",
         "  [rom-a054] R2d func_0203bbc0: the ROM's own touch-panel bring-up ran. channel 6 answered 2 command(s)",
         "  [rom-a054] R2d calibration: published by the ARM7 and computed from the firmware words by src/func_0205eb58.",
+        "  [r2b] this build carries no download-play tables, so the comms runs and the record words cannot be checked\n",
         "  [rom-a054] R2b REFUSED: the comms runs or the download-play records are not what the ROM's own lengths need, "
         "so func_0201fec8 is not called\n",
         "  [rom-a054] R2c arm 1 (func_02060890): the ROM's own card bring-up ran -- state 0 -> 1, lock owner -3, page "

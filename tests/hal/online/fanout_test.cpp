@@ -42,6 +42,7 @@ TEST_P(FanoutKeys, EachFrameGivesHeldPressedReleasedAndTheSharedFlag) {
         EXPECT_EQ(w.prev_down[2], k.released) << "frame " << f;
         EXPECT_EQ(w.prev_keys[2], k.held) << "frame " << f;
         EXPECT_EQ(w.shared_flag, k.shared_flag) << "frame " << f;
+        EXPECT_EQ(ResetComboByte(), k.shared_flag) << "frame " << f;
         ++f;
     }
 }

@@ -7,18 +7,24 @@
 
 #include "src/framework/scene.h"
 #include "src/framework/soft_reset.h"
+#include "hal/online/fanout.h"
+#include "hal/online/mp_frame_step.h"
 #include "src/level/level_objects_services.h"
 
 namespace {
-u8 g_combo = 0;
 u8 g_pad[kPadStateBytes];
 u8 g_inputs[6 * kInputRecordBytes];
 u32 g_input_count = 0;
 constexpr u8 kVersusCharacters[4] = {7, 6, 5, 4};
 u8* record(int n) { return PlayerTable_GameRecord(n); }
+// Slot 0 receives both shoulder keys with start and select (or nothing) and
+// the key fan-out runs, as at the end of a frame.
+void hold_combination(bool held) {
+    mp_game_data().receive[0].keys = held ? kFourKeyCombination : 0;
+    comms_fanout_keys();
+}
 }  // namespace
 
-u8 ResetComboByte() { return g_combo; }
 u8* PadState_Block() { return g_pad; }
 u8* PadState_InputRecords() { return g_inputs; }
 u32 PadState_RecordCount() { return g_input_count; }
@@ -28,7 +34,8 @@ namespace {
 struct SoftReset : ::testing::Test {
     void SetUp() override {
         soft_reset_state() = {};
-        g_combo = 0;
+        mp_frame_step_reset_for_tests();
+        fanout_reset_for_tests();
         game_player_count_set(0);
         g_input_count = 0;
         pending_level().playMode = 0;
@@ -69,7 +76,7 @@ TEST_F(SoftReset, TheLatchRisesOncePerPressOfTheCombination) {
     };
     int row = 0;
     for (const Frame& f : frames) {
-        g_combo = f.combo;
+        hold_combination(f.combo != 0);
         if (f.action == kBootClears) soft_reset_latch_clear();
         if (f.action == kInhibit) soft_reset_inhibit() = 1;
         if (f.action == kAllow) soft_reset_inhibit() = 0;
@@ -85,7 +92,7 @@ TEST_F(SoftReset, TheLatchRisesOncePerPressOfTheCombination) {
 TEST_F(SoftReset, NothingIsClearedUntilTheLatchIsUp) {
     game_player_count_set(2);
     g_input_count = 3;
-    g_combo = 1;
+    hold_combination(true);
     CheckSoftResetLatch();  // the rise itself clears nothing
     ASSERT_EQ(soft_reset_latch(), 1);
     for (u8 b : g_pad) EXPECT_EQ(b, 0xAA);

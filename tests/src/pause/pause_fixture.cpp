@@ -209,7 +209,6 @@ std::vector<SpriteAt> oam_entries(int list) {
 
 // ---- the services of the world ----
 
-bool Player_CanPauseNow() { return world().can_pause; }
 void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 void Backlight_Set(bool on) {

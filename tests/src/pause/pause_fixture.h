@@ -58,7 +58,6 @@ struct Printer {
 };
 
 struct World {
-    bool can_pause = true;
     bool backlight_on = true;
     Printer printer;
     std::map<u32, std::vector<u8>> files;

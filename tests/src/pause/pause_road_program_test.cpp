@@ -59,7 +59,9 @@ TEST(PauseRoad, SelectOpensThePauseMenuAndItsPageReachesTheSubScreen) {
     const WatchLine& running = lines.front();
     EXPECT_FALSE(running.paused);
     EXPECT_EQ(running.frame, 0);
-    EXPECT_EQ(running.entries, 4096u) << "the sub screen's text layer has the 8 KiB map of the level screens' BG1 (0xD400)";
+    EXPECT_EQ(running.entries, 1024u)
+        << "the demo save has seen the opening: the sub screen's text layer has the 2 KiB map of the extended lower "
+           "screen's BG1 (0x0C00)";
     const WatchLine& opened = lines[1];
     EXPECT_TRUE(opened.paused) << run.err;
     EXPECT_EQ(opened.frame, 60) << "the frame SELECT went down";

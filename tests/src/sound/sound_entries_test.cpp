@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "qvo/io/io.h"
+#include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/scenes/scenes_services.h"
+#include "src/player/player.h"
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
@@ -109,20 +112,23 @@ struct SoundTables {
 } g_sound_tables;
 }  // namespace
 namespace {
-int g_layer_kind = 0;
-bool g_level_flag = false, g_player_flag = false;
+bool g_level_flag = false;
 s32 g_player_y = 0;
-int g_player_object;
+// The local player (slot 1): a real Player record, whose in-water byte is the
+// music layers' player flag.
+alignas(Player) u8 g_player_block[sizeof(Player)];
+Player* g_player = [] {
+    std::memset(g_player_block, 0, sizeof g_player_block);
+    return new (g_player_block) Player();
+}();
 }  // namespace
-void* game_player_actor(int slot) { return slot == 1 ? &g_player_object : nullptr; }
+void* game_player_actor(int slot) { return slot == 1 ? g_player : nullptr; }
 void player_position_get(void*, s32* x, s32* y, s32* z) {
     *x = 0;
     *y = g_player_y;
     *z = 0;
 }
-int level_music_layer_kind() { return g_layer_kind; }
 bool level_music_flag() { return g_level_flag; }
-bool player_music_flag(void*) { return g_player_flag; }
 
 // The archive's entries: player type and priority by id (type 0 for the rest).
 namespace {
@@ -437,7 +443,9 @@ TEST_F(SoundEntries, TrackAndPlayerParametersReachTheHandlesPlayer) {
     EXPECT_TRUE(g_log.empty());
 }
 
+// The layer kind is the current level's number.
 TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
+    const s8 kept_level = game_level_words().current_level;
     struct Case {
         int kind;
         bool level_flag, player_flag;
@@ -452,9 +460,9 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     for (const Case& c : cases) {
         sound_entry_state().music_.musicLayerVariant = -1;
         sound_entry_state().music_.musicLayerOverride = -1;
-        g_layer_kind = c.kind;
+        game_level_words().current_level = c.kind;
         g_level_flag = c.level_flag;
-        g_player_flag = c.player_flag;
+        g_player->mInWater = c.player_flag ? 1 : 0;
         g_player_y = c.y;
         EXPECT_EQ(Sound::ChooseMusicLayer(), c.variant) << c.kind << " " << c.y;
         if (c.variant >= 0) EXPECT_EQ(Sound::ChooseMusicLayer(), -1) << c.kind;  // unchanged: no request
@@ -462,11 +470,11 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     // Kind 8 with an override takes it.
     sound_entry_state().music_.musicLayerVariant = -1;
     sound_entry_state().music_.musicLayerOverride = 2;
-    g_layer_kind = 8;
+    game_level_words().current_level = 8;
     EXPECT_EQ(Sound::ChooseMusicLayer(), 2);
     // Kind 12 keeps its looping sound alive while the level flag is clear.
     sound_entry_state().music_.musicLayerVariant = -1;
-    g_layer_kind = 12;
+    game_level_words().current_level = 12;
     g_level_flag = false;
     g_log.clear();
     EXPECT_EQ(Sound::ChooseMusicLayer(), 4);
@@ -477,6 +485,7 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     EXPECT_EQ(Sound::ChooseMusicLayer(), -1);
     EXPECT_TRUE(g_log.empty());  // refreshed, not restarted
     EXPECT_EQ(sound_entry_state().music_.layerLoopId, loop);
+    game_level_words().current_level = kept_level;
 }
 
 }  // namespace

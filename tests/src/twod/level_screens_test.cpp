@@ -10,6 +10,7 @@
 
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/game_services.h"
 #include "src/message/message_words.h"
 #include "src/message/text_box.h"
@@ -23,8 +24,7 @@
 namespace {
 
 std::vector<std::string> g_calls;
-u8 g_pause = 0;
-bool g_event = false, g_second = false;
+bool g_second = false;
 // The course table, bound for the whole program: levels 0..3 are courses 3,
 // 29, 7 and 29, the others none.
 const bool g_courses_bound = [] {
@@ -53,8 +53,6 @@ u32 LoadFileAndUncompress(u32 file, void* dst) {
 void LoadFileTo(u32 file, void* dst) { g_calls.push_back("load " + std::to_string(file) + " " + hex(addr(dst))); }
 void Message::LoadFont(int mode) { g_calls.push_back("font " + std::to_string(mode)); }
 void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(value)); }
-u8 pause_screen_state_byte() { return g_pause; }
-bool event_data_active() { return g_event; }
 bool level_screens_alt_second_flag() { return g_second; }
 
 namespace {
@@ -77,9 +75,10 @@ protected:
         g_calls.clear();
         set_owner_language(1);
         game_mode_set(0);
-        g_pause = 0;
+        *save_record_view().flags2 = 0;
+        cutscene_running_word() = 0;
         level_2d_state_byte() = 0;
-        g_event = g_second = false;
+        g_second = false;
         io_write(0x04000000, 0, 4);
         io_write(0x04001000, 0, 4);
         for (u32 a : {0x04000010u, 0x04000012u, 0x04001010u, 0x04001012u, 0x04001018u, 0x0400101Au})
@@ -182,20 +181,26 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
     EXPECT_EQ(g_calls.back(), u(38918, kSubBg2 + 4096));
 }
 
-TEST_F(LevelScreens_, TheExtendedFormIsChosenByModePauseScreenOrEventData) {
+// The save record's flag byte: bit 7 is the opening seen; a running cutscene
+// script is the event.
+TEST_F(LevelScreens_, TheExtendedFormIsChosenByModeOpeningSeenOrARunningCutscene) {
     struct Case {
-        u8 mode, pause;
-        bool event, extended;
-    } cases[] = {{0, 0, false, false}, {2, 0, false, true}, {0, 0x80, false, true},
-                 {0, 0x7F, false, false}, {0, 0, true, true}};
+        u8 mode, flags2;
+        u32 running_script;
+        bool extended;
+    } cases[] = {{0, 0, 0, false},    {2, 0, 0, true}, {1, 0, 0, true}, {0, 0x80, 0, true},
+                 {0, 0x7F, 0, false}, {0, 0xFF, 0, true}, {0, 0, 0x02100000, true}};
     for (const Case& c : cases) {
         g_calls.clear();
         game_mode_set(c.mode);
-        g_pause = c.pause;
-        g_event = c.event;
+        *save_record_view().flags2 = c.flags2;
+        cutscene_running_word() = c.running_script;
         GX::SetupLevelScreens(false, 0);
-        EXPECT_EQ(reg16(0x04001008), c.extended ? 0x1200 : 0xD000) << int(c.mode) << " " << int(c.pause);
+        EXPECT_EQ(reg16(0x04001008), c.extended ? 0x1200 : 0xD000)
+            << int(c.mode) << " " << int(c.flags2) << " " << std::hex << c.running_script;
     }
+    *save_record_view().flags2 = 0;
+    cutscene_running_word() = 0;
 }
 
 TEST_F(LevelScreens_, ThePlainLowerScreenLoadsItsPictureAndFillsBg2) {

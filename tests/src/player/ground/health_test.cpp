@@ -3,6 +3,8 @@
 // clamps, fall damage by height, the chain bonus, the versus rule; and the
 // harmful volume's hit through the Player's whole frame.
 #include "src/framework/scene.h"
+#include "src/pause/pause_services.h"
+#include "src/player/player_table.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -189,6 +191,30 @@ TEST_F(HealthTest, HealsClampAndTheDeadAreNotHealed) {
         EXPECT_EQ(health_word(), r.after);
         p->mIsNoControl = 0;
     }
+}
+
+// The pause opens over the ordinary states and stays shut while the local
+// player dies or runs the special state; a player that is not the local one
+// decides nothing, and without a local player nothing forbids it.
+TEST_F(HealthTest, ThePauseIsRefusedInTheDeathAndSpecialStates) {
+    const struct {
+        PlayerStateId state;
+        bool can_pause;
+    } rows[] = {{ST_WAIT, true},     {ST_WALK, true},      {ST_JUMP, true},     {ST_DEAD_HIT, false},
+                {ST_DEAD_PIT, false}, {ST_SPECIAL, false}, {ST_SWIM, true}};
+    const int local = GetLocalPlayerIndex();
+    EXPECT_TRUE(Player_CanPauseNow()) << "no local player";
+    game_player_actor_set(local, p);
+    for (const auto& r : rows) {
+        enter(r.state);
+        EXPECT_EQ(Player_CanPauseNow(), r.can_pause) << "state " << int(r.state);
+        p->mIsNoControl = 0;
+    }
+    enter(ST_DEAD_HIT);
+    game_player_actor_set(local, nullptr);
+    game_player_actor_set(local == 0 ? 1 : 0, p);
+    EXPECT_TRUE(Player_CanPauseNow()) << "the dying player is not the local one";
+    game_player_actor_set(local == 0 ? 1 : 0, nullptr);
 }
 
 // Landing after a fall: more than 1150.0 takes two units and squashes, more

@@ -237,6 +237,40 @@ TEST_F(Movement, TheWalkAndRunAnimationsAndTheirSpeeds) {
     }
 }
 
+// Walking into a wall with the stick short of the full mark: the wall contact
+// counts the frames and the 23rd plays the push animation; without the
+// contact, or with the stick at full, the count starts again.
+TEST_F(Movement, TheWallContactCountsToThePushAnimation) {
+    const struct {
+        const char* what;
+        u8 contacts;
+        u16 magnitude;
+        bool pushes;
+    } cases[] = {
+        {"a wall, a gentle stick", u8(kBgGround | kBgWall), 2000, true},
+        {"no wall", kBgGround, 2000, false},
+        {"a wall, the stick at full", u8(kBgGround | kBgWall), 3000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stick(c.magnitude, 0, true);
+        p->horzSpeed = 4096;
+        p->mSlowWalk = 0;
+        p->mSinkDepth = 0;
+        p->mSlopeClass = 0;
+        p->mPushCount = 0;
+        p->mBgContacts = c.contacts;
+        for (int frame = 1; frame < 23; ++frame) {
+            Player::WalkAnim(p);
+            ASSERT_NE(anim(), 97) << "frame " << frame;
+        }
+        Player::WalkAnim(p);
+        EXPECT_EQ(anim() == 97, c.pushes);
+        Player::SetAnim(p, 0, 0, 4096, 0);
+    }
+    p->mBgContacts = kBgGround;
+}
+
 TEST_F(Movement, TheSteepFloorMarksByKind) {
     struct Case {
         s32 kind;
