@@ -1,5 +1,5 @@
-// Stand-ins for the minigame framework until it is built: no minigame overlay
-// is mounted when a minigame class is spawned.
+// Stand-ins for the minigame framework until it is built: the minigame
+// overlays' static constructors and table checks do not run.
 
 #include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
@@ -9,7 +9,7 @@
 #include "src/framework/scene_services.h"
 #include "src/twod/twod_game_services.h"
 
-WEAK void mg_mount_overlays(u32) {}
+WEAK bool mg_overlay_statics_and_checks() { return false; }
 
 // The framework's graph callbacks and the menu scene's own slots: no body, so
 // the module seats leave those words as they are.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <cstdio>
 #include <cstring>
@@ -436,6 +438,36 @@ TEST(MinigameModules, AMisplacedMenuModulePrintsTheTwoShapeLinesOnce) {
     EXPECT_LT(block, run.err.find("  [ov005] PACK BROKEN: g_profile_MINIGAME at +500, ROM says +496\n"));
     EXPECT_LT(run.err.rfind("  [ov005] PACK BROKEN: "), run.err.find(vtable));
     EXPECT_LT(run.err.find(vtable), run.err.find(launch));
+}
+
+// The spawn gate's mount of the minigame overlays: only a minigame class id
+// (361 to 390) seats the graphics block, once per run whatever ids follow;
+// every other id leaves it as it was. With the overlays' constructors not in
+// this build the mounted line is not printed.
+TEST(MinigameModules, OnlyAMinigameIdMountsTheOverlaysAndOnlyOnce) {
+    struct Case {
+        std::vector<std::string> ids;
+        std::size_t seated;
+    };
+    const Case cases[] = {
+        {{"0", "5", "360", "391", "511"}, 0},
+        {{"361"}, 1},
+        {{"390"}, 1},
+        {{"100", "375", "361", "390", "375"}, 1},
+    };
+    const std::string seated = "  [scene] minigame graphics block seated: data_ov004_020bc03c at ";
+    for (const Case& c : cases) {
+        VornaxRunOptions options;
+        options.program = build_paths::members_probe;
+        options.args = {"--minigame", "mount"};
+        options.args.insert(options.args.end(), c.ids.begin(), c.ids.end());
+        VornaxRun run = run_vornax(options);
+        EXPECT_EQ(run.exit_code, 0);
+        std::size_t count = 0;
+        for (std::size_t at = run.err.find(seated); at != std::string::npos; at = run.err.find(seated, at + 1)) ++count;
+        EXPECT_EQ(count, c.seated) << c.ids.front() << "\n" << run.err;
+        EXPECT_EQ(run.out.find("[scene] ov004+ov006 mounted"), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace
