@@ -7,6 +7,7 @@
 #include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
+#include "src/minigames/framework/mg_results_probes.h"
 #include "src/twod/twod_game_services.h"
 
 WEAK bool mg_overlay_statics_and_checks() { return false; }
@@ -34,9 +35,9 @@ WEAK s32 mg_draw_cell_nocd(const void*, s32, s32, const s16*) { return 0; }
 WEAK void mg_draw_scaled(const void*, s32, s32, s32, s32) {}
 WEAK u16* mg_draw_entry(const void*, s32, s32, s32, s32, s32, s32) { return nullptr; }
 
-// The minigame results probes print nothing.
-WEAK void mg_results_probe(int) {}
-WEAK void mg_results_watch(int) {}
+// The results probes' work on a live minigame: nothing is dispatched or watched.
+WEAK void mg_results_probe_dispatch(int, u32) {}
+WEAK void mg_results_watch_line(int, int, u32) {}
 
 // The minigame framework has no work buffer until it is built.
 WEAK void* MgGetWorkBuffer() { return nullptr; }
