@@ -23,10 +23,6 @@ u8 g_minigame_menu_state[2];
 }
 WEAK u8* minigame_menu_state() { return g_minigame_menu_state; }
 
-// No minigame scene is current.
-WEAK u32 mg_current_scene() { return 0; }
-WEAK int mg_current_scene_id() { return -1; }
-WEAK s32 mg_framework_gap() { return 0; }
 
 // The framework's sprite drawers: nothing is drawn while it is not built.
 WEAK s32 mg_draw_cell(const void*, s32, s32, s32, s32, const s16*) { return 0; }

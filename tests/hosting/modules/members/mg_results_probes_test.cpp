@@ -1,7 +1,8 @@
 // The minigame results probes: off without a frame number, the probe's one
 // firing from frame N on (the "no live dScMgBase_c" line, or the panel's
 // dispatch on the live minigame), the watch's frames counted from the first
-// frame the pause panel is open.
+// frame the pause panel is open. The live minigame is the framework's pointer
+// word in overlay 4 of the members set.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,20 +12,31 @@
 
 #include "platform/env.h"
 #include "qvo/io/io.h"
+#include "hosting/modules/module_data.h"
 #include "src/minigames/framework/mg_results_probes.h"
+#include "tests/hosting/modules/members/members_fixture.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
-u32 g_scene = 0;
 std::vector<std::string> g_calls;
 
 constexpr u32 kScene = 0x02380000;  // a scene object in main memory
 
 void set_panel_open(u32 open) { std::memcpy(reinterpret_cast<void*>(std::uintptr_t{kScene + 0x4628}), &open, 4); }
+
+// The framework's current minigame: the members set in place, its pointer word
+// set as the framework sets it.
+void set_live(Checks& checks, bool live) {
+    apply_members_set();
+    checks.expect(io_init(), "the register layer is up");
+    u8* const pointer = module_address_home(4, 0x020beb68, 4);
+    checks.expect(pointer != nullptr, "the framework's pointer word");
+    const u32 scene = live ? kScene : 0;
+    if (pointer) std::memcpy(pointer, &scene, 4);
+}
 }  // namespace
 
-// The framework as these cases set it, and what the probes hand it.
-u32 mg_current_scene() { return g_scene; }
+// What the probes hand the framework.
 void mg_results_probe_dispatch(int frame, u32 scene) {
     g_calls.push_back("dispatch f" + std::to_string(frame) + (scene == kScene ? " scene" : " other"));
 }
@@ -68,7 +80,7 @@ TEST(MgResultsProbe, FiresOnceFromItsFrameAsTheLiveMinigameAsks) {
                 env_set("VORNAX_MG_RESULTS_PROBE", c.value);
             else
                 env_unset("VORNAX_MG_RESULTS_PROBE");
-            g_scene = c.live ? kScene : 0;
+            set_live(checks, c.live);
             std::string err;
             {
                 StderrCapture capture;
@@ -106,8 +118,7 @@ TEST(MgResultsWatch, CountsItsFramesFromThePanelOpening) {
                 env_set("VORNAX_MG_RESULTS_PROBE", c.value);
             else
                 env_unset("VORNAX_MG_RESULTS_PROBE");
-            checks.expect(io_init(), "the register layer is up");
-            g_scene = c.live ? kScene : 0;
+            set_live(checks, c.live);
             set_panel_open(0);
             for (int f = 0; f <= 400; ++f) {
                 // The panel opens, and closes again after a frame: the watch goes on.
