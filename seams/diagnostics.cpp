@@ -17,7 +17,6 @@
 #include "src/framework/fx_math.h"
 
 WEAK void debug_spawn_watch() {}
-WEAK void fault_context_frame(int) {}
 
 // No report of the debug-spawned actors.
 WEAK void debug_spawn_report() {}

@@ -1,5 +1,5 @@
-// Stand-ins for the minigame framework until it is built: no minigame overlay
-// is mounted when a minigame class is spawned.
+// Stand-ins for the minigame framework until it is built: the minigame
+// overlays' static constructors and table checks do not run.
 
 #include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
@@ -7,9 +7,10 @@
 #include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
+#include "src/minigames/framework/mg_results_probes.h"
 #include "src/twod/twod_game_services.h"
 
-WEAK void mg_mount_overlays(u32) {}
+WEAK bool mg_overlay_statics_and_checks() { return false; }
 
 // The framework's graph callbacks and the menu scene's own slots: no body, so
 // the module seats leave those words as they are.
@@ -22,10 +23,6 @@ u8 g_minigame_menu_state[2];
 }
 WEAK u8* minigame_menu_state() { return g_minigame_menu_state; }
 
-// No minigame scene is current.
-WEAK u32 mg_current_scene() { return 0; }
-WEAK int mg_current_scene_id() { return -1; }
-WEAK s32 mg_framework_gap() { return 0; }
 
 // The framework's sprite drawers: nothing is drawn while it is not built.
 WEAK s32 mg_draw_cell(const void*, s32, s32, s32, s32, const s16*) { return 0; }
@@ -34,9 +31,9 @@ WEAK s32 mg_draw_cell_nocd(const void*, s32, s32, const s16*) { return 0; }
 WEAK void mg_draw_scaled(const void*, s32, s32, s32, s32) {}
 WEAK u16* mg_draw_entry(const void*, s32, s32, s32, s32, s32, s32) { return nullptr; }
 
-// The minigame results probes print nothing.
-WEAK void mg_results_probe(int) {}
-WEAK void mg_results_watch(int) {}
+// The results probes' work on a live minigame: nothing is dispatched or watched.
+WEAK void mg_results_probe_dispatch(int, u32) {}
+WEAK void mg_results_watch_line(int, int, u32) {}
 
 // The minigame framework has no work buffer until it is built.
 WEAK void* MgGetWorkBuffer() { return nullptr; }

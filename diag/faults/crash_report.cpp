@@ -20,6 +20,7 @@
 #include "diag/faults/crash_folder.h"
 #include "diag/faults/fault_services.h"
 #include "diag/faults/report_text.h"
+#include "host/frame/frame_loop_services.h"
 #include "platform/paths.h"
 
 extern char** environ;
@@ -457,3 +458,6 @@ void fault_report_print(const FaultRecord* fault) {
     }
     fd_write_all(2, t.data(), t.size());
 }
+
+// The report reads the cross-checked frame itself (host_frame_count), so the frame loops leave nothing to record.
+void fault_context_frame(int) {}

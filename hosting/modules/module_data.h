@@ -100,6 +100,9 @@ ModuleDataSet module_data();
 // The home of a module's symbol by its manifest name; null when this build's
 // tables hold no such symbol.
 u8* module_symbol_home(int module, const char* name);
+// The home of the `length` bytes at a cartridge address of a module's data;
+// null when no one symbol of this build's tables holds them whole.
+u8* module_address_home(int module, u32 address, u32 length);
 // A module's layout check (its "PACK BROKEN" lines, then on) and then its
 // relink, each when the module has one; nothing for a module without data.
 void module_check_and_relink(int module);

@@ -1,5 +1,6 @@
-// Finding a module of this build's tables: a symbol's home by name, and the
-// module's check and relink run together as every once block runs them.
+// Finding a module of this build's tables: a symbol's home by name or by its
+// cartridge address, and the module's check and relink run together as every
+// once block runs them.
 #include <cstring>
 
 #include "hosting/modules/module_data.h"
@@ -18,6 +19,18 @@ u8* module_symbol_home(int module, const char* name) {
     if (!m) return nullptr;
     for (u32 r = 0; r < m->row_count; ++r)
         if (std::strcmp(m->rows[r].name, name) == 0) return m->rows[r].home;
+    return nullptr;
+}
+
+u8* module_address_home(int module, u32 address, u32 length) {
+    const ModuleData* m = module_of(module);
+    if (!m) return nullptr;
+    for (u32 r = 0; r < m->row_count; ++r) {
+        const ModuleDataRow& row = m->rows[r];
+        if (!row.home || address < row.address) continue;
+        const u32 offset = address - row.address;
+        if (offset <= row.size && length <= row.size - offset) return row.home + offset;
+    }
     return nullptr;
 }
 

@@ -22,6 +22,13 @@ void mg_seat_graphics_block();
 // Once per process overlay 5's check and relink and the menu's shape checks
 // ("[mgm] PACK BROKEN" lines); at every call the menu's scene table seated.
 void mg_seat_menu_scene();
+// The minigame scene ids (the profile ids of the framework's scenes).
+inline constexpr u32 kFirstMinigameScene = 361, kLastMinigameScene = 390;
+// For a minigame id, once per process: the graphics block seated, then the
+// overlays' static constructors and every minigame table check, and the
+// mounted line when all 35 constructors ran. Any other id, or a later call,
+// does nothing. (Declared for its caller in hosting/actors/actor_services.h.)
+void mg_mount_overlays(u32 class_id);
 
 // What these need of the minigame framework and the menu scene (their owners
 // provide the bodies): the four graph callbacks of dScMgBase_c::graphCallback_c,
@@ -29,3 +36,6 @@ void mg_seat_menu_scene();
 // 0 for a body this build does not have (its word is then left as it was).
 u32 mg_graph_callback_word(int slot);
 u32 mg_menu_scene_slot_word(int slot);
+// Runs overlay 4's 4 and overlay 6's 31 static constructors in order, then
+// every minigame table check; true when all 35 constructors ran.
+bool mg_overlay_statics_and_checks();

@@ -2,7 +2,9 @@
 // in module order, and exits 0. The tests build it from a set whose packs were
 // misplaced on purpose and compare what the checks print. With "--minigame
 // seats" it runs instead the minigame scenes' module set-ups as the scene
-// registration runs them (the graphics block, then the menu twice). It ends
+// registration runs them (the graphics block, then the menu twice); with
+// "--minigame mount ID..." it mounts the minigame overlays for each class id
+// in turn, as the spawn gate does. It ends
 // without the exit reports of what it links in: only the lines it is for.
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,12 @@ int main(int argc, char** argv) {
         mg_seat_graphics_block();
         mg_seat_menu_scene();
         mg_seat_menu_scene();
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--minigame") == 0 && std::strcmp(argv[2], "mount") == 0) {
+        for (int i = 3; i < argc; ++i) mg_mount_overlays(static_cast<u32>(std::strtoul(argv[i], nullptr, 10)));
+        std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(0);
     }

@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "hosting/seats/minigame_module_seats.h"
+#include "qvo/io/io.h"
+#include "src/minigames/framework/mg_current.h"
 #include "tests/hosting/modules/members/members_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
@@ -436,6 +441,90 @@ TEST(MinigameModules, AMisplacedMenuModulePrintsTheTwoShapeLinesOnce) {
     EXPECT_LT(block, run.err.find("  [ov005] PACK BROKEN: g_profile_MINIGAME at +500, ROM says +496\n"));
     EXPECT_LT(run.err.rfind("  [ov005] PACK BROKEN: "), run.err.find(vtable));
     EXPECT_LT(run.err.find(vtable), run.err.find(launch));
+}
+
+// The spawn gate's mount of the minigame overlays: only a minigame class id
+// (361 to 390) seats the graphics block, once per run whatever ids follow;
+// every other id leaves it as it was. With the overlays' constructors not in
+// this build the mounted line is not printed.
+TEST(MinigameModules, OnlyAMinigameIdMountsTheOverlaysAndOnlyOnce) {
+    struct Case {
+        std::vector<std::string> ids;
+        std::size_t seated;
+    };
+    const Case cases[] = {
+        {{"0", "5", "360", "391", "511"}, 0},
+        {{"361"}, 1},
+        {{"390"}, 1},
+        {{"100", "375", "361", "390", "375"}, 1},
+    };
+    const std::string seated = "  [scene] minigame graphics block seated: data_ov004_020bc03c at ";
+    for (const Case& c : cases) {
+        VornaxRunOptions options;
+        options.program = build_paths::members_probe;
+        options.args = {"--minigame", "mount"};
+        options.args.insert(options.args.end(), c.ids.begin(), c.ids.end());
+        VornaxRun run = run_vornax(options);
+        EXPECT_EQ(run.exit_code, 0);
+        std::size_t count = 0;
+        for (std::size_t at = run.err.find(seated); at != std::string::npos; at = run.err.find(seated, at + 1)) ++count;
+        EXPECT_EQ(count, c.seated) << c.ids.front() << "\n" << run.err;
+        EXPECT_EQ(run.out.find("[scene] ov004+ov006 mounted"), std::string::npos) << run.out;
+    }
+}
+
+// A module's bytes by cartridge address: inside one symbol's home, or none
+// where no one symbol holds them whole.
+TEST(ModuleAddressHome, FindsTheBytesInsideOneSymbolOnly) {
+    apply_members_set();
+    u8* const block = home_of("data_ov004_020beb60");  // 20 bytes
+    struct Case {
+        u32 address, length;
+        long offset;  // from the symbol's home; -1: none
+    };
+    const Case cases[] = {
+        {0x020beb60, 4, 0}, {0x020beb68, 4, 8}, {0x020beb70, 4, 16}, {0x020beb73, 1, 19},
+        {0x020beb71, 4, -1}, {0x020beb60, 21, -1}, {0x020beb5f, 2, -1}, {0xFFFFFFFF, 4, -1},
+    };
+    for (const Case& c : cases) {
+        u8* const home = module_address_home(4, c.address, c.length);
+        EXPECT_EQ(home, c.offset < 0 ? nullptr : block + c.offset) << std::hex << c.address << " +" << c.length;
+    }
+    EXPECT_EQ(module_address_home(250, 0x020beb60, 4), nullptr) << "no such module";
+}
+
+// The framework's current minigame as the band reads it: the pointer word of
+// overlay 4 (data_ov004_020beb68) and the gap word after it, as the framework
+// left them; the scene's profile id from its fBase_c field.
+TEST(MinigameCurrentScene, TheFrameworkWordsGiveTheSceneItsIdAndTheGap) {
+    apply_members_set();
+    ASSERT_TRUE(io_init());
+    u8* const pointer = module_address_home(4, 0x020beb68, 4);
+    ASSERT_NE(pointer, nullptr);
+    constexpr u32 kScene = 0x02380000;  // a scene object in main memory
+    u8* const scene = reinterpret_cast<u8*>(std::uintptr_t{kScene});
+    struct Case {
+        u32 pointer;
+        u16 profile;
+        s32 gap;
+        u32 scene;  // what the framework's current minigame reads as
+        int id;
+    };
+    const Case cases[] = {
+        {0, 370, 0, 0, -1}, {kScene, 370, 32, kScene, 370}, {kScene, 361, -8, kScene, 361},
+        {kScene, 511, 0, kScene, 511}, {kScene, 512, 0, kScene, -1}, {kScene, 0xFFFF, 0, kScene, -1},
+        {0x00001000, 370, 0, 0, -1},  // not held memory
+        {0xFFFFFFF8, 370, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        std::memcpy(pointer, &c.pointer, 4);
+        std::memcpy(pointer + 4, &c.gap, 4);
+        std::memcpy(scene + 12, &c.profile, 2);
+        EXPECT_EQ(mg_current_scene(), c.scene) << std::hex << c.pointer;
+        EXPECT_EQ(mg_current_scene_id(), c.id) << std::hex << c.pointer << " profile " << std::dec << c.profile;
+        EXPECT_EQ(mg_framework_gap(), c.gap);
+    }
+    std::memset(pointer, 0, 8);  // no minigame is current again
 }
 
 }  // namespace

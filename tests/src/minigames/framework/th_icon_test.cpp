@@ -3,23 +3,20 @@
 // held flag, and the blink after a fire at the game's frame step.
 #include <gtest/gtest.h>
 
+#include "hal/online/mp_frame_step.h"
 #include "src/game_services.h"
 #include "src/minigames/framework/th_icon.h"
 
 namespace {
-u16 g_touch[4][4];  // x, y, touching, newly touched by player
-}  // namespace
 
-// The input layer's touch records for these cases.
-const u16* GetPlayerTouchRecord(int player) { return player >= 0 && player < 4 ? g_touch[player] : nullptr; }
-
-namespace {
-
+// The player's receive record, whose four touch words the input layer gives
+// the icons: x, y, touching, newly touched.
 void touch(int player, s16 x, s16 y, bool down, bool fresh) {
-    g_touch[player][0] = static_cast<u16>(x);
-    g_touch[player][1] = static_cast<u16>(y);
-    g_touch[player][2] = down;
-    g_touch[player][3] = fresh;
+    MpReceiveRecord& r = mp_game_data().receive[player];
+    r.stylus_x = static_cast<u16>(x);
+    r.stylus_y = static_cast<u16>(y);
+    r.touch = down;
+    r.unused_0a = fresh;
 }
 
 struct FireCase {
