@@ -23,8 +23,12 @@ TEST(LowMemory, AUsedUpWindowStopsTheRequestByName) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            fill_the_window();
-            low_alloc(std::size_t{2} << 20, 4096, "decoded texels");
+            // Room a thread of the runtime gives back between the fill and
+            // the request is filled again: the request that finds none dies.
+            for (;;) {
+                fill_the_window();
+                low_alloc(std::size_t{2} << 20, 4096, "decoded texels");
+            }
         },
         "FATAL: low memory used up: no room in the 32-bit window for decoded texels \\(2097152 bytes\\); [0-9]+ KiB of "
         "its 1048576 KiB are mapped, [0-9]+ KiB of them by the low arena, which has [0-9]+ KiB handed out in [0-9]+ "
