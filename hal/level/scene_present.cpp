@@ -39,8 +39,8 @@ int scene_present(void* window, int stacked, void* picture) {
             debug_menu_draw(target, stride);
         if (!online_overlay) name_tags_draw(target, stride);
         if (stacked) {
+            // Hands the window the stacked image; its VORNAX_STACK_BMP dump is that call's own step.
             window_stack_image_set(target == pixels ? nullptr : target, window);
-            stack_bmp_dump();
         }
     }
     picture_hand_off();
