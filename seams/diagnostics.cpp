@@ -1,5 +1,5 @@
-// Stand-ins for the frame diagnostics until they are built: the debug-spawn
-// watch and report do nothing.
+// Stand-ins for the frame diagnostics until they are built: the fault
+// context and the debug-spawn report do nothing.
 
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound_game_services.h"
@@ -16,7 +16,6 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/fx_math.h"
 
-WEAK void debug_spawn_watch() {}
 
 // No report of the debug-spawned actors.
 WEAK void debug_spawn_report() {}

@@ -20,7 +20,6 @@
 
 #include <cstring>
 
-WEAK void stack_bmp_dump() {}
 
 // The game's 2D defaults do nothing.
 WEAK void game_2d_engine_defaults() {}

@@ -17,7 +17,6 @@ WEAK bool session_slot_live(int) { return false; }
 WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
-WEAK bool online_overlay_holds() { return false; }
 
 // The level loader remembers nothing.
 WEAK void level_loader_remember(s8, u8) {}

@@ -289,12 +289,6 @@ void* player_spawn(u32 param, const s32 position[3], const u16 rotation[3], u32 
 void player_slot_seat(int slot, void* player, int health);
 void player_slot_clear(int slot);
 
-// ---- Windowed scene frames ----
-
-// The online session's overlay query: while it holds, the statistics and the
-// name tags are not drawn.
-bool online_overlay_holds();
-
 // ---- The end-of-run report's host words ----
 
 // The rows of the hardware write watch (-1 when no watch was armed).

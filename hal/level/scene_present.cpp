@@ -3,6 +3,7 @@
 // menu's layer, the name tags, then the hand-off to the window.
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/world/world_render_services.h"
 #include "render/window/dual_screen_layout.h"
@@ -30,17 +31,18 @@ int scene_present(void* window, int stacked, void* picture) {
                 stride = kHostStride;
             }
         }
-        const bool online_overlay = online_overlay_holds();
-        if (scene_stats_overlay_on() && !online_overlay)
+        // A rollback replay's frame that is not shown gets no overlays of its own.
+        const bool replay_hidden = rollback_replay_skips_render() != 0;
+        if (scene_stats_overlay_on() && !replay_hidden)
             stats_overlay_draw(target, stride, frame_stats_fill("scene"));
         if (host_menu_flag())
             frontend_menu_layer_draw(target, stride);
         else if (debug_menu_is_open())
             debug_menu_draw(target, stride);
-        if (!online_overlay) name_tags_draw(target, stride);
+        if (!replay_hidden) name_tags_draw(target, stride);
         if (stacked) {
+            // Hands the window the stacked image; its VORNAX_STACK_BMP dump is that call's own step.
             window_stack_image_set(target == pixels ? nullptr : target, window);
-            stack_bmp_dump();
         }
     }
     picture_hand_off();

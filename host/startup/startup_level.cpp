@@ -203,17 +203,33 @@ void startup_level_head(StartupState& state) {
     level_boot_prepare_globals(state.spawn ? 1 : 0);
 }
 
+namespace {
+
+// A level with a row whose overlay image this build lacks (a data set that
+// holds only some of the levels): refused with its line and code 2, where the
+// mount would stop the process. -1 when the level can be booted.
+int refuse_uncarried(int level) {
+    if (hosted_level_carried(level)) return -1;
+    const int row = hosted_level_row(level);
+    refusal_line("[boot] level %d (%s) is not in this game's data: it holds no image of the level's overlay. "
+                 "Hosted:%s -- not booting\n",
+                 level, overlay_descriptors()[row].overlay.get(), hosted_level_list().c_str());
+    return 2;
+}
+
+}  // namespace
+
 int startup_level_check() {
     const int current = level_current();
     if (current >= 0) {
-        if (hosted_level_row(current) >= 0) return -1;
+        if (hosted_level_row(current) >= 0) return refuse_uncarried(current);
         refusal_line("[boot] the game asked for level %d, which is not a hosted level. Hosted:%s -- not booting\n",
                      current, hosted_level_list().c_str());
         return 2;
     }
     const char* text = env_get("VORNAX_LEVEL");
     if (!text) {
-        if (hosted_level_row(hosted_level_wanted()) >= 0) return -1;
+        if (hosted_level_row(hosted_level_wanted()) >= 0) return refuse_uncarried(hosted_level_wanted());
         refusal_line("[boot] level %d (VORNAX_LEVEL is not set) is not a hosted level. Hosted:%s -- not booting\n",
                      hosted_level_wanted(), hosted_level_list().c_str());
         return 2;
@@ -233,7 +249,7 @@ int startup_level_check() {
                      level, hosted_level_list().c_str());
         return 2;
     }
-    return -1;
+    return refuse_uncarried(static_cast<int>(level));
 }
 
 int startup_stage_and_spawn(StartupState& state) {

@@ -164,7 +164,23 @@ int hosted_level_row(int level) {
     return -1;
 }
 
-std::string hosted_level_list() { return level_list(overlay_descriptors(), kOverlayDescriptorCount); }
+bool hosted_level_carried(int level) {
+    const int row = hosted_level_row(level);
+    return row >= 0 && overlay_descriptors()[row].fixup && overlay_descriptors()[row].translate;
+}
+
+std::string hosted_level_list() {
+    // Only the rows whose overlay this build carries can be booted.
+    const OverlayDescriptor* rows = overlay_descriptors();
+    std::string list;
+    char item[160];
+    for (int k = 0; k < kOverlayDescriptorCount; ++k) {
+        if (!rows[k].fixup || !rows[k].translate) continue;
+        std::snprintf(item, sizeof item, " %d (%s)", rows[k].level, rows[k].description.get());
+        list += item;
+    }
+    return list;
+}
 
 int hosted_level_choose() {
     return hosted_level_choose_from(overlay_descriptors(), kOverlayDescriptorCount, hosted_level_wanted());

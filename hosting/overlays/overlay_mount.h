@@ -57,7 +57,11 @@ int hosted_level_choose();
 // the level road, so that a level the user named is refused with a line.
 int hosted_level_wanted();
 int hosted_level_row(int level);
-// " %d (%s)" for every row, as the refusal lines list the hosted levels.
+// Whether the level has a row and this build carries the image of its
+// overlay: a row without one cannot be mounted.
+bool hosted_level_carried(int level);
+// " %d (%s)" for every row whose overlay this build carries, as the refusal
+// lines list the levels that can be booted.
 std::string hosted_level_list();
 // The host pointer of the row's level data: the first mount runs the overlay's
 // fix-ups and translates the level data's address (an address outside the

@@ -6,6 +6,7 @@
 #include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
+#include "src/actors/common/star_services.h"
 #include "src/sound/sound_entries.h"
 
 using namespace player_moves;
@@ -115,6 +116,9 @@ bool Player::IsTalkOrSpecialKind(const Player* p) {
 }
 s32 Player::GetLookState(const Player* p) { return IsInState(p, ST_LOOK) ? 1 : IsInState(p, ST_INERT) ? 2 : 0; }
 bool Player::IsInEntranceState(const Player* p) { return IsInState(p, ST_ENTRANCE) || IsInState(p, ST_FREE_MOVE); }
+// The power star's test of its collector: the plain carrying state, the held
+// thing over the head while the player walks (not the heavy pair nor the swing).
+bool player_in_star_carry_state(const Player* p) { return p && Player::IsInState(p, ST_CARRY); }
 
 namespace player_states {
 

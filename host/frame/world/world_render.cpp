@@ -364,9 +364,9 @@ void layers(FramePass& p, u32* picture, bool skip) {
     interp_probe();
     if (dual && !skip) {
         // The window presents the two screens, overlays included, from now on
-        // (the host picture alone while there is no image).
+        // (the host picture alone while there is no image); the call also
+        // writes the VORNAX_STACK_BMP dump.
         window_stack_image_set(two_screens, s.window);
-        stack_bmp_dump();
     }
     perf_stage_mark(10);
 }

@@ -92,8 +92,6 @@ void interp_probe();
 
 void enga_compose_frame(u32* picture);
 // subscreen_compose, subscreen_place and subscreen_size: render/twod/screen_compose.h.
-// VORNAX_STACK_BMP: the two-screen picture of the frame as a file.
-void stack_bmp_dump();
 
 // ---- Statistics overlay ----
 

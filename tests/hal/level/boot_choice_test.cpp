@@ -108,6 +108,10 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         {"VORNAX_LEVEL=99: a level this build does not host", {{"VORNAX_LEVEL", "99"}}, 2,
          {"[boot] VORNAX_LEVEL=99: level 99 is not a hosted level. Hosted: 1 (", " -- not booting\n"},
          {kLevelRoad, "FATAL"}},
+        {"VORNAX_LEVEL=6: a level with a row whose overlay the demo's data lacks", {{"VORNAX_LEVEL", "6"}}, 2,
+         {"[boot] level 6 (ov014) is not in this game's data: it holds no image of the level's overlay. Hosted: 1 "
+          "(ov009) 0 (ov008) -- not booting\n"},
+         {kLevelRoad, "FATAL", "[level] 6 = "}},
         {"VORNAX_LEVEL=41: the one level with no overlay row", {{"VORNAX_LEVEL", "41"}}, 2,
          {"[boot] VORNAX_LEVEL=41: level 41 is not a hosted level. Hosted:"}, {kLevelRoad, "FATAL"}},
         {"VORNAX_LEVEL=abc: not a number (never the test map, level 0)", {{"VORNAX_LEVEL", "abc"}}, 2,

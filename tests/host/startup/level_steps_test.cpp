@@ -156,16 +156,20 @@ TEST(LevelSteps, WithoutAStageTheRoadEndsWithItsLine) {
 // The level the road is to boot is checked before any of it runs: a level the
 // game asked for (a scene run's hand-over) that no overlay row hosts is refused
 // with its line and code 2, where the mount would stop the process on its
-// fatal list; a hosted one goes on.
+// fatal list; so is a level whose row's overlay the data holds no image of
+// (this program's tables carry none, so level 6 is such a level here, and no
+// level is listed as hosted). A level the data holds goes on: the program's
+// own runs (tests/hal/level/boot_choice_test.cpp) boot level 1 of the demo.
 TEST(LevelCheck, ALevelTheGameAskedForThatIsNotHostedIsRefused) {
     struct Case {
         int level;
         int code;
         const char* line;
     };
-    for (const Case& k : {Case{41, 2, "[boot] the game asked for level 41, which is not a hosted level. Hosted: 1 ("},
-                          Case{99, 2, "[boot] the game asked for level 99, which is not a hosted level. Hosted: 1 ("},
-                          Case{6, -1, ""}}) {
+    for (const Case& k : {Case{41, 2, "[boot] the game asked for level 41, which is not a hosted level. Hosted: -- "},
+                          Case{99, 2, "[boot] the game asked for level 99, which is not a hosted level. Hosted: -- "},
+                          Case{6, 2, "[boot] level 6 (ov014) is not in this game's data: it holds no image of the "
+                                     "level's overlay. Hosted: -- "}}) {
         SCOPED_TRACE(k.level);
         level_current_record(k.level);
         testing::internal::CaptureStderr();

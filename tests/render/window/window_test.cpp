@@ -2,8 +2,10 @@
 // placement switch, re-shaping for a layout change, the player's own size,
 // full screen and back, and a closed window ending the frame loop.
 #include <SDL.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -188,6 +190,41 @@ TEST(GameWindow, AStackedImageThatGrowsGrowsTheWindowUntilThePlayerSizedIt) {
         c.expect(std::regex_search(err.text(), std::regex(R"(\[gap\] the stacked image grew \d+ -> \d+ rows; the window keeps the size it has \(the player chose it\)\n)")),
                  "the keep line in:\n" + err.text());
         screen_layout_set_band(ScreenLayoutBand{});
+    });
+}
+
+// VORNAX_STACK_BMP=path,frame: the first image handed over at or after that
+// call writes the presented stacked image once, as a bitmap of the layout's
+// size; a call without an image writes nothing and a later one nothing more.
+TEST(GameWindow, TheStackDumpWritesThePresentedImageOnceAtItsFrame) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        XServer x(1600, 1200);
+        c.expect(x.ok(), x.error());
+        const std::string path = "/tmp/vornax-stack-" + std::to_string(::getpid()) + ".bmp";
+        std::remove(path.c_str());
+        env_set("VORNAX_STACK_BMP", (path + ",1").c_str());
+        void* w = open_stacked_window();
+        std::vector<u32> image(2048u * 2048u, 0xFF336699u);
+        StderrCapture err;
+        window_stack_image_set(image.data(), w);  // call 0: before its frame
+        c.expect(access(path.c_str(), F_OK) != 0, "nothing written before the frame");
+        window_stack_image_set(nullptr, w);  // call 1: no image to write
+        window_stack_image_set(image.data(), w);  // call 2: written
+        window_stack_image_set(image.data(), w);  // call 3: not again
+        const std::string text = err.text();
+        c.contains(text, "  [stack] wrote " + path + " at frame 2, ", "the line of the dump");
+        std::size_t first = text.find("[stack]");
+        c.expect(first != std::string::npos && text.find("[stack]", first + 1) == std::string::npos, "one dump:\n" + text);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        c.expect(f != nullptr, "the bitmap is written");
+        if (f) {
+            char magic[2] = {0, 0};
+            c.expect(std::fread(magic, 1, 2, f) == 2 && magic[0] == 'B' && magic[1] == 'M', "a bitmap file");
+            std::fseek(f, 0, SEEK_END);
+            c.expect(std::ftell(f) > 512L * 384L * 4L, "the whole stacked image");
+            std::fclose(f);
+        }
+        std::remove(path.c_str());
     });
 }
 

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
@@ -53,6 +54,75 @@ bool wait_for(const std::string& folder, const std::string& marker, int seconds,
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// The crash dumps a run left beside the program (the minimal environment sets
+// no temporary folder).
+std::vector<std::string> crash_dumps(const std::string& folder) {
+    std::vector<std::string> dumps;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "/vornax-crashes", ec))
+        dumps.push_back(e.path().filename().string());
+    return dumps;
+}
+
+std::string child_trace_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The menu's backdrop asks its child for a level of the full game's cast; the
+// demo's data holds only level 1, so the child refuses the level with its line
+// and code 2, for every start while the menu shows, and no crash dump is
+// written. The menu itself stays and ends cleanly when its window closes.
+TEST(MenuStartRoad, TheBackdropChildRefusesALevelTheDemoLacksWithoutACrashDump) {
+    ASSERT_TRUE(shell("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
+    XServer x(1200, 1000);
+    ASSERT_TRUE(x.ok()) << x.error();
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    TempDir dir;
+    const std::string folder = dir.file("demo");
+    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
+    ASSERT_TRUE(shell("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+
+    const std::string trace = folder + "/backdrop-child.txt";
+    VornaxRunOptions o;
+    o.program = folder + "/vornax_synthetic";
+    o.copy_binary = false;
+    o.folder = folder;
+    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display},
+             {"VORNAX_MENU_BACKDROP_TRACE", trace}};
+    o.unset = {"WAYLAND_DISPLAY"};
+    o.timeout_seconds = 180;
+    VornaxRun run;
+    std::thread child([&] { run = run_vornax(o); });
+
+    std::string id;
+    const bool menu = shell("DISPLAY=" + display + " timeout 120 xdotool search --sync --onlyvisible --name '^Vornax Co-op$'", &id);
+    const unsigned long w = menu ? std::strtoul(id.c_str(), nullptr, 10) : 0;
+    bool refused = false;
+    std::string told;  // what the first child to get that far said (each start truncates the file)
+    if (w) {
+        // The child's own line, once it has booted far enough to check its level.
+        for (int i = 0; i < 900 && !refused; ++i) {
+            told = child_trace_text(trace);
+            refused = told.find(" -- not booting\n") != std::string::npos;
+            if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // Long enough for the menu to start the child again after the refusal.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        window_close_request(display, w);
+    }
+    child.join();
+    ASSERT_TRUE(w) << "the menu's window did not show\n" << run.err;
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(refused) << told;
+    EXPECT_THAT(told, HasSubstr("[boot] level 6 (ov014) is not in this game's data: it holds no image of the level's "
+                                "overlay. Hosted: 1 (ov009) 0 (ov008) -- not booting\n"));
+    EXPECT_THAT(told, ::testing::Not(HasSubstr("FATAL")));
+    EXPECT_THAT(crash_dumps(folder), ::testing::IsEmpty());
 }
 
 TEST(MenuStartRoad, SinglePlayerStartGamePlaysTheDemoCourseUntilTheWindowCloses) {
@@ -107,6 +177,7 @@ TEST(MenuStartRoad, SinglePlayerStartGamePlaysTheDemoCourseUntilTheWindowCloses)
     EXPECT_THAT(log, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
     EXPECT_THAT(log, HasSubstr("[level] 1 = ov009, ov009\n"));
     EXPECT_TRUE(played) << "the course stopped before its 330th frame\n" << log;
+    EXPECT_THAT(crash_dumps(folder), ::testing::IsEmpty()) << "the menu or its backdrop crashed";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <tuple>
 
+#include "src/actors/common/star_services.h"
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
 #include "platform/fixed_memory.h"
@@ -147,6 +148,29 @@ TEST_F(CarrySwimTest, CrouchPutsALightObjectDownAndAttackThrowsIt) {
         }
         p->mHeldObj = nullptr;
     }
+}
+
+// The power star waits over a collector that carries something in its plain
+// carrying state, and falls from one that put it down or swings it.
+TEST_F(CarrySwimTest, ThePowerStarsCarryTestHoldsOnlyInThePlainCarryingState) {
+    EXPECT_FALSE(player_in_star_carry_state(nullptr));
+    Thing thing(150, kHeldFlag);
+    carrying(thing.actor);
+    main_once();
+    ASSERT_TRUE(in(ST_CARRY));
+    EXPECT_TRUE(player_in_star_carry_state(p));
+    keys(kCrouch, kCrouch);
+    main_once();
+    keys(0, 0);
+    ASSERT_TRUE(in(ST_WALK));
+    EXPECT_FALSE(player_in_star_carry_state(p)) << "put down";
+    Thing swung(150, kHeldFlag);
+    p->mHeldObj = swung.actor;
+    enter(ST_SWING);
+    EXPECT_FALSE(player_in_star_carry_state(p)) << "swung by the tail";
+    p->mHeldObj = nullptr;
+    enter(ST_WAIT);
+    EXPECT_FALSE(player_in_star_carry_state(p));
 }
 
 TEST_F(CarrySwimTest, TheSwingThrowsAfter121FramesWithoutInput) {
