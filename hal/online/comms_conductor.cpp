@@ -53,6 +53,7 @@ struct Conductor {
     u64 reseats;
     Injection inject;
     void (*progress)(int state);
+    void (*wait_messages)();  // the window's messages inside the game's waits
     bool parked;
     u8 parked_role;
     u32 parked_previous;
@@ -60,7 +61,7 @@ struct Conductor {
     u64 rx_seen;  // the receive-event count the sleep pump last saw
     int checkpoint_level;  // the level the last checkpoint saw, -1000 none
 };
-Conductor g = {nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0, -1000};
+Conductor g = {nullptr, false, false, false, false, 0, {}, nullptr, nullptr, false, 0, 0, -1, 0, -1000};
 
 bool linked(const CommsTransport* t) {
     if (!t) return false;
@@ -186,6 +187,11 @@ int comms_sleep_pump(u32 turn) {
     if (t) {
         t->poll();
         comms_pump_firmware();
+        // A session's wait can hold a frame for as long as the other end
+        // keeps it waiting; the window is heard meanwhile, so that closing it
+        // ends this copy (the frame foot's own wait ends at the vertical
+        // blank, and the next pass pumps).
+        if (g.wait_messages && !data_0209d4f0()) g.wait_messages();
     }
     if (g.chained) return g.chained(turn);
     if (data_0209d4f0()) return 0;
@@ -216,6 +222,7 @@ void comms_seat_request(u32 role) {
 }
 
 void comms_wait_hook_install(void (*hook)(int state)) { g.progress = hook; }
+void comms_wait_messages_install(void (*hook)()) { g.wait_messages = hook; }
 
 bool comms_startup_wait(int turns) {
     CommsTransport* t = comms_get_transport();
@@ -407,6 +414,6 @@ void owner_sync_seat_restore() {
 ConductorCounters conductor_counters() { return ConductorCounters{g.reseats, g.installed, g.chained != nullptr}; }
 
 void conductor_reset_for_tests() {
-    g = Conductor{nullptr, false, false, false, false, 0, {}, nullptr, false, 0, 0, -1, 0, -1000};
+    g = Conductor{nullptr, false, false, false, false, 0, {}, nullptr, nullptr, false, 0, 0, -1, 0, -1000};
     session = SessionWords{};
 }

@@ -47,6 +47,9 @@ void owner_sync_seat_restore();
 // The front end's waiting screen, called while a start-up time limit runs: 0
 // each waiting turn, 1 when the session is up, 2 on time-out.
 void comms_wait_hook_install(void (*hook)(int state));
+// The window's message pump for the turns of the game's thread sleep while a
+// transport is installed (not in the frame foot's wait); it may end the process.
+void comms_wait_messages_install(void (*hook)());
 
 // The game's session block (cleared on every seating).
 u8* comms_session_block();

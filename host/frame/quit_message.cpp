@@ -1,6 +1,9 @@
 // The quit message and the message pump of the frame loop.
 #include "host/frame/quit_message.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/frame/frame_loop_services.h"
 
 namespace {
@@ -14,4 +17,14 @@ bool message_pump() {
     bool quit = g_quit_posted;
     g_quit_posted = false;
     return quit;
+}
+
+void wait_message_pump() {
+    if (!message_pump()) return;
+    // The frame cannot complete while the game waits on the other end, so
+    // the quit ends the process here; the exit ends the wireless session,
+    // which tells the other end this one has left.
+    std::fprintf(stderr, "[loop] quit while the game waited on the session: leaving it and ending\n");
+    std::fflush(nullptr);
+    std::exit(0);
 }

@@ -9,3 +9,6 @@ void post_quit_message();
 // The message pump of one pass: dispatches the window layer's waiting events
 // and takes the quit message; true when it was there.
 bool message_pump();
+// The message pump inside the game's own waits in a session: a quit message
+// (a closed window among them) ends the process with code 0 at once.
+void wait_message_pump();

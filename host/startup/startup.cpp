@@ -23,6 +23,7 @@
 #include "frontend/menu/rozu_menu.h"
 #include "hal/boot/boot_os.h"
 #include "hal/threads/boot2_thread.h"
+#include "hal/online/comms_conductor.h"
 #include "hal/online/comms_config.h"
 #include "hal/threads/irq.h"
 #include "hal/level/course_hooks.h"
@@ -37,6 +38,7 @@
 #include "host/frame/frame_loop_empty.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/halt_service.h"
+#include "host/frame/quit_message.h"
 #include "host/startup/playlog.h"
 #include "host/settings/settings.h"
 #include "host/startup/startup_error.h"
@@ -198,6 +200,7 @@ void install_frame_pump() {
         return;
     }
     thread_set_frame_pump([](u32) { return frame_idle_turn(); });
+    comms_wait_messages_install(wait_message_pump);
     std::fprintf(stderr, "[r3d] the host frame pump is installed; step 1b of the ROM's wait (hal/boot2_thread) runs the frame's own duties from now on\n");
 }
 

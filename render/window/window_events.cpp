@@ -95,7 +95,15 @@ void dispatch(WindowState& st, const SDL_Event& e) {
         post_quit_message();
         break;
     case SDL_WINDOWEVENT:
-        if (st.window && e.window.windowID == SDL_GetWindowID(st.window)) window_event(st, e.window);
+        if (st.window && e.window.windowID == SDL_GetWindowID(st.window)) {
+            window_event(st, e.window);
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            // Another window of this program (the front end's, which stays
+            // up once the game opened its own): closing it ends the game too.
+            if (SDL_Window* other = SDL_GetWindowFromID(e.window.windowID)) SDL_HideWindow(other);
+            mouse_capture_release();
+            post_quit_message();
+        }
         break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:

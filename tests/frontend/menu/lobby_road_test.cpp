@@ -393,8 +393,12 @@ TEST(LobbyRoad, TheLobbysPlanStartsTheSessionOnBothCopies) {
     EXPECT_NE(host_all.find("live mask 0x3, players 2"), std::string::npos) << host_all;
     EXPECT_NE(guest_all.find("[comms:loopback] accepted as slot 1 at round"), std::string::npos) << guest_all;
     EXPECT_NE(guest_all.find("live mask 0x3, players 2"), std::string::npos) << guest_all;
-    // The session's start-up wait ends with the session up on the host.
+    // The session's start-up wait ends with the session up on both.
     EXPECT_NE(host_all.find("session up after"), std::string::npos) << host_all;
+    EXPECT_NE(guest_all.find("session up after"), std::string::npos) << guest_all;
+    // Each closed window ended its copy with 0.
+    EXPECT_EQ(r.host.exit_code, 0) << log_tail(host_all);
+    EXPECT_EQ(r.guest.exit_code, 0) << log_tail(guest_all);
     EXPECT_FALSE(r.host.timed_out) << log_tail(host_all);
     EXPECT_FALSE(r.guest.timed_out) << log_tail(guest_all);
     // The key never reaches a log.
