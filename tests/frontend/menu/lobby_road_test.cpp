@@ -27,6 +27,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/started_processes.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
@@ -42,20 +43,6 @@ const char* const kCode = "RQ7Z2K0P";
 const char* const kKey = "5e551011ae7d00000000000000000000000000000000000000000000c0ffee00";
 const char* const kOtherKey = "0ddba11000000000000000000000000000000000000000000000000000000000";
 const char* const kMatch = "match-1";
-
-bool run_command(const std::string& command, std::string* out = nullptr) {
-    std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return false;
-    char buffer[256];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-    if (out) *out = text;
-    return pclose(p) == 0;
-}
-
-std::string xdotool(const std::string& display, const std::string& args, int seconds = 20) {
-    return "DISPLAY=" + display + " timeout " + std::to_string(seconds) + " xdotool " + args;
-}
 
 // The visible menu windows on the display.
 std::vector<unsigned long> menu_windows(const std::string& display) {

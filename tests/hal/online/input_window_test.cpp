@@ -16,26 +16,11 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
 
 namespace {
-
-// What a command printed on its standard output, and whether it ended with 0.
-bool run_command(const std::string& command, std::string* out = nullptr) {
-    std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return false;
-    char buffer[256];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-    if (out) *out = text;
-    return pclose(p) == 0;
-}
-
-// An xdotool command on the display, ended after `seconds`.
-std::string xdotool(const std::string& display, const std::string& args, int seconds = 20) {
-    return "DISPLAY=" + display + " timeout " + std::to_string(seconds) + " xdotool " + args;
-}
 
 // The camera target's x on the "[camw]" line that begins at `at`.
 bool target_x_at(const std::string& err, std::size_t at, double* x) {

@@ -25,6 +25,7 @@
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
 
@@ -35,20 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kKey = "3c1f9a7e55d20b6481c4e7f3a9d8b2c6073e5f1a4b9c8d2e6f0a1b3c5d7e9f21";
 // How long a closed copy may take to end.
 constexpr int kEndSeconds = 25;
-
-bool run_command(const std::string& command, std::string* out = nullptr) {
-    std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return false;
-    char buffer[256];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-    if (out) *out = text;
-    return pclose(p) == 0;
-}
-
-std::string xdotool(const std::string& display, const std::string& args) {
-    return "DISPLAY=" + display + " timeout 20 xdotool " + args;
-}
 
 bool wait_until(const std::function<bool()>& done, int seconds) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);

@@ -20,22 +20,13 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-
-bool shell(const std::string& command, std::string* out = nullptr) {
-    std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return false;
-    char buffer[256];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-    if (out) *out = text;
-    return pclose(p) == 0;
-}
 
 std::string menu_log(const std::string& folder) {
     std::error_code ec;
@@ -76,14 +67,14 @@ std::string child_trace_text(const std::string& path) {
 // and code 2, for every start while the menu shows, and no crash dump is
 // written. The menu itself stays and ends cleanly when its window closes.
 TEST(MenuStartRoad, TheBackdropChildRefusesALevelTheDemoLacksWithoutACrashDump) {
-    ASSERT_TRUE(shell("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(run_command("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
     XServer x(1200, 1000);
     ASSERT_TRUE(x.ok()) << x.error();
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
     const std::string folder = dir.file("demo");
     const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
-    ASSERT_TRUE(shell("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+    ASSERT_TRUE(run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
 
     const std::string trace = folder + "/backdrop-child.txt";
     VornaxRunOptions o;
@@ -98,7 +89,7 @@ TEST(MenuStartRoad, TheBackdropChildRefusesALevelTheDemoLacksWithoutACrashDump) 
     std::thread child([&] { run = run_vornax(o); });
 
     std::string id;
-    const bool menu = shell("DISPLAY=" + display + " timeout 120 xdotool search --sync --onlyvisible --name '^Vornax Co-op$'", &id);
+    const bool menu = run_command("DISPLAY=" + display + " timeout 120 xdotool search --sync --onlyvisible --name '^Vornax Co-op$'", &id);
     const unsigned long w = menu ? std::strtoul(id.c_str(), nullptr, 10) : 0;
     bool refused = false;
     std::string told;  // what the first child to get that far said (each start truncates the file)
@@ -126,14 +117,14 @@ TEST(MenuStartRoad, TheBackdropChildRefusesALevelTheDemoLacksWithoutACrashDump) 
 }
 
 TEST(MenuStartRoad, SinglePlayerStartGamePlaysTheDemoCourseUntilTheWindowCloses) {
-    ASSERT_TRUE(shell("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(run_command("command -v xdotool")) << "xdotool is not installed (scripts/install-deps installs it)";
     XServer x(1200, 1000);
     ASSERT_TRUE(x.ok()) << x.error();
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
     const std::string folder = dir.file("demo");
     const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
-    ASSERT_TRUE(shell("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+    ASSERT_TRUE(run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
 
     VornaxRunOptions o;
     o.program = folder + "/vornax_synthetic";
@@ -150,20 +141,20 @@ TEST(MenuStartRoad, SinglePlayerStartGamePlaysTheDemoCourseUntilTheWindowCloses)
     });
 
     std::string id;
-    const bool menu = shell("DISPLAY=" + display + " timeout 120 xdotool search --sync --onlyvisible --name '^Vornax Co-op$'", &id);
+    const bool menu = run_command("DISPLAY=" + display + " timeout 120 xdotool search --sync --onlyvisible --name '^Vornax Co-op$'", &id);
     const unsigned long w = menu ? std::strtoul(id.c_str(), nullptr, 10) : 0;
     bool played = false;
     if (w) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         // HOST, down to SINGLE PLAYER, then START GAME.
         for (const char* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Return"}) {
-            shell("DISPLAY=" + display + " timeout 10 xdotool key --window " + std::to_string(w) + " " + key);
+            run_command("DISPLAY=" + display + " timeout 10 xdotool key --window " + std::to_string(w) + " " + key);
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
         // The level's own frame count, past a headless scene run's budget.
         played = wait_for(folder, "[fx] f330 ", 150, ended);
         std::string level_id;
-        if (shell("DISPLAY=" + display + " timeout 10 xdotool search --onlyvisible --name '^the adventure$'", &level_id))
+        if (run_command("DISPLAY=" + display + " timeout 10 xdotool search --onlyvisible --name '^the adventure$'", &level_id))
             window_close_request(display, std::strtoul(level_id.c_str(), nullptr, 10));
         window_close_request(display, w);
     }

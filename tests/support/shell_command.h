@@ -1,0 +1,11 @@
+// Commands the window tests run beside the program (xdotool and the like).
+#pragma once
+
+#include <string>
+
+// Runs `command` in the shell, its errors discarded; its standard output goes
+// to `out` when given. True when it ended with 0.
+bool run_command(const std::string& command, std::string* out = nullptr);
+
+// An xdotool command on `display`, ended after `seconds`.
+std::string xdotool(const std::string& display, const std::string& args, int seconds = 20);
