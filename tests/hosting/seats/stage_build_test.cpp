@@ -75,11 +75,18 @@ void record_words(u16 at4, u16 at6) {
     mount_record();
 }
 
+// No scene tree and no live Stage in the child, whatever an earlier case of
+// this program left behind.
+void no_stage_yet() {
+    process_scene_tree()->root = nullptr;
+    stage_current_slot() = nullptr;
+}
+
 ChildRun build_twice(const ChildEnv& env, BuildRecord& r) {
     return run_in_child(env, r, [](BuildRecord& out) {
         dup2(2, 1);
         g_out = &out;
-        process_scene_tree()->root = nullptr;  // no scene tree here, whatever an earlier test left at its head
+        no_stage_yet();
         record_words(3, 9);
         create_globals().profileId = 77;
         void* stage = stage_seat_build_with(&construct);
@@ -152,6 +159,7 @@ TEST(StageBuild, TheAtExitDispatchIsRegisteredWhenAskedAndRunsOnTheLiveStage) {
     BuildRecord r{};
     const ChildRun run = run_in_child({{"VORNAX_STAGE_SLOT3_DISPATCH", "1"}}, r, [](BuildRecord& out) {
         g_out = &out;
+        no_stage_yet();
         record_words(3, 9);
         stage_seat_build_with(&construct);
         std::exit(0);  // the exit handlers run
@@ -166,6 +174,7 @@ TEST(StageBuild, ANullStageOrAMissingRecordIsReported) {
     BuildRecord r{};
     const ChildRun run = run_in_child({}, r, [](BuildRecord& out) {
         g_out = &out;
+        no_stage_yet();
         g_has_record = false;
         mount_record();
         stage_seat_build_with(&construct_nothing);
