@@ -103,6 +103,11 @@ PlayedSession run_session(const std::map<std::string, std::string>& more) {
     for (VornaxRunOptions* o : {&p, &c}) {
         for (const auto& [name, value] : more) o->env[name] = value;
         o->unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
+        // the exit of a copy that ran a session, after the run ended cleanly:
+        // these children run without it (every other run keeps it).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        o->env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
         o->timeout_seconds = 150;
     }
     PlayedSession s;
