@@ -34,7 +34,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 const char* const kRoom = "QWERTY";
 const char* const kHostToken = "h0h1h2h3h4h5h6h7h8h9hahbhchdhehf";
@@ -52,15 +51,6 @@ std::vector<unsigned long> menu_windows(const std::string& display) {
     std::stringstream in(ids);
     for (unsigned long id = 0; in >> id;) out.push_back(id);
     return out;
-}
-
-bool wait_until(const std::function<bool()>& done, int seconds) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return done();
 }
 
 // Keys (xdotool key names) or text typed into one window, as a keyboard

@@ -31,20 +31,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kKey = "3c1f9a7e55d20b6481c4e7f3a9d8b2c6073e5f1a4b9c8d2e6f0a1b3c5d7e9f21";
 // How long a closed copy may take to end.
 constexpr int kEndSeconds = 25;
-
-bool wait_until(const std::function<bool()>& done, int seconds) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return done();
-}
 
 // The folder the process that owns `window` runs in ("" when unknown).
 std::string window_folder(const std::string& display, unsigned long window) {
