@@ -32,17 +32,7 @@ namespace {
 int free_port_base() { return udp_test::free_port_base(1); }
 
 std::unique_ptr<UdpTransport> make_parent(int base) {
-    const std::map<std::string, std::string> vars = {{"VORNAX_COMMS_ROLE", "parent"},
-                                                     {"VORNAX_COMMS_PORT", std::to_string(base)}};
-    UdpConfig c;
-    c.loopback_only = true;
-    const bool read = udp_config_read(
-        [&](const char* name) -> const char* {
-            const auto it = vars.find(name);
-            return it == vars.end() ? nullptr : it->second.c_str();
-        },
-        false, false, &c);
-    return read ? std::make_unique<UdpTransport>(c) : nullptr;
+    return udp_test::end({{"VORNAX_COMMS_ROLE", "parent"}, {"VORNAX_COMMS_PORT", std::to_string(base)}});
 }
 
 void BM_PollUnderFlood(benchmark::State& state) {

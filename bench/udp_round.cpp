@@ -30,18 +30,9 @@ namespace {
 int free_port_base() { return udp_test::free_port_base(0); }
 
 std::unique_ptr<UdpTransport> make_end(bool parent, int base, int delay) {
-    const std::map<std::string, std::string> vars = {{"VORNAX_COMMS_ROLE", parent ? "parent" : "child"},
-                                                     {"VORNAX_COMMS_PORT", std::to_string(base)},
-                                                     {"VORNAX_COMMS_INPUT_DELAY", std::to_string(delay)}};
-    UdpConfig c;
-    c.loopback_only = true;
-    const bool read = udp_config_read(
-        [&](const char* name) -> const char* {
-            const auto it = vars.find(name);
-            return it == vars.end() ? nullptr : it->second.c_str();
-        },
-        false, false, &c);
-    return read ? std::make_unique<UdpTransport>(c) : nullptr;
+    return udp_test::end({{"VORNAX_COMMS_ROLE", parent ? "parent" : "child"},
+                          {"VORNAX_COMMS_PORT", std::to_string(base)},
+                          {"VORNAX_COMMS_INPUT_DELAY", std::to_string(delay)}});
 }
 
 // A game's record for a frame: what a pad and the stylus would give.
