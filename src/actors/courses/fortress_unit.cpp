@@ -1,0 +1,74 @@
+// The ov091 unit: its once block, the seat of its nine state cells, its
+// traps, and the two classes' factories and seat builders.
+#include <cstdio>
+
+#include "hosting/romdata/game_data.h"
+#include "hosting/seats/seat_services.h"
+#include "src/actors/courses/fortress_objects.h"
+#include "src/framework/hosting_parts.h"
+
+namespace {
+
+constexpr StateSeatSplitText kLines = {
+    "FATAL: ov091 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
+    "FATAL: ov091 state seat %s: delta word is 0x%08x, every ov091 PMF record's delta is 0 in the ROM\n"};
+
+constexpr const char* kLabels[kOv091StateRecords] = {
+    "lift/state0",     "lift/state1",    "lift/state2",     "gustel/d0-enter", "gustel/d0-tick",
+    "gustel/b0-enter", "gustel/b0-tick", "gustel/c0-enter", "gustel/c0-tick"};
+
+StateEntry* const kLiftEntries[kArrowPathLiftStates] = {state_method<&ArrowPathLift::TickWaiting>,
+                                                        state_method<&ArrowPathLift::TickForward>,
+                                                        state_method<&ArrowPathLift::TickBack>};
+// Enter, then tick, of idle, blow and gust.
+StateEntry* const kGustelEntries[2 * kGustelStates] = {
+    state_method<&Gustel::EnterIdle>, state_method<&Gustel::TickIdle>, state_method<&Gustel::EnterBlow>,
+    state_method<&Gustel::TickBlow>,  state_method<&Gustel::EnterGust>, state_method<&Gustel::TickGust>};
+
+// Set when the module's once block starts.
+bool g_once;
+// The text the unit's traps hand to the quarantine.
+char g_reason[128];
+
+}  // namespace
+
+const char* ov091_state_label(u32 i) { return i < kOv091StateRecords ? kLabels[i] : nullptr; }
+
+void ov091_state_seat_cells(StateMemberFn* lift, ActorState* gustel, const u32* rom_words) {
+    StateSeatLabelRecord records[kOv091StateRecords];
+    for (u32 i = 0; i < kArrowPathLiftStates; ++i) records[i] = {kLabels[i], &lift[i], rom_words[i], kLiftEntries[i]};
+    for (u32 i = 0; i < 2 * kGustelStates; ++i) {
+        const u32 r = kArrowPathLiftStates + i;
+        ActorState& row = gustel[i / 2];
+        records[r] = {kLabels[r], i % 2 ? &row.main : &row.init, rom_words[r], kGustelEntries[i]};
+    }
+    state_seat_labelled(kLines, records);
+}
+
+void ov091_state_seat() {
+    const DataTable<StateMemberFn> lift = data_table<StateMemberFn>("arrow_path_lift.states");
+    const DataTable<ActorState> gustel = data_table<ActorState>("gustel.states");
+    const DataTable<const u32> words = data_table<const u32>("ov091.state_seat_words");
+    if (lift.count < kArrowPathLiftStates || gustel.count < kGustelStates || words.count < kOv091StateRecords) {
+        std::fputs("[ov091] this build's tables give no ov091 state cells: the module's state seat checked none, and "
+                   "seated none\n",
+                   stderr);
+        return;
+    }
+    ov091_state_seat_cells(lift.rows, gustel.rows, words.rows);
+}
+
+void ov091_unit_init() {
+    if (g_once) return;
+    g_once = true;
+    ov091_state_seat();
+}
+
+void ov091_unhosted_slot(void* object, int slot) {
+    const u32 id = object ? process_profile_id(object) : 0;
+    const char* name = actor_class_name(id);
+    std::fprintf(stderr, "UNHOSTED: ov091 vtable slot %d is not hosted (actor id %u %s, phase %d, spawn step %d)\n",
+                 slot, id, name, static_cast<int>(process_phase()), static_cast<int>(spawn_step()));
+    std::snprintf(g_reason, sizeof g_reason, "unhosted ov091 vtable slot %d on id %u %s", slot, id, name);
+    actor_quarantine_msg(object, g_reason);
+}
