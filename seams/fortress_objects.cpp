@@ -1,7 +1,7 @@
 // Stand-ins for the fortress course's object module (ov091) until its two
 // classes are built: a cloud or a lift set up answers 1 and does nothing after
 // (no model is loaded, nothing moves, nothing is drawn), and says so once; a
-// state routine answers 1. No cloud has a model for the probe.
+// state routine answers 1.
 
 #include <cstdio>
 
@@ -30,7 +30,6 @@ WEAK s32 Gustel::EnterBlow() { return 1; }
 WEAK s32 Gustel::TickBlow() { return 1; }
 WEAK s32 Gustel::EnterGust() { return 1; }
 WEAK s32 Gustel::TickGust() { return 1; }
-WEAK Model* model_member(Gustel*) { return nullptr; }
 
 WEAK s32 ArrowPathLift::InitResources() {
     static bool said = false;

@@ -3,6 +3,8 @@
 // overlays run it before their first mount; the egg's seat proves each half
 // with it. A unit of its own, so that the overlays' mount does not bring in
 // the egg's class.
+#include <cstdio>
+
 #include "hosting/romdata/game_data.h"
 #include "hosting/states/state_services.h"
 #include "platform/fatal.h"
@@ -11,9 +13,10 @@
 
 void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index) {
     if (half.adjustment == 0) return;
-    fatal("FATAL: DinnetEgg state %u %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm "
-          "and no measurement covers it\n",
-          index / 2, index % 2 ? "main" : "enter", half.adjustment);
+    char label[32];
+    std::snprintf(label, sizeof label, "state %u %s", index / 2, index % 2 ? "main" : "enter");
+    fatal("FATAL: DinnetEgg %s: adjustment word is %d, the ROM's own table says 0 -- that is the VIRTUAL arm and no measurement covers it\n",
+          label, half.adjustment);
 }
 
 void actor_egg_record_check() {

@@ -20,9 +20,9 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/hosting_row.h"
+#include "src/models/model.h"
 
 struct fBase_c;
-struct Model;
 
 inline constexpr u16 kProfileGustel = 231;
 inline constexpr u16 kProfileArrowPathLift = 157;
@@ -37,6 +37,8 @@ inline constexpr u32 kArrowPathLiftStates = 3;
 inline constexpr u32 kOv091StateRecords = kArrowPathLiftStates + 2 * kGustelStates;
 
 struct Gustel : dEnemyBase_c {
+    ModelAnim model;  // the cloud's model and its blow and idle animations
+
     s32 InitResources();
     s32 CleanupResources();
     s32 Behavior();
@@ -75,9 +77,6 @@ struct ArrowPathLift : dBgActor_c {
     s32 TickBack();
 };
 
-// The model the actor probe reports for a cloud.
-Model* model_member(Gustel* self);
-
 // ---- The module ----
 
 // The module's once block, run by either class's seat builder: on its first
@@ -113,7 +112,9 @@ struct Gustel_row : UnitRow {
     using cls = Gustel;
     static constexpr UnitId ids[] = {{kProfileGustel, "GUSTEL", true}};
     using base = EnemyRoot;
+    using members = Members<&Gustel::model>;
     static constexpr const char* probe_name = kGustelProbe;
+    static constexpr auto probe_model = &Gustel::model;
     using prelude = Calls<&ov091_unit_init>;
     using own = OwnSlots<Own<slot::InitResources, &Gustel::InitResources>,
                          Own<slot::CleanupResources, &Gustel::CleanupResources>,

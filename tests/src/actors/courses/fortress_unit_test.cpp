@@ -166,6 +166,28 @@ TEST(Ov091Unit, TheUnitsTrapsNameTheUnitTheSlotTheActorThePhaseAndTheSpawnStep) 
     }
 }
 
+// Under VORNAX_ACTOR_PROBE, a cloud's and a lift's drawing, through their
+// seats: what the probe printed, sent on to standard error.
+int probe_run() {
+    setenv("VORNAX_ACTOR_PROBE", "1", 1);
+    seat_registered(kProfileGustel);
+    seat_registered(kProfileArrowPathLift);
+    dActor_c* cloud = object_in(g_cloud_block, sizeof g_cloud_block, kProfileGustel, unit_table<Gustel_row>());
+    dActor_c* lift = object_in(g_lift_block, sizeof g_lift_block, kProfileSquareMetalNetLift, unit_table<ArrowPathLift_row>());
+    testing::internal::CaptureStdout();
+    slot_call<Render>(cloud);
+    slot_call<Render>(lift);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::fputs(out.c_str(), stderr);
+    return 0;
+}
+
+TEST(Ov091Unit, EachClassesDrawingReportsItsProbeName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(probe_run()), ::testing::ExitedWithCode(0),
+                "\\[actor\\] GUSTEL +model 0x[0-9a-f]+ [^\n]*\n\\[actor\\] ARROW_PATH_LIFT/SQUARE_METAL_NET_LIFT +model ");
+}
+
 TEST(Ov091Unit, TheSeatGivesEachOfTheNineCellsItsOwnHostEntry) {
     fill_cells();
     ov091_state_seat_cells(g_lift, g_cloud, g_words);
