@@ -14,6 +14,8 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/slots.h"
 #include "src/actors/courses/fortress_objects.h"
+#include "src/framework/process_create.h"
+#include "tests/src/actors/courses/courses_world.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/registered_class.h"
 
@@ -240,6 +242,47 @@ TEST(Ov091Unit, TablesWithoutTheCellsAreToldInOneLineAndSeatNothing) {
     EXPECT_EXIT(std::exit(unbound_words_run()), ::testing::ExitedWithCode(0),
         "\\[ov091\\] this build's tables give no ov091 state cells: the module's state seat checked none, and seated "
         "none\n");
+}
+
+}  // namespace fortress_unit_test
+
+namespace fortress_unit_test {
+
+using FortressLife = courses_world::World;
+
+// The factories of the program's rows make a cloud and both lifts on the
+// classes' seats; the frames take them down through their censuses.
+TEST_F(FortressLife, EachFactoryMakesItsObjectOnItsSeatAndTheFramesTakeItDown) {
+    struct Case {
+        u16 id;
+        const u32* table;
+    };
+    courses_world::on_low_stack([&] {
+        seat_registered(kProfileGustel);
+        seat_registered(kProfileArrowPathLift);
+        const Case cases[] = {{kProfileGustel, unit_table<Gustel_row>().word},
+                              {kProfileArrowPathLift, unit_table<ArrowPathLift_row>().word},
+                              {kProfileSquareMetalNetLift, unit_table<ArrowPathLift_row>().word}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            SetCreateGlobals(c.id, &scene->treeNode, 0, 2);
+            auto* a = static_cast<dActor_c*>(registered_row(c.id)->factory());
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->profileId, c.id);
+            EXPECT_EQ(reinterpret_cast<const u32*>(std::uintptr_t{a->seat}), c.table) << "the object holds the seat";
+            a->MarkForDestruction();
+        }
+    });
+    auto listed = [] {
+        int n = 0;
+        for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a))
+            n += a->profileId == kProfileGustel || a->profileId == kProfileArrowPathLift ||
+                 a->profileId == kProfileSquareMetalNetLift;
+        return n;
+    };
+    EXPECT_EQ(listed(), 3) << "marked, still listed";
+    courses_world::frames(2);
+    EXPECT_EQ(listed(), 0) << "destroyed by the frames";
 }
 
 }  // namespace fortress_unit_test
