@@ -1,11 +1,10 @@
-// The ov091 unit: its once block, the seat of its nine state cells, its
-// traps, and the two classes' factories and seat builders.
+// The ov091 unit: its once block, the seat of its nine state cells and its
+// traps. The rows (fortress_objects.h) give the factories and seat builders.
 #include <cstdio>
 
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/seat_services.h"
 #include "src/actors/courses/fortress_objects.h"
-#include "src/framework/hosting_parts.h"
 
 namespace {
 
