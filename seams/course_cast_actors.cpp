@@ -102,4 +102,3 @@ WEAK void ov065_state_record_check() {}
 WEAK void cav_module_static_initialisers() {}
 WEAK void clk_module_static_initialisers() {}
 
-WEAK void g3_load_projection_setup() {}
