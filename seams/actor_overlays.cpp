@@ -7,5 +7,4 @@
 
 WEAK void bird_overlay_static_init() {}
 WEAK void actor_overlay_setup(int) {}
-WEAK void actor_overlays_final_seats() {}
 

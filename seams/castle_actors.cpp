@@ -1,6 +1,5 @@
 // Stand-ins for what the castle's actors use of services not built yet: no
-// text box, no no-damage flag, voice or pose, the talk-end idle taken as
-// reached, no carry animation or hand
+// text box, no no-damage flag, voice or pose, no carry animation or hand
 // matrix, texture frame 0, no per-level patch and no picture for a painting.
 
 #include "seams/weak.h"
@@ -10,7 +9,6 @@
 WEAK void camera_default_target(Camera*) {}
 WEAK void Player_PlayVoice(Player*, u32) {}
 WEAK void Player_SetCutscenePose(Player*, u8) {}
-WEAK bool Player_IsInTalkEndIdle(const Player*) { return true; }
 WEAK bool Player_IsPlayingCarryAnim(const Player*) { return false; }
 WEAK bool Player_HandMatrix(const Player*, Matrix4x3*) { return false; }
 WEAK s32 Model_FirstTextureFrame(const Model*) { return 0; }

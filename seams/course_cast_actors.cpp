@@ -99,7 +99,4 @@ WEAK void cshim_GorrakShockwaves_Dtor(GorrakShockwaves*) {}
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
 
 WEAK void ov065_state_record_check() {}
-WEAK void cav_module_static_initialisers() {}
-WEAK void clk_module_static_initialisers() {}
 
-WEAK void g3_load_projection_setup() {}

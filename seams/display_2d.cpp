@@ -28,9 +28,7 @@ WEAK void game_2d_engine_defaults() {}
 // No corner sprite.
 WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 
-// The level's 2D screens without the alternative loader and the text
-// layer: nothing is loaded.
-WEAK void TextLayer::Start(u32) {}
+// The level's 2D screens without the alternative loader: nothing is loaded.
 WEAK bool level_screens_alt_second_flag() { return false; }
 
 // The HUD's level stopwatch never runs.

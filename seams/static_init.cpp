@@ -11,6 +11,5 @@
 
 WEAK void game_static_init(int) {}
 
-// Two seats made before main: nothing is seated.
-WEAK void seat_collider_and_scene_base_tables() {}
+// A seat made before main: nothing is seated.
 WEAK void seat_irq_following_table() {}

@@ -215,6 +215,8 @@ void Perspective(fx32 s, fx32 c, fx32 aspect, fx32 n, fx32 f, fx32 scale_w, bool
     if (load) {
         const u32 tail[6] = {u32(m22), u32(-scale_w), 0, 0, u32(m32), 0};
         for (u32 w : tail) w32(MTX_LOAD_4x4, w);
+        const u32 words[16] = {u32(h), 0, 0, 0, 0, u32(g), 0, 0, 0, 0, u32(m22), u32(-scale_w), 0, 0, u32(m32), 0};
+        g3_current_projection_set(words);
     }
     if (out) {
         out[10] = m22;

@@ -68,6 +68,11 @@ u16 camera_view_angle(const Camera* camera);
 const Matrix4x3* camera_view_matrix(const Camera* camera);
 void camera_angle_reciprocals_set(Camera* camera, fx32 sin_reciprocal, fx32 cos_reciprocal);
 
+// Records the sixteen words of the projection just loaded as the game's current
+// projection set-up (src/g3d/current_projection.cpp); g3_load_projection_setup
+// (hosting/seats/course_cast_entries.h) loads it again.
+void g3_current_projection_set(const u32 words[16]);
+
 namespace G3 {
 void InitDefaultState(u32 clear_alpha);
 void ResetGeometry();
@@ -87,7 +92,8 @@ void ProjectToScreen(const Camera* camera, const Vec3* point, s32* out_x, s32* o
 void SetDisplayControl(bool anti_alias, bool alpha_blend, bool toon, u32 swap_mode);
 void SwapBuffersIfPending();
 bool& swap_pending();
-// out: sixteen words of the 4x4, row by row (or null).
+// out: sixteen words of the 4x4, row by row (or null). A loaded projection
+// becomes the game's current projection set-up.
 void Perspective(fx32 s, fx32 c, fx32 aspect, fx32 n, fx32 f, fx32 scale_w, bool load, fx32* out);
 void LoadMtx43(const Matrix4x3* m);
 void MultMtx43(const Matrix4x3* m);

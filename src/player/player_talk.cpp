@@ -2,6 +2,7 @@
 // the player, the talk's phases (turn the head, open the message, wait for it
 // to close, then for the partner or the music, turn back and leave) and the
 // state tests the partners read.
+#include "src/actors/castle/castle_services.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/message/text_box.h"
 #include "src/player/player_moves.h"
@@ -150,6 +151,9 @@ s32 Player::GetHoldKind(const Player* p) {
     default: return 1;
     }
 }
+
+// A talk's partner waits for the player to stand idle again after the talk.
+bool Player_IsInTalkEndIdle(const Player* p) { return Player::IsInState(p, ST_WAIT); }
 
 s32 Player::ReleaseTalkWait(Player* p) {
     if (!IsInState(p, ST_TALK) || talk_phase(p) != kTalkWaitPartner) return 0;

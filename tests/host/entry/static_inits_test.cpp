@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hal/cartridge/card.h"
+#include "hal/memory/hosted_tables.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
 #include "host/startup/startup.h"
@@ -24,6 +25,7 @@
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "platform/low_stack.h"
+#include "src/actors/courses/water_city.h"
 #include "src/collision/bg_check.h"
 #include "src/fader/fader.h"
 #include "src/fader/wipe.h"
@@ -69,6 +71,13 @@ std::vector<Row> pre_main_rows() {
          [] { return global_wipe()->seat == wipe_seat().address() && seated(wipe_seat(), 12); }},
         {"8: the sound command pool's layout proof passes", [] { return layout_proof_sound_pool() == 0; }},
         {"9: the interrupt hooks are installed", [] { return irq_hooks().enter && irq_hooks().leave; }},
+        {"10: the collision world's base table holds host words in its dispatched slots",
+         [] {
+             const CollisionWorldSeat& t = collision_world_table();
+             for (int slot : {0, 1, 2, 6, 7, 8, 9, 10, 11, 12})
+                 if (t.word[slot] == 0 || console_address(t.word[slot])) return false;
+             return true;
+         }},
         {"12: the modelled second processor is attached", [] { return ipc_model_attach(&kHostArm7); }},
         {"13: every interrupt entry is seated; timers 3-6 and DMA 8-11 on their completion stubs",
          [] {
@@ -111,8 +120,11 @@ TEST(StaticInits, EveryHostInitialiserBeforeMainLeavesItsEffect) {
 // checker and the small globals.
 constexpr int kRegistered = 1 + 1 + kStaticWordsRegistered;
 // What the scene registration adds after it: the versus entry's seat runs its
-// overlay's initialisers, which register the lineup's 23 file references.
+// overlay's initialisers, which register the lineup's 23 file references, and
+// the actor overlays' mount ends with the water city module's once block, whose
+// initialisers register its file references.
 constexpr int kVersusFileReferences = 23;
+constexpr int kWaterCityFileReferences = static_cast<int>(kWaterCityFileCount);
 
 int chain_length() {
     int n = 0;
@@ -152,7 +164,7 @@ std::vector<Row> cartridge_rows() {
                     ProcessManager::SceneTree()->step.raw == process_seated_step(kWalkTree);
          }},
         {"the registered globals joined the game's chain",
-         [] { return chain_length() == kRegistered + kVersusFileReferences; }},
+         [] { return chain_length() == kRegistered + kVersusFileReferences + kWaterCityFileReferences; }},
     };
 }
 

@@ -15,6 +15,7 @@
 #include "hosting/states/state_entries.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/state_tables.h"
+#include "src/actors/courses/water_city.h"
 #include "platform/env.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
@@ -301,9 +302,10 @@ bool mounted(StateMountKind kind) {
 struct SetupSeen {
     int module;
     std::vector<bool> mounted;
+    u32 water_city_once;  // the water city module's once flag at that time
 };
 std::vector<SetupSeen> g_seen;
-int g_final_seats, g_bird_inits;
+int g_bird_inits;
 bool g_bird_mounted_at_init = true;
 
 // The egg's record as the cartridge gives it: the four rows' halves with
@@ -328,9 +330,8 @@ const StateMountTable* state_mount_table(StateMountKind kind) {
 }
 void actor_overlay_setup(int module) {
     if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
-    g_seen.push_back({module, mounted_now()});
+    g_seen.push_back({module, mounted_now(), ov029_once_flag()});
 }
-void actor_overlays_final_seats() { ++g_final_seats; }
 void bird_overlay_static_init() {
     ++g_bird_inits;
     g_bird_mounted_at_init = mounted(StateMountKind::Bird);
@@ -401,7 +402,9 @@ TEST(StateTables, ActorOverlaysMountInOrderOnce) {
         actor_overlays_mount();
         const int order[34] = {85, 98, 89, 100, 10, 15, 20, 79, 80, 102, 84, 14, 62, 78, 91, 95, 71,
                                64, 19, 16, 18, 81, 72, 94, 12, 13, 77, 30, 26, 36, 90, 66, 27, 74};
-        c.eq(g_final_seats, 1, "final seat routines");
+        // The water city module's once block comes after the last overlay.
+        c.expect(!g_seen.empty() && g_seen.back().water_city_once == 0, "the once block after the last overlay");
+        c.eq(ov029_once_flag(), 1u, "the water city module's once block ran");
         c.eq(g_seen.size(), 34u, "overlay set-ups");
         // At each overlay's set-up exactly the kinds of that overlay and of the
         // overlays before it are mounted.

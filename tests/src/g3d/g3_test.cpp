@@ -12,6 +12,7 @@
 
 #include "hal/boot/boot_services.h"
 #include "hal/display/display_services.h"
+#include "hosting/seats/course_cast_entries.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
 #include "src/camera/camera_helpers.h"
@@ -120,6 +121,21 @@ TEST_F(G3Writes, ThePerspectiveMatrixOfTheDefaultState) {
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(out[5], 2 * g) << "scaleW doubles the cotangent";
     EXPECT_EQ(out[11], -8192);
+}
+
+// A draw that loads its own position matrix puts the last loaded projection
+// back first, then leaves the engine in position mode for its load.
+TEST_F(G3Writes, TheProjectionSetUpLoadsTheLastProjectionAgainThenPositionMode) {
+    G3::Perspective(1401, 3849, 5461, 4096, 4096000, 4096, true, nullptr);
+    const std::vector<u32> loaded = to(MTX_LOAD_4x4);
+    ASSERT_EQ(loaded.size(), 16u);
+    G3::Perspective(1401, 3849, 5461, 4096, 4096000, 8192, false, nullptr);  // not loaded: not current
+    writes().clear();
+    g3_load_projection_setup();
+    EXPECT_EQ(to(MTX_LOAD_4x4), loaded);
+    EXPECT_EQ(to(MTX_MODE), (std::vector<u32>{0, 1}));
+    ASSERT_FALSE(writes().empty());
+    EXPECT_EQ(writes().back(), Write(MTX_MODE, 1u)) << "the position load that follows goes to the position matrix";
 }
 
 TEST_F(G3Writes, TheDefaultStateEndsWithViewportProjectionStoreAndSwap) {

@@ -378,7 +378,10 @@ u8& FlushedLines() { return world().printer.flushed; }
 u8 ChoiceLine() { return world().printer.choice_line; }
 u8 ChoiceSlot(u32 choice) { return world().printer.choice_slots[choice % 3]; }
 u32 PrintCentred(u32, u32) { return 0; }
-u32 PrintSubLine() { return 0; }
+u32 PrintSubLine() {
+    const auto it = world().sub_line_tiles.find(world().printer.current);
+    return it == world().sub_line_tiles.end() ? 0 : it->second;
+}
 void ClearText(bool) {}
 // The versus entry's texts (linked in with the scene table) print nothing here.
 void PrintBox(u32, u32, u32, s32) {}

@@ -68,6 +68,8 @@ struct World {
     LayerBytes screens[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
     // Where a printer's flush must end in layer 0's characters (0: the layer's end).
     u32 chars_limit = 0;
+    // The tiles of a message's one sub line, by message (none: 0 tiles).
+    std::map<u32, u32> sub_line_tiles;
     std::vector<u8> bank;
     // The game's tables, bound under their keys (the sound label's and the
     // answer boxes' widths are the pause's own).

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hosting/seats/seat.h"
+#include "src/actors/castle/castle_services.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/message/text_box.h"
 #include "hosting/seats/slots.h"
@@ -212,6 +213,21 @@ TEST_F(Interactions, ATalkRunsFromTheMessageToTheWalk) {
     EXPECT_TRUE(in(ST_WALK));
     EXPECT_EQ(partner.actor->actorFlags & 0x800000, 0u) << "the cleanup clears the partner's flag";
     EXPECT_EQ(p->mTalkActor.get(), nullptr);
+}
+
+// A talk's partner sees the talk over only once the player stands idle again:
+// not while it talks, nor while it walks off.
+TEST_F(Interactions, APartnerSeesTheTalkEndOnceThePlayerStandsIdle) {
+    ListedActor partner(100);
+    with_camera();
+    ASSERT_EQ(Player::StartTalk(p, partner.actor, 12, nullptr, 0, 0), 1);
+    int frames = 0;
+    while (!in(ST_WAIT) && ++frames < 200) {
+        EXPECT_FALSE(Player_IsInTalkEndIdle(p)) << "frame " << frames;
+        main_once();
+    }
+    ASSERT_TRUE(in(ST_WAIT)) << "the talk ends in the walk, which comes to rest";
+    EXPECT_TRUE(Player_IsInTalkEndIdle(p));
 }
 
 // The reading phase waits while a message is open, whichever opener it came
