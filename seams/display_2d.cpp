@@ -33,8 +33,3 @@ WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 WEAK void TextLayer::Start(u32) {}
 WEAK bool level_screens_alt_second_flag() { return false; }
 
-// The HUD's level stopwatch never runs.
-WEAK bool level_stopwatch_running() { return false; }
-WEAK u16 level_stopwatch_stop() { return 0; }
-// Nor does it run again after a pause.
-WEAK void level_stopwatch_resume_after_pause() {}
