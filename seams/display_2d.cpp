@@ -31,8 +31,3 @@ WEAK void bounce_scene_corner_sprite(BounceScene*) {}
 // The level's 2D screens without the alternative loader: nothing is loaded.
 WEAK bool level_screens_alt_second_flag() { return false; }
 
-// The HUD's level stopwatch never runs.
-WEAK bool level_stopwatch_running() { return false; }
-WEAK u16 level_stopwatch_stop() { return 0; }
-// Nor does it run again after a pause.
-WEAK void level_stopwatch_resume_after_pause() {}

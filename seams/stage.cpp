@@ -1,6 +1,6 @@
 // Stand-ins for what the Stage's neighbours have not built yet: the draw of
 // the legacy boot's level model, the area switch, the level's stars, exits and doors for the
-// probes and the coin writer.
+// probes.
 
 #include <cstdio>
 
@@ -19,8 +19,7 @@
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
 
-// The level has no stars, exits or doors for the probes, and no coin is given.
+// The level has no stars, exits or doors for the probes.
 WEAK int level_star_views(LevelMarkView*, int) { return 0; }
 WEAK int level_exit_views(LevelMarkView*, int) { return 0; }
 WEAK int level_door_views(LevelMarkView*, int) { return 0; }
-WEAK void player_coins_give(int, int) {}

@@ -207,6 +207,11 @@ void LoadSharedBlockModels() {
     SharedFilePtr::LoadBMD(shared_block_model_handle(1));
 }
 
+void ReleaseSharedBlockModels() {
+    SharedFilePtr::Release(shared_block_model_handle(0));
+    SharedFilePtr::Release(shared_block_model_handle(1));
+}
+
 KeyVariantModelTables* key_variant_model_tables() {
     return data_binding<KeyVariantModelTables>("files.key_variant_models");
 }

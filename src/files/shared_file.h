@@ -49,8 +49,9 @@ u32 CopyBytesReturnZero(const void* source, void* destination, u32 length);
 
 // ---- The shared models ----
 
-// The two shared block models (file ids 32779 and 32793).
+// The two shared block models (file ids 32779 and 32793), taken and given back.
 void LoadSharedBlockModels();
+void ReleaseSharedBlockModels();
 SharedFilePtr* shared_block_model_handle(int which);
 
 // The key variants' model handles: the game's two tables of eight, the second

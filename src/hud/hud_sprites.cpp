@@ -7,6 +7,8 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/runtime/runtime.h"
 #include "src/hud/hud_services.h"
+#include "src/pause/pause_services.h"
+#include "src/stage/stage_services.h"
 #include "src/twod/sprite_definitions.h"
 
 namespace {
@@ -19,6 +21,7 @@ const SpriteEntry* single(DataTable<const SpriteEntry> t, u32 index) {
 struct LevelHudWords {
     Stopwatch levelTimer;
     u8 patchByte;
+    u8 stoppedByPause;  // the pause stopped a running level timer
 };
 
 }  // namespace
@@ -27,6 +30,24 @@ VX_IMAGE_BAND_OBJECT(LevelHudWords, vx_level_hud_words, 32);
 
 const Stopwatch* hud_level_timer() { return &vx_level_hud_words.levelTimer; }
 u8 level_patch_byte() { return vx_level_hud_words.patchByte; }
+
+// The pause stops the level timer while it is open and starts it again when
+// it closes; a timer that was not running at the opening stays stopped.
+bool level_stopwatch_running() { return vx_level_hud_words.levelTimer.running != 0; }
+
+u16 level_stopwatch_stop() {
+    LevelHudWords& w = vx_level_hud_words;
+    if (!w.levelTimer.running) return 0;
+    w.stoppedByPause = 1;
+    return static_cast<u16>(cshim_Timer_Stop(&w.levelTimer));
+}
+
+void level_stopwatch_resume_after_pause() {
+    LevelHudWords& w = vx_level_hud_words;
+    if (!w.stoppedByPause) return;
+    w.stoppedByPause = 0;
+    cshim_Timer_Start(&w.levelTimer);
+}
 
 const void* hud_sprite(HudSprite sprite, u32 index) {
     using E = const SpriteEntry;

@@ -29,8 +29,16 @@ constexpr u32 kStompSound = 208;
 
 bool is_local(const Player* p) { return p->mPlayerNo == GetLocalPlayerIndex(); }
 
-// The framework's per-player song start and end: only the local player's
-// calls reach the music.
+}  // namespace
+
+// The framework's per-player song start and end: the player's own music over
+// the level's, and back; the sound side ignores every player but the local one.
+void player_music_start(Player* p, u32 song) { Sound::SetPlayerMusic(p->mPlayerNo, s32(song)); }
+void player_music_stop(Player* p, u32) { Sound::RestorePlayerMusic(p->mPlayerNo); }
+
+namespace {
+
+// Only the local player's calls reach the music.
 void song_start(Player* p, s32 song) {
     if (is_local(p)) player_music_start(p, u32(song));
 }

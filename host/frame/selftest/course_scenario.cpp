@@ -13,6 +13,7 @@
 #include "hal/level/course_hooks.h"
 #include "host/frame/selftest/hud_counter.h"
 #include "host/frame/selftest/probe_services.h"
+#include "src/player/player_table.h"
 
 namespace {
 
@@ -149,4 +150,12 @@ void hud_watch_step(int frame) {
     last_coins = coins;
     last_lives = lives;
     hud_line(frame);
+}
+
+// The coin poke: yellow coins from the game's reward, the player its own
+// giver. A slot without a player, or no coins, gives nothing.
+void player_coins_give(int player, int count) {
+    if (player < 0 || player >= 16 || count <= 0) return;
+    void* p = game_player_actor(player);
+    if (p) course_give_coins(p, p, count, kYellowCoin);
 }

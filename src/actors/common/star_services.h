@@ -32,8 +32,6 @@ u8 vs_star_order_current();
 
 // Whether the stage has finished its own set-up.
 bool stage_setup_done();
-// Gives back the two shared block files LoadSharedBlockModels took.
-void ReleaseSharedBlockModels();
 // An ICE_BLOCK keeps a pointer to the star sitting in it.
 void ice_block_hold_star(dActor_c* ice, dActor_c* star);
 

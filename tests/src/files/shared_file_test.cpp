@@ -201,6 +201,37 @@ TEST_F(SharedFiles, ADamagedModelIsRefusedAndItsHandleLetGo) {
     });
 }
 
+// The two shared block models are taken by each load and given back by each
+// release; the last release frees both. Their handles name the fixture's two
+// models here (the cartridge's ids are not in this fixture).
+TEST_F(SharedFiles, TheSharedBlockModelsAreGivenBackByTheirRelease) {
+    run_low([&] {
+        SharedFilePtr* first = shared_block_model_handle(0);
+        SharedFilePtr* second = shared_block_model_handle(1);
+        EXPECT_EQ(first->file_id, 32779);
+        EXPECT_EQ(second->file_id, 32793);
+        first->file_id = 1;
+        second->file_id = 2;
+        LoadSharedBlockModels();
+        LoadSharedBlockModels();
+        EXPECT_EQ(first->ref_count, 2);
+        EXPECT_EQ(second->ref_count, 2);
+        ReleaseSharedBlockModels();
+        EXPECT_EQ(first->ref_count, 1);
+        EXPECT_EQ(second->ref_count, 1);
+        EXPECT_NE(first->data.get(), nullptr) << "a user is left";
+        ReleaseSharedBlockModels();
+        EXPECT_EQ(first->ref_count, 0);
+        EXPECT_EQ(second->ref_count, 0);
+        EXPECT_EQ(first->data.get(), nullptr) << "the last release frees the file";
+        EXPECT_EQ(second->data.get(), nullptr);
+        ReleaseSharedBlockModels();
+        EXPECT_EQ(first->ref_count, 0) << "a release with no user changes nothing";
+        first->file_id = 32779;
+        second->file_id = 32793;
+    });
+}
+
 TEST_F(SharedFiles, AKeyVariantLoadsItsModelAndItsSecondWhenItHasOneAndGivesThemBack) {
     run_low([&] {
         static SharedFilePtr plain, packed, alone;

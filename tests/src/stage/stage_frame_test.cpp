@@ -24,6 +24,8 @@
 #include "src/g3d/g3.h"
 #include "src/hud/hud_services.h"
 #include "src/hud/hud_words.h"
+#include "src/pause/pause_services.h"
+#include "hosting/runtime/runtime.h"
 #include "src/stage/stage_boot_steps.h"
 #include "src/stage/stage_frame_steps.h"
 #include "tests/src/stage/stage_fixture.h"
@@ -171,6 +173,45 @@ TEST_F(StageFrameTest, ThePauseOpensOnItsKeysAndOnlyWhenTheLevelAllowsIt) {
                 EXPECT_EQ(s.pauseCooldown, c.cooldown - 1) << c.name << ": the cooldown counts down";
             }
         }
+        stage->Destroy();
+        Memory::FreeToHeap(stage, heap);
+    });
+}
+
+// The pause stops a running level timer at its opening and starts it again
+// when it closes, from the value it held; a timer that was not running stays
+// stopped through the pause.
+TEST_F(StageFrameTest, ThePauseHoldsTheRunningLevelTimerUntilItCloses) {
+    run_low([&] {
+        Stage* stage = build();
+        ASSERT_NE(stage, nullptr);
+        Stopwatch* timer = const_cast<Stopwatch*>(hud_level_timer());
+        for (const bool running : {true, false}) {
+            SCOPED_TRACE(running ? "running" : "stopped");
+            cshim_Timer_Reset(timer);
+            if (running) cshim_Timer_Start(timer);
+            StageWords& s = stage_words();
+            s.pauseState = 0;
+            s.pauseCooldown = 0;
+            s.vsCountdownStep = 0;
+            s.playerCount = 1;
+            game_level_words().versus_mode = 0;
+            opening_seen(true);
+            fader_words().current = 0;
+            keys(kStart, kStart);
+            EXPECT_EQ(stage->Behavior(), 1);
+            ASSERT_EQ(s.pauseState, 1);
+            EXPECT_EQ(timer->running, 0) << "the pause stops the timer";
+            const s64 held = Timer_ReadTicks64(timer);
+            for (volatile int spin = 0; spin < 200000; ++spin) {}
+            EXPECT_EQ(Timer_ReadTicks64(timer), held) << "the paused timer keeps its value";
+            Pause_Close();
+            EXPECT_EQ(timer->running, running ? 1 : 0);
+            EXPECT_GE(Timer_ReadTicks64(timer), held) << "it goes on from the value it held";
+            Pause_Close();
+            EXPECT_EQ(timer->running, running ? 1 : 0) << "a second close changes nothing";
+        }
+        cshim_Timer_Reset(timer);
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);
     });

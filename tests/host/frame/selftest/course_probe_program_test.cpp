@@ -76,4 +76,17 @@ TEST(CourseProbeProgram, TheDeathWithoutTheGamesExitKillsThePlayerAfter270Frames
     EXPECT_EQ(occurrences(run.err, "[death] KillPlayer"), 1) << run.err;
 }
 
+// The coin poke gives the coins through the game's reward: the coin watch sees
+// the count grow by what was given, and a slot without a player gets none.
+TEST(CourseProbeProgram, TheCoinPokeGivesCoinsThroughTheGamesReward) {
+    const VornaxRun run = run_demo_course(kProbeFrame + 40, {{"VORNAX_COIN_POKE", "40,3"}, {"VORNAX_COIN_WATCH", "1"}}, 240);
+    ASSERT_TRUE(ended_at_level_road_end(run)) << run.exit_code << "\n" << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[coinpoke] f40 gave player 0 3 coin(s)"));
+    EXPECT_THAT(run.err, HasSubstr(" player 0 coins 0 -> 3\n")) << run.err;
+    const VornaxRun nobody = run_demo_course(kProbeFrame + 20, {{"VORNAX_COIN_POKE", "40,3,5"}, {"VORNAX_COIN_WATCH", "1"}}, 240);
+    ASSERT_TRUE(ended_at_level_road_end(nobody)) << nobody.exit_code << "\n" << nobody.err;
+    EXPECT_THAT(nobody.err, Not(HasSubstr("coins 0 -> 3"))) << "no player 5, no coins";
+}
+
 }  // namespace
+

@@ -538,7 +538,7 @@ TEST_F(CarrySwimTest, TheTwoSongSlots) {
     Player::EndFormSong(p, 49);
     EXPECT_EQ(p->mFormSong, 0);
     EXPECT_EQ(p->mPlayingSong, 0);
-    EXPECT_EQ(g_songs_stopped, (std::vector<u32>{49, 49}));
+    EXPECT_EQ(g_songs_stopped, (std::vector<u32>{49, 52})) << "the override that plays ends";
 
     // A state song equal to the form song is not restarted.
     g_songs_started.clear();

@@ -13,6 +13,7 @@
 #include "hosting/seats/slots.h"
 #include "src/files/shared_file.h"
 #include "src/player/player_files.h"
+#include "src/sound/sound_entries.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -44,8 +45,21 @@ void knock_table(std::initializer_list<u16> words) {
 
 using namespace ground::interactions;
 
-void player_music_start(Player*, u32 song) { g_songs_started.push_back(song); }
-void player_music_stop(Player*, u32 song) { g_songs_stopped.push_back(song); }
+// The player's songs reach the sound side's player music: each start is
+// noted with its song, each end with the song that was playing, and the real
+// body runs.
+extern "C" {
+void __real__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 song);
+s32 __real__ZN5Sound18RestorePlayerMusicEi(s32 slot);
+void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 song) {
+    g_songs_started.push_back(u32(song));
+    __real__ZN5Sound14SetPlayerMusicEii(slot, song);
+}
+s32 __wrap__ZN5Sound18RestorePlayerMusicEi(s32 slot) {
+    g_songs_stopped.push_back(u32(sound_entry_state().music_.musicCurrentId));
+    return __real__ZN5Sound18RestorePlayerMusicEi(slot);
+}
+}  // extern "C"
 
 namespace ground {
 namespace {
