@@ -80,12 +80,11 @@ LEVEL_COMMON_MAIN(WaterBomb)
 
 #undef LEVEL_COMMON_MAIN
 
-// The one-time state checks before the coin, cap and switch seats: each
+// The one-time state checks before the coin and cap seats: each
 // replaces the cartridge addresses with host bodies, or stops with its
 // "FATAL:" line.
 void coin_state_check();
 void cap_state_check();
-void exclamation_switch_state_check();
 
 // CommonModel's three-word table words: the ModelBase destructor used through
 // the cartridge-layout table, the deleting destructor, the set-file slot.

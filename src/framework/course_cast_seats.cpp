@@ -433,7 +433,8 @@ struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
     using base = EnemyRoot;
     using members = MembersAt<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
                             Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
-    using prelude = Calls<&prepare_death_states, &port_dinnetegg_state_seat>;
+    using prelude = Calls<&prepare_death_states>;
+    using states = DinnetEggStates;
     static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
     using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &DinnetEgg::InitResources>,
                          Own<CleanupResources, &DinnetEgg::CleanupResources>,
