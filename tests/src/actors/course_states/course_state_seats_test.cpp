@@ -17,9 +17,13 @@
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/states/state_services.h"
 #include "hosting/states/state_tables.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/exclamation_switch.h"
+#include "src/actors/common/power_flower.h"
+#include "src/actors/common/question_block.h"
+#include "src/actors/common/sign_post.h"
 #include "src/actors/common/small_objects.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/star_services.h"
@@ -237,6 +241,10 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
         env_set("TEMP", dir.path().c_str());
         fault_hooks_install();
         for (const SeatCase& s : kSeats) s.seat();
+        unit_state_seat<QuestionBlock_row::states>();
+        unit_state_seat<PowerFlower_row::states>();
+        unit_state_seat<SignPost_row::states>();
+        unit_state_seat<Coin_row::states>();
         struct PastCase {
             const char* name;
             u16 profile;
@@ -271,6 +279,24 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
                  WaterBomb_row::states::RunState(static_cast<WaterBomb*>(a));
              },
              "WaterBomb state 3 is past the 3 rows of its state table"},
+            {"the question block's change to row 3", 20,
+             [](void* a) { QuestionBlock_row::states::ChangeState(static_cast<QuestionBlock*>(a), 3); },
+             "QuestionBlock state 3 is past the 3 rows of its state table"},
+            {"the power flower's tick of row 3", kProfilePowerFlower,
+             [](void* a) {
+                 static_cast<PowerFlower*>(a)->stateIndex = 3;
+                 PowerFlower_row::states::TickState(static_cast<PowerFlower*>(a));
+             },
+             "PowerFlower state 3 is past the 3 rows of its state table"},
+            {"the sign post's change to row 5", kProfileSignPost,
+             [](void* a) { SignPost_row::states::ChangeState(static_cast<SignPost*>(a), 5); },
+             "SignPost state 5 is past the 5 rows of its state table"},
+            {"a coin of kind 9", kProfileYellowCoin,
+             [](void* a) {
+                 static_cast<Coin*>(a)->kind = 9;
+                 Coin_row::states::RunState(static_cast<Coin*>(a));
+             },
+             "Coin state 9 is past the 9 rows of its state table"},
         };
         for (const PastCase& p : cases) {
             std::vector<std::uint64_t> store(4096 / 8, 0);
