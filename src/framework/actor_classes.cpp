@@ -89,24 +89,8 @@ namespace {
 // each time).
 ActorClassRow g_rows[] = {
     {kPlayerClassId, "PLAYER", nullptr, &Player_Create, &player_console_table_seat},
-    {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
-    {16, "BIG_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
-    {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-    {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-    {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
     {332, "CAMERA", nullptr, &camera_create, &camera_seat},
-    {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
-    {kProfilePathLift, "PATH_LIFT", nullptr, &daObjPathLift_c_Create, &seat_daObjPathLift_c},
-    {kProfileQuestionSwitch, "QUESTION_SWITCH", nullptr, &daObjHatenaSwitch_c_Create, &seat_daObjHatenaSwitch_c},
-    {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
-    {kProfileEnemySpawner, "ENEMY_SPAWNER", nullptr, &EnemySpawner_Create, &seat_EnemySpawner},
     {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
-    {kProfileSeaweed, "SEAWEED", nullptr, &daObjWakame_c_Create, &seat_daObjWakame_c},
-    // The mega-mushroom tags: one class for the create tag and the trigger.
-    {kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", nullptr, &daObjKinokoTag_c_Create, &seat_daObjKinokoTag_c},
-    {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
-    {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
-    {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
     // The water city's objects (the ov029 unit).
     {kProfileArrowLift, "ARROW_LIFT", nullptr, &daObjWc_Obj02_c_Create, &seat_daObjWc_Obj02_c},
     {kProfileCageLift, "CAGE_LIFT", nullptr, &daObjWc_Obj05_c_Create, &seat_daObjWc_Obj05_c},

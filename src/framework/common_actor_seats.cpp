@@ -82,16 +82,6 @@ struct BlackBrickBlock_row : UnitRow {
                          Own<OnHitByMegaChar, &cshim_BlackBrickBlock_OnHitByMegaChar>,
                          Own<BgActorSlot31, &cshim_BlackBrickBlock_Virtual31>>;
 };
-// STAR_CAMERA: a plain actor that only marks the eye of a star's shot; every
-// main slot traps, the rest are the actor's own bodies.
-struct StarCamera_row : UnitRow {
-    static constexpr TableHome home = TableHome::Hub;
-    static constexpr char class_name[] = "StarCamera";
-    static constexpr UnitId ids[] = {{kProfileStarCamera, "STAR_CAMERA", true}};
-    static constexpr u32 size = kStarCameraFactorySize;
-    using base = ActorRoot;
-    using own = OwnSlots<Trapped<InitResources>, Trapped<CleanupResources>, Trapped<Behavior>, Trapped<Render>>;
-};
 // The crate: a solid actor on the shared base tables, its own slots over them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -113,8 +103,6 @@ struct StarCamera_row : UnitRow {
     HostingUnit<Class##_row>::seat_type& Class##_seat() { return HostingUnit<Class##_row>::hosted_table(); }
 HOSTED(BlackBrickBlock)
 #undef HOSTED
-void seat_StarCamera() { HostingUnit<StarCamera_row>::seat(); }
-fBase_c* StarCamera_Create() { return HostingUnit<StarCamera_row>::create(); }
 
 
 // The castle grounds' classes, the level exit and the unchained biting ball:
