@@ -88,9 +88,6 @@ namespace {
 // whichever of the rows is registered first (the filler writes the same words
 // each time).
 ActorClassRow g_rows[] = {
-    {kPlayerClassId, "PLAYER", nullptr, &Player_Create, &player_console_table_seat},
-    {332, "CAMERA", nullptr, &camera_create, &camera_seat},
-    {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
     // The water city's objects (the ov029 unit).
     {kProfileArrowLift, "ARROW_LIFT", nullptr, &daObjWc_Obj02_c_Create, &seat_daObjWc_Obj02_c},
     {kProfileCageLift, "CAGE_LIFT", nullptr, &daObjWc_Obj05_c_Create, &seat_daObjWc_Obj05_c},
@@ -110,8 +107,6 @@ ActorClassRow g_rows[] = {
     {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
     {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
     {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
-    {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
-    {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
 };
 
