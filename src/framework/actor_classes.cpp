@@ -104,9 +104,6 @@ ActorClassRow g_rows[] = {
     {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
     {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,
      &seat_daObjKb1Billboard_c},
-    {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
-    {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
-    {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
     {0, "", nullptr, nullptr, nullptr},
 };
 

@@ -21,6 +21,7 @@
 #include "hosting/p32.h"
 #include "hosting/types.h"
 #include "hosting/units/unit_states.h"
+#include "src/framework/runtime_spawn_row.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -128,5 +129,21 @@ using DinnetEggStates = States<ByIndex<&DinnetEgg::stateIndex>, ActorState, kDin
 // its FATAL line; src/actors/common/dinnet_egg_check.cpp).
 void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index);
 
-fBase_c* DinnetEgg_Create();
 // The Render body the probed render entry runs.
+
+// Slot 9: the actor probe, then the egg's Render (with VORNAX_EGG_TRIS, a line
+// of the triangles each render submitted).
+s32 dinnet_egg_probed_render(void* self);
+inline constexpr char kDinnetEggProbe[] = "DINNET_EGG";
+struct DinnetEgg_row : RuntimeSpawnRow<kDinnetEggId> {
+    using cls = DinnetEgg;
+    static constexpr UnitId ids[] = {{kDinnetEggId, "DINNET_EGG", true}};
+    static constexpr u32 size = kDinnetEggFactorySize;
+    using base = EnemyRoot;
+    using members = Members<&DinnetEgg::cylinder, &DinnetEgg::checker, &DinnetEgg::model, &DinnetEgg::shadow>;
+    using states = DinnetEggStates;
+    using own = OwnSlots<RuntimeSpawnTraps, Own<slot::InitResources, &DinnetEgg::InitResources>,
+                         Own<slot::CleanupResources, &DinnetEgg::CleanupResources>,
+                         OwnWord<slot::Behavior, &spawn_probed_behavior<kDinnetEggProbe, &DinnetEgg::Behavior>>,
+                         OwnWord<slot::Render, &dinnet_egg_probed_render>>;
+};
