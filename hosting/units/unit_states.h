@@ -9,7 +9,8 @@
 //                           BindTo<&walker_rows>, SeatCells<kWalkerText, kWalkerCells>>;
 //
 // and its methods run it through the row: Walker_row::states::ChangeState(w,
-// 1), Walker_row::states::TickState(w). The operations are the state
+// 1), Walker_row::states::TickState(w); RunRow(w, n, half) runs one half of
+// a row a routine indexes by a number of its own. The operations are the state
 // toolkit's (hosting/states/actor_state_ex.h): an index past the table, a
 // table never bound or an empty pair quarantines the actor with one line.
 //
@@ -25,7 +26,10 @@
 //   SeatCells<text, records> proved and seated by (row, half) records
 //   SeatByRows<name, records> the same by one record per row
 //   SeatWith<&routine>       a routine of the class's own that binds and
-//                            proves the table (its Part's own check)
+//                            proves the table (its Part's own check); most
+//                            such routines are one call of
+//                            state_seat_image_or_host<image key, words key>
+//                            with the class's line and its host entries
 //   Also<&routine>           a routine that needs no table (another seat the
 //                            class runs first, such as the enemy death states)
 // Without a table of the class's own, a row names only what its seat builder
