@@ -27,6 +27,7 @@
 #include "src/actors/common/small_objects.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/star_services.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/player/player_services.h"
 #include "platform/env.h"
@@ -245,6 +246,7 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
         unit_state_seat<PowerFlower_row::states>();
         unit_state_seat<SignPost_row::states>();
         unit_state_seat<Coin_row::states>();
+        unit_state_seat<TarrakShell_row::states>();
         struct PastCase {
             const char* name;
             u16 profile;
@@ -297,6 +299,9 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
                  Coin_row::states::RunState(static_cast<Coin*>(a));
              },
              "Coin state 9 is past the 9 rows of its state table"},
+            {"a shell's tick with no current row", kProfileTarrakShell,
+             [](void* a) { TarrakShell_row::states::TickState(static_cast<TarrakShell*>(a)); },
+             "TarrakShell has no current state row to tick"},
         };
         for (const PastCase& p : cases) {
             std::vector<std::uint64_t> store(4096 / 8, 0);
