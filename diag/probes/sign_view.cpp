@@ -33,6 +33,6 @@ void sign_arm_talk(fBase_c* actor, Player* player) {
 s32 sign_talk_step(fBase_c* actor) {
     SignPost* s = as_sign(actor);
     if (!s) return 0;
-    SignPost::TickState(s);
+    SignPost_row::states::TickState(s);
     return s32(s->state);
 }

@@ -37,11 +37,8 @@ void seat_daYurei_Bokur_c();
 void seat_Duskflap();
 void seat_WorkElevator();
 void seat_Painting();
-void seat_Fireball();
 void seat_GorrakShockwaves();
 ActorSeat& GorrakShockwaves_seat();
-void seat_daObjAbuku_c();
-void seat_DinnetEgg();
 
 // The profile ids each seat serves, as the registry rows name them.
 inline constexpr int kClkRotatingCube = 108, kClkPendulum = 110, kClkConveyor = 111, kClkMovingBar = 113,

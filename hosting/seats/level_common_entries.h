@@ -80,12 +80,9 @@ LEVEL_COMMON_MAIN(WaterBomb)
 
 #undef LEVEL_COMMON_MAIN
 
-// The one-time state checks before the coin, cap and switch seats: each
-// replaces the cartridge addresses with host bodies, or stops with its
-// "FATAL:" line.
-void coin_state_check();
+// The one-time state check before the cap seat: it replaces the cartridge
+// addresses with host bodies, or stops with its "FATAL:" line.
 void cap_state_check();
-void exclamation_switch_state_check();
 
 // CommonModel's three-word table words: the ModelBase destructor used through
 // the cartridge-layout table, the deleting destructor, the set-file slot.

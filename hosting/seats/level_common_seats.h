@@ -21,11 +21,9 @@
 SmallSeat<3>& CommonModel_seat();
 void seat_CommonModel();
 
-// The one-time state checks of the coin, the cap and the exclamation switch,
-// run by their rows before a seat's first fill.
-void coin_state_check_once();
+// The one-time state check of the cap, run by its row before a seat's first
+// fill.
 void cap_state_check_once();
-void switch_state_check_once();
 
 // The probed bodies of the rows that report to the actor, camera-tag, tag and
 // cap probes: each reports when its switch is on, then runs the class's own.

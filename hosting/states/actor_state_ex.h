@@ -13,11 +13,11 @@
 //   StateByRow<&C::mState, table>        the actor holds a 32-bit row pointer:
 //                                        ChangeState(actor, row), EnterState,
 //                                        TickState; an empty enter returns 1
-//   StateByIndex<&C::mState, table>      the actor holds a u32 row number:
+//   StateByIndex<&C::mState, table>      the actor holds a u32 (or s32) row number:
 //                                        ChangeState(actor, n), EnterState,
 //                                        TickState
 //   StateOneFunction<&C::mState, table>  one StateMemberFn per row, the state
-//                                        a u8, u16 or u32 number: RunState
+//                                        a u8, u16, u32 or s32 number: RunState
 //
 // A class names its operations as its own by forwarding, once its fields are
 // complete (classes that share one copy share the base that holds the field):
@@ -140,12 +140,12 @@ template <auto Current, auto& Table> struct StateByIndex {
     using Actor = typename state_detail::MemberOf<decltype(Current)>::actor;
     using Row = typename std::remove_reference_t<decltype(Table)>::Row;
     static_assert(StateTwoPairRow<Row>, "a by-index table holds ActorState or ActorStateEx rows");
-    static_assert(std::same_as<typename state_detail::MemberOf<decltype(Current)>::field, u32>,
-                  "a by-index state field is a u32");
+    using Field = typename state_detail::MemberOf<decltype(Current)>::field;
+    static_assert(std::same_as<Field, u32> || std::same_as<Field, s32>, "a by-index state field is a u32 or an s32");
 
     // Stores n and runs row n's enter pair, returning its result. n at or past
-    // the row count, or a row with an empty enter word, quarantines (n is
-    // stored only when it names a row).
+    // the row count (a negative s32 state among them), or a row with an empty
+    // enter word, quarantines (n is stored only when it names a row).
     static s32 ChangeState(Actor* actor, u32 n);
     static s32 EnterState(Actor* actor);
     static s32 TickState(Actor* actor);
@@ -158,8 +158,9 @@ template <auto Current, auto& Table> struct StateOneFunction {
     using Field = typename state_detail::MemberOf<decltype(Current)>::field;
     static_assert(std::same_as<typename std::remove_reference_t<decltype(Table)>::Row, StateMemberFn>,
                   "a one-function table holds bare pairs");
-    static_assert(std::same_as<Field, u8> || std::same_as<Field, u16> || std::same_as<Field, u32>,
-                  "a one-function state field is a u8, u16 or u32");
+    static_assert(std::same_as<Field, u8> || std::same_as<Field, u16> || std::same_as<Field, u32> ||
+                      std::same_as<Field, s32>,
+                  "a one-function state field is a u8, u16, u32 or s32");
 
     // Runs the row the state field names and returns its result.
     static s32 RunState(Actor* actor);

@@ -81,19 +81,19 @@ template <auto Current, auto& Table> s32 StateByRow<Current, Table>::TickState(A
 template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::ChangeState(Actor* actor, u32 n) {
     if (n >= Table.bound) [[unlikely]]
         state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
-    actor->*Current = n;
+    actor->*Current = Field(n);
     return state_detail::run(actor, Table.rows[n].init, Table.name, n, StateHalf::enter);
 }
 
 template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::EnterState(Actor* actor) {
-    const u32 n = actor->*Current;
+    const u32 n = u32(actor->*Current);
     if (n >= Table.bound) [[unlikely]]
         state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
     return state_detail::run(actor, Table.rows[n].init, Table.name, n, StateHalf::enter);
 }
 
 template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::TickState(Actor* actor) {
-    const u32 n = actor->*Current;
+    const u32 n = u32(actor->*Current);
     if (n >= Table.bound) [[unlikely]]
         state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
     return state_detail::run(actor, Table.rows[n].main, Table.name, n, StateHalf::tick);
@@ -102,7 +102,7 @@ template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::TickState
 // ---- One function per row ----
 
 template <auto Current, auto& Table> s32 StateOneFunction<Current, Table>::RunState(Actor* actor) {
-    const u32 n = actor->*Current;
+    const u32 n = u32(actor->*Current);
     if (n >= Table.bound) [[unlikely]]
         state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
     return state_detail::run(actor, Table.rows[n], Table.name, n, StateHalf::only);

@@ -9,7 +9,8 @@
 //                           BindTo<&walker_rows>, SeatCells<kWalkerText, kWalkerCells>>;
 //
 // and its methods run it through the row: Walker_row::states::ChangeState(w,
-// 1), Walker_row::states::TickState(w). The operations are the state
+// 1), Walker_row::states::TickState(w); RunRow(w, n, half) runs one half of
+// a row a routine indexes by a number of its own. The operations are the state
 // toolkit's (hosting/states/actor_state_ex.h): an index past the table, a
 // table never bound or an empty pair quarantines the actor with one line.
 //
@@ -25,7 +26,10 @@
 //   SeatCells<text, records> proved and seated by (row, half) records
 //   SeatByRows<name, records> the same by one record per row
 //   SeatWith<&routine>       a routine of the class's own that binds and
-//                            proves the table (its Part's own check)
+//                            proves the table (its Part's own check); most
+//                            such routines are one call of
+//                            state_seat_image_or_host<image key, words key>
+//                            with the class's line and its host entries
 //   Also<&routine>           a routine that needs no table (another seat the
 //                            class runs first, such as the enemy death states)
 // Without a table of the class's own, a row names only what its seat builder
@@ -36,7 +40,9 @@
 #include <type_traits>
 
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/states/actor_state_ex.h"
+#include "platform/fatal.h"
 
 struct NoStates {};
 template <auto Seat> struct StateSeat {
@@ -78,6 +84,20 @@ struct States : unit_state_detail::Ops<Form, unit_state_detail::Home<Name, R, Ro
     static constexpr u32 rows = Rows;
     static constexpr StateTable<R>& table = unit_state_detail::Home<Name, R, Rows>::table;
     static void run() { (Seats::run(table), ...); }
+    // Runs one half of row n whatever the current state (a table that one
+    // routine indexes by a number of its own): a row past the table, a table
+    // never bound or an empty pair quarantines the actor with one line.
+    static s32 RunRow(void* actor, u32 n, StateHalf half) {
+        if (n >= table.bound) [[unlikely]]
+            state_detail::refuse_past_end(actor, table.name, n, table.bound);
+        const StateMemberFn* pair;
+        if constexpr (std::is_same_v<R, StateMemberFn>) {
+            pair = &table.rows[n];
+        } else {
+            pair = half == StateHalf::tick ? &table.rows[n].main : &table.rows[n].init;
+        }
+        return state_detail::run(actor, *pair, table.name, n, half);
+    }
 };
 
 // ---- The seats ----
@@ -139,4 +159,24 @@ bool state_table_seat_image_or_host(StateSeatText text, StateTable<R>& table, R 
     for (u32 i = 0; i < cells; ++i) state_cell(host, i) = {p32_narrow(reinterpret_cast<const void*>(entries[i])), 0};
     state_table_bind(table, host);
     return false;
+}
+
+// The common seat of a class whose table the module's static initialiser
+// copies into its data: the image's rows under the key Image and the
+// cartridge's word of each cell under the key Words, proved and seated as
+// state_table_seat_image_or_host does with the class's entries in cell order;
+// a build whose tables give fewer rows or words than the table holds runs the
+// class from host rows. Once: a bound table is left alone.
+template <DataKeyFor<void> Image, DataKeyFor<void> Words, StateRowType R, std::size_t Cells>
+void state_seat_image_or_host(StateSeatText text, StateTable<R>& table, StateEntry* const (&entries)[Cells]) {
+    constexpr u32 rows = std::is_same_v<R, StateMemberFn> ? u32(Cells) : u32(Cells / 2);
+    static_assert(rows > 0 && state_cells<R>(rows) == Cells, "one entry per cell of whole rows");
+    static R host[rows];
+    if (table.rows) return;
+    if (table.count != rows) fatal("FATAL: %s: the state table has %u rows, its seat gives %u", table.name, table.count, rows);
+    const DataBound& image = data_bound(Image.index);
+    const DataBound& words = data_bound(Words.index);
+    R* image_rows = image.home && image.size >= rows * sizeof(R) ? reinterpret_cast<R*>(image.home) : nullptr;
+    const u32* rom = words.home && words.size >= Cells * sizeof(u32) ? reinterpret_cast<const u32*>(words.home) : nullptr;
+    state_table_seat_image_or_host(text, table, host, image_rows, rom, std::span<StateEntry* const>(entries));
 }

@@ -18,7 +18,10 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/cutscene/cutscene_seats.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
 
@@ -104,10 +107,29 @@ struct CutsceneObject : dActor_c {
 };
 static_assert(sizeof(CutsceneObject) <= kCutsceneObjectFactorySize);
 
-fBase_c* CutsceneObject_Create();
-void seat_CutsceneObject();
-void cshim_CutsceneObject_Dtor(CutsceneObject* self);
 Model* model_member(CutsceneObject* self);
+
+// InitResources and Behavior as the table's slots run them: with
+// VORNAX_INTRO_WATCH each first reports (the cast's model arm, the script's
+// step), then runs the class's own.
+s32 cutscene_object_watched_init(CutsceneObject* o);
+s32 cutscene_object_watched_behavior(CutsceneObject* o);
+
+// CUTSCENE_OBJECT: a plain actor of 260 bytes on a hub table, the cast model
+// tables seated before each fill.
+struct CutsceneObject_row : UnitRow {
+    using cls = CutsceneObject;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileCutsceneObject, "CUTSCENE_OBJECT", true}};
+    static constexpr u32 size = kCutsceneObjectFactorySize;
+    using base = ActorRoot;
+    using prelude = Calls<&cutscene_object_tables_seat>;
+    static constexpr char probe_name[] = "CUTSCENE_OBJECT";
+    using own = OwnSlots<Own<slot::InitResources, &cutscene_object_watched_init>,
+                         Own<slot::CleanupResources, &CutsceneObject::CleanupResources>,
+                         Own<slot::Behavior, &cutscene_object_watched_behavior>,
+                         ProbedRender<&CutsceneObject::Render>>;
+};
 
 // The ending screens' steps (ending_star_screen.cpp, ending_scroll_screen.cpp).
 // The star screen: command 20's start (false when the controller could not

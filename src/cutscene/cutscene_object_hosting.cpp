@@ -25,7 +25,9 @@ const char* arm_of(u32 cast) {
     return "no arm";
 }
 
-s32 init_wrapper(CutsceneObject* o) {
+}  // namespace
+
+s32 cutscene_object_watched_init(CutsceneObject* o) {
     const u32 cast = o->param;
     const s32 r = CutsceneObject::InitResources(o);
     if (intro_watch()) {
@@ -42,25 +44,7 @@ s32 init_wrapper(CutsceneObject* o) {
     return r;
 }
 
-s32 behavior_wrapper(CutsceneObject* o) {
+s32 cutscene_object_watched_behavior(CutsceneObject* o) {
     if (intro_watch()) cutscene_script_watch();
     return CutsceneObject::Behavior(o);
 }
-
-struct CutsceneObject_row : UnitRow {
-    static constexpr TableHome home = TableHome::Hub;
-    static constexpr char class_name[] = "CutsceneObject";
-    static constexpr UnitId ids[] = {{kProfileCutsceneObject, "CUTSCENE_OBJECT", true}};
-    static constexpr u32 size = kCutsceneObjectFactorySize;
-    using base = ActorRoot;
-    using prelude = Calls<&cutscene_object_tables_seat>;
-    static constexpr char probe_name[] = "CUTSCENE_OBJECT";
-    using own = OwnSlots<Own<slot::InitResources, &init_wrapper>, Own<slot::CleanupResources, &CutsceneObject::CleanupResources>,
-                         Own<slot::Behavior, &behavior_wrapper>, ProbedRender<&CutsceneObject::Render>>;
-};
-
-}  // namespace
-
-fBase_c* CutsceneObject_Create() { return HostingUnit<CutsceneObject_row>::create(); }
-void seat_CutsceneObject() { HostingUnit<CutsceneObject_row>::seat(); }
-void cshim_CutsceneObject_Dtor(CutsceneObject* self) { HostingUnit<CutsceneObject_row>::destruct(self); }

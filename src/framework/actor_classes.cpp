@@ -4,109 +4,19 @@
 // is not there yet is reported by the install and not seated.
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
-#include "hosting/seats/camera_seat.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/course_cast_seats.h"
-#include "hosting/seats/level_common_seats.h"
-#include "hosting/seats/player_console_seat.h"
-#include "hosting/seats/player_services.h"
-#include "hosting/seats/stage_camera_services.h"
-#include "src/framework/common_factories.h"
-#include "src/actors/castle/bird.h"
-#include "src/actors/castle/butterfly.h"
-#include "src/actors/castle/castle_scenery.h"
-#include "src/actors/castle/fish.h"
-#include "src/actors/castle/moat_water.h"
-#include "src/actors/castle/basement.h"
-#include "src/actors/castle/cirrop_bro.h"
-#include "src/actors/castle/clock.h"
-#include "src/actors/castle/cupboard.h"
-#include "src/actors/castle/door.h"
-#include "src/actors/castle/princess.h"
-#include "src/actors/castle/rabbit.h"
-#include "src/actors/castle/rabbit_key.h"
-#include "src/actors/castle/sporr.h"
-#include "src/actors/castle/star_door.h"
-#include "src/actors/castle/trapdoor.h"
-#include "src/actors/castle/tunno_mole.h"
-#include "src/actors/castle/wall_sign.h"
-#include "src/actors/courses/cloud.h"
-#include "src/actors/courses/orange_ball_billboard.h"
-#include "src/actors/common/blue_coin_switch.h"
-#include "src/actors/common/level_exit.h"
-#include "src/actors/common/cannon.h"
-#include "src/actors/common/climb_and_trigger_tags.h"
-#include "src/actors/common/light_beam.h"
-#include "src/actors/common/sound_object.h"
-#include "src/actors/common/tree.h"
-#include "src/actors/common/coin.h"
-#include "src/actors/common/enemy_switch_tag.h"
-#include "src/actors/common/path_lift.h"
-#include "src/actors/common/question_switch.h"
-#include "src/actors/common/sign_post.h"
-#include "src/actors/common/crate.h"
-#include "src/actors/common/dinnet_egg.h"
-#include "src/actors/common/fireball.h"
-#include "src/actors/common/small_objects.h"
-#include "src/actors/common/exclamation_switch.h"
-#include "src/actors/common/flame.h"
-#include "src/actors/common/healing_heart.h"
-#include "src/actors/common/invisible_secret.h"
-#include "src/actors/common/iron_ball.h"
-#include "src/actors/common/one_up_mushroom.h"
-#include "src/actors/common/item_tags.h"
-#include "src/actors/common/mega_mushroom_tag.h"
-#include "src/actors/common/rolling_log.h"
-#include "src/actors/common/seaweed.h"
-#include "src/actors/common/ski_lift.h"
-#include "src/actors/common/pello_cap.h"
-#include "src/actors/common/power_star.h"
-#include "src/actors/common/star_marker.h"
-#include "src/actors/common/walking_bomb.h"
-#include "src/actors/common/water_bomb.h"
-#include "src/actors/common/tarrak_shell.h"
-#include "src/actors/common/power_flower.h"
-#include "src/actors/common/mugen_bgm.h"
-#include "src/actors/common/wing_feather.h"
-#include "src/actors/common/question_block.h"
-#include "src/actors/courses/water_city.h"
-#include "src/actors/enemy/cap_enemy.h"
-#include "src/actors/enemy/unchained_gnarl.h"
-#include "src/cutscene/cutscene_object.h"
-#include "src/cutscene/tarko_script.h"
-#include "src/framework/brick_block.h"
 #include "hosted_units.h"
 #include "hosting/units/hosting_unit.h"
-#include "src/framework/factories.h"
-#include "src/hud/hud_seat.h"
+#include "src/actors/courses/cloud.h"
+#include "src/actors/courses/orange_ball_billboard.h"
+#include "src/actors/courses/water_city.h"
+#include "src/actors/enemy/cap_enemy.h"
+#include "src/framework/common_factories.h"
 
 namespace {
-// The brick blocks: one factory for the five ids. BRICK_BLOCK and
-// BIG_BRICK_BLOCK run no filler of their own and share the BLACK_BRICK_BLOCK
-// seat; the switch-activated block and the fortress tower wall are the same
-// class on the same seat, and run its filler too so that their seat is built
-// whichever of the rows is registered first (the filler writes the same words
-// each time).
+// The classes whose rows are still written beside their units' code (the
+// water city's and the later courses' objects): their registry lines.
 ActorClassRow g_rows[] = {
-    {kPlayerClassId, "PLAYER", nullptr, &Player_Create, &player_console_table_seat},
-    {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
-    {16, "BIG_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, nullptr},
-    {17, "BLACK_BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-    {19, "BRICK_BLOCK_SWITCH_ACTIVATED", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-    {46, "FORTRESS_TOWER_WALL", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
-    {332, "CAMERA", nullptr, &camera_create, &camera_seat},
-    {kProfileStarCamera, "STAR_CAMERA", nullptr, &StarCamera_Create, &seat_StarCamera},
-    {kProfilePathLift, "PATH_LIFT", nullptr, &daObjPathLift_c_Create, &seat_daObjPathLift_c},
-    {kProfileQuestionSwitch, "QUESTION_SWITCH", nullptr, &daObjHatenaSwitch_c_Create, &seat_daObjHatenaSwitch_c},
-    {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", nullptr, &EnemySwitchTag_Create, &seat_EnemySwitchTag},
-    {kProfileEnemySpawner, "ENEMY_SPAWNER", nullptr, &EnemySpawner_Create, &seat_EnemySpawner},
-    {kProfileCutsceneObject, "CUTSCENE_OBJECT", nullptr, &CutsceneObject_Create, &seat_CutsceneObject},
-    {kProfileSeaweed, "SEAWEED", nullptr, &daObjWakame_c_Create, &seat_daObjWakame_c},
-    // The mega-mushroom tags: one class for the create tag and the trigger.
-    {kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", nullptr, &daObjKinokoTag_c_Create, &seat_daObjKinokoTag_c},
-    {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", nullptr, &daObjKinokoTag_c_Create, nullptr},
-    {kProfileSkiLift, "SKI_LIFT", nullptr, &SkiLift_Create, &seat_SkiLift},
-    {kProfileRollingLogMtn, "ROLLING_LOG_MTN", nullptr, &RollingLogMtn_Create, &seat_RollingLogMtn},
     // The water city's objects (the ov029 unit).
     {kProfileArrowLift, "ARROW_LIFT", nullptr, &daObjWc_Obj02_c_Create, &seat_daObjWc_Obj02_c},
     {kProfileCageLift, "CAGE_LIFT", nullptr, &daObjWc_Obj05_c_Create, &seat_daObjWc_Obj05_c},
@@ -123,11 +33,6 @@ ActorClassRow g_rows[] = {
     {kProfileCloud, "CLOUD", nullptr, &daObjKumo_c::Create, &seat_daObjKumo_c},
     {kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", nullptr, &daObjKb1Billboard_c_Create,
      &seat_daObjKb1Billboard_c},
-    {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
-    {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
-    {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
-    {kHudClassId, "HUD", nullptr, &hud_factory, &Hud_SeatVtable},
-    {kMinimapClassId, "MINIMAP", nullptr, &minimap_factory, &Minimap_SeatVtable},
     {0, "", nullptr, nullptr, nullptr},
 };
 

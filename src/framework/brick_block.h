@@ -25,6 +25,8 @@
 #include "src/collision/bgw.h"
 #include "hal/cartridge/load_file.h"
 #include "src/framework/bg_actor.h"
+#include "hosting/seats/common_actor_seats.h"
+#include "src/framework/hosting_row.h"
 
 struct Player;
 struct Model;
@@ -101,3 +103,19 @@ bool player_is_in_blocking_state(const Player* player);
 // switch-activated block blink while below 45.
 int exclamation_switch_number(const dActor_c* sw);
 void exclamation_switch_timers(const dActor_c* sw, s32* first, s32* second);
+
+// The brick blocks: one factory for the five ids. BRICK_BLOCK and
+// BIG_BRICK_BLOCK run no seat builder of their own and share the
+// BLACK_BRICK_BLOCK table; the switch-activated block and the fortress tower
+// wall are the same class on the same table, and run its builder too so that
+// the table is built whichever of the rows is registered first (the builder
+// writes the same words each time).
+struct daObjBlockL_c_row : UnitRow {
+    static constexpr UnitId ids[] = {{15, "BRICK_BLOCK", false},
+                                     {16, "BIG_BRICK_BLOCK", false},
+                                     {17, "BLACK_BRICK_BLOCK", true},
+                                     {19, "BRICK_BLOCK_SWITCH_ACTIVATED", true},
+                                     {46, "FORTRESS_TOWER_WALL", true}};
+    static constexpr auto factory = &daObjBlockL_c_Create;
+    static constexpr auto seat_builder = &seat_BlackBrickBlock;
+};

@@ -20,6 +20,7 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/framework/common_factories.h"
+#include "src/framework/runtime_spawn_row.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
 #include "src/framework/hosting_parts.h"
@@ -54,19 +55,13 @@ char g_spawn_reason[128];
     trap_report(object, slot, "UNHOSTED: cav-cast vtable slot %d is not hosted (actor id %u %s)\n",
                 "unhosted cav-cast vtable slot %d on id %u %s", g_cast_reason);
 }
-[[noreturn]] void spawn_trap(void* object, int slot) {
-    trap_report(object, slot, "UNHOSTED: runtime_spawns vtable slot %d is not hosted (actor id %u %s)\n",
-                "unhosted runtime_spawns vtable slot %d on id %u %s", g_spawn_reason);
-}
 template <class S> inline constexpr typename S::entry_type* course_cast_trap =
     &trap_detail::Trap<S, &cast_trap>::run;
-template <class S> inline constexpr typename S::entry_type* runtime_spawn_trap =
-    &trap_detail::Trap<S, &spawn_trap>::run;
 
 // ---- Module preparation ----
 
 int g_cav_preparations, g_clk_preparations;
-bool g_cav_prepared, g_death_states_checked;
+bool g_cav_prepared;
 
 void prepare_cav() {
     if (g_cav_prepared) return;
@@ -84,11 +79,6 @@ void prepare_clk() {
     seat_shared_actor_base_tables();
     clk_module_static_initialisers();
 }
-void prepare_death_states() {
-    if (g_death_states_checked) return;
-    g_death_states_checked = true;
-    CheckEnemyDeathStates();
-}
 
 // ---- Bodies ----
 
@@ -103,19 +93,7 @@ constexpr char kCube[] = "CLK_ROTATING_CUBE", kPendulum[] = "CLK_PENDULUM", kCon
                kBeam[] = "CLK_MOVING_BEAM", kPleskoLabel[] = "PLESKO", kPleskoCapLabel[] = "PLESKO_CAP",
                kRock[] = "ROLLING_ROCK", kShutterLabel[] = "SHUTTER_CAV", kMaskletLabel[] = "MASKLET",
                kDuskflapLabel[] = "DUSKFLAP", kElevator[] = "WORK_ELEVATOR", kPaintingLabel[] = "PAINTING",
-               kShockwaves[] = "GORRAK_SHOCKWAVES", kBubbleLabel[] = "BUBBLE", kEggLabel[] = "DINNET_EGG";
-
-// The spawn probe of the bubble and the egg.
-template <const char* Label, auto Behavior_> s32 spawn_probed_behavior(void* self) {
-    static const bool on = switch_present("VORNAX_RS_PROBE");
-    if (on) {
-        const dActor_c* a = static_cast<const dActor_c*>(self);
-        std::fprintf(stdout, "[rsprobe] %s %p pos (%d,%d,%d) word %d\n", Label, self, whole(a->position.x),
-                     whole(a->position.y), whole(a->position.z), static_cast<int>(a->param));
-    }
-    using receiver = typename seat_detail::Body<decltype(Behavior_)>::receiver;
-    return Behavior_(static_cast<receiver>(self));
-}
+               kShockwaves[] = "GORRAK_SHOCKWAVES", kEggLabel[] = "DINNET_EGG";
 
 // ---- The painting ----
 
@@ -185,7 +163,9 @@ s32 masklet_render(void* self) {
 
 s32 painting_turn_aim(void* self) { return cshim_dActor_c_OnAimedAtWithEgg(static_cast<dActor_c*>(self)), 0; }
 
-s32 egg_render(void* self) {
+}  // namespace
+
+s32 dinnet_egg_probed_render(void* self) {
     static const bool tris = switch_present("VORNAX_EGG_TRIS");
     DinnetEgg* egg = static_cast<DinnetEgg*>(self);
     actor_probe_report(kEggLabel, model_member(egg));
@@ -203,7 +183,6 @@ s32 egg_render(void* self) {
     return r;
 }
 
-}  // namespace
 
 // ---- The image's tables ----
 
@@ -379,21 +358,6 @@ struct Painting_row : CastActorRow<kPaintingId> {
                          OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
                          OwnWord<OnAimedAtWithEgg, &painting_turn_aim>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct Fireball_row : CastActorRow<kFireballId> {
-    static constexpr char class_name[] = "Fireball";
-    static constexpr UnitId ids[] = {{kFireballId, "FIREBALL", true}};
-    static constexpr u32 size = kFireballFactorySize;
-    using base = EnemyRoot;
-    using members = MembersAt<Member<dCcAc_c, offsetof(Fireball, cylinder)>, Member<dBgCh_Actr, offsetof(Fireball, checker)>,
-                            Member<ShadowModel, offsetof(Fireball, shadow)>>;
-    using prelude = Calls<&prepare_death_states>;
-    static constexpr auto census_target = &cshim_Fireball_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &Fireball::InitResources>,
-                         Own<Behavior, &Fireball::Behavior>, Own<OnDinnetTryEat, &Fireball::OnDinnetTryEat>>;
-};
-#pragma GCC diagnostic pop
 // The shockwaves' table is the host's own.
 constexpr u32 kWave = sizeof(dActor_c), kWaveHalf = sizeof(ModelAnim) + 3 * sizeof(TextureSequence);
 struct GorrakShockwaves_row : UnitRow {
@@ -411,36 +375,6 @@ struct GorrakShockwaves_row : UnitRow {
     using own = OwnSlots<SPAWN_TRAPS, MAIN3(GorrakShockwaves),
                          OwnWord<Render, &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct daObjAbuku_c_row : CastActorRow<kBubble> {
-    static constexpr char class_name[] = "daObjAbuku_c";
-    static constexpr UnitId ids[] = {{kBubble, "BUBBLE", true}};
-    static constexpr u32 size = sizeof(daObjAbuku_c);
-    using base = ActorRoot;
-    using members = MembersAt<Member<dCcAc_c, offsetof(daObjAbuku_c, cylinder)>>;
-    static constexpr auto census_target = &cshim_daObjAbuku_c_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &daObjAbuku_c::InitResources>,
-                         OwnWord<Behavior, &spawn_probed_behavior<kBubbleLabel, &daObjAbuku_c::Behavior>>>;
-};
-#pragma GCC diagnostic pop
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct DinnetEgg_row : CastActorRow<kDinnetEgg> {
-    static constexpr char class_name[] = "DinnetEgg";
-    static constexpr UnitId ids[] = {{kDinnetEgg, "DINNET_EGG", true}};
-    static constexpr u32 size = kDinnetEggFactorySize;
-    using base = EnemyRoot;
-    using members = MembersAt<Member<dCcAc_c, offsetof(DinnetEgg, cylinder)>, Member<dBgCh_Actr, offsetof(DinnetEgg, checker)>,
-                            Member<ModelAnim, offsetof(DinnetEgg, model)>, Member<ShadowModel, offsetof(DinnetEgg, shadow)>>;
-    using prelude = Calls<&prepare_death_states, &port_dinnetegg_state_seat>;
-    static constexpr auto census_target = &cshim_DinnetEgg_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, Own<InitResources, &DinnetEgg::InitResources>,
-                         Own<CleanupResources, &DinnetEgg::CleanupResources>,
-                         OwnWord<Behavior, &spawn_probed_behavior<kEggLabel, &DinnetEgg::Behavior>>,
-                         OwnWord<Render, &egg_render>>;
-};
-#pragma GCC diagnostic pop
 
 #undef MAIN3
 #undef CAST_TRAPS
@@ -465,20 +399,10 @@ SEAT(daYurei_Bokur_c)
 SEAT(Duskflap)
 SEAT(WorkElevator)
 SEAT(Painting)
-SEAT(Fireball)
 SEAT(GorrakShockwaves)
-SEAT(daObjAbuku_c)
-SEAT(DinnetEgg)
 #undef SEAT
 fBase_c* Painting_Create() { return HostingUnit<Painting_row>::create(); }
 void cshim_Painting_Dtor(Painting* self) { HostingUnit<Painting_row>::destruct(self); }
-fBase_c* Fireball_Create() { return HostingUnit<Fireball_row>::create(); }
-void cshim_Fireball_Dtor(Fireball* self) { HostingUnit<Fireball_row>::destruct(self); }
-fBase_c* daObjAbuku_c_Create() { return HostingUnit<daObjAbuku_c_row>::create(); }
-void cshim_daObjAbuku_c_Dtor(daObjAbuku_c* self) { HostingUnit<daObjAbuku_c_row>::destruct(self); }
-fBase_c* DinnetEgg_Create() { return HostingUnit<DinnetEgg_row>::create(); }
-// The members last to first, then the enemy base.
-void cshim_DinnetEgg_Dtor(DinnetEgg* self) { HostingUnit<DinnetEgg_row>::destruct(self); }
 fBase_c* GorrakShockwaves_Create() { return HostingUnit<GorrakShockwaves_row>::create(); }
 const ActorClassRow* shockwave_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<GorrakShockwaves_row>::rows(record_of); }
 ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
@@ -570,3 +494,17 @@ void painting_surface_draw(const PaintingSurface& s) {
     gx(0x04000448, 1);
 }
 
+// ---- The run-time spawns' trap and probe ----
+
+void runtime_spawn_trap_report(void* object, int slot) {
+    trap_report(object, slot, "UNHOSTED: runtime_spawns vtable slot %d is not hosted (actor id %u %s)\n",
+                "unhosted runtime_spawns vtable slot %d on id %u %s", g_spawn_reason);
+}
+
+void runtime_spawn_probe(const char* label, const void* self) {
+    static const bool on = switch_present("VORNAX_RS_PROBE");
+    if (!on) return;
+    const dActor_c* a = static_cast<const dActor_c*>(self);
+    std::fprintf(stdout, "[rsprobe] %s %p pos (%d,%d,%d) word %d\n", label, self, whole(a->position.x),
+                 whole(a->position.y), whole(a->position.z), static_cast<int>(a->param));
+}

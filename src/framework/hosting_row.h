@@ -29,3 +29,11 @@ struct LevelCommonSolidRow : LevelCommonRow {
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr auto census_target = &dbgactor_destroy;
 };
+// The same on a hub table.
+struct HubSolidRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr auto census_target = &dbgactor_destroy;
+};

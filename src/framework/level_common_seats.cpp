@@ -240,7 +240,7 @@ template <int Cell> s32 item_tag_cell(void* self) {
 }
 constexpr StateEntry* kItemTagBodies[4] = {&item_tag_cell<0>, &item_tag_cell<1>, &item_tag_cell<2>, &item_tag_cell<3>};
 
-bool g_coin_checked, g_cap_checked, g_switch_checked, g_item_tag_mounted;
+bool g_cap_checked, g_item_tag_mounted;
 
 }  // namespace
 
@@ -283,20 +283,10 @@ void seat_CommonModel() {
 }
 
 // The one-time state checks that run before a seat's first fill.
-void coin_state_check_once() {
-    if (g_coin_checked) return;
-    coin_state_check();
-    g_coin_checked = true;
-}
 void cap_state_check_once() {
     if (g_cap_checked) return;
     cap_state_check();
     g_cap_checked = true;
-}
-void switch_state_check_once() {
-    if (g_switch_checked) return;
-    exclamation_switch_state_check();
-    g_switch_checked = true;
 }
 
 SmallSeat<3>& CommonModel_seat() { return g_CommonModel; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hosting/seats/slots.h"
+#include "hosting/units/hosting_unit.h"
 
 struct fBase_c;
 
@@ -22,3 +23,15 @@ inline constexpr u16 kHudClassId = 334, kMinimapClassId = 335;
 
 // Whether a HUD process stands in the scene tree.
 bool hud_process_present();
+
+// The two rows of the registry: each process's factory and table builder.
+struct Hud_row : UnitRow {
+    static constexpr UnitId ids[] = {{kHudClassId, "HUD", true}};
+    static constexpr auto factory = &hud_factory;
+    static constexpr auto seat_builder = &Hud_SeatVtable;
+};
+struct Minimap_row : UnitRow {
+    static constexpr UnitId ids[] = {{kMinimapClassId, "MINIMAP", true}};
+    static constexpr auto factory = &minimap_factory;
+    static constexpr auto seat_builder = &Minimap_SeatVtable;
+};

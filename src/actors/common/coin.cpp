@@ -360,7 +360,7 @@ s32 Coin::Behavior(Coin* c) {
     FindShadowFloor(c);
     c->holderId = 0;
     if (CheckCollected(c)) return 1;
-    coin_state_call(c, c->kind);
+    Coin_row::states::RunState(c);
     if (versus() || !(c->actorFlags & kOutsideClip)) {
         UpdateMatrices(c);
         dCc_c::ClearHits(&c->cylinder);

@@ -127,8 +127,10 @@ StateMemberFn* image_coin_state_rows();
 // or stops the program with its "FATAL:" line.
 void port_coin_state_seat();
 u32 coin_state_row_address(u32 row);
-// Runs state row `row` of the image's table (0-8).
-void coin_state_call(Coin* coin, u32 row);
+// The seat of the row's state table: the rows checked and seated, then the
+// table bound to them; the coin runs the row its kind names.
+void coin_state_table_seat(StateTable<StateMemberFn>& table);
+inline constexpr char kCoinStateTable[] = "Coin";
 // The star spawn of a marker for a coin that went with a dead spawn slot.
 void StarMarker_SpawnRedCoinStar(dActor_c* marker);
 
@@ -140,7 +142,9 @@ struct Coin_row : LevelCommonRow {
     static constexpr u32 size = 948;
     using base = ActorRoot;
     using members = Members<&Coin::nearModel, &Coin::farModel, &Coin::shadow, &Coin::cylinder, &Coin::checker>;
-    using prelude = Calls<&seat_CommonModel, &coin_state_check_once>;
+    using prelude = Calls<&seat_CommonModel>;
+    using states =
+        States<OneFunction<&Coin::kind>, StateMemberFn, kCoinStateRows, kCoinStateTable, SeatWith<&coin_state_table_seat>>;
     using own = OwnSlots<Own<slot::InitResources, &Coin::InitResources>,
                          Own<slot::CleanupResources, &Coin::CleanupResources>, Own<slot::Behavior, &Coin::Behavior>,
                          OwnWord<slot::Render, &coin_probed_render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,

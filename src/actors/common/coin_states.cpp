@@ -103,12 +103,9 @@ void port_coin_state_seat() {
     g_rows_mounted = true;
 }
 
-void coin_state_check() { port_coin_state_seat(); }
-
-void coin_state_call(Coin* c, u32 row) {
-    if (row >= kCoinStateRows) return;
+void coin_state_table_seat(StateTable<StateMemberFn>& table) {
     port_coin_state_seat();
-    state_call(c, image_coin_state_rows()[row]);
+    if (!table.rows) state_table_bind(table, image_coin_state_rows());
 }
 
 // ---- The shared step ----

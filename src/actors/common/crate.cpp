@@ -13,7 +13,6 @@
 #include "hosting/romdata/game_data.h"
 #include "src/actors/common/course_files.h"
 #include "src/actors/common/course_object_services.h"
-#include "src/actors/common/own_state_table.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bgw.h"
@@ -22,6 +21,8 @@
 #include "src/particle/particle_manager_services.h"
 #include "src/player/player.h"
 #include "src/sound/sound_entries.h"
+
+using CrateStates = Crate_row::states;
 
 namespace {
 
@@ -85,7 +86,7 @@ bool player_within(Crate* c, fx32 d) {
 // ---- Set-up and clean-up ----
 
 s32 Crate::InitResources(Crate* c) {
-    port_crate_state_seat();
+    CrateStates::run();
     if (c->profileId != kProfileCrate) return 0;
     const BgActorFiles* files = crate_files();
     if (!files) return 0;
@@ -133,8 +134,6 @@ void Crate::Reset() {
 
 namespace {
 
-StateTable<ActorState> g_states{"Crate", kCrateStates};
-ActorState g_host_rows[kCrateStates];
 template <s32 N> s32 enter_row(void* self) {
     static_cast<Crate*>(self)->EnterRow(N);
     return 1;
@@ -146,10 +145,6 @@ StateEntry* const kEntries[2 * kCrateStates] = {
     &enter_row<kCrateCarried>, state_method<&Crate::TickCarried>, &enter_row<kCrateGone>,
     state_method<&Crate::TickRespawn>,
 };
-
-void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entries) {
-    own_state_prove_addressed<ActorState>({"FATAL: Crate state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, image, rom, entries);
-}
 
 }  // namespace
 
@@ -168,20 +163,11 @@ const BgActorFiles* crate_files() {
     return &vornax_band_crate_files.record;
 }
 
-void port_crate_state_seat() {
-    const DataTable<ActorState> image = data_table<ActorState>("crate.states");
-    const DataTable<const u32> rom = data_table<const u32>("crate.state_words");
-    own_state_table_seat<ActorState>(g_states, g_host_rows, image.count >= kCrateStates ? image.rows : nullptr,
-                                     rom.count >= 2 * kCrateStates ? rom.rows : nullptr, kEntries, &prove);
+void crate_state_seat(StateTable<ActorState>& table) {
+    state_seat_image_or_host<"crate.states", "crate.state_words">(
+        {"FATAL: Crate state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, table,
+        kEntries);
 }
-
-void Crate::ChangeState(Crate* c, s32 state) {
-    if (state < 0 || state >= kCrateStates) return;
-    c->stateIndex = state;
-    own_state_run(c, g_states, u32(state), StateHalf::enter);
-}
-
-void Crate::TickState(Crate* c) { own_state_run(c, g_states, u32(c->stateIndex), StateHalf::tick); }
 
 void Crate::EnterRow(s32 state) {
     Crate* c = this;
@@ -249,20 +235,20 @@ s32 Crate::Behavior(Crate* c) {
     if (c->stateIndex != kCrateGone && (c->actorFlags & kCulled) &&
         (c->position.x != c->home.x || c->position.y != c->home.y || c->position.z != c->home.z) &&
         !player_within(c, kCrateRespawnDistance))
-        ChangeState(c, kCrateGone);
+        CrateStates::ChangeState(c, kCrateGone);
     if (c->burnTimer) {
         if (--c->burnTimer == 0) {
             c->GiveCoins();
             const Vec3 at{c->position.x, c->position.y + kAbove, c->position.z};
             SpawnSmokePuff(&at);
-            ChangeState(c, kCrateGone);
+            CrateStates::ChangeState(c, kCrateGone);
         } else {
             dPa_c::Spawn(kFire1, c->position.x, c->position.y + kAboveFire, c->position.z);
             dPa_c::Spawn(kFire2, c->position.x, c->position.y + kAboveFire, c->position.z);
         }
     }
     c->PlaceCylinders();
-    TickState(c);
+    CrateStates::TickState(c);
     return 1;
 }
 
@@ -304,9 +290,9 @@ void Crate::TickHeld() {
         Break(this);
         return;
     }
-    if (actorFlags & kThrownFlag) ChangeState(this, kCrateThrown);
-    else if (actorFlags & kSetDownFlag) ChangeState(this, kCrateHop);
-    else if (!(actorFlags & kStillHeld)) ChangeState(this, kCrateRest);
+    if (actorFlags & kThrownFlag) CrateStates::ChangeState(this, kCrateThrown);
+    else if (actorFlags & kSetDownFlag) CrateStates::ChangeState(this, kCrateHop);
+    else if (!(actorFlags & kStillHeld)) CrateStates::ChangeState(this, kCrateRest);
     dCc_c::ClearHits(&body);
     dCc_c::ClearHits(&top);
     UpdateMatrices();
@@ -320,7 +306,7 @@ void Crate::TickFlight() {
     Move(nullptr);
     dBgCh_Actr::Check(&checker);
     if (SlideOnGround(fall) && stateIndex != kCrateGone) {
-        ChangeState(this, kCrateRest);
+        CrateStates::ChangeState(this, kCrateRest);
         return;
     }
     if (stateIndex == kCrateGone) return;
@@ -352,7 +338,7 @@ void Crate::TickHop() {
         velocity.y = bounces * 10 * kOne;
         horzSpeed = bounces * 5 * kOne;
         if (horzSpeed == 0 && bounces == 0) {
-            ChangeState(this, kCrateRest);
+            CrateStates::ChangeState(this, kCrateRest);
             return;
         }
     }
@@ -375,11 +361,11 @@ void Crate::TickHop() {
 
 void Crate::TickCarried() {
     if (actorFlags & kLetGo) {
-        ChangeState(this, kCrateSetDown);
+        CrateStates::ChangeState(this, kCrateSetDown);
         return;
     }
     if (!(actorFlags & (kGrabbed | kHeld))) {
-        ChangeState(this, kCrateHop);
+        CrateStates::ChangeState(this, kCrateHop);
         return;
     }
     if (!(actorFlags & kGrabbed))
@@ -403,7 +389,7 @@ void Crate::TickRespawn() {
 void Crate::HitReactions() {
     if (burnTimer) return;
     if (actorFlags & kPickedUp) {
-        ChangeState(this, kCrateCarried);
+        CrateStates::ChangeState(this, kCrateCarried);
         return;
     }
     const u32 f = body.hitFlags;
@@ -426,7 +412,7 @@ void Crate::HitReactions() {
         if (stateIndex == kCrateThrown && p != thrower.get()) Player::Hurt(p, &position, 1, 0xC000, 1, 0, 1);
     } else if (Player_TryPickUp(p, this)) {
         holder = p;
-        ChangeState(this, kCrateHeld);
+        CrateStates::ChangeState(this, kCrateHeld);
     }
 }
 
@@ -456,7 +442,7 @@ bool Crate::SlideOnGround(fx32 fall) {
     const u32 kind = clps.GetField19();
     sinkTarget = sink_of(kind);
     if (kind == 9 && sinkDepth >= 100 * kOne) {
-        ChangeState(this, kCrateGone);
+        CrateStates::ChangeState(this, kCrateGone);
         return true;
     }
     ApproachLinear(&sinkDepth, sinkTarget, 2 * kOne);
@@ -512,7 +498,7 @@ s32 Crate::Break(Crate* c) {
     dPa_c::Spawn(kBreakEffect, at.x, at.y, at.z);
     SpawnSmokePuff(&at);
     Sound::Play(3, kBreakSound, &c->cameraPosition.x);
-    ChangeState(c, kCrateGone);
+    CrateStates::ChangeState(c, kCrateGone);
     return 1;
 }
 
@@ -523,7 +509,7 @@ s32 Crate::OnTurnIntoEgg(Crate* c, Player* eater) {
         Player_SetActionParam(eater, c->coinsGiven ? 0 : kCrateCoins, 0, 0);
         c->coinsGiven = 1;
     }
-    ChangeState(c, kCrateGone);
+    CrateStates::ChangeState(c, kCrateGone);
     return 0;
 }
 

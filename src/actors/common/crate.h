@@ -66,10 +66,6 @@ struct Crate : dBgActor_c {
     static s32 OnGroundPounded(Crate* c, Player* pounder);
     static s32 Break(Crate* c);
 
-    // Stores the row and runs its enter cell; TickState runs the current
-    // row's tick cell (both through the seated table).
-    static void ChangeState(Crate* c, s32 state);
-    static void TickState(Crate* c);
     // The rows' enter routines, by row.
     void EnterRow(s32 state);
     void Reset();
@@ -105,7 +101,8 @@ const BgActorFiles* crate_files();
 // rows are the module's copy in the image and the cartridge's own word of each
 // cell, enter then tick by row (keys crate.states and crate.state_words); a
 // build whose tables give none runs the class from host rows.
-void port_crate_state_seat();
+void crate_state_seat(StateTable<ActorState>& table);
+inline constexpr char kCrateStateTable[] = "Crate";
 
 
 // The C entries the hosting row seats.
@@ -118,7 +115,9 @@ struct Crate_row : UnitRow {
     using base = BgActorRoot;
     using members = Members<&Crate::shadow, &Crate::body, &Crate::top, &Crate::checker>;
     static constexpr int words = 32;
-    using prelude = Calls<&seat_shared_actor_base_tables, &port_crate_state_seat>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    using states = States<ByIndex<&Crate::stateIndex>, ActorState, kCrateStates, kCrateStateTable,
+                          SeatWith<&crate_state_seat>>;
     using own =
         OwnSlots<Own<slot::InitResources, &Crate::InitResources>, Own<slot::CleanupResources, &Crate::CleanupResources>,
                  Own<slot::Behavior, &Crate::Behavior>, Own<slot::Render, &Crate::Render>,

@@ -13,7 +13,6 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "platform/fatal.h"
 #include "src/actors/common/course_object_services.h"
-#include "src/actors/common/own_state_table.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/enemy/enemy_routines.h"
@@ -77,7 +76,7 @@ void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
 // ---- Set-up and clean-up ----
 
 s32 DinnetEgg::InitResources(DinnetEgg* e) {
-    port_dinnetegg_state_seat();
+    DinnetEggStates::run();
     e->mode = u8(e->param & 3);
     e->variantBits = u8(e->param >> 4);
     const int variant = e->Special() ? 1 : 0;
@@ -124,7 +123,7 @@ s32 DinnetEgg::InitResources(DinnetEgg* e) {
         const int entry = SlotTable12::Take(e, 0, 1);
         e->slotIndex = entry < 0 ? 0xFF : u8(entry);
     }
-    ChangeState(e, e->mode);
+    DinnetEggStates::ChangeState(e, e->mode);
     return 1;
 }
 
@@ -144,7 +143,10 @@ s32 DinnetEgg::CleanupResources(DinnetEgg* e) {
 // ---- The frame ----
 
 s32 DinnetEgg::Behavior(DinnetEgg* e) {
-    TickState(e);
+    if (trace_on())
+        std::fprintf(stderr, "[eggstate] self=%p state=%d target=%u hops=%d\n", static_cast<void*>(e), int(e->mode),
+                     e->target, int(e->hops));
+    DinnetEggStates::TickState(e);
     if (e->broken) return 1;
     if (e->model.data.file) Animation::Advance(&e->model.anim);
     Player* o = e->owner.get();
@@ -175,8 +177,6 @@ s32 DinnetEgg::Render(DinnetEgg* e) {
 namespace {
 
 constexpr u32 kEggRows = kDinnetEggStateRows;
-StateTable<ActorState> g_states{"DinnetEgg", kEggRows};
-ActorState g_host_rows[kEggRows];
 void fly(DinnetEgg* e) {
     if (e->Special()) e->FlySpecial();
     else e->FlyNormal();
@@ -192,7 +192,7 @@ void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entri
     for (u32 i = 0; i < entries.size(); ++i) {
         char label[32];
         std::snprintf(label, sizeof label, "state %u %s", i / 2, i % 2 ? "main" : "enter");
-        StateMemberFn& half = own_state_cell(image, i);
+        StateMemberFn& half = state_cell(image, i);
         const u32 host = p32_narrow(reinterpret_cast<const void*>(entries[i]));
         dinnet_egg_adjustment_check(half, i);
         if (half.function != host && half.function != rom[i])
@@ -212,23 +212,18 @@ EggFiles egg_files() {
     return {{at(models, 0), at(models, 1)}, {at(shadows, 0), at(shadows, 1)}, at(anims, 0), at(anims, 1)};
 }
 
-void port_dinnetegg_state_seat() {
+void dinnet_egg_state_seat(StateTable<ActorState>& table) {
+    static ActorState host[kEggRows];
+    if (table.rows) return;
     const DataTable<ActorState> image = data_table<ActorState>("egg.states");
     const DataTable<const u32> rom = data_table<const u32>("egg.state_words");
-    own_state_table_seat<ActorState>(g_states, g_host_rows, image.count >= kEggRows ? image.rows : nullptr,
-                                     rom.count >= 2 * kEggRows ? rom.rows : nullptr, kEntries, &prove);
-}
-
-void DinnetEgg::ChangeState(DinnetEgg* e, u32 row) {
-    e->stateIndex = row;
-    own_state_run(e, g_states, row, StateHalf::enter);
-}
-
-void DinnetEgg::TickState(DinnetEgg* e) {
-    if (trace_on())
-        std::fprintf(stderr, "[eggstate] self=%p state=%d target=%u hops=%d\n", static_cast<void*>(e), int(e->mode),
-                     e->target, int(e->hops));
-    own_state_run(e, g_states, e->stateIndex, StateHalf::tick);
+    if (image.count >= kEggRows && rom.count >= 2 * kEggRows) {
+        prove(image.rows, rom.rows, kEntries);
+        state_table_bind(table, image.rows);
+        return;
+    }
+    for (u32 i = 0; i < 2 * kEggRows; ++i) state_cell(host, i) = {p32_narrow(reinterpret_cast<const void*>(kEntries[i])), 0};
+    state_table_bind(table, host);
 }
 
 // ---- Row 0: the trailing line ----
@@ -341,7 +336,7 @@ bool DinnetEgg::CheckHit() {
     if (!who || who == static_cast<dActor_c*>(owner.get())) return false;
     if (who->profileId == kPlayer) {
         if (cylinder.hitFlags & kDropHit) {
-            ChangeState(this, kEggDropped);
+            DinnetEggStates::ChangeState(this, kEggDropped);
             return true;
         }
         if (!(cylinder.hitFlags & kHurtless)) Player::Hurt(static_cast<Player*>(who), &position, 1, 0xC000, 1, 0, 1);
@@ -352,7 +347,7 @@ bool DinnetEgg::CheckHit() {
     }
     if (target && who->serialId == target) {
         GiveHitReward();
-        ChangeState(this, kEggThrown);
+        DinnetEggStates::ChangeState(this, kEggThrown);
         return true;
     }
     return false;
@@ -378,13 +373,13 @@ void DinnetEgg::FlyNormal() {
         dActor_c* t = dActor_c::FindWithUniqueId(target);
         if (t && !(t->actorFlags & kTargetable)) {
             GiveHitReward();
-            ChangeState(this, kEggThrown);
+            DinnetEggStates::ChangeState(this, kEggThrown);
             return;
         }
     }
     if (actorFlags & kInMouth) {
     } else if (actorFlags & kDropFlag) {
-        ChangeState(this, kEggDropped);
+        DinnetEggStates::ChangeState(this, kEggDropped);
     } else if (actorFlags & kFlying) {
         const s16 axis[3] = {0, s16(rotation[1]), 0};
         emitterHandle = dPa_c::SpawnOrMove(emitterHandle, kFlightEmitter, position.x, position.y + 40 * kOne,
@@ -408,13 +403,13 @@ void DinnetEgg::FlySpecial() {
     if (target) {
         dActor_c* t = dActor_c::FindWithUniqueId(target);
         if (!t || !(t->actorFlags & kTargetable)) {
-            ChangeState(this, kEggThrown);
+            DinnetEggStates::ChangeState(this, kEggThrown);
             return;
         }
     }
     if (actorFlags & kInMouth) {
     } else if (actorFlags & kDropFlag) {
-        ChangeState(this, kEggDropped);
+        DinnetEggStates::ChangeState(this, kEggDropped);
     } else if (actorFlags & kFlying) {
         if (checker.IsOnGround()) {
             FeedTarget();
@@ -429,7 +424,7 @@ void DinnetEgg::FlySpecial() {
                     Break();
                 } else {
                     GiveHitReward();
-                    ChangeState(this, kEggThrown);
+                    DinnetEggStates::ChangeState(this, kEggThrown);
                 }
                 return;
             }

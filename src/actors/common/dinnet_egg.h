@@ -20,6 +20,8 @@
 #include "hosting/states/state_member_fn.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "hosting/units/unit_states.h"
+#include "src/framework/runtime_spawn_row.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
@@ -33,6 +35,9 @@ inline constexpr u32 kDinnetEggFactorySize = 1068;
 inline constexpr u8 kEggTargets = 5, kEggStuckFrames = 15;
 
 enum EggRow : u32 { kEggCarried = 0, kEggThrown = 1, kEggHeldInPlace = 2, kEggDropped = 3 };
+
+// The egg's state rows.
+inline constexpr u32 kDinnetEggStateRows = 4;
 
 struct DinnetEgg : dEnemyBase_c {
     dCcAc_c cylinder;
@@ -69,9 +74,6 @@ struct DinnetEgg : dEnemyBase_c {
     static s32 CleanupResources(DinnetEgg* e);
     static s32 Behavior(DinnetEgg* e);
     static s32 Render(DinnetEgg* e);
-
-    static void ChangeState(DinnetEgg* e, u32 row);
-    static void TickState(DinnetEgg* e);
 
     // The rows' routines.
     void EnterCarried();
@@ -119,11 +121,29 @@ EggFiles egg_files();
 // or a routine word that is neither the host routine nor the cartridge's
 // address, stops the program with its FATAL line; a half already holding the
 // host routine is left as is. Binds the host rows without image rows.
-void port_dinnetegg_state_seat();
-// The egg's state rows, and the check of one half's adjustment word (any but
-// 0 stops the program with its FATAL line; src/actors/common/dinnet_egg_check.cpp).
-inline constexpr u32 kDinnetEggStateRows = 4;
+void dinnet_egg_state_seat(StateTable<ActorState>& table);
+inline constexpr char kDinnetEggStateTable[] = "DinnetEgg";
+using DinnetEggStates = States<ByIndex<&DinnetEgg::stateIndex>, ActorState, kDinnetEggStateRows, kDinnetEggStateTable,
+                               SeatWith<&dinnet_egg_state_seat>>;
+// The check of one half's adjustment word (any but 0 stops the program with
+// its FATAL line; src/actors/common/dinnet_egg_check.cpp).
 void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index);
 
-fBase_c* DinnetEgg_Create();
 // The Render body the probed render entry runs.
+
+// Slot 9: the actor probe, then the egg's Render (with VORNAX_EGG_TRIS, a line
+// of the triangles each render submitted).
+s32 dinnet_egg_probed_render(void* self);
+inline constexpr char kDinnetEggProbe[] = "DINNET_EGG";
+struct DinnetEgg_row : RuntimeSpawnRow<kDinnetEggId> {
+    using cls = DinnetEgg;
+    static constexpr UnitId ids[] = {{kDinnetEggId, "DINNET_EGG", true}};
+    static constexpr u32 size = kDinnetEggFactorySize;
+    using base = EnemyRoot;
+    using members = Members<&DinnetEgg::cylinder, &DinnetEgg::checker, &DinnetEgg::model, &DinnetEgg::shadow>;
+    using states = DinnetEggStates;
+    using own = OwnSlots<RuntimeSpawnTraps, Own<slot::InitResources, &DinnetEgg::InitResources>,
+                         Own<slot::CleanupResources, &DinnetEgg::CleanupResources>,
+                         OwnWord<slot::Behavior, &spawn_probed_behavior<kDinnetEggProbe, &DinnetEgg::Behavior>>,
+                         OwnWord<slot::Render, &dinnet_egg_probed_render>>;
+};

@@ -9,7 +9,7 @@
 #include "hosting/states/state_services.h"
 #include "platform/fatal.h"
 #include "src/actors/common/dinnet_egg.h"
-#include "src/actors/common/own_state_table.h"
+#include "hosting/units/unit_states.h"
 
 void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index) {
     if (half.adjustment == 0) return;
@@ -22,5 +22,5 @@ void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index) {
 void actor_egg_record_check() {
     const DataTable<ActorState> image = data_table<ActorState>("egg.states");
     if (image.count < kDinnetEggStateRows) return;
-    for (u32 i = 0; i < 2 * kDinnetEggStateRows; ++i) dinnet_egg_adjustment_check(own_state_cell(image.rows, i), i);
+    for (u32 i = 0; i < 2 * kDinnetEggStateRows; ++i) dinnet_egg_adjustment_check(state_cell(image.rows, i), i);
 }

@@ -17,6 +17,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -49,10 +50,6 @@ struct EnemySpawner : dActor_c {
 };
 static_assert(sizeof(EnemySpawner) <= kEnemySpawnerFactorySize);
 
-fBase_c* EnemySwitchTag_Create();
-fBase_c* EnemySpawner_Create();
-void seat_EnemySwitchTag();
-void seat_EnemySpawner();
 
 struct SharedFilePtr;
 // The walking bomb's model file record (the game data's, under
@@ -61,3 +58,24 @@ struct SharedFilePtr;
 SharedFilePtr* walking_bomb_model_file();
 
 // The C entries the hosted slots run.
+
+// The tag and the spawner: one small unit each, generic traps, Render returns 1.
+struct EnemySwitchTag_row : UnitRow {
+    using cls = EnemySwitchTag;
+    static constexpr UnitId ids[] = {{kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", true}};
+    static constexpr u32 size = kEnemySwitchTagFactorySize;
+    using base = ActorRoot;
+    using members = Members<&EnemySwitchTag::cylinder>;
+    using own = OwnSlots<Own<slot::InitResources, &EnemySwitchTag::InitResources>,
+                         Own<slot::CleanupResources, &EnemySwitchTag::CleanupResources>,
+                         Own<slot::Behavior, &EnemySwitchTag::Behavior>>;
+};
+struct EnemySpawner_row : UnitRow {
+    using cls = EnemySpawner;
+    static constexpr UnitId ids[] = {{kProfileEnemySpawner, "ENEMY_SPAWNER", true}};
+    static constexpr u32 size = kEnemySpawnerFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Own<slot::InitResources, &EnemySpawner::InitResources>,
+                         Own<slot::CleanupResources, &EnemySpawner::CleanupResources>,
+                         Own<slot::Behavior, &EnemySpawner::Behavior>>;
+};

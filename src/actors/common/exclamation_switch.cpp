@@ -6,7 +6,6 @@
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/level_common_entries.h"
-#include "src/actors/common/own_state_table.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -16,6 +15,8 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
+
+using SwitchStates = ExclamationSwitch_row::states;
 
 namespace {
 
@@ -119,7 +120,7 @@ void tick_up(ExclamationSwitch* s) {
         return;
     }
     if (s->settleTimer) --s->settleTimer;
-    if (!s->settleTimer) ExclamationSwitch::ChangeState(s, kSwitchPressing);
+    if (!s->settleTimer) SwitchStates::ChangeState(s, kSwitchPressing);
 }
 
 void tick_pressing(ExclamationSwitch* s) {
@@ -134,13 +135,13 @@ void tick_pressing(ExclamationSwitch* s) {
         if (game_current_level() == 13 && s->position.x == kSoundObjectX)
             Actor::Spawn(kProfileSoundObject, 0, &s->position, s->rotation, s->area, 0xFFFF);
     }
-    ExclamationSwitch::ChangeState(s, kSwitchDown);
+    SwitchStates::ChangeState(s, kSwitchDown);
 }
 
 void tick_down(ExclamationSwitch* s) {
     if (s->kind == 0) return;
     if (s->kind == 1 && !s->pressed) {
-        ExclamationSwitch::ChangeState(s, kSwitchRising);
+        SwitchStates::ChangeState(s, kSwitchRising);
         return;
     }
     if (!timers_paused()) {
@@ -148,7 +149,7 @@ void tick_down(ExclamationSwitch* s) {
         if (left == kLastTicks) switch_tick_sound_drop(s);
         else switch_tick_sound(s, left > kLastTicks ? kTickSound : kLastTicksSound);
     }
-    if (s32(s->counter) > s->duration || star_collected(s)) ExclamationSwitch::ChangeState(s, kSwitchTimedOut);
+    if (s32(s->counter) > s->duration || star_collected(s)) SwitchStates::ChangeState(s, kSwitchTimedOut);
 }
 
 void tick_rising(ExclamationSwitch* s) {
@@ -161,19 +162,16 @@ void tick_rising(ExclamationSwitch* s) {
     } else {
         ClearEventBit(s->eventBit);
     }
-    ExclamationSwitch::ChangeState(s, kSwitchUp);
+    SwitchStates::ChangeState(s, kSwitchUp);
 }
 
 void tick_timed_out(ExclamationSwitch* s) {
     if (!is_star(s)) ClearEventBit(s->eventBit);
-    ExclamationSwitch::ChangeState(s, kSwitchRising);
+    SwitchStates::ChangeState(s, kSwitchRising);
 }
 
 // The five rows, enter then tick, as the module's static initialiser copies
 // them (or host rows of the same shape in a build whose tables give none).
-constexpr u32 kSwitchStates = 5;
-StateTable<ActorState> g_states{"ExclamationSwitch", kSwitchStates};
-ActorState g_host_rows[kSwitchStates];
 template <s32 N> s32 enter_row(void* self) {
     ExclamationSwitch::EnterRow(static_cast<ExclamationSwitch*>(self), N);
     return 1;
@@ -187,12 +185,6 @@ StateEntry* const kEntries[2 * kSwitchStates] = {
     &enter_row<kSwitchDown>,     &tick_row<&tick_down>,    &enter_row<kSwitchRising>,   &tick_row<&tick_rising>,
     &enter_row<kSwitchTimedOut>, &tick_row<&tick_timed_out>,
 };
-
-void prove(ActorState* image, const u32* rom, std::span<StateEntry* const> entries) {
-    own_state_prove_addressed<ActorState>(
-        {"FATAL: ExclamationSwitch state record %d: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"},
-        image, rom, entries);
-}
 
 void reset_star(ExclamationSwitch* s) {
     PowerStarRecord r{};
@@ -208,21 +200,11 @@ void reset_star(ExclamationSwitch* s) {
 
 s16 ExclamationSwitch::DurationOf(u8 byte) { return byte == 0 || byte == 0xFF ? kLongest : s16(byte * 10); }
 
-void exclamation_switch_state_check() {
-    const DataTable<ActorState> image = data_table<ActorState>("exclamation_switch.states");
-    const DataTable<const u32> rom = data_table<const u32>("exclamation_switch.state_words");
-    own_state_table_seat<ActorState>(g_states, g_host_rows, image.count >= kSwitchStates ? image.rows : nullptr,
-                                     rom.count >= 2 * kSwitchStates ? rom.rows : nullptr, kEntries, &prove);
-}
-
-void ExclamationSwitch::ChangeState(ExclamationSwitch* s, s32 state) {
-    if (state < kSwitchUp || state > kSwitchTimedOut) return;
-    s->stateIndex = state;
-    own_state_run(s, g_states, u32(state), StateHalf::enter);
-}
-
-void ExclamationSwitch::TickState(ExclamationSwitch* s) {
-    own_state_run(s, g_states, u32(s->stateIndex), StateHalf::tick);
+void exclamation_switch_state_seat(StateTable<ActorState>& table) {
+    state_seat_image_or_host<"exclamation_switch.states", "exclamation_switch.state_words">(
+        {"FATAL: ExclamationSwitch state record %d: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG "
+         "BYTES\n"},
+        table, kEntries);
 }
 
 void ExclamationSwitch::EnterRow(ExclamationSwitch* s, s32 state) {
@@ -246,7 +228,7 @@ void ExclamationSwitch::OnTouch(dBgW*, dActor_c* owner, dActor_c* toucher) {
 }
 
 s32 ExclamationSwitch::InitResources(ExclamationSwitch* s) {
-    exclamation_switch_state_check();
+    SwitchStates::run();
     s->scale = {kOne, kOne, kOne};
     if (is_star(s)) {
         s->set = 1;
@@ -279,7 +261,7 @@ s32 ExclamationSwitch::InitResources(ExclamationSwitch* s) {
     s->duration = DurationOf(u8(s->param >> 8));
     s->position.y += kLift;
     s->ownArea = s->area;
-    ChangeState(s, kSwitchUp);
+    SwitchStates::ChangeState(s, kSwitchUp);
     s->musicFlag = 1;
     return 1;
 }
@@ -300,7 +282,7 @@ s32 ExclamationSwitch::Behavior(ExclamationSwitch* s) {
     if (!IsAreaShowing(s->ownArea)) {
         s->area = s->ownArea;
         full_height(s);
-        ChangeState(s, kSwitchUp);
+        SwitchStates::ChangeState(s, kSwitchUp);
         s->counter = 1;
         reset_star(s);
     }
@@ -328,7 +310,7 @@ s32 ExclamationSwitch::Behavior(ExclamationSwitch* s) {
         }
     }
     if (!timers_paused()) ++s->counter;
-    if (s->stateIndex >= kSwitchUp && s->stateIndex <= kSwitchTimedOut) TickState(s);
+    SwitchStates::TickState(s);
     update_matrices(s);
     if (dBgActor_c::UpdateClsnByRangeIfShown(s, 0, 0) && dBgW::IsRegistered(&s->mesh))
         dBgW_KcMbg::SetTransform(&s->mesh, &s->clsnMatrix, s16(s->rotation[1]));
@@ -347,7 +329,7 @@ s32 ExclamationSwitch::Render(ExclamationSwitch* s) {
 }
 
 s32 ExclamationSwitch::OnGroundPounded(ExclamationSwitch* s, Player*) {
-    if (s->stateIndex == kSwitchUp) ChangeState(s, kSwitchPressing);
+    if (s->stateIndex == kSwitchUp) SwitchStates::ChangeState(s, kSwitchPressing);
     return 0;
 }
 

@@ -52,10 +52,7 @@ struct ExclamationSwitch : dBgActor_c {
     static s32 Behavior(ExclamationSwitch* sw);
     static s32 Render(ExclamationSwitch* sw);
     static s32 OnGroundPounded(ExclamationSwitch* sw, Player* pounder);
-    // Enters a state through its row's enter cell; TickState runs the current
-    // row's tick cell; EnterRow is the body of every enter cell.
-    static void ChangeState(ExclamationSwitch* sw, s32 state);
-    static void TickState(ExclamationSwitch* sw);
+    // The body of every enter cell.
     static void EnterRow(ExclamationSwitch* sw, s32 state);
     // The duration of a duration byte: byte x 10 frames, 400 for 0 and 255.
     static s16 DurationOf(u8 byte);
@@ -64,6 +61,14 @@ struct ExclamationSwitch : dBgActor_c {
     static void OnTouch(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
 };
 static_assert(sizeof(ExclamationSwitch) <= kSwitchFactorySize);
+inline constexpr u32 kSwitchStates = 5;
+
+// Proves the five rows the module's static initialiser copies into its data
+// against the cartridge's ten cells and seats them ("FATAL: ExclamationSwitch
+// state record %d: ..." on a cell that differs), or binds host rows in a build
+// whose tables give none (keys exclamation_switch.states and .state_words).
+void exclamation_switch_state_seat(StateTable<ActorState>& table);
+inline constexpr char kSwitchStateTable[] = "ExclamationSwitch";
 
 
 struct ExclamationSwitch_row : LevelCommonSolidRow {
@@ -72,7 +77,9 @@ struct ExclamationSwitch_row : LevelCommonSolidRow {
                                      {kProfileStarSwitch, "STAR_SWITCH", false}};
     static constexpr u32 size = 852;
     using base = BgActorRoot;
-    using prelude = Calls<&switch_state_check_once, &seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    using states = States<ByIndex<&ExclamationSwitch::stateIndex>, ActorState, kSwitchStates, kSwitchStateTable,
+                          SeatWith<&exclamation_switch_state_seat>>;
     static constexpr char probe_name[] = "EXCLAMATION_SWITCH";
     using own = OwnSlots<Own<slot::InitResources, &ExclamationSwitch::InitResources>,
                          Own<slot::CleanupResources, &ExclamationSwitch::CleanupResources>,

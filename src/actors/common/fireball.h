@@ -17,6 +17,7 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
+#include "src/framework/runtime_spawn_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -54,4 +55,12 @@ struct Fireball : dEnemyBase_c {
 };
 static_assert(sizeof(Fireball) <= kFireballFactorySize);
 
-fBase_c* Fireball_Create();
+struct Fireball_row : RuntimeSpawnRow<kFireballProfile> {
+    using cls = Fireball;
+    static constexpr UnitId ids[] = {{kFireballProfile, "FIREBALL", true}};
+    static constexpr u32 size = kFireballFactorySize;
+    using base = EnemyRoot;
+    using members = Members<&Fireball::cylinder, &Fireball::checker, &Fireball::shadow>;
+    using own = OwnSlots<RuntimeSpawnTraps, Own<slot::InitResources, &Fireball::InitResources>,
+                         Own<slot::Behavior, &Fireball::Behavior>, Own<slot::OnDinnetTryEat, &Fireball::OnDinnetTryEat>>;
+};

@@ -14,6 +14,7 @@
 #include "hosting/types.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 
@@ -41,5 +42,19 @@ static_assert(sizeof(daObjKinokoTag_c) <= kMushroomTagFactorySize);
 // What the stump calls when it is pounded down: the tag fires next frame.
 void daObjKinokoTag_c_SetFired(dActor_c* tag);
 
-fBase_c* daObjKinokoTag_c_Create();
-void seat_daObjKinokoTag_c();
+// The two tags: one class, one seat; slot 9 draws nothing.
+struct daObjKinokoTag_c_row : UnitRow {
+    using cls = daObjKinokoTag_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", true},
+                                     {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", false}};
+    static constexpr u32 size = kMushroomTagFactorySize;
+    using base = ActorRoot;
+    using members = Members<&daObjKinokoTag_c::cylinder>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "KinokoTag";
+    using own = OwnSlots<Own<slot::InitResources, &daObjKinokoTag_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjKinokoTag_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjKinokoTag_c::Behavior>>;
+};

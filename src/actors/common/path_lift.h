@@ -25,6 +25,7 @@
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/types.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -120,8 +121,36 @@ PathLiftFiles path_lift_files();
 // mismatch); without both tables, to the host's own rows.
 void port_pathlift_state_seat();
 
-fBase_c* daObjPathLift_c_Create();
-void seat_daObjPathLift_c();
-
 s32 cshim_dPathLiftActor_c_OnRide(dPathLiftActor_c* self);
 Model* model_member(daObjPathLift_c* self);
+
+// The path lifts: the abstract base's 33-slot table (its main slots trap, 32
+// is the ride entry), and the plain lift on it; the base's state seat first.
+inline constexpr char kPathLiftBase[] = "PathLiftActor_c-base";
+struct dPathLiftActor_c_row : UnitRow {
+    using cls = dPathLiftActor_c;
+    using base = BgActorRoot;
+    using members = Members<&dPathLiftActor_c::markers>;
+    static constexpr int words = 33;
+    static constexpr TrapForm trap_form = TrapForm::Parameterised;
+    static constexpr char trap_word[] = "path-lift";
+    using own = OwnSlots<Trapped<slot::InitResources, kPathLiftBase>, Trapped<slot::CleanupResources, kPathLiftBase>,
+                         Trapped<slot::Behavior, kPathLiftBase>, Trapped<slot::Render, kPathLiftBase>,
+                         Own<slot::PathLiftSlot32, &cshim_dPathLiftActor_c_OnRide>>;
+};
+struct daObjPathLift_c_row : UnitRow {
+    using cls = daObjPathLift_c;
+    static constexpr UnitId ids[] = {{kProfilePathLift, "PATH_LIFT", true}};
+    static constexpr u32 size = kPathLiftFactorySize;
+    using base = dPathLiftActor_c_row;
+    using members = Members<&daObjPathLift_c::shadow>;
+    static constexpr int words = 33;
+    static constexpr TrapForm trap_form = TrapForm::Parameterised;
+    static constexpr char trap_word[] = "path-lift";
+    static constexpr char probe_name[] = "PATH_LIFT";
+    using prelude = Calls<&port_pathlift_state_seat>;
+    using own = OwnSlots<Own<slot::InitResources, &daObjPathLift_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjPathLift_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjPathLift_c::Behavior>, ProbedRender<&daObjPathLift_c::Render>,
+                         Own<slot::PathLiftSlot32, &cshim_dPathLiftActor_c_OnRide>>;
+};

@@ -76,7 +76,7 @@ s32 PowerFlower::InitResources(PowerFlower* f) {
         const Player* closest = f->ClosestPlayer();
         if (!closest || closest->param != 1 || SaveData::IsCharacterBitSet()) return 0;
     }
-    f->ChangeState(f->param == kFlowerStanding ? 2 : 0);
+    PowerFlower_row::states::ChangeState(f, f->param == kFlowerStanding ? 2 : 0);
     f->rotation[1] = u16(f->rotation[1] - 0x4000);
     return 1;
 }
@@ -94,7 +94,7 @@ s32 PowerFlower::CleanupResources(PowerFlower* f) {
 s32 PowerFlower::Behavior(PowerFlower* f) {
     if (f->actorFlags & kHeld) return 1;
     f->classVector = {kScale, kScale, kScale};
-    f->TickState();
+    PowerFlower_row::states::TickState(f);
     f->CheckTouched();
     Mtx43::LoadRotationY(&f->bud.transform, f->rotation[1]);
     f->bud.transform.m[3][0] = f->position.x >> 3;
@@ -175,7 +175,7 @@ s32 PowerFlower::TickPop(PowerFlower* f) {
     }
     if (f->checker.state & kActrOnGround) {
         f->velocity.y = 0;
-        f->ChangeState(1);
+        PowerFlower_row::states::ChangeState(f, 1);
     }
     return 1;
 }
@@ -198,7 +198,7 @@ s32 PowerFlower::TickSquash(PowerFlower* f) {
         f->squashPhase = u16(f->squashPhase + 0x2000);
         return 1;
     }
-    if (ApproachLinear(&f->classVector.y, kScale, 409)) f->ChangeState(2);
+    if (ApproachLinear(&f->classVector.y, kScale, 409)) PowerFlower_row::states::ChangeState(f, 2);
     return 1;
 }
 
@@ -258,24 +258,23 @@ StateEntry* const kHost[kPowerFlowerRows][2] = {
     {state_forward<&PowerFlower::EnterStand>, state_forward<&PowerFlower::TickStand>},
 };
 u32 word_of(StateEntry* fn) { return p32_narrow(reinterpret_cast<const void*>(fn)); }
-bool g_seated = false;
-ActorStateEx* g_rows = PowerFlower::State;
 
 }  // namespace
 
-void port_powerflower_state_seat() {
-    if (g_seated) return;
+void power_flower_state_seat(StateTable<ActorStateEx>& table) {
+    if (table.rows) return;
+    ActorStateEx* rows = PowerFlower::State;
     // The module's three rows and the cartridge's routine of each of their six
     // halves (row 0 enter, row 0 tick, ... row 2 tick), when the game data
     // gives both; else the class's own rows.
     ActorStateEx* image = data_binding<ActorStateEx>("power_flower.state_rows");
     const u32* rom_words = data_binding<const u32>("power_flower.state_rom_words");
-    if (image && rom_words) g_rows = image;
+    if (image && rom_words) rows = image;
     for (u32 i = 0; i < 2 * kPowerFlowerRows; ++i) {
         const u32 row = i / 2, half = i % 2;
-        StateMemberFn& cell = half ? g_rows[row].main : g_rows[row].init;
+        StateMemberFn& cell = half ? rows[row].main : rows[row].init;
         const u32 host = word_of(kHost[row][half]);
-        if (g_rows != PowerFlower::State) {
+        if (rows != PowerFlower::State) {
             const u32 rom = rom_words[i];
             if (cell.function != rom || cell.adjustment != 0) {
                 std::fprintf(stderr,
@@ -287,17 +286,5 @@ void port_powerflower_state_seat() {
         }
         cell = {host, 0};
     }
-    g_seated = true;
-}
-
-s32 PowerFlower::ChangeState(u32 row) {
-    if (row >= kPowerFlowerRows) return 0;
-    port_powerflower_state_seat();
-    stateIndex = row;
-    return state_call(this, g_rows[row].init);
-}
-
-s32 PowerFlower::TickState() {
-    if (stateIndex >= kPowerFlowerRows) return 0;
-    return state_call(this, g_rows[stateIndex].main);
+    state_table_bind(table, rows);
 }

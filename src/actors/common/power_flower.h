@@ -58,8 +58,6 @@ struct PowerFlower : dActor_c {
     // of the last 44 of its life.
     static bool IsDrawn(const PowerFlower* f);
 
-    s32 ChangeState(u32 row);
-    s32 TickState();
     void CheckTouched();
     void UpdateShadow();
 
@@ -72,8 +70,10 @@ struct PowerFlower : dActor_c {
 };
 
 // The start-up check of the six halves against the cartridge's routines, then
-// the host routines written into them (once per process).
-void port_powerflower_state_seat();
+// the host routines written into them and the table bound to the rows (once
+// per process).
+void power_flower_state_seat(StateTable<ActorStateEx>& table);
+inline constexpr char kPowerFlowerStateTable[] = "PowerFlower";
 
 // Model file record 0 (the bud) or 1 (the flower), from the game data's table
 // under power_flower.model_files; null without it.
@@ -91,7 +91,8 @@ struct PowerFlower_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&PowerFlower::bud, &PowerFlower::flower, &PowerFlower::shadow, &PowerFlower::cylinder,
                             &PowerFlower::checker>;
-    using states = StateSeat<&port_powerflower_state_seat>;
+    using states = States<ByIndex<&PowerFlower::stateIndex>, ActorStateEx, kPowerFlowerRows, kPowerFlowerStateTable,
+                          SeatWith<&power_flower_state_seat>>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov002g200";
     static constexpr char probe_name[] = "POWER_FLOWER";

@@ -238,10 +238,8 @@ struct StarCollectWords {
 };
 StarCollectWords& star_collect_words();
 // STAR_CAMERA (id 177): a plain actor of 212 bytes whose parameter bits 0-3
-// name the star it frames; its factory and seat builder.
+// name the star it frames.
 inline constexpr u32 kStarCameraFactorySize = 212;
-fBase_c* StarCamera_Create();
-void seat_StarCamera();
 
 // The power star: one class for the course and silver stars.
 struct PowerStar_row : UnitRow {
@@ -261,4 +259,15 @@ struct PowerStar_row : UnitRow {
                                   Own<slot::Behavior, &PowerStar::Behavior>, ProbedRender<&PowerStar::Render>>,
                          Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          Own<slot::OnTurnIntoEgg, &PowerStar::OnTurnIntoEgg>>;
+};
+
+// STAR_CAMERA: a plain actor that only marks the eye of a star's shot; every
+// main slot traps, the rest are the actor's own bodies.
+struct StarCamera_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileStarCamera, "STAR_CAMERA", true}};
+    static constexpr u32 size = kStarCameraFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<Trapped<slot::InitResources>, Trapped<slot::CleanupResources>, Trapped<slot::Behavior>,
+                         Trapped<slot::Render>>;
 };

@@ -132,7 +132,7 @@ s32 QuestionBlock::InitResources(QuestionBlock* b) {
     for (int i = 0; i < 3; ++i) take(c.list[i], c.bits[i], &b->filesHeld, true);
     ShadowModel::InitCylinder(&b->shadow);
 
-    ChangeState(b, kIdle);
+    QuestionBlock_row::states::ChangeState(b, kIdle);
     b->terminalVelocity = kTerminalVelocity;
     b->classVector = {kOne, kOne, kOne};
     UpdateModelMatrix(b);
@@ -180,7 +180,7 @@ s32 QuestionBlock::CleanupResources(QuestionBlock* b) {
 // ---- The frame ----
 
 s32 QuestionBlock::Behavior(QuestionBlock* b) {
-    TickState(b);
+    QuestionBlock_row::states::TickState(b);
     if (b->stateIndex != kUsed) {
         b->Move(nullptr);
         if (b->position.y < b->restY) {
@@ -276,7 +276,7 @@ s32 QuestionBlock::OnHitFromUnderneath(QuestionBlock* b, Player* player) {
     b->velocity.y = kBumpSpeed;
     if (!CanBeHit(b)) return 0;
     b->hitterByte = player ? u8(player->param) : 0;
-    ChangeState(b, kHit);
+    QuestionBlock_row::states::ChangeState(b, kHit);
     return 0;
 }
 
@@ -284,14 +284,14 @@ s32 QuestionBlock::OnHitByMegaChar(QuestionBlock* b, Player* player) {
     if (b->stateIndex == kHit || !CanBeHit(b)) return 0;
     if (player) Player::AwardChainBonus(player);
     b->hitterByte = player ? u8(player->param) : 0;
-    ChangeState(b, kHit);
+    QuestionBlock_row::states::ChangeState(b, kHit);
     return 0;
 }
 
 s32 QuestionBlock::OnStruck(QuestionBlock* b, Player* player) {
     if (b->stateIndex == kHit || !CanBeHit(b)) return 0;
     b->hitterByte = player ? u8(player->param) : 0;
-    ChangeState(b, kHit);
+    QuestionBlock_row::states::ChangeState(b, kHit);
     return 0;
 }
 
@@ -342,7 +342,7 @@ s32 QuestionBlock::TickHit(QuestionBlock* b) {
     const u32 kind = kind_of(b);
     dPa_c::Spawn(kind == 0 ? 12 : kind <= 2 ? 16 : 9, at.x, at.y, at.z);
     RunContent(b);
-    ChangeState(b, kUsed);
+    QuestionBlock_row::states::ChangeState(b, kUsed);
     return 1;
 }
 
@@ -354,7 +354,7 @@ s32 QuestionBlock::EnterUsed(QuestionBlock* b) {
 
 s32 QuestionBlock::TickUsed(QuestionBlock* b) {
     if (b->bumpCount) --b->bumpCount;
-    if (!b->bumpCount && !b->IsClosestPlayerNear(kReappearDistance)) ChangeState(b, kIdle);
+    if (!b->bumpCount && !b->IsClosestPlayerNear(kReappearDistance)) QuestionBlock_row::states::ChangeState(b, kIdle);
     return 1;
 }
 

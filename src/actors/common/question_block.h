@@ -80,8 +80,6 @@ struct QuestionBlock : dBgActor_c {
     static s32 OnHitFromUnderneath(QuestionBlock* block, Player* player);
 
     static bool CanBeHit(QuestionBlock* block);
-    static void ChangeState(QuestionBlock* block, s32 index);
-    static void TickState(QuestionBlock* block);
     static void UpdateModelMatrix(QuestionBlock* block);
     static void UpdateShadow(QuestionBlock* block);
     static fx32 FindFloor(QuestionBlock* block);
@@ -168,6 +166,11 @@ u32 questionblock_content_cell_address(u32 cell);
 // that lies later in the object), then the block's Render.
 s32 question_block_render(void* self);
 
+// The seat of the row's state table: the six pairs checked and seated, then
+// the table bound to them as three rows.
+void question_block_state_table_seat(StateTable<ActorState>& table);
+inline constexpr char kQuestionBlockStateTable[] = "QuestionBlock";
+
 struct QuestionBlock_row : UnitRow {
     using cls = QuestionBlock;
     static constexpr TableHome home = TableHome::Hub;
@@ -178,7 +181,9 @@ struct QuestionBlock_row : UnitRow {
     using base = BgActorRoot;
     using members = Members<&QuestionBlock::inactive, &QuestionBlock::shadow>;
     static constexpr int words = 32;
-    using prelude = Calls<&port_questionblock_state_seat, &port_questionblock_content_seat>;
+    using prelude = Calls<&port_questionblock_content_seat>;
+    using states = States<ByIndex<&QuestionBlock::stateIndex>, ActorState, 3, kQuestionBlockStateTable,
+                          SeatWith<&question_block_state_table_seat>>;
     using own =
         OwnSlots<Own<slot::InitResources, &QuestionBlock::InitResources>,
                  Own<slot::CleanupResources, &QuestionBlock::CleanupResources>,

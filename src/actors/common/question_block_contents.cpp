@@ -146,17 +146,11 @@ void port_questionblock_content_seat() {
 
 // ---- The states through the module's pairs ----
 
-void QuestionBlock::ChangeState(QuestionBlock* b, s32 index) {
-    if (index < 0 || index > 2) return;
+void question_block_state_table_seat(StateTable<ActorState>& table) {
     port_questionblock_state_seat();
-    b->stateIndex = index;
-    state_call(b, image_question_block_state_pairs()[2 * index]);
-}
-
-void QuestionBlock::TickState(QuestionBlock* b) {
-    if (b->stateIndex < 0 || b->stateIndex > 2) return;
-    port_questionblock_state_seat();
-    state_call(b, image_question_block_state_pairs()[2 * b->stateIndex + 1]);
+    // Three rows of an enter and a tick pair each.
+    static_assert(sizeof(ActorState) == 2 * sizeof(StateMemberFn) && kQuestionBlockStateCells == 2 * 3);
+    if (!table.rows) state_table_bind(table, reinterpret_cast<ActorState*>(image_question_block_state_pairs()));
 }
 
 // ---- The content ----

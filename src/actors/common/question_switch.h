@@ -15,6 +15,7 @@
 #include "hosting/types.h"
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -65,8 +66,24 @@ struct QuestionSwitchFiles {
 // blocks.
 u32* question_switch_flag_word();
 
-fBase_c* daObjHatenaSwitch_c_Create();
-void seat_daObjHatenaSwitch_c();
-
 s32 cshim_daObjHatenaSwitch_c_OnGroundPounded(daObjHatenaSwitch_c* self, Player* player);
 Model* model_member(daObjHatenaSwitch_c* self);
+
+// The question switch: a unit of its own; its objects hold the class's
+// compiler-built table.
+struct daObjHatenaSwitch_c_row : UnitRow {
+    using cls = daObjHatenaSwitch_c;
+    static constexpr UnitId ids[] = {{kProfileQuestionSwitch, "QUESTION_SWITCH", true}};
+    static constexpr u32 size = kQuestionSwitchFactorySize;
+    using base = BgActorRoot;
+    using members = Members<&daObjHatenaSwitch_c::raisedMesh, &daObjHatenaSwitch_c::pressedMesh,
+                            &daObjHatenaSwitch_c::switchModel>;
+    static constexpr int words = 32;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr char probe_name[] = "QUESTION_SWITCH";
+    using own = OwnSlots<Own<slot::InitResources, &daObjHatenaSwitch_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjHatenaSwitch_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjHatenaSwitch_c::Behavior>,
+                         ProbedRender<&daObjHatenaSwitch_c::Render>,
+                         Own<slot::OnGroundPounded, &cshim_daObjHatenaSwitch_c_OnGroundPounded>>;
+};

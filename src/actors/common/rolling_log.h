@@ -13,7 +13,9 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "hosting/seats/probed_bodies.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -47,5 +49,19 @@ static_assert(sizeof(RollingLog) <= kRollingLogFactorySize);
 // The mesh's touch callback (the mesh argument is not used).
 void cshim_RollingLog_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
 
-fBase_c* RollingLogMtn_Create();
-void seat_RollingLogMtn();
+// The mountain log's own slots: its files and its leash.
+s32 cshim_RollingLogMtn_InitResources(RollingLog* self);
+s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self);
+s32 cshim_RollingLogMtn_Behavior(RollingLog* self);
+
+inline constexpr char kRollingLogMtnProbe[] = "ROLLING_LOG_MTN";
+struct RollingLogMtn_row : HubSolidRow {
+    using cls = RollingLog;
+    static constexpr UnitId ids[] = {{kProfileRollingLogMtn, "ROLLING_LOG_MTN", true}};
+    static constexpr u32 size = kRollingLogFactorySize;
+    using own = OwnSlots<Own<slot::InitResources, &cshim_RollingLogMtn_InitResources>,
+                         Own<slot::CleanupResources, &cshim_RollingLogMtn_CleanupResources>,
+                         Own<slot::Behavior, &cshim_RollingLogMtn_Behavior>,
+                         OwnWord<slot::Render, &slot_bodies::probed_bird_render<kRollingLogMtnProbe, RollingLog>>,
+                         Own<slot::OnHitByMegaChar, &RollingLog::OnHitByMegaChar>>;
+};

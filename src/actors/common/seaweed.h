@@ -8,6 +8,7 @@
 
 #include "hosting/types.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 struct fBase_c;
@@ -29,5 +30,19 @@ static_assert(sizeof(daObjWakame_c) == kSeaweedFactorySize);
 // The draw probe's model.
 Model* model_member(daObjWakame_c* self);
 
-fBase_c* daObjWakame_c_Create();
-void seat_daObjWakame_c();
+// The seaweed: the compiler-built table in its objects, traps named "Seaweed".
+struct daObjWakame_c_row : UnitRow {
+    using cls = daObjWakame_c;
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{kProfileSeaweed, "SEAWEED", true}};
+    static constexpr u32 size = kSeaweedFactorySize;
+    using base = ActorRoot;
+    using members = Members<&daObjWakame_c::model>;
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "Seaweed";
+    static constexpr char probe_name[] = "SEAWEED";
+    using own = OwnSlots<Own<slot::InitResources, &daObjWakame_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjWakame_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjWakame_c::Behavior>, ProbedRender<&daObjWakame_c::Render>>;
+};

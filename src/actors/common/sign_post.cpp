@@ -5,6 +5,7 @@
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/states/state_member_fn.h"
+#include "hosting/states/state_tables.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/actor.h"
@@ -158,7 +159,7 @@ void tick_standing(SignPost* s) {
     const bool partner = p && c.hitOwnerId == p->serialId;
     if (partner && (c.hitFlags & kPartnerRead) && s->steps && faces(p, s) && Player::CanGrab(p, s, false)) {
         s->reader = p;
-        SignPost::ChangeState(s, kSignRead);
+        SignPost_row::states::ChangeState(s, kSignRead);
         return;
     }
     if (!partner) return;
@@ -168,7 +169,7 @@ void tick_standing(SignPost* s) {
     }
     if (strong(p) && faces(p, s) && (c.hitFlags & kPartnerGrab) && Player::TryPickUp(p, s)) {
         s->holder = p;
-        SignPost::ChangeState(s, kSignCarried);
+        SignPost_row::states::ChangeState(s, kSignCarried);
     }
 }
 
@@ -199,7 +200,7 @@ void follow_answer(SignPost* s) {
 void tick_read(SignPost* s) {
     Player* r = s->reader.get();
     if (!r) {
-        SignPost::ChangeState(s, kSignStanding);
+        SignPost_row::states::ChangeState(s, kSignStanding);
         return;
     }
     const fx32 ahead = s->steps == 1 ? kReadSpotSunk : kReadSpot;
@@ -239,7 +240,7 @@ void tick_read(SignPost* s) {
         const s32 kind = Player::GetHoldKind(r);
         if (kind != 0 && kind != 1) {
             s->reader = nullptr;
-            SignPost::ChangeState(s, kSignStanding);
+            SignPost_row::states::ChangeState(s, kSignStanding);
         }
         break;
     }
@@ -247,8 +248,8 @@ void tick_read(SignPost* s) {
 }
 
 void tick_carried(SignPost* s) {
-    if (s->actorFlags & kThrowFlag) SignPost::ChangeState(s, kSignThrown);
-    else if ((s->actorFlags & kDropFlag) || !(s->actorFlags & kHoldFlag)) SignPost::ChangeState(s, kSignDropped);
+    if (s->actorFlags & kThrowFlag) SignPost_row::states::ChangeState(s, kSignThrown);
+    else if ((s->actorFlags & kDropFlag) || !(s->actorFlags & kHoldFlag)) SignPost_row::states::ChangeState(s, kSignDropped);
     unregister(s);
 }
 
@@ -296,14 +297,17 @@ constexpr StateEntry* kCells[10] = {&enter_entry<0>, &tick_entry<0>, &enter_entr
 
 StateHostEntry signpost_state_entry(u32 cell) { return cell < 10 ? state_host_entry(kCells[cell]) : nullptr; }
 
-void SignPost::ChangeState(SignPost* s, u32 state) {
-    if (state > kSignDropped) return;
-    s->state = state;
-    enter(s, state);
-}
-
-void SignPost::TickState(SignPost* s) {
-    if (s->state <= kSignDropped) kTicks[s->state](s);
+void sign_post_state_seat(StateTable<ActorState>& table) {
+    static ActorState host[kSignPostStates];
+    if (table.rows) return;
+    signpost_state_mount();
+    const StateMountTable* mounted = state_mount_table(StateMountKind::SignPost);
+    if (mounted && mounted->pairs && mounted->count >= 2 * kSignPostStates) {
+        state_table_bind(table, reinterpret_cast<ActorState*>(mounted->pairs));
+        return;
+    }
+    for (u32 i = 0; i < 2 * kSignPostStates; ++i) state_cell(host, i) = {p32_narrow(reinterpret_cast<const void*>(kCells[i])), 0};
+    state_table_bind(table, host);
 }
 
 s32 SignPost::InitResources(SignPost* s) {
@@ -353,7 +357,7 @@ void SignPost::Reset(SignPost* s) {
     s->horzSpeed = 0;
     s->velocity = {0, 0, 0};
     rebuild(s);
-    ChangeState(s, kSignStanding);
+    SignPost_row::states::ChangeState(s, kSignStanding);
     setup_cylinder(s);
     unregister(s);
     dCc_c::Register(&s->cylinder);
@@ -391,7 +395,7 @@ s32 SignPost::Behavior(SignPost* s) {
     if (s->breakTimer == 0) {
         if (s->poundCooldown) --s->poundCooldown;
         dBgActor_c::UpdateClsnByRange(s, 0, 0);
-        TickState(s);
+        SignPost_row::states::TickState(s);
         dCc_c::ClearHits(&s->cylinder);
         dCc_c::Register(&s->cylinder);
         if (s->state == kSignThrown) {

@@ -62,8 +62,6 @@ struct SignPost : dBgActor_c {
     static s32 OnAttacked1(SignPost* post, Player* attacker);
     static s32 OnHitByMegaChar(SignPost* post, Player* player);
     static s32 Break(SignPost* post);
-    static void ChangeState(SignPost* post, u32 state);
-    static void TickState(SignPost* post);
     // Back at its start, hidden until it may regrow.
     static void Reset(SignPost* post);
     // The message number of the parameter word.
@@ -87,6 +85,12 @@ const SignPostHoldTable* sign_post_hold_table();
 // The host routine of cell n of the post's state table (row n / 2, its enter
 // pair for an even n, its tick pair for an odd one); null past the ten cells.
 StateHostEntry signpost_state_entry(u32 cell);
+// The seat of the row's state table: the mount of the image's five rows, then
+// the table bound to them (to host rows of the same entries in a build whose
+// tables give none).
+inline constexpr u32 kSignPostStates = 5;
+void sign_post_state_seat(StateTable<ActorState>& table);
+inline constexpr char kSignPostStateTable[] = "SignPost";
 
 
 struct SignPost_row : UnitRow {
@@ -97,7 +101,9 @@ struct SignPost_row : UnitRow {
     using base = BgActorRoot;
     using members = Members<&SignPost::cylinder, &SignPost::shadow, &SignPost::checker>;
     static constexpr int words = 32;
-    using prelude = Calls<&signpost_state_mount, &seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    using states = States<ByIndex<&SignPost::state>, ActorState, kSignPostStates, kSignPostStateTable,
+                          SeatWith<&sign_post_state_seat>>;
     static constexpr char probe_name[] = "SIGN_POST";
     using own =
         OwnSlots<OwnSlots<Own<slot::InitResources, &SignPost::InitResources>,

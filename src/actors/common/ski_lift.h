@@ -18,7 +18,9 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "hosting/seats/probed_bodies.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 
 struct fBase_c;
 struct Player;
@@ -57,5 +59,13 @@ static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
 
 void cshim_SkiLift_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
 
-fBase_c* SkiLift_Create();
-void seat_SkiLift();
+inline constexpr char kSkiLiftProbe[] = "SKI_LIFT";
+struct SkiLift_row : HubSolidRow {
+    using cls = SkiLift;
+    static constexpr UnitId ids[] = {{kProfileSkiLift, "SKI_LIFT", true}};
+    static constexpr u32 size = kSkiLiftFactorySize;
+    using own = OwnSlots<Own<slot::InitResources, &SkiLift::InitResources>,
+                         Own<slot::CleanupResources, &SkiLift::CleanupResources>, Own<slot::Behavior, &SkiLift::Behavior>,
+                         OwnWord<slot::Render, &slot_bodies::probed_bird_render<kSkiLiftProbe, SkiLift>>,
+                         Own<slot::OnHitByMegaChar, &SkiLift::OnHitByMegaChar>>;
+};

@@ -22,6 +22,7 @@
 #include "src/models/animation.h"
 #include "src/models/model.h"
 #include "src/framework/hosting_row.h"
+#include "src/framework/runtime_spawn_row.h"
 
 struct fBase_c;
 struct Player;
@@ -86,7 +87,6 @@ struct daObjPushblock_c : dBgActor_c {
 };
 static_assert(sizeof(daObjPushblock_c) <= kPushblockFactorySize);
 
-fBase_c* daObjAbuku_c_Create();
 
 // The C entries and seats of the hosting rows.
 Model* model_member(OneUpLogo* self);
@@ -128,4 +128,14 @@ struct daObjPushblock_c_row : UnitRow {
                          Own<slot::OnPushed, &daObjPushblock_c::OnPushed>,
                          Own<slot::OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>,
                          Own<slot::BgActorSlot31, &daObjPushblock_c::Break>>;
+};
+
+inline constexpr char kBubbleProbe[] = "BUBBLE";
+struct daObjAbuku_c_row : RuntimeSpawnRow<kProfileBubble> {
+    using cls = daObjAbuku_c;
+    static constexpr UnitId ids[] = {{kProfileBubble, "BUBBLE", true}};
+    using base = ActorRoot;
+    using members = Members<&daObjAbuku_c::cylinder>;
+    using own = OwnSlots<RuntimeSpawnTraps, Own<slot::InitResources, &daObjAbuku_c::InitResources>,
+                         OwnWord<slot::Behavior, &spawn_probed_behavior<kBubbleProbe, &daObjAbuku_c::Behavior>>>;
 };

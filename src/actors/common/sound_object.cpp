@@ -4,7 +4,6 @@
 
 #include "hosting/romdata/game_data.h"
 #include "platform/fatal.h"
-#include "src/actors/common/own_state_table.h"
 #include "src/actors/common/star_services.h"
 #include "src/player/player_services.h"
 #include "src/sound/event_music.h"
@@ -57,22 +56,10 @@ u32 event_tune(daSoundObj_c* c) {
     return Sound::FadeMusicTo(kEventTune, kFull, 0, kRestoreRate, 0);
 }
 
-StateTable<StateMemberFn> g_cells{"SoundObject", kSoundObjectCells};
-StateMemberFn g_host_cells[kSoundObjectCells];
 StateEntry* const kEntries[kSoundObjectCells] = {state_forward<&event_fade_in>, state_forward<&jingle>,
                                                  state_forward<&event_tune>,    state_forward<&duck>,
                                                  state_forward<&fade_and_hold>, state_forward<&duck>,
                                                  state_forward<&duck>};
-
-void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> entries) {
-    for (u32 i = 0; i < entries.size(); ++i) {
-        StateMemberFn& cell = image[i];
-        if (cell.function != rom[i] || cell.adjustment != 0)
-            fatal("FATAL: SoundObject cell %d: the sinit left %08x/%d, the ROM's own records say %08x/0 -- WRONG BYTES\n",
-                  int(i), cell.function, cell.adjustment, rom[i]);
-        cell.function = p32_narrow(reinterpret_cast<const void*>(entries[i]));
-    }
-}
 
 void remove(daSoundObj_c* c) {
     if (music_state().musicCurrentId != 34) Sound::SetMusicFadeTarget(kFull, kFullRate);
@@ -86,9 +73,10 @@ SoundObjectRecords sound_object_records() {
     return {t.rows, t.count};
 }
 
-void port_soundobject_cell_seat() {
-    own_state_table_seat<StateMemberFn>(g_cells, g_host_cells, data_binding<StateMemberFn>("sound_object.cells"),
-                                        data_binding<const u32>("sound_object.cell_rom_words"), kEntries, &prove);
+void sound_object_cell_seat(StateTable<StateMemberFn>& table) {
+    state_seat_image_or_host<"sound_object.cells", "sound_object.cell_rom_words">(
+        {"FATAL: SoundObject cell %d: the sinit left %08x/%d, the ROM's own records say %08x/0 -- WRONG BYTES\n"}, table,
+        kEntries);
 }
 
 u32 LightBeam_JingleStep(u16* frames) {
@@ -101,7 +89,7 @@ u32 LightBeam_JingleStep(u16* frames) {
 }
 
 s32 daSoundObj_c::InitResources(daSoundObj_c* c) {
-    port_soundobject_cell_seat();
+    daSoundObj_c_row::states::run();
     if (c->param >= kSoundObjectRecords) return 0;
     const SoundObjectRecords t = sound_object_records();
     if (!t.rows || c->param >= t.count) {
@@ -125,7 +113,7 @@ s32 daSoundObj_c::InitResources(daSoundObj_c* c) {
 }
 
 u32 daSoundObj_c::RunCell(daSoundObj_c* c, u32 cell) {
-    return cell < kSoundObjectCells ? u32(own_state_run(c, g_cells, cell, StateHalf::only)) : 1;
+    return cell < kSoundObjectCells ? u32(daSoundObj_c_row::states::RunRow(c, cell, StateHalf::only)) : 1;
 }
 
 s32 daSoundObj_c::Behavior(daSoundObj_c* c) {

@@ -58,10 +58,11 @@ u32 LightBeam_JingleStep(u16* frames);
 
 // Proves and seats the seven cue cells once (the module's cells under
 // sound_object.cells, each against the cartridge's own word under
-// sound_object.cell_rom_words; without both the class runs from host cells of
-// the same shape) ("FATAL: SoundObject cell %d: ..." on
-// a cell that is not the cartridge's, and abort), or binds the host cells.
-void port_soundobject_cell_seat();
+// sound_object.cell_rom_words: "FATAL: SoundObject cell %d: ..." on a cell
+// that is not the cartridge's, and abort); without both the class runs from
+// host cells of the same shape.
+void sound_object_cell_seat(StateTable<StateMemberFn>& table);
+inline constexpr char kSoundObjectCellTable[] = "SoundObject";
 
 // The host's Behavior entry (slot 6): parameters past the cells are refused.
 s32 sound_object_behavior(daSoundObj_c* cue);
@@ -73,7 +74,8 @@ struct daSoundObj_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfileSoundObject, "SOUND_OBJECT", true}};
     static constexpr u32 size = 228;
     using base = ActorRoot;
-    using prelude = Calls<&port_soundobject_cell_seat>;
+    using states = States<OneFunction<&daSoundObj_c::param>, StateMemberFn, kSoundObjectCells, kSoundObjectCellTable,
+                          SeatWith<&sound_object_cell_seat>>;
     using own =
         OwnSlots<Own<slot::InitResources, &daSoundObj_c::InitResources>, Own<slot::Behavior, &sound_object_behavior>>;
 };

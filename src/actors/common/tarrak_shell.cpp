@@ -21,6 +21,10 @@ SharedFilePtr* tarrak_shell_model_file(u8 file_sel) {
 
 namespace {
 
+// Enters row n of the shell's table (the class's own rows, which its seat
+// binds).
+s32 enter_row(TarrakShell* s, u32 n) { return TarrakShell_row::states::ChangeState(s, &TarrakShell::State[n]); }
+
 constexpr fx32 kBodyRadius = 0x3C000, kBodyHeight = 0x46000, kCheckerSize = 0x28000;
 constexpr u32 kBodyFlags = 0x100004, kBodyAttack = 0xA083C0;
 constexpr fx32 kGravity = -8192, kTerminal = -0x32000;
@@ -67,7 +71,7 @@ s32 TarrakShell::InitResources(TarrakShell* s) {
     s->rider = nullptr;
     dBgCh_Actr::Setup(&s->checker, s, kCheckerSize, kCheckerSize, 0, 0);
     s->checker.SetSubFlag2();
-    s->ChangeState(kShellIdle);
+    enter_row(s, kShellIdle);
     s->wakeFx = s->rippleFx = s->splashFx = s->dustFx = 0;
     return 1;
 }
@@ -87,7 +91,7 @@ s32 TarrakShell::Behavior(TarrakShell* s) {
         if (s->inFlight) {
             // Thrown: it leaves sliding along its flight.
             s->launchYaw = s16(s->motionAngle[1]);
-            s->ChangeState(kShellSlide);
+            enter_row(s, kShellSlide);
             s->inFlight = 0;
             s->actorFlags &= ~kEnemyThrown;
         }
@@ -106,7 +110,7 @@ s32 TarrakShell::Behavior(TarrakShell* s) {
         s->idleTimer = 0;
     }
     if (s->delayCounter > 0) --s->delayCounter;
-    if (!state_call(s, s->stateRow->main)) return 1;
+    if (!TarrakShell_row::states::TickState(s)) return 1;
 
     s->CheckTouched();
 
@@ -155,7 +159,7 @@ void TarrakShell::CheckTouched() {
     if (carryMode) {
         if (row == kShellIdle && (hit & kHitGrab) && cshim_Player_TryBeginTalk(p, this)) {
             rider = p;
-            ChangeState(kShellCarried);
+            enter_row(this, kShellCarried);
         }
         return;
     }
@@ -168,7 +172,7 @@ void TarrakShell::CheckTouched() {
             }
             if (row != kShellSlide) {
                 launchYaw = s16(p->rotation[1]);
-                ChangeState(kShellSlide);
+                enter_row(this, kShellSlide);
             }
         } else if (row == kShellSlide) {
             Player::Hurt(p, &position, 1, kHurtKnockBack, 1, 0, 1);
@@ -181,7 +185,7 @@ void TarrakShell::CheckTouched() {
     }
     if (row == kShellIdle && !(hit & kHitAnyOther) && Player::StartShellRide(p, this) && !rider) {
         rider = p;
-        ChangeState(kShellRide);
+        enter_row(this, kShellRide);
     }
 }
 

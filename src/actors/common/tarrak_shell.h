@@ -73,8 +73,7 @@ struct TarrakShell : dEnemyBase_c {
     // others.
     static s32 OnDinnetTryEat(TarrakShell* s, Player* eater);
 
-    // Stores the row and runs its enter routine.
-    s32 ChangeState(u32 row);
+    // The row number of the current row (kShellRows when there is none).
     u32 CurrentRow() const;
     void CheckTouched();
     void UpdateMatrix();
@@ -99,6 +98,10 @@ void tarrak_shell_state_sinit();
 // The start-up check of the rows' eight halves against the cartridge's own
 // routines, then the host routines written into them (once per process).
 void port_tarrakshell_state_seat();
+// The seat of the row's state table: the check, then the table bound to the
+// class's rows.
+void tarrak_shell_state_table_seat(StateTable<ActorState>& table);
+inline constexpr char kTarrakShellStateTable[] = "TarrakShell";
 
 // One of the two shared model file records (by parameter bit 0), from the
 // game data's table under tarrak_shell.model_files; null without it.
@@ -117,7 +120,8 @@ struct TarrakShell_row : UnitRow {
     using base = EnemyRoot;
     using members = Members<&TarrakShell::bodyCyl, &TarrakShell::checker, &TarrakShell::model, &TarrakShell::shadow,
                             &TarrakShell::slideCyl>;
-    using states = StateSeats<StateSeat<&port_tarrakshell_state_seat>, EnemyDeathStates>;
+    using states = States<ByRow<&TarrakShell::stateRow>, ActorState, kShellRows, kTarrakShellStateTable,
+                          SeatWith<&tarrak_shell_state_table_seat>, Also<&CheckEnemyDeathStates>>;
     static constexpr char probe_name[] = "TARRAK_SHELL";
     using own = OwnSlots<Own<slot::InitResources, &TarrakShell::InitResources>,
                          Own<slot::CleanupResources, &TarrakShell::CleanupResources>,

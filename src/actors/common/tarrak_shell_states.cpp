@@ -86,12 +86,6 @@ s32 TarrakShell::TickSlide(TarrakShell* s) {
 
 // ---- Changing rows ----
 
-s32 TarrakShell::ChangeState(u32 row) {
-    if (row >= kShellRows) return 0;
-    stateRow = &State[row];
-    return state_call(this, State[row].init);
-}
-
 u32 TarrakShell::CurrentRow() const {
     const ActorState* row = stateRow;
     return row ? u32(row - State) : kShellRows;
@@ -169,4 +163,9 @@ void port_tarrakshell_state_seat() {
         cell = {host, 0};
     }
     g_seated = true;
+}
+
+void tarrak_shell_state_table_seat(StateTable<ActorState>& table) {
+    port_tarrakshell_state_seat();
+    if (!table.rows) state_table_bind(table, TarrakShell::State);
 }

@@ -6,7 +6,6 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/romdata/game_data.h"
 #include "src/actors/common/bomb_services.h"
-#include "src/actors/common/own_state_table.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
@@ -28,15 +27,9 @@ SharedFilePtr* file_of(s32 kind) {
     return kind == kWaterFragment ? f.fragment : f.bomb;
 }
 
-StateTable<StateMemberFn> g_states{"WaterBomb", kWaterBombStates};
-StateMemberFn g_host_cells[kWaterBombStates];
 StateEntry* const kEntries[kWaterBombStates] = {state_method<&WaterBomb::StateDropper>,
                                                 state_method<&WaterBomb::StateFalling>,
                                                 state_method<&WaterBomb::StateBounce>};
-
-void prove(StateMemberFn* image, const u32* rom, std::span<StateEntry* const> entries) {
-    own_state_prove_addressed<StateMemberFn>({"FATAL: WaterBomb state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, image, rom, entries);
-}
 
 }  // namespace
 
@@ -45,15 +38,16 @@ WaterBombYaws water_bomb_fragment_yaws() {
     return {t.rows, t.count};
 }
 
-void port_waterbomb_state_seat() {
-    own_state_table_seat<StateMemberFn>(g_states, g_host_cells, data_binding<StateMemberFn>("water_bomb.state_cells"),
-                                        data_binding<const u32>("water_bomb.state_rom_words"), kEntries, &prove);
+void water_bomb_state_seat(StateTable<StateMemberFn>& table) {
+    state_seat_image_or_host<"water_bomb.state_cells", "water_bomb.state_rom_words">(
+        {"FATAL: WaterBomb state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, table,
+        kEntries);
 }
 
 // ---- Set-up ----
 
 s32 WaterBomb::InitResources(WaterBomb* b) {
-    port_waterbomb_state_seat();
+    WaterBomb_row::states::run();
     b->kind = s32(b->param & 0xF);
     const WaterBombFiles f = water_bomb_files();
     if (f.bomb && SharedFilePtr::LoadBMD(f.bomb)) b->filesHeld |= 1;
@@ -111,7 +105,7 @@ s32 WaterBomb::Behavior(WaterBomb* b) {
             return 1;
         }
     }
-    own_state_run(b, g_states, u32(b->stateIndex), StateHalf::only);
+    WaterBomb_row::states::RunState(b);
     if (b->shouldBeKilled) return 1;
     if (b->kind == kWaterDropper) {
         if (b->cooldown) --b->cooldown;

@@ -65,10 +65,11 @@ static_assert(sizeof(WaterBomb) <= kWaterBombFactorySize);
 
 // Proves and seats the three state cells once (the module's cells under
 // water_bomb.state_cells, each against the cartridge's own word under
-// water_bomb.state_rom_words; without both the class runs from host cells of
-// the same shape) ("FATAL: WaterBomb state %u: ..."
-// on a cell that is not the cartridge's, and abort), or binds the host cells.
-void port_waterbomb_state_seat();
+// water_bomb.state_rom_words: "FATAL: WaterBomb state %u: ..." on a cell that
+// is not the cartridge's, and abort); without both the class runs from host
+// cells of the same shape.
+void water_bomb_state_seat(StateTable<StateMemberFn>& table);
+inline constexpr char kWaterBombStateTable[] = "WaterBomb";
 
 
 struct WaterBomb_row : LevelCommonRow {
@@ -77,7 +78,8 @@ struct WaterBomb_row : LevelCommonRow {
     static constexpr u32 size = 972;
     using base = EnemyRoot;
     using members = Members<&WaterBomb::cylinder, &WaterBomb::checker, &WaterBomb::model, &WaterBomb::shadow>;
-    using prelude = Calls<&port_waterbomb_state_seat>;
+    using states = States<OneFunction<&WaterBomb::stateIndex>, StateMemberFn, kWaterBombStates, kWaterBombStateTable,
+                          SeatWith<&water_bomb_state_seat>>;
     static constexpr char probe_name[] = "WATER_BOMB";
     using own = OwnSlots<Own<slot::InitResources, &WaterBomb::InitResources>,
                          Own<slot::CleanupResources, &WaterBomb::CleanupResources>,

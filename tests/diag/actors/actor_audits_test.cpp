@@ -355,7 +355,7 @@ TEST_F(AuditTest, AHitFromBelowOnAnItemBlockPrintsTheBlockAndItsGateAndWatchesIt
                 c.expect(w.find("FINAL") == std::string::npos, "no final line for a block that is gone");
                 return;
             }
-            QuestionBlock::ChangeState(block, 2);  // the block's own end of the bump
+            QuestionBlock_row::states::ChangeState(block, 2);  // the block's own end of the bump
             for (int frame = 11; frame <= 100; ++frame) pound_watch();
             const std::string w = watch.text();
             c.contains(w, "[pound]   watch  block state -> 2 (79 frames left)\n", "the state change in frame 11");

@@ -14,6 +14,10 @@
 #include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/traps.h"
 #include "src/actors/castle/painting.h"
+#include "src/actors/common/fireball.h"
+#include "src/actors/common/small_objects.h"
+#include "src/actors/common/dinnet_egg.h"
+#include "tests/support/registered_class.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
@@ -83,10 +87,10 @@ std::vector<Row> rows() {
         {"MASKLET", seat_daYurei_Bokur_c, image_actor_table(kMasklet)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
         {"DUSKFLAP", seat_Duskflap, image_actor_table(kDuskflap)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
         {"WORK_ELEVATOR", seat_WorkElevator, image_course_cast_table(kWorkElevator)->word, true, true, {}},
-        {"FIREBALL", seat_Fireball, image_actor_table(kFireballId)->word, false, false, {{3, 1}, {9, 1}}},
+        {"FIREBALL", &unit_seat<Fireball_row>, image_actor_table(kFireballId)->word, false, false, {{3, 1}, {9, 1}}},
         {"GORRAK_SHOCKWAVES", seat_GorrakShockwaves, GorrakShockwaves_seat().word, false, false, {}},
-        {"BUBBLE", seat_daObjAbuku_c, image_actor_table(kBubble)->word, false, false, {{3, 1}, {9, 1}}},
-        {"DINNET_EGG", seat_DinnetEgg, image_actor_table(kDinnetEgg)->word, false, false, {}},
+        {"BUBBLE", &unit_seat<daObjAbuku_c_row>, image_actor_table(kBubble)->word, false, false, {{3, 1}, {9, 1}}},
+        {"DINNET_EGG", &unit_seat<DinnetEgg_row>, image_actor_table(kDinnetEgg)->word, false, false, {}},
     };
 }
 
@@ -129,7 +133,7 @@ TEST(CourseCastSeats, EveryTableHoldsItsSetItsTrapsAndItsOwnSlots) {
 
 TEST(CourseCastSeats, TheTrapsNameTheirFamilyAndDeclineTheActor) {
     seat_Plesko();
-    seat_Fireball();
+    unit_seat<Fireball_row>();
     FakeActor plesko, fireball;
     plesko.profile_id = kPlesko;
     plesko.table = image_actor_table(kPlesko)->address();

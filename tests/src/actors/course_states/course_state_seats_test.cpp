@@ -11,19 +11,29 @@
 #include <cstring>
 #include <vector>
 
+#include "diag/faults/fault_hooks.h"
+#include "hosting/actors/quarantine.h"
 #include "hosting/p32.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/states/state_services.h"
 #include "hosting/states/state_tables.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/exclamation_switch.h"
+#include "src/actors/common/power_flower.h"
+#include "src/actors/common/question_block.h"
+#include "src/actors/common/sign_post.h"
 #include "src/actors/common/small_objects.h"
 #include "src/actors/common/sound_object.h"
 #include "src/actors/common/star_services.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "src/actors/common/water_bomb.h"
 #include "src/player/player_services.h"
+#include "platform/env.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/run_vornax.h"
 
 namespace {
 
@@ -110,13 +120,13 @@ StateMemberFn* cue_cell(u32 i) { return &g_cues[i]; }
 StateMemberFn* switch_cell(u32 i) { return i % 2 ? &g_switch[i / 2].main : &g_switch[i / 2].init; }
 
 const SeatCase kSeats[] = {
-    {"water bomb", &port_waterbomb_state_seat, &water_cell, kWaterBombStates, {}},
+    {"water bomb", &unit_state_seat<WaterBomb_row::states>, &water_cell, kWaterBombStates, {}},
     // Rows 2 and 3 (thrown, set down) share the flight tick.
-    {"crate", &port_crate_state_seat, &crate_cell, 2 * kCrateStates, {{5, 7}}},
-    {"egg", &port_dinnetegg_state_seat, &egg_cell, 8, {}},
+    {"crate", &unit_state_seat<Crate_row::states>, &crate_cell, 2 * kCrateStates, {{5, 7}}},
+    {"egg", &unit_state_seat<DinnetEggStates>, &egg_cell, 8, {}},
     // Cells 3, 5 and 6 are the one duck.
-    {"sound object", &port_soundobject_cell_seat, &cue_cell, kSoundObjectCells, {{3, 5}, {3, 6}, {5, 6}}},
-    {"exclamation switch", &exclamation_switch_state_check, &switch_cell, 10, {}},
+    {"sound object", &unit_state_seat<daSoundObj_c_row::states>, &cue_cell, kSoundObjectCells, {{3, 5}, {3, 6}, {5, 6}}},
+    {"exclamation switch", &unit_state_seat<ExclamationSwitch_row::states>, &switch_cell, 10, {}},
 };
 
 }  // namespace
@@ -159,7 +169,7 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
         {"the crate's enter of row 4", &g_crate[4].init,
          [](std::vector<std::uint64_t>& s) -> void* {
              Crate* c = zeroed<Crate>(s, kProfileCrate);
-             Crate::ChangeState(c, kCrateHop);
+             Crate_row::states::ChangeState(c, kCrateHop);
              EXPECT_EQ(c->stateIndex, kCrateHop);
              return c;
          }},
@@ -167,13 +177,13 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
          [](std::vector<std::uint64_t>& s) -> void* {
              Crate* c = zeroed<Crate>(s, kProfileCrate);
              c->stateIndex = kCrateHop;
-             Crate::TickState(c);
+             Crate_row::states::TickState(c);
              return c;
          }},
         {"the egg's enter of row 2", &g_egg[2].init,
          [](std::vector<std::uint64_t>& s) -> void* {
              DinnetEgg* e = zeroed<DinnetEgg>(s, 9);
-             DinnetEgg::ChangeState(e, kEggHeldInPlace);
+             DinnetEggStates::ChangeState(e, kEggHeldInPlace);
              EXPECT_EQ(e->stateIndex, u32(kEggHeldInPlace));
              return e;
          }},
@@ -181,7 +191,7 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
          [](std::vector<std::uint64_t>& s) -> void* {
              DinnetEgg* e = zeroed<DinnetEgg>(s, 9);
              e->stateIndex = kEggDropped;
-             DinnetEgg::TickState(e);
+             DinnetEggStates::TickState(e);
              return e;
          }},
         {"the sound object's cell 4", &g_cues[4],
@@ -193,7 +203,7 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
         {"the switch's enter of row 2", &g_switch[kSwitchDown].init,
          [](std::vector<std::uint64_t>& s) -> void* {
              ExclamationSwitch* w = zeroed<ExclamationSwitch>(s, kProfileExclamationSwitch);
-             ExclamationSwitch::ChangeState(w, kSwitchDown);
+             ExclamationSwitch_row::states::ChangeState(w, kSwitchDown);
              EXPECT_EQ(w->stateIndex, kSwitchDown);
              return w;
          }},
@@ -201,7 +211,7 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
          [](std::vector<std::uint64_t>& s) -> void* {
              ExclamationSwitch* w = zeroed<ExclamationSwitch>(s, kProfileExclamationSwitch);
              w->stateIndex = kSwitchTimedOut;
-             ExclamationSwitch::TickState(w);
+             ExclamationSwitch_row::states::TickState(w);
              return w;
          }},
         {"the water bomb's dropper", &g_water[kWaterStateDropper],
@@ -224,6 +234,93 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
     }
 }
 
+// A state past a class's table runs nothing: the actor is frozen with the
+// toolkit's line, whichever class it is and whether it enters or ticks.
+TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("TEMP", dir.path().c_str());
+        fault_hooks_install();
+        for (const SeatCase& s : kSeats) s.seat();
+        unit_state_seat<QuestionBlock_row::states>();
+        unit_state_seat<PowerFlower_row::states>();
+        unit_state_seat<SignPost_row::states>();
+        unit_state_seat<Coin_row::states>();
+        unit_state_seat<TarrakShell_row::states>();
+        struct PastCase {
+            const char* name;
+            u16 profile;
+            ProcessStep* step;
+            const char* reason;
+        };
+        const PastCase cases[] = {
+            {"the crate's change to row 7", kProfileCrate,
+             [](void* a) { Crate_row::states::ChangeState(static_cast<Crate*>(a), kCrateStates); },
+             "Crate state 7 is past the 7 rows of its state table"},
+            {"the crate's tick of a negative row", kProfileCrate,
+             [](void* a) {
+                 static_cast<Crate*>(a)->stateIndex = -1;
+                 Crate_row::states::TickState(static_cast<Crate*>(a));
+             },
+             "Crate state 4294967295 is past the 7 rows of its state table"},
+            {"the switch's change to row 5", kProfileExclamationSwitch,
+             [](void* a) { ExclamationSwitch_row::states::ChangeState(static_cast<ExclamationSwitch*>(a), 5); },
+             "ExclamationSwitch state 5 is past the 5 rows of its state table"},
+            {"the switch's tick of row 9", kProfileExclamationSwitch,
+             [](void* a) {
+                 static_cast<ExclamationSwitch*>(a)->stateIndex = 9;
+                 ExclamationSwitch_row::states::TickState(static_cast<ExclamationSwitch*>(a));
+             },
+             "ExclamationSwitch state 9 is past the 5 rows of its state table"},
+            {"the egg's change to row 4", 9,
+             [](void* a) { DinnetEggStates::ChangeState(static_cast<DinnetEgg*>(a), 4); },
+             "DinnetEgg state 4 is past the 4 rows of its state table"},
+            {"the water bomb's state 3", kProfileWaterBomb,
+             [](void* a) {
+                 static_cast<WaterBomb*>(a)->stateIndex = 3;
+                 WaterBomb_row::states::RunState(static_cast<WaterBomb*>(a));
+             },
+             "WaterBomb state 3 is past the 3 rows of its state table"},
+            {"the question block's change to row 3", 20,
+             [](void* a) { QuestionBlock_row::states::ChangeState(static_cast<QuestionBlock*>(a), 3); },
+             "QuestionBlock state 3 is past the 3 rows of its state table"},
+            {"the power flower's tick of row 3", kProfilePowerFlower,
+             [](void* a) {
+                 static_cast<PowerFlower*>(a)->stateIndex = 3;
+                 PowerFlower_row::states::TickState(static_cast<PowerFlower*>(a));
+             },
+             "PowerFlower state 3 is past the 3 rows of its state table"},
+            {"the sign post's change to row 5", kProfileSignPost,
+             [](void* a) { SignPost_row::states::ChangeState(static_cast<SignPost*>(a), 5); },
+             "SignPost state 5 is past the 5 rows of its state table"},
+            {"a coin of kind 9", kProfileYellowCoin,
+             [](void* a) {
+                 static_cast<Coin*>(a)->kind = 9;
+                 Coin_row::states::RunState(static_cast<Coin*>(a));
+             },
+             "Coin state 9 is past the 9 rows of its state table"},
+            {"a shell's tick with no current row", kProfileTarrakShell,
+             [](void* a) { TarrakShell_row::states::TickState(static_cast<TarrakShell*>(a)); },
+             "TarrakShell has no current state row to tick"},
+        };
+        for (const PastCase& p : cases) {
+            std::vector<std::uint64_t> store(4096 / 8, 0);
+            auto* actor = reinterpret_cast<dActor_c*>(store.data());
+            actor->profileId = p.profile;
+            g_calls = 0;
+            std::string text;
+            {
+                StderrCapture err;
+                process_call_guarded(p.step, actor);
+                text = err.text();
+            }
+            c.expect(actor_is_quarantined(actor), std::string(p.name) + ": frozen");
+            c.contains(text, std::string("  (quarantining actor: ") + p.reason + ")\n", p.name);
+            quarantine_reset();
+        }
+    });
+}
+
 // A cell that is not the cartridge's stops the program with the class's line.
 namespace {
 struct WrongCase {
@@ -233,26 +330,26 @@ struct WrongCase {
     const char* line;
 };
 const WrongCase kWrong[] = {
-    {"water bomb word", [] { g_water[2].function = 0x02123456; }, &port_waterbomb_state_seat,
+    {"water bomb word", [] { g_water[2].function = 0x02123456; }, &unit_state_seat<WaterBomb_row::states>,
      "FATAL: WaterBomb state 2: the mount holds 02123456/0, the ROM's own table says 02111008/0 -- WRONG BYTES"},
-    {"water bomb adjustment", [] { g_water[0].adjustment = 4; }, &port_waterbomb_state_seat,
+    {"water bomb adjustment", [] { g_water[0].adjustment = 4; }, &unit_state_seat<WaterBomb_row::states>,
      "FATAL: WaterBomb state 0: the mount holds 02111000/4, the ROM's own table says 02111000/0 -- WRONG BYTES"},
-    {"crate tick of row 6", [] { g_crate[6].main.function = 0x0200AAAA; }, &port_crate_state_seat,
+    {"crate tick of row 6", [] { g_crate[6].main.function = 0x0200AAAA; }, &unit_state_seat<Crate_row::states>,
      "FATAL: Crate state 13: the mount holds 0200aaaa/0, the ROM's own table says 02112034/0 -- WRONG BYTES"},
-    {"egg adjustment", [] { g_egg[1].init.adjustment = -8; }, &port_dinnetegg_state_seat,
+    {"egg adjustment", [] { g_egg[1].init.adjustment = -8; }, &unit_state_seat<DinnetEggStates>,
      "FATAL: DinnetEgg state 1 enter: adjustment word is -8, the ROM's own table says 0 -- that is the VIRTUAL arm "
      "and no measurement covers it"},
     {"egg record check of the overlays", [] { g_egg[2].main.adjustment = 2; }, &actor_egg_record_check,
      "FATAL: DinnetEgg state 2 main: adjustment word is 2, the ROM's own table says 0"},
-    {"egg word", [] { g_egg[3].main.function = 0x02000010; }, &port_dinnetegg_state_seat,
+    {"egg word", [] { g_egg[3].main.function = 0x02000010; }, &unit_state_seat<DinnetEggStates>,
      "FATAL: DinnetEgg state 3 main: the table holds 0x02000010, the ROM's own source pair says 0x0211301c -- WRONG "
      "BYTES \\(has __sinit_ov002_02107118 run\\?\\)"},
-    {"sound object cell", [] { g_cues[6].function = 0x02000000; }, &port_soundobject_cell_seat,
+    {"sound object cell", [] { g_cues[6].function = 0x02000000; }, &unit_state_seat<daSoundObj_c_row::states>,
      "FATAL: SoundObject cell 6: the sinit left 02000000/0, the ROM's own records say 02114018/0 -- WRONG BYTES"},
-    {"switch tick of row 3", [] { g_switch[3].main.function = 0x0200BBBB; }, &exclamation_switch_state_check,
+    {"switch tick of row 3", [] { g_switch[3].main.function = 0x0200BBBB; }, &unit_state_seat<ExclamationSwitch_row::states>,
      "FATAL: ExclamationSwitch state record 7: the sinit left 0200bbbb/0, the ROM's own table says 0211501c/0 -- WRONG "
      "BYTES"},
-    {"switch adjustment", [] { g_switch[0].init.adjustment = 1; }, &exclamation_switch_state_check,
+    {"switch adjustment", [] { g_switch[0].init.adjustment = 1; }, &unit_state_seat<ExclamationSwitch_row::states>,
      "FATAL: ExclamationSwitch state record 0: the sinit left 02115000/1, the ROM's own table says 02115000/0 -- WRONG "
      "BYTES"},
 };

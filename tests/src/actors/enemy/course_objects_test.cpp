@@ -26,6 +26,7 @@
 #include "src/framework/process_list.h"
 #include "src/models/bmd.h"
 #include "src/player/player.h"
+#include "tests/support/registered_class.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
@@ -82,12 +83,12 @@ SpawnInfo g_info[6];
 const ActorClassRow* course_rows() {
     static ActorClassRow table[] = {
         {kProfileStump, "TEST_STUMP", &g_info[0], &stump_create, &seat_stump},
-        {kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", &g_info[1], &daObjKinokoTag_c_Create,
-         &seat_daObjKinokoTag_c},
-        {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", &g_info[2], &daObjKinokoTag_c_Create, nullptr},
-        {kProfileSkiLift, "SKI_LIFT", &g_info[3], &SkiLift_Create, &seat_SkiLift},
-        {kProfileRollingLogMtn, "ROLLING_LOG_MTN", &g_info[4], &RollingLogMtn_Create, &seat_RollingLogMtn},
-        {kProfileSeaweed, "SEAWEED", &g_info[5], &daObjWakame_c_Create, &seat_daObjWakame_c},
+        {kProfileMushroomCreateTag, "MEGA_MUSHROOM_CREATE_TAG", &g_info[1], unit_factory<daObjKinokoTag_c_row>(),
+         &unit_seat<daObjKinokoTag_c_row>},
+        {kProfileMushroomTriggerTag, "MEGA_MUSHROOM_TAG", &g_info[2], unit_factory<daObjKinokoTag_c_row>(), nullptr},
+        {kProfileSkiLift, "SKI_LIFT", &g_info[3], unit_factory<SkiLift_row>(), &unit_seat<SkiLift_row>},
+        {kProfileRollingLogMtn, "ROLLING_LOG_MTN", &g_info[4], unit_factory<RollingLogMtn_row>(), &unit_seat<RollingLogMtn_row>},
+        {kProfileSeaweed, "SEAWEED", &g_info[5], unit_factory<daObjWakame_c_row>(), &unit_seat<daObjWakame_c_row>},
         {0, "", nullptr, nullptr, nullptr},
     };
     for (int i = 0; i < 6; ++i) {

@@ -19,6 +19,7 @@
 #include "src/level/level_objects_services.h"
 #include "src/particle/particle_manager_services.h"
 #include "src/player/player.h"
+#include "src/player/player_entries.h"
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
@@ -33,6 +34,7 @@ constexpr u16 kCoin = 288;
 // Area -1 keeps an actor in view; an area past the world's area table is not
 // shown, which leaves the actor culled.
 constexpr s8 kInView = -1, kCulledArea = 100;
+constexpr u32 kOffersItself = 0x80;
 
 // The crate's tables (synthetic), bound under their keys while a test runs: a
 // throw speed and rise for each of the five throw powers, the four hold
@@ -70,7 +72,16 @@ struct Crates : enemy_world::World {
             .bind("crate.throw_rises", g_throw_rises)
             .bind("crate.hold_offsets", g_hold_offsets, sizeof g_hold_offsets)
             .bind("crate.collision_attributes", &g_clps, sizeof g_clps);
+        // The cartridge's CRATE record: actor flag 0x80, the crate offers
+        // itself to a player's hands (the flags each crate starts with).
+        SpawnInfo* record = profile_table().get()[kProfileCrate].get();
+        ASSERT_NE(record, nullptr);
+        record->actorFlags = kOffersItself;
         enemy_world::list_player(player(), 0x7300);
+        // A swimming player in its giant form takes what it touches and keeps
+        // its state (the real pick-up, with no state change on this record).
+        player()->mCurrentState = player_state_object_by_index(ST_SWIM);
+        player()->mGiantForm = 1;
         enemy_world::player_seat(0) = player();
         game_player_count_set(1);
         player()->position = {0, 0, 500 * kWhole};
@@ -78,6 +89,8 @@ struct Crates : enemy_world::World {
         set_throw_speed(25 * kWhole);
     }
     void TearDown() override {
+        if (SpawnInfo* record = profile_table().get()[kProfileCrate].get()) record->actorFlags = 0;
+        player()->mHeldObj = nullptr;
         for (int i = 0; i < 2; ++i) actor_world::release_all(crate_handle(i));
         data.clear();
         collision_world_reset_for_tests();
@@ -104,18 +117,48 @@ struct Crates : enemy_world::World {
         c->body.hitOwnerId = player()->serialId;
         course_scene::step_frame();
         ASSERT_EQ(c->stateIndex, kCrateHeld);
+        ASSERT_EQ(player()->mHeldObj.get(), c) << "the player's own pick-up took it";
         c->actorFlags |= 0x100 | 0x400;
+        player()->mHeldObj = nullptr;
         course_scene::step_frame();
         ASSERT_EQ(c->stateIndex, kCrateThrown);
         c->actorFlags &= ~(0x100u | 0x400u);
     }
 };
 
-}  // namespace
+// The grab touch hands the crate to the player's own pick-up: a crate that
+// offers itself (its record's flag 0x80) is taken and held; one that does not
+// stays at rest and the player's hands stay empty; full hands take nothing.
+TEST_F(Crates, TheGrabTouchIsThePlayersPickUpOfACrateThatOffersItself) {
+    struct Case {
+        const char* name;
+        bool offers;
+        bool hands_full;
+        bool taken;
+    };
+    for (const Case c : {Case{"offered", true, false, true}, Case{"not offered", false, false, false},
+                         Case{"hands full", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        enemy_world::on_low_stack([&] {
+            Crate* crate = spawn({200 * kWhole, 0, 0}, kInView);
+            ASSERT_NE(crate, nullptr);
+            EXPECT_EQ(crate->actorFlags & kOffersItself, kOffersItself) << "the record's flags";
+            if (!c.offers) crate->actorFlags &= ~kOffersItself;
+            static u8 other[sizeof(dActor_c)];
+            player()->mHeldObj = c.hands_full ? reinterpret_cast<dActor_c*>(other) : nullptr;
+            crate->body.hitFlags = 0x1000;
+            crate->body.hitOwnerId = player()->serialId;
+            course_scene::step_frame();
+            EXPECT_EQ(crate->stateIndex, c.taken ? kCrateHeld : kCrateRest);
+            EXPECT_EQ(player()->mHeldObj.get() == crate, c.taken);
+            EXPECT_EQ((crate->actorFlags & 0x100) != 0, c.taken) << "the held flag";
+            player()->mHeldObj = nullptr;
+            crate->MarkForDestruction();
+            course_scene::step_frame();
+        });
+    }
+}
 
-bool Player_TryPickUp(Player*, dActor_c*) { return true; }
-
-namespace {
 
 TEST_F(Crates, AThrownCrateBreaksAgainstAWallAbove20AndBouncesOffBelow) {
     struct Case {
@@ -218,6 +261,7 @@ TEST_F(Crates, TheHoldOffsetComesFromTheFourEntriesAndNoOtherByte) {
             EXPECT_EQ(crate->holdOffset.x, c.offset.x);
             EXPECT_EQ(crate->holdOffset.y, c.offset.y);
             EXPECT_EQ(crate->holdOffset.z, c.offset.z);
+            player()->mHeldObj = nullptr;  // the player lets go
             crate->MarkForDestruction();
             course_scene::step_frame();
         });

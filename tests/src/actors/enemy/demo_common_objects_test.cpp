@@ -3,6 +3,7 @@
 // and each profile record it carries names its class's registry id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,21 +67,33 @@ TEST(DemoCommonObjects, TheStateRowsPassTheirSeats) {
     }
 }
 
+// Every profile record of the demo cartridge and the registry's rows, which
+// the build lists from the classes' rows: a row named as a record has the
+// record's id, and the row of a record's id has the record's name.
 TEST(DemoCommonObjects, EachProfileRecordNamesItsClassId) {
     const std::string prefix = "g_profile_";
     int checked = 0;
+    std::vector<std::string> names;
     for (const DemoObject& o : demo_set().objects()) {
-        if (o.part != "ov002" || o.name.rfind(prefix, 0) != 0 || o.bytes.size() != sizeof(SpawnInfo)) continue;
+        if (o.name.rfind(prefix, 0) != 0 || o.bytes.size() < 8) continue;
         const std::string name = o.name.substr(prefix.size());
         u16 id = 0;
         std::memcpy(&id, &o.bytes[4], 2);
         for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
-            if (name != r->name) continue;
-            EXPECT_EQ(id, r->id) << o.name;
-            ++checked;
+            if (name == r->name) EXPECT_EQ(id, r->id) << o.name;
+            if (id == r->id) EXPECT_EQ(name, std::string(r->name)) << o.name << " is the record of id " << id;
+            if (name == r->name || id == r->id) {
+                ++checked;
+                names.push_back(name);
+            }
         }
     }
-    EXPECT_GE(checked, 5) << "the coins, the question block and the power star at least";
+    // The coins, the question block and the power star, and the rows of the
+    // Player, the HUD and the minimap, which the registry takes from their own
+    // headers.
+    for (const char* wanted : {"COIN", "RED_COIN", "QUESTION_BLOCK", "POWER_STAR", "PLAYER", "HUD", "MINIMAP"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+    EXPECT_GE(checked, 7);
 }
 
 }  // namespace

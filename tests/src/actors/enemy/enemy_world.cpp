@@ -332,9 +332,9 @@ const ActorClassRow* rows() {
         // objects are the classes themselves.
         {kProfileRollingIronBall, "ROLLING_IRON_BALL", nullptr, unit_factory<RollingIronBall_row>(), &unit_seat<RollingIronBall_row>},
         {kProfileCrate, "CRATE", nullptr, unit_factory<Crate_row>(), &unit_seat<Crate_row>},
-        {kDinnetEggId, "DINNET_EGG", nullptr, &DinnetEgg_Create, &seat_DinnetEgg},
-        {kFireballProfile, "FIREBALL", nullptr, &Fireball_Create, &seat_Fireball},
-        {kProfileBubble, "BUBBLE", nullptr, &daObjAbuku_c_Create, &seat_daObjAbuku_c},
+        {kDinnetEggId, "DINNET_EGG", nullptr, unit_factory<DinnetEgg_row>(), &unit_seat<DinnetEgg_row>},
+        {kFireballProfile, "FIREBALL", nullptr, unit_factory<Fireball_row>(), &unit_seat<Fireball_row>},
+        {kProfileBubble, "BUBBLE", nullptr, unit_factory<daObjAbuku_c_row>(), &unit_seat<daObjAbuku_c_row>},
         {kProfileChangeRoom, "CHANGE_ROOM", nullptr, unit_factory<daChRoom_c_row>(), &unit_seat<daChRoom_c_row>},
         {kProfilePushblock, "PUSHABLE_BLOCK", nullptr, unit_factory<daObjPushblock_c_row>(), &unit_seat<daObjPushblock_c_row>},
         {279, "GORRAK", nullptr, &counted<279>, nullptr},

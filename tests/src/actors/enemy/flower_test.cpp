@@ -202,10 +202,10 @@ TEST_F(PowerFlowers, TheSquashFollowsItsAmplitudeAndPhase) {
     PowerFlower* f = standing(0);
     ASSERT_NE(f, nullptr);
     // Row 1 again, by hand from its start, one tick: timer 26, phase 0.
-    f->ChangeState(1);
+    PowerFlower_row::states::ChangeState(f, 1);
     f->classVector = {4000, 4000, 4000};
     f->squashPhase = 0;
-    f->TickState();
+    PowerFlower_row::states::TickState(f);
     // a = 26/28; 0.2 a = 0x2F8 (rounded); scale y = 4000 x (0xFFA + 0x2F8),
     // scale x = 4000 x 0xFFA, products rounded at 12 fraction bits.
     const fx32 a = FxDiv(26 * 4096, 28 * 4096);

@@ -144,11 +144,11 @@ fBase_c* counted_bomb() {
 SpawnInfo g_info[6];
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
-        {kProfilePathLift, "PATH_LIFT", &g_info[0], &daObjPathLift_c_Create, &seat_daObjPathLift_c},
-        {kProfileQuestionSwitch, "QUESTION_SWITCH", &g_info[1], &daObjHatenaSwitch_c_Create,
-         &seat_daObjHatenaSwitch_c},
-        {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", &g_info[2], &EnemySwitchTag_Create, &seat_EnemySwitchTag},
-        {kProfileEnemySpawner, "ENEMY_SPAWNER", &g_info[3], &EnemySpawner_Create, &seat_EnemySpawner},
+        {kProfilePathLift, "PATH_LIFT", &g_info[0], unit_factory<daObjPathLift_c_row>(), &unit_seat<daObjPathLift_c_row>},
+        {kProfileQuestionSwitch, "QUESTION_SWITCH", &g_info[1], unit_factory<daObjHatenaSwitch_c_row>(),
+         &unit_seat<daObjHatenaSwitch_c_row>},
+        {kProfileEnemySwitchTag, "ENEMY_SWITCH_TAG", &g_info[2], unit_factory<EnemySwitchTag_row>(), &unit_seat<EnemySwitchTag_row>},
+        {kProfileEnemySpawner, "ENEMY_SPAWNER", &g_info[3], unit_factory<EnemySpawner_row>(), &unit_seat<EnemySpawner_row>},
         {206, "FIZ_ZOT", &g_info[4], &counted_bomb, &unit_seat<daBmb_c_row>},
         {0, "", nullptr, nullptr, nullptr},
     };

@@ -1,4 +1,5 @@
 // The cutscene-command tests' world (cutscene_world.h).
+#include "tests/support/registered_class.h"
 #include "tests/src/cutscene/commands/cutscene_world.h"
 
 #include <sys/mman.h>
@@ -70,7 +71,7 @@ fBase_c* player_create() {
 }
 
 fBase_c* cast_create() {
-    return CutsceneObject_Create();
+    return unit_factory<CutsceneObject_row>()();
 }
 
 SpawnInfo g_infos[2] = {{nullptr, 191, 0, 0, 0, 0, 0, 0}, {nullptr, 352, 0, 0, 0, 0, 0, 0}};
@@ -79,7 +80,7 @@ const ActorClassRow* rows() {
     static ActorClassRow table[] = {
         {1, "CUTSCENE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
         {191, "PLAYER", &g_infos[0], &player_create, &seat_plain},
-        {352, "CUTSCENE_OBJECT", &g_infos[1], &cast_create, &seat_CutsceneObject},
+        {352, "CUTSCENE_OBJECT", &g_infos[1], &cast_create, &unit_seat<CutsceneObject_row>},
         {0, "", nullptr, nullptr, nullptr},
     };
     return table;
