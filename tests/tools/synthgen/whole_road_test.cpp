@@ -50,6 +50,10 @@ using ::testing::Not;
 // its file button the file select, one on the first file's plate starts file
 // 1 (the boxes are the title's own, as its element trace gives them).
 const char* const kTitleTouches = "40-43:128:96,260-263:128:112,340-343:128:40";
+// After a new star the level comes back with the star-save dialog, whose
+// choice waits from about frame 925: a touch on its first row (y 40-71)
+// saves and continues.
+const char* const kSaveTouch = ",960-963:128:56";
 // The level's frames, by virtual key: the right key (D) from frame 20, the
 // jump key (space) at the three steps and, with `catch_star`, under the star.
 std::string level_keys(bool catch_star) {
@@ -59,8 +63,10 @@ std::string level_keys(bool catch_star) {
 }
 
 VornaxRunOptions road_options(const TempDir& dir, bool catch_star) {
-    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "600"},
-                                                {"VORNAX_TOUCH_PROBE", kTitleTouches},
+    const std::string touches = std::string(kTitleTouches) + (catch_star ? kSaveTouch : "");
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "700"},
+                                                {"VORNAX_TOUCH_PROBE", touches},
+                                                {"VORNAX_SWAP_TRACE", "1"},
                                                 {"VORNAX_HOST_KEY", level_keys(catch_star)},
                                                 {"VORNAX_HUD_WATCH", "1"},
                                                 {"VORNAX_EXIT_WATCH", "1"},
@@ -70,11 +76,53 @@ VornaxRunOptions road_options(const TempDir& dir, bool catch_star) {
     return o;
 }
 
-VornaxRun play_road(bool catch_star) {
-    TempDir dir;
+VornaxRun play_road(const TempDir& dir, bool catch_star) {
     place_demo_cartridge(dir);
     place_demo_save(dir);
     return run_vornax(road_options(dir, catch_star));
+}
+
+VornaxRun play_road(bool catch_star) {
+    TempDir dir;
+    return play_road(dir, catch_star);
+}
+
+// The save file's record of file 1 (slot 0) as each of its two copies holds
+// it: 68 bytes after a 10-byte header, the second copy half the chip further.
+constexpr std::size_t kChip = 8192, kHeader = 10, kRecord = 68;
+constexpr std::size_t kStarsAt = 20, kCoinRecordsAt = 50;
+constexpr int kRoadCourse = 1;  // the demo's level 1 is course 1
+
+std::string save_copy(const std::string& image, int copy) {
+    if (image.size() != kChip) return "";
+    return image.substr(copy * kChip / 2 + kHeader, kRecord);
+}
+
+// What the save probe of a run read of slot 0: its block read's result and
+// the record's bytes.
+struct ProbeRead {
+    int rc = -1;
+    std::string record;
+};
+ProbeRead probe_read(const std::string& err) {
+    ProbeRead out;
+    const std::string tag = "[savepx] READ slot0 rc=";
+    const std::size_t at = err.find(tag);
+    if (at == std::string::npos) return out;
+    out.rc = std::atoi(err.c_str() + at + tag.size());
+    const std::size_t bytes = err.find("bytes=", at);
+    if (bytes == std::string::npos) return out;
+    for (std::size_t i = bytes + 6; i + 1 < err.size() && err[i] != '\n'; i += 2)
+        out.record.push_back(static_cast<char>(std::stoi(err.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// A fresh run of the program on `dir` (the cartridge and the save the road
+// left there) that reads slot 0 back on the title.
+VornaxRun read_back_fresh(const TempDir& dir) {
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "90"}, {"VORNAX_SAVE_PROBE", "read"}});
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return run_vornax(o);
 }
 
 // What the windowed road shows: the window's picture at the title's menu and
@@ -82,6 +130,7 @@ VornaxRun play_road(bool catch_star) {
 struct WindowedRoad {
     VornaxRun run;
     std::string log;
+    std::string save;  // the save file the run left
     WindowShot title, level;
 };
 
@@ -156,6 +205,7 @@ WindowedRoad play_windowed_road() {
     road.level = shot_at(dir, display, "the counters show coins 5 ", ended);
     child.join();
     road.log = play_log(dir);
+    road.save = dir.read("save/vornax.sav");
     return road;
 }
 
@@ -183,6 +233,20 @@ std::set<std::string> whole_road_list() {
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#') names.insert(line);
     return names;
+}
+
+// The star-save dialog's steps, as the composition's trace gives them.
+void expect_the_star_saved(const std::string& err, const std::string& image) {
+    for (int step = 1; step <= 6; ++step)
+        EXPECT_THAT(err, HasSubstr(" f20c=1 f2d4=" + std::to_string(step) + " ")) << "the dialog's step " << step;
+    EXPECT_THAT(err, Not(HasSubstr("[backup] COULD NOT WRITE")));
+    for (int copy = 0; copy < 2; ++copy) {
+        const std::string record = save_copy(image, copy);
+        ASSERT_EQ(record.size(), kRecord) << "the save file is not a whole chip";
+        EXPECT_NE(record[kStarsAt + kRoadCourse] & 0x02, 0) << "copy " << copy << ": the course's star";
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(record[kCoinRecordsAt + kRoadCourse])), 5)
+            << "copy " << copy << ": the course's coin record";
+    }
 }
 
 void expect_title_to_level(const VornaxRun& run) {
@@ -214,6 +278,8 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAf
     EXPECT_THAT(err, Not(HasSubstr("past the entrance table")));
     EXPECT_THAT(err, Not(HasSubstr("[lvl] the new level spawned no player")));
     EXPECT_THAT(err, Not(HasSubstr("entrance 0, reason 0"))) << "the course's own exit was not reached";
+    // The level after the star opens the star-save dialog; its first row saves.
+    expect_the_star_saved(err, road.save);
 
     // The pictures of the title and of the level.
     ASSERT_FALSE(road.title.pixels.empty()) << "no picture of the title\n" << err;
@@ -239,6 +305,45 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAf
     const std::set<std::string> listed = whole_road_list();
     ASSERT_FALSE(listed.empty());
     for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
+}
+
+// The road's star is written to the save file through the dialog's first row
+// (save and continue); a fresh run reads file 1 back with the star and the
+// coin record; and with the file's first copy damaged it says so in one line
+// and reads the second copy.
+TEST(WholeRoad, TheStarIsSavedAndAFreshRunReadsItBack) {
+    TempDir dir;
+    const std::string before = [] {
+        std::ifstream in(build_paths::demo_save, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_EQ(save_copy(before, 0).size(), kRecord);
+    ASSERT_EQ(save_copy(before, 0)[kStarsAt + kRoadCourse] & 0x02, 0) << "the demo's save holds the star already";
+    const VornaxRun run = play_road(dir, true);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::string image = dir.read("save/vornax.sav");
+    expect_the_star_saved(run.err, image);
+
+    const VornaxRun fresh = read_back_fresh(dir);
+    EXPECT_EQ(fresh.exit_code, 0) << fresh.err;
+    const ProbeRead good = probe_read(fresh.err);
+    EXPECT_EQ(good.rc, 0) << fresh.err;
+    EXPECT_EQ(good.record, save_copy(image, 0)) << fresh.err;
+    EXPECT_THAT(fresh.err, Not(HasSubstr("first copy is damaged")));
+
+    // One byte of the first copy's record changed: its checksum fails.
+    std::string damaged = image;
+    damaged[kHeader + kCoinRecordsAt + kRoadCourse] ^= 0x40;
+    dir.write("save/vornax.sav", damaged);
+    const VornaxRun again = read_back_fresh(dir);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    // One line for each read of the slot (the title's and the probe's).
+    EXPECT_THAT(again.err, HasSubstr("[save] save slot 0's first copy is damaged; its second copy is read\n"));
+    const ProbeRead backup = probe_read(again.err);
+    EXPECT_EQ(backup.rc, 0) << again.err;
+    EXPECT_EQ(backup.record, save_copy(image, 1)) << "the second copy's star and coin record\n" << again.err;
 }
 
 TEST(WholeRoad, WithoutTheJumpUnderTheStarTheWalkLeavesThroughTheCoursesExit) {
