@@ -8,7 +8,6 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/romdata/game_data.h"
-#include "src/player/player_event_services.h"
 #include "src/sound/sound_entries_services.h"
 
 namespace {
@@ -342,10 +341,6 @@ void InitSharedHandles(SdatArchive* archive) {
 u32 AudibleDistance(const fx32* position) { return SoundDistance(position); }
 
 }  // namespace Sound
-
-// The Player's level-bank sounds at a position (its entrances and scripted
-// states): a bank-2 sound at the point.
-void sound_bank2(u32 id, const fx32* position) { Sound::Play(2, id, position); }
 
 void Snd_SetTrackParam(SndHandle* handle, u32 track_mask, u32 value) {
     if (SndPlayerObject* p = player_of(handle)) Sound::SendTrackParam(p->player_number | 2u << 24, track_mask, 12, value & 0xFFFF);
