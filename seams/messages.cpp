@@ -1,6 +1,6 @@
-// Stand-ins for what is left of the game's message system: the centred-box
-// switch of the host, the modal state of the game, the message-box steps and
-// their trace and whether the Player's message is open are not there.
+// Stand-ins for what is left of the game's message system: the modal state of
+// the game, the message-box steps and their trace and whether the Player's
+// message is open are not there.
 
 #include "host/frame/input/input_step_services.h"
 #include "render/twod/twod_services.h"
@@ -15,9 +15,6 @@ WEAK bool game_modal_state_active() { return false; }
 // The message box's trace state is not there.
 WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 
-// The host keeps no centred-box switch: boxes take the layout the game's own
-// bytes choose.
-WEAK bool text_centred_box_switch() { return false; }
 
 // The talk flag is nobody's.
 WEAK void game_talk_flag_set() {}

@@ -1,6 +1,5 @@
 // Stand-ins for the game's process framework until it is built: the process
-// lists and the scene tree are empty, the key read reads nothing and the pad
-// slot is 0.
+// lists and the scene tree are empty, the key read reads nothing.
 
 #include "hal/boot/boot_services.h"
 #include "host/frame/frame_loop_services.h"
@@ -19,7 +18,6 @@
 #include "src/game_services.h"
 #include "host/startup/session_services.h"
 
-WEAK int game_input_pad_slot() { return 0; }
 
 // The scene tree has no node.
 WEAK void* process_scene_tree_head() { return nullptr; }

@@ -1,13 +1,11 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// star select's grid and the touch trace are not there, and the other scene
-// classes have no seat.
+// touch trace is not there, and the other scene classes have no seat.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "seams/weak.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK bool starsel_grid(StarselGrid*) { return false; }
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
 
 // The other scene classes have no seat.

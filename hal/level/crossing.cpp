@@ -14,6 +14,7 @@
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "src/framework/framework.h"
+#include "src/scenes/star_select.h"
 
 namespace {
 
@@ -42,6 +43,24 @@ void pump_rounds() {
 }
 
 }  // namespace
+
+// What the interlude's trace reads of the live star select: the stars shown,
+// the open ones, the selection and the act it makes, and its input phase,
+// cursor row and choice.
+bool starsel_grid(StarselGrid* out) {
+    if (!out) return false;
+    const auto* s = static_cast<const dScStarSel_c*>(game_current_scene());
+    if (!s || s->profileId != kStarSelectScene) return false;
+    *out = {};
+    out->icons = s->starCount;
+    out->mask = s->selectableMask;
+    out->current = s->selected;
+    out->act = u32(s->selected) + 1;
+    out->state[0] = s->inputPhase;
+    out->state[1] = s->cursorRow;
+    out->state[2] = s->choice;
+    return true;
+}
 
 bool crossing_running() { return g_crossing_running; }
 bool starsel_interlude_running() { return level_mount_registry().interlude_running != 0; }

@@ -241,7 +241,7 @@ void SetExitEntrance(u8 kind) {
             s.exitEntrance = 10;
         }
     } else {
-        for (const ExitRow& row : s.exitTable) {
+        for (const ExitRow& row : data_table<const ExitRow>("framework.exit_table")) {
             if (row.level == s.currentLevel) {
                 s.exitLevel = row.exitLevel;
                 s.exitEntrance = row.exitEntrance;

@@ -47,7 +47,7 @@ struct SceneState {
 };
 SceneState& scene_state();
 
-// One row of the exit table.
+// One row of the exit table: where leaving a level leads.
 struct ExitRow {
     s8 level;
     s8 exitLevel;
@@ -68,7 +68,7 @@ struct PendingLevelState {
     u8 returnRule;
     s8 currentLevel;
     u8 currentStart;
-    ExitRow exitTable[8];
+    u8 unusedExitRows[24];  // the exit table is the game data's (framework.exit_table)
     u8 lives;
     u8 playMode;
 };

@@ -9,6 +9,7 @@
 #include "src/level/player_count.h"
 
 #include "hosting/image_band.h"
+#include "render/twod/twod_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
@@ -26,6 +27,8 @@ VX_IMAGE_BAND_OBJECT(PlayerSlotWords, vx_player_slot_words, 16);
 VX_IMAGE_BAND_START(player_slot_words_start) { vx_player_slot_words.playerCount = 1; }
 
 int GetLocalPlayerIndex() { return vx_player_slot_words.localPlayer; }
+// The pad that drives the game is this console's player's.
+int game_input_pad_slot() { return GetLocalPlayerIndex(); }
 void local_player_index_set(int index) { vx_player_slot_words.localPlayer = static_cast<u8>(index); }
 u8 game_player_count() { return vx_player_slot_words.playerCount; }
 void game_player_count_set(u8 count) { vx_player_slot_words.playerCount = count; }

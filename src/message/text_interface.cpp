@@ -33,6 +33,10 @@ u8 control_scheme() {
 
 }  // namespace
 
+// No setting or switch of the host turns the centred layout on: every box
+// takes the layout the game's own bytes choose.
+bool text_centred_box_switch() { return false; }
+
 TextInterface text_interface() {
     TextInterface in{};
     in.vsMode = game_level_words().versus_mode;

@@ -61,6 +61,6 @@ struct TextInterface {
 };
 TextInterface text_interface();
 // The host's centred-box switch: on, every main text box takes the centred
-// layout.
+// layout (src/message/text_interface.cpp).
 bool text_centred_box_switch();
 

@@ -158,6 +158,9 @@ void finish(PauseWords& p) {
     stage_words().newCoinRecord = 0;
     stage_star_save_step() = 0;
     stage_star_save_flag() = 0;
+    // The star has been told: a later exit with entry mode 1 (the pause
+    // menu's exit from the course) opens no second dialog for it.
+    star_collect_words().newStar = 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
+#include "src/actors/common/power_star.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/fader/fader.h"
 #include "src/framework/fx_math.h"
@@ -216,7 +217,14 @@ void stage_boot_after_objects(Stage* stage, bool bind_anims) {
     s.exitDialogFlag = s.exitDialogStep = 0;
     s.exitDialogByte = 0;
     s.exitDialogHalf = 0;
-    if (w.current_reason != 1) s.starSaveFlag = s.starSaveStep = 0;
+    // A course left with a star (entry mode 1) keeps the dialog's bytes; a
+    // star new to the save opens the star-save dialog here.
+    if (w.current_reason != 1) {
+        s.starSaveFlag = s.starSaveStep = 0;
+    } else if (w.versus_mode != 1 && star_collect_words().newStar) {
+        s.starSaveFlag = 1;
+        s.starSaveStep = 0;
+    }
     stage_layer_mask_set(0, kMainLayers);
     reg_set(kDispcnt, (reg(kDispcnt, 4) & ~(0x1Fu << 8)) | u32(kMainLayers) << 8, 4);
     if (w.versus_mode != 2)

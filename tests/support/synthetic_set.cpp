@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "hosting/modules/level_overlay.h"
 #include "hosting/romdata/sha256.h"
 #include "tests/support/demo_set.h"
 
@@ -18,6 +19,8 @@ u8 pattern(u64 seed, u64 k) {
 }
 
 constexpr u64 kOv009Image = 10880;
+// Level 2's overlay, of the game's size.
+const u64 kOv010Image = level_overlay_shape(10)->image_bytes;
 
 struct SourceSpec {
     const char* name;
@@ -26,11 +29,12 @@ struct SourceSpec {
 };
 // The made-up cartridge. Main-program objects lie at console address
 // 0x02000000 + source offset, so their names match their source offsets.
-// Overlay 0 is the demo's path table (DemoSet::overlay0); level overlay 9
-// is an image of the game's size, where the demo's course lies.
-constexpr SourceSpec kSources[] = {
+// Overlay 0 is the demo's path table (DemoSet::overlay0); level overlays 9
+// and 10 are images of the game's size, where the demo's course and its
+// second level lie.
+const SourceSpec kSources[] = {
     {"arm9", 0x8F100, 9}, {"ov000", 0, 100}, {"ov001", 0x100, 101}, {"ov002", 0x200, 102},
-    {"ov008", 0x400, 108}, {"ov009", kOv009Image, 109},
+    {"ov008", 0x400, 108}, {"ov009", kOv009Image, 109}, {"ov010", kOv010Image, 110},
 };
 static_assert(sizeof kSources / sizeof kSources[0] == DemoSet::kOverlayFiles + 1);
 
@@ -100,6 +104,7 @@ std::vector<SynthRow> make_layout() {
         {"ov009_syms", "data_ov009_02113c18", 16, "ov009", kOv009Image - 8},
         {"ov009_syms", "data_ov009_02113c20", 12, "ov009", kOv009Image},
         {"ov009_syms", "port_ov009_gap_021111c8", 24, "ov009", 0x28},
+        {"ov010", "port_ov010_image", kOv010Image, "ov010", 0},
         {"romdata", "data_02075f14", 61, "arm9", 0x75F14},
         {"romdata", "ACTOR_DEBUG_NAMES", 384, "arm9", 0x10000},
         {"romdata", "data_0208eeee", 307, "arm9", 0x8EEEE},

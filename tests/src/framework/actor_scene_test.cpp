@@ -59,6 +59,8 @@ u32 g_output_mode = 2, g_output_set = 99;
 s8 g_courses[64];
 u8 g_level_parts[64];
 u8 g_wipe_table[4] = {1, 2, 3, 5};
+// The exit table: level 3 leads to level 1 entrance 4, level 9 to 2/6.
+ExitRow g_exit_rows[8] = {{3, 1, 4}, {9, 2, 6}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}};
 // The soft reset's pairs, the characters' wipes and the levels' courses and
 // parts, bound as the game's data binds them.
 struct FrameworkData {
@@ -67,6 +69,7 @@ struct FrameworkData {
         std::memset(g_level_parts, 1, sizeof g_level_parts);
         data.bind("framework.soft_reset_pairs", g_pairs)
             .bind("framework.character_wipes", g_wipe_table)
+            .bind("framework.exit_table", g_exit_rows)
             .bind("level.courses", g_courses)
             .bind("level.parts", g_level_parts);
     }
@@ -560,10 +563,6 @@ TEST_F(Framework, BecomingCurrentInstallsTheDefaultFader) {
 struct LevelTest : Framework {
     void SetUp() override {
         Framework::SetUp();
-        PendingLevelState& s = pending_level();
-        s.exitTable[0] = {3, 1, 4};
-        s.exitTable[1] = {9, 2, 6};
-        for (int i = 2; i < 8; ++i) s.exitTable[i] = {-1, -1, 0};
         for (int l = 0; l < 40; ++l) g_courses[l] = l < 30 ? l % 16 : 29;
         g_courses[20] = 7;
         g_courses[21] = 7;

@@ -103,6 +103,7 @@ TEST_F(StarSaveDialog, ANewStarPlaysTheJingleAndTheEndStopsIt) {
     star_save_until(0);
     EXPECT_EQ(rec().fades.back(), (std::vector<s32>{35, 127, 0}));
     EXPECT_EQ(pause_words().jinglePlaying, 0);
+    EXPECT_EQ(star_collect_words().newStar, 0) << "the star's news is told once";
 }
 
 TEST_F(StarSaveDialog, TheThreeChoices) {

@@ -10,6 +10,7 @@
 #include "hal/level/level_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/soft_reset.h"
+#include "src/hud/hud_words.h"
 #include "src/player/player_services.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_words.h"
@@ -20,13 +21,13 @@
 namespace {
 u16 g_maps[3][16];
 const u16 g_angles[16] = {0, 0x4000, 0xC000, 0, 0x8000, 0x6000, 0xA000, 0, 0, 0x2000, 0xE000};
-u8 g_camera_touch = 0;
 struct ControlData {
     TestGameData data;
     ControlData() { data.bind("controls.key_maps", g_maps).bind("controls.dpad_angles", g_angles); }
 } g_control_data;
 }  // namespace
-u8 player_camera_touch(int) { return g_camera_touch; }
+// The touch camera buttons' byte of player 0, as their step leaves it.
+void camera_touch(bool on) { hud_words().buttonState[0] = on ? 1 : 0; }
 
 namespace {
 
@@ -52,7 +53,7 @@ class ControllerUpdate : public ::testing::Test {
         std::memset(PadState_Block(), 0, kPadStateBytes);
         std::memset(PadState_InputRecords(), 0, 4 * kInputRecordBytes);
         std::memset(g_maps, 0, sizeof g_maps);
-        g_camera_touch = 0;
+        camera_touch(false);
         stage_words().touchControl = 0;
         stage_words().hostInput = 0;
         game_level_words().versus_mode = 0;
@@ -140,7 +141,7 @@ TEST_F(ControllerUpdate, AQuickReTouchKeepsTheStickWhereItWas) {
 }
 
 TEST_F(ControllerUpdate, TheDpadDrivesTheStickAlsoUnderATouchOnACameraButton) {
-    g_camera_touch = 1;
+    camera_touch(true);
     keys(0x10, 0x10);  // right
     frame(true, true, 240, 10);
     Record r = record();

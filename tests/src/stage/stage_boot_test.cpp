@@ -11,6 +11,7 @@
 #include "hosting/seats/stage_seat.h"
 #include "hosting/seats/stage_services.h"
 #include "qvo/io/io.h"
+#include "src/actors/common/power_star.h"
 #include "src/camera/camera_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
@@ -186,6 +187,48 @@ TEST_F(StageBoot, TheEntryModeSettingBitAndAreaDoneBytesAreTheBootedLevels) {
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);
     });
+}
+
+// The star-save dialog opens where a course left with a star new to the save
+// comes back (entry mode 1), at its step 0; any other entry closes it, and a
+// star the save already held or a versus match leaves it as it stands.
+TEST_F(StageBoot, ALevelEnteredAfterANewStarOpensTheStarSaveDialog) {
+    struct Case {
+        const char* name;
+        u8 reason, versus, new_star, open_before;
+        u8 open_after;
+    };
+    const Case cases[] = {
+        {"a new star, entry mode 1", 1, 0, 1, 0, 1},
+        {"a star the save held", 1, 0, 0, 0, 0},
+        {"a star the save held keeps an open dialog", 1, 0, 0, 1, 1},
+        {"a course exit, entry mode 0", 0, 0, 1, 1, 0},
+        {"after a lost life, entry mode 2", 2, 0, 1, 1, 0},
+        {"a versus match", 1, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_low([&] {
+            stage_words_reset_for_tests();
+            write_level(1, 1, 0);
+            pending(1, 1, c.reason, c.versus, 1);
+            star_collect_words().newStar = c.new_star;
+            stage_words().starSaveFlag = c.open_before;
+            stage_words().starSaveStep = 3;
+            Stage* stage = build();
+            ASSERT_NE(stage, nullptr);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(stage->InitResources(), 1);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(stage_words().starSaveFlag, c.open_after);
+            // Entry mode 1 keeps the bytes as they stand but for a dialog it opens.
+            const bool opened = c.open_after && !c.open_before;
+            EXPECT_EQ(stage_words().starSaveStep, c.reason == 1 && !opened ? 3 : 0);
+            stage->CleanupResources();
+            stage->Destroy();
+            Memory::FreeToHeap(stage, heap);
+        });
+    }
 }
 
 // Entering an area leaves the current one: its done byte cleared, the new

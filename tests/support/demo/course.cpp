@@ -2,13 +2,15 @@
 // ledge, a ramp down from it and a wall at the far end, textured) with its
 // collision mesh, and the level's data in its overlay's image: the header,
 // the collision parameters, one area, the path, the camera record and the
-// object sections that spawn the cast below.
+// object sections that spawn the cast below. Level 2 stands on the same
+// ground with the Player and an exit back.
 //
 // The cast is one row per class the course stands up: its profile record
 // (g_profile_NAME with the class id at +4), the function that adds its
 // tables and files, and where the course spawns it. A class joins the demo
 // by a row here (tests/data/romdata/build-tables/README.md).
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "hosting/types.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr u32 kWhole = 0x1000;
 constexpr u32 kOverlay = 9;               // level 1 lies in overlay 9
 constexpr u32 kHeaderAddress = 0x02112BDC;  // its header, where the mount rows look
+constexpr u32 kSecondOverlay = 10;        // level 2 lies in overlay 10
+constexpr u32 kSecondHeaderAddress = 0x0211229C;
 constexpr const char* kModelPath = "demo/course/course.bmd";
 constexpr const char* kCollisionPath = "demo/course/course.kcl";
 
@@ -179,13 +183,42 @@ DemoBytes records_of(const CastRow& row, u16 object) {
     return b;
 }
 
-void level_data(DemoSet& set) {
-    // Object numbers: the cast's rows in order (an exit is spawned by its
-    // kind, not by number).
-    DemoBytes object_ids;
-    for (const CastRow& row : cast()) object_ids.u16v(row.id);
-    set.table("level.object_ids", object_ids);
+// A level of the demo: the rows of the cast it spawns (each with its object
+// number, its row in the course's cast), in its overlay's image, with its
+// header where the mount rows look.
+struct DemoLevel {
+    u32 overlay;
+    u32 header;
+    std::vector<std::pair<u16, CastRow>> rows;
+};
 
+// The course, level 1: the whole cast.
+DemoLevel course_level() {
+    DemoLevel l{kOverlay, kHeaderAddress, {}};
+    u16 object = 0;
+    for (const CastRow& row : cast()) l.rows.push_back({object++, row});
+    return l;
+}
+
+// Level 2, a course of its own (course 2) on the same ground: the Player at
+// its entrances and an exit at the far end back to the course. Leaving the
+// course leads here (the exit table, below), through the star
+// select, since the courses differ.
+DemoLevel second_level() {
+    DemoLevel l{kSecondOverlay, kSecondHeaderAddress, {}};
+    const std::vector<CastRow>& rows = cast();
+    l.rows.push_back({0, rows[0]});
+    for (const CastRow& row : rows)
+        if (row.section == Section::Exits) {
+            CastRow back = row;
+            back.spawns = {{2900, 0, 0, 0xC000, exit_bytes(1, 0, 0x33)}};
+            l.rows.push_back({0, back});
+        }
+    return l;
+}
+
+void level_data(DemoSet& set, const DemoLevel& level) {
+    const u32 overlay = level.overlay;
     // The sections: the camera record, the cast's spawns by kind, then one
     // path of three nodes along the course.
     struct Made {
@@ -194,19 +227,17 @@ void level_data(DemoSet& set) {
         std::string records;
     };
     std::vector<Made> sections;
-    u16 object = 0;
-    for (const CastRow& row : cast()) {
+    for (const auto& [object, row] : level.rows) {
         if (!row.spawns.empty()) {
             const u8 kind = row.section == Section::Exits ? 10 : row.section == Section::Entrances ? 1 : 0;
-            sections.push_back({kind, u8(row.spawns.size()), set.level(kOverlay, records_of(row, object))});
+            sections.push_back({kind, u8(row.spawns.size()), set.level(overlay, records_of(row, object))});
         }
-        ++object;
     }
     DemoBytes nodes;
     for (s16 x : {0, 1400, 2700}) nodes.u16v(u16(x)).u16v(0).u16v(0);
-    sections.push_back({2, 3, set.level(kOverlay, nodes)});
+    sections.push_back({2, 3, set.level(overlay, nodes)});
     // A path: its first node, its node count and two bytes of flags.
-    sections.push_back({3, 1, set.level(kOverlay, DemoBytes().u16v(0).u8v(3).u8v(0).u16v(0))});
+    sections.push_back({3, 1, set.level(overlay, DemoBytes().u16v(0).u8v(3).u8v(0).u16v(0))});
     // One camera record, the one the entrance's camera setting 0 names: the
     // eye's first place, 500 behind the entrance and 250 up, looking along +x
     // (a kind-0 record, which no floor of the course names). Its section
@@ -214,22 +245,20 @@ void level_data(DemoSet& set) {
     const s16 eye_x = -500, eye_y = 250;
     const DemoBytes camera_record =
         DemoBytes().u8v(0).u8v(255).u16v(u16(eye_x)).u16v(u16(eye_y)).u16v(0).u16v(0).u16v(0xC000).u16v(0);
-    sections.insert(sections.begin(), {4, 1, set.level(kOverlay, camera_record)});
+    sections.insert(sections.begin(), {4, 1, set.level(overlay, camera_record)});
 
     DemoBytes entries;
     for (const Made& m : sections) entries.u8v(m.kind).u8v(m.count).u16v(0).ptr(m.records);
-    const std::string entries_at = set.level(kOverlay, entries);
-    const std::string list = set.level(kOverlay, DemoBytes().u16v(u32(sections.size())).u16v(0).ptr(entries_at));
+    const std::string entries_at = set.level(overlay, entries);
+    const std::string list = set.level(overlay, DemoBytes().u16v(u32(sections.size())).u16v(0).ptr(entries_at));
 
     // One collision attribute: plain ground, no path; one area, with no
     // objects of its own and no texture animation.
     const std::string clps =
-        set.level(kOverlay, DemoBytes().u8v('C').u8v('L').u8v('P').u8v('S').u16v(8).u16v(1).u32v(0x0FC0).u32v(0x00FF));
-    const std::string areas = set.level(kOverlay, DemoBytes().u32v(0).u32v(0).u32v(0));
+        set.level(overlay, DemoBytes().u8v('C').u8v('L').u8v('P').u8v('S').u16v(8).u16v(1).u32v(0x0FC0).u32v(0x00FF));
+    const std::string areas = set.level(overlay, DemoBytes().u32v(0).u32v(0).u32v(0));
 
-    set.file(kModelPath, level_model());
-    set.file(kCollisionPath, level_collision());
-    set.level_at(kOverlay, kHeaderAddress,
+    set.level_at(overlay, level.header,
                  DemoBytes()
                      .ptr(clps)
                      .ptr(list)
@@ -259,5 +288,18 @@ void demo_tables_course(DemoSet& set) {
         set.common(std::string("g_profile_") + row.name, actor_record(row));
         if (row.tables) row.tables(set);
     }
-    level_data(set);
+    // Object numbers: the cast's rows in order (an exit is spawned by its
+    // kind, not by number).
+    DemoBytes object_ids;
+    for (const CastRow& row : cast()) object_ids.u16v(row.id);
+    set.table("level.object_ids", object_ids);
+    set.file(kModelPath, level_model());
+    set.file(kCollisionPath, level_collision());
+    level_data(set, course_level());
+    level_data(set, second_level());
+    // The exit table: leaving the course leads to level 2's entrance 0; no
+    // other level has a row.
+    DemoBytes exits = DemoBytes().u8v(1).u8v(2).u8v(0);
+    for (int row = 1; row < 8; ++row) exits.u8v(0xFF).u8v(0xFF).u8v(0);
+    set.table("framework.exit_table", exits);
 }

@@ -6,16 +6,21 @@
 // the jump key takes the three steps up to the ledge, the five coins are
 // collected on the way (the HUD's counter, read back from the sprite memory,
 // shows 5), and a jump under the power star catches it: the star dance ends
-// in the game's exit after a star, and the level comes back at the entrance
-// after a star with the Player standing in it. The same walk without the jump
-// under the star passes it by and leaves through the course's exit instead.
-// The road with the star runs in windows on a private X server, and the test
-// keeps what the window shows at the title's menu and in the level once the
-// HUD shows the five coins: the two pictures differ and each holds more than
-// a handful of colours. The game over scene on the demo slides its letters
-// onto their places and opens its menu; a touch on the second row leads back
-// to the title. The run lists the stand-ins it reached; each must be
-// on the checked-in list tests/data/stand_ins_whole_road.txt.
+// in the game's exit after a star, which the exit table leads to level 2, a
+// course of its own, so the star select comes between: it shows the star
+// collected and the next one open, a touch takes it, and level 2 comes up
+// with the star-save dialog, whose first row writes the star and the coin
+// record to the save file. The same walk without the jump under the star
+// passes it by and leaves through the course's exit instead. The road with
+// the star runs in windows on a private X server, and the test keeps what the
+// window shows at the title's menu, in the level once the HUD shows the five
+// coins and at the star select: the pictures differ, and the title's and the
+// level's each hold more than a handful of colours. A fresh run reads the
+// saved file back. The game over
+// scene on the demo slides its letters onto their places and opens its menu;
+// a touch on the second row leads back to the title. The run lists the
+// stand-ins it reached; each must be on the checked-in list
+// tests/data/stand_ins_whole_road.txt.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,6 +55,12 @@ using ::testing::Not;
 // its file button the file select, one on the first file's plate starts file
 // 1 (the boxes are the title's own, as its element trace gives them).
 const char* const kTitleTouches = "40-43:128:96,260-263:128:112,340-343:128:40";
+// After the star the course is left for level 2 through the star select: a
+// touch on its row of the character's face (x 88-167, y 56-135) takes the
+// preselected star. Level 2 opens with the star-save dialog, whose choice
+// waits from about frame 1045: a touch on its first row (y 40-71) saves and
+// continues.
+const char* const kSaveTouch = ",900-903:128:96,1080-1083:128:56";
 // The level's frames, by virtual key: the right key (D) from frame 20, the
 // jump key (space) at the three steps and, with `catch_star`, under the star.
 std::string level_keys(bool catch_star) {
@@ -59,8 +70,11 @@ std::string level_keys(bool catch_star) {
 }
 
 VornaxRunOptions road_options(const TempDir& dir, bool catch_star) {
-    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "600"},
-                                                {"VORNAX_TOUCH_PROBE", kTitleTouches},
+    const std::string touches = std::string(kTitleTouches) + (catch_star ? kSaveTouch : "");
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "800"},
+                                                {"VORNAX_STARSEL_FRAMES", "600"},
+                                                {"VORNAX_TOUCH_PROBE", touches},
+                                                {"VORNAX_SWAP_TRACE", "1"},
                                                 {"VORNAX_HOST_KEY", level_keys(catch_star)},
                                                 {"VORNAX_HUD_WATCH", "1"},
                                                 {"VORNAX_EXIT_WATCH", "1"},
@@ -70,11 +84,53 @@ VornaxRunOptions road_options(const TempDir& dir, bool catch_star) {
     return o;
 }
 
-VornaxRun play_road(bool catch_star) {
-    TempDir dir;
+VornaxRun play_road(const TempDir& dir, bool catch_star) {
     place_demo_cartridge(dir);
     place_demo_save(dir);
     return run_vornax(road_options(dir, catch_star));
+}
+
+VornaxRun play_road(bool catch_star) {
+    TempDir dir;
+    return play_road(dir, catch_star);
+}
+
+// The save file's record of file 1 (slot 0) as each of its two copies holds
+// it: 68 bytes after a 10-byte header, the second copy half the chip further.
+constexpr std::size_t kChip = 8192, kHeader = 10, kRecord = 68;
+constexpr std::size_t kStarsAt = 20, kCoinRecordsAt = 50;
+constexpr int kRoadCourse = 1;  // the demo's level 1 is course 1
+
+std::string save_copy(const std::string& image, int copy) {
+    if (image.size() != kChip) return "";
+    return image.substr(copy * kChip / 2 + kHeader, kRecord);
+}
+
+// What the save probe of a run read of slot 0: its block read's result and
+// the record's bytes.
+struct ProbeRead {
+    int rc = -1;
+    std::string record;
+};
+ProbeRead probe_read(const std::string& err) {
+    ProbeRead out;
+    const std::string tag = "[savepx] READ slot0 rc=";
+    const std::size_t at = err.find(tag);
+    if (at == std::string::npos) return out;
+    out.rc = std::atoi(err.c_str() + at + tag.size());
+    const std::size_t bytes = err.find("bytes=", at);
+    if (bytes == std::string::npos) return out;
+    for (std::size_t i = bytes + 6; i + 1 < err.size() && err[i] != '\n'; i += 2)
+        out.record.push_back(static_cast<char>(std::stoi(err.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// A fresh run of the program on `dir` (the cartridge and the save the road
+// left there) that reads slot 0 back on the title.
+VornaxRun read_back_fresh(const TempDir& dir) {
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "90"}, {"VORNAX_SAVE_PROBE", "read"}});
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return run_vornax(o);
 }
 
 // What the windowed road shows: the window's picture at the title's menu and
@@ -82,7 +138,8 @@ VornaxRun play_road(bool catch_star) {
 struct WindowedRoad {
     VornaxRun run;
     std::string log;
-    WindowShot title, level;
+    std::string save;  // the save file the run left
+    WindowShot title, level, star_select;
 };
 
 std::string read_text(const std::string& path) {
@@ -154,8 +211,10 @@ WindowedRoad play_windowed_road() {
     // level's HUD shows the fifth coin.
     road.title = shot_at(dir, display, "[touch] f264 release", ended);
     road.level = shot_at(dir, display, "the counters show coins 5 ", ended);
+    road.star_select = shot_at(dir, display, "[starsel] f0 grid icons", ended);
     child.join();
     road.log = play_log(dir);
+    road.save = dir.read("save/vornax.sav");
     return road;
 }
 
@@ -185,6 +244,20 @@ std::set<std::string> whole_road_list() {
     return names;
 }
 
+// The star-save dialog's steps, as the composition's trace gives them.
+void expect_the_star_saved(const std::string& err, const std::string& image) {
+    for (int step = 1; step <= 6; ++step)
+        EXPECT_THAT(err, HasSubstr(" f20c=1 f2d4=" + std::to_string(step) + " ")) << "the dialog's step " << step;
+    EXPECT_THAT(err, Not(HasSubstr("[backup] COULD NOT WRITE")));
+    for (int copy = 0; copy < 2; ++copy) {
+        const std::string record = save_copy(image, copy);
+        ASSERT_EQ(record.size(), kRecord) << "the save file is not a whole chip";
+        EXPECT_NE(record[kStarsAt + kRoadCourse] & 0x02, 0) << "copy " << copy << ": the course's star";
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(record[kCoinRecordsAt + kRoadCourse])), 5)
+            << "copy " << copy << ": the course's coin record";
+    }
+}
+
 void expect_title_to_level(const VornaxRun& run) {
     EXPECT_THAT(run.err, HasSubstr("[touch] f340 PRESS (scripted probe, no mouse) -> QV (128,40)"));
     EXPECT_THAT(run.err, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
@@ -196,7 +269,7 @@ void expect_title_to_level(const VornaxRun& run) {
     EXPECT_EQ(std::find(coins.begin(), coins.end(), 6), coins.end()) << "the course holds five coins on the way";
 }
 
-TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAfterAStar) {
+TEST(WholeRoad, TheScriptedRoadCatchesTheStarTakesTheNextOnTheStarSelectAndSavesIt) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)
         << "xdotool is not installed (scripts/install-deps installs it)";
     const WindowedRoad road = play_windowed_road();
@@ -208,26 +281,45 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAf
     VornaxRun logged = run;
     logged.err = err;
     expect_title_to_level(logged);
-    // The star's exit: level 1, the entrance after a star, exit kind 1.
-    EXPECT_THAT(err, HasSubstr(" pending=1 level=1 entrance=13 act=1 reason=1\n")) << err;
-    EXPECT_THAT(err, HasSubstr("[lvl] change: level 1 -> 1, entrance 13, reason 1\n"));
+    // The star's exit: the exit table's level 2, exit kind 1, through the
+    // star select (the courses differ), which shows the course's star
+    // collected, the next one open and preselected, and takes it: act 2.
+    EXPECT_THAT(err, HasSubstr(" pending=1 level=2 entrance=0 act=1 reason=1\n")) << err;
+    EXPECT_THAT(err, HasSubstr("[lvl] change: level 1 -> 2, entrance 0, reason 1\n"));
+    EXPECT_THAT(err, HasSubstr("[starsel] at the seam: pending scene 4"));
+    EXPECT_THAT(err, HasSubstr(" grid icons 2 mask 03 cur 1 (act 2) ")) << err;
+    EXPECT_THAT(err, HasSubstr("[starsel] the star select asked for SCENE 3 at frame "));
+    EXPECT_THAT(err, HasSubstr("the act it chose is data_0209f1f0 = 2 "));
+    EXPECT_THAT(err, Not(HasSubstr("[starsel] the star select did not finish")));
+    EXPECT_THAT(err, Not(HasSubstr("TORN DOWN unfinished")));
+    EXPECT_THAT(err, HasSubstr("[lvl] level 2 up."));
     EXPECT_THAT(err, Not(HasSubstr("past the entrance table")));
     EXPECT_THAT(err, Not(HasSubstr("[lvl] the new level spawned no player")));
     EXPECT_THAT(err, Not(HasSubstr("entrance 0, reason 0"))) << "the course's own exit was not reached";
+    // Level 2 opens the star-save dialog after the new star; its first row
+    // saves.
+    expect_the_star_saved(err, road.save);
 
     // The pictures of the title and of the level.
     ASSERT_FALSE(road.title.pixels.empty()) << "no picture of the title\n" << err;
     ASSERT_FALSE(road.level.pixels.empty()) << "no picture of the level\n" << err;
+    ASSERT_FALSE(road.star_select.pixels.empty()) << "no picture of the star select\n" << err;
     EXPECT_NE(window_shots_apart(road.title, road.level), 0) << "the level shows the title's picture";
+    EXPECT_NE(window_shots_apart(road.star_select, road.level), 0) << "the star select shows the level's picture";
+    EXPECT_NE(window_shots_apart(road.star_select, road.title), 0) << "the star select shows the title's picture";
     // A blank or a cleared screen holds one or two colours; the demo's art is
     // plain, but each picture draws more than a handful.
     EXPECT_GT(colours(road.title), kHandful);
     EXPECT_GT(colours(road.level), kHandful);
+    // The demo cartridge holds none of the star select's art yet (its
+    // backdrop, sprite and star model files): its picture is kept, but its
+    // colours are not held to the handful.
     // The pictures are kept for a look, in the build folder.
     const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "whole_road";
     std::error_code ec;
     std::filesystem::create_directories(kept, ec);
-    for (const auto& [name, shot] : {std::pair{"title", &road.title}, std::pair{"level", &road.level}}) {
+    for (const auto& [name, shot] : {std::pair{"title", &road.title}, std::pair{"level", &road.level},
+                              std::pair{"star_select", &road.star_select}}) {
         const std::string path = (kept / (std::string(name) + ".ppm")).string();
         if (write_ppm(path, shot->pixels, shot->width, shot->height)) std::printf("kept %s\n", path.c_str());
     }
@@ -239,6 +331,45 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarAndTheLevelComesBackAtTheEntranceAf
     const std::set<std::string> listed = whole_road_list();
     ASSERT_FALSE(listed.empty());
     for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
+}
+
+// The road's star is written to the save file through the dialog's first row
+// (save and continue); a fresh run reads file 1 back with the star and the
+// coin record; and with the file's first copy damaged it says so in one line
+// and reads the second copy.
+TEST(WholeRoad, TheStarIsSavedAndAFreshRunReadsItBack) {
+    TempDir dir;
+    const std::string before = [] {
+        std::ifstream in(build_paths::demo_save, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_EQ(save_copy(before, 0).size(), kRecord);
+    ASSERT_EQ(save_copy(before, 0)[kStarsAt + kRoadCourse] & 0x02, 0) << "the demo's save holds the star already";
+    const VornaxRun run = play_road(dir, true);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::string image = dir.read("save/vornax.sav");
+    expect_the_star_saved(run.err, image);
+
+    const VornaxRun fresh = read_back_fresh(dir);
+    EXPECT_EQ(fresh.exit_code, 0) << fresh.err;
+    const ProbeRead good = probe_read(fresh.err);
+    EXPECT_EQ(good.rc, 0) << fresh.err;
+    EXPECT_EQ(good.record, save_copy(image, 0)) << fresh.err;
+    EXPECT_THAT(fresh.err, Not(HasSubstr("first copy is damaged")));
+
+    // One byte of the first copy's record changed: its checksum fails.
+    std::string damaged = image;
+    damaged[kHeader + kCoinRecordsAt + kRoadCourse] ^= 0x40;
+    dir.write("save/vornax.sav", damaged);
+    const VornaxRun again = read_back_fresh(dir);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    // One line for each read of the slot (the title's and the probe's).
+    EXPECT_THAT(again.err, HasSubstr("[save] save slot 0's first copy is damaged; its second copy is read\n"));
+    const ProbeRead backup = probe_read(again.err);
+    EXPECT_EQ(backup.rc, 0) << again.err;
+    EXPECT_EQ(backup.record, save_copy(image, 1)) << "the second copy's star and coin record\n" << again.err;
 }
 
 TEST(WholeRoad, WithoutTheJumpUnderTheStarTheWalkLeavesThroughTheCoursesExit) {
