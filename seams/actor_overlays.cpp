@@ -5,7 +5,6 @@
 #include "hosting/states/state_tables.h"
 #include "seams/weak.h"
 
-WEAK void bird_overlay_static_init() {}
 WEAK void actor_overlay_setup(int) {}
 WEAK void actor_overlays_final_seats() {}
 
