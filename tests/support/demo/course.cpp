@@ -1,8 +1,9 @@
 // The demo's course, level 1: a level model (ground, three steps up to a
 // ledge, a ramp down from it and a wall at the far end, textured) with its
-// collision mesh (which adds a death plane in the pit behind the entrance), and the level's data in its overlay's image: the header,
-// the collision parameters, one area, the path, the camera record and the
-// object sections that spawn the cast below.
+// collision mesh (which adds a death plane in the pit behind the entrance),
+// and the level's data in its overlay's image: the header, the collision
+// parameters, one area, the path, the camera record and the object sections
+// that spawn the cast below.
 //
 // The cast is one row per class the course stands up: its profile record
 // (g_profile_NAME with the class id at +4), the function that adds its
@@ -64,8 +65,9 @@ const std::vector<CastRow>& cast() {
              std::vector<Spawn> at(kEntrances, Spawn{0, 0, 0, 0x4000, 0});
              at[1] = Spawn{0, 0, 300, 0x4000, 0};
              // The entrance after a star or a lost life (entry kind 4, a
-             // return, bits 7-10 of the entrance word) drops the Player in from above: it lands a moment
-             // later, and a lost life's return gets its health back then.
+             // return, bits 7-10 of the entrance word) drops the Player in
+             // from above: it lands a moment later, and a lost life's return
+             // gets its health back then.
              at[kEntrances - 1] = Spawn{0, kDropHeight, 0, 0x4000, kReturnKind << 7};
              return at;
          }()},
@@ -98,11 +100,12 @@ void flat_quad(std::vector<Quad>& q, double x0, double x1, double z0, double z1,
     q.push_back({{{x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}}});
 }
 
-// The ground ends at x -600, before the entrance; behind it lies the pit.
-constexpr double kGroundStart = -600, kPitFloor = -300;
+// Behind the entrance the ground ends at x -600 beside a pit; a strip of
+// ground goes on past it from z 150, where a second player starts (z 300).
+constexpr double kGroundStart = -600, kGroundEnd = -1000, kPitSide = 150, kPitFloor = -300;
 
-// The ground, three steps up to a ledge at 150, a ramp from the ledge down to
-// the ground and a wall across the far end.
+// The ground with the strip beside the pit, three steps up to a ledge at
+// 150, a ramp from the ledge down to the ground and a wall across the far end.
 std::vector<Quad> course_quads() {
     std::vector<Quad> q;
     auto flat = [&](double x0, double x1, double z0, double z1, double y) { flat_quad(q, x0, x1, z0, z1, y); };
@@ -110,6 +113,7 @@ std::vector<Quad> course_quads() {
         q.push_back({{{x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}}});
     };
     flat(kGroundStart, 1200, -1000, 1000, 0);
+    flat(kGroundEnd, kGroundStart, kPitSide, 1000, 0);
     flat(1200, 3000, -1000, -300, 0);
     flat(1200, 3000, 300, 1000, 0);
     for (int s = 0; s < 3; ++s) {
@@ -178,7 +182,7 @@ std::vector<u8> level_collision() {
     // The pit's floor is not drawn: a Player who walks back off the ground
     // falls onto it and dies.
     std::vector<Quad> pit;
-    flat_quad(pit, -1000, kGroundStart, -1000, 1000, kPitFloor);
+    flat_quad(pit, kGroundEnd, kGroundStart, -1000, kPitSide, kPitFloor);
     add(pit[0], kDeathPlaneAttribute);
     kcl_fixture::Options o;
     o.origin[0] = -1024, o.origin[1] = -512, o.origin[2] = -1024;
