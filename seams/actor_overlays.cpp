@@ -5,6 +5,5 @@
 #include "hosting/states/state_tables.h"
 #include "seams/weak.h"
 
-WEAK void bird_overlay_static_init() {}
 WEAK void actor_overlay_setup(int) {}
 

@@ -1,6 +1,5 @@
-// Stand-ins for the later courses' actors until they are built: the clock
-// course's window reads are not rebound, the water enemies' state change, the
-// glyph shapes are not drawn.
+// Stand-ins for the later courses' actors until they are built: the water
+// enemies' state change, the glyph shapes are not drawn.
 
 #include "hosting/entries/entries_services.h"
 #include "hosting/overlays/overlay_services.h"
@@ -13,7 +12,6 @@
 // No glyph shape is drawn.
 WEAK void G3::DrawShapeGlyph(GlyphObject*, GlyphShape*, u32, u32, u32, void*) {}
 
-WEAK void clk_seat_bind(int) {}
 // No water enemy exists: a state change runs nothing and answers 1 (done).
 WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
 

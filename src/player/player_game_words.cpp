@@ -13,6 +13,7 @@
 // at -1 (none). Stop: none. State: the band below. Game thread only.
 #include "hosting/image_band.h"
 #include "qvo/backup/backup_services.h"
+#include "src/game_services.h"
 #include "src/level/player_count.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
@@ -47,7 +48,6 @@ struct PlayerGameWords {
     s8 queuedSwap;
     u8 entryLogicByte;
     u8 talkBit;
-    u8 entryReason;
     s8 levelLeft;
     u8 versusCountdownDigit;
     u8 starMessageFlag;
@@ -109,10 +109,11 @@ const s32* game_slide_jump_word() { return &vx_player_game_words.slideJumpWord; 
 
 // ---- Entrances, events and looks ----
 
-u8 game_entry_reason() { return vx_player_game_words.entryReason; }
+// The entry reason is the level's own: the reason the level change booted it with.
+u8 game_entry_reason() { return game_level_words().current_reason; }
 s8 game_level_left() { return vx_player_game_words.levelLeft; }
 u8 game_versus_countdown_digit() { return vx_player_game_words.versusCountdownDigit; }
-void game_entry_reason_set(u8 reason) { vx_player_game_words.entryReason = reason; }
+void game_entry_reason_set(u8 reason) { game_level_words().current_reason = reason; }
 void game_level_left_set(s8 level) { vx_player_game_words.levelLeft = level; }
 void game_versus_countdown_digit_set(u8 digit) { vx_player_game_words.versusCountdownDigit = digit; }
 bool game_star_message_flag() { return vx_player_game_words.starMessageFlag != 0; }

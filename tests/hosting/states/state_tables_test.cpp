@@ -305,8 +305,6 @@ struct SetupSeen {
     u32 water_city_once;  // the water city module's once flag at that time
 };
 std::vector<SetupSeen> g_seen;
-int g_bird_inits;
-bool g_bird_mounted_at_init = true;
 
 // The egg's record as the cartridge gives it: the four rows' halves with
 // the cartridge's routine words and adjustment 0.
@@ -331,10 +329,6 @@ const StateMountTable* state_mount_table(StateMountKind kind) {
 void actor_overlay_setup(int module) {
     if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
     g_seen.push_back({module, mounted_now(), ov029_once_flag()});
-}
-void bird_overlay_static_init() {
-    ++g_bird_inits;
-    g_bird_mounted_at_init = mounted(StateMountKind::Bird);
 }
 
 namespace {
@@ -453,17 +447,46 @@ TEST(StateTablesDeathTest, AnEggRecordWithAnAdjustmentStopsTheMountFirst) {
         "^[^@]*FATAL: DinnetEgg state 2 enter: adjustment word is -4, the ROM's own table says 0");
 }
 
+// The bird's table as overlay 9 holds it before its static initialisers run
+// (zero), and the routine words they store: the mount's two rows check the
+// first two pairs against the words the cartridge's table holds.
+StateMemberFn g_bird_pairs[4];
+u32 g_bird_routines[4];
+void arm_bird(TestGameData& data) {
+    arm_tables();
+    const int bird = static_cast<int>(StateMountKind::Bird);
+    for (StateMemberFn& p : g_bird_pairs) p = {0, 0};
+    for (int r = 0; r < 4; ++r) g_bird_routines[r] = rom(bird, r);
+    g_tables[bird].pairs = g_bird_pairs;
+    data.bind("castle.bird.state_pairs", g_bird_pairs).bind("castle.bird.state_routines", g_bird_routines);
+}
+bool bird_seated() {
+    return g_bird_pairs[0].function == word(&entry_of_row0) && g_bird_pairs[1].function == word(&entry_of_row1);
+}
+
 TEST(StateTables, BirdMountsAfterItsStaticInitialisersOnce) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        arm_tables();
+        // Mounted before its initialisers, the zero pairs would end the run.
+        TestGameData data;
+        arm_bird(data);
         bird_state_mount();
-        c.eq(g_bird_inits, 1, "static initialiser runs");
-        c.expect(!g_bird_mounted_at_init, "mounted before the static initialisers");
-        c.expect(mounted(StateMountKind::Bird), "Bird mounted");
-        arm_tables();
+        c.expect(bird_seated(), "Bird mounted over what its static initialisers stored");
+        c.expect(g_bird_pairs[2].function == g_bird_routines[2] && g_bird_pairs[3].function == g_bird_routines[3],
+                 "the initialisers store all four routines");
+        // A second call runs neither the initialisers (they would put the
+        // cartridge words back) nor the mount.
         bird_state_mount();
-        c.eq(g_bird_inits, 1, "static initialiser runs after the second call");
-        c.expect(!mounted(StateMountKind::Bird), "the second call mounted again");
+        c.expect(bird_seated(), "the second call stored the routines again");
+    });
+}
+
+TEST(StateTables, BirdStaticInitialisersWithoutTheirTablesStoreNothing) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TestGameData data;
+        data.bind("castle.bird.state_pairs", g_bird_pairs);
+        for (StateMemberFn& p : g_bird_pairs) p = {0, 0};
+        bird_overlay_static_init();
+        c.expect(g_bird_pairs[0].function == 0 && g_bird_pairs[3].function == 0, "stored without the routine words");
     });
 }
 

@@ -1,9 +1,10 @@
 // The demo's course, level 1: a level model (ground, three steps up to a
 // ledge, a ramp down from it and a wall at the far end, textured) with its
-// collision mesh, and the level's data in its overlay's image: the header,
-// the collision parameters, one area, the path, the camera record and the
-// object sections that spawn the cast below. Level 2 stands on the same
-// ground with the Player and an exit back.
+// collision mesh (which adds a death plane in the pit behind the entrance),
+// and the level's data in its overlay's image: the header, the collision
+// parameters, one area, the path, the camera record and the object sections
+// that spawn the cast below. Level 2 stands on the same ground with the
+// Player and an exit back.
 //
 // The cast is one row per class the course stands up: its profile record
 // (g_profile_NAME with the class id at +4), the function that adds its
@@ -51,6 +52,8 @@ struct CastRow {
 
 // The level's entrances: 0 and every one up to the entrance after a star.
 constexpr std::size_t kEntrances = 14;
+constexpr s16 kDropHeight = 400;
+constexpr u32 kReturnKind = 4;
 
 // An exit's four bytes: the level and entrance it leads to, the return
 // argument, and its box (half width and height steps).
@@ -61,10 +64,15 @@ const std::vector<CastRow>& cast() {
         // Entrance 0, where a file starts, beside entrance 1, where a session's
         // second player starts (player i spawns from the start entrance's
         // record + i), and the entrances up to 13, where the game comes back
-        // after a star: all at the start of the course.
+        // after a star or a lost life: all at the start of the course.
         {"PLAYER", 191, 0x80, 100, 150, 0x1000, &demo_player_files, Section::Entrances, [] {
              std::vector<Spawn> at(kEntrances, Spawn{0, 0, 0, 0x4000, 0});
              at[1] = Spawn{0, 0, 300, 0x4000, 0};
+             // The entrance after a star or a lost life (entry kind 4, a
+             // return, bits 7-10 of the entrance word) drops the Player in
+             // from above: it lands a moment later, and a lost life's return
+             // gets its health back then.
+             at[kEntrances - 1] = Spawn{0, kDropHeight, 0, 0x4000, kReturnKind << 7};
              return at;
          }()},
         {"COIN", 288, 0x70, 30, 40, 0x1000, &demo_coin_files, Section::Objects,
@@ -92,17 +100,24 @@ struct Quad {
     double p[4][3];  // counter-clockwise seen from the side it faces
 };
 
-// The ground, three steps up to a ledge at 150, a ramp from the ledge down to
-// the ground and a wall across the far end.
+void flat_quad(std::vector<Quad>& q, double x0, double x1, double z0, double z1, double y) {
+    q.push_back({{{x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}}});
+}
+
+// Behind the entrance the ground ends at x -600 beside a pit; a strip of
+// ground goes on past it from z 150, where a second player starts (z 300).
+constexpr double kGroundStart = -600, kGroundEnd = -1000, kPitSide = 150, kPitFloor = -300;
+
+// The ground with the strip beside the pit, three steps up to a ledge at
+// 150, a ramp from the ledge down to the ground and a wall across the far end.
 std::vector<Quad> course_quads() {
     std::vector<Quad> q;
-    auto flat = [&](double x0, double x1, double z0, double z1, double y) {
-        q.push_back({{{x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}}});
-    };
+    auto flat = [&](double x0, double x1, double z0, double z1, double y) { flat_quad(q, x0, x1, z0, z1, y); };
     auto riser = [&](double x, double z0, double z1, double y0, double y1) {  // faces -x
         q.push_back({{{x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}}});
     };
-    flat(-1000, 1200, -1000, 1000, 0);
+    flat(kGroundStart, 1200, -1000, 1000, 0);
+    flat(kGroundEnd, kGroundStart, kPitSide, 1000, 0);
     flat(1200, 3000, -1000, -300, 0);
     flat(1200, 3000, 300, 1000, 0);
     for (int s = 0; s < 3; ++s) {
@@ -150,17 +165,29 @@ std::vector<u8> level_model() {
     return build(m);
 }
 
+// The collision attributes: 0 plain ground, 1 a death plane (floor kind 4,
+// bits 19-23 of the low word).
+constexpr u32 kGroundAttribute = 0, kDeathPlaneAttribute = 1;
+constexpr u32 kClpsLow = 0x0FC0, kClpsHigh = 0x00FF, kDeathPlaneKind = 4;
+
 std::vector<u8> level_collision() {
     std::vector<kcl_fixture::Tri> tris;
-    for (const Quad& q : course_quads()) {
+    auto add = [&](const Quad& q, u32 attribute) {
         kcl_fixture::Tri a{}, b{};
         for (int k = 0; k < 3; ++k) {
             a.a[k] = q.p[0][k], a.b[k] = q.p[1][k], a.c[k] = q.p[2][k];
             b.a[k] = q.p[0][k], b.b[k] = q.p[2][k], b.c[k] = q.p[3][k];
         }
+        a.attribute = b.attribute = u16(attribute);
         tris.push_back(a);
         tris.push_back(b);
-    }
+    };
+    for (const Quad& q : course_quads()) add(q, kGroundAttribute);
+    // The pit's floor is not drawn: a Player who walks back off the ground
+    // falls onto it and dies.
+    std::vector<Quad> pit;
+    flat_quad(pit, kGroundEnd, kGroundStart, -1000, kPitSide, kPitFloor);
+    add(pit[0], kDeathPlaneAttribute);
     kcl_fixture::Options o;
     o.origin[0] = -1024, o.origin[1] = -512, o.origin[2] = -1024;
     o.size_log2 = 12;  // 4096 units each way
@@ -252,10 +279,19 @@ void level_data(DemoSet& set, const DemoLevel& level) {
     const std::string entries_at = set.level(overlay, entries);
     const std::string list = set.level(overlay, DemoBytes().u16v(u32(sections.size())).u16v(0).ptr(entries_at));
 
-    // One collision attribute: plain ground, no path; one area, with no
-    // objects of its own and no texture animation.
-    const std::string clps =
-        set.level(overlay, DemoBytes().u8v('C').u8v('L').u8v('P').u8v('S').u16v(8).u16v(1).u32v(0x0FC0).u32v(0x00FF));
+    // Two collision attributes: plain ground and the pit's death plane, no
+    // path; one area, with no objects of its own and no texture animation.
+    const std::string clps = set.level(overlay, DemoBytes()
+                                                     .u8v('C')
+                                                     .u8v('L')
+                                                     .u8v('P')
+                                                     .u8v('S')
+                                                     .u16v(8)
+                                                     .u16v(2)
+                                                     .u32v(kClpsLow)
+                                                     .u32v(kClpsHigh)
+                                                     .u32v(kClpsLow | kDeathPlaneKind << 19)
+                                                     .u32v(kClpsHigh));
     const std::string areas = set.level(overlay, DemoBytes().u32v(0).u32v(0).u32v(0));
 
     set.level_at(overlay, level.header,
@@ -284,6 +320,10 @@ DemoBytes actor_record(const CastRow& r) {
 }  // namespace
 
 void demo_tables_course(DemoSet& set) {
+    // The bird's state table of level 1's overlay, zero until the overlay's
+    // four static initialisers store the routines' cartridge words.
+    set.table("castle.bird.state_pairs", DemoBytes().u32v(0).u32v(0).u32v(0).u32v(0).u32v(0).u32v(0).u32v(0).u32v(0));
+    set.table("castle.bird.state_routines", DemoBytes().u32v(0x021116EC).u32v(0x021115D8).u32v(0x0211145C).u32v(0x02111234));
     for (const CastRow& row : cast()) {
         set.common(std::string("g_profile_") + row.name, actor_record(row));
         if (row.tables) row.tables(set);

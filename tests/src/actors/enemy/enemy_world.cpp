@@ -574,6 +574,7 @@ void tables_on(bool on) {
 }
 
 void World::SetUp() {
+    death_state_image();  // bound before any death state runs
     FixtureCart& c = cart();
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     stage_words_reset_for_tests();
@@ -659,21 +660,22 @@ DeathStateImage& death_state_image() {
         }
         return t;
     }();
-    static bool linked = [] {
-        for (u32 i = 0; i < 8; ++i) {
-            d.enterStatic[i] = &d.enterSource[i];
-            d.tickStatic[i] = &d.tickSource[i];
-        }
-        d.sources = {d.enter, d.tick, d.enterStatic, d.tickStatic, d.enterRom, d.tickRom};
+    // The enemy base finds them under their keys, for the whole program.
+    static TestGameData data;
+    static bool bound = [] {
+        data.bind("enemy.death.enter_table", d.enter)
+            .bind("enemy.death.tick_table", d.tick)
+            .bind("enemy.death.enter_sources", d.enterSource)
+            .bind("enemy.death.tick_sources", d.tickSource)
+            .bind("enemy.death.enter_routines", d.enterRom)
+            .bind("enemy.death.tick_routines", d.tickRom);
         return true;
     }();
-    (void)linked;
+    (void)bound;
     return d;
 }
 
 }  // namespace enemy_world
-
-const EnemyDeathStateSources* enemy_death_state_sources() { return &enemy_world::death_state_image().sources; }
 
 // ---- The player's attack, a stand-in's answer ----
 

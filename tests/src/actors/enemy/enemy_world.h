@@ -126,18 +126,16 @@ Paths& level_paths();
 // the course handles the cartridge's handle table names.
 SharedFilePtr* bomb_model_files();
 
-// The build's death-state tables the world gives (so that every death state
-// of this program runs from proven image tables): enter cell i and its static
-// source hold the cartridge word kDeathEnterWord + 4i, tick cell i
-// kDeathTickWord + 4i, all with adjustment 0, until the seat proves them.
+// The build's death-state tables the world gives under their keys (so that
+// every death state of this program runs from proven image tables): enter
+// cell i and its static source hold the cartridge word kDeathEnterWord + 4i,
+// tick cell i kDeathTickWord + 4i, all with adjustment 0, until the seat
+// proves them.
 inline constexpr u32 kDeathEnterWord = 0x02160000, kDeathTickWord = 0x02160040;
 struct DeathStateImage {
     StateMemberFn enter[8], tick[8];
     StateMemberFn enterSource[8], tickSource[8];
-    StateMemberFn* enterStatic[8];
-    StateMemberFn* tickStatic[8];
     u32 enterRom[8], tickRom[8];
-    EnemyDeathStateSources sources;
 };
 DeathStateImage& death_state_image();
 

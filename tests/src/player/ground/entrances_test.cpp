@@ -284,6 +284,26 @@ TEST_F(EventTest, AfterALostLifeTheKindsTurnAndHealthIsOneUnit) {
     }
 }
 
+// The reason the Player's entrance reads is the one the level was booted
+// with, as the level boot leaves it in the level words.
+TEST_F(EventTest, TheEntryReasonIsTheReasonTheLevelWasBootedWith) {
+    struct Case {
+        u8 reason, step;
+        s32 health;
+    };
+    for (const Case& c : {Case{2, 5, 1}, Case{1, 15, 8}, Case{0, 4, 8}}) {
+        SCOPED_TRACE(int(c.reason));
+        next_case();
+        game_level_words().current_reason = c.reason;
+        g_game.kinds = {7, 4};
+        bind_game();
+        Player::StartEntrance(p, 1);
+        EXPECT_EQ(p->mStep, c.step);
+        EXPECT_EQ(Player::GetHealth(p), c.health);
+        EXPECT_EQ(game_entry_reason(), c.reason);
+    }
+}
+
 TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
     game_entry_reason_set(2);
     g_game.kinds = {3};

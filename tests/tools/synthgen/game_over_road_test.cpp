@@ -1,0 +1,104 @@
+// Losing every life on the real program (vornax_synthetic on the demo
+// cartridge with its save, a child in a folder of its own), played by a
+// script through the program's own input paths: the title's touches start
+// file 1 on level 1, and the left key walks the Player back off the ground
+// into the pit behind the entrance, whose floor is a death plane. Each fall
+// returns the Player to the level at the entrance after a lost life, where
+// the HUD counts one life off; with no life left the next fall ends in the
+// game over scene, and a touch on its menu's second row leads back to the
+// title, which the program spawns; the scripted run's backstop on the
+// scenes after a level then ends the session. The run lists the stand-ins it
+// reached; each must be on the checked-in list
+// tests/data/stand_ins_game_over_road.txt.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/stand_in_list.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// The title's frames: its opening page, its file button, file 1's plate.
+// Then, 220 frames into the game over scene, its menu's second row.
+const char* const kTouches = "40-43:128:96,260-263:128:112,340-343:128:40,1990-1993:128:120";
+// The level's frames: the left key (A) for a hundred frames every 300, long
+// enough to reach the pit and short enough to let the Player come back and
+// the HUD take its life before the next walk. Five walks: four lives and
+// the fall with none left.
+const char* const kWalks = "41@20-120,41@320-420,41@620-720,41@920-1020,41@1220-1320";
+
+// The life counts the HUD's "[hud]" lines show, in order, hidden ones (-1)
+// left out and each change once.
+std::vector<int> hud_lives(const std::string& err) {
+    std::vector<int> out;
+    const std::string tag = "[hud] f";
+    for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
+        int frame = 0, coins = 0, lives = 0;
+        if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) != 3)
+            continue;
+        if (lives >= 0 && (out.empty() || out.back() != lives)) out.push_back(lives);
+    }
+    return out;
+}
+
+std::set<std::string> stand_ins_of_the_game_over_road() {
+    std::ifstream in(build_paths::source("tests/data/stand_ins_game_over_road.txt"));
+    std::set<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') names.insert(line);
+    return names;
+}
+
+TEST(GameOverRoad, FallingIntoThePitUntilTheLivesRunOutShowsTheGameOverAndItsMenuLeadsBackToTheTitle) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "2400"},
+                                                {"VORNAX_TOUCH_PROBE", kTouches},
+                                                {"VORNAX_HOST_KEY", kWalks},
+                                                {"VORNAX_HUD_WATCH", "1"},
+                                                {"VORNAX_CROSSING_FRAMES", "400"},
+                                                {"VORNAX_STAND_INS", "1"}});
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.timeout_seconds = 600;
+    const VornaxRun run = run_vornax(o);
+    ASSERT_FALSE(run.timed_out) << run.err;
+    ASSERT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
+
+    // Four falls with lives left come back to level 1 after a lost life; the
+    // HUD counts the four lives down to none.
+    EXPECT_EQ(occurrences(run.err, "[lvl] change: level 1 -> 1, entrance 13, reason 2\n"), 4) << run.err;
+    EXPECT_EQ(hud_lives(run.err), (std::vector<int>{4, 3, 2, 1, 0})) << run.err;
+
+    // The fifth ends the level in the game over scene, and its menu's second
+    // row hands over to the title.
+    const std::size_t over = run.err.find("[scene] CARRIER: scene 8 pending -> SpawnIfNecessary SPAWNED");
+    ASSERT_NE(over, std::string::npos) << run.err;
+    EXPECT_EQ(occurrences(run.err, "reason 2\n"), 4) << "no level after the last fall";
+    EXPECT_NE(run.err.find("[touch] f1990 PRESS (scripted probe, no mouse) -> QV (128,120)", over), std::string::npos);
+    EXPECT_NE(run.err.find("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED", over), std::string::npos)
+        << run.err;
+    EXPECT_THAT(run.err, HasSubstr("[cross] the scripted-run backstop fired at crossing frame 400 (pending scene 391"));
+
+    const StandInList list = stand_in_list(run.err);
+    ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << run.err;
+    std::printf("The game over road reached %zu stand-in(s):\n", list.names.size());
+    for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
+    const std::set<std::string> listed = stand_ins_of_the_game_over_road();
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
+}
+
+}  // namespace
