@@ -60,6 +60,7 @@ void UdpTransport::rounds_reset() {
     std::memset(owner_have, 0, sizeof owner_have);
     std::memset(last_confirmed, 0, sizeof last_confirmed);
     confirm_floor = 0;
+    departing = 0;
     first_round = 0;
     std::memset(seat_round, 0, sizeof seat_round);
     seated_late = seat_open = 0;
@@ -218,6 +219,8 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 ++round;
                 handed_round = true;
                 answer = 1;
+            } else if (departing) {
+                finish_departures(s, served);
             } else {
                 if (parent) retire_silent(need & ~(served ? served->mask : own), t);
                 ++counters.starved;

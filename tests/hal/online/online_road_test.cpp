@@ -5,7 +5,8 @@
 // frame ("[dh] f.. n=.. w=.. o=..", VORNAX_VS_STATE_HASH) is the same on both;
 // the versus probe shows each copy the other's Player walking. With one
 // received datagram in ten thrown away (the transport's test drop) the lost
-// blocks are sent again and the same holds.
+// blocks are sent again and the same holds. Over a direct link the session
+// runs pipelined at that wire's default input delay, and the same holds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -79,8 +80,10 @@ struct PlayedSession {
     VornaxRun parent, child;
 };
 
-PlayedSession run_session(const std::map<std::string, std::string>& more) {
-    const int base = udp_test::free_port_base(7);
+using Env = std::map<std::string, std::string>;
+
+PlayedSession run_session(const Env& more, const Env& parent_more = {}, const Env& child_more = {},
+                          int base = udp_test::free_port_base(7)) {
     TempDir parent_dir, child_dir;
     place_demo_cartridge(parent_dir);
     place_demo_cartridge(child_dir);
@@ -102,6 +105,7 @@ PlayedSession run_session(const std::map<std::string, std::string>& more) {
     c.env["VORNAX_HOST_PAD"] = child_script();
     for (VornaxRunOptions* o : {&p, &c}) {
         for (const auto& [name, value] : more) o->env[name] = value;
+        for (const auto& [name, value] : o == &p ? parent_more : child_more) o->env[name] = value;
         o->unset = {"DISPLAY", "WAYLAND_DISPLAY"};
         // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
         // the exit of a copy that ran a session, after the run ended cleanly:
@@ -186,6 +190,23 @@ unsigned long long closing_count(const std::string& err, const std::string& name
 TEST(OnlineRoad, TwoCopiesPlayOneLevelInLockstep) {
     const PlayedSession s = run_session({});
     expect_one_world(s);
+}
+
+// A direct link (the parent on every interface, the child told its address)
+// runs the direct wire's default input delay of two frames: frame R is handed
+// round R-2's records, and the session still plays a frame a round.
+TEST(OnlineRoad, ADirectLinkAtItsDefaultInputDelayPlaysOneLevelInLockstep) {
+    const int base = udp_test::free_port_base(11);
+    const PlayedSession s = run_session({}, {{"VORNAX_COMMS_BIND_ANY", "1"}},
+                                        {{"VORNAX_COMMS_HOST", "127.0.0.1:" + std::to_string(base)}}, base);
+    expect_one_world(s);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("input delay 2 frame(s) (the default for this net mode)"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("input delay 2 frame(s) (the default for this net mode)"));
+    // The parent may size the depth from the child's round trip; both ends
+    // close having run the same one, past zero.
+    const unsigned long long depth = closing_count(s.parent.err, "indelay");
+    EXPECT_GE(depth, 2u);
+    EXPECT_EQ(closing_count(s.child.err, "indelay"), depth);
 }
 
 TEST(OnlineRoad, WithOneDatagramInTenLostTheSessionResendsAndStaysOneWorld) {
