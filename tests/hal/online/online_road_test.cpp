@@ -6,7 +6,8 @@
 // the versus probe shows each copy the other's Player walking. With one
 // received datagram in ten thrown away (the transport's test drop) the lost
 // blocks are sent again and the same holds. Over a direct link the session
-// runs pipelined at that wire's default input delay, and the same holds.
+// runs pipelined at that wire's default input delay, and the same holds, with
+// and without the lost datagrams.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -207,6 +208,16 @@ TEST(OnlineRoad, ADirectLinkAtItsDefaultInputDelayPlaysOneLevelInLockstep) {
     const unsigned long long depth = closing_count(s.parent.err, "indelay");
     EXPECT_GE(depth, 2u);
     EXPECT_EQ(closing_count(s.child.err, "indelay"), depth);
+}
+
+// Pipelined, the lost blocks are sent again from the ring as well.
+TEST(OnlineRoad, ADirectLinkWithOneDatagramInTenLostStaysOneWorld) {
+    const int base = udp_test::free_port_base(12);
+    const PlayedSession s = run_session({{"VORNAX_COMMS_DROP", "10"}}, {{"VORNAX_COMMS_BIND_ANY", "1"}},
+                                        {{"VORNAX_COMMS_HOST", "127.0.0.1:" + std::to_string(base)}}, base);
+    expect_one_world(s);
+    EXPECT_GE(closing_count(s.parent.err, "indelay"), 2u);
+    EXPECT_GT(closing_count(s.parent.err, "resends") + closing_count(s.child.err, "resends"), 20u);
 }
 
 TEST(OnlineRoad, WithOneDatagramInTenLostTheSessionResendsAndStaysOneWorld) {
