@@ -219,10 +219,12 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 ++round;
                 handed_round = true;
                 answer = 1;
-            } else if (departing) {
-                finish_departures(s, served);
             } else {
-                if (parent) retire_silent(need & ~(served ? served->mask : own), t);
+                // A leaver that cannot complete this round has ended its
+                // part; the others still wait (and a silent one is retired).
+                if (departing) finish_departures(s, served);
+                if (link_state != 3 && link_state != 4) return answer;
+                if (parent) retire_silent(need & live & ~(served ? served->mask : own), t);
                 ++counters.starved;
                 last_starved_round = s;
                 starved_seen = true;

@@ -348,6 +348,42 @@ TEST(UdpRounds, AnEndThatLeavesAheadStillCompletesTheRoundsItSent) {
     }
 }
 
+// A leaver's rounds still to serve do not shield a slot that has gone silent:
+// the parent retires the silent one past the grace and then serves the
+// leaver's rounds out.
+TEST(UdpRounds, ASilentSlotIsRetiredWhileALeaversRoundsAreServedOut) {
+    StderrCapture err;
+    const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"}, {"VORNAX_COMMS_TIMEOUT_MS", "1000"}};
+    Ends ends(3, v, 45);
+    ASSERT_TRUE(ends.configured());
+    ASSERT_TRUE(ends.open_and_link()) << err.text();
+    std::size_t handed[3] = {};
+    auto ask = [&](int e) {
+        const auto rec = udp_test::game_record(ends[e].slot, static_cast<u32>(handed[e]));
+        if (ends[e].exchange_round(rec.data(), nullptr)) ++handed[e];
+    };
+    for (int ms = 0; ms < 3000 && handed[0] < 10; ++ms) {
+        for (int e = 0; e < 3; ++e) ask(e);
+        ends.tick();
+    }
+    ASSERT_EQ(handed[0], 10u) << err.text();
+    // End 2 goes silent; end 1 plays two rounds ahead of the parent and leaves.
+    for (int ms = 0; ms < 200; ++ms) {
+        if (handed[1] < 12) ask(1);
+        ends.tick();
+    }
+    ends[1].close();
+    for (int ms = 0; ms < 3000; ++ms) {
+        ask(0);
+        ends.tick();
+    }
+    const std::string text = err.text();
+    EXPECT_NE(text.find("[comms:loopback] slot 2 sent no record for "), std::string::npos) << text;
+    EXPECT_NE(text.find("[comms:loopback] slot 1 left at round "), std::string::npos) << text;
+    EXPECT_EQ(ends[0].link_state, 2);
+    EXPECT_GT(handed[0], 10u);
+}
+
 // A seated slot that sends no record while a round waits on it (in rollback
 // play: one that never sent a block to guess from) is retired once the stall
 // grace has passed, with one line; the others play on, and its
