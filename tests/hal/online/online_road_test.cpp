@@ -7,7 +7,8 @@
 // received datagram in ten thrown away (the transport's test drop) the lost
 // blocks are sent again and the same holds. Over a direct link the session
 // runs pipelined at that wire's default input delay, and the same holds, with
-// and without the lost datagrams.
+// and without the lost datagrams; so it does through the project's relay at
+// the relay's default.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/hal/online/udp/relay_process.h"
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
@@ -207,6 +209,24 @@ TEST(OnlineRoad, ADirectLinkAtItsDefaultInputDelayPlaysOneLevelInLockstep) {
     // close having run the same one, past zero.
     const unsigned long long depth = closing_count(s.parent.err, "indelay");
     EXPECT_GE(depth, 2u);
+    EXPECT_EQ(closing_count(s.child.err, "indelay"), depth);
+}
+
+// Through the project's relay, whose default input delay is five frames.
+TEST(OnlineRoad, ThroughTheRelayAtItsDefaultInputDelayPlaysOneLevelInLockstep) {
+    const int base = udp_test::free_port_base(16);
+    const int relay_port = base + 8;  // past the two ends' ports
+    udp_test::RelayProcess relay(relay_port, false,
+                                 ::testing::TempDir() + "online-road-relay-" + std::to_string(getpid()) + ".out", 150);
+    const Env through = {{"VORNAX_COMMS_RELAY", "127.0.0.1:" + std::to_string(relay_port)}, {"VORNAX_COMMS_CODE", "ROAD1"}};
+    const PlayedSession s = run_session(through, {}, {}, base);
+    relay.stop();
+    expect_one_world(s);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("input delay 5 frame(s) (the default for this net mode)"));
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("[comms:relay] paired as parent on code 'ROAD1'"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("[comms:relay] paired as child on code 'ROAD1'"));
+    const unsigned long long depth = closing_count(s.parent.err, "indelay");
+    EXPECT_GE(depth, 5u);
     EXPECT_EQ(closing_count(s.child.err, "indelay"), depth);
 }
 
