@@ -39,6 +39,8 @@ void UdpTransport::on_join(int k, const u8* image) {
     const u32 word = get32(image + 12);
     const bool report = word & (1u << 30);
     const u32 t = now();
+    // A slot that left and joins again is a newcomer: what it left is done.
+    if (departing & bit) child_left_now(k);
     // 1. A late joiner that a frozen depth past every build's clamp cannot serve.
     if (!(live & bit) && frozen && cfg.input_delay > 8) {
         if (!last_late_refusal_line || t - last_late_refusal_line >= 3000) {

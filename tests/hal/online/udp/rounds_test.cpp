@@ -348,6 +348,43 @@ TEST(UdpRounds, AnEndThatLeavesAheadStillCompletesTheRoundsItSent) {
     }
 }
 
+// A child that left and comes back is seated as a newcomer: what it left
+// behind does not end its new part.
+TEST(UdpRounds, AChildThatLeftAndJoinsAgainPlaysOn) {
+    StderrCapture err;
+    const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"}, {"VORNAX_COMMS_TIMEOUT_MS", "60000"}};
+    Ends ends(2, v, 46);
+    ASSERT_TRUE(ends.configured());
+    ASSERT_TRUE(ends.open_and_link()) << err.text();
+    ASSERT_EQ(udp_test::play(ends, 10, 3000)[0].size(), 10u) << err.text();
+    // It leaves ahead of the parent, which has rounds of it still to serve.
+    const auto next = udp_test::game_record(ends[1].slot, 10);
+    for (int ms = 0; ms < 50; ++ms) {
+        ends[1].exchange_round(next.data(), nullptr);
+        ends.tick();
+    }
+    ends[1].close();
+    ends.tick(5);
+    ends[1].open(1);
+    ends[1].become_child();
+    for (int ms = 0; ms < 3000 && ends[1].link_state != 4; ++ms) ends.tick();
+    ASSERT_EQ(ends[1].link_state, 4) << err.text();
+    std::size_t handed[2] = {};
+    for (int ms = 0; ms < 5000 && (handed[0] < 30 || handed[1] < 30); ++ms) {
+        // The child asks every third millisecond: the parent waits on it.
+        for (int e = 0; e < 2; ++e) {
+            if (e == 1 && ms % 3 != 0) continue;
+            const auto rec = udp_test::game_record(ends[e].slot, static_cast<u32>(100 + handed[e]));
+            if (handed[e] < 30 && ends[e].exchange_round(rec.data(), nullptr)) ++handed[e];
+        }
+        ends.tick();
+    }
+    EXPECT_EQ(handed[0], 30u) << err.text();
+    EXPECT_EQ(handed[1], 30u) << err.text();
+    EXPECT_EQ(ends[0].live, 3u);
+    EXPECT_EQ(ends[0].link_state, 3);
+}
+
 // A leaver's rounds still to serve do not shield a slot that has gone silent:
 // the parent retires the silent one past the grace and then serves the
 // leaver's rounds out.
