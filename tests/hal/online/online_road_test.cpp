@@ -132,9 +132,19 @@ std::string log_tail(const std::string& err) {
     return err.size() > kTail ? err.substr(err.size() - kTail) : err;
 }
 
+// A counter of the transport's closing line ("[comms:loopback] closed after N
+// rounds; ... sent=.. recvd=.. resends=..").
+unsigned long long closing_count(const std::string& err, const std::string& name) {
+    const std::size_t line = err.rfind("[comms:loopback] closed after ");
+    if (line == std::string::npos) return 0;
+    const std::size_t at = err.find(" " + name + "=", line);
+    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
 // What every session must show: both ends out with code 0 after the whole
 // level road, every frame's hash the same on both ends, rounds exchanged on
-// every frame, and each end seeing the other's Player walk.
+// every frame (but the last ones of a pipelined session), and each end seeing
+// the other's Player walk.
 void expect_one_world(const PlayedSession& s) {
     ASSERT_TRUE(ended_at_level_road_end(s.parent)) << s.parent.exit_code << " " << s.parent.signal << "\n"
                                                    << log_tail(s.parent.err);
@@ -158,8 +168,11 @@ void expect_one_world(const PlayedSession& s) {
     }
     EXPECT_EQ(differing, 0) << "first differing frame " << first;
     // Lockstep: by the last frame both ends completed a round for every frame.
-    EXPECT_GE(ph.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2));
-    EXPECT_GE(ch.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2));
+    // Pipelined, the ends may stand up to the depth apart: the one that ends
+    // first takes the rounds its blocks were still to complete with it.
+    const unsigned long long depth = closing_count(s.parent.err, "indelay");
+    EXPECT_GE(ph.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2) - depth);
+    EXPECT_GE(ch.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2) - depth);
     // Both worlds hold both Players.
     EXPECT_GE(ph.begin()->second.actors, 2);
 
@@ -179,15 +192,6 @@ void expect_one_world(const PlayedSession& s) {
     ASSERT_TRUE(parent_own.count(kFrames - 1) && child_own.count(kFrames - 1));
     EXPECT_EQ(distance(parent_own.at(kFrames - 1), child_sees_parent.at(kFrames - 1)), 0.0);
     EXPECT_EQ(distance(child_own.at(kFrames - 1), parent_sees_child.at(kFrames - 1)), 0.0);
-}
-
-// A counter of the transport's closing line ("[comms:loopback] closed after N
-// rounds; ... sent=.. recvd=.. resends=..").
-unsigned long long closing_count(const std::string& err, const std::string& name) {
-    const std::size_t line = err.rfind("[comms:loopback] closed after ");
-    if (line == std::string::npos) return 0;
-    const std::size_t at = err.find(" " + name + "=", line);
-    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
 TEST(OnlineRoad, TwoCopiesPlayOneLevelInLockstep) {

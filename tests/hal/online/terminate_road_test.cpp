@@ -78,6 +78,11 @@ struct Copy {
         VornaxRunOptions o = demo_run_options(dir, env);
         o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "VORNAX_SCENE_FRAMES"};
         o.timeout_seconds = 120;
+        // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
+        // the exit of a copy that ran a session (as in the session road): these
+        // children run without it.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
         thread = std::thread([this, o] {
             run = run_vornax(o);
             finished = std::chrono::steady_clock::now();
