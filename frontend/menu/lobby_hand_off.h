@@ -11,8 +11,7 @@
 
 #include "frontend/lobby/lobby_client.h"
 
-// host/startup/session.h; the menu's own units do not include it (the menu
-// has a save-slot record of its own under the same name).
+// The boot code's session record (host/startup/session.h).
 struct LobbySession;
 
 // The plan as the boot code reads it. Throws LobbyError with the first fault.

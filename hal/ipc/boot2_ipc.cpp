@@ -390,7 +390,9 @@ bool ipc_record_table_check(const IpcRecordOwner* owners, int count) {
 
 void* ipc_record_place(IpcRecord record) {
     const IpcRecordOwner& owner = kIpcRecordOwners[static_cast<int>(record)];
-    if (!console_range_held(kIpcRecordPage + owner.offset, owner.bytes ? owner.bytes : 1)) {
+    // Main memory is the host's own reservation: known without reading the
+    // process's map of itself.
+    if (!io_span_is_backed(kIpcRecordPage + owner.offset, owner.bytes ? owner.bytes : 1)) {
         std::fprintf(stderr,
                      "FATAL: [ipc] main memory does not hold %#x..%#x, where records whose addresses travel in FIFO words must live (their 26 data bits reach no higher)\n",
                      kIpcRecordPage + owner.offset, kIpcRecordPage + owner.offset + owner.bytes);

@@ -261,7 +261,12 @@ bool comms_startup_wait(int turns) {
     for (;;) {
         const bool spent = limit_ms ? (monotonic_ns() - started) / 1000000u >= u64(limit_ms) : turn >= budget;
         if (spent) break;
-        if (limit_ms && g.progress) g.progress(0);
+        // The waiting screen hears the window; without it the window (and a
+        // terminate signal) is heard as inside the game's own waits.
+        if (limit_ms && g.progress)
+            g.progress(0);
+        else if (g.wait_messages)
+            g.wait_messages();
         t->poll();
         comms_pump_firmware();
         ++turn;

@@ -209,10 +209,14 @@ bool after_round(int slots, bool wide, bool done) {
             d.local.flags &= static_cast<u16>(~kMpHandshakeA);
         }
     }
+    // Every record of a round was sent on the same frame as the own one; with
+    // an input delay that frame lies behind the local one, and slot 0's
+    // frame is carried forward by as many frames.
+    const u32 own_frame = d.receive[own].frame;
     for (int i = 0; i < slots; ++i) {
-        if (!fresh(d.receive[i]) || d.receive[i].frame == d.local.frame) continue;
+        if (!fresh(d.receive[i]) || d.receive[i].frame == own_frame) continue;
         d.status |= kStatusFrameMismatch;
-        d.local.frame = d.receive[0].frame;
+        d.local.frame = d.receive[0].frame + (d.local.frame - own_frame);
         return done && d.info.ack_countdown != 0;
     }
     return done;

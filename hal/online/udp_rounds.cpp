@@ -60,6 +60,7 @@ void UdpTransport::rounds_reset() {
     std::memset(owner_have, 0, sizeof owner_have);
     std::memset(last_confirmed, 0, sizeof last_confirmed);
     confirm_floor = 0;
+    departing = 0;
     first_round = 0;
     std::memset(seat_round, 0, sizeof seat_round);
     seated_late = seat_open = 0;
@@ -219,7 +220,11 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 handed_round = true;
                 answer = 1;
             } else {
-                if (parent) retire_silent(need & ~(served ? served->mask : own), t);
+                // A leaver that cannot complete this round has ended its
+                // part; the others still wait (and a silent one is retired).
+                if (departing) finish_departures(s, served);
+                if (link_state != 3 && link_state != 4) return answer;
+                if (parent) retire_silent(need & live & ~(served ? served->mask : own), t);
                 ++counters.starved;
                 last_starved_round = s;
                 starved_seen = true;

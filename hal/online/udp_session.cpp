@@ -39,6 +39,8 @@ void UdpTransport::on_join(int k, const u8* image) {
     const u32 word = get32(image + 12);
     const bool report = word & (1u << 30);
     const u32 t = now();
+    // A slot that left and joins again is a newcomer: what it left is done.
+    if (departing & bit) child_left_now(k);
     // 1. A late joiner that a frozen depth past every build's clamp cannot serve.
     if (!(live & bit) && frozen && cfg.input_delay > 8) {
         if (!last_late_refusal_line || t - last_late_refusal_line >= 3000) {
@@ -108,13 +110,47 @@ void UdpTransport::on_child_datagram(int k, const u8* image) {
             retire_slot(k, "Bye");
             return;
         }
-        live &= ~bit;
-        seated_late &= ~bit;
-        seat_open &= ~bit;
-        if (became_parent && !(live & ~1u)) link_state = 2;
-        std::fprintf(stderr, "[comms:loopback] slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+        if (!defer_departure(k, image)) child_left_now(k);
         return;
     default: return;  // an ACCEPT is no child's to send
+    }
+}
+
+void UdpTransport::child_left_now(int k) {
+    const u32 bit = 1u << k;
+    live &= ~bit;
+    seated_late &= ~bit;
+    seat_open &= ~bit;
+    departing &= ~bit;
+    if (became_parent && !(live & ~1u)) link_state = 2;
+    std::fprintf(stderr, "[comms:loopback] slot %d left at round %u; live mask 0x%x, players %d\n", k, round, live, live_count(live));
+}
+
+void UdpTransport::parent_left_now() {
+    std::fprintf(stderr, "[comms:loopback] the parent left the session at round %u; this end is idle\n", round);
+    link_state = 0;
+    live = 0;
+    departing = 0;
+    published_mask = pending_mask = 0;
+}
+
+bool UdpTransport::defer_departure(int k, const u8* image) {
+    if (cfg.input_delay <= 0 || cfg.owner_sync || cfg.rollback) return false;
+    departing |= 1u << k;
+    depart_round[k] = get32(image + 8);
+    return true;
+}
+
+void UdpTransport::finish_departures(u32 s, const UdpRingEntry* served) {
+    for (int k = 0; k < kUdpSlots && departing; ++k) {
+        const u32 bit = 1u << k;
+        if (!(departing & bit)) continue;
+        // The leaver's last block was for the round before the one it named.
+        const bool beyond = static_cast<s32>(s - depart_round[k]) >= 0;
+        const bool lost = !served || !(served->mask & bit);
+        if (!beyond && !lost) continue;
+        if (k == 0 && cfg.role == kUdpChild) parent_left_now();
+        else child_left_now(k);
     }
 }
 
@@ -126,10 +162,7 @@ void UdpTransport::on_parent_datagram(const u8* image) {
         return;
     case kMp2lLeave:
         if (link_state == 0) return;
-        std::fprintf(stderr, "[comms:loopback] the parent left the session at round %u; this end is idle\n", round);
-        link_state = 0;
-        live = 0;
-        published_mask = pending_mask = 0;
+        if (!defer_departure(0, image)) parent_left_now();
         return;
     default: return;  // a JOIN is no parent's to send
     }

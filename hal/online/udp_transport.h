@@ -229,6 +229,13 @@ public:
     UdpRingEntry* ring_find(u32 r);
     const UdpRingEntry* ring_find(u32 r) const;
     void distribute();
+    // Pipelined lockstep: a leave from slot k that keeps the rounds it
+    // completed; true when the leave was taken that way.
+    bool defer_departure(int k, const u8* image);
+    // Ends the part of every departing slot that round s cannot have.
+    void finish_departures(u32 s, const UdpRingEntry* served);
+    void parent_left_now();
+    void child_left_now(int k);
     // One type-3 datagram of the entry's records in `slots`, its byte 7 and
     // trailing word `live_word`, to every child.
     void send_records(const UdpRingEntry& entry, u32 slots, u32 live_word);
@@ -323,6 +330,11 @@ public:
     // no record from it (0: not waiting).
     u32 silent_since[kUdpSlots] = {};
     u32 silent_checked = 0;  // the last time a round waited
+    // Pipelined lockstep: peers that sent a leave, and the round each named.
+    // The rounds their blocks completed are still served; the first round
+    // they cannot complete ends their part (on a child: the session).
+    u32 departing = 0;
+    u32 depart_round[kUdpSlots] = {};
     u32 last_claim_refusal_line = 0;
     // Starvation.
     u64 slot_starved[kUdpSlots] = {};

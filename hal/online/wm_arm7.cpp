@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "hal/ipc/boot2_ipc.h"
-#include "hal/memory/console_words.h"
 #include "hal/memory/host_arena.h"
 #include "hal/online/comms_seam.h"
 #include "hosting/image_band.h"
 #include "platform/clock.h"
+#include "qvo/io/io.h"
 #include "src/wireless/wireless_services.h"
 #include "src/wireless/wl_session.h"
 #include "src/wireless/wm_library.h"
@@ -235,16 +235,8 @@ const char* wm7_api_name(u32 apiid) {
 bool wm7_in_main_memory(u32 address, u32 bytes) {
     if (address < kMainMemory || address >= kMainMemoryEnd) return false;
     if (bytes > kMainMemoryEnd - address) return false;
-    // Console main memory is mapped once and never given back: once it is
-    // seen held whole, no later check needs to read the process's map again
-    // (the round's records are looked up several times a frame).
-    static bool whole_held = false;
-    if (whole_held) return true;
-    if (console_range_held(kMainMemory, kMainMemoryEnd - kMainMemory)) {
-        whole_held = true;
-        return true;
-    }
-    return console_range_held(address, bytes ? bytes : 1);
+    // Held whole by the host's own reservation of main memory.
+    return io_span_is_backed(address, bytes ? bytes : 1);
 }
 
 bool wm7_in_game_memory(u32 address, u32 bytes) {

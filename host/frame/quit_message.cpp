@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/frame/frame_loop_services.h"
+#include "platform/terminate_signal.h"
 
 namespace {
 bool g_quit_posted = false;
@@ -14,7 +15,8 @@ void post_quit_message() { g_quit_posted = true; }
 
 bool message_pump() {
     if (!g_quit_posted) window_dispatch_events();
-    bool quit = g_quit_posted;
+    // A terminate signal is the system's quit message.
+    bool quit = g_quit_posted || terminate_requested();
     g_quit_posted = false;
     return quit;
 }

@@ -1,8 +1,10 @@
 // The save-slot summary the front end shows for a save image: whether the
-// slot's file is good, damaged or erased, its stars and its character.
+// slot's file is good, damaged or erased, its stars and its character (the
+// payload's byte 65).
 #include <bit>
 #include <cstring>
 
+#include "frontend/menu/menu_state.h"
 #include "host/startup/session.h"
 #include "qvo/backup/save_blocks.h"
 
@@ -29,7 +31,7 @@ bool erased(const u8* block) {
 
 void save_slot_summary(SaveSlotSummary* out, const u8* image, std::size_t image_size, int slot) {
     if (!out) return;
-    *out = SaveSlotSummary{};
+    *out = SaveSlotSummary{0, 0, 0, 3};
     if (!image || slot < 0 || slot > 2) return;
     if (image_size != kImageSize) {
         out->damaged = 1;
@@ -40,8 +42,8 @@ void save_slot_summary(SaveSlotSummary* out, const u8* image, std::size_t image_
     for (const u8* block : copies) {
         if (!block_good(block)) continue;
         const u8* payload = block + kSaveBlockHeader;
-        out->valid = 1;
-        out->character = payload[65] >= 4 ? 3 : payload[65];
+        out->exists = 1;
+        out->value65 = payload[65] >= 4 ? 3 : payload[65];
         int stars = 0;
         for (int i = 20; i <= 49; ++i) stars += std::popcount(static_cast<unsigned>(payload[i]));
         out->stars = stars;

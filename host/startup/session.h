@@ -65,12 +65,9 @@ bool shared_save_decode(const char* text, u8 out[68]);
 
 // ---- Save-slot summary ----
 
-struct SaveSlotSummary {
-    u8 valid = 0;
-    u8 damaged = 0;
-    s32 stars = 0;
-    s32 character = 3;
-};
+// The single-slot check the front end's save list and shared-save export
+// judge by; the summary is the menu's own (frontend/menu/menu_state.h).
+struct SaveSlotSummary;
 void save_slot_summary(SaveSlotSummary* out, const u8* image, std::size_t image_size, int slot);
 
 // ---- Quit and relaunch ----

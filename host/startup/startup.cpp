@@ -51,6 +51,7 @@
 #include "platform/env.h"
 #include "platform/low_arena.h"
 #include "platform/paths.h"
+#include "platform/terminate_signal.h"
 #include "qvo/io/io.h"
 #include "render/input/binding_names.h"
 #include "render/picture/picture_geometry.h"
@@ -337,11 +338,12 @@ int vornax_main() {
     perf_trace_arm();                 // step 3
     apply_render_settings();          // step 4
 
-    // Step 5: fault hooks and the silent-exit report, with both streams
-    // unbuffered, and the crash folder (the fault reports and the quarantine
-    // log) prepared.
+    // Step 5: fault hooks, the silent-exit report and the terminate signals
+    // (taken as the quit message), with both streams unbuffered, and the
+    // crash folder (the fault reports and the quarantine log) prepared.
     fault_hooks_install();
     silent_exit_install();
+    terminate_signals_install();
     g_fake_snap = switch_present("VORNAX_FAKE_SNAP");
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);

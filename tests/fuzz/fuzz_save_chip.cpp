@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/menu/menu_state.h"
 #include "host/startup/session.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"

@@ -3,10 +3,16 @@
 // channel-8 requests and the place of the records their words point at.
 #include "tests/support/boot_fixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <vector>
 
 #include "hal/ipc/boot2_ipc.h"
+#include "hal/online/wm_arm7.h"
+#include "platform/fixed_memory.h"
 #include "src/system/pxi.h"
 #include "src/system/touch_panel.h"
 
@@ -414,6 +420,54 @@ TEST(IpcRecordPage, OwnersMayNeitherOverlapNorRunPastThePage) {
               "[ipc] FIFO record page: the second (+0xff, 16 bytes) overlaps the first (+0x0, 256 bytes)\n"
               "[ipc] FIFO record page: the third (+0x100, 16 bytes) overlaps the second (+0xff, 16 bytes)\n"
               "[ipc] FIFO record page: the last (+0x3ff8, 16 bytes) runs past the page's 16384 bytes\n");
+}
+
+// The bytes this process has read through the system so far.
+unsigned long long bytes_read_so_far() {
+    const int fd = open("/proc/self/io", O_RDONLY);
+    if (fd < 0) return 0;
+    char text[512] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    unsigned long long rchar = 0;
+    if (n <= 0 || std::sscanf(text, "rchar: %llu", &rchar) != 1) return 0;
+    return rchar;
+}
+
+// A record's place, and a game buffer's check against main memory, are asked
+// for several times a turn, inside the sleep pump too: they answer from the
+// ranges the host reserved, reading nothing (the process's map of itself is
+// tens of kilobytes a read).
+TEST(IpcRecordPage, PlacingARecordReadsNothing) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        out.values[0] = ipc_record_place(IpcRecord::WirelessWork) != nullptr;
+        out.values[1] = wm7_in_main_memory(0x02100000, 0x100);
+        const unsigned long long before = bytes_read_so_far();
+        bool all = true;
+        for (int i = 0; i < 1000; ++i) {
+            all = all && ipc_record_place(IpcRecord::WirelessWork) != nullptr;
+            all = all && wm7_in_main_memory(0x02100000 + static_cast<u32>(i), 0x100);
+        }
+        out.values[2] = all;
+        out.values[4] = bytes_read_so_far() - before;
+        out.values[5] = wm7_in_main_memory(0x023FFF00, 0x200);
+        out.values[6] = wm7_in_main_memory(0x08000000, 4);
+        // The counter sees one read of the process's map.
+        const unsigned long long map_before = bytes_read_so_far();
+        out.values[3] = memory_regions().size();
+        out.values[7] = bytes_read_so_far() - map_before;
+    });
+    EXPECT_CHILD_RAN(run, r);
+    EXPECT_EQ(r.values[0], 1u);
+    EXPECT_EQ(r.values[1], 1u);
+    EXPECT_EQ(r.values[2], 1u);
+    ASSERT_GT(r.values[3], 0u);
+    ASSERT_GT(r.values[7], 4096u) << "the counter does not see a read of the map";
+    // One read of the counter file itself.
+    EXPECT_LT(r.values[4], 4096u);
+    EXPECT_EQ(r.values[5], 0u);  // runs past main memory
+    EXPECT_EQ(r.values[6], 0u);  // the host arena is not main memory
 }
 
 }  // namespace

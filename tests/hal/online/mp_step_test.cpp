@@ -226,6 +226,51 @@ TEST(InfoExchange, ASlotOnAnotherFrameSetsTheMismatchAndTakesSlotZerosFrame) {
     EXPECT_EQ(r.values[1], 5u);
 }
 
+// With an input delay the round handed back holds records of an earlier
+// frame: the frame check compares the slots with the own record of that
+// round, not with the local frame.
+struct FrameCheckCase {
+    const char* name;
+    u32 local, slot0, slot1;
+    bool mismatch;
+    u32 local_after;
+};
+
+class FrameCheck : public testing::TestWithParam<FrameCheckCase> {};
+
+TEST_P(FrameCheck, TheSlotsAgainstTheOwnRecordOfTheRound) {
+    const FrameCheckCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child({}, r, [&c](Record& out) {
+        if (!parent_running(2)) return;
+        stamp(0, c.slot0, 0);
+        stamp(1, c.slot1, 0);
+        online::link().round_ready = true;
+        mp_game_data().local.frame = c.local;
+        mp_game_data().local.flags = kMpFresh;
+        mp_game_data().info.short_bound = 1;
+        mp_info_exchange();
+        u64 exchanges = 0;
+        comms_counters_get(&exchanges, nullptr);
+        out.values[0] = mp_game_data().status;
+        out.values[1] = mp_game_data().local.frame;
+        out.values[2] = exchanges;
+    }, 60);
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ((r.values[0] & kStatusFrameMismatch) != 0, c.mismatch);
+    EXPECT_EQ(r.values[1], c.local_after);
+    // A round that passes the check ends the step at once.
+    if (!c.mismatch) EXPECT_EQ(r.values[2], 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameCheck,
+                         testing::Values(FrameCheckCase{"InStepWithoutDelay", 5, 5, 5, false, 5},
+                                         FrameCheckCase{"InStepTwoFramesBehind", 12, 10, 10, false, 12},
+                                         FrameCheckCase{"InStepFiveFramesBehind", 605, 600, 600, false, 605},
+                                         FrameCheckCase{"AChildOutOfStepBehindADelay", 12, 10, 8, true, 12}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(InfoExchange, WithoutRoundsTheBoundDropsTheSessionToSolo) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& out) {

@@ -5,7 +5,10 @@
 // frame ("[dh] f.. n=.. w=.. o=..", VORNAX_VS_STATE_HASH) is the same on both;
 // the versus probe shows each copy the other's Player walking. With one
 // received datagram in ten thrown away (the transport's test drop) the lost
-// blocks are sent again and the same holds.
+// blocks are sent again and the same holds. Over a direct link the session
+// runs pipelined at that wire's default input delay, and the same holds, with
+// and without the lost datagrams; so it does through the project's relay at
+// the relay's default.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/hal/online/udp/relay_process.h"
 #include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
@@ -79,8 +83,10 @@ struct PlayedSession {
     VornaxRun parent, child;
 };
 
-PlayedSession run_session(const std::map<std::string, std::string>& more) {
-    const int base = udp_test::free_port_base(7);
+using Env = std::map<std::string, std::string>;
+
+PlayedSession run_session(const Env& more, const Env& parent_more = {}, const Env& child_more = {},
+                          int base = udp_test::free_port_base(7)) {
     TempDir parent_dir, child_dir;
     place_demo_cartridge(parent_dir);
     place_demo_cartridge(child_dir);
@@ -102,6 +108,7 @@ PlayedSession run_session(const std::map<std::string, std::string>& more) {
     c.env["VORNAX_HOST_PAD"] = child_script();
     for (VornaxRunOptions* o : {&p, &c}) {
         for (const auto& [name, value] : more) o->env[name] = value;
+        for (const auto& [name, value] : o == &p ? parent_more : child_more) o->env[name] = value;
         o->unset = {"DISPLAY", "WAYLAND_DISPLAY"};
         // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
         // the exit of a copy that ran a session, after the run ended cleanly:
@@ -125,9 +132,19 @@ std::string log_tail(const std::string& err) {
     return err.size() > kTail ? err.substr(err.size() - kTail) : err;
 }
 
+// A counter of the transport's closing line ("[comms:loopback] closed after N
+// rounds; ... sent=.. recvd=.. resends=..").
+unsigned long long closing_count(const std::string& err, const std::string& name) {
+    const std::size_t line = err.rfind("[comms:loopback] closed after ");
+    if (line == std::string::npos) return 0;
+    const std::size_t at = err.find(" " + name + "=", line);
+    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
 // What every session must show: both ends out with code 0 after the whole
 // level road, every frame's hash the same on both ends, rounds exchanged on
-// every frame, and each end seeing the other's Player walk.
+// every frame (but the last ones of a pipelined session), and each end seeing
+// the other's Player walk.
 void expect_one_world(const PlayedSession& s) {
     ASSERT_TRUE(ended_at_level_road_end(s.parent)) << s.parent.exit_code << " " << s.parent.signal << "\n"
                                                    << log_tail(s.parent.err);
@@ -151,8 +168,11 @@ void expect_one_world(const PlayedSession& s) {
     }
     EXPECT_EQ(differing, 0) << "first differing frame " << first;
     // Lockstep: by the last frame both ends completed a round for every frame.
-    EXPECT_GE(ph.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2));
-    EXPECT_GE(ch.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2));
+    // Pipelined, the ends may stand up to the depth apart: the one that ends
+    // first takes the rounds its blocks were still to complete with it.
+    const unsigned long long depth = closing_count(s.parent.err, "indelay");
+    EXPECT_GE(ph.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2) - depth);
+    EXPECT_GE(ch.rbegin()->second.rounds, static_cast<unsigned long long>(kFrames - 2) - depth);
     // Both worlds hold both Players.
     EXPECT_GE(ph.begin()->second.actors, 2);
 
@@ -174,18 +194,54 @@ void expect_one_world(const PlayedSession& s) {
     EXPECT_EQ(distance(child_own.at(kFrames - 1), parent_sees_child.at(kFrames - 1)), 0.0);
 }
 
-// A counter of the transport's closing line ("[comms:loopback] closed after N
-// rounds; ... sent=.. recvd=.. resends=..").
-unsigned long long closing_count(const std::string& err, const std::string& name) {
-    const std::size_t line = err.rfind("[comms:loopback] closed after ");
-    if (line == std::string::npos) return 0;
-    const std::size_t at = err.find(" " + name + "=", line);
-    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
-}
-
 TEST(OnlineRoad, TwoCopiesPlayOneLevelInLockstep) {
     const PlayedSession s = run_session({});
     expect_one_world(s);
+}
+
+// A direct link (the parent on every interface, the child told its address)
+// runs the direct wire's default input delay of two frames: frame R is handed
+// round R-2's records, and the session still plays a frame a round.
+TEST(OnlineRoad, ADirectLinkAtItsDefaultInputDelayPlaysOneLevelInLockstep) {
+    const int base = udp_test::free_port_base(11);
+    const PlayedSession s = run_session({}, {{"VORNAX_COMMS_BIND_ANY", "1"}},
+                                        {{"VORNAX_COMMS_HOST", "127.0.0.1:" + std::to_string(base)}}, base);
+    expect_one_world(s);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("input delay 2 frame(s) (the default for this net mode)"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("input delay 2 frame(s) (the default for this net mode)"));
+    // The parent may size the depth from the child's round trip; both ends
+    // close having run the same one, past zero.
+    const unsigned long long depth = closing_count(s.parent.err, "indelay");
+    EXPECT_GE(depth, 2u);
+    EXPECT_EQ(closing_count(s.child.err, "indelay"), depth);
+}
+
+// Through the project's relay, whose default input delay is five frames.
+TEST(OnlineRoad, ThroughTheRelayAtItsDefaultInputDelayPlaysOneLevelInLockstep) {
+    const int base = udp_test::free_port_base(16);
+    const int relay_port = base + 8;  // past the two ends' ports
+    udp_test::RelayProcess relay(relay_port, false,
+                                 ::testing::TempDir() + "online-road-relay-" + std::to_string(getpid()) + ".out", 150);
+    const Env through = {{"VORNAX_COMMS_RELAY", "127.0.0.1:" + std::to_string(relay_port)}, {"VORNAX_COMMS_CODE", "ROAD1"}};
+    const PlayedSession s = run_session(through, {}, {}, base);
+    relay.stop();
+    expect_one_world(s);
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("input delay 5 frame(s) (the default for this net mode)"));
+    EXPECT_THAT(s.parent.err, ::testing::HasSubstr("[comms:relay] paired as parent on code 'ROAD1'"));
+    EXPECT_THAT(s.child.err, ::testing::HasSubstr("[comms:relay] paired as child on code 'ROAD1'"));
+    const unsigned long long depth = closing_count(s.parent.err, "indelay");
+    EXPECT_GE(depth, 5u);
+    EXPECT_EQ(closing_count(s.child.err, "indelay"), depth);
+}
+
+// Pipelined, the lost blocks are sent again from the ring as well.
+TEST(OnlineRoad, ADirectLinkWithOneDatagramInTenLostStaysOneWorld) {
+    const int base = udp_test::free_port_base(12);
+    const PlayedSession s = run_session({{"VORNAX_COMMS_DROP", "10"}}, {{"VORNAX_COMMS_BIND_ANY", "1"}},
+                                        {{"VORNAX_COMMS_HOST", "127.0.0.1:" + std::to_string(base)}}, base);
+    expect_one_world(s);
+    EXPECT_GE(closing_count(s.parent.err, "indelay"), 2u);
+    EXPECT_GT(closing_count(s.parent.err, "resends") + closing_count(s.child.err, "resends"), 20u);
 }
 
 TEST(OnlineRoad, WithOneDatagramInTenLostTheSessionResendsAndStaysOneWorld) {

@@ -289,6 +289,138 @@ TEST(UdpRounds, AStarvedParentSaysSoOnceASecondAndNamesTheSlotAtClose) {
     EXPECT_NE(err.text().find(" starvedby=1:" + std::to_string(starved) + " lastround=1\n"), std::string::npos) << err.text();
 }
 
+// Pipelined, the ends may stand up to N rounds apart: when one leaves, the
+// rounds its blocks already completed are still handed to the other, and the
+// first round it cannot complete ends its part. A parent that leaves ahead of
+// its child, and a child that leaves ahead of its parent.
+TEST(UdpRounds, AnEndThatLeavesAheadStillCompletesTheRoundsItSent) {
+    for (const int leaver : {0, 1}) {
+        StderrCapture err;
+        const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"},
+                     {"VORNAX_COMMS_TIMEOUT_MS", "60000"}};
+        Ends ends(2, v, 43 + leaver);
+        ASSERT_TRUE(ends.configured());
+        ASSERT_TRUE(ends.open_and_link()) << err.text();
+        const int stayer = 1 - leaver;
+        std::vector<HandedRound> got[2];
+        auto ask = [&](int e) {
+            const auto rec = udp_test::game_record(ends[e].slot, static_cast<u32>(got[e].size()));
+            if (ends[e].exchange_round(rec.data(), nullptr)) got[e].push_back(udp_test::handed(ends[e]));
+        };
+        // The leaver plays 20 frames, the other end asks only every third
+        // millisecond and falls behind, within the depth.
+        for (int ms = 0; ms < 5000 && got[leaver].size() < 20; ++ms) {
+            ask(leaver);
+            if (ms % 3 == 0) ask(stayer);
+            ends.tick();
+        }
+        ASSERT_EQ(got[leaver].size(), 20u) << err.text();
+        ends.tick(5);
+        const std::size_t behind = got[stayer].size();
+        ASSERT_LT(behind, 20u);
+        ends[leaver].close();
+        for (int ms = 0; ms < 2000; ++ms) {
+            ask(stayer);
+            ends.tick();
+        }
+        // Every round whose blocks were all in: a parent holds the leaver's up
+        // to round 19 and adds its own as it plays, so it is handed up to round
+        // 19 + 3; a child's last block to reach the parent was that of the
+        // round it was asking for, so it is handed three rounds past it.
+        const std::size_t want = leaver == 1 ? 20u + 3u : behind + 3u;
+        EXPECT_EQ(got[stayer].size(), want) << leaver << " " << behind << "\n" << err.text();
+        for (std::size_t i = 0; i < got[stayer].size(); ++i) {
+            const u32 frame = i < 3 ? 0 : static_cast<u32>(i - 3);
+            EXPECT_EQ(got[stayer][i].mask, 3u) << i;
+            EXPECT_EQ(got[stayer][i].records[static_cast<std::size_t>(leaver)], udp_test::game_record(leaver, frame)) << i;
+        }
+        const std::string text = err.text();
+        if (leaver == 0) {
+            EXPECT_EQ(ends[1].link_state, 0);
+            EXPECT_NE(text.find("[comms:loopback] the parent left the session at round " + std::to_string(want) +
+                                "; this end is idle\n"),
+                      std::string::npos) << text;
+        } else {
+            EXPECT_EQ(ends[0].link_state, 2);
+            EXPECT_NE(text.find("[comms:loopback] slot 1 left at round 23; live mask 0x1, players 1\n"), std::string::npos)
+                << text;
+        }
+    }
+}
+
+// A child that left and comes back is seated as a newcomer: what it left
+// behind does not end its new part.
+TEST(UdpRounds, AChildThatLeftAndJoinsAgainPlaysOn) {
+    StderrCapture err;
+    const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"}, {"VORNAX_COMMS_TIMEOUT_MS", "60000"}};
+    Ends ends(2, v, 46);
+    ASSERT_TRUE(ends.configured());
+    ASSERT_TRUE(ends.open_and_link()) << err.text();
+    ASSERT_EQ(udp_test::play(ends, 10, 3000)[0].size(), 10u) << err.text();
+    // It leaves ahead of the parent, which has rounds of it still to serve.
+    const auto next = udp_test::game_record(ends[1].slot, 10);
+    for (int ms = 0; ms < 50; ++ms) {
+        ends[1].exchange_round(next.data(), nullptr);
+        ends.tick();
+    }
+    ends[1].close();
+    ends.tick(5);
+    ends[1].open(1);
+    ends[1].become_child();
+    for (int ms = 0; ms < 3000 && ends[1].link_state != 4; ++ms) ends.tick();
+    ASSERT_EQ(ends[1].link_state, 4) << err.text();
+    std::size_t handed[2] = {};
+    for (int ms = 0; ms < 5000 && (handed[0] < 30 || handed[1] < 30); ++ms) {
+        // The child asks every third millisecond: the parent waits on it.
+        for (int e = 0; e < 2; ++e) {
+            if (e == 1 && ms % 3 != 0) continue;
+            const auto rec = udp_test::game_record(ends[e].slot, static_cast<u32>(100 + handed[e]));
+            if (handed[e] < 30 && ends[e].exchange_round(rec.data(), nullptr)) ++handed[e];
+        }
+        ends.tick();
+    }
+    EXPECT_EQ(handed[0], 30u) << err.text();
+    EXPECT_EQ(handed[1], 30u) << err.text();
+    EXPECT_EQ(ends[0].live, 3u);
+    EXPECT_EQ(ends[0].link_state, 3);
+}
+
+// A leaver's rounds still to serve do not shield a slot that has gone silent:
+// the parent retires the silent one past the grace and then serves the
+// leaver's rounds out.
+TEST(UdpRounds, ASilentSlotIsRetiredWhileALeaversRoundsAreServedOut) {
+    StderrCapture err;
+    const Vars v{{"VORNAX_COMMS_DELAY_MS", "1"}, {"VORNAX_COMMS_INPUT_DELAY", "3"}, {"VORNAX_COMMS_TIMEOUT_MS", "1000"}};
+    Ends ends(3, v, 45);
+    ASSERT_TRUE(ends.configured());
+    ASSERT_TRUE(ends.open_and_link()) << err.text();
+    std::size_t handed[3] = {};
+    auto ask = [&](int e) {
+        const auto rec = udp_test::game_record(ends[e].slot, static_cast<u32>(handed[e]));
+        if (ends[e].exchange_round(rec.data(), nullptr)) ++handed[e];
+    };
+    for (int ms = 0; ms < 3000 && handed[0] < 10; ++ms) {
+        for (int e = 0; e < 3; ++e) ask(e);
+        ends.tick();
+    }
+    ASSERT_EQ(handed[0], 10u) << err.text();
+    // End 2 goes silent; end 1 plays two rounds ahead of the parent and leaves.
+    for (int ms = 0; ms < 200; ++ms) {
+        if (handed[1] < 12) ask(1);
+        ends.tick();
+    }
+    ends[1].close();
+    for (int ms = 0; ms < 3000; ++ms) {
+        ask(0);
+        ends.tick();
+    }
+    const std::string text = err.text();
+    EXPECT_NE(text.find("[comms:loopback] slot 2 sent no record for "), std::string::npos) << text;
+    EXPECT_NE(text.find("[comms:loopback] slot 1 left at round "), std::string::npos) << text;
+    EXPECT_EQ(ends[0].link_state, 2);
+    EXPECT_GT(handed[0], 10u);
+}
+
 // A seated slot that sends no record while a round waits on it (in rollback
 // play: one that never sent a block to guess from) is retired once the stall
 // grace has passed, with one line; the others play on, and its

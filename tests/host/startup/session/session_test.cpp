@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "frontend/menu/menu_state.h"
+#include "frontend/profile/save_slots.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/startup/session.h"
 #include "host/startup/session_services.h"
@@ -300,34 +302,63 @@ TEST(SaveSlotSummary, GoodDamagedAndErasedSlots) {
     SaveSlotSummary s;
     auto good = image_with(1, true, false, 2, 0x0F);
     save_slot_summary(&s, good.data(), good.size(), 1);
-    EXPECT_EQ(s.valid, 1);
+    EXPECT_EQ(s.exists, 1);
     EXPECT_EQ(s.damaged, 0);
     EXPECT_EQ(s.stars, 5) << "bits of bytes 20..49";
-    EXPECT_EQ(s.character, 2);
+    EXPECT_EQ(s.value65, 2);
 
     auto backup = image_with(0, false, true, 7, 0x01);
     save_slot_summary(&s, backup.data(), backup.size(), 0);
-    EXPECT_EQ(s.valid, 1) << "the backup copy is read when the first is bad";
-    EXPECT_EQ(s.character, 3) << "4 and above read as 3";
+    EXPECT_EQ(s.exists, 1) << "the backup copy is read when the first is bad";
+    EXPECT_EQ(s.value65, 3) << "4 and above read as 3";
     EXPECT_EQ(s.stars, 2);
 
     auto bad = image_with(2, false, false, 1, 0);
     save_slot_summary(&s, bad.data(), bad.size(), 2);
-    EXPECT_EQ(s.valid, 0);
+    EXPECT_EQ(s.exists, 0);
     EXPECT_EQ(s.damaged, 1);
 
     std::vector<u8> erased(8192, 0xFF);
     save_slot_summary(&s, erased.data(), erased.size(), 0);
-    EXPECT_EQ(s.valid, 0);
+    EXPECT_EQ(s.exists, 0);
     EXPECT_EQ(s.damaged, 0);
 
     save_slot_summary(&s, erased.data(), 8191, 0);
     EXPECT_EQ(s.damaged, 1) << "an image of the wrong size";
 
     save_slot_summary(&s, good.data(), good.size(), 3);
-    EXPECT_EQ(s.valid, 0);
+    EXPECT_EQ(s.exists, 0);
     EXPECT_EQ(s.damaged, 0);
-    EXPECT_EQ(s.character, 3) << "defaults for a slot above 2";
+    EXPECT_EQ(s.value65, 3) << "defaults for a slot above 2";
+}
+
+// The menu's save list judges each slot by the same single-slot check, into
+// the same summary.
+TEST(SaveSlotSummary, TheMenusSaveListJudgesEverySlotAsTheStartUpCheckDoes) {
+    struct Case {
+        const char* name;
+        std::vector<u8> image;
+        int slot;
+    };
+    std::vector<u8> erased(8192, 0xFF);
+    std::vector<u8> short_image(8191, 0xFF);
+    const Case cases[] = {
+        {"good", image_with(1, true, false, 2, 0x0F), 1},
+        {"backup only", image_with(0, false, true, 7, 0x01), 0},
+        {"both copies bad", image_with(2, false, false, 1, 0), 2},
+        {"erased", erased, 0},
+        {"wrong size", short_image, 0},
+        {"another slot of a good image", image_with(1, true, false, 2, 0x0F), 0},
+    };
+    for (const Case& c : cases) {
+        SaveSlotSummary start_up;
+        save_slot_summary(&start_up, c.image.data(), c.image.size(), c.slot);
+        const SaveSlotSummary menu = save_slot_judge(c.image.data(), c.image.size(), c.slot, nullptr);
+        EXPECT_EQ(menu.exists, start_up.exists) << c.name;
+        EXPECT_EQ(menu.damaged, start_up.damaged) << c.name;
+        EXPECT_EQ(menu.stars, start_up.stars) << c.name;
+        EXPECT_EQ(menu.value65, start_up.value65) << c.name;
+    }
 }
 
 // ---- Quit to the title and the relaunch ----
