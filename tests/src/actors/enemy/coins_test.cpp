@@ -209,6 +209,30 @@ TEST_F(Coins, TheKindsStartValues) {
 
 // Bits 4-6 give the direction in steps of 22.5 degrees (a kind-5 coin never
 // has bit 3: that parameter is kind 13, read as 1).
+// A reward's coin (kind 8) hovers 200.0 over the player it was given to,
+// wherever the player goes.
+TEST_F(Coins, ARewardCoinHoversOverItsPlayer) {
+    enemy_world::on_low_stack([&] {
+        static const u16 coin_ids[3] = {288, 289, 290};
+        TestGameData rewards;
+        rewards.bind("enemy.reward_actors", coin_ids);
+        Player* p = the_player();
+        p->position = {3 * kWhole, 0, 5 * kWhole};
+        alignas(16) static u8 giver_block[sizeof(dActor_c)];
+        dActor_c::SpawnRewardAbove(reinterpret_cast<dActor_c*>(giver_block), p, 1, 0);
+        auto* c = static_cast<Coin*>(dActor_c::FindWithActorId(288, nullptr));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->kind, u32(kCoinFollow));
+        EXPECT_EQ(c->followTarget.get(), static_cast<dActor_c*>(p));
+        p->position = {-7 * kWhole, 2 * kWhole, 0};
+        frames(2);
+        EXPECT_EQ(c->position.x, -7 * kWhole);
+        EXPECT_EQ(c->position.y, 2 * kWhole + 0xC8000);
+        c->MarkForDestruction();
+        frames(1);
+    });
+}
+
 TEST_F(Coins, KindFiveRollsInEightOfItsDirections) {
     struct Case {
         u32 param;
