@@ -13,6 +13,7 @@
 #include "hosting/message/message_services.h"
 #include "hosting/romdata/romdata_build.h"
 #include "qvo/io/io.h"
+#include "src/cutscene/ending_star_services.h"
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
@@ -577,6 +578,35 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     Message::Open(0);
     EXPECT_EQ(s.new_page, 0);
     EXPECT_EQ(text_state().remembered, 7);
+}
+
+// The ending's texts on the sub screen's BG0, whose map shows its 1024 tiles
+// in order: message 590 + n, each line centred in 256 pixels, two tile rows a
+// line, the lines centred about tile row 12; the characters are cleared first.
+TEST_F(TextBox, AnEndingTextIsCentredOnTheSubScreensPlainMap) {
+    std::vector<std::vector<u8>> texts(592, std::vector<u8>{255});
+    texts[591] = {10, 11, 253, 12, 255};
+    g_bank = make_bank(texts, 0, 2);
+    g_chars[3].assign(0x9000, 0xFF);
+    ending_text_print(1);
+    // Every glyph is 8 wide on the sub screen: 16 pixels, then 8.
+    std::vector<Placement> found;
+    for (int line = 0; line < 2; ++line)
+        for (int x = 0; x < 256; ++x)
+            for (bool bottom : {false, true}) {
+                const int tile = (10 + 2 * line + (bottom ? 1 : 0)) * 32 + x / 8;
+                const size_t row = size_t(tile) * 32 + (bottom ? 7 * 4 : 0);
+                const u32 word = g_chars[3][row] | g_chars[3][row + 1] << 8 | g_chars[3][row + 2] << 16 |
+                                 u32(g_chars[3][row + 3]) << 24;
+                const u8 v = (word >> (4 * (x & 7))) & 15;
+                if (v && !bottom) found.push_back({line, x, v});
+            }
+    const std::vector<Placement> want = {{0, 120, marker(10)}, {0, 128, marker(11)}, {1, 124, marker(12)}};
+    EXPECT_EQ(found, want);
+    size_t set = 0;
+    for (size_t b = 0; b < 0x8000; ++b) set += g_chars[3][b] != 0;
+    EXPECT_LE(set, 3u * 2u * 4u) << "the rest of the 32 KB is cleared";
+    EXPECT_EQ(g_chars[3][0x8000], 0xFF) << "32 KB and no more";
 }
 
 }  // namespace
