@@ -17,6 +17,7 @@
 #include "src/framework/brick_block.h"
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
+#include "src/hud/hud_services.h"
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
@@ -230,6 +231,34 @@ TEST_F(Coins, ARewardCoinHoversOverItsPlayer) {
         EXPECT_EQ(c->position.y, 2 * kWhole + 0xC8000);
         c->MarkForDestruction();
         frames(1);
+    });
+}
+
+// A red coin of the selected star is filed in the tracked-object table (kind
+// 4), and the minimap's star markers read that table: the coin's entry marks
+// it where it stands, a free entry and one past the table mark nothing.
+TEST_F(Coins, ATrackedRedCoinIsAStarMarkerOfTheMinimap) {
+    enemy_world::on_low_stack([&] {
+        const u32 act = u32(game_current_act()) & 7;
+        Coin* c = coin(289, 1 | act << 4, {5 * kWhole, 6 * kWhole, 7 * kWhole});
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->trackSlot, kCoinNoSlot);
+        MapObject o{};
+        ASSERT_TRUE(map_star_object(c->trackSlot, &o));
+        EXPECT_EQ(o.x, c->position.x);
+        EXPECT_EQ(o.y, c->position.y);
+        EXPECT_EQ(o.z, c->position.z);
+        EXPECT_EQ(o.area, c->area);
+        EXPECT_EQ(o.kind, 4);
+        EXPECT_FALSE(map_star_object(c->trackSlot == 0 ? 1 : 0, &o)) << "a free entry";
+        EXPECT_FALSE(map_star_object(12, &o));
+        EXPECT_FALSE(map_star_object(-1, &o));
+        const u8 slot = c->trackSlot;
+        const u32 serial = c->serialId;
+        c->MarkForDestruction();
+        frames(2);
+        ASSERT_FALSE(alive(serial));
+        EXPECT_FALSE(map_star_object(slot, &o)) << "its entry is given back";
     });
 }
 
