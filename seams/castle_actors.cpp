@@ -1,6 +1,6 @@
 // Stand-ins for what the castle's actors use of services not built yet: no
 // text box, no no-damage flag, voice or pose, no carry animation or hand
-// matrix, texture frame 0, no per-level patch and no picture for a painting.
+// matrix, texture frame 0 and no picture for a painting.
 
 #include "seams/weak.h"
 #include "src/actors/castle/castle_services.h"
@@ -13,5 +13,4 @@ WEAK bool Player_IsPlayingCarryAnim(const Player*) { return false; }
 WEAK bool Player_HandMatrix(const Player*, Matrix4x3*) { return false; }
 WEAK s32 Model_FirstTextureFrame(const Model*) { return 0; }
 WEAK void Model_SetTextureFrame(Model*, s32) {}
-WEAK void cshim_PerLevelPatch() {}
 WEAK bool painting_load_picture(u32, PaintingTexture*) { return false; }

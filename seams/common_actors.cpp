@@ -19,7 +19,6 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-WEAK s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjFallBlock_c_Behavior(daObjFallBlock_c*) { return 1; }
 WEAK s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c*) { return 1; }

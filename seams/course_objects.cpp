@@ -1,6 +1,6 @@
 // Stand-ins for what the crate, the fireball, the egg and the change room use
 // of services not built yet: no throw power and no untouchable player, no
-// villain cap byte, no wobble, no owner egg state (the fade byte 31: fully
+// wobble, no owner egg state (the fade byte 31: fully
 // shown, never pinned), no egg answer of the slab king and no area
 // announcement.
 
@@ -9,7 +9,6 @@
 
 WEAK u32 Player_ThrowPower(const Player*) { return 0; }
 WEAK bool Player_IsUntouchable(const Player*) { return false; }
-WEAK u8* villain_cap_byte(dActor_c*) { return nullptr; }
 WEAK EggOwnerView egg_owner_view(const Player*) { return {31, 0, false, false, false, nullptr}; }
 WEAK s32 Player_GetEggWobble(Player*, u32*, u32*) { return 0; }
 WEAK bool Player_HoldsEgg(const Player*) { return false; }

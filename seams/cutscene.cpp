@@ -1,6 +1,5 @@
-// Stand-ins for what is left of the cutscene side: the letter page and the
-// ending texts are not printed, and the common module's pointer words have no
-// rows to seat.
+// Stand-ins for what is left of the cutscene side: the common module's pointer
+// words have no rows to seat.
 
 #include "seams/weak.h"
 #include "src/cutscene/cutscene_object_services.h"
@@ -9,6 +8,4 @@
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 
-WEAK void cutscene_letter_print() {}
 WEAK PointerSeatRows cutscene_pointer_seat_rows() { return {nullptr, 0}; }
-WEAK void ending_text_print(u32) {}

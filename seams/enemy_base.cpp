@@ -1,13 +1,9 @@
 // Stand-ins for what the enemy and cap-enemy bases use of services not built
-// yet: no reward link, no giant-character
-// test (0, collision never live) and an extra flag byte of 0.
+// yet: an extra flag byte of 0.
 
 #include "seams/weak.h"
 #include "src/actors/enemy/enemy_services.h"
 
-WEAK void reward_actor_link_player(dActor_c*, Player*) {}
-WEAK s32 dBgActor_c_GiantHitTest(dBgActor_c*, void*, void*, void*, void*) { return 0; }
-WEAK bool dBgActor_c_CollisionLive(const dBgActor_c*) { return false; }
 WEAK u8 actor_extra_flags(const dActor_c*) { return 0; }
 // The cap in the world: no powers given and a pick-up pose that reports
 // nothing yet.

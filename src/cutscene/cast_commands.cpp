@@ -5,6 +5,7 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
+#include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/camera/camera_script.h"
@@ -15,6 +16,7 @@
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/fx_math.h"
 #include "src/game_services.h"
+#include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/particle/particle_manager.h"
 #include "src/sound/sound_entries.h"
@@ -396,3 +398,35 @@ const ScriptCommandRow* cast_script_command_rows() { return kRows; }
 
 // Tests only: the steered flight's last begin frame forgotten.
 void cast_commands_reset_for_tests() { vx_cast_steer_words.lastBegin = 0; }
+
+// The letter: message 0 on engine A's BG3, one row down and one column in, in
+// a block of tiles from 512 a little wider than the message (9/8, two tile
+// rows a line), its first page printed through the message step.
+void cutscene_letter_print() {
+    constexpr int kMainText = 0;
+    constexpr u16 kBlankTile = 767, kFirstTile = 512;
+    constexpr u32 kMapStart = 33, kRowTiles = 32, kMostTiles = 31, kMostLines = 15;
+    Text::ResetState();
+    Text::ClearTextLayer(kMainText, 0x2000, kBlankTile);
+    if (!Text::SelectMessage(0)) return;
+    const MessageBank bank = message_bank();
+    const u8* entry = bank.data + bank.entries;  // SelectMessage found it inside the bank
+    const u32 width = u32(entry[4]) | u32(entry[5]) << 8;
+    u32 tiles = (width * 9 + 63) / 64;
+    tiles = tiles < 1 ? 1 : tiles > kMostTiles ? kMostTiles : tiles;
+    TextState& t = text_state();
+    const u32 lines = t.linesPerBox < kMostLines ? t.linesPerBox : kMostLines;
+    t.tiles = static_cast<u8>(tiles);
+    MessageBoxState& s = message_box_state();
+    s.glyph_offset = static_cast<u8>(tiles);
+    s.line_offset = 0;
+    const TextMemory screen = text_layer_screen(kMainText);
+    for (u32 i = 0; i < 2 * lines * tiles; ++i) {
+        const u32 at = 2 * (kMapStart + (i / tiles) * kRowTiles + i % tiles);
+        const u16 tile = static_cast<u16>(kFirstTile + i);
+        if (screen.data && at + 2 <= screen.size) std::memcpy(screen.data + at, &tile, 2);
+    }
+    for (int n = 0; s.state < kMessageChoiceAcross && n < 1024; ++n) cshim_Message_Next(nullptr);
+    BgOffsetCache::SetB(-17, -60);
+    display_shadow(0) |= 0x0800;
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "hosting/message/message_box.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/cutscene/cutscene_seats.h"
@@ -14,6 +15,7 @@
 #include "src/framework/fx_math.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_list.h"
+#include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/particle/particle_manager.h"
 #include "src/save/save_data.h"
@@ -698,4 +700,28 @@ StateEntryArg<u32>* ending_state_function(u32 table, u32 row) {
     for (u32 t = 0; t < 10; ++t)
         if (kEndingTables[t] == table) return row < kEndingTableRows[t] ? ending_state_entry(t, row) : nullptr;
     return nullptr;
+}
+
+// The sub screen's BG0 shows its 1024 tiles in order (32 to a row): each line
+// of the message goes in centred, two tile rows to a line, the lines centred
+// about tile row 12.
+void ending_text_print(u32 n) {
+    constexpr int kSubText = 3;
+    constexpr u32 kFirstText = 590, kCharBytes = 0x8000, kRowTiles = 32, kMiddleRow = 12;
+    Text::ResetState();
+    text_state().subScreen = 1;
+    const TextMemory chars = text_layer_chars(kSubText);
+    if (chars.data) std::memset(chars.data, 0, chars.size < kCharBytes ? chars.size : kCharBytes);
+    const u32 id = kFirstText + n;
+    if (id > 0xFFFF || !Text::SelectMessage(static_cast<u16>(id))) return;
+    u32 lines = text_state().linesPerBox;
+    lines = lines < 1 ? 1 : lines > kMiddleRow ? kMiddleRow : lines;
+    for (u32 k = 0; k < lines; ++k) {
+        Text::MeasureLine(1);
+        message_box_state().line_offset = static_cast<u8>((256 - text_state().width) >> 1);
+        Text::DrawLine();
+        Text::BlitLineAt(kSubText, (kMiddleRow - lines + 2 * k) * kRowTiles * 32, kRowTiles);
+        if (message_box_state().state == 8) break;
+    }
+    message_box_state().state = 0;
 }

@@ -10,6 +10,7 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "src/actors/castle/castle_services.h"
 #include "src/hud/hud_internal.h"
 #include "src/hud/hud_services.h"
 #include "src/hud/hud_words.h"
@@ -173,6 +174,13 @@ void PatchLevelMap() {
             }
     }
 }
+
+}  // namespace Minimap
+
+// The C entry the castle's objects call once a map-changing event happened.
+void cshim_PerLevelPatch() { Minimap::PatchLevelMap(); }
+
+namespace Minimap {
 
 void InitResources(MinimapProcess* map) {
     io_write(kSubBg3Control, 0x1F12, 2);

@@ -423,6 +423,11 @@ void BlitLineGlyphs(u32 tiles_per_row) {
     if (layer == 1) ++t.line;
 }
 
+void BlitLineAt(int layer, u32 base, u32 tiles_per_row) {
+    const TextMemory m = text_layer_chars(layer);
+    if (m.data) or_cells(m, base, tiles_per_row, 0, kLineCells);
+}
+
 void ScrollBoxUp() {
     TextState& t = vx_text_box;
     // The box's text lives from +0x4000 of the layer's characters, one text

@@ -65,6 +65,10 @@ void ResetState();
 u32 MeasureLine(u32 second_table);
 void DrawLine();
 void BlitLineGlyphs(u32 tiles_per_row);
+// The drawn line ORed into a text layer's characters at byte `base` (its
+// bottom tile row `tiles_per_row` tiles on), for a layer whose map shows its
+// tiles in order.
+void BlitLineAt(int layer, u32 base, u32 tiles_per_row);
 // Moves the box's text up by one line (the line's two tile rows each) and ORs
 // the next pending glyphs into the cleared bottom line.
 void ScrollBoxUp();

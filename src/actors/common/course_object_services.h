@@ -29,8 +29,8 @@ bool Player_TryPickUp(Player* player, dActor_c* actor);
 bool Player_IsUntouchable(const Player* player);
 
 // ---- The fireball ----
-// The villain's cap byte (set once it has dropped a cap; null while the
-// villain's class gives none).
+// The villain's cap-out byte (set once a fire has left it a cap); null for
+// any other actor.
 u8* villain_cap_byte(dActor_c* villain);
 
 // ---- The dinosaur egg ----

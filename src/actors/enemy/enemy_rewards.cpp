@@ -6,10 +6,12 @@
 
 #include "host/settings/env_switch.h"
 #include "hosting/romdata/game_data.h"
+#include "src/actors/common/coin.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/framework/actor_services.h"
+#include "src/framework/bg_actor.h"
 #include "src/framework/process_create.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr int kCoinPlayers = 4;
 constexpr u16 kPowerStar = 178;
 constexpr int kHundredCoinEvent = 31;
 
@@ -85,6 +86,24 @@ void dActor_c::SpawnRewardAbove(dActor_c* actor, Player* player, s32 count, u32 
     if (fBase_c* reward = Actor::Spawn(ids[kind], 8, &at, nullptr, player->area, 0xFFFF))
         reward_actor_link_player(static_cast<dActor_c*>(reward), player);
 }
+
+// A reward coin (kind 8) hovers over the player it was given to; an actor of
+// another class has no such link.
+void reward_actor_link_player(dActor_c* reward, Player* player) {
+    if (!reward) return;
+    const u16 id = reward->profileId;
+    if (id == kProfileYellowCoin || id == kProfileRedCoinActor || id == kProfileBlueCoinActor)
+        static_cast<Coin*>(reward)->followTarget = player;
+}
+
+// The giant character's test is the collision actor's tumble: the three spin
+// words and the pivot come as the probe's four arguments.
+s32 dBgActor_c_GiantHitTest(dBgActor_c* actor, void* dx, void* dy, void* dz, void* pivot) {
+    return s32(dBgActor_c::TumbleAfterMegaHit(actor, s16(uintptr_t(dx)), s16(uintptr_t(dy)), s16(uintptr_t(dz)),
+                                               fx32(uintptr_t(pivot))));
+}
+// The tumble's early-out: only an actor the giant has hit goes past it.
+bool dBgActor_c_CollisionLive(const dBgActor_c* actor) { return actor->tumble != 0; }
 
 s32 megachar_probe(dBgActor_c* actor, void* a, void* b, void* c, void* d) {
     static const bool on = switch_present("VORNAX_MEGACHAR_PROBE");

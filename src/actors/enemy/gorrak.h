@@ -1,5 +1,6 @@
 // The villain of the fire-sea arena (Gorrak): the part of its record its leap
-// back onto the arena and its intro camera read and write, and those steps;
+// back onto the arena, its intro camera and the fire that leaves it a cap
+// read and write, and those steps;
 // the file references of its first stage's module. The rest of the class
 // (its landing test, fall-off reaction, animation change and matrices) is its
 // stage module's, reached through villain_services.h.
@@ -26,6 +27,7 @@ struct Gorrak : dActor_c {
     u8 leapPhase;            // 0 spin, 1 take-off, 2 flight, 3 landed
     u8 hideLatch;
     u8 oneFrame;
+    u8 capOut;               // a cap a fire left is in the level
     // The intro camera's two points (the look point and the eye point), its
     // step (0-4) and the frames it counts.
     Vec3 cameraLook;
@@ -57,6 +59,7 @@ void ov043_file_init();
 // The module's reference made from one of those handles (null for others).
 SharedFilePtr* villain_stage_file(u16 handle);
 
+inline constexpr u16 kGorrakProfile = 279;
 inline constexpr u32 kGorrakLeapFlag = 0x10000;
 inline constexpr u16 kGorrakFireSeaArena = 166;
 inline constexpr u32 kGorrakTakeOffAnim = 11, kGorrakLeapSound = 177;

@@ -1,6 +1,7 @@
 #include "src/actors/enemy/gorrak.h"
 
 #include "hal/sdat/sound_game_services.h"
+#include "src/actors/common/course_object_services.h"
 #include "src/actors/enemy/villain_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
@@ -118,4 +119,9 @@ s32 Gorrak::StepLeapIn(Gorrak* v) {
         default: break;
     }
     return 1;
+}
+
+u8* villain_cap_byte(dActor_c* villain) {
+    if (!villain || villain->profileId != kGorrakProfile) return nullptr;
+    return &static_cast<Gorrak*>(villain)->capOut;
 }

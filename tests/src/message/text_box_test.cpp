@@ -13,6 +13,8 @@
 #include "hosting/message/message_services.h"
 #include "hosting/romdata/romdata_build.h"
 #include "qvo/io/io.h"
+#include "src/cutscene/cutscene_object_services.h"
+#include "src/cutscene/ending_star_services.h"
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
@@ -577,6 +579,57 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     Message::Open(0);
     EXPECT_EQ(s.new_page, 0);
     EXPECT_EQ(text_state().remembered, 7);
+}
+
+// The ending's texts on the sub screen's BG0, whose map shows its 1024 tiles
+// in order: message 590 + n, each line centred in 256 pixels, two tile rows a
+// line, the lines centred about tile row 12; the characters are cleared first.
+TEST_F(TextBox, AnEndingTextIsCentredOnTheSubScreensPlainMap) {
+    std::vector<std::vector<u8>> texts(592, std::vector<u8>{255});
+    texts[591] = {10, 11, 253, 12, 255};
+    g_bank = make_bank(texts, 0, 2);
+    g_chars[3].assign(0x9000, 0xFF);
+    ending_text_print(1);
+    // Every glyph is 8 wide on the sub screen: 16 pixels, then 8.
+    std::vector<Placement> found;
+    for (int line = 0; line < 2; ++line)
+        for (int x = 0; x < 256; ++x)
+            for (bool bottom : {false, true}) {
+                const int tile = (10 + 2 * line + (bottom ? 1 : 0)) * 32 + x / 8;
+                const size_t row = size_t(tile) * 32 + (bottom ? 7 * 4 : 0);
+                const u32 word = g_chars[3][row] | g_chars[3][row + 1] << 8 | g_chars[3][row + 2] << 16 |
+                                 u32(g_chars[3][row + 3]) << 24;
+                const u8 v = (word >> (4 * (x & 7))) & 15;
+                if (v && !bottom) found.push_back({line, x, v});
+            }
+    const std::vector<Placement> want = {{0, 120, marker(10)}, {0, 128, marker(11)}, {1, 124, marker(12)}};
+    EXPECT_EQ(found, want);
+    size_t set = 0;
+    for (size_t b = 0; b < 0x8000; ++b) set += g_chars[3][b] != 0;
+    EXPECT_LE(set, 3u * 2u * 4u) << "the rest of the 32 KB is cleared";
+    EXPECT_EQ(g_chars[3][0x8000], 0xFF) << "32 KB and no more";
+}
+
+// The cutscene's letter: message 0 on engine A's BG3 in a block of tiles from
+// 512 one row down and one column in, 9/8 of the message's width (64 pixels:
+// 9 tiles), its page printed, BG3 shown at the offset (-17, -60).
+TEST_F(TextBox, TheLetterPrintsMessageZeroInABlockAWidthAndAnEighthWide) {
+    g_bank = make_bank({{10, 11, 253, 12, 255}}, 64, 2);
+    g_screen[0].assign(2048, 0x11);
+    display_shadow(0) = 0;
+    cutscene_letter_print();
+    const std::vector<Placement> want = {{0, 0, marker(10)}, {0, 7, marker(11)}, {1, 0, marker(12)}};
+    EXPECT_EQ(read_placements(0, 2, 9, false), want);
+    const u16* map = reinterpret_cast<const u16*>(g_screen[0].data());
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 9; ++col) EXPECT_EQ(map[33 + row * 32 + col], 512 + row * 9 + col) << row << "," << col;
+    EXPECT_EQ(map[33 + 9], 767);
+    EXPECT_EQ(map[33 + 4 * 32], 767);
+    EXPECT_EQ(map[32], 767);
+    EXPECT_GE(message_box_state().state, 7) << "its page printed";
+    EXPECT_EQ(bg_offset_cache()[1].x, -17);
+    EXPECT_EQ(bg_offset_cache()[1].y, -60);
+    EXPECT_NE(display_shadow(0) & 0x0800, 0);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST_F(Basement, TheWaterSinksOnceAndPatchesTheLevelOnArrival) {
     // The whole case on one low stack (spawns keep the addresses of locals).
     castle_world::on_low_stack([&] {
         const fx32 high = 300 * kWhole, low = high - 1200 * kWhole;
+        castle_world::set_patch_level();
         BasementWater* w = water(high);
         ASSERT_NE(w, nullptr);
         castle_world::frames(10);
@@ -86,14 +87,15 @@ TEST_F(Basement, TheWaterSinksOnceAndPatchesTheLevelOnArrival) {
         while (w->position.y > low && n < 1000) {
             castle_world::frames(1);
             ++n;
-            if (w->position.y > low) EXPECT_EQ(castle_world::level_patches(), 0) << n;
+            if (w->position.y > low) EXPECT_EQ(castle_world::level_patch_entry(), 0) << n;
         }
         EXPECT_EQ(n, 240) << "1200.0 at 5.0 a frame";
         EXPECT_EQ(w->position.y, low);
-        EXPECT_EQ(castle_world::level_patches(), 1);
+        EXPECT_EQ(castle_world::level_patch_entry(), 0x396) << "the map's first patched tile";
         EXPECT_EQ(water_height(), low);
+        castle_world::level_patch_entry() = 0;
         castle_world::frames(10);
-        EXPECT_EQ(castle_world::level_patches(), 1) << "once";
+        EXPECT_EQ(castle_world::level_patch_entry(), 0) << "once";
 
         // A later visit starts low and does not patch again.
         w->MarkForDestruction();
@@ -102,7 +104,7 @@ TEST_F(Basement, TheWaterSinksOnceAndPatchesTheLevelOnArrival) {
         ASSERT_NE(again, nullptr);
         castle_world::frames(5);
         EXPECT_EQ(again->position.y, low);
-        EXPECT_EQ(castle_world::level_patches(), 1);
+        EXPECT_EQ(castle_world::level_patch_entry(), 0);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/states/state_mount_rows.h"
 #include "qvo/backup/backup_services.h"
+#include "src/hud/hud_internal.h"
 #include "src/actors/castle/basement.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/cirrop_bro.h"
@@ -363,7 +364,7 @@ void World::SetUp() {
     message_box_state() = MessageBoxState{};
     *message_box_open_words().open[0] = *message_box_open_words().open[1] = 0;
     game_second_key_word() = 0;
-    level_patches() = 0;
+    level_patch_entry() = 0;
     minigame_menu_mode() = kNoMenu;
     std::memset(data_0209caa0(), 0, kSaveRecordBytes);
     g_files[0] = {u16(c.id_of("obj/castle.bmd")), 0, 0, nullptr};
@@ -414,9 +415,10 @@ SharedFilePtr* extra_file() { return &g_extra_file; }
 
 u32& menu_mode() { return minigame_menu_mode(); }
 
-int& level_patches() {
-    static int n = 0;
-    return n;
+void set_patch_level() { game_level_words().current_level = 1; }
+u16& level_patch_entry() {
+    const u32 stride = minimap_big_map_level() ? 32 : 16;
+    return *reinterpret_cast<u16*>(std::uintptr_t{0x06200000 + 31 * 0x800 + 2 * (6 * stride + 3)});
 }
 
 void give_stars(int n) {
@@ -433,7 +435,6 @@ void give_stars(int n) {
 // ---- The game's tables, files and the services the world answers ----
 
 void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
-void cshim_PerLevelPatch() { ++castle_world::level_patches(); }
 
 // The test program's state-record rows: the trapdoor's and the mole's, the
 // build's tables as their tests give them.

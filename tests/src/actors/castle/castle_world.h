@@ -78,8 +78,10 @@ SharedFilePtr* extra_file();
 // The minigame menu's mode word (kNoMenu until the menu is asked for).
 inline constexpr u32 kNoMenu = 0xFFFFFFFF;
 u32& menu_mode();
-// How often the level's per-level patch ran.
-int& level_patches();
+// The first map entry the minimap's patch of level 1 writes (sub screen block
+// 31, row 6, column 3); set the level with set_patch_level().
+u16& level_patch_entry();
+void set_patch_level();
 // Gives the save record n stars (over the courses in order).
 void give_stars(int n);
 

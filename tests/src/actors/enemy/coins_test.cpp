@@ -17,6 +17,7 @@
 #include "src/framework/brick_block.h"
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
+#include "src/hud/hud_services.h"
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
@@ -209,6 +210,58 @@ TEST_F(Coins, TheKindsStartValues) {
 
 // Bits 4-6 give the direction in steps of 22.5 degrees (a kind-5 coin never
 // has bit 3: that parameter is kind 13, read as 1).
+// A reward's coin (kind 8) hovers 200.0 over the player it was given to,
+// wherever the player goes.
+TEST_F(Coins, ARewardCoinHoversOverItsPlayer) {
+    enemy_world::on_low_stack([&] {
+        static const u16 coin_ids[3] = {288, 289, 290};
+        TestGameData rewards;
+        rewards.bind("enemy.reward_actors", coin_ids);
+        Player* p = the_player();
+        p->position = {3 * kWhole, 0, 5 * kWhole};
+        alignas(16) static u8 giver_block[sizeof(dActor_c)];
+        dActor_c::SpawnRewardAbove(reinterpret_cast<dActor_c*>(giver_block), p, 1, 0);
+        auto* c = static_cast<Coin*>(dActor_c::FindWithActorId(288, nullptr));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->kind, u32(kCoinFollow));
+        EXPECT_EQ(c->followTarget.get(), static_cast<dActor_c*>(p));
+        p->position = {-7 * kWhole, 2 * kWhole, 0};
+        frames(2);
+        EXPECT_EQ(c->position.x, -7 * kWhole);
+        EXPECT_EQ(c->position.y, 2 * kWhole + 0xC8000);
+        c->MarkForDestruction();
+        frames(1);
+    });
+}
+
+// A red coin of the selected star is filed in the tracked-object table (kind
+// 4), and the minimap's star markers read that table: the coin's entry marks
+// it where it stands, a free entry and one past the table mark nothing.
+TEST_F(Coins, ATrackedRedCoinIsAStarMarkerOfTheMinimap) {
+    enemy_world::on_low_stack([&] {
+        const u32 act = u32(game_current_act()) & 7;
+        Coin* c = coin(289, 1 | act << 4, {5 * kWhole, 6 * kWhole, 7 * kWhole});
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->trackSlot, kCoinNoSlot);
+        MapObject o{};
+        ASSERT_TRUE(map_star_object(c->trackSlot, &o));
+        EXPECT_EQ(o.x, c->position.x);
+        EXPECT_EQ(o.y, c->position.y);
+        EXPECT_EQ(o.z, c->position.z);
+        EXPECT_EQ(o.area, c->area);
+        EXPECT_EQ(o.kind, 4);
+        EXPECT_FALSE(map_star_object(c->trackSlot == 0 ? 1 : 0, &o)) << "a free entry";
+        EXPECT_FALSE(map_star_object(12, &o));
+        EXPECT_FALSE(map_star_object(-1, &o));
+        const u8 slot = c->trackSlot;
+        const u32 serial = c->serialId;
+        c->MarkForDestruction();
+        frames(2);
+        ASSERT_FALSE(alive(serial));
+        EXPECT_FALSE(map_star_object(slot, &o)) << "its entry is given back";
+    });
+}
+
 TEST_F(Coins, KindFiveRollsInEightOfItsDirections) {
     struct Case {
         u32 param;

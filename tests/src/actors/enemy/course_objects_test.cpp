@@ -364,6 +364,31 @@ TEST_F(CourseObjects, TheGiantKnocksTheLiftAwayAndTurnsItAcrossItsFlight) {
     });
 }
 
+// Knocked away, the lift tumbles through the giant's test each frame (its
+// pitch turning by 8192, nothing else of its frame running) and breaks apart
+// when the 30 frames are out.
+TEST_F(CourseObjects, AKnockedAwayLiftTumblesThirtyFramesAndBreaks) {
+    enemy_world::on_low_stack([&] {
+        auto* lift = static_cast<SkiLift*>(spawn(kProfileSkiLift, 0, {0, 0, 0}));
+        ASSERT_NE(lift, nullptr);
+        const u32 serial = lift->serialId;
+        Player* p = the_player();
+        p->position = {-100 * kWhole, 0, 0};
+        slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(lift), p);
+        const u16 pitch = lift->rotation[0];
+        for (int frame = 1; frame < 30; ++frame) {
+            ProcessManager::StepFrame();
+            ASSERT_NE(dActor_c::FindWithUniqueId(serial), nullptr) << "frame " << frame;
+            EXPECT_EQ(lift->rotation[0], u16(pitch + frame * 8192)) << "frame " << frame;
+            EXPECT_EQ(lift->tumbleCountdown, 30 - frame);
+            EXPECT_EQ(lift->moving, 0) << "the lift's own frame does not run";
+        }
+        ProcessManager::StepFrame();
+        ProcessManager::StepFrame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr) << "broken apart at the 30th frame";
+    });
+}
+
 TEST_F(CourseObjects, PathsTooShortKeepTheLiftAtItsStart) {
     struct Case {
         const char* name;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "qvo/backup/backup_services.h"
+#include "src/actors/common/course_object_services.h"
 #include "src/actors/common/fireball.h"
+#include "src/actors/enemy/gorrak.h"
 #include "src/collision/bgw.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
@@ -20,17 +22,9 @@ namespace {
 using enemy_world::kWhole;
 
 alignas(16) u8 g_fire_player[sizeof(Player)];
-// The villain's cap byte the world answers; the cap unlock bits are the
-// active save record's.
-u8 g_villain_cap = 0;
+// The cap unlock bits are the active save record's.
 void set_unlocked(u32 bits) { reinterpret_cast<SaveFileRecord*>(data_0209caa0())->unlockWord = bits; }
 Player* player() { return reinterpret_cast<Player*>(g_fire_player); }
-
-}  // namespace
-
-u8* villain_cap_byte(dActor_c*) { return &g_villain_cap; }
-
-namespace {
 
 struct Fireballs : enemy_world::World {
     void SetUp() override {
@@ -42,7 +36,6 @@ struct Fireballs : enemy_world::World {
         enemy_world::player_seat(0) = player();
         game_player_count_set(1);
         player()->position = {1000 * kWhole, 0, 0};  // to the fireball's +x
-        g_villain_cap = 0;
         set_unlocked(0);
     }
     void TearDown() override {
@@ -121,9 +114,11 @@ TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes)
         enemy_world::on_low_stack([&] {
             static Vec3 at;
             at = {0, 0, 0};
-            ASSERT_NE(Actor::Spawn(279, 0, &at, nullptr, -1, 0xFFFF), nullptr);  // the villain
+            auto* villain = static_cast<Gorrak*>(Actor::Spawn(279, 0, &at, nullptr, -1, 0xFFFF));
+            ASSERT_NE(villain, nullptr);
+            EXPECT_EQ(villain->capOut, 0);
+            EXPECT_EQ(villain_cap_byte(player()), nullptr) << "only the villain has the byte";
             set_unlocked(c.unlocked);
-            g_villain_cap = 0;
             player()->param = 3;
             enemy_world::made().clear();
             Fireball* f = launch(0, 100 * kWhole);
@@ -132,7 +127,7 @@ TEST_F(Fireballs, AtItsRangeAKindZeroFireballLeavesACapOnlyAmongTheUnlockedOnes)
             for (int i = 0; i < 200 && dActor_c::FindWithUniqueId(serial); ++i) course_scene::step_frame();
             EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);  // burst at its range
             EXPECT_EQ(enemy_world::made_count(269), c.caps);
-            EXPECT_EQ(g_villain_cap, c.caps ? 1 : 0);
+            EXPECT_EQ(villain->capOut, c.caps ? 1 : 0);
             if (c.caps) {
                 for (const enemy_world::Made& m : enemy_world::made())
                     if (m.id == 269) EXPECT_EQ(m.actor->param, c.param);

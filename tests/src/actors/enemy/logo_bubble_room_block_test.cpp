@@ -209,4 +209,33 @@ TEST_F(LogoBubbleRoomBlock, ABlockPushedTowardALedgeStaysPutAndMovesOnItsOwnFloo
     });
 }
 
+// The giant knocks the block away: it tumbles 30 frames (turning by 6144 a
+// frame), a second hit keeps its count, and then it breaks and is gone.
+TEST_F(LogoBubbleRoomBlock, TheGiantKnocksTheBlockAwayAndItBreaksAfterItsTumble) {
+    enemy_world::on_low_stack([&] {
+        level(course_scene::floor_and_wall(), nullptr);
+        auto* b = static_cast<daObjPushblock_c*>(spawn(kProfilePushblock, 0, {1900 * kWhole, 0, 0}));
+        ASSERT_NE(b, nullptr);
+        const u32 serial = b->serialId;
+        player()->position = {1800 * kWhole, 0, 0};
+        EXPECT_EQ(slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(b), player()), 0);
+        EXPECT_EQ(b->tumble, 1);
+        EXPECT_EQ(b->tumbleCountdown, 30);
+        EXPECT_EQ(b->motionAngle[1], 0x4000) << "away from the giant, along +x";
+        const u16 pitch = b->rotation[0];
+        for (int frame = 1; frame < 30; ++frame) {
+            course_scene::step_frame();
+            ASSERT_NE(dActor_c::FindWithUniqueId(serial), nullptr) << "frame " << frame;
+            EXPECT_EQ(b->rotation[0], u16(pitch + frame * 6144));
+            if (frame == 10) {
+                slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(b), player());
+                EXPECT_EQ(b->tumbleCountdown, 20) << "a second hit keeps the count";
+            }
+        }
+        course_scene::step_frame();
+        course_scene::step_frame();
+        EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr) << "broken at the end of its tumble";
+    });
+}
+
 }  // namespace
