@@ -69,7 +69,6 @@ Model* model_member(Cannon* self);
 // CASTLE_WATER
 Model* model_member(daObjMcWater_c* self);
 // DOOR
-s32 cshim_Door_Behavior(Door* self);
 Model* model_member(Door* self);
 // EXIT
 // FISH
@@ -103,7 +102,6 @@ Model* model_member(LightBeam* self);
 s32 cshim_daTree_c_Render(daTree_c* self);
 // UNCHAINED_GNARL
 Model* model_member(UnchainedGnarl* self);
-fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl* self);
 // WATERFALL_MIST
 // PUSHABLE_BLOCK
 s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c* self, Player* player);

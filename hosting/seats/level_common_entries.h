@@ -1,7 +1,7 @@
-// The methods of the level-common actor classes that their seats point at, by
-// their C entries (object first), and what the seats' probes read of them.
-// The classes are not built yet; their units will provide these bodies
-// (stand-ins in seams/level_common_actors.cpp until then).
+// What the seats' probes read of the level-common actor classes (each class's
+// model), and the C entries (object first) of the classes not built yet that
+// their seats point at (stand-ins in seams/level_common_actors.cpp until their
+// units provide the bodies).
 #pragma once
 
 #include "hosting/seats/common_actor_entries.h"
@@ -44,12 +44,12 @@ s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self);
 // CAMERA_TAG (image table)
 void cshim_daCamTag_c_Dtor(daCamTag_c* self);
 // CANNON_HATCH (a dBgActor_c; destroyed as one)
-LEVEL_COMMON_MAIN(daObjCannonShutter_c)
+Model* model_member(daObjCannonShutter_c* self);
 // CAP
-LEVEL_COMMON_MAIN(daObjPelloCap_c)
+Model* model_member(daObjPelloCap_c* self);
 // COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
-LEVEL_COMMON_MAIN(ExclamationSwitch)
+Model* model_member(ExclamationSwitch* self);
 // RED_FLAME, BLUE_FLAME
 struct daObjFire_c;
 // INVISIBLE_POLE, INVISIBLE_SECRET, WARP (image tables)
@@ -67,16 +67,16 @@ u32 brick_block_tag_cell(const BrickBlock* tag);
 void* block_attached_tag(void* block);
 void daObjBlockL_c_Kill(void* block);
 // ROLLING_IRON_BALL
-LEVEL_COMMON_MAIN(RollingIronBall)
+Model* model_member(RollingIronBall* self);
 // SEESAW_* (a dBgActor_c; renders through Bird::Render)
 LEVEL_COMMON_MAIN(Seesaw)
 s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);
 // SHUTTER_GRN and WARP_PIPE, ROCK_TRIANGLE, CG_STAIRS, ROPE_BARRIER (dBgActor_c;
 // render through Bird::Render)
 LEVEL_COMMON_MAIN(Shutter)
-LEVEL_COMMON_MAIN(WarpPipe)
+Model* model_member(WarpPipe* self);
 // WATER_BOMB
-LEVEL_COMMON_MAIN(WaterBomb)
+Model* model_member(WaterBomb* self);
 
 #undef LEVEL_COMMON_MAIN
 

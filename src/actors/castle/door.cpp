@@ -533,5 +533,4 @@ void Door::TickFinishing(Door* d, Player* p) {
     ChangeState(d, kDoorClosed, p);
 }
 
-s32 cshim_Door_Behavior(Door* self) { return Door::Behavior(self); }
 Model* model_member(Door* self) { return &self->model; }

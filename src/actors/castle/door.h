@@ -141,5 +141,5 @@ struct Door_row : UnitRow {
     static constexpr char probe_name[] = "DOOR";
     using own =
         OwnSlots<Own<slot::InitResources, &Door::InitResources>, Own<slot::CleanupResources, &Door::CleanupResources>,
-                 Own<slot::Behavior, &cshim_Door_Behavior>, ProbedRender<&Door::Render>>;
+                 Own<slot::Behavior, &Door::Behavior>, ProbedRender<&Door::Render>>;
 };

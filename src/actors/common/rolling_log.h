@@ -44,8 +44,5 @@ struct RollingLog : dBgActor_c {
 };
 static_assert(sizeof(RollingLog) <= kRollingLogFactorySize);
 
-// The mesh's touch callback (the mesh argument is not used).
-void cshim_RollingLog_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
-
 fBase_c* RollingLogMtn_Create();
 void seat_RollingLogMtn();

@@ -55,7 +55,5 @@ struct SkiLift : dBgActor_c {
 };
 static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
 
-void cshim_SkiLift_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
-
 fBase_c* SkiLift_Create();
 void seat_SkiLift();

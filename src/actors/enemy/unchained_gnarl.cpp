@@ -271,5 +271,3 @@ s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
 }
 
 Model* model_member(UnchainedGnarl* self) { return &self->body; }
-// An egg aimed at the ball finds nothing to aim at.
-fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 0; }

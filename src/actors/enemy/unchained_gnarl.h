@@ -94,5 +94,5 @@ struct UnchainedGnarl_row : UnitRow {
     using own = OwnSlots<OwnSlots<Own<slot::InitResources, &UnchainedGnarl::InitResources>,
                                   Own<slot::CleanupResources, &UnchainedGnarl::CleanupResources>,
                                   Own<slot::Behavior, &UnchainedGnarl::Behavior>, ProbedRender<&UnchainedGnarl::Render>>,
-                         Own<slot::OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>>;
+                         Returns<slot::OnAimedAtWithEgg, 0>>;
 };
