@@ -245,7 +245,7 @@ void daObjPelloCap_c::TryPickup() {
     dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!who || who->profileId != kPlayerProfile) return;
     auto* p = reinterpret_cast<Player*>(who);
-    if (cshim_Player_IsChangingCharacter(p)) return;
+    if (Player::IsChangingCharacter(p)) return;
     if (p->mCharacter == 3 && p->mHatCharacter != character) return;
     switch (kind) {
         case 6: case 7:
