@@ -37,10 +37,6 @@ struct WaterBomb;
 // ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its four
 // main methods are declared with the preset tables' classes)
 Model* model_member(ArrowSignRight* self);
-void cshim_ArrowSignRight_Dtor(ArrowSignRight* self);
-s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* player);
-s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player);
-s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self);
 // CAMERA_TAG (image table)
 void cshim_daCamTag_c_Dtor(daCamTag_c* self);
 // CANNON_HATCH (a dBgActor_c; destroyed as one)
