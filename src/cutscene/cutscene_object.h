@@ -106,7 +106,6 @@ static_assert(sizeof(CutsceneObject) <= kCutsceneObjectFactorySize);
 
 fBase_c* CutsceneObject_Create();
 void seat_CutsceneObject();
-void cshim_CutsceneObject_Dtor(CutsceneObject* self);
 Model* model_member(CutsceneObject* self);
 
 // The ending screens' steps (ending_star_screen.cpp, ending_scroll_screen.cpp).

@@ -63,4 +63,3 @@ struct CutsceneObject_row : UnitRow {
 
 fBase_c* CutsceneObject_Create() { return HostingUnit<CutsceneObject_row>::create(); }
 void seat_CutsceneObject() { HostingUnit<CutsceneObject_row>::seat(); }
-void cshim_CutsceneObject_Dtor(CutsceneObject* self) { HostingUnit<CutsceneObject_row>::destruct(self); }
