@@ -5,6 +5,7 @@
 #pragma once
 
 #include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/unbuilt_class_entries.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 
@@ -26,16 +27,8 @@ struct WarpPipe;
 struct daWarpkun_c;
 struct WaterBomb;
 
-#define LEVEL_COMMON_MAIN(Class)                                 \
-    s32 cshim_##Class##_InitResources(Class* self);              \
-    s32 cshim_##Class##_CleanupResources(Class* self);           \
-    s32 cshim_##Class##_Behavior(Class* self);                   \
-    s32 cshim_##Class##_Render(Class* self);                     \
-    Model* model_member(Class* self);                            \
-    void cshim_##Class##_Dtor(Class* self);
-
-// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its four
-// main methods are declared with the preset tables' classes)
+// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its slots
+// are ArrowSignRight's own, src/framework/arrow_sign.h)
 Model* model_member(ArrowSignRight* self);
 // CAMERA_TAG (image table)
 void cshim_daCamTag_c_Dtor(daCamTag_c* self);
@@ -65,16 +58,14 @@ void daObjBlockL_c_Kill(void* block);
 // ROLLING_IRON_BALL
 Model* model_member(RollingIronBall* self);
 // SEESAW_* (a dBgActor_c; renders through Bird::Render)
-LEVEL_COMMON_MAIN(Seesaw)
+UNBUILT_CLASS_ENTRIES(Seesaw)
 s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);
 // SHUTTER_GRN and WARP_PIPE, ROCK_TRIANGLE, CG_STAIRS, ROPE_BARRIER (dBgActor_c;
 // render through Bird::Render)
-LEVEL_COMMON_MAIN(Shutter)
+UNBUILT_CLASS_ENTRIES(Shutter)
 Model* model_member(WarpPipe* self);
 // WATER_BOMB
 Model* model_member(WaterBomb* self);
-
-#undef LEVEL_COMMON_MAIN
 
 // The one-time state checks before the coin, cap and switch seats: each
 // replaces the cartridge addresses with host bodies, or stops with its
