@@ -34,8 +34,6 @@ Model* model_member(ArrowSignRight* self);
 void cshim_daCamTag_c_Dtor(daCamTag_c* self);
 // CANNON_HATCH (a dBgActor_c; destroyed as one)
 Model* model_member(daObjCannonShutter_c* self);
-// CAP
-Model* model_member(daObjPelloCap_c* self);
 // COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
 Model* model_member(ExclamationSwitch* self);
@@ -55,8 +53,6 @@ bool brick_block_tag_attached(const BrickBlock* tag);
 u32 brick_block_tag_cell(const BrickBlock* tag);
 void* block_attached_tag(void* block);
 void daObjBlockL_c_Kill(void* block);
-// ROLLING_IRON_BALL
-Model* model_member(RollingIronBall* self);
 // SEESAW_* (a dBgActor_c; renders through Bird::Render)
 UNBUILT_CLASS_ENTRIES(Seesaw)
 s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);

@@ -533,4 +533,3 @@ void Door::TickFinishing(Door* d, Player* p) {
     ChangeState(d, kDoorClosed, p);
 }
 
-Model* model_member(Door* self) { return &self->model; }

@@ -133,6 +133,7 @@ Player* door_local_player();
 
 struct Door_row : UnitRow {
     using cls = Door;
+    static constexpr auto probe_model = &Door::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
     static constexpr u32 size = 360;

@@ -240,4 +240,3 @@ void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
     }
 }
 
-Model* model_member(daStarGate_c* self) { return &self->model; }

@@ -330,7 +330,6 @@ s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
 
 // ---- The C entries of the class's seat ----
 
-Model* model_member(daObjPelloCap_c* self) { return &self->model; }
 // What the cap probes print of a cap.
 CapView cap_view(daObjPelloCap_c* self) {
     CapView v{};

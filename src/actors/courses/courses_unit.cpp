@@ -21,6 +21,7 @@ template <class Object, u16 Profile> struct OneModelRow : UnitRow {
     using cls = Object;
     using base = ActorRoot;
     using members = Members<&Object::model>;
+    static constexpr auto probe_model = &Object::model;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() {
         // Each key's least size is the class's whole table (31 words).

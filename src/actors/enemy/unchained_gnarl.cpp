@@ -270,4 +270,3 @@ s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
     return 1;
 }
 
-Model* model_member(UnchainedGnarl* self) { return &self->body; }
