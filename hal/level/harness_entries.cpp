@@ -1,6 +1,5 @@
-// The small C entries and forwarders kept with the scene harness: the display
-// fade and brightness entries, the particle manager's three callback
-// forwarders, the save-record reset and the scene key word's setter. The
+// The small forwarders kept with the scene harness: the particle manager's
+// three callback forwarders, the save-record reset and the scene key word's setter. The
 // aligned allocation's entry sits alone in harness_alloc_entry.cpp.
 #include <cstddef>
 
@@ -9,10 +8,6 @@
 #include "qvo/backup/backup_services.h"
 #include "src/particle/particle_manager.h"
 #include "src/save/save_data.h"
-
-void cshim_DisplayFadeMode(u32 mode) { DisplayFadeMode(mode); }
-void cshim_DisplayFadeModeSub(u32 mode) { DisplayFadeModeSub(mode); }
-void cshim_DisplayBrightness(s32 brightness) { DisplayBrightness(brightness); }
 
 namespace {
 

@@ -53,11 +53,6 @@ u32 data_0208eb2c_slot_10(void* self, u32 frames);
 // The entries of those traps so far.
 u32 unmatched_body_entries();
 
-// The display fade modes of the main and the sub engine and the master
-// brightness (src/twod/display_fade.h), through their C entries.
-void cshim_DisplayFadeMode(u32 mode);
-void cshim_DisplayFadeModeSub(u32 mode);
-void cshim_DisplayBrightness(s32 brightness);
 // The game heap's allocation with alignment 4 (the default heap), or null.
 void* cshim_Memory_AllocAligned4(u32 size);
 

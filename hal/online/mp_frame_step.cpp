@@ -286,8 +286,8 @@ void info_exchange(int slots, bool wide) {
         }
         --n;
         if (done) break;
-        cshim_func_0201a4d0();
-        if (d.status & kStatusRound) cshim_func_0201a4d0();
+        func_0201a4d0();
+        if (d.status & kStatusRound) func_0201a4d0();
     }
     d.status &= static_cast<u16>(~kStatusRunning);
     if (wide) {

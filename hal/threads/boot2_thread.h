@@ -103,4 +103,3 @@ void thread_starve_wake();
 
 // The game's wait for the vertical blank: OS_SleepThread on data_0209d4fc.
 void func_0201a4d0();
-void cshim_func_0201a4d0();

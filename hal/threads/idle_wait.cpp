@@ -171,5 +171,3 @@ void func_02057e34(void*) {
 }
 
 void func_0201a4d0() { OS_SleepThread(&data_0209d4fc()); }
-
-void cshim_func_0201a4d0() { func_0201a4d0(); }

@@ -170,7 +170,7 @@ s32 cshim_SlotTable12_TakeForPlayer(void* owner, s32 star, s32 kind);
 
 // ---- Complete destructors and members reached through a seat ----
 // (src/framework/destructor_entries.cpp; the arrow sign's complete
-// destructor, cshim_ArrowSignRight_Dtor, is declared with its seat's entries)
+// destructor is its own, ArrowSignRight::Destroy)
 
 struct dBgW;
 struct dBgW_Kc;

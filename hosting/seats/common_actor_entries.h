@@ -42,10 +42,8 @@ struct daStarGate_c;
 struct daTree_c;
 struct daBmb_c;
 
-// AMBIENT_SOUND
 // BIRD (its Render also draws the classes whose rows name it)
 s32 cshim_Bird_Render(Bird* self);
-Model* model_member(Bird* self);
 // BLACK_BRICK_BLOCK (its objects are plain dBgActor_c)
 s32 cshim_BlackBrickBlock_InitResources(dBgActor_c* self);
 s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c* self);
@@ -60,54 +58,19 @@ s32 cshim_BlackBrickBlock_OnHitByMegaChar(dBgActor_c* self, Player* player);
 s32 cshim_BlackBrickBlock_Virtual31(dBgActor_c* self);
 // BLUE_COIN_SWITCH
 Model* model_member(daObjBC_Switch_c* self);
-// BUTTERFLY
-Model* model_member(Butterfly* self);
-// FIZ_ZOT (its render C entry: hosting/seats/render_entries.h)
-Model* model_member(daBmb_c* self);
-// CANNON
-Model* model_member(Cannon* self);
 // CASTLE_WATER
 Model* model_member(daObjMcWater_c* self);
-// DOOR
-s32 cshim_Door_Behavior(Door* self);
-Model* model_member(Door* self);
-// EXIT
-// FISH
-Model* model_member(Fish* self);
-// FLAG
-Model* model_member(daMcFlag_c* self);
-// CIRROP_BRO
-Model* model_member(CirropBro* self);
 // METAL_NET
 Model* model_member(daObjMc_Metalnet_c* self);
-// ONE_UP_MUSHROOM
-Model* model_member(da1up_c* self);
-// AMAREL_PAINTING
-Model* model_member(AmarelPainting* self);
 // QUESTION_BLOCK and its four siblings
 Model* model_member(QuestionBlock* self);
 Model* later_model_member(QuestionBlock* self);
-// RABBIT_KEY
-Model* model_member(RabbitKey* self);
-// RABBIT
-Model* model_member(daHopsel_c* self);
 // SIGN_POST
 Model* model_member(SignPost* self);
-// STAR_DOOR
-Model* model_member(daStarGate_c* self);
-// STAR_MARKER
-Model* model_member(StarMarker* self);
-// LIGHT_BEAM
-Model* model_member(LightBeam* self);
 // TREE (its Render is reached through the render gate's tree probe)
 s32 cshim_daTree_c_Render(daTree_c* self);
-// UNCHAINED_GNARL
-Model* model_member(UnchainedGnarl* self);
-fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl* self);
-// WATERFALL_MIST
 // PUSHABLE_BLOCK
 s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c* self, Player* player);
-// the preset ArrowSignRight table
 // the abstract daObjMaruta_c table
 s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c* self, Player* player);
 Model* model_member(daObjMaruta_c* self);

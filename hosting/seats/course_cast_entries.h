@@ -6,41 +6,32 @@
 #pragma once
 
 #include "hosting/seats/slots.h"
+#include "hosting/seats/unbuilt_class_entries.h"
 #include "hosting/types.h"
 
 struct Model;
 struct Player;
 
-#define COURSE_CAST_CLASS(Class)                       \
-    struct Class;                                      \
-    s32 cshim_##Class##_InitResources(Class* self);    \
-    s32 cshim_##Class##_CleanupResources(Class* self); \
-    s32 cshim_##Class##_Behavior(Class* self);         \
-    s32 cshim_##Class##_Render(Class* self);           \
-    Model* model_member(Class* self);                  \
-    void cshim_##Class##_Dtor(Class* self);
+UNBUILT_CLASS_ENTRIES(ClkRotatingCube)   // CLK_ROTATING_CUBE, CLK_ROTATING_PRISM
+UNBUILT_CLASS_ENTRIES(daObjCtMecha03_c)  // CLK_PENDULUM
+UNBUILT_CLASS_ENTRIES(daObjCtMecha04_c)  // CLK_CONVEYOR_BELT_LARGE, _SMALL
+UNBUILT_CLASS_ENTRIES(daObjCtMecha05_c)  // CLK_MOVING_BAR
+UNBUILT_CLASS_ENTRIES(CLK_MovingBar)     // CLK_ROTATING_GEAR, CLK_ROTATING_TRIANGLE
+UNBUILT_CLASS_ENTRIES(ClkMovingCube)     // CLK_MOVING_CUBE_A, _B (a dBgActor_c)
+UNBUILT_CLASS_ENTRIES(CLK_MovingBeam)    // CLK_MOVING_BEAM
+UNBUILT_CLASS_ENTRIES(Plesko)            // PLESKO
+UNBUILT_CLASS_ENTRIES(daPuwakCap_c)      // PLESKO_CAP
+UNBUILT_CLASS_ENTRIES(RollingRock)       // ROLLING_ROCK
+UNBUILT_CLASS_ENTRIES(daObjCvShutter_c)  // SHUTTER_CAV
+UNBUILT_CLASS_ENTRIES(daYurei_Bokur_c)   // MASKLET (renders through daPropeller_Nomim_c::Render)
+UNBUILT_CLASS_ENTRIES(Duskflap)          // DUSKFLAP
+UNBUILT_CLASS_ENTRIES(WorkElevator)      // WORK_ELEVATOR
+UNBUILT_CLASS_ENTRIES(Painting)          // PAINTING
+UNBUILT_CLASS_ENTRIES(Fireball)          // FIREBALL
+UNBUILT_CLASS_ENTRIES(GorrakShockwaves)  // GORRAK_SHOCKWAVES
+UNBUILT_CLASS_ENTRIES(daObjAbuku_c)      // BUBBLE
+UNBUILT_CLASS_ENTRIES(DinnetEgg)         // DINNET_EGG
 
-COURSE_CAST_CLASS(ClkRotatingCube)   // CLK_ROTATING_CUBE, CLK_ROTATING_PRISM
-COURSE_CAST_CLASS(daObjCtMecha03_c)  // CLK_PENDULUM
-COURSE_CAST_CLASS(daObjCtMecha04_c)  // CLK_CONVEYOR_BELT_LARGE, _SMALL
-COURSE_CAST_CLASS(daObjCtMecha05_c)  // CLK_MOVING_BAR
-COURSE_CAST_CLASS(CLK_MovingBar)     // CLK_ROTATING_GEAR, CLK_ROTATING_TRIANGLE
-COURSE_CAST_CLASS(ClkMovingCube)     // CLK_MOVING_CUBE_A, _B (a dBgActor_c)
-COURSE_CAST_CLASS(CLK_MovingBeam)    // CLK_MOVING_BEAM
-COURSE_CAST_CLASS(Plesko)            // PLESKO
-COURSE_CAST_CLASS(daPuwakCap_c)      // PLESKO_CAP
-COURSE_CAST_CLASS(RollingRock)       // ROLLING_ROCK
-COURSE_CAST_CLASS(daObjCvShutter_c)  // SHUTTER_CAV
-COURSE_CAST_CLASS(daYurei_Bokur_c)   // MASKLET (renders through daPropeller_Nomim_c::Render)
-COURSE_CAST_CLASS(Duskflap)          // DUSKFLAP
-COURSE_CAST_CLASS(WorkElevator)      // WORK_ELEVATOR
-COURSE_CAST_CLASS(Painting)          // PAINTING
-COURSE_CAST_CLASS(Fireball)          // FIREBALL
-COURSE_CAST_CLASS(GorrakShockwaves)  // GORRAK_SHOCKWAVES
-COURSE_CAST_CLASS(daObjAbuku_c)      // BUBBLE
-COURSE_CAST_CLASS(DinnetEgg)         // DINNET_EGG
-
-#undef COURSE_CAST_CLASS
 
 struct daPropeller_Nomim_c;
 s32 cshim_Ripplet_OnTurnIntoEgg(void* self, Player* player);  // shared by four classes

@@ -1,5 +1,7 @@
-// What the hosted scene seats use of services not all built yet: the four
-// scenes' own methods (the title's through its host gate), their image tables,
+// What the hosted scene seats use of services not all built yet: the slots of
+// the four scenes' own methods (the title's through its host gate; slot 3 of
+// the game-over scene and the debug level select's destructor are the scene
+// base's), their image tables,
 // the title module's tables and callbacks, the title's layout symbols, and the
 // title gate report of the scene probes. Their owners provide the bodies; until
 // then the stand-ins in seams/ do.
@@ -13,17 +15,23 @@ struct dScGameOver_c;
 struct dScDbgLvlSel_c;
 struct dScQVNT_c;
 
-#define HOSTED_SCENE_METHODS(Class)                    \
-    s32 cshim_##Class##_InitResources(Class* self);    \
-    s32 cshim_##Class##_CleanupResources(Class* self); \
-    s32 cshim_##Class##_Behavior(Class* self);         \
-    s32 cshim_##Class##_Render(Class* self);           \
-    void cshim_##Class##_Dtor(Class* self);
-HOSTED_SCENE_METHODS(dScStarSel_c)
-HOSTED_SCENE_METHODS(dScGameOver_c)
-HOSTED_SCENE_METHODS(dScDbgLvlSel_c)
-HOSTED_SCENE_METHODS(dScQVNT_c)
-#undef HOSTED_SCENE_METHODS
+s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* self);
+s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c* self);
+s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* self);
+s32 cshim_dScStarSel_c_Render(dScStarSel_c* self);
+void cshim_dScStarSel_c_Dtor(dScStarSel_c* self);
+s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* self);
+s32 cshim_dScGameOver_c_Behavior(dScGameOver_c* self);
+s32 cshim_dScGameOver_c_Render(dScGameOver_c* self);
+s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c* self);
+s32 cshim_dScDbgLvlSel_c_CleanupResources(dScDbgLvlSel_c* self);
+s32 cshim_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self);
+s32 cshim_dScDbgLvlSel_c_Render(dScDbgLvlSel_c* self);
+s32 cshim_dScQVNT_c_InitResources(dScQVNT_c* self);
+s32 cshim_dScQVNT_c_CleanupResources(dScQVNT_c* self);
+s32 cshim_dScQVNT_c_Behavior(dScQVNT_c* self);
+s32 cshim_dScQVNT_c_Render(dScQVNT_c* self);
+void cshim_dScQVNT_c_Dtor(dScQVNT_c* self);
 // The debug level select's slot 12 (returns nothing).
 void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c* self);
 

@@ -1,10 +1,11 @@
-// The methods of the level-common actor classes that their seats point at, by
-// their C entries (object first), and what the seats' probes read of them.
-// The classes are not built yet; their units will provide these bodies
-// (stand-ins in seams/level_common_actors.cpp until then).
+// What the seats' probes read of the level-common actor classes (each class's
+// model), and the C entries (object first) of the classes not built yet that
+// their seats point at (stand-ins in seams/level_common_actors.cpp until their
+// units provide the bodies).
 #pragma once
 
 #include "hosting/seats/common_actor_entries.h"
+#include "hosting/seats/unbuilt_class_entries.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 
@@ -26,30 +27,16 @@ struct WarpPipe;
 struct daWarpkun_c;
 struct WaterBomb;
 
-#define LEVEL_COMMON_MAIN(Class)                                 \
-    s32 cshim_##Class##_InitResources(Class* self);              \
-    s32 cshim_##Class##_CleanupResources(Class* self);           \
-    s32 cshim_##Class##_Behavior(Class* self);                   \
-    s32 cshim_##Class##_Render(Class* self);                     \
-    Model* model_member(Class* self);                            \
-    void cshim_##Class##_Dtor(Class* self);
-
-// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its four
-// main methods are declared with the preset tables' classes)
+// ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its slots
+// are ArrowSignRight's own, src/framework/arrow_sign.h)
 Model* model_member(ArrowSignRight* self);
-void cshim_ArrowSignRight_Dtor(ArrowSignRight* self);
-s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* player);
-s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player);
-s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self);
 // CAMERA_TAG (image table)
 void cshim_daCamTag_c_Dtor(daCamTag_c* self);
 // CANNON_HATCH (a dBgActor_c; destroyed as one)
-LEVEL_COMMON_MAIN(daObjCannonShutter_c)
-// CAP
-LEVEL_COMMON_MAIN(daObjPelloCap_c)
+Model* model_member(daObjCannonShutter_c* self);
 // COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)
 // EXCLAMATION_SWITCH (a dBgActor_c; destroyed as one)
-LEVEL_COMMON_MAIN(ExclamationSwitch)
+Model* model_member(ExclamationSwitch* self);
 // RED_FLAME, BLUE_FLAME
 struct daObjFire_c;
 // INVISIBLE_POLE, INVISIBLE_SECRET, WARP (image tables)
@@ -66,19 +53,15 @@ bool brick_block_tag_attached(const BrickBlock* tag);
 u32 brick_block_tag_cell(const BrickBlock* tag);
 void* block_attached_tag(void* block);
 void daObjBlockL_c_Kill(void* block);
-// ROLLING_IRON_BALL
-LEVEL_COMMON_MAIN(RollingIronBall)
 // SEESAW_* (a dBgActor_c; renders through Bird::Render)
-LEVEL_COMMON_MAIN(Seesaw)
+UNBUILT_CLASS_ENTRIES(Seesaw)
 s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);
 // SHUTTER_GRN and WARP_PIPE, ROCK_TRIANGLE, CG_STAIRS, ROPE_BARRIER (dBgActor_c;
 // render through Bird::Render)
-LEVEL_COMMON_MAIN(Shutter)
-LEVEL_COMMON_MAIN(WarpPipe)
+UNBUILT_CLASS_ENTRIES(Shutter)
+Model* model_member(WarpPipe* self);
 // WATER_BOMB
-LEVEL_COMMON_MAIN(WaterBomb)
-
-#undef LEVEL_COMMON_MAIN
+Model* model_member(WaterBomb* self);
 
 // The one-time state check before the cap seat: it replaces the cartridge
 // addresses with host bodies, or stops with its "FATAL:" line.

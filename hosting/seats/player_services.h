@@ -9,15 +9,8 @@
 struct Player;
 
 // The Player's own methods by their C entries (object first).
-// Player::Player on a block of the Player's size (zero-filled): the dActor_c
-// base constructor, the Player's table, then its members; returns the object.
-// The factory of profile id 191 (Player_Create, src/framework/factories.h)
-// calls it.
-Player* cshim_Player_ctor(Player* player);
 s32 cshim_Player_InitResources(Player* player);
 s32 cshim_Player_CleanupResources(Player* player);
-// The Player's destructor: its members in reverse order, then the dActor_c part.
-void cshim_Player_Dtor(Player* player);
 // The host body of the behaviour slot: the mod hooks around Player::Behavior.
 s32 player_behavior_host(Player* player);
 // The drawing of one player (the Player's drawing, src/player).

@@ -1,6 +1,5 @@
-// The render methods of the classes whose rows name them, and the coin's render
-// C entry, which draws the coin's model at the global camera position and
-// answers 1.
+// The render methods of the classes whose rows name them, and the coin's
+// render entry.
 //
 // The classes are not built yet: their units will provide the render methods
 // (stand-ins in seams/render_methods.cpp until then); the models' unit
@@ -39,9 +38,8 @@ RENDER_ENTRY(ClkMovingCube)
 #undef RENDER_ENTRY
 
 // The coin: its entry runs Coin::Render (the coin's slot 9, which decides
-// what to draw) and answers 1.
+// what to draw and answers 1).
 struct Coin;
-s32 cshim_Coin_Render(Coin* self);
 s32 Coin_Render(Coin* self);
 // Multiplies the model's matrix by the global camera position and draws its
 // shapes.

@@ -21,7 +21,6 @@
 // Every entry of that slot is a plain function `s32(void* self)`; seats take
 // entries only by slot, so a function of another shape does not compile:
 //     seat.put<slot::Behavior>(entry<slot::Behavior, &Door::Behavior>);
-//     seat.put<slot::Behavior>(entry<slot::Behavior, &cshim_Door_Behavior>);
 //     s32 r = slot_call<slot::Behavior>(door);
 // `entry<S, Body>` is the thunk: Body is a member function of the receiver's
 // class or a plain function whose first parameter is the receiver; its

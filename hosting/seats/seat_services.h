@@ -60,7 +60,6 @@ bool cshim_fBase_c_BeforeRender(fBase_c* process);
 
 // Destructors of the actor bases.
 void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c
-void cshim_dCapEnemy_c_Dtor(dCapEnemy_c* enemy);    // dCapEnemy_c::~dCapEnemy_c
 // dCapEnemy_c's seat builder (its row, src/actors/enemy/cap_enemy_seat.cpp): the
 // table in the game's image.
 void seat_dCapEnemy_c();

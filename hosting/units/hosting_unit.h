@@ -435,6 +435,22 @@ template <class S, auto Body, class... A> struct ThenZero<S, Body, std::tuple<A.
 template <class S, auto Body> struct OwnThenZero {
     template <class Row, class T> static void put(T& t) { t.template put<S>(&unit_detail::ThenZero<S, Body>::run); }
 };
+// Slot S runs Body, a method that answers an object, and answers that
+// object's 32-bit address (a hit slot whose method gives back an actor).
+namespace unit_detail {
+template <class S, auto Body, class Args = typename S::arguments> struct AddressOf;
+template <class S, auto Body, class... A> struct AddressOf<S, Body, std::tuple<A...>> {
+    static typename S::result run(void* self, A... args) {
+        return static_cast<typename S::result>(p32_narrow(seat_detail::call<Body>(self, args...)));
+    }
+};
+}  // namespace unit_detail
+template <class S, auto Body> struct OwnAddress {
+    static_assert(std::is_pointer_v<typename seat_detail::Body<decltype(Body)>::result> &&
+                      std::is_integral_v<typename S::result>,
+                  "an address slot runs a method that answers a pointer, in a slot that answers a word");
+    template <class Row, class T> static void put(T& t) { t.template put<S>(&unit_detail::AddressOf<S, Body>::run); }
+};
 // Slot 9: the actor probe with the row's probe name and its model (ModelOf
 // when given, else the row's probe_model or the class's model_member), then
 // Render. A row without a struct of its own whose Render is another class's

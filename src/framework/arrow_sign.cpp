@@ -74,18 +74,18 @@ s32 ArrowSignRight::CleanupResources(ArrowSignRight* a) {
     return 1;
 }
 
-// ---- The C entries the seat holds ----
+// ---- The slots of the seat ----
 
 // Only the exploding FizZot breaks a sign; any other attack leaves it standing.
-s32 cshim_ArrowSignRight_OnAttacked1(ArrowSignRight* self, Player* attacker) {
+s32 ArrowSignRight::OnAttacked1(ArrowSignRight* self, Player* attacker) {
     const auto* a = reinterpret_cast<const dActor_c*>(attacker);
-    if (a && a->profileId == kExplodingFizZot) cshim_ArrowSignRight_Virtual31(self);
+    if (a && a->profileId == kExplodingFizZot) Break(self);
     return 0;
 }
 // The giant character counts the sign toward its chain bonus and knocks it
 // over: it starts its tumble, turned away from the giant, and breaks apart
 // when the countdown runs out. A sign already tumbling keeps its countdown.
-s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
+s32 ArrowSignRight::OnHitByMegaChar(ArrowSignRight* self, Player* player) {
     if (self->tumble) return 0;
     if (player) Player::AwardChainBonus(player);
     Sound::PlayBank3(30, &self->cameraPosition.x);
@@ -99,7 +99,7 @@ s32 cshim_ArrowSignRight_OnHitByMegaChar(ArrowSignRight* self, Player* player) {
 }
 // The sign's own break: effect 14 and the dust burst 40.0 above it, sound 65,
 // and it goes.
-s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self) {
+s32 ArrowSignRight::Break(ArrowSignRight* self) {
     Vec3 at = self->position;
     at.y += 40 * 4096;
     dPa_c::Spawn(14, at.x, at.y, at.z);
@@ -109,7 +109,7 @@ s32 cshim_ArrowSignRight_Virtual31(ArrowSignRight* self) {
     return 0;
 }
 // The shadow model, then the dBgActor_c members and base.
-void cshim_ArrowSignRight_Dtor(ArrowSignRight* self) {
+void ArrowSignRight::Destroy(ArrowSignRight* self) {
     ShadowModel::Destroy(&self->shadow);
     dBgActor_c_Destroy(self);
 }

@@ -39,6 +39,14 @@ struct ArrowSignRight : dBgActor_c {
     // shadow is drawn from the frame's shadow list.
     static s32 Render(ArrowSignRight* sign);
     static s32 CleanupResources(ArrowSignRight* sign);
+    // Only the exploding FizZot breaks a sign (0).
+    static s32 OnAttacked1(ArrowSignRight* sign, Player* attacker);
+    // The giant knocks the sign over: it tumbles, then breaks (0).
+    static s32 OnHitByMegaChar(ArrowSignRight* sign, Player* giant);
+    // Slot 31, the sign's own break: it goes with its effects (0).
+    static s32 Break(ArrowSignRight* sign);
+    // The complete destructor: the shadow model, then the dBgActor_c part.
+    static void Destroy(ArrowSignRight* sign);
 };
 
 // One row of the arrow signs' file table.
@@ -55,12 +63,12 @@ struct ArrowSignRight_row : LevelCommonRow {
     static constexpr int words = 32;
     static u32* image_table() { return arrow_sign_right_table().word; }
     using prelude = Calls<&seat_shared_actor_base_tables>;
-    static constexpr auto census_target = &cshim_ArrowSignRight_Dtor;
+    static constexpr auto census_target = &ArrowSignRight::Destroy;
     static constexpr char probe_name[] = "ARROW_SIGN";
     using own = OwnSlots<Own<slot::InitResources, &ArrowSignRight::InitResources>,
                          Own<slot::CleanupResources, &ArrowSignRight::CleanupResources>,
                          Own<slot::Behavior, &ArrowSignRight::Behavior>, ProbedRender<&Bird::Render>,
-                         OwnThenZero<slot::OnAttacked1, &cshim_ArrowSignRight_OnAttacked1>,
-                         OwnThenZero<slot::OnHitByMegaChar, &cshim_ArrowSignRight_OnHitByMegaChar>,
-                         Own<slot::BgActorSlot31, &cshim_ArrowSignRight_Virtual31>>;
+                         OwnThenZero<slot::OnAttacked1, &ArrowSignRight::OnAttacked1>,
+                         OwnThenZero<slot::OnHitByMegaChar, &ArrowSignRight::OnHitByMegaChar>,
+                         Own<slot::BgActorSlot31, &ArrowSignRight::Break>>;
 };

@@ -79,6 +79,18 @@ struct dBgActor_c : dActor_c {
     static s32 ReleaseCollision(dBgActor_c* actor, const BgActorFiles* record);
 };
 
+// The moving mesh's touch callback for a solid class's own touch routine
+// (`static void OnRide(C* self, dActor_c* toucher)`): the mesh's owner is the
+// class's object.
+template <class C> struct TouchOwner;
+template <class C> struct TouchOwner<void (*)(C*, dActor_c*)> {
+    using type = C;
+};
+template <auto Touch> void touch_entry(dBgW*, dActor_c* owner, dActor_c* toucher) {
+    using C = typename TouchOwner<decltype(Touch)>::type;
+    Touch(static_cast<C*>(static_cast<dBgActor_c*>(owner)), toucher);
+}
+
 // The constructor's member part (after the dActor_c constructor and the
 // class's seat): the model, then the moving mesh, built in place.
 void dBgActor_c_ConstructMembers(dBgActor_c* actor);

@@ -2,10 +2,12 @@
 // written out.
 #include "src/framework/factories.h"
 
-#include "hosting/seats/player_services.h"
+#include <new>
+
+#include "src/player/player.h"
 
 fBase_c* Player_Create() {
     void* block = Memory::operator_new(kPlayerRecordBytes);
     if (!block) return nullptr;
-    return reinterpret_cast<fBase_c*>(cshim_Player_ctor(static_cast<Player*>(block)));
+    return reinterpret_cast<fBase_c*>(::new (block) Player());
 }

@@ -113,7 +113,7 @@ void handler_number(const u8* a) {
         const u16 place = tables.placeValues[i];
         const u32 digit = place ? n / place : 0;
         if (digit != 0 || drawn || i == 2) {
-            cshim_Text_DrawGlyph(tables.digitGlyphs[digit % 10]);
+            Text::LoadGlyph(tables.digitGlyphs[digit % 10]);
             drawn = true;
         }
         if (place) n = static_cast<u8>(n % place);
@@ -131,7 +131,7 @@ void handler_choice(const u8* a) {
     if (v > 3) return;
     if (t.choiceCount < sizeof t.choices)
         t.choices[t.choiceCount++] = v == 1 ? t.width : box().page_line_count;
-    cshim_Text_DrawGlyph(77);
+    Text::LoadGlyph(77);
     t.choiceKind = static_cast<u8>(v);
 }
 
@@ -140,8 +140,8 @@ void handler_symbol(const u8* a) {
     const u32 i = a[0] * 256u + a[1];
     if (!tables.symbolGlyphs || i >= tables.symbolCount) return;
     const u8 c = tables.symbolGlyphs[i];
-    cshim_Text_DrawGlyph(c);
-    cshim_Text_DrawGlyph(static_cast<u8>(c + 1));
+    Text::LoadGlyph(c);
+    Text::LoadGlyph(static_cast<u8>(c + 1));
 }
 
 // The paging flag: a page after the first scrolls its lines in. It is the
@@ -281,7 +281,7 @@ void DrawLine() {
             }
             return;
         }
-        cshim_Text_DrawGlyph(b);
+        Text::LoadGlyph(b);
         ++t.text;
     }
 }
@@ -580,8 +580,6 @@ u32 AnimateWindow() {
 }
 
 }  // namespace Text
-
-void cshim_Text_DrawGlyph(u8 c) { Text::LoadGlyph(c); }
 
 void text_or_glyph_row(u8* chars, u32 size, u64 at, u32 tiles, u32 row) {
     or_cells_row(chars, size, at, tiles, 0, kLineCells, row);

@@ -72,6 +72,7 @@ void BlitLineAt(int layer, u32 base, u32 tiles_per_row);
 // Moves the box's text up by one line (the line's two tile rows each) and ORs
 // the next pending glyphs into the cleared bottom line.
 void ScrollBoxUp();
+// Draws one glyph into the line buffer at the running offset.
 void LoadGlyph(u8 c);
 u32 DrawMessageLines(u32 map_position, u32 width);
 u32 DrawMessageLine(u32 map_position, u32 width_tiles);
@@ -108,8 +109,6 @@ void SetC(s16 x, s16 y);
 
 void Text_BeginMessage(u16 id);
 u16 ObjMsg_ReverseLookup(u16 number);
-// Draws one glyph into the line buffer at the running offset.
-void cshim_Text_DrawGlyph(u8 c);
 // ORs glyph row `row` (0..15) of the line buffer's cells into the pixel row of
 // a text layer's characters whose first tile's row lies at `at`, `tiles` tiles
 // wide (each next tile 32 bytes on), the cells at their running pixel offsets

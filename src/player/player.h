@@ -888,6 +888,9 @@ struct Player : dActor_c {
     static s32 ReleaseTalkWaitAfter(Player* player, u16 frames);
     static s32 IsInStateKeepingTarget(Player* player);
     // The special state's single kinds (0 when refused) and its end.
+    // Whether the player is in the special state with that kind in one of its
+    // active modes.
+    static bool IsSpecialStateKind(const Player* player, u8 kind);
     static bool IsSpecialKind11(Player* player);
     static s32 EndSpecialKind(Player* player, u8 kind);
     static s32 StartPipeEntry(Player* player, u8 mode);

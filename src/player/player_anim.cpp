@@ -153,6 +153,3 @@ void Player::SetSignAnim(Player* p, u32 n, u32 flags, fx32 speed, u32 start_fram
     if (n < anims.count) SetAnim(p, anims[n], flags, speed, start_frame);
 }
 
-u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored) {
-    return Player::BodyModelIndex(player, character, use_stored != 0);
-}

@@ -72,7 +72,6 @@ s32 Player::ReleaseHeld(Player* p) {
     return 0;
 }
 
-void cshim_Player_ReleaseHeld(Player* holder) { Player::ReleaseHeld(holder); }
 
 // ---- Spawns ----
 
@@ -162,4 +161,3 @@ s32 Player::StartTextureForm(Player* p) {
 
 // ---- Health ----
 
-void cshim_Player_Heal(Player* p, s32 amount) { Player::Heal(p, amount); }

@@ -112,7 +112,7 @@ void Player::CrateBounce(Player* p, u32 n) {
 // ---- State tests ----
 
 bool Player::IsTalkOrSpecialKind(const Player* p) {
-    return cshim_Player_IsSpecialStateKind(const_cast<Player*>(p), 14) || GetHoldKind(p) > 0;
+    return Player::IsSpecialStateKind(p, 14) || GetHoldKind(p) > 0;
 }
 s32 Player::GetLookState(const Player* p) { return IsInState(p, ST_LOOK) ? 1 : IsInState(p, ST_INERT) ? 2 : 0; }
 bool Player::IsInEntranceState(const Player* p) { return IsInState(p, ST_ENTRANCE) || IsInState(p, ST_FREE_MOVE); }

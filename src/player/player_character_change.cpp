@@ -249,7 +249,7 @@ void Player::BeginCharacterChange(Player* p, u8 character, u32 flags) {
     EndGiantForm(p);
     EndAltForm(p);
     if (IsInState(p, ST_SWINGPLAYER)) {
-        cshim_Player_ReleaseHeld(p);
+        Player::ReleaseHeld(p);
         ChangeState(p, ST_WALK);
     }
     if (!(flags & kChangeQuiet)) interface_sound(character == p->mCharacter ? kSoundBackToOwn : kSoundToOther);
@@ -310,7 +310,7 @@ void Player::ReleaseHeldForChange(Player* p, u32 keep_target) {
     player_hand_frame_reset(p);
     if (slot_call<slot::OnDinnetTryEat>(carried, p) == 0) return;
     if (carried->profileId == kPlayerClassId) {
-        cshim_Player_ReleaseHeld(p);
+        Player::ReleaseHeld(p);
         p->mStateFlags &= u16(~kFlagMouthHold);
     } else {
         slot_call<slot::OnTurnIntoEgg>(carried, p);

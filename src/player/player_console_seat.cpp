@@ -10,6 +10,7 @@
 #include "hosting/states/player_state_cells.h"
 #include "src/framework/actor.h"
 #include "src/game_services.h"
+#include "src/player/player.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ s32 hit_from_underneath(void* player, Player*) {
     actor_quarantine_msg(player, "unhosted vtable slot 28 on the Player");
 }
 
-void destroy(Player* player) { cshim_Player_Dtor(player); }
+void destroy(Player* player) { player->~Player(); }
 
 }  // namespace player_seat
 

@@ -57,11 +57,6 @@ MirrorWords& mirror_words();
 // The contact with another player of the frame (an attack, a stomp): 1 when
 // a contact was resolved, 0 when none counts.
 s32 Player_UpdateHeldObject(Player* player);
-// Whether the player is in the special state with that kind in one of its
-// active modes.
-bool cshim_Player_IsSpecialStateKind(Player* player, u8 kind);
-// Player::Heal for the enemy base.
-void cshim_Player_Heal(Player* player, s32 amount);
 // The per-player flag records (36 bytes each) and the small globals beside
 // them (src/player/player_flag_records.cpp); a player or byte outside the
 // table reads 0.
@@ -81,12 +76,6 @@ u8 GetSettingBit0();
 // The capless test of the current level and mode: the cap variant the drawing
 // uses.
 u8 cshim_Player_LevelModeGate(Player* player);
-// Whether a change into another character is under way (1), as the other
-// actors ask (Player::IsChangingCharacter).
-u32 cshim_Player_IsChangingCharacter(Player* player);
-// The pick-up of an actor that offers itself (Player::TryPickUp), as the
-// other actors call it: 1 when the player took it, else 0.
-s32 cshim_Player_TryBeginTalk(Player* player, dActor_c* actor);
 
 // A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
 inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }
@@ -108,10 +97,6 @@ const void* GetLevelPoint(u32 k);
 bool CheckThresholdByKind(s32 kind, fx32 normal_y);
 
 // C entries for the game's C code and other actors.
-s32 cshim_Player_ChangeState(Player* player, PlayerState* state);
-bool cshim_Player_IsInState(Player* player, PlayerState* state);
-// Player::BodyModelIndex.
-u32 cshim_Player_BodyModelIndex(Player* player, u32 character, u32 use_stored);
 // Spawns a SOUND_OBJECT (actor 359) with a parameter at the actor's position in
 // its area (null when refused).
 dActor_c* cshim_Player_SpawnActor359(dActor_c* actor, u32 param);

@@ -212,7 +212,7 @@ s32 GrabbedMain(Player* p) {
             p->mStep = u8(sum);
             p->mTimer = kStruggleShown;
             if (sum > 0xFF) {
-                cshim_Player_ReleaseHeld(holder);
+                Player::ReleaseHeld(holder);
                 Player::LetGoWithVelocity(p, kLetGo, kLetGo, p->rotation[1]);
                 return 1;
             }
@@ -226,7 +226,7 @@ s32 GrabbedMain(Player* p) {
 s32 GrabbedCleanup(Player* p) {
     p->mBodyCyl.kind &= ~kCylHeld;
     if (Player* holder = as_player(Player::LiveLink(p->mGrabber.get(), p->mGrabberId)))
-        cshim_Player_ReleaseHeld(holder);
+        Player::ReleaseHeld(holder);
     Player::LinkGrabber(p, nullptr);
     return 1;
 }

@@ -1,6 +1,4 @@
 // The Player's construction and destruction.
-#include <new>
-
 #include "src/framework/factories.h"
 #include "hosting/seats/player_console_seat.h"
 #include "hosting/seats/player_services.h"
@@ -36,8 +34,5 @@ Player::~Player() {
     ModelAnim::Destroy(&mAltBody);
 }
 
-// The C entries of the Player's table, and its constructor's, which the
-// PLAYER's factory runs on a block of the record's size.
+// The PLAYER's factory builds the Player on a block of the record's size.
 static_assert(sizeof(Player) <= kPlayerRecordBytes, "the Player fits the factory's block");
-Player* cshim_Player_ctor(Player* player) { return ::new (static_cast<void*>(player)) Player(); }
-void cshim_Player_Dtor(Player* player) { player->~Player(); }

@@ -3,6 +3,7 @@
 // hang shows when the flight carries the player far down.
 #include "hosting/seats/slots.h"
 #include "src/actors/common/message_box_start.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "src/message/text_box.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
@@ -122,7 +123,7 @@ s32 ShellRideMain(Player* p) {
 }
 
 s32 ShellRideCleanup(Player* p) {
-    if (dActor_c* shell = p->mTarget) cshim_TarrakShell_ReleaseRider(shell);
+    if (dActor_c* shell = p->mTarget) TarrakShell::ReleaseRider(shell);
     p->position.y += kRideLift;
     p->mTarget = nullptr;
     p->mAirborne = 1;

@@ -192,9 +192,7 @@ bool player_wall_push(const Player* player);
 s32 player_tongue_pickup(Player* player);
 // The game's restart latch (set once a death has asked for the level's exit).
 u8* game_restart_latch();
-// A shell lets its rider go; the actor whose mesh the checker's head hit is
-// told so (1), else 0.
-void cshim_TarrakShell_ReleaseRider(dActor_c* shell);
+// The actor whose mesh the checker's head hit is told so (1), else 0.
 s32 BgCh_Actr_GetHitActor(dBgCh_Actr* checker, Player* player);
 
 // ---- What the surface probe reads beside the Player ----
@@ -220,8 +218,6 @@ void FadeOutPlayerView(u32 frames);
 void one_up_logo_start(dActor_c* logo);
 void sound_object_life_set(dActor_c* object, u16 frames);
 void star_link_player(dActor_c* star, Player* player);
-// A grabbing Player lets go of the player it holds (its hold flags and state).
-void cshim_Player_ReleaseHeld(Player* holder);
 // A crushing SMORV or SMORV_KING is told that its crush hit.
 void crusher_hit_set(dActor_c* crusher);
 

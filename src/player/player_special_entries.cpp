@@ -80,11 +80,11 @@ s32 Player::StartPickupState(Player* p, u8 kind, s32 value, bool force) {
     return 1;
 }
 
-bool cshim_Player_IsSpecialStateKind(Player* p, u8 kind) {
+bool Player::IsSpecialStateKind(const Player* p, u8 kind) {
     return Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == kind && kind_active(kind, p->mStep);
 }
 
-bool Player::IsSpecialKind11(Player* p) { return cshim_Player_IsSpecialStateKind(p, kKindStandStill); }
+bool Player::IsSpecialKind11(Player* p) { return IsSpecialStateKind(p, kKindStandStill); }
 
 s32 Player::EndSpecialKind(Player* p, u8 kind) {
     if (!IsInState(p, ST_SPECIAL)) return 0;

@@ -104,5 +104,3 @@ s32 Player::ChangeState(Player* p, State* next) {
     return 1;
 }
 
-s32 cshim_Player_ChangeState(Player* player, PlayerState* state) { return Player::ChangeState(player, state); }
-bool cshim_Player_IsInState(Player* player, PlayerState* state) { return Player::IsInState(player, state); }

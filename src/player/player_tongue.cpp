@@ -2,6 +2,7 @@
 // holding, spitting and throwing an egg; the caught player's side (caught,
 // swallowed, spat out) and the tongue's small routines.
 #include "hosting/seats/slots.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/files/shared_file.h"
@@ -376,7 +377,7 @@ s32 TongueInit(Player* p) {
         p->mStep = kThrowingEgg;
         Player::LinkCarried(p, egg);
         egg->actorFlags |= kCarriedFlag;
-        cshim_TarrakShell_ReleaseRider(egg);
+        TarrakShell::ReleaseRider(egg);
         for (int i = 0; i + 1 < 5; ++i) p->mEggs[i] = p->mEggs[i + 1];
         p->mEggs[4] = nullptr;
     } else if (p->mSpitCount > 0) {

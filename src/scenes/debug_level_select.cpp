@@ -215,4 +215,3 @@ s32 cshim_dScDbgLvlSel_c_Render(dScDbgLvlSel_c*) {
 }
 
 void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c*) {}
-void cshim_dScDbgLvlSel_c_Dtor(dScDbgLvlSel_c*) {}

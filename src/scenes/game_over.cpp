@@ -240,7 +240,3 @@ fBase_c* dScGameOver_c_factory() {
         std::memset(reinterpret_cast<u8*>(process) + sizeof(dScene_c), 0, sizeof(dScGameOver_c) - sizeof(dScene_c));
     return process;
 }
-
-// The rest is the scene base's: nothing of its own to release or destroy.
-s32 cshim_dScGameOver_c_CleanupResources(dScGameOver_c*) { return 1; }
-void cshim_dScGameOver_c_Dtor(dScGameOver_c*) {}

@@ -172,8 +172,5 @@ s32 BasementWater::Behavior(BasementWater* w) {
     return 1;
 }
 
-s32 cshim_daObjC0_Switch_c_OnGroundPounded(daObjC0_Switch_c* self, Player* player) {
-    return s32(p32_narrow(daObjC0_Switch_c::OnGroundPounded(self, player)));
-}
 Model* model_member(daObjC0_Switch_c* self) { return model_of(self); }
 Model* model_member(BasementWater* self) { return model_of(self); }

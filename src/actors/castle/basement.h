@@ -59,8 +59,7 @@ struct BasementWater : dBgActor_c {
 };
 static_assert(sizeof(BasementWater) <= kBasementWaterFactorySize);
 
-// The ov012 unit: the factories, the seat builders and their C entries.
-s32 cshim_daObjC0_Switch_c_OnGroundPounded(daObjC0_Switch_c* self, Player* player);
+// What the ov012 probes read: each class's model.
 Model* model_member(daObjC0_Switch_c* self);
 Model* model_member(BasementWater* self);
 
@@ -80,7 +79,7 @@ struct daObjC0_Switch_c_row : UnitRow {
     using own = OwnSlots<Own<slot::InitResources, &daObjC0_Switch_c::InitResources>,
                          Own<slot::CleanupResources, &daObjC0_Switch_c::CleanupResources>,
                          Own<slot::Behavior, &daObjC0_Switch_c::Behavior>, ProbedRender<&daObjC0_Switch_c::Render>,
-                         Own<slot::OnGroundPounded, &cshim_daObjC0_Switch_c_OnGroundPounded>>;
+                         OwnAddress<slot::OnGroundPounded, &daObjC0_Switch_c::OnGroundPounded>>;
 };
 
 struct BasementWater_row : UnitRow {

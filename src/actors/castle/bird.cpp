@@ -167,5 +167,4 @@ s32 Bird::Render(Bird* b) {
     return 1;
 }
 
-Model* model_member(Bird* self) { return &self->model; }
 s32 cshim_Bird_Render(Bird* self) { return Bird::Render(self); }

@@ -60,6 +60,7 @@ static_assert(offsetof(Bird, model) == sizeof(dActor_c));
 
 struct Bird_row : UnitRow {
     using cls = Bird;
+    static constexpr auto probe_model = &Bird::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileBird, "BIRD", true}};
     static constexpr u32 size = 388;

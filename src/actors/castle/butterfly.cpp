@@ -290,4 +290,3 @@ s32 Butterfly::Render(Butterfly* b) {
     return 1;
 }
 
-Model* model_member(Butterfly* self) { return &self->model; }

@@ -77,6 +77,7 @@ static_assert(sizeof(Butterfly) <= kButterflyFactorySize);
 
 struct Butterfly_row : UnitRow {
     using cls = Butterfly;
+    static constexpr auto probe_model = &Butterfly::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileButterfly, "BUTTERFLY", true}};
     static constexpr u32 size = 1012;

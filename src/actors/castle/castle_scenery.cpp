@@ -127,4 +127,3 @@ s32 daSetSE_c::Behavior(daSetSE_c* a) {
     return 1;
 }
 
-Model* model_member(daMcFlag_c* self) { return &self->model; }

@@ -84,6 +84,7 @@ struct daSetSE_c_row : UnitRow {
 
 struct daMcFlag_c_row : UnitRow {
     using cls = daMcFlag_c;
+    static constexpr auto probe_model = &daMcFlag_c::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileCastleFlag, "FLAG", true}};
     static constexpr u32 size = 312;

@@ -524,4 +524,3 @@ void CirropBro::TickPullBack(CirropBro* c) {
     ChangeState(c, kCirropWaitAtDoor);
 }
 
-Model* model_member(CirropBro* self) { return &self->body; }

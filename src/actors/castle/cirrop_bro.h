@@ -107,6 +107,7 @@ static_assert(sizeof(CirropBro) <= kCirropBroFactorySize);
 
 struct CirropBro_row : UnitRow {
     using cls = CirropBro;
+    static constexpr auto probe_model = &CirropBro::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileCirropBro, "CIRROP_BRO", true}};
     static constexpr u32 size = 744;

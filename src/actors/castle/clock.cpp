@@ -109,5 +109,3 @@ s32 daObjClockHuriko_c::Render(daObjClockHuriko_c* c) {
     return 1;
 }
 
-Model* model_member(daObjClock_c* self) { return &self->model; }
-Model* model_member(daObjClockHuriko_c* self) { return &self->model; }

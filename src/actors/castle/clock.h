@@ -55,12 +55,11 @@ u8& clock_course_entry_mode();
 // 0 below 0x6000, 2 below 0xa000, else 1.
 u8 clock_mode_of(u16 roll);
 
-Model* model_member(daObjClock_c* self);
-Model* model_member(daObjClockHuriko_c* self);
 
 // The ov013 unit: its traps name it.
 struct daObjClock_c_row : UnitRow {
     using cls = daObjClock_c;
+    static constexpr auto probe_model = &daObjClock_c::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileClockShort, "CLOCK_HAND_SHORT", true},
                                      {kProfileClockLong, "CLOCK_HAND_LONG", false}};
@@ -78,6 +77,7 @@ struct daObjClock_c_row : UnitRow {
 
 struct daObjClockHuriko_c_row : UnitRow {
     using cls = daObjClockHuriko_c;
+    static constexpr auto probe_model = &daObjClockHuriko_c::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfilePendulum, "CLOCK_PENDULUM", true}};
     static constexpr u32 size = kClockFactorySize;

@@ -407,7 +407,7 @@ void Door::TickAfterMessage(Door* d, Player* p) {
 }
 
 void Door::TickStarUnlock(Door* d, Player* p) {
-    if (cshim_Player_IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
     word_set(1, opened_bit(d));
     d->Open(p, kDoorOpening);
 }
@@ -425,7 +425,7 @@ void Door::EnterKeyUnlock(Door* d, Player* p) {
 }
 
 void Door::TickKeyUnlock(Door* d, Player* p) {
-    if (cshim_Player_IsSpecialStateKind(p, kActionKey)) return;
+    if (Player::IsSpecialStateKind(p, kActionKey)) return;
     word_set(1, unlocked_bit(d));
     ChangeState(d, kDoorClosed, p);
 }
@@ -533,5 +533,3 @@ void Door::TickFinishing(Door* d, Player* p) {
     ChangeState(d, kDoorClosed, p);
 }
 
-s32 cshim_Door_Behavior(Door* self) { return Door::Behavior(self); }
-Model* model_member(Door* self) { return &self->model; }

@@ -133,6 +133,7 @@ Player* door_local_player();
 
 struct Door_row : UnitRow {
     using cls = Door;
+    static constexpr auto probe_model = &Door::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileDoor, "DOOR", true}};
     static constexpr u32 size = 360;
@@ -141,5 +142,5 @@ struct Door_row : UnitRow {
     static constexpr char probe_name[] = "DOOR";
     using own =
         OwnSlots<Own<slot::InitResources, &Door::InitResources>, Own<slot::CleanupResources, &Door::CleanupResources>,
-                 Own<slot::Behavior, &cshim_Door_Behavior>, ProbedRender<&Door::Render>>;
+                 Own<slot::Behavior, &Door::Behavior>, ProbedRender<&Door::Render>>;
 };

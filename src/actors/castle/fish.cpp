@@ -242,4 +242,3 @@ s32 Fish::Render(Fish* f) {
     return 1;
 }
 
-Model* model_member(Fish* self) { return &self->model; }

@@ -85,6 +85,7 @@ static_assert(sizeof(Fish) <= kFishFactorySize);
 
 struct Fish_row : UnitRow {
     using cls = Fish;
+    static constexpr auto probe_model = &Fish::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileFish, "FISH", true}};
     static constexpr u32 size = 352;

@@ -231,4 +231,3 @@ void PrincessAmarel::EnterHop(PrincessAmarel* p) {
 
 void PrincessAmarel::TickHop(PrincessAmarel* p) { p->MoveOnGround(); }
 
-Model* model_member(PrincessAmarel* self) { return &self->body; }

@@ -67,11 +67,11 @@ struct PrincessAmarel : dActor_c {
 };
 static_assert(sizeof(PrincessAmarel) <= kPrincessFactorySize);
 
-Model* model_member(PrincessAmarel* self);
 
 // The talkers' unit (ov085): the unit's traps name it.
 struct PrincessAmarel_row : UnitRow {
     using cls = PrincessAmarel;
+    static constexpr auto probe_model = &PrincessAmarel::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfilePrincess, "PRINCESS_AMAREL", true}};
     static constexpr u32 size = kPrincessFactorySize;

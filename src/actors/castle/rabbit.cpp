@@ -657,4 +657,3 @@ void daHopsel_c::TickStarTalk(daHopsel_c* r) {
     }
 }
 
-Model* model_member(daHopsel_c* self) { return &self->body; }

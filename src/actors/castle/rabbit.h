@@ -125,6 +125,7 @@ daHopsel_c*& rabbit_kind_seven();
 
 struct daHopsel_c_row : UnitRow {
     using cls = daHopsel_c;
+    static constexpr auto probe_model = &daHopsel_c::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileRabbit, "RABBIT", true}};
     static constexpr u32 size = 1140;

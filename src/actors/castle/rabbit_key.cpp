@@ -227,4 +227,3 @@ void RabbitKey::End() {
     MarkForDestruction();
 }
 
-Model* model_member(RabbitKey* self) { return &self->body; }

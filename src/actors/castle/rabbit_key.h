@@ -63,6 +63,7 @@ static_assert(sizeof(RabbitKey) <= kRabbitKeyFactorySize);
 
 struct RabbitKey_row : UnitRow {
     using cls = RabbitKey;
+    static constexpr auto probe_model = &RabbitKey::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileRabbitKey, "RABBIT_KEY", true}};
     static constexpr u32 size = 480;

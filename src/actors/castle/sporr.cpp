@@ -327,4 +327,3 @@ void Sporr::TickTalk(Sporr* s) {
     ChangeState(s, kSporrStand);
 }
 
-Model* model_member(Sporr* self) { return &self->body; }

@@ -78,11 +78,11 @@ static_assert(sizeof(Sporr) <= kSporrFactorySize);
 // in versus mode, else save word 1 bit (0x8000000 << the current character).
 bool CapUnlockedForCurrentCharacter();
 
-Model* model_member(Sporr* self);
 
 // The talkers' unit (ov085): the unit's traps name it.
 struct Sporr_row : UnitRow {
     using cls = Sporr;
+    static constexpr auto probe_model = &Sporr::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileSporr, "SPORR", true}};
     static constexpr u32 size = kSporrFactorySize;

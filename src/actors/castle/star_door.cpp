@@ -200,7 +200,7 @@ void daStarGate_c::TickStayClosed(daStarGate_c* d, Player* p) {
 void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFlag(p); }
 
 void daStarGate_c::TickUnlocking(daStarGate_c* d, Player* p) {
-    if (cshim_Player_IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
     if (u32* w = save_flag_word(1)) *w |= opened_bit(d->Row().openedBit);
     d->Open(p);
 }
@@ -240,4 +240,3 @@ void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
     }
 }
 
-Model* model_member(daStarGate_c* self) { return &self->model; }

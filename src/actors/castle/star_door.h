@@ -87,6 +87,7 @@ static_assert(sizeof(daStarGate_c) <= kStarDoorFactorySize);
 
 struct daStarGate_c_row : UnitRow {
     using cls = daStarGate_c;
+    static constexpr auto probe_model = &daStarGate_c::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileStarDoor, "STAR_DOOR", true}};
     static constexpr u32 size = 400;

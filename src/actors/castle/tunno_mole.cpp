@@ -360,5 +360,3 @@ s32 TunnoMoleRock::Render(TunnoMoleRock* r) {
     return 1;
 }
 
-Model* model_member(TunnoMole* self) { return &self->body; }
-Model* model_member(TunnoMoleRock* self) { return &self->model; }

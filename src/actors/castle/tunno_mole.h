@@ -92,12 +92,11 @@ const StateMemberFn& tunno_mole_state_record(u32 state);
 // Once per process: each image record must hold its cartridge word with
 // adjustment 0, else one FATAL line; then it takes the host routine.
 void tunno_mole_record_seat();
-Model* model_member(TunnoMole* self);
-Model* model_member(TunnoMoleRock* self);
 
 // Generic traps; the mole's records are seated first.
 struct TunnoMole_row : UnitRow {
     using cls = TunnoMole;
+    static constexpr auto probe_model = &TunnoMole::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileTunnoMole, "TUNNO_MOLE", true}};
     static constexpr u32 size = kTunnoMoleFactorySize;
@@ -113,6 +112,7 @@ struct TunnoMole_row : UnitRow {
 
 struct TunnoMoleRock_row : UnitRow {
     using cls = TunnoMoleRock;
+    static constexpr auto probe_model = &TunnoMoleRock::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", true}};
     static constexpr u32 size = kTunnoMoleRockFactorySize;

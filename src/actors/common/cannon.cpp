@@ -286,4 +286,3 @@ s32 Cannon::Render(Cannon* c) {
 
 // ---- The C entries of the class's seat ----
 
-Model* model_member(Cannon* self) { return &self->model; }

@@ -90,6 +90,7 @@ StateHostEntry cannon_mode_entry(u32 row);
 
 struct Cannon_row : UnitRow {
     using cls = Cannon;
+    static constexpr auto probe_model = &Cannon::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileCannon, "CANNON", true}};
     static constexpr u32 size = 408;

@@ -414,4 +414,3 @@ void RollingIronBall::RegisterCylinder() {
     dCc_c::Register(&cylinder);
 }
 
-Model* model_member(RollingIronBall* self) { return &self->model; }

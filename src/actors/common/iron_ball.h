@@ -96,6 +96,7 @@ StateHostEntry iron_ball_state_entry(u32 row);
 
 struct RollingIronBall_row : LevelCommonRow {
     using cls = RollingIronBall;
+    static constexpr auto probe_model = &RollingIronBall::model;
     static constexpr UnitId ids[] = {{kProfileRollingIronBall, "ROLLING_IRON_BALL", true}};
     static constexpr u32 size = 1020;
     using base = EnemyRoot;

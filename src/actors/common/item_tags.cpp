@@ -305,8 +305,4 @@ s32 WarpPipe::Behavior(WarpPipe* w) {
     return 1;
 }
 
-s32 cshim_WarpPipe_Render(WarpPipe* self) {
-    Model::Render(reinterpret_cast<Model*>(self->model), nullptr);
-    return 1;
-}
 Model* model_member(WarpPipe* self) { return reinterpret_cast<Model*>(self->model); }

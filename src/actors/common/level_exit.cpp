@@ -122,7 +122,7 @@ s32 daChScene_c::Behavior(daChScene_c* e) {
         if (inside && (local.z < 0) != (e->classVector.z < 0)) {
             e->ExitKind() = local.y >= kKindTwoFrom ? 2 : local.y > kKindOneAbove ? 1 : 0;
             u32 sound = 0;
-            if (cshim_Player_IsSpecialStateKind(p, kSpecialLeaving)) {
+            if (Player::IsSpecialStateKind(p, kSpecialLeaving)) {
                 if (e->Fire()) {
                     InstallStageWipeAtStart(kWipeLeaving);
                     script_camera();

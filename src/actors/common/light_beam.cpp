@@ -138,5 +138,3 @@ s32 AmarelPainting::Render(AmarelPainting* a) {
 
 // ---- The C entries of the classes' seats ----
 
-Model* model_member(LightBeam* self) { return &self->model; }
-Model* model_member(AmarelPainting* self) { return &self->model; }

@@ -63,6 +63,7 @@ u8 player_view_mode_byte(const Player* player);
 
 struct AmarelPainting_row : UnitRow {
     using cls = AmarelPainting;
+    static constexpr auto probe_model = &AmarelPainting::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfilePortrait, "AMAREL_PAINTING", true}};
     static constexpr u32 size = 296;
@@ -84,6 +85,7 @@ void light_beam_destroy(LightBeam* beam);
 // as a plain dActor_c.
 struct LightBeam_row : UnitRow {
     using cls = LightBeam;
+    static constexpr auto probe_model = &LightBeam::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileLightBeam, "LIGHT_BEAM", true}};
     static constexpr u32 size = 364;

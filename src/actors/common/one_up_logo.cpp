@@ -92,4 +92,3 @@ void one_up_logo_start(dActor_c* logo) {
     static_cast<OneUpLogo*>(logo)->showDelay = 0;
 }
 
-Model* model_member(OneUpLogo* self) { return &self->model; }

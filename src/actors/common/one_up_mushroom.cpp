@@ -505,4 +505,3 @@ void da1up_c::Type13(da1up_c* m) {
 
 // ---- The C entries of the class's seat ----
 
-Model* model_member(da1up_c* self) { return &self->model; }

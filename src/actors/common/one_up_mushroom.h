@@ -105,6 +105,7 @@ struct MushroomTypeFlags {
 
 struct da1up_c_row : UnitRow {
     using cls = da1up_c;
+    static constexpr auto probe_model = &da1up_c::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileOneUp, "ONE_UP_MUSHROOM", true},
                                      {kProfileMegaMushroom, "MEGA_MUSHROOM", false}};

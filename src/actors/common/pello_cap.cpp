@@ -245,7 +245,7 @@ void daObjPelloCap_c::TryPickup() {
     dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!who || who->profileId != kPlayerProfile) return;
     auto* p = reinterpret_cast<Player*>(who);
-    if (cshim_Player_IsChangingCharacter(p)) return;
+    if (Player::IsChangingCharacter(p)) return;
     if (p->mCharacter == 3 && p->mHatCharacter != character) return;
     switch (kind) {
         case 6: case 7:
@@ -330,7 +330,6 @@ s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
 
 // ---- The C entries of the class's seat ----
 
-Model* model_member(daObjPelloCap_c* self) { return &self->model; }
 // What the cap probes print of a cap.
 CapView cap_view(daObjPelloCap_c* self) {
     CapView v{};

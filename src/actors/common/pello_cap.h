@@ -124,6 +124,7 @@ DataTable<SharedFilePtr> cap_animation_files(s32 kind);
 
 struct daObjPelloCap_c_row : LevelCommonRow {
     using cls = daObjPelloCap_c;
+    static constexpr auto probe_model = &daObjPelloCap_c::model;
     static constexpr UnitId ids[] = {{kCapProfile, "CAP", true}};
     static constexpr u32 size = 1040;
     using base = EnemyRoot;

@@ -210,8 +210,6 @@ void star_band_add(const Player* player, int delta);
 int check_vs_star_band();
 int check_vs_star_band_at(const void* player0, const void* player1);
 
-// The model the actor probe reports.
-Model* model_member(PowerStar* self);
 // The start-up check of the state table (the seat builder's, once): each of
 // the 14 rows must hold its cartridge routine with no adjustment, or the
 // program stops with its "FATAL:" line; then every row holds the host's.
@@ -244,6 +242,7 @@ inline constexpr u32 kStarCameraFactorySize = 212;
 // The power star: one class for the course and silver stars.
 struct PowerStar_row : UnitRow {
     using cls = PowerStar;
+    static constexpr auto probe_model = &PowerStar::modelNormal;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileStar, "POWER_STAR", true},
                                      {kProfileSilverStarActor, "SILVER_STAR", false}};

@@ -238,7 +238,7 @@ void PowerStar::StepPickedUp(PowerStar* s) {
     Player* p = s->collector.get();
     if (!p) return;
     const u8 k = PickupKind(s);
-    if (cshim_Player_IsSpecialStateKind(p, k)) {
+    if (Player::IsSpecialStateKind(p, k)) {
         if (k == 1 || k == 2) {
             SpawnJingle(s, kJingleVolume);
             s->jingleMode = 1;
@@ -332,7 +332,7 @@ void present_course_star(PowerStar* s, Player* p) {
         }
     }
     s->frameCount = 10;
-    if (!cshim_Player_IsSpecialStateKind(p, pose)) {
+    if (!Player::IsSpecialStateKind(p, pose)) {
         s->frameCount = 0;
         s->afterStep = 2;
         s->state = kStarAfterCollect;

@@ -386,4 +386,3 @@ s32 PowerStar::OnTurnIntoEgg(PowerStar* s, Player* eater) {
     return 1;
 }
 
-Model* model_member(PowerStar* self) { return &self->modelNormal; }

@@ -75,10 +75,6 @@ void thump(RollingLog* l) {
 
 }  // namespace
 
-void cshim_RollingLog_OnRide(dBgW*, dActor_c* owner, dActor_c* toucher) {
-    RollingLog::OnRide(static_cast<RollingLog*>(static_cast<dBgActor_c*>(owner)), toucher);
-}
-
 void RollingLog::UpdateCollisionMtx(RollingLog* l) {
     Matrix4x3& m = l->ModelMatrix();
     MakeRotationMtxZYX(&m, l->rotation[0], l->rotation[1], l->rotation[2]);
@@ -96,7 +92,7 @@ s32 RollingLog::InitBody(RollingLog* l, const BgActorFiles* f) {
     UpdateCollisionMtx(l);
     dBgActor_c::UpdateClsnTransform(l);
     if (!dBgActor_c_TakeMesh(l, f, kOne, &l->filesHeld)) return 0;
-    l->mesh.SetTouchCallback(&cshim_RollingLog_OnRide);
+    l->mesh.SetTouchCallback(&touch_entry<&RollingLog::OnRide>);
     l->restPos = l->position;
     l->startSide = AngleDiffAbs(u16(Vec3_HorzAngle(&l->position, &l->restPos)), l->rotation[1]);
     return 1;

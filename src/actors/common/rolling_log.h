@@ -46,9 +46,6 @@ struct RollingLog : dBgActor_c {
 };
 static_assert(sizeof(RollingLog) <= kRollingLogFactorySize);
 
-// The mesh's touch callback (the mesh argument is not used).
-void cshim_RollingLog_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
-
 // The mountain log's own slots: its files and its leash.
 s32 cshim_RollingLogMtn_InitResources(RollingLog* self);
 s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self);

@@ -116,10 +116,6 @@ void travel(SkiLift* l) {
 }  // namespace
 
 // The mesh's touch callback (the mesh itself is not needed).
-void cshim_SkiLift_OnRide(dBgW*, dActor_c* owner, dActor_c* toucher) {
-    SkiLift::OnRide(static_cast<SkiLift*>(static_cast<dBgActor_c*>(owner)), toucher);
-}
-
 s32 SkiLift::InitResources(SkiLift* l) {
     const u8 path = u8(l->param & 0xFF);
     if (path == kNoPath) return 0;
@@ -132,7 +128,7 @@ s32 SkiLift::InitResources(SkiLift* l) {
     UpdateMatrix(l);
     dBgActor_c::UpdateClsnTransform(l);
     if (!dBgActor_c_TakeMesh(l, f, kOne, &l->filesHeld)) return 0;
-    l->mesh.SetTouchCallback(&cshim_SkiLift_OnRide);
+    l->mesh.SetTouchCallback(&touch_entry<&SkiLift::OnRide>);
     l->startPos = l->position;
     l->startTimer = kSkiLiftWait;
     l->rotation[1] = u16(l->rotation[1] - kQuarterTurn);

@@ -57,8 +57,6 @@ struct SkiLift : dBgActor_c {
 };
 static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
 
-void cshim_SkiLift_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
-
 inline constexpr char kSkiLiftProbe[] = "SKI_LIFT";
 struct SkiLift_row : HubSolidRow {
     using cls = SkiLift;

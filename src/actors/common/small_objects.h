@@ -88,11 +88,9 @@ struct daObjPushblock_c : dBgActor_c {
 static_assert(sizeof(daObjPushblock_c) <= kPushblockFactorySize);
 
 
-// The C entries and seats of the hosting rows.
-Model* model_member(OneUpLogo* self);
-
 struct OneUpLogo_row : UnitRow {
     using cls = OneUpLogo;
+    static constexpr auto probe_model = &OneUpLogo::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileOneUpLogo, "ONE_UP_LOGO", true}};
     static constexpr u32 size = 336;

@@ -200,4 +200,3 @@ void StarMarker::Collect(StarMarker* m) {
     for (u32 effect : kCollectEffects) dPa_c::Spawn(effect, m->position.x, m->position.y, m->position.z);
 }
 
-Model* model_member(StarMarker* self) { return &self->model; }

@@ -57,6 +57,7 @@ static_assert(sizeof(StarMarker) <= kStarMarkerFactorySize);
 
 struct StarMarker_row : UnitRow {
     using cls = StarMarker;
+    static constexpr auto probe_model = &StarMarker::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{180, "STAR_MARKER", true}};
     static constexpr u32 size = 476;

@@ -157,7 +157,7 @@ void TarrakShell::CheckTouched() {
         return;
     }
     if (carryMode) {
-        if (row == kShellIdle && (hit & kHitGrab) && cshim_Player_TryBeginTalk(p, this)) {
+        if (row == kShellIdle && (hit & kHitGrab) && Player::TryPickUp(p, this)) {
             rider = p;
             enter_row(this, kShellCarried);
         }
@@ -192,7 +192,6 @@ void TarrakShell::CheckTouched() {
 void TarrakShell::ReleaseRider(dActor_c* shell) {
     if (shell && shell->profileId == kProfileTarrakShell) static_cast<TarrakShell*>(shell)->rider = nullptr;
 }
-void cshim_TarrakShell_ReleaseRider(dActor_c* shell) { TarrakShell::ReleaseRider(shell); }
 
 // A block's shell: its idle time, after which it blinks out (255 at most).
 void shell_timer_set(dActor_c* shell, u16 frames) {

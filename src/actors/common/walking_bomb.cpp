@@ -540,4 +540,3 @@ void walking_bomb_light(dActor_c* bomb, Player* target, u16 cap) {
 
 // ---- The C entries of the class's seat ----
 
-Model* model_member(daBmb_c* self) { return &self->model; }

@@ -100,6 +100,7 @@ static_assert(sizeof(daBmb_c) <= kWalkingBombFactorySize);
 
 struct daBmb_c_row : UnitRow {
     using cls = daBmb_c;
+    static constexpr auto probe_model = &daBmb_c::model;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileWalkingBomb, "FIZ_ZOT", true}};
     static constexpr u32 size = 1024;

@@ -24,4 +24,3 @@ s32 daObjKumo_c::Behavior(daObjKumo_c* c) {
     return 1;
 }
 
-Model* model_member(daObjKumo_c* self) { return &self->model; }

@@ -44,4 +44,3 @@ static_assert(offsetof(daObjKumo_c, model) == sizeof(dActor_c));
 // The seat builder: on its first run the module's set-up (ov039_module_setup),
 // then every one of the 31 slots of the hosted table, which the objects hold.
 void seat_daObjKumo_c();
-Model* model_member(daObjKumo_c* self);

@@ -15,14 +15,13 @@ namespace {
 
 using namespace slot;
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
 // An object of one model right after the actor, whose hosted table is the
 // cartridge's own in the game's image.
 template <class Object, u16 Profile> struct OneModelRow : UnitRow {
+    using cls = Object;
     using base = ActorRoot;
-    using members = MembersAt<Member<Model, offsetof(Object, model)>>;
+    using members = Members<&Object::model>;
+    static constexpr auto probe_model = &Object::model;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() {
         // Each key's least size is the class's whole table (31 words).
@@ -59,8 +58,6 @@ struct daObjKb1Billboard_c_row : OneModelRow<daObjKb1Billboard_c, kProfileOrange
                          Own<CleanupResources, &daObjKb1Billboard_c::CleanupResources>,
                          ProbedRender<&daObjKb1Billboard_c::Render>>;
 };
-
-#pragma GCC diagnostic pop
 
 }  // namespace
 

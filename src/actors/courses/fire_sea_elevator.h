@@ -19,6 +19,3 @@ struct FireSeaElevator : dBgActor_c {
     // Sets stood-on when the toucher is a player (actor 191).
     static void OnTouched(FireSeaElevator* elevator, dActor_c* toucher);
 };
-
-// The mesh's touch callback form.
-void cshim_FireSeaElevator_OnTouched(dBgW* mesh, dActor_c* owner, dActor_c* toucher);

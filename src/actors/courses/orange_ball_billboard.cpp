@@ -20,4 +20,3 @@ s32 daObjKb1Billboard_c::Render(daObjKb1Billboard_c* b) {
     return 1;
 }
 
-Model* model_member(daObjKb1Billboard_c* self) { return &self->model; }

@@ -44,4 +44,3 @@ fBase_c* daObjKb1Billboard_c_Create();
 // The seat builder: on its first run the module's set-up (ov044_module_setup),
 // then every one of the 31 slots of the hosted table.
 void seat_daObjKb1Billboard_c();
-Model* model_member(daObjKb1Billboard_c* self);

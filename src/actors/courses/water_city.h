@@ -181,21 +181,10 @@ inline constexpr fx32 kWaterStep = 0xA000;  // 10.0 a frame toward the target
 // when the module's data carries no table) its own height.
 fx32 water_city_rest_height(const dActor_c* platform);
 
-// ---- C entries and hosting ----
+// ---- Hosting ----
 
 struct daObjKi_Ita_c;
 struct RotatingPlatform;
-#define WATER_CITY_ENTRIES(Class)                          \
-    s32 cshim_##Class##_InitResources(Class* self);        \
-    s32 cshim_##Class##_CleanupResources(Class* self);     \
-    s32 cshim_##Class##_Behavior(Class* self);
-WATER_CITY_ENTRIES(daObjWc_Obj02_c)
-WATER_CITY_ENTRIES(daObjWc_Obj03_c)
-WATER_CITY_ENTRIES(daObjWc_Obj04_c)
-WATER_CITY_ENTRIES(daObjWc_Obj05_c)
-WATER_CITY_ENTRIES(daObjWc_Mizu_c)
-#undef WATER_CITY_ENTRIES
-void cshim_daObjWc_Obj05_c_OnRide(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
 // The module's set-ups of the shared platforms: one per floating platform's
 // profile (each with its own file set), the rotating platform's from its
 // record and spin word, and its release.

@@ -73,7 +73,7 @@ s32 daObjWc_Obj02_c::InitResources(daObjWc_Obj02_c* l) {
     if (!take_files(l, &files, kTenth, &l->filesHeld)) return 0;
     l->motionAngle[1] = u16(l->motionAngle[1] + kQuarterTurn);
     l->mesh.SetCarryCallback(&MeshRider_CarryPoint);
-    l->mesh.SetTouchCallback(&cshim_FireSeaElevator_OnTouched);
+    l->mesh.SetTouchCallback(&touch_entry<&FireSeaElevator::OnTouched>);
     l->travelled = 0;
     l->waitCounter = 0;
     l->ridden = 0;
@@ -130,10 +130,6 @@ s32 daObjWc_Obj02_c::Behavior(daObjWc_Obj02_c* l) {
 
 // ---- The cage lift ----
 
-void cshim_daObjWc_Obj05_c_OnRide(dBgW*, dActor_c* owner, dActor_c* toucher) {
-    daObjWc_Obj05_c::OnRide(static_cast<daObjWc_Obj05_c*>(static_cast<dBgActor_c*>(owner)), toucher);
-}
-
 void daObjWc_Obj05_c::OnRide(daObjWc_Obj05_c* l, dActor_c* toucher) {
     if (toucher && toucher->profileId == kProfilePlayer) l->ridden = 1;
 }
@@ -142,7 +138,7 @@ s32 daObjWc_Obj05_c::InitResources(daObjWc_Obj05_c* l) {
     const BgActorFiles files = cage_lift_files();
     if (!take_files(l, &files, kOne, &l->filesHeld)) return 0;
     l->mesh.SetCarryCallback(&MeshRider_CarryPoint);
-    l->mesh.SetTouchCallback(&cshim_daObjWc_Obj05_c_OnRide);
+    l->mesh.SetTouchCallback(&touch_entry<&daObjWc_Obj05_c::OnRide>);
     l->state = (l->param & 1) ? kCageParked : kCageIdle;
     l->topHeight = l->position.y;
     return 1;

@@ -5,8 +5,6 @@
 // and 14, then the class's own slots. The solid lifts and platforms run the
 // shared dBgActor_c census and destructors; the diamond, the plank and the
 // water their own.
-#include <cstddef>
-
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/probed_bodies.h"
@@ -49,6 +47,7 @@ template <u16 Profile> struct Ov029SharedDtorRow : Ov029SolidRow<Profile> {
 };
 
 struct daObjWc_Obj02_c_row : Ov029SharedDtorRow<kProfileArrowLift> {
+    using cls = daObjWc_Obj02_c;
     static constexpr char class_name[] = "daObjWc_Obj02_c";
     static constexpr UnitId ids[] = {{kProfileArrowLift, "ARROW_LIFT", true}};
     static constexpr u32 size = kArrowLiftFactorySize;
@@ -57,6 +56,7 @@ struct daObjWc_Obj02_c_row : Ov029SharedDtorRow<kProfileArrowLift> {
                          Own<Behavior, &daObjWc_Obj02_c::Behavior>, Own<Render, &Bird::Render>>;
 };
 struct daObjWc_Obj05_c_row : Ov029SharedDtorRow<kProfileCageLift> {
+    using cls = daObjWc_Obj05_c;
     static constexpr char class_name[] = "daObjWc_Obj05_c";
     static constexpr UnitId ids[] = {{kProfileCageLift, "CAGE_LIFT", true}};
     static constexpr u32 size = kCageLiftFactorySize;
@@ -87,38 +87,37 @@ struct RotatingPlatformTid_row : Ov029SharedDtorRow<kProfileRotatingPlatformTid>
                          Own<CleanupResources, &ov029_RotatingPlatform_CleanupResources>,
                          Own<Behavior, &RotatingPlatform::Behavior>, Own<Render, &Bird::Render>>;
 };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct daObjWc_Obj04_c_row : Ov029SolidRow<kProfileSwitchPlank> {
+    using cls = daObjWc_Obj04_c;
     static constexpr char class_name[] = "daObjWc_Obj04_c";
     static constexpr UnitId ids[] = {{kProfileSwitchPlank, "SWITCH_ACTIVATED_PLANK", true}};
     static constexpr u32 size = kSwitchPlankFactorySize;
-    using members = MembersAt<Member<Model, offsetof(daObjWc_Obj04_c, plank)>>;
+    using members = Members<&daObjWc_Obj04_c::plank>;
     using own = OwnSlots<Own<InitResources, &daObjWc_Obj04_c::InitResources>,
                          Own<CleanupResources, &daObjWc_Obj04_c::CleanupResources>,
                          Own<Behavior, &daObjWc_Obj04_c::Behavior>, Own<Render, &daObjWc_Obj04_c::Render>>;
 };
 struct daObjWc_Obj03_c_row : Ov029Row<kProfileWaterDiamond> {
+    using cls = daObjWc_Obj03_c;
     static constexpr char class_name[] = "daObjWc_Obj03_c";
     static constexpr UnitId ids[] = {{kProfileWaterDiamond, "WATER_DIAMOND", true}};
     static constexpr u32 size = kWaterDiamondFactorySize;
     using base = ActorRoot;
-    using members = MembersAt<Member<Model, offsetof(daObjWc_Obj03_c, model)>,
-                            Member<dCcAc_c, offsetof(daObjWc_Obj03_c, cylinder)>>;
+    using members = Members<&daObjWc_Obj03_c::model, &daObjWc_Obj03_c::cylinder>;
     using own = OwnSlots<Own<InitResources, &daObjWc_Obj03_c::InitResources>,
                          Own<CleanupResources, &daObjWc_Obj03_c::CleanupResources>,
                          Own<Behavior, &daObjWc_Obj03_c::Behavior>, Own<Render, &Bird::Render>>;
 };
 struct daObjWc_Mizu_c_row : Ov029SolidRow<kProfileTidWater> {
+    using cls = daObjWc_Mizu_c;
     static constexpr char class_name[] = "daObjWc_Mizu_c";
     static constexpr UnitId ids[] = {{kProfileTidWater, "TID_WATER", true}};
     static constexpr u32 size = kTidWaterFactorySize;
-    using members = MembersAt<Member<TextureTransformer, offsetof(daObjWc_Mizu_c, texture)>>;
+    using members = Members<&daObjWc_Mizu_c::texture>;
     using own = OwnSlots<Own<InitResources, &daObjWc_Mizu_c::InitResources>,
                          Own<CleanupResources, &daObjWc_Mizu_c::CleanupResources>,
                          Own<Behavior, &daObjWc_Mizu_c::Behavior>, Own<Render, &daObjWc_Mizu_c::Render>>;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace
 

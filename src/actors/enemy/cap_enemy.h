@@ -52,6 +52,6 @@ static_assert(offsetof(dCapEnemy_c, alternate) == sizeof(dEnemyBase_c));
 static_assert(offsetof(dCapEnemy_c, capModel) == sizeof(dEnemyBase_c) + 4);
 #pragma GCC diagnostic pop
 
-// The class's seat builder (seat_dCapEnemy_c) and its complete destructor
-// (cshim_dCapEnemy_c_Dtor: the cap icon, the cap model, then the enemy base)
-// are declared for the seat pass in hosting/seats/seat_services.h.
+// The class's seat builder (seat_dCapEnemy_c) is declared for the seat pass in
+// hosting/seats/seat_services.h; its row tears down the cap icon, the cap
+// model, then the enemy base.

@@ -2,8 +2,6 @@
 // whose table is the game image's, seated by the common overlay's base-table
 // pass: the main slots return 1, slot 16 counts and runs the complete
 // destructor, 17 the deleting one, the enemy base's bodies elsewhere.
-#include <cstddef>
-
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/enemy/cap_enemy.h"
@@ -12,12 +10,10 @@
 
 namespace {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct dCapEnemy_c_row : UnitRow {
+    using cls = dCapEnemy_c;
     using base = EnemyRoot;
-    using members = MembersAt<Member<Model, offsetof(dCapEnemy_c, capModel)>,
-                            Member<dCapIcon_c, offsetof(dCapEnemy_c, capIcon)>>;
+    using members = Members<&dCapEnemy_c::capModel, &dCapEnemy_c::capIcon>;
     static constexpr TableHome home = TableHome::Image;
     static u32* image_table() { return image_dcapenemy_table().word; }
 };
@@ -38,7 +34,6 @@ struct CapWalker_row : UnitRow {
                 Member<MaterialChanger,
                        kCapWalker + sizeof(dCcAc_c) + sizeof(dBgCh_Actr) + sizeof(ModelAnim) + sizeof(ShadowModel)>>;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -46,5 +41,4 @@ fBase_c* CapWalker_Create() { return HostingUnit<CapWalker_row>::create(); }
 const ActorClassRow* cap_walker_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<CapWalker_row>::rows(record_of); }
 
 void seat_dCapEnemy_c() { HostingUnit<dCapEnemy_c_row>::seat(); }
-void cshim_dCapEnemy_c_Dtor(dCapEnemy_c* enemy) { HostingUnit<dCapEnemy_c_row>::destruct(enemy); }
 void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy) { EnemyRoot::destroy(enemy); }

@@ -16,9 +16,6 @@ struct dBgCh_Actr;
 struct Player;
 struct Matrix4x3;
 
-// Player::Heal (C entry): adds the amount to the health of the player's slot
-// unless the player is dying in a pit or otherwise blocked.
-void cshim_Player_Heal(Player* player, s32 amount);
 // The reward actor's link to the player it was given to.
 void reward_actor_link_player(dActor_c* reward, Player* player);
 

@@ -270,6 +270,3 @@ s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
     return 1;
 }
 
-Model* model_member(UnchainedGnarl* self) { return &self->body; }
-// An egg aimed at the ball finds nothing to aim at.
-fx32 cshim_UnchainedGnarl_OnAimedAtWithEgg(UnchainedGnarl*) { return 0; }

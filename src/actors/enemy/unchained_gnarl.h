@@ -84,6 +84,7 @@ static_assert(sizeof(UnchainedGnarl) <= kUnchainedGnarlFactorySize);
 
 struct UnchainedGnarl_row : UnitRow {
     using cls = UnchainedGnarl;
+    static constexpr auto probe_model = &UnchainedGnarl::body;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileUnchainedGnarl, "UNCHAINED_GNARL", true}};
     static constexpr u32 size = 1956;
@@ -94,5 +95,5 @@ struct UnchainedGnarl_row : UnitRow {
     using own = OwnSlots<OwnSlots<Own<slot::InitResources, &UnchainedGnarl::InitResources>,
                                   Own<slot::CleanupResources, &UnchainedGnarl::CleanupResources>,
                                   Own<slot::Behavior, &UnchainedGnarl::Behavior>, ProbedRender<&UnchainedGnarl::Render>>,
-                         Own<slot::OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>>;
+                         Returns<slot::OnAimedAtWithEgg, 0>>;
 };

@@ -1,5 +1,4 @@
-// The coin's render C entry draws the coin's model at the global camera
-// position and answers 1. The Stage's two per-frame entries run the level
+// The coin's render entry runs the coin's render and answers 1. The Stage's two per-frame entries run the level
 // model's opaque and translucent passes on the Stage.
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ TEST(RenderEntries, TheCoinsEntryRunsTheCoinsRenderAndAnswersOne) {
     alignas(16) static u8 coin[sizeof(Coin)];
     std::memset(coin, 0, sizeof coin);
     g_method.clear();
-    EXPECT_EQ(cshim_Coin_Render(reinterpret_cast<Coin*>(coin)), 1);
+    EXPECT_EQ(Coin_Render(reinterpret_cast<Coin*>(coin)), 1);
     EXPECT_EQ(g_method, "");
 }
 

@@ -276,7 +276,7 @@ TEST(ClassSeats, OwnWordsByClass) {
     // The main slots forward to the class's own methods.
     EXPECT_EQ(unit_table<Door_row>().word[0], w(entry<InitResources, &Door::InitResources>));
     EXPECT_EQ(unit_table<Door_row>().word[3], w(entry<CleanupResources, &Door::CleanupResources>));
-    EXPECT_EQ(unit_table<Door_row>().word[6], w(entry<Behavior, &cshim_Door_Behavior>));
+    EXPECT_EQ(unit_table<Door_row>().word[6], w(entry<Behavior, &Door::Behavior>));
     // A BRICK_BLOCK object made by the BLACK_BRICK_BLOCK factory dispatches
     // through that seat.
     static FakeActor brick;
@@ -298,7 +298,7 @@ TEST(ClassSeats, OwnWordsByClass) {
     EXPECT_EQ(unit_table<da1up_c_row>().word[18], w(entry<OnDinnetTryEat, &SharedBody_EatAnswer4>)) << "the shared eat answer 4";
     EXPECT_EQ(unit_table<da1up_c_row>().word[19], w(entry<OnTurnIntoEgg, &da1up_c::OnTurnIntoEgg>));
     EXPECT_EQ(unit_table<daHopsel_c_row>().word[18], w(entry<OnDinnetTryEat, &daHopsel_c::OnDinnetTryEat>));
-    EXPECT_EQ(unit_table<UnchainedGnarl_row>().word[29], w(entry<OnAimedAtWithEgg, &cshim_UnchainedGnarl_OnAimedAtWithEgg>));
+    EXPECT_EQ(unit_table<UnchainedGnarl_row>().word[29], w(returns<OnAimedAtWithEgg, 0>));
     EXPECT_EQ(unit_table<daTree_c_row>().word[9], w(entry<Render, &tree_render_probe>));
     EXPECT_EQ(unit_table<StarMarker_row>().word[12], w(entry<OnPendingDestroy, &StarMarker::OnPendingDestroy>));
 }

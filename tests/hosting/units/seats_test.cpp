@@ -115,6 +115,28 @@ TEST(UnitSeats, PathLiftSubclass) { check_seat<PathLiftRow>("obbobbobbobbbttbcdb
 TEST(UnitSeats, HubClassOwnsTwelveAndItsHits) { check_seat<HubRow>("obbobbobbobboggbcdbbboobbbbobbbx"); }
 TEST(UnitSeats, TwoIdClassWithoutRender) { check_seat<TagRow>("obbobbobb1bbbttbcdbbbbbbbbbbbbb"); }
 
+// A hit slot whose method gives back an actor answers that actor's address;
+// the slot's own call passes the object and the player on.
+alignas(8) unsigned char g_answered[16];
+dActor_c* answer_actor(dActor_c* self, Player* player) {
+    return reinterpret_cast<dActor_c*>(self == reinterpret_cast<dActor_c*>(player) ? g_answered + 8 : g_answered);
+}
+struct AddressRow : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr char class_name[] = "TestAddress";
+    static constexpr u32 size = sizeof(dActor_c);
+    using base = ActorRoot;
+    using own = OwnSlots<OwnAddress<slot::OnGroundPounded, &answer_actor>>;
+};
+TEST(UnitSeats, AnAddressSlotAnswersTheWordOfTheActorItsMethodGivesBack) {
+    HostingUnit<AddressRow>::seat();
+    auto& t = HostingUnit<AddressRow>::hosted_table();
+    alignas(8) static unsigned char object[8];
+    const auto pounded = t.template get<slot::OnGroundPounded>();
+    EXPECT_EQ(u32(pounded(object, nullptr)), p32_narrow(g_answered));
+    EXPECT_EQ(u32(pounded(object, reinterpret_cast<Player*>(object))), p32_narrow(g_answered + 8));
+}
+
 TEST(UnitSeats, HostedSlot12ReturnsFalseAndBaseBodiesKeepTheirResults) {
     HostingUnit<WeedRow>::seat();
     const u32* w = HostingUnit<WeedRow>::hosted_table().word;

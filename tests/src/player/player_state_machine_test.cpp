@@ -287,12 +287,12 @@ TEST_F(StateMachine, TheCameraFollowsTheLocalPlayerOnAChange) {
     }
 }
 
-TEST_F(StateMachine, TheCEntriesAndTheStateTests) {
+TEST_F(StateMachine, TheStateTestsAndAChangeToABareState) {
     put(ST_WAIT);
     static PlayerState bare{};
-    EXPECT_TRUE(cshim_Player_IsInState(p, S(ST_WAIT)));
-    EXPECT_FALSE(cshim_Player_IsInState(p, S(ST_WALK)));
-    EXPECT_EQ(cshim_Player_ChangeState(p, &bare), 1);
+    EXPECT_TRUE(Player::IsInState(p, S(ST_WAIT)));
+    EXPECT_FALSE(Player::IsInState(p, S(ST_WALK)));
+    EXPECT_EQ(Player::ChangeState(p, &bare), 1);
     EXPECT_TRUE(Player::WasInState(p, ST_WAIT));
     EXPECT_FALSE(Player::IsInState(p, ST_WAIT));
 }

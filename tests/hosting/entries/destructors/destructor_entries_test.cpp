@@ -82,7 +82,7 @@ TEST_F(ArrowSignDestructor, TheShadowGoesFirstThenTheBgActorPart) {
         ASSERT_EQ(shadow_list_head(), before);
         ASSERT_EQ(before->next.get(), &s->shadow);
 
-        cshim_ArrowSignRight_Dtor(s);
+        ArrowSignRight::Destroy(s);
 
         EXPECT_EQ(shadow_list_head(), before);
         EXPECT_EQ(before->next.get(), after) << "the neighbours close up";

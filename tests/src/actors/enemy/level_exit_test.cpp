@@ -180,7 +180,7 @@ TEST_F(Exit, ALeavingPlayerIsNotStoppedAgain) {
         ASSERT_EQ(Player::StartPickupState(grounds_player(), 7, -1, true), 1);
         grounds_player()->mStep = 7;
         at_local(e, 0, 10, 10);
-        ASSERT_TRUE(cshim_Player_IsSpecialStateKind(grounds_player(), 7));
+        ASSERT_TRUE(Player::IsSpecialStateKind(grounds_player(), 7));
         at_local(e, 0, 10, -10);
         EXPECT_EQ(pending(), 6);
         EXPECT_EQ(grounds_player()->mSpecialKind, 7) << "no second special state";

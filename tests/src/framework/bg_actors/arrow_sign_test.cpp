@@ -251,20 +251,20 @@ TEST_F(ArrowSign, TheGiantKnocksASignOverAndItBreaksWhenItsTumbleRunsOut) {
     run_low([&] {
         ArrowSignRight* s = new_sign(300);
         ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
-        EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(ArrowSignRight::OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
         EXPECT_EQ(s->tumble, 0) << "an ordinary attack leaves it standing";
         player->position = {s->position.x - 100 * U, s->position.y, s->position.z};
-        EXPECT_EQ(cshim_ArrowSignRight_OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(ArrowSignRight::OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
         EXPECT_EQ(s->tumble, 1);
         EXPECT_EQ(s->tumbleCountdown, kArrowSignTumbleFrames);
         EXPECT_EQ(s->motionAngle[1], 0x4000) << "turned away from the giant (+x)";
         s->tumbleCountdown = 3;
-        EXPECT_EQ(cshim_ArrowSignRight_OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
+        EXPECT_EQ(ArrowSignRight::OnHitByMegaChar(s, reinterpret_cast<Player*>(player)), 0);
         EXPECT_EQ(s->tumbleCountdown, 3) << "a second hit keeps the countdown";
         // The shared slot-31 break through the sign's seat word.
         static BgActorSeat seat{};
         std::memcpy(seat.word, dactor_seat().word, sizeof dactor_seat().word);
-        seat.word[31] = entry_word(entry<slot::BgActorSlot31, &cshim_ArrowSignRight_Virtual31>);
+        seat.word[31] = entry_word(entry<slot::BgActorSlot31, &ArrowSignRight::Break>);
         seat_bind(static_cast<dActor_c*>(s), seat);
         for (int frame = 0; frame < 3; ++frame) ArrowSignRight::Behavior(s);
         EXPECT_NE(s->shouldBeKilled, 0) << "broken apart when the countdown reached 0";
@@ -287,7 +287,7 @@ TEST_F(ArrowSign, OnlyTheExplodingFizZotBreaksASign) {
             ArrowSignRight* s = new_sign(299);
             ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
             player->profileId = k.attacker;
-            EXPECT_EQ(cshim_ArrowSignRight_OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
+            EXPECT_EQ(ArrowSignRight::OnAttacked1(s, reinterpret_cast<Player*>(player)), 0);
             EXPECT_EQ(s->shouldBeKilled != 0, k.breaks) << "attacker " << k.attacker;
             EXPECT_EQ(s->tumble, 0);
             ArrowSignRight::CleanupResources(s);
@@ -307,9 +307,9 @@ TEST_F(ArrowSign, TheGiantsHitCountsTowardItsChainOncePerSign) {
         giant->mChainCount = 0;
         ArrowSignRight* s = new_sign(300);
         ASSERT_EQ(ArrowSignRight::InitResources(s), 1);
-        cshim_ArrowSignRight_OnHitByMegaChar(s, giant);
+        ArrowSignRight::OnHitByMegaChar(s, giant);
         EXPECT_EQ(giant->mChainCount, 1);
-        cshim_ArrowSignRight_OnHitByMegaChar(s, giant);
+        ArrowSignRight::OnHitByMegaChar(s, giant);
         EXPECT_EQ(giant->mChainCount, 1) << "a tumbling sign is not counted again";
         giant->mGiantForm = 0;
         ArrowSignRight::CleanupResources(s);

@@ -383,8 +383,8 @@ TEST(PlayerBodyModel, TheVariantIndexOfEachFormAndCharacter) {
         p->mStoredCapVariant = c.s_variant;
         EXPECT_EQ(Player::GetBodyModelIndex(p, c.character, false), c.live) << "character " << c.character;
         EXPECT_EQ(Player::GetBodyModelIndex(p, c.character, true), c.stored) << "character " << c.character;
-        EXPECT_EQ(cshim_Player_BodyModelIndex(p, c.character, 0), c.extra ? 4u : c.character);
-        EXPECT_EQ(cshim_Player_BodyModelIndex(p, c.character, 1), c.s_extra ? 4u : c.character);
+        EXPECT_EQ(Player::BodyModelIndex(p, c.character, false), c.extra ? 4u : c.character);
+        EXPECT_EQ(Player::BodyModelIndex(p, c.character, true), c.s_extra ? 4u : c.character);
     }
 }
 

@@ -174,12 +174,12 @@ TEST_F(EventTest, ABackToOwnChangeUsesRowZeroAndPeriodThreeAnotherRowOnePeriodTw
 TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
     const struct {
         u16 phase;
-        u32 changing;
+        bool changing;
     } rows[] = {{0, 0}, {1, 1}, {0x8001, 1}, {3, 1}, {0x8004, 1}, {5, 0}, {0x8006, 0}, {7, 0}, {0x8000, 1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.phase);
         p->mChangePhase = r.phase;
-        EXPECT_EQ(cshim_Player_IsChangingCharacter(p), r.changing);
+        EXPECT_EQ(Player::IsChangingCharacter(p), r.changing);
     }
     // A real change answers 1 from its start until its fade-out.
     p->mChangePhase = 0;
@@ -188,7 +188,7 @@ TEST_F(EventTest, TheChangeTestCountsPhasesOneToFourOnly) {
     Player::BeginCharacterChange(p, 1, Player::kChangeQuiet);
     int changing_steps = 0;
     for (int i = 0; i < 400 && p->mChangePhase; ++i) {
-        if (cshim_Player_IsChangingCharacter(p)) ++changing_steps;
+        if (Player::IsChangingCharacter(p)) ++changing_steps;
         Player::UpdateCharacterChange(p);
     }
     EXPECT_EQ(changing_steps, 1 + kRowOther[0] + kRowOther[1] + kRowOther[2]);

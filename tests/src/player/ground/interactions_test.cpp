@@ -160,19 +160,19 @@ TEST_F(Interactions, TheSpecialKindTestByKindAndMode) {
         SCOPED_TRACE(testing::Message() << "kind " << int(r.kind) << " mode " << int(r.mode));
         p->mSpecialKind = r.kind;
         p->mStep = r.mode;
-        EXPECT_EQ(cshim_Player_IsSpecialStateKind(p, r.kind), r.active);
-        EXPECT_FALSE(cshim_Player_IsSpecialStateKind(p, u8(r.kind + 1))) << "another kind is never active";
+        EXPECT_EQ(Player::IsSpecialStateKind(p, r.kind), r.active);
+        EXPECT_FALSE(Player::IsSpecialStateKind(p, u8(r.kind + 1))) << "another kind is never active";
     }
     for (u8 kind : {18, 19, 40, 255})
         for (u8 mode = 0; mode < 30; ++mode) {
             p->mSpecialKind = kind;
             p->mStep = mode;
-            EXPECT_FALSE(cshim_Player_IsSpecialStateKind(p, kind)) << int(kind) << " " << int(mode);
+            EXPECT_FALSE(Player::IsSpecialStateKind(p, kind)) << int(kind) << " " << int(mode);
         }
     p->mSpecialKind = 17;
     p->mStep = 24;
     enter(ST_WAIT);
-    EXPECT_FALSE(cshim_Player_IsSpecialStateKind(p, 17)) << "only in the special state";
+    EXPECT_FALSE(Player::IsSpecialStateKind(p, 17)) << "only in the special state";
 }
 
 // ---- Talk ----

@@ -93,7 +93,7 @@ TEST_F(PickUp, TheOtherActorsEntryLiftsTheActorIntoTheCarryingWalk) {
     Offered o(kPlainProfile, kOffers);
     enter(ST_PUNCH);
     p->mComboStep = 0;
-    EXPECT_EQ(cshim_Player_TryBeginTalk(p, o.actor), 1);
+    EXPECT_NE(Player::TryPickUp(p, o.actor), 0);
     EXPECT_TRUE(in(ST_CARRY));
     EXPECT_EQ(p->mStep, 0) << "the lift starts from its first step";
     EXPECT_EQ(anim(), 47) << "the light lift";
@@ -103,7 +103,7 @@ TEST_F(PickUp, TheOtherActorsEntryLiftsTheActorIntoTheCarryingWalk) {
     EXPECT_EQ(p->mHeldObj.get(), o.actor);
     // A second actor is refused while the first is carried.
     Offered other(kPlainProfile, kOffers);
-    EXPECT_EQ(cshim_Player_TryBeginTalk(p, other.actor), 0);
+    EXPECT_EQ(Player::TryPickUp(p, other.actor), 0);
     EXPECT_EQ(other.actor->actorFlags, kOffers);
     EXPECT_EQ(Player::ReleaseHeld(p), 1);
     EXPECT_TRUE(in(ST_WALK));
