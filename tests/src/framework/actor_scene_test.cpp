@@ -23,6 +23,7 @@
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player_table.h"
+#include "src/sound/sound_entries.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
@@ -55,7 +56,7 @@ u8& g_latch = soft_reset_state().latch;
 u8 g_menu[2];
 u16 g_pairs[20];
 std::vector<std::pair<u32, u16>> g_table28;
-u32 g_output_mode = 2, g_output_set = 99;
+u32 g_output_set = 99;  // the sound output the game last set
 // The course of each level (-1: none) and each level's part (all part 1).
 s8 g_courses[64];
 u8 g_level_parts[64];
@@ -108,18 +109,41 @@ void clear_players() {
 u32* death_table() { return defeated_object_table() + 16; }
 }  // namespace
 
-void Sound::PlayBank2(u32 id) { g_calls.push_back("sound " + std::to_string(id)); }
-void Sound::ResetMusicVolume() { g_calls.push_back("music volume"); }
 // The scene's 3D display set-up sets the graphics mode.
 void GX::SetGraphicsMode(u32, u32, u32) {}
-// The scene's teardown stops the looping sounds; none play here.
-LoopingSoundTable* looping_sound_table() { return nullptr; }
-void LoopingSound_StopAll(LoopingSoundTable*) {}
-u32 Sound::GetOutputMode() { return g_output_mode; }
-void Sound::SetOutputMode(u32 m) { g_output_set = m; }
-void EndTarkoScriptNow() { g_calls.push_back("end script"); }
 u8* minigame_menu_state() { return g_menu; }
-void Table28_SetHalfword(u32 record, u16 value) { g_table28.push_back({record, value}); }
+
+// The interface sound, the music volume's reset, the sound output, the
+// cutscene script's end and the sound groups' limits: noted on their way to
+// the game's own bodies (the linker routes them here first). The scene's
+// teardown stops the game's looping sounds; none play here.
+extern "C" {
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    g_calls.push_back("sound " + std::to_string(id));
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+void __real__ZN5Sound16ResetMusicVolumeEv();
+void __wrap__ZN5Sound16ResetMusicVolumeEv() {
+    g_calls.push_back("music volume");
+    __real__ZN5Sound16ResetMusicVolumeEv();
+}
+void __real__ZN5Sound13SetOutputModeEj(u32 mode);
+void __wrap__ZN5Sound13SetOutputModeEj(u32 mode) {
+    g_output_set = mode;
+    __real__ZN5Sound13SetOutputModeEj(mode);
+}
+void __real__Z17EndTarkoScriptNowv();
+void __wrap__Z17EndTarkoScriptNowv() {
+    g_calls.push_back("end script");
+    __real__Z17EndTarkoScriptNowv();
+}
+void __real__Z19Table28_SetHalfwordjt(u32 group, u16 limit);
+void __wrap__Z19Table28_SetHalfwordjt(u32 group, u16 limit) {
+    g_table28.push_back({group, limit});
+    __real__Z19Table28_SetHalfwordjt(group, limit);
+}
+}
 s32 Clipper_TestSphere(const Frustum*, const Vec3*, fx32, u8* last_plane) {
     *last_plane = 3;
     return g_distance;
@@ -500,6 +524,7 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
         g_pairs[2 * i + 1] = u16(100 + i);
     }
     g_table28.clear();
+    Sound::SetOutputMode(1);  // the option the player chose
     g_output_set = 99;
     g_default.value = 0;
     g_calls.clear();
@@ -508,7 +533,7 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
     EXPECT_EQ(g_menu[0] | g_menu[1], 0);
     ASSERT_EQ(g_table28.size(), 10u);
     EXPECT_EQ(g_table28[9], (std::pair<u32, u16>{9, 109}));
-    EXPECT_EQ(g_output_set, 2u);
+    EXPECT_EQ(g_output_set, 1u) << "the chosen output is set again";
     EXPECT_EQ(g_calls.front(), "end script");
 }
 
