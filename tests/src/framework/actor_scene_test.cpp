@@ -109,8 +109,6 @@ void clear_players() {
 u32* death_table() { return defeated_object_table() + 16; }
 }  // namespace
 
-// The scene's 3D display set-up sets the graphics mode.
-void GX::SetGraphicsMode(u32, u32, u32) {}
 u8* minigame_menu_state() { return g_menu; }
 
 // The interface sound, the music volume's reset, the sound output, the
