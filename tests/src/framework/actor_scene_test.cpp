@@ -13,7 +13,9 @@
 
 #include "platform/fixed_memory.h"
 #include "src/fader/fader.h"
+#include "src/camera/camera.h"
 #include "src/framework/actor.h"
+#include "src/g3d/g3.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/framework.h"
 #include "src/framework/scene.h"
@@ -99,9 +101,22 @@ void hide_level() {
     stage_level_header_take(nullptr);
 }
 
-// Actor-side: the clipper answers g_distance; the players are the player
-// table's; the dead spawn slots are level part 1's death table.
-s32 g_distance = 0;
+// Actor-side: the game's clipper on the game camera's view, which looks down
+// its z axis from `depth` in front of the origin through a frustum without
+// side planes unless a case sets one; the players are the player table's; the
+// dead spawn slots are level part 1's death table.
+void camera_at_distance(s32 depth) {
+    Matrix4x3& m = camera_global_view().matrix;
+    m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
+    m.m[3][2] = -depth;
+}
+void open_frustum() {
+    Frustum& f = global_frustum();
+    f = {};
+    f.near = 0;
+    f.far = 0x40000000;
+}
 void set_player(int slot, void* p) { game_player_actor_set(slot, p); }
 void clear_players() {
     for (int i = 0; i < kPlayerTableSlots; ++i) game_player_actor_set(i, nullptr);
@@ -141,10 +156,6 @@ void __wrap__Z19Table28_SetHalfwordjt(u32 group, u16 limit) {
     g_table28.push_back({group, limit});
     __real__Z19Table28_SetHalfwordjt(group, limit);
 }
-}
-s32 Clipper_TestSphere(const Frustum*, const Vec3*, fx32, u8* last_plane) {
-    *last_plane = 3;
-    return g_distance;
 }
 
 namespace {
@@ -237,7 +248,10 @@ struct Framework : ::testing::Test {
         g_calls.clear();
         faders_fresh();
         g_latch = 0;
-        g_distance = 0;
+        frustum_before = global_frustum();
+        view_before = camera_global_view().matrix;
+        open_frustum();
+        camera_at_distance(0);
         game_player_count_set(0);
         clear_players();
         std::memset(defeated_object_table(), 0, 48 * sizeof(u32));
@@ -256,7 +270,11 @@ struct Framework : ::testing::Test {
         ASSERT_EQ(game_current_scene(), scene);
         g_calls.clear();
     }
+    Frustum frustum_before{};
+    Matrix4x3 view_before{};
     void TearDown() override {
+        global_frustum() = frustum_before;
+        camera_global_view().matrix = view_before;
         // Nothing of this heap stays reachable for the next program's tests.
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
@@ -305,16 +323,29 @@ TEST_F(Framework, TheClipTestDecidesBehaviourAndDrawing) {
     EXPECT_FALSE(slot_call<slot::BeforeRender>(a));
 
     a->area = 2;
-    g_distance = (100 << 12) - 1;  // inside the far distance, beyond the near one
+    camera_at_distance((100 << 12) - 1);  // inside the far distance, beyond the near one
     a->position = {1 << 12, 0, 0};
     a->prevPosition = {0, 0, 0};
     EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+    EXPECT_EQ(a->cameraPosition.z, -((100 << 12) - 1)) << "the actor's centre in the camera's view";
     EXPECT_EQ(a->actorFlags & 0x38u, 0x10u);
     EXPECT_EQ(a->prevPosition.x, 1 << 12);
-    EXPECT_EQ(a->lastClipPlane, 3);
     EXPECT_TRUE(slot_call<slot::BeforeRender>(a));
 
-    g_distance = (150 << 12);  // beyond the far distance
+    // Outside the bottom plane (the clipper's fourth) the actor is as far as
+    // can be, and the clipper remembers that plane in the actor's word.
+    global_frustum().bottom = {4096, 0, 0};
+    a->lastClipPlane = 0;
+    a->position = {400 << 12, 0, 0};  // its centre 50 units along the plane's normal, beyond its radius
+    a->actorFlags &= ~0x1u;
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+    EXPECT_EQ(a->lastClipPlane, 3);
+    EXPECT_FALSE(slot_call<slot::BeforeRender>(a)) << "beyond the far distance";
+    a->actorFlags |= 0x1u;
+    open_frustum();
+    a->position = {1 << 12, 0, 0};
+
+    camera_at_distance(150 << 12);  // beyond the far distance
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));  // flag 0x1: no behaviour far away
     EXPECT_FALSE(slot_call<slot::BeforeRender>(a));    // flag 0x2: not drawn far away
     a->actorFlags &= ~0x1u;
@@ -325,7 +356,7 @@ TEST_F(Framework, TheClipTestDecidesBehaviourAndDrawing) {
     EXPECT_TRUE(slot_call<slot::BeforeRender>(a));
     actor_wide_range() = 0;
 
-    g_distance = 0;
+    camera_at_distance(0);
     actor_freeze_bytes()[1] = 1;
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));
     actor_freeze_bytes()[1] = 0;
