@@ -12,6 +12,7 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/quit_message.h"
 #include "hosting/seats/stage_seat.h"
+#include "platform/spawn.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
@@ -104,11 +105,15 @@ bool input_window_has_focus() {
 }
 void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
-int relaunch_self(int, int) {
-    log(kEvRelaunch);
-    return g_script.relaunch_result;
+// The relaunch's spawn of a fresh copy answers as the script says (a failed
+// one with the system's error 5); the relaunch itself is the program's own.
+void script_install_spawn() {
+    spawn_hook_for_test([](const char*, char* const*, unsigned long* error) {
+        log(kEvRelaunch);
+        if (error) *error = g_script.relaunch_result ? 0 : 5;
+        return g_script.relaunch_result != 0;
+    });
 }
-unsigned long relaunch_last_error() { return 5; }
 
 int level_exit_fade() {
     log(kEvLevelExitFade);

@@ -110,6 +110,8 @@ extern EventLog* g_log;
 extern Script g_script;
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
+// The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).
+void script_install_spawn();
 
 // A clock that only moves when slept on (1 ns ticks); yields move it 20 us.
 class FakeClock final : public PaceClock {

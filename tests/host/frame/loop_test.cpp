@@ -85,6 +85,7 @@ LoopRun run_loop(const LoopSetup& setup) {
         g_script = setup.script;
         conductor_reset_for_tests();  // the fan-out switch is read afresh from this run's environment
         script_install_transport();
+        script_install_spawn();
         game_level_words().pending_level = setup.pending_level;
         soft_reset_state().latch = setup.script.soft_reset_latch;
         g_log = &r.log;
