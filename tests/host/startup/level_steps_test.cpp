@@ -3,9 +3,9 @@
 // report, the debug spawn, the spawn census and the area summary, each timed
 // summary in its boot-timing bucket and the timing line last; the steps before
 // the frame loop; and the front-door relaunch routine the program installs.
-// The Stage, the level boot, the clock and the relaunches are doubles here
-// that record the calls; the other steps are noted on their way to their own
-// bodies.
+// The Stage, the level boot and the clock are doubles here that record the
+// calls, and the relaunch's spawn answers as a case says; the other steps are
+// noted on their way to their own bodies.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "host/startup/startup_services.h"
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
+#include "platform/spawn.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "src/game_services.h"
@@ -123,16 +124,21 @@ void __wrap__Z20editor_channel_startv() {
 }
 }
 
-int relaunch_self(int scene, int level) {
-    call("relaunch_self " + std::to_string(scene) + " " + std::to_string(level));
-    return g_relaunch_result;
+// The relaunch's spawn of a fresh copy: noted with the scene and level it
+// was given (its environment's choice words), answered as the case says.
+namespace {
+bool note_spawn(const char*, char* const* envp, unsigned long* error) {
+    std::string scene = "-1", level = "-1";
+    for (char* const* e = envp; e && *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("VORNAX_SCENE=", 0) == 0) scene = entry.substr(13);
+        if (entry.rfind("VORNAX_LEVEL=", 0) == 0) level = entry.substr(13);
+    }
+    call("spawn scene " + scene + " level " + level);
+    if (error) *error = g_relaunch_result ? 0 : 2;
+    return g_relaunch_result != 0;
 }
-unsigned long relaunch_last_error() { return 0; }
-// The debug menu, linked with the frame loop, names the versus relaunch too.
-int relaunch_vs(int map) {
-    call("relaunch_vs " + std::to_string(map));
-    return g_relaunch_result;
-}
+}  // namespace
 
 namespace {
 
@@ -255,12 +261,17 @@ TEST(LoopEntry, InstallsTheCrossingFrameThenStartsTheEditorChannel) {
 // the front door with neither a scene nor a level and answers the result.
 TEST(FrontDoorRelaunch, IsInstalledBeforeMainAndRelaunchesWithNeitherSceneNorLevel) {
     ASSERT_EQ(front_door_relaunch_routine(), &front_door_relaunch);
+    env_set("VORNAX_SCENE", "5");  // this run's own choice is not handed on
+    spawn_hook_for_test(note_spawn);
     for (int result : {1, 0}) {
         g_calls.clear();
         g_relaunch_result = result;
         EXPECT_EQ(front_door_relaunch_routine()(), result);
-        EXPECT_THAT(g_calls, ElementsAreArray({"relaunch_self -1 -1"}));
+        EXPECT_THAT(g_calls, ElementsAreArray({"spawn scene -1 level -1"}));
     }
+    EXPECT_EQ(relaunch_last_error(), 2u) << "the failed spawn's error";
+    spawn_hook_for_test(nullptr);
+    env_unset("VORNAX_SCENE");
 }
 
 }  // namespace
