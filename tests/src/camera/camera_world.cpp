@@ -1,3 +1,4 @@
+#include "src/player/player_table.h"
 #include "tests/src/camera/camera_world.h"
 
 #include <sys/mman.h>
@@ -91,7 +92,6 @@ bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
     *out = g_player;
     return true;
 }
-void* game_player_actor(int slot) { return slot == 0 ? g_owner : nullptr; }
 
 namespace cam_test {
 
@@ -193,6 +193,7 @@ void reset() {
     std::memset(g_modes, 0, sizeof(CameraMode) * kCameraModes);
     std::memset(g_kept, 0, sizeof *g_kept);
     std::memset(static_cast<void*>(g_owner), 0, sizeof(dActor_c));
+    game_player_actor_set(0, g_owner);  // the local player's actor owns the camera
     g_tables = {};
     g_tables.up[0] = Vec3{0, kUnit, 0};
     g_tables.up[1] = Vec3{0, 0, -kUnit};
