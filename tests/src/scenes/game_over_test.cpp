@@ -36,12 +36,9 @@ const u8 kWindowCharacters[8 * 1024] = {1, 2, 3};
 const u8 kWindowPalette[96] = {0x11, 0x22, 0x33};
 
 std::vector<int> g_paints;  // the cursor at each paint, -1 for an all-normal one
-u8 g_masks[2];
 
 }  // namespace
 
-u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
-void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 
 
 namespace {
