@@ -26,6 +26,7 @@
 #include "src/player/player.h"
 #include "src/player/player_render.h"
 #include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
@@ -39,7 +40,6 @@ void set_seats_active(bool on) {
     for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, on ? 1 : 0, static_cast<u8>(seat));
 }
 int g_mode;
-void* g_local_actor;
 // Every other slot is a party member, or none (state sync's party switch).
 void party(bool on) {
     SyncConfig c;
@@ -49,7 +49,6 @@ void party(bool on) {
 }  // namespace
 
 int game_mode() { return g_mode; }
-void* game_player_actor(int slot) { return slot == 0 ? g_local_actor : nullptr; }
 
 namespace {
 
@@ -108,9 +107,10 @@ protected:
         Mtx43::LoadTranslation(&body->transform, kBodyX, 0, 0);
         Model::UpdateVerts(body);
         p->mBodyModels[kPello] = body;
-        g_local_actor = p;
+        game_player_actor_set(0, p);  // the local player, seated in the game's player table
     }
     void TearDown() override {
+        game_player_actor_set(0, nullptr);
         ModelAnim::Destroy(body);
         p->~Player();
         ModelTest::TearDown();
@@ -245,7 +245,7 @@ TEST_F(PlayerDrawing, ARemotePlayerThatJoinsThePartyIsSolidOnTheNextFrame) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_ADVENTURE", "1");
         env_set("VORNAX_ADVENTURE_ALPHA", "40");
-        g_local_actor = nullptr;  // this player is not the local one
+        game_player_actor_set(0, nullptr);  // this player is not the local one
         p->mPlayerNo = 3;
         p->mAlpha = 20;
         draw();
@@ -256,7 +256,7 @@ TEST_F(PlayerDrawing, ARemotePlayerThatJoinsThePartyIsSolidOnTheNextFrame) {
         c.eq(int(player_ghost_flags()[3]), 0, "a party member");
         c.eq(int(body_alpha(0)), 20, "its own alpha");
         party(false);
-        g_local_actor = p;
+        game_player_actor_set(0, p);
         draw();
         c.eq(int(player_ghost_flags()[3]), 0, "the local player's own body is never a ghost");
     });
@@ -342,7 +342,7 @@ TEST_F(PlayerDrawing, OnTheScreenOpaqueGhostBlinkAndMirror) {
         c.expect(checker_colour(opaque.at(here)), "the opaque body shows its texture");
         c.eq_hex(opaque.at(there), clear, "no mirrored copy outside the mirror room");
 
-        g_local_actor = nullptr;  // a remote player outside the party: a ghost at alpha 12
+        game_player_actor_set(0, nullptr);  // a remote player outside the party: a ghost at alpha 12
         draw();
         Screen ghost = show(window, picture);
         const u32 g = ghost.at(here), o = opaque.at(here);
@@ -352,7 +352,7 @@ TEST_F(PlayerDrawing, OnTheScreenOpaqueGhostBlinkAndMirror) {
             const int want = cv + (ov - cv) * 12 / 31;
             c.expect(std::abs(gv - want) <= 12, "channel " + std::to_string(ch) + " blends about 12/31 of the body");
         }
-        g_local_actor = p;
+        game_player_actor_set(0, p);
 
         p->mInvincibleTimer = 3;  // a blink frame: nothing of the player
         draw();
