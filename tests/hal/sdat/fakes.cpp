@@ -18,6 +18,7 @@
 #include "hal/memory/memory_helper_services.h"
 #include "platform/low_arena.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 #include "tests/support/game_data_fixture.h"
 
 namespace {
@@ -346,7 +347,7 @@ void narrowret_audit(u32, u32, int, const char*, const void*) {}
 namespace {
 char g_player_object[16];
 }  // namespace
-void* game_player_actor(int) { return g_game.has_player ? g_player_object : nullptr; }
+void fake_local_player_seat() { game_player_actor_set(GetLocalPlayerIndex(), g_player_object); }
 fx32* player_sound_position(void*) { return g_game.player_position; }
 bool star_marker_find_live(StarMarkerFound*) { return false; }
 void cshim_StarMarker_Collect(void*) {}
