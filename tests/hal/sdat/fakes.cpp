@@ -75,55 +75,27 @@ int fake_frame_allocations() { return g_frame_allocations; }
 
 // ---- The game's list ----
 
-void cshim_List_Init(void* list, u16 link_offset) {
-    auto* l = static_cast<SndList*>(list);
-    *l = SndList{};
-    l->link_offset = link_offset;
-}
-
-void* cshim_ListHead_GetNext(void* list, void* item) {
-    return item ? link_of(list, item)->next.get() : static_cast<SndList*>(list)->head.get();
-}
-
-void* Heap_GetBlockList(void* list, void* item) {
-    return item ? link_of(list, item)->prev.get() : static_cast<SndList*>(list)->tail.get();
-}
-
-void cshim_List_Insert(void* list, void* before, void* item) {
-    auto* l = static_cast<SndList*>(list);
+// The sound library's inserts and removals go to the game's own list, checked
+// on their way: an item linked in twice, an insert before an item the list
+// does not hold, or a removal of one it does not hold ends the program (the
+// linker routes them here first).
+extern "C" {
+void __real__Z17cshim_List_InsertPvS_S_(void* list, void* before, void* item);
+void __real__Z21cshim_ListHead_AppendPvS_(void* list, void* item);
+void __real__Z17cshim_List_RemovePvS_(void* list, void* item);
+void __wrap__Z17cshim_List_InsertPvS_S_(void* list, void* before, void* item) {
     if (holds(list, item)) list_fault("an item linked in twice");
     if (before && !holds(list, before)) list_fault("inserting before an item the list does not hold");
-    SndLink* link = link_of(list, item);
-    if (!before) {
-        link->prev = l->tail;
-        link->next = nullptr;
-        if (l->tail) link_of(list, l->tail)->next = item;
-        else l->head = item;
-        l->tail = item;
-    } else {
-        SndLink* at = link_of(list, before);
-        link->prev = at->prev;
-        link->next = before;
-        if (at->prev) link_of(list, at->prev)->next = item;
-        else l->head = item;
-        at->prev = item;
-    }
-    ++l->count;
+    __real__Z17cshim_List_InsertPvS_S_(list, before, item);
 }
-
-void cshim_ListHead_Append(void* list, void* item) { cshim_List_Insert(list, nullptr, item); }
-
-void cshim_List_Remove(void* list, void* item) {
-    auto* l = static_cast<SndList*>(list);
+void __wrap__Z21cshim_ListHead_AppendPvS_(void* list, void* item) {
+    if (holds(list, item)) list_fault("an item linked in twice");
+    __real__Z21cshim_ListHead_AppendPvS_(list, item);
+}
+void __wrap__Z17cshim_List_RemovePvS_(void* list, void* item) {
     if (!holds(list, item)) list_fault("removing an item the list does not hold");
-    SndLink* link = link_of(list, item);
-    if (link->prev) link_of(list, link->prev)->next = link->next;
-    else l->head = link->next;
-    if (link->next) link_of(list, link->next)->prev = link->prev;
-    else l->tail = link->prev;
-    link->prev = nullptr;
-    link->next = nullptr;
-    --l->count;
+    __real__Z17cshim_List_RemovePvS_(list, item);
+}
 }
 
 // ---- The game's heaps ----
