@@ -313,8 +313,6 @@ void fake_archive_path(const std::string& path) {
 }
 
 s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }
-bool narrowret_armed() { return false; }
-void narrowret_audit(u32, u32, int, const char*, const void*) {}
 
 namespace {
 char g_player_object[16];
