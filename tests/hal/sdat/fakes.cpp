@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 
 #include "hal/sdat/sdat_archive.h"
 #include "hal/sdat/sdat_bytes.h"
@@ -56,13 +55,6 @@ bool holds(void* list, void* item) {
     return false;
 }
 
-struct FakeFrameHeap {
-    u8* base;
-    u32 size;
-    u32 used;
-    std::map<u32, u32>* levels;
-};
-
 }  // namespace
 
 FakePlayer& fake_player(int player) { return g_players[player & 15]; }
@@ -102,43 +94,15 @@ void __wrap__Z17cshim_List_RemovePvS_(void* list, void* item) {
 
 void* cshim_Memory_AllocAligned4(u32 size) { return low_alloc(size, 16); }
 
-void* cshim_FrameHeap_Create(void* start, u32 size) {
-    auto* heap = static_cast<FakeFrameHeap*>(low_alloc(sizeof(FakeFrameHeap), 16));
-    *heap = FakeFrameHeap{static_cast<u8*>(start), size, 0, new std::map<u32, u32>};
-    return heap;
+// The game's own frame heap, each allocation it grants counted on its way
+// (the linker routes them here first).
+extern "C" {
+void* __real__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment);
+void* __wrap__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment) {
+    void* block = __real__Z21cshim_FrameHeap_AllocPvji(heap, size, alignment);
+    if (block) ++g_frame_allocations;
+    return block;
 }
-void cshim_FrameHeap_Destroy(void* heap) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    delete h->levels;
-    h->levels = nullptr;
-    h->size = 0;
-}
-void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    const u32 a = static_cast<u32>(alignment < 0 ? -alignment : alignment);
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(h->base);
-    const std::uintptr_t at = (base + h->used + a - 1) & ~std::uintptr_t(a - 1);
-    if (at + size > base + h->size) return nullptr;
-    h->used = static_cast<u32>(at + size - base);
-    ++g_frame_allocations;
-    return reinterpret_cast<void*>(at);
-}
-void cshim_FrameHeap_FreeToLevel(void* heap, u32 level) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    auto found = h->levels->find(level);
-    if (found == h->levels->end()) return;
-    h->used = found->second;
-    h->levels->erase(found, h->levels->end());
-}
-u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    (*h->levels)[level] = h->used;
-    return 1;
-}
-void cshim_FrameHeap_FreeAll(void* heap, u32) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    h->used = 0;
-    h->levels->clear();
 }
 
 // ---- The game's own archive open: the header, and INFO and FAT into the heap ----
