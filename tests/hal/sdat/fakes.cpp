@@ -15,7 +15,6 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hal/sdat/sseq.h"
 #include "hal/memory/memory_helper_services.h"
-#include "platform/low_arena.h"
 #include "src/game_services.h"
 #include "src/player/player_table.h"
 #include "tests/support/game_data_fixture.h"
@@ -91,8 +90,6 @@ void __wrap__Z17cshim_List_RemovePvS_(void* list, void* item) {
 }
 
 // ---- The game's heaps ----
-
-void* cshim_Memory_AllocAligned4(u32 size) { return low_alloc(size, 16); }
 
 // The game's own frame heap, each allocation it grants counted on its way
 // (the linker routes them here first).
