@@ -34,7 +34,6 @@ void set_seats_active(bool on) {
 }
 std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
-int g_index = -1;
 s16 g_stick_yaw;
 s32 g_hint_running;
 int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
@@ -61,9 +60,14 @@ s32 Player_UpdateHeldObject(Player*) { return log("UpdateHeldObject"), 0; }
 void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
 s32 Player::UpdateHandTexture(Player*) { return log("HandTexture"), 0; }
 u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }
-void game_current_player_index_set(int index) {
-    g_index = index;
+// The current player's index, noted on its way to the game's own word (the
+// linker routes it here first).
+extern "C" {
+void __real__Z29game_current_player_index_seti(int index);
+void __wrap__Z29game_current_player_index_seti(int index) {
     log("index");
+    __real__Z29game_current_player_index_seti(index);
+}
 }
 s16 player_input_stick_yaw() { return g_stick_yaw; }
 ModPlayerRecord g_last_record;
@@ -113,7 +117,7 @@ protected:
         set_seats_active(true);
         session_role_byte() = 0;
         g_hint_running = 0;
-        g_index = -1;
+        __real__Z29game_current_player_index_seti(-1);
         g_mains = 0;
         g_hooks_asked_to_apply = -1;
         g_hook_kinds.clear();
@@ -387,7 +391,7 @@ TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     g_log.clear();
     Player::Behavior(p);
     EXPECT_EQ(p->mDesiredYaw, 0x1400);
-    EXPECT_EQ(g_index, GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
+    EXPECT_EQ(game_current_player_index(), GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
     for (const auto& v : views) std::memset(game_player_record(v[0]) + 12, 0, 2);
     // A record whose view is 0 leaves the stick alone; a player past the
     // records has no view.
