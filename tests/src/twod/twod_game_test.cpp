@@ -18,7 +18,8 @@
 #include "src/twod/twod_game.h"
 
 // The diagnostics' narrow-return audit, told of the small results the sprite
-// size queries give (a stand-in in seams/ until the diagnostics are built).
+// size queries give: the diagnostics' own hook, a note of each report while
+// the case has it installed.
 namespace {
 struct Audit {
     u32 value, result;
@@ -26,10 +27,6 @@ struct Audit {
     std::string function;
 };
 std::vector<Audit> g_audits;
-}  // namespace
-// The diagnostics' own narrow-return hook: a note of each report while the
-// case has it installed.
-namespace {
 void note_audit(u32 value, u32 result, int kind, const char* function, const void*) {
     g_audits.push_back({value, result, kind, function});
 }
