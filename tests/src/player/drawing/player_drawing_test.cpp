@@ -22,6 +22,7 @@
 #include "render/window/window.h"
 #include "src/framework/scene.h"
 #include "src/g3d/g3.h"
+#include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_render.h"
@@ -39,7 +40,6 @@ namespace {
 void set_seats_active(bool on) {
     for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, on ? 1 : 0, static_cast<u8>(seat));
 }
-int g_mode;
 // Every other slot is a party member, or none (state sync's party switch).
 void party(bool on) {
     SyncConfig c;
@@ -48,7 +48,6 @@ void party(bool on) {
 }
 }  // namespace
 
-int game_mode() { return g_mode; }
 
 namespace {
 
@@ -93,7 +92,7 @@ class PlayerDrawing : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        g_mode = 0;
+        game_mode_set(0);
         set_seats_active(true);
         party(false);
         pending_level().currentLevel = 1;
@@ -153,7 +152,7 @@ TEST_F(PlayerDrawing, EachSkipCase) {
         {"other flags", 0, true, 0, 0, 31, 0x2F, true},
     };
     for (const Case& c : cases) {
-        g_mode = c.mode;
+        game_mode_set(c.mode);
         set_seats_active(c.seat);
         p->mPlayerNo = c.player_no;
         p->mInvincibleTimer = c.invincible;
@@ -195,7 +194,7 @@ TEST_F(PlayerDrawing, DinnetsVersusColourGoesIntoEveryMaterial) {
     p->param = kDinnet;
     p->mVsPaletteWord = 0x1234;
     for (int mode : {0, 1}) {
-        g_mode = mode;
+        game_mode_set(mode);
         for (int m = 0; m < 2; ++m) body->data.materials[m].pltt_base = 7;
         draw();
         for (int m = 0; m < 2; ++m) EXPECT_EQ(body->data.materials[m].pltt_base, mode == 1 ? 0x1234u : 7u);
@@ -217,7 +216,7 @@ TEST_F(PlayerDrawing, ARepairedPlayerNumberMovesTheVersusPaletteWord) {
     *number = 1;
     player_palette_row_move(p, 2 * (1 - old));
     EXPECT_EQ(p->mVsPaletteWord, 0x1000u + 2 * 1);
-    g_mode = 1;
+    game_mode_set(1);
     draw();
     EXPECT_EQ(body->data.materials[0].pltt_base, 0x1002u);
 }
@@ -273,12 +272,12 @@ TEST_F(PlayerDrawing, TheBackdropChildWithTheStaffRollDrawsNoPlayer) {
         c.eq(draw(), 0, "with it");
         p->mInvincibleTimer = 1;
         c.expect(player_render_skip(p), "a blink frame too");
-        g_mode = 1;
+        game_mode_set(1);
         set_seats_active(false);
         c.expect(player_render_skip(p), "an absent versus slot too");
         env_unset("VORNAX_MENU_NATIVE_STAFF_ROLL");
         p->mInvincibleTimer = 0;
-        g_mode = 0;
+        game_mode_set(0);
         c.expect(!player_render_skip(p), "read again at each call");
     });
 }
