@@ -20,6 +20,7 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
+#include "src/game_services.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
@@ -43,13 +44,11 @@ void bind_tables(bool launch_and_combo) {
     g_data.bind("player.char_factors", g_char_factors);
     if (launch_and_combo) g_moves.bind(g_data);
 }
-int g_mode;
 
 int g_ground_effects;
 }  // namespace
 
 const ControllerRecord* player_controller_record() { return &g_pad; }
-int game_mode() { return g_mode; }
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32 kind) {
     if (kind == 1) ++g_ground_effects;
 }
@@ -97,7 +96,7 @@ protected:
         for (auto& f : g_char_factors) f = 4096;
         g_moves = {};
         bind_tables(true);
-        g_mode = 0;
+        game_mode_set(0);
         if (s16* health = game_player_health(0)) *health = kPlayerFullHealth;
         g_ground_effects = 0;
         for (int i = 0; i < 2; ++i) {
