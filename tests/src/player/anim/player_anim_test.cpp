@@ -15,6 +15,7 @@
 
 #include "hosting/states/player_state_cells.h"
 #include "src/actors/common/shared_routines.h"
+#include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
@@ -42,12 +43,10 @@ struct BoundTables {
 SharedFilePtr g_records[512];
 u32 g_record_count;
 ControllerRecord g_pad;
-int g_mode;
 u8 g_capless;
 }  // namespace
 
 const ControllerRecord* player_controller_record() { return &g_pad; }
-int game_mode() { return g_mode; }
 u8 cshim_Player_LevelModeGate(Player*) { return g_capless; }
 
 namespace {
@@ -100,7 +99,7 @@ protected:
         std::memset(g_texseq_table, 0, sizeof g_texseq_table);
         std::memset(&g_tables, 0, sizeof g_tables);
         std::memset(&g_pad, 0, sizeof g_pad);
-        g_mode = 0;
+        game_mode_set(0);
         g_capless = 0;
         g_record_count = 0;
         std::memset(&g_block, 0, sizeof g_block);
@@ -225,7 +224,7 @@ TEST_F(PlayerAnim, TheTextureSequenceFollowsTheAnimation) {
 }
 
 TEST_F(PlayerAnim, VersusRefusesTheNumbersOutsideItsSet) {
-    g_mode = 1;
+    game_mode_set(1);
     p->param = kPello;
     for (s32 a : {16, 17, 113, 114}) fill_row(a);
     struct Case {
@@ -472,7 +471,7 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     Player* p = new (&block) Player();
     // The frame's surface check runs the wall checker resource loading sets up.
     dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
-    g_mode = 1;
+    game_mode_set(1);
     p->mCurrentState = player_state_object_by_index(ST_WALK);
     Player::SetAnim(p, 3, 0, 4096, 0);
     ASSERT_TRUE(p->mStateFlags & kStateFlagVersusAnim);
@@ -480,7 +479,7 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Player::IsInState(p, ST_RESPAWN)) << player_state_index_of(p->mCurrentState.get());
     EXPECT_FALSE(p->mStateFlags & kStateFlagVersusAnim);
-    g_mode = 0;
+    game_mode_set(0);
     p->~Player();
 }
 
