@@ -15,6 +15,7 @@
 
 #include "hosting/states/player_state_cells.h"
 #include "src/actors/common/shared_routines.h"
+#include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
@@ -26,6 +27,11 @@
 // ---- The game's data for the Player: synthetic tables ----
 
 namespace {
+// The current player's controller record, where the game reads it: its game
+// record in the player table.
+ControllerRecord& pad() {
+    return *reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(game_current_player_index()));
+}
 constexpr u32 kRows = 256;
 // The animation file and texture-sequence tables and the per-character
 // tables, bound for the whole program as the cartridge binds them; the
@@ -42,11 +48,9 @@ struct BoundTables {
 } g_bound_tables;
 SharedFilePtr g_records[512];
 u32 g_record_count;
-ControllerRecord g_pad;
 u8 g_capless;
 }  // namespace
 
-const ControllerRecord* player_controller_record() { return &g_pad; }
 u8 cshim_Player_LevelModeGate(Player*) { return g_capless; }
 
 namespace {
@@ -98,7 +102,8 @@ protected:
         std::memset(g_anim_table, 0, sizeof g_anim_table);
         std::memset(g_texseq_table, 0, sizeof g_texseq_table);
         std::memset(&g_tables, 0, sizeof g_tables);
-        std::memset(&g_pad, 0, sizeof g_pad);
+        game_current_player_index_set(0);
+        std::memset(&pad(), 0, sizeof(ControllerRecord));
         game_mode_set(0);
         g_capless = 0;
         g_record_count = 0;
@@ -423,9 +428,9 @@ TEST(PlayerFactors, RoundedProductsByCharacter) {
     p->mWaterY = kNoHeight;
     EXPECT_EQ(Player::GetBuoyancySpeed(p), -600);
     // The stick: the magnitude's share, never below the minimum.
-    g_pad.stickMagnitude = 2048;
+    pad().stickMagnitude = 2048;
     EXPECT_EQ(Player::ScaleByStick(40 * 4096, 10 * 4096), 20 * 4096);
-    g_pad.stickMagnitude = 512;
+    pad().stickMagnitude = 512;
     EXPECT_EQ(Player::ScaleByStick(40 * 4096, 10 * 4096), 10 * 4096);
 }
 
@@ -456,7 +461,7 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     std::memset(g_anim_table, 0, sizeof g_anim_table);
     std::memset(g_texseq_table, 0, sizeof g_texseq_table);
     std::memset(&g_tables, 0, sizeof g_tables);
-    std::memset(&g_pad, 0, sizeof g_pad);
+    std::memset(&pad(), 0, sizeof(ControllerRecord));
     g_capless = 0;
     for (u32 i = 0; i < kPlayerStateObjects; ++i) {
         PlayerState* s = player_state_object_by_index(i);
