@@ -9,6 +9,7 @@
 
 #include "diag/probes/narrow_return.h"
 #include "qvo/backup/backup_services.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
@@ -27,8 +28,6 @@ u32 g_star_camera_words[30];
 u8 g_areas[3 * 12];
 void set_level(int level) { pending_level().currentLevel = s8(level); }
 void set_act(int act) { pending_level().currentStart = u8(act); }
-bool g_modes_ok = true;
-u32 g_flags = 0;
 struct Audit {
     u32 value, result;
     int kind;
@@ -42,8 +41,12 @@ SaveFileRecord& record() { return *reinterpret_cast<SaveFileRecord*>(data_0209ca
 }  // namespace
 
 GameByteTable game_area_table() { return {g_areas, 3}; }
-u32 game_global_flag_word() { return g_flags; }
-bool CheckCharAndModeBytes() { return g_modes_ok; }
+namespace {
+// The game's shared event mask, bit by bit as the game sets and clears it.
+void event_bits_set(u32 bits) {
+    for (int n = 0; n < 32; ++n) (bits >> n & 1) ? SetEventBit(n) : ClearEventBit(n);
+}
+}  // namespace
 // The diagnostics' own narrow-return hook: a note of each report while the
 // case has it installed.
 namespace {
@@ -69,8 +72,8 @@ protected:
         data_.bind("level.star_camera_words", g_star_camera_words);
         set_level(1);
         set_act(0);
-        g_modes_ok = true;
-        g_flags = 0;
+        game_mode_set(0);
+        event_bits_set(0);
         arm_audit(false);
         g_audits.clear();
         std::memset(g_areas, 0, sizeof g_areas);
@@ -213,9 +216,9 @@ TEST_F(SaveDataTest, CharacterAndGlobalBits) {
     record().character = 1;
     EXPECT_EQ(SaveData::IsCharacterBitSet(), 0u);
     record().character = 3;
-    g_modes_ok = false;
+    game_mode_set(1);  // versus: the character and mode check refuses
     EXPECT_EQ(SaveData::IsCharacterBitSet(), 0u);
-    g_flags = 0x00010004;
+    event_bits_set(0x00010004);
     EXPECT_EQ(TestGlobalFlagBit(2), 4u);
     EXPECT_EQ(TestGlobalFlagBit(16), 0x10000u);
     EXPECT_EQ(TestGlobalFlagBit(3), 0u);
