@@ -74,10 +74,15 @@ std::vector<std::pair<u32, u32>> g_sounds;
 
 }  // namespace
 
-// The sounds are recorded, not played.
-namespace Sound {
-void PlayOnSystemHandle(u32 kind, u32 id) { g_sounds.push_back({kind, id}); }
-}  // namespace Sound
+// The sounds are noted on their way to the game's own system handle (the
+// linker routes them here first).
+extern "C" {
+void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
+void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
+    g_sounds.push_back({kind, id});
+    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
+}
+}
 
 // ---- The test's data in place of the game's ----
 
