@@ -42,7 +42,15 @@ EventGame g_game;
 
 using ground::g_game;
 
-void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
+// The interface sounds, noted on their way to the game's own (the linker
+// routes them here first).
+extern "C" {
+void __real__Z15interface_soundj(u32 id);
+void __wrap__Z15interface_soundj(u32 id) {
+    g_game.interface_sounds.push_back(id);
+    __real__Z15interface_soundj(id);
+}
+}
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
 
 namespace ground {

@@ -394,8 +394,16 @@ PathNodes level_path_nodes() {
     return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
 }
 
+// The proximity shake, noted on its way to the game's own (the linker routes
+// it here first).
+extern "C" {
+void __real__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius);
+void __wrap__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius) {
+    ground::g_camera_calls.shakes.push_back(radius);
+    __real__Z25camera_shake_by_proximityPK4Vec3i(at, radius);
+}
+}
 // The camera's calls that have no body yet, recorded.
-void camera_shake_by_proximity(const Vec3*, fx32 radius) { ground::g_camera_calls.shakes.push_back(radius); }
 void camera_landing_bias(void*, u16 bias) { ground::g_camera_calls.biases.push_back(bias); }
 void camera_spin_view(void*) { ++ground::g_camera_calls.spin_views; }
 
