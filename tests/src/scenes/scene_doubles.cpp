@@ -21,4 +21,12 @@ namespace sd = scene_doubles;
 
 const u8* hud_touch_record(int player) { return player == 0 ? sd::touch : nullptr; }
 TextInterface text_interface() { return {0, 0, 0, 0, sd::advance_keys, 0}; }
-void interface_sound(u32 id) { sd::sounds.push_back(id); }
+// The interface sounds, noted on their way to the game's own (the linker
+// routes them here first).
+extern "C" {
+void __real__Z15interface_soundj(u32 id);
+void __wrap__Z15interface_soundj(u32 id) {
+    sd::sounds.push_back(id);
+    __real__Z15interface_soundj(id);
+}
+}
