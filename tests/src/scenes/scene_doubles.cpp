@@ -1,5 +1,6 @@
 #include "tests/src/scenes/scene_doubles.h"
 
+#include "src/framework/soft_reset.h"
 #include "src/hud/hud_services.h"
 #include "src/message/text_services.h"
 #include "src/save/save_data_services.h"
@@ -7,7 +8,7 @@
 #include "tests/support/game_data_fixture.h"
 
 namespace scene_doubles {
-u8 touch[4];
+u8* const touch = PadState_InputRecords();
 u16 advance_keys;
 std::vector<u32> sounds;
 s8 courses[52];
@@ -19,7 +20,6 @@ void bind_courses() {
 
 namespace sd = scene_doubles;
 
-const u8* hud_touch_record(int player) { return player == 0 ? sd::touch : nullptr; }
 TextInterface text_interface() { return {0, 0, 0, 0, sd::advance_keys, 0}; }
 // The interface sounds, noted on their way to the game's own (the linker
 // routes them here first).
