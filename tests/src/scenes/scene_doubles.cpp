@@ -1,5 +1,7 @@
 #include "tests/src/scenes/scene_doubles.h"
 
+#include <cstring>
+
 #include "src/framework/soft_reset.h"
 #include "src/hud/hud_services.h"
 #include "src/message/text_services.h"
@@ -9,7 +11,10 @@
 
 namespace scene_doubles {
 u8* const touch = PadState_InputRecords();
-u16 advance_keys;
+void advance_keys_set(u16 keys) {
+    for (u32 player = 0; player < PadState_RecordCount(); ++player)
+        std::memcpy(PadState_Block() + 4 * player + 2, &keys, 2);  // a player's entry is 4 bytes
+}
 std::vector<u32> sounds;
 s8 courses[52];
 void bind_courses() {
@@ -20,7 +25,6 @@ void bind_courses() {
 
 namespace sd = scene_doubles;
 
-TextInterface text_interface() { return {0, 0, 0, 0, sd::advance_keys, 0}; }
 // The interface sounds, noted on their way to the game's own (the linker
 // routes them here first).
 extern "C" {
