@@ -1,3 +1,4 @@
+#include "src/player/player_table.h"
 #include "tests/diag/probes/probe_fakes.h"
 
 #include "src/actors/enemy/enemy_services.h"
@@ -12,7 +13,6 @@ std::vector<const void*> g_collected;
 VsProbeState g_vs{};
 int g_king = 0;
 s32 g_total = 0;
-Player* g_slots[4] = {};
 u8 g_course_of_level[52] = {};
 std::map<const fBase_c*, TalkPartnerView> g_buddies;
 std::map<const fBase_c*, u32> g_talk_armed;
@@ -29,7 +29,7 @@ void reset() {
     g_vs.result = -1;
     g_king = 0;
     g_total = 0;
-    for (Player*& p : g_slots) p = nullptr;
+    for (int slot = 0; slot < 4; ++slot) game_player_actor_set(slot, nullptr);
     cannon_word() = 0;
     for (u8& c : g_course_of_level) c = 0xFF;
     static TestGameData data;
@@ -50,7 +50,6 @@ void cshim_StarMarker_Collect(void* marker) { g_collected.push_back(marker); }
 VsProbeState vs_probe_state() { return g_vs; }
 int vs_king_target() { return g_king; }
 u8 NumVsStarsObtained() { return u8(g_total); }
-void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_slots[slot] : nullptr; }
 
 template <class V> bool view_of(const std::map<const fBase_c*, V>& m, const fBase_c* a, V* out) {
     auto it = m.find(a);

@@ -17,7 +17,6 @@ extern std::vector<const void*> g_collected;
 extern VsProbeState g_vs;
 extern int g_king;
 extern s32 g_total;  // the versus rules' stars obtained (not built yet)
-extern Player* g_slots[4];
 // The save data's cannon word (the active save record's).
 u32& cannon_word();
 extern u8 g_course_of_level[52];  // the game data's level-to-course table (bound by reset)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "src/player/player_table.h"
 #include "diag/probes/probe_scheme.h"
 #include "diag/probes/probe_services.h"
 #include "diag/probes/versus_probes.h"
@@ -134,8 +135,8 @@ TEST_F(VersusProbes, TheOverlapMovesSlotOneOnceAndNothingElse) {
         a->position = {100 << 12, 5 << 12, -7 << 12};
         b->position = {1 << 12, 2 << 12, 3 << 12};
         b->rotation[1] = 0x1234;
-        g_slots[0] = a;
-        g_slots[1] = b;
+        game_player_actor_set(0, a);
+        game_player_actor_set(1, b);
         StderrCapture err;
         probe_vs_overlap(9);
         c.eq(b->position.x, 1 << 12, "nothing before its frame");

@@ -15,6 +15,8 @@
 #include "platform/low_arena.h"
 #include "src/title/engine_record.h"
 #include "src/title/sprite_set.h"
+#include "src/fader/fader.h"
+#include "src/framework/actor.h"
 #include "src/framework/framework.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
@@ -127,20 +129,18 @@ HostedSceneFactory* hosted_scene_factory(u16 id) {
 // The sound frame: the sound archive is not what these cases are about.
 void snd_frame_drain() {}
 
-// The Stage's destroy flag or dying state.
-bool stage_marked_for_destruction(void* stage) {
-    auto* s = static_cast<fBase_c*>(stage);
-    return s->shouldBeKilled || s->state == kProcessDying;
-}
-
-// The installed fader, as the case sets it.
-bool installed_fader_interp(s32* interp) {
-    if (fakes().fader_interp < 0) {
-        *interp = 4096;
-        return false;
+void installed_fader_set(int value) {
+    if (value < 0) {
+        fader_words().current = 0;
+        return;
     }
-    *interp = fakes().fader_interp;
-    return true;
+    static Fader* fader = [] {
+        auto* f = static_cast<Fader*>(low_alloc(sizeof(FaderBrightness), 16, "test fader"));
+        FaderBrightness_Construct(static_cast<FaderBrightness*>(f));
+        return f;
+    }();
+    fader->value = value;
+    fader_words().current = p32_narrow(fader);
 }
 
 // The 3D switch-on, the 3D state's start, the cannons' probe, the layer mask
@@ -185,13 +185,27 @@ void __wrap__ZN3OAM7HideAllEv() {
 }
 }
 
-// The actor list, as the case sets it.
-int actor_list_nodes(ActorListEntry* out, int capacity) {
-    int n = 0;
-    for (; n < fakes().actor_list_count && n < capacity; ++n) out[n] = fakes().actor_list[n];
-    return n;
+void actor_list_set(const std::vector<u32>& owners) {
+    ActorListNode* previous = nullptr;
+    actor_list_head() = nullptr;
+    for (u32 owner : owners) {
+        auto* node = static_cast<ActorListNode*>(low_alloc(sizeof(ActorListNode), 16, "test actor list node"));
+        node->owner = P32<dActor_c>::from_raw(owner);
+        node->prev = previous;
+        node->next = nullptr;
+        if (previous)
+            previous->next = node;
+        else
+            actor_list_head() = node;
+        previous = node;
+    }
+    actor_list_tail() = previous;
 }
-void actor_list_unlink(void*) { ++fakes().actor_list_unlinks; }
+std::vector<u32> actor_list_owners() {
+    std::vector<u32> out;
+    for (ActorListNode* n = actor_list_head(); n && out.size() < 64; n = n->next.get()) out.push_back(n->owner.raw);
+    return out;
+}
 
 u8* fake_title_record(u32 bytes) {
     if (bytes < sizeof(title::TitleEngineRecord)) bytes = sizeof(title::TitleEngineRecord);
@@ -214,11 +228,27 @@ bool title_trace_view(TitleTraceView* out) {
     return true;
 }
 
-// ---- The scene frame's probes and the sub screen ----
+// ---- The scene frame's probes: noted on their way to the game's own bodies ----
 
-void mg_results_probe(int frame) { std::fprintf(stderr, "<note> mg_results_probe %d\n", frame); }
-void mg_results_watch(int frame) { std::fprintf(stderr, "<note> mg_results_watch %d\n", frame); }
-void doodle_probe(int frame, const char* label) { std::fprintf(stderr, "<note> doodle_probe %d %s\n", frame, label); }
+extern "C" {
+void __real__Z16mg_results_probei(int frame);
+void __wrap__Z16mg_results_probei(int frame) {
+    std::fprintf(stderr, "<note> mg_results_probe %d\n", frame);
+    __real__Z16mg_results_probei(frame);
+}
+void __real__Z16mg_results_watchi(int frame);
+void __wrap__Z16mg_results_watchi(int frame) {
+    std::fprintf(stderr, "<note> mg_results_watch %d\n", frame);
+    __real__Z16mg_results_watchi(frame);
+}
+void __real__Z12doodle_probeiPKc(int frame, const char* label);
+void __wrap__Z12doodle_probeiPKc(int frame, const char* label) {
+    std::fprintf(stderr, "<note> doodle_probe %d %s\n", frame, label);
+    __real__Z12doodle_probeiPKc(frame, label);
+}
+}
+// The sub screen's present composes the game's 2D files, which these cases
+// do not mount: only noted.
 void subscreen_scene_present(u32* picture, int width, int height) {
     std::fprintf(stderr, "<note> subscreen_scene_present %s %dx%d\n", picture ? "picture" : "null", width, height);
 }

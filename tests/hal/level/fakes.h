@@ -4,6 +4,8 @@
 // the case sets.
 #pragma once
 
+#include <vector>
+
 #include "hal/level/level_services.h"
 #include "hosting/types.h"
 
@@ -26,13 +28,19 @@ struct LevelFakes {
     void (*on_behavior)(int run) = nullptr;  // called by the scene's behaviour with its run count
     int scene_behaviors = 0;        // behaviour runs of the hosted test scene
     int oam_hides = 0;              // OAM::HideAll calls
-    ActorListEntry* actor_list = nullptr;  // the actor list the teardown sees
-    int actor_list_count = 0;
-    int actor_list_unlinks = 0;
-    int fader_interp = -1;          // the installed fader's interpolation (-1: no fader)
     const TitleTraceView* title_trace = nullptr;  // what title_trace_view copies (none: false)
 };
 LevelFakes& fakes();
+
+// The game's actor list made of nodes in low memory, one per owner word in
+// order (an owner word may name unmapped memory), and the owner words left on
+// it.
+void actor_list_set(const std::vector<u32>& owners);
+std::vector<u32> actor_list_owners();
+
+// The installed fader: one at this fade value, made the current fader (-1:
+// no fader is current).
+void installed_fader_set(int value);
 
 // The title engine's record as the title probes read it: `bytes` (at least the
 // record's) of zeroes in low memory, installed as the engine's; the sprite set

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "src/player/player_table.h"
 #include "hal/online/comms_conductor.h"
 #include "hal/online/fanout.h"
 #include "src/framework/soft_reset.h"
@@ -26,20 +27,15 @@ using ::testing::Not;
 
 constexpr int kSlots = 16;
 
-// The game's player table and its live flags, as the level's entrance loader
-// leaves them.
-struct Table {
-    Player* players[kSlots];
-};
-Table g_table = {};
-
+// The players, seated in the game's player table as the level's entrance
+// loader seats them.
 alignas(16) u8 g_blocks[kSlots][sizeof(Player)];
 alignas(4) u8 g_entrances[6 * 16];
 
 Player* seat(int slot) {
     auto* p = reinterpret_cast<Player*>(g_blocks[slot]);
     std::memset(static_cast<void*>(p), 0, sizeof(Player));
-    g_table.players[slot] = p;
+    game_player_actor_set(slot, p);  // the game's player table
     return p;
 }
 
@@ -98,7 +94,6 @@ void seat_match() {
 
 }  // namespace
 
-void* game_player_actor(int slot) { return slot >= 0 && slot < kSlots ? g_table.players[slot] : nullptr; }
 
 namespace {
 

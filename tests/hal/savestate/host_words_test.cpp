@@ -155,7 +155,7 @@ TEST(SavestateHostWords, TheFormerHostPointerWordsComeBackAfterF9FromTheSlotAndF
         host_words_places();
         ss_build_world(91, 1);
         StartupState state;
-        state.player = reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.players[0]});
+        state.player = reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]});
         startup_register_savestates(state);
         FramePass pass(state);
         plant();
@@ -192,7 +192,7 @@ TEST(SavestateHostWords, TheFormerHostPointerWordsComeBackAfterF9FromTheSlotAndF
         host_words_places();
         ss_build_world(92, 1);
         StartupState state;
-        state.player = reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.players[0]});
+        state.player = reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]});
         startup_register_savestates(state);
         FramePass pass(state);
         ipc_reset_for_tests(&kQuietArm7);

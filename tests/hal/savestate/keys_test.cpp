@@ -30,7 +30,7 @@ void tap(FramePass& pass, int vk) {
     hotkeys_step(pass);
 }
 
-void* world_player() { return reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.players[0]}); }
+void* world_player() { return reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]}); }
 
 void keys_places() {
     env_set("VORNAX_HOST_ARENA_MB", "1");

@@ -74,7 +74,7 @@ TEST(SavestateMovedWords, TheProcessSerialCounterAndItsNeighboursComeBackAfterF9
         moved_words_places();
         ss_build_world(81, 1);
         StartupState state;
-        state.player = reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.players[0]});
+        state.player = reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]});
         startup_register_savestates(state);
         FramePass pass(state);
         play_on(5);
@@ -102,7 +102,7 @@ TEST(SavestateMovedWords, TheProcessSerialCounterAndItsNeighboursComeBackAfterF9
         moved_words_places();
         ss_build_world(82, 1);
         StartupState state;
-        state.player = reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.players[0]});
+        state.player = reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]});
         startup_register_savestates(state);
         FramePass pass(state);
         c.eq(process_serial_counter(), 0u, "a fresh process numbers from zero");
@@ -177,7 +177,7 @@ TEST(SavestateMovedWords, TheGameVariablesOfTheImageComeBackAfterF9) {
         moved_words_places();
         ss_build_world(83, 1);
         StartupState state;
-        state.player = reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.players[0]});
+        state.player = reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]});
         startup_register_savestates(state);
         FramePass pass(state);
         set_game_variables(5);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "hal/savestate/savestate_services.h"
 #include "hosting/types.h"
 
 struct SsWorldWords {
-    u32 players[4];
     u32 camera;
     u8 pad[4];
     u8 scratch[2048];

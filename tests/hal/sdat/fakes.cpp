@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 
 #include "hal/sdat/sdat_archive.h"
 #include "hal/sdat/sdat_bytes.h"
@@ -16,8 +15,8 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hal/sdat/sseq.h"
 #include "hal/memory/memory_helper_services.h"
-#include "platform/low_arena.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 #include "tests/support/game_data_fixture.h"
 
 namespace {
@@ -55,13 +54,6 @@ bool holds(void* list, void* item) {
     return false;
 }
 
-struct FakeFrameHeap {
-    u8* base;
-    u32 size;
-    u32 used;
-    std::map<u32, u32>* levels;
-};
-
 }  // namespace
 
 FakePlayer& fake_player(int player) { return g_players[player & 15]; }
@@ -74,98 +66,40 @@ int fake_frame_allocations() { return g_frame_allocations; }
 
 // ---- The game's list ----
 
-void cshim_List_Init(void* list, u16 link_offset) {
-    auto* l = static_cast<SndList*>(list);
-    *l = SndList{};
-    l->link_offset = link_offset;
-}
-
-void* cshim_ListHead_GetNext(void* list, void* item) {
-    return item ? link_of(list, item)->next.get() : static_cast<SndList*>(list)->head.get();
-}
-
-void* Heap_GetBlockList(void* list, void* item) {
-    return item ? link_of(list, item)->prev.get() : static_cast<SndList*>(list)->tail.get();
-}
-
-void cshim_List_Insert(void* list, void* before, void* item) {
-    auto* l = static_cast<SndList*>(list);
+// The sound library's inserts and removals go to the game's own list, checked
+// on their way: an item linked in twice, an insert before an item the list
+// does not hold, or a removal of one it does not hold ends the program (the
+// linker routes them here first).
+extern "C" {
+void __real__Z17cshim_List_InsertPvS_S_(void* list, void* before, void* item);
+void __real__Z21cshim_ListHead_AppendPvS_(void* list, void* item);
+void __real__Z17cshim_List_RemovePvS_(void* list, void* item);
+void __wrap__Z17cshim_List_InsertPvS_S_(void* list, void* before, void* item) {
     if (holds(list, item)) list_fault("an item linked in twice");
     if (before && !holds(list, before)) list_fault("inserting before an item the list does not hold");
-    SndLink* link = link_of(list, item);
-    if (!before) {
-        link->prev = l->tail;
-        link->next = nullptr;
-        if (l->tail) link_of(list, l->tail)->next = item;
-        else l->head = item;
-        l->tail = item;
-    } else {
-        SndLink* at = link_of(list, before);
-        link->prev = at->prev;
-        link->next = before;
-        if (at->prev) link_of(list, at->prev)->next = item;
-        else l->head = item;
-        at->prev = item;
-    }
-    ++l->count;
+    __real__Z17cshim_List_InsertPvS_S_(list, before, item);
 }
-
-void cshim_ListHead_Append(void* list, void* item) { cshim_List_Insert(list, nullptr, item); }
-
-void cshim_List_Remove(void* list, void* item) {
-    auto* l = static_cast<SndList*>(list);
+void __wrap__Z21cshim_ListHead_AppendPvS_(void* list, void* item) {
+    if (holds(list, item)) list_fault("an item linked in twice");
+    __real__Z21cshim_ListHead_AppendPvS_(list, item);
+}
+void __wrap__Z17cshim_List_RemovePvS_(void* list, void* item) {
     if (!holds(list, item)) list_fault("removing an item the list does not hold");
-    SndLink* link = link_of(list, item);
-    if (link->prev) link_of(list, link->prev)->next = link->next;
-    else l->head = link->next;
-    if (link->next) link_of(list, link->next)->prev = link->prev;
-    else l->tail = link->prev;
-    link->prev = nullptr;
-    link->next = nullptr;
-    --l->count;
+    __real__Z17cshim_List_RemovePvS_(list, item);
+}
 }
 
 // ---- The game's heaps ----
 
-void* cshim_Memory_AllocAligned4(u32 size) { return low_alloc(size, 16); }
-
-void* cshim_FrameHeap_Create(void* start, u32 size) {
-    auto* heap = static_cast<FakeFrameHeap*>(low_alloc(sizeof(FakeFrameHeap), 16));
-    *heap = FakeFrameHeap{static_cast<u8*>(start), size, 0, new std::map<u32, u32>};
-    return heap;
+// The game's own frame heap, each allocation it grants counted on its way
+// (the linker routes them here first).
+extern "C" {
+void* __real__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment);
+void* __wrap__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment) {
+    void* block = __real__Z21cshim_FrameHeap_AllocPvji(heap, size, alignment);
+    if (block) ++g_frame_allocations;
+    return block;
 }
-void cshim_FrameHeap_Destroy(void* heap) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    delete h->levels;
-    h->levels = nullptr;
-    h->size = 0;
-}
-void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    const u32 a = static_cast<u32>(alignment < 0 ? -alignment : alignment);
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(h->base);
-    const std::uintptr_t at = (base + h->used + a - 1) & ~std::uintptr_t(a - 1);
-    if (at + size > base + h->size) return nullptr;
-    h->used = static_cast<u32>(at + size - base);
-    ++g_frame_allocations;
-    return reinterpret_cast<void*>(at);
-}
-void cshim_FrameHeap_FreeToLevel(void* heap, u32 level) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    auto found = h->levels->find(level);
-    if (found == h->levels->end()) return;
-    h->used = found->second;
-    h->levels->erase(found, h->levels->end());
-}
-u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    (*h->levels)[level] = h->used;
-    return 1;
-}
-void cshim_FrameHeap_FreeAll(void* heap, u32) {
-    auto* h = static_cast<FakeFrameHeap*>(heap);
-    h->used = 0;
-    h->levels->clear();
 }
 
 // ---- The game's own archive open: the header, and INFO and FAT into the heap ----
@@ -340,13 +274,11 @@ void fake_archive_path(const std::string& path) {
 }
 
 s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }
-bool narrowret_armed() { return false; }
-void narrowret_audit(u32, u32, int, const char*, const void*) {}
 
 namespace {
 char g_player_object[16];
 }  // namespace
-void* game_player_actor(int) { return g_game.has_player ? g_player_object : nullptr; }
+void fake_local_player_seat() { game_player_actor_set(GetLocalPlayerIndex(), g_player_object); }
 fx32* player_sound_position(void*) { return g_game.player_position; }
 bool star_marker_find_live(StarMarkerFound*) { return false; }
 void cshim_StarMarker_Collect(void*) {}

@@ -41,9 +41,11 @@ struct FakeGame {
     int music_steps = 0, event_steps = 0, looping_refreshes = 0, looping_stops = 0;
     std::vector<std::string> plays; // "body kind id", "bank2 id", "bank3 id", "music id"
     fx32 player_position[3] = {};
-    bool has_player = false;
 };
 FakeGame& fake_game();
+// A player object seated as the local player in the game's player table (its
+// sound position is fake_game().player_position).
+void fake_local_player_seat();
 // The game data's sound archive path ("" = none).
 void fake_archive_path(const std::string& path);
 SndHandle& fake_music_handle();

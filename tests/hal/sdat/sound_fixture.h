@@ -7,10 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "fakes.h"
+#include "platform/fixed_memory.h"
+#include "src/framework/heap.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/synthetic_sdat.h"
@@ -26,6 +29,15 @@ inline void append(SoundRecord& r, const std::string& line) {
     std::strncat(r.text, line.c_str(), sizeof r.text - used - 1);
 }
 
+// The game's default heap the sound heap's block comes out of: 2 MB of low
+// memory of the child's own.
+inline void sound_child_heap() {
+    constexpr u32 kBytes = 2u << 20;
+    static u8* region = static_cast<u8*>(low_map(kBytes));
+    allocator_root_list().Init(offsetof(AllocatorHead, link));
+    Memory::defaultHeapPtr() = ExpandingHeap::CreateInPlace(region, kBytes);
+}
+
 template <class F> ChildRun run_sound(const ChildEnv& env, SoundRecord& record, F&& body, unsigned timeout = 60) {
     std::memset(&record, 0, sizeof record);
     return run_in_child(
@@ -33,6 +45,7 @@ template <class F> ChildRun run_sound(const ChildEnv& env, SoundRecord& record, 
         [&](SoundRecord& r) {
             if (!child_registers_ready()) return;
             r.ok = true;
+            sound_child_heap();
             run_low([&] { body(r); });
         },
         timeout);

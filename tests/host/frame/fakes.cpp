@@ -12,6 +12,7 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/quit_message.h"
 #include "hosting/seats/stage_seat.h"
+#include "platform/spawn.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
@@ -21,7 +22,6 @@
 EventLog* g_log = nullptr;
 WalkList* g_walk_lists[3] = {};
 Script g_script;
-PlayerWrites g_player;
 
 namespace {
 
@@ -72,7 +72,6 @@ int cshim_ProcessTree_ForEach(ProcessTree*) {
     log(kEvTreeWalk, static_cast<s32>(process_phase()));
     return 1;
 }
-void debug_spawn_watch() { log(kEvSpawnWatch); }
 void list_trace(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
 void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 
@@ -88,7 +87,6 @@ void key_words_build(FramePass& pass) {
     io_write(0x04000130, static_cast<u16>(~pass.key_word & 0x2FFF), 2);
     *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
 }
-bool comms_fanout_enabled() { return g_script.fanout; }
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
     static const CommsTransport table = {
@@ -107,13 +105,16 @@ bool input_window_has_focus() {
 }
 void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
-int relaunch_self(int, int) {
-    log(kEvRelaunch);
-    return g_script.relaunch_result;
+// The relaunch's spawn of a fresh copy answers as the script says (a failed
+// one with the system's error 5); the relaunch itself is the program's own.
+void script_install_spawn() {
+    spawn_hook_for_test([](const char*, char* const*, unsigned long* error) {
+        log(kEvRelaunch);
+        if (error) *error = g_script.relaunch_result ? 0 : 5;
+        return g_script.relaunch_result != 0;
+    });
 }
-unsigned long relaunch_last_error() { return 5; }
 
-int level_change_pending() { return g_script.level_change_pending ? 1 : 0; }
 int level_exit_fade() {
     log(kEvLevelExitFade);
     const bool booted = g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass;
@@ -146,14 +147,11 @@ void selftest_end(FramePass&) {
 
 // ---- Rollback and scene runs ----
 
-long scene_frame_budget() { return g_script.budget; }
 int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
 int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
 // The ring's other calls are its own: with no rollback switched on, no
 // replayed frame runs the selected render, the determinism step leaves the
 // frame counter and the probes are off.
-void* scene_run_window() { return g_script.scene_window; }
-void* scene_picture() { return g_script.scene_picture; }
 void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
 int scene_window_messages(void*, int) {
     log(kEvSceneMessages);
@@ -162,23 +160,6 @@ int scene_window_messages(void*, int) {
 int scene_present(void*, int, void*) {
     log(kEvScenePresent);
     return 0;
-}
-bool host_menu_flag() { return g_script.host_menu; }
-
-// ---- The player ----
-
-bool kcl_query_ground_below(void*, s32 x, s32 y, s32 z, s32 depth, s32* height) {
-    s32 q[5] = {x, y, z, depth, 0};
-    std::memcpy(g_player.ground_query, q, sizeof q);
-    if (g_script.ground_hit) *height = g_script.ground_height;
-    return g_script.ground_hit;
-}
-bool kcl_query_line(void*, const s32* from, const s32* to, s32* hit) {
-    ++g_player.line_queries;
-    std::memcpy(g_player.line_query, from, 3 * sizeof(s32));
-    std::memcpy(g_player.line_query + 3, to, 3 * sizeof(s32));
-    if (g_script.wall_hit) std::memcpy(hit, g_script.wall_point, 3 * sizeof(s32));
-    return g_script.wall_hit;
 }
 
 // ---- Noted on their way to their own bodies ----
@@ -204,6 +185,7 @@ NOTED(_Z19editor_channel_pumpv, kEvEditor, 0)
 NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
 NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
 NOTED(_Z10sync_framev, kEvSyncFrame, 0)
+NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
 void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
 void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
     log(kEvPadStore, (s32{keys} << 16) | pressed);

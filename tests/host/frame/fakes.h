@@ -68,40 +68,22 @@ struct EventLog {
 
 // What the doubles answer. Pass numbers count from 1 (render calls).
 struct Script {
-    long budget = 0;                 // the scene harness's frame budget
     bool replaying = false;          // rollback re-simulates ...
     bool replay_show = false;        // ... and marks the frame to be shown
-    void* scene_window = nullptr;
     int scene_close = 0;             // the scene window's messages end the run
-    bool host_menu = false;
-    void* scene_picture = nullptr;
     int quit_at_render = 0;          // world_render_step of this pass posts the quit message
     int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
     int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
     int rewind_to = 0;               // ... to this frame
     int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
-    bool level_change_pending = false;
     void* player_after_boot = nullptr;  // recorded in the player table at the boot (in the image)
     void* stage_after_boot = nullptr;   // made the current Stage at the boot (in the image)
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
     bool focus = true;
     int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
-    bool fanout = false;
     bool transport = false;
     u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
-    // Collision answers.
-    bool ground_hit = false;
-    s32 ground_height = 0;
-    bool wall_hit = false;
-    s32 wall_point[3] = {};
-};
-
-// What the collision doubles were asked about the player.
-struct PlayerWrites {
-    s32 ground_query[5];  // x, y, z, depth, 0
-    s32 line_query[6];    // from, to
-    int line_queries;
 };
 
 // A process list as the game lays one out (a head and a tail node, a step
@@ -128,7 +110,8 @@ extern EventLog* g_log;
 extern Script g_script;
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
-extern PlayerWrites g_player;
+// The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).
+void script_install_spawn();
 
 // A clock that only moves when slept on (1 ns ticks); yields move it 20 us.
 class FakeClock final : public PaceClock {

@@ -18,6 +18,7 @@
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
 #include "hal/boot/cartridge_main.h"
+#include "hal/online/comms_conductor.h"
 #include "host/frame/frame_loop.h"
 #include "host/frame/frame_loop_empty.h"
 #include "diag/perf/perf_trace.h"
@@ -58,6 +59,7 @@ struct LoopSetup {
     u32 frame_step = 2;   // the game's frame divider word
     std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
     bool versus_clock_out = false;  // a versus match whose clock has run out
+    s8 pending_level = -1;          // the game's pending level word (-1: none)
 };
 
 struct LoopRun {
@@ -81,7 +83,10 @@ LoopRun run_loop(const LoopSetup& setup) {
         install_pump(clock);
         game_frame_divider() = setup.frame_step;
         g_script = setup.script;
+        conductor_reset_for_tests();  // the fan-out switch is read afresh from this run's environment
         script_install_transport();
+        script_install_spawn();
+        game_level_words().pending_level = setup.pending_level;
         soft_reset_state().latch = setup.script.soft_reset_latch;
         g_log = &r.log;
         static StartupState state;
@@ -266,12 +271,23 @@ TEST(FrameLoop, AVersusMatchEndsAfterItsGraceWindowThroughTheQuitMessage) {
 TEST(FrameLoop, TheSceneHarnessBudgetEndsTheLoopAtPassNPlusOne) {
     LoopSetup setup;
     setup.env["DISPLAY"] = "";  // headless
-    setup.script.budget = 3;
+    setup.env["VORNAX_SCENE_FRAMES"] = "3";
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
     EXPECT_EQ(run.record.log.count_of(kEvHotkeys), 3);
+}
+
+// A budget that is not a positive number is the harness's default.
+TEST(FrameLoop, AHeadlessRunWithoutABudgetOfItsOwnEndsAtTheHarnessDefault) {
+    LoopSetup setup;
+    setup.env["DISPLAY"] = "";
+    setup.env["VORNAX_SCENE_FRAMES"] = "0";
+    LoopRun run = run_loop(setup);
+    EXPECT_RAN(run);
+    EXPECT_EQ(run.record.result, 0);
+    EXPECT_EQ(run.record.frame_after, 300) << "one frame a pass, 300 passes";
 }
 
 // On a screen, a run that names no frame budget is a played game: the
@@ -283,7 +299,6 @@ TEST(FrameLoop, OnAScreenOnlyANamedBudgetEndsTheLoop) {
         LoopSetup setup;
         setup.env["DISPLAY"] = ":7";
         if (named) setup.env["VORNAX_SCENE_FRAMES"] = "3";
-        setup.script.budget = 3;
         setup.script.quit_at_render = 5;
         LoopRun run = run_loop(setup);
         EXPECT_RAN(run);
@@ -294,7 +309,7 @@ TEST(FrameLoop, OnAScreenOnlyANamedBudgetEndsTheLoop) {
 
 TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {
     LoopSetup setup;
-    setup.script.level_change_pending = true;
+    setup.pending_level = 1;
     setup.script.level_boot_at_pass = 2;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
@@ -310,7 +325,7 @@ TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
     static int stage;
     LoopSetup setup;
     setup.budget = 3;
-    setup.script.level_change_pending = true;
+    setup.pending_level = 1;
     setup.script.level_boot_at_pass = 2;
     setup.script.player_after_boot = &player;
     setup.script.stage_after_boot = &stage;
@@ -724,7 +739,7 @@ TEST_P(KeyPaths, FollowTheSessionKind) {
     const KeyPathCase& c = GetParam();
     LoopSetup setup;
     setup.budget = 1;
-    setup.script.fanout = c.fanout;
+    setup.env["VORNAX_COMMS_FANOUT"] = c.fanout ? "1" : "0";
     setup.script.transport = c.transport;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);

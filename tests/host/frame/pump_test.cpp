@@ -9,6 +9,8 @@
 #include "fakes.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/cartridge_main.h"
+#include "hal/level/scene_boot.h"
+#include "frontend/menu/pause_menu.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
@@ -137,12 +139,11 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
     CrossingRecord r{};
     ChildRun run = run_child({}, r, [](CrossingRecord& out) {
         static FakeClock clock;
-        static int window, picture, previous;
+        static int window, previous;
         g_log = &out.log;
-        g_script.scene_window = c.window ? &window : nullptr;
+        scene_run_window_set(c.window ? &window : nullptr);
         g_script.scene_close = c.close;
-        g_script.host_menu = c.menu;
-        g_script.scene_picture = &picture;
+        host_menu_hold_set(c.menu);
         picture_alternate_set(&previous);
         process_pacer_replace(&clock, nullptr);
         frame_idle_turn();  // anchors the pacer

@@ -3,11 +3,14 @@
 // report, the debug spawn, the spawn census and the area summary, each timed
 // summary in its boot-timing bucket and the timing line last; the steps before
 // the frame loop; and the front-door relaunch routine the program installs.
-// The services these call are not built yet: the doubles here stand in for
-// their stand-ins and record the calls.
+// The Stage, the level boot and the clock are doubles here that record the
+// calls, and the relaunch's spawn answers as a case says; the other steps are
+// noted on their way to their own bodies.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,18 +21,40 @@
 #include "host/startup/startup_level.h"
 #include "host/startup/startup_services.h"
 #include "platform/env.h"
+#include "platform/fixed_memory.h"
+#include "platform/spawn.h"
+#include "src/collision/bgw.h"
+#include "src/collision/kcl.h"
 #include "src/game_services.h"
 #include "src/player/player_table.h"
+#include "tests/support/kcl_builder.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
-char g_stage, g_collider, g_level, g_player;
+char g_stage, g_level, g_player;
+
+// The Stage's collision mesh: one floor, as the level's mesh is made.
+void* collider() {
+    static void* mesh = [] {
+        std::vector<kcl_fixture::Tri> tris;
+        const double a[3] = {0, 0, 0}, b[3] = {0, 0, 16}, c[3] = {16, 0, 16}, d[3] = {16, 0, 0};
+        kcl_fixture::quad(&tris, a, b, c, d);
+        const std::vector<uint8_t> bytes = kcl_fixture::build(tris);
+        void* file = low_map(bytes.size());
+        std::memcpy(file, bytes.data(), bytes.size());
+        kcl_relocate(file);
+        auto* m = new (low_map(sizeof(dBgW_Kc))) dBgW_Kc();
+        dBgW_Kc::SetFile(m, static_cast<const KclFile*>(file), nullptr);
+        return static_cast<void*>(m);
+    }();
+    return mesh;
+}
 double g_clock = 0.0;
 int g_relaunch_result = 0;
 
 std::string ptr(const void* p) {
-    return p == &g_stage ? "stage" : p == &g_collider ? "collider" : p == &g_level ? "level"
+    return p == &g_stage ? "stage" : p == collider() ? "collider" : p == &g_level ? "level"
          : p == &g_player ? "player" : p ? "?" : "null";
 }
 void call(const std::string& what) { g_calls.push_back(what); }
@@ -40,7 +65,7 @@ void call(const std::string& what) { g_calls.push_back(what); }
 
 bool g_no_stage = false;
 void* stage_build() { return g_no_stage ? nullptr : &g_stage; }
-void* stage_collision_mesh(void* stage) { return stage == &g_stage ? &g_collider : nullptr; }
+void* stage_collision_mesh(void* stage) { return stage == &g_stage ? collider() : nullptr; }
 void level_scene_root_seat(int seat_root) { call("scene_root_seat " + std::to_string(seat_root)); }
 void* level_boot_run(void* collider, int spawn) {
     call("level_boot_run " + ptr(collider) + " " + std::to_string(spawn));
@@ -51,30 +76,69 @@ void* level_boot_run(void* collider, int spawn) {
 }
 unsigned level_model_handle(void* level) { return level == &g_level ? 0x5A5 : 0; }
 
-// Each reading of the clock is 1.5 ms after the one before.
+// Each reading of the clock is 1.5 ms after the one before; the timings are
+// recorded beside it.
 double host_ms_now() { return g_clock += 1.5; }
 void lvl_perf_add(int index, double ms) { call("lvl_perf_add " + std::to_string(index) + " " + std::to_string(ms)); }
 void lvl_perf_report() { call("lvl_perf_report"); }
-void level_dump() { call("level_dump"); }
-void collision_dump(void* collider) { call("collision_dump " + ptr(collider)); }
 void stage_tree_report(void* actor, const char* label) { call("stage_tree_report " + ptr(actor) + " " + label); }
-void debug_spawn_from_env() { call("debug_spawn_from_env"); }
-void spawn_census_print() { call("spawn_census_print"); }
-void level_survey_print() { call("level_survey_print"); }
 
-void level_crossing_frame_install(int (*frame)(int)) { call(frame ? "crossing_frame_install" : "crossing_frame_install null"); }
-void editor_channel_start() { call("editor_channel_start"); }
+// The level dump, the collision summary, the debug spawn, the spawn census,
+// the area summary, the crossing frame's seat and the editor channel: noted on
+// their way to their own bodies (the linker routes them here first).
+extern "C" {
+void __real__Z14collision_dumpPv(void* collider);
+void __wrap__Z14collision_dumpPv(void* collider) {
+    call("collision_dump " + ptr(collider));
+    __real__Z14collision_dumpPv(collider);
+}
+void __real__Z10level_dumpv();
+void __wrap__Z10level_dumpv() {
+    call("level_dump");
+    __real__Z10level_dumpv();
+}
+void __real__Z20debug_spawn_from_envv();
+void __wrap__Z20debug_spawn_from_envv() {
+    call("debug_spawn_from_env");
+    __real__Z20debug_spawn_from_envv();
+}
+void __real__Z18spawn_census_printv();
+void __wrap__Z18spawn_census_printv() {
+    call("spawn_census_print");
+    __real__Z18spawn_census_printv();
+}
+void __real__Z18level_survey_printv();
+void __wrap__Z18level_survey_printv() {
+    call("level_survey_print");
+    __real__Z18level_survey_printv();
+}
+void __real__Z28level_crossing_frame_installPFiiE(int (*frame)(int));
+void __wrap__Z28level_crossing_frame_installPFiiE(int (*frame)(int)) {
+    call(frame ? "crossing_frame_install" : "crossing_frame_install null");
+    __real__Z28level_crossing_frame_installPFiiE(frame);
+}
+void __real__Z20editor_channel_startv();
+void __wrap__Z20editor_channel_startv() {
+    call("editor_channel_start");
+    __real__Z20editor_channel_startv();
+}
+}
 
-int relaunch_self(int scene, int level) {
-    call("relaunch_self " + std::to_string(scene) + " " + std::to_string(level));
-    return g_relaunch_result;
+// The relaunch's spawn of a fresh copy: noted with the scene and level it
+// was given (its environment's choice words), answered as the case says.
+namespace {
+bool note_spawn(const char*, char* const* envp, unsigned long* error) {
+    std::string scene = "-1", level = "-1";
+    for (char* const* e = envp; e && *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("VORNAX_SCENE=", 0) == 0) scene = entry.substr(13);
+        if (entry.rfind("VORNAX_LEVEL=", 0) == 0) level = entry.substr(13);
+    }
+    call("spawn scene " + scene + " level " + level);
+    if (error) *error = g_relaunch_result ? 0 : 2;
+    return g_relaunch_result != 0;
 }
-unsigned long relaunch_last_error() { return 0; }
-// The debug menu, linked with the frame loop, names the versus relaunch too.
-int relaunch_vs(int map) {
-    call("relaunch_vs " + std::to_string(map));
-    return g_relaunch_result;
-}
+}  // namespace
 
 namespace {
 
@@ -197,12 +261,17 @@ TEST(LoopEntry, InstallsTheCrossingFrameThenStartsTheEditorChannel) {
 // the front door with neither a scene nor a level and answers the result.
 TEST(FrontDoorRelaunch, IsInstalledBeforeMainAndRelaunchesWithNeitherSceneNorLevel) {
     ASSERT_EQ(front_door_relaunch_routine(), &front_door_relaunch);
+    env_set("VORNAX_SCENE", "5");  // this run's own choice is not handed on
+    spawn_hook_for_test(note_spawn);
     for (int result : {1, 0}) {
         g_calls.clear();
         g_relaunch_result = result;
         EXPECT_EQ(front_door_relaunch_routine()(), result);
-        EXPECT_THAT(g_calls, ElementsAreArray({"relaunch_self -1 -1"}));
+        EXPECT_THAT(g_calls, ElementsAreArray({"spawn scene -1 level -1"}));
     }
+    EXPECT_EQ(relaunch_last_error(), 2u) << "the failed spawn's error";
+    spawn_hook_for_test(nullptr);
+    env_unset("VORNAX_SCENE");
 }
 
 }  // namespace

@@ -7,17 +7,17 @@
 #include "hosting/actors/quarantine.h"
 #include "platform/env.h"
 #include "platform/low_arena.h"
+#include "src/fader/fader.h"
 #include "src/player/player.h"
 #include "tests/hosting/actors/actor_fixture.h"
 #include "tests/support/fresh_process.h"
 
-// The framework's words, as these tests set them.
+// The framework's words, as these tests set them (the current fader is the
+// game's own word).
 void* g_walker_node = nullptr;
 void* g_tree_head = nullptr;
-void* g_fader = nullptr;
 void* process_walker_current_node() { return g_walker_node; }
 void* process_scene_tree_head() { return g_tree_head; }
-void* game_current_fader() { return g_fader; }
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(FaderWatch, ChangesOfTheFaderOrItsTableAreReported) {
         FakeActor& actor = *low_new<FakeActor>();
         actor.serial = 0x00050000 | 7;  // the id word is the serial id's low half
         StderrCapture err;
-        g_fader = fader;
+        fader_words().current = low(fader);  // the game's current fader word
         fader_watch(&actor);
         fader[0] = 0x200;
         fader_watch(&actor);
@@ -98,7 +98,7 @@ TEST(FaderWatch, ChangesOfTheFaderOrItsTableAreReported) {
         std::memset(static_cast<void*>(player), 0, sizeof(Player));
         static u32 state_cells[3];
         player->mCurrentState = reinterpret_cast<Player::State*>(state_cells);
-        g_fader = nullptr;
+        fader_words().current = 0;
         fader_watch(player);
         char want[400];
         std::snprintf(want, sizeof want,

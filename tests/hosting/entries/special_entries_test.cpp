@@ -45,9 +45,17 @@ void model_set_alpha(void*, u32 alpha) {
     for (u32& a : g_material_alpha) a = alpha;
 }
 namespace Sound {
-void PlayOnSystemHandle(u32 kind, u32 id) { event("play " + std::to_string(kind) + " " + std::to_string(id)); }
 void LoadAndSetMusic_Layer1(s32 track) { event("music " + std::to_string(track)); }
 }  // namespace Sound
+// The system-handle sounds, noted on their way to the game's own handle (the
+// linker routes them here first).
+extern "C" {
+void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
+void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
+    event("play " + std::to_string(kind) + " " + std::to_string(id));
+    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
+}
+}
 // The sound start-up asks the root heap for its sound heap first: the fake
 // marks that the start-up ran, and hands out nothing.
 void* cshim_Memory_AllocAligned4(u32) {

@@ -27,17 +27,25 @@
 #include "tests/support/game_heap.h"
 
 // Doubles of the title scene's factory and verdict word (so that the seats'
-// forwarding and gate show), fakes of the title's layout symbols and the
-// scene probes' gate report (stand-ins in seams/ until the probes are built).
+// forwarding and gate show: the title's own would run the title engine) and
+// fakes of the title's layout symbols; the scene probes' gate report is noted
+// on its way to its own body.
 namespace {
 std::vector<std::string> g_gates;
 }  // namespace
 u8 g_title_scene[0x40];
 int g_title_factory_calls;
 fBase_c* dScQVNT_c_factory() { return ++g_title_factory_calls, reinterpret_cast<fBase_c*>(g_title_scene); }
-void title_gate_report(const char* kind, void*, bool opened) { g_gates.push_back(std::string(kind) + (opened ? "+" : "-")); }
 s32 g_title_verdict;
 s32* title_verdict_word(dScQVNT_c*) { return &g_title_verdict; }
+// The scene probes' gate report: noted on its way to its own body.
+extern "C" {
+void __real__Z17title_gate_reportPKcPvb(const char* kind, void* scene, bool opened);
+void __wrap__Z17title_gate_reportPKcPvb(const char* kind, void* scene, bool opened) {
+    g_gates.push_back(std::string(kind) + (opened ? "+" : "-"));
+    __real__Z17title_gate_reportPKcPvb(kind, scene, opened);
+}
+}
 
 namespace {
 

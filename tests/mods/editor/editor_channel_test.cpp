@@ -6,6 +6,8 @@
 // a few seconds.
 #include <gtest/gtest.h>
 
+#include "src/player/player_table.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,12 +31,10 @@
 
 namespace {
 
-void* g_player = nullptr;
 
 }  // namespace
 
 // The player table: the test's player in seat 0.
-void* game_player_actor(int slot) { return slot == 0 ? g_player : nullptr; }
 
 namespace {
 
@@ -67,10 +67,10 @@ class EditorChannel : public ::testing::Test {
         });
         ASSERT_NE(rock, nullptr);
         ASSERT_NE(player, nullptr);
-        g_player = player;
+        game_player_actor_set(0, player);
     }
     void TearDown() override {
-        g_player = nullptr;
+        game_player_actor_set(0, nullptr);
         pending_level().currentLevel = 0;
         tree.stop();
     }

@@ -15,6 +15,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 #include "tests/support/fresh_process.h"
 
 // The game, the transport and the painter as these tests set them.
@@ -45,7 +46,6 @@ std::vector<PaintCall> g_paint;
 
 bool versus_match_running() { return false; }
 int game_local_player_slot() { return g_local; }
-void* game_player_actor(int slot) { return slot >= 0 && slot < 16 && g_peers[slot].present ? &g_peers[slot] : nullptr; }
 bool game_player_present(int slot) { return slot >= 0 && slot < 16 && g_peers[slot].present; }
 // The camera below puts a world point at picture (x / 32768, y / 32768); the
 // anchor is 200 world units (25 picture rows) above the feet.
@@ -82,6 +82,12 @@ void overlay_draw_text(OverlayPainter& p, int x, int y, const char* text, u32 co
 
 namespace {
 
+// Each present peer is seated in the game's player table, an absent one's slot
+// emptied.
+void seat_peers() {
+    for (int slot = 0; slot < 16; ++slot) game_player_actor_set(slot, g_peers[slot].present ? &g_peers[slot] : nullptr);
+}
+
 int measure_ten(const char* text, int scale) { return 10 * scale * static_cast<int>(std::string(text).size()); }
 
 class PartyTags : public ::testing::Test {
@@ -103,7 +109,14 @@ protected:
         g_paint.clear();
         render_set_scale_and_aspect(0.0, 2);
     }
-    void draw() { name_tags_draw(picture_.data(), 1368); }
+    void TearDown() override {
+        for (auto& p : g_peers) p = Peer{false, "", 0, 0};
+        seat_peers();
+    }
+    void draw() {
+        seat_peers();
+        name_tags_draw(picture_.data(), 1368);
+    }
     std::vector<u32> picture_ = std::vector<u32>(1368 * 1024, 0);
 };
 
@@ -218,10 +231,13 @@ TEST(PartyTagsTarget, ThePainterIsBoundNoWiderThanTheTargetRows) {
     render_set_scale_and_aspect(0.0, 2);
     std::vector<u32> image(400 * 400);
     g_paint.clear();
+    seat_peers();
     name_tags_draw(image.data(), 400);
     ASSERT_EQ(g_paint.size(), 2u);
     EXPECT_EQ(g_paint[1].width, 400);
     EXPECT_EQ(g_paint[1].stride, 400);
+    g_peers[1] = Peer{false, "", 0, 0};
+    seat_peers();
 }
 
 }  // namespace

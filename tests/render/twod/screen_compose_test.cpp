@@ -28,7 +28,6 @@
 namespace {
 
 std::string g_calls;
-u8 g_masks[2] = {};
 
 using namespace twodtest;
 
@@ -125,13 +124,16 @@ TEST_F(ScreenCompose, WithoutTheLevelGraphicsSwitchOnlyTheRegistersAndTheMaskAre
 
 // The game's side of the level set-up as these tests record it.
 void game_2d_engine_defaults() { g_calls += "defaults;"; }
-void game_display_layer_mask_set(int engine, u8 mask) {
+// The layer masks are the game's own; their seat is noted on its way there.
+extern "C" {
+void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
+void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
     char text[32];
     std::snprintf(text, sizeof text, "mask %d=%02x;", engine, mask);
     g_calls += text;
-    g_masks[engine & 1] = mask;
+    __real__Z27game_display_layer_mask_setih(engine, mask);
 }
-u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
+}
 // The scene's graph callback answer to the display slot, as a case sets it.
 namespace {
 int g_display_answer = 0;

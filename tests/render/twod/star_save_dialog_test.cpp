@@ -31,12 +31,15 @@ void clear_dialog_highlight(int selected) {
     g_highlights.push_back(selected);
 }
 // The interface sounds of the second bank reach the shared effect handle
-// through the game's own Sound::PlayBank2; they are taken there.
-namespace Sound {
-void PlayOnSystemHandle(u32 kind, u32 id) {
+// through the game's own Sound::PlayBank2; they are noted there on their way
+// to the game's own handle (the linker routes them here first).
+extern "C" {
+void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
+void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
     if (kind == 2) g_sounds.push_back(id);
+    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
 }
-}  // namespace Sound
+}
 // The screen layout's walk probe drives the game's own sprite walker, which
 // this program does not link (its switch is never set here).
 int oam_walk_probe() { return 0; }

@@ -1,3 +1,4 @@
+#include "src/player/player_table.h"
 #include "tests/src/camera/camera_world.h"
 
 #include <sys/mman.h>
@@ -73,10 +74,15 @@ std::vector<std::pair<u32, u32>> g_sounds;
 
 }  // namespace
 
-// The sounds are recorded, not played.
-namespace Sound {
-void PlayOnSystemHandle(u32 kind, u32 id) { g_sounds.push_back({kind, id}); }
-}  // namespace Sound
+// The sounds are noted on their way to the game's own system handle (the
+// linker routes them here first).
+extern "C" {
+void __real__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id);
+void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
+    g_sounds.push_back({kind, id});
+    __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
+}
+}
 
 // ---- The test's data in place of the game's ----
 
@@ -91,7 +97,6 @@ bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
     *out = g_player;
     return true;
 }
-void* game_player_actor(int slot) { return slot == 0 ? g_owner : nullptr; }
 
 namespace cam_test {
 
@@ -193,6 +198,7 @@ void reset() {
     std::memset(g_modes, 0, sizeof(CameraMode) * kCameraModes);
     std::memset(g_kept, 0, sizeof *g_kept);
     std::memset(static_cast<void*>(g_owner), 0, sizeof(dActor_c));
+    game_player_actor_set(0, g_owner);  // the local player's actor owns the camera
     g_tables = {};
     g_tables.up[0] = Vec3{0, kUnit, 0};
     g_tables.up[1] = Vec3{0, 0, -kUnit};

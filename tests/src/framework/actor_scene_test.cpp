@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "platform/fixed_memory.h"
+#include "src/fader/fader.h"
+#include "src/camera/camera.h"
 #include "src/framework/actor.h"
+#include "src/g3d/g3.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/framework.h"
 #include "src/framework/scene.h"
@@ -22,6 +25,7 @@
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player_table.h"
+#include "src/sound/sound_entries.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
@@ -29,32 +33,32 @@
 
 // ---- Fakes of the neighbouring services ----
 
-// A fader: value 0..4096, moved by the test (the frame's fader pass is not
-// part of this program).
-struct Fader {
-    s32 value;
-    s32 speed;
-    u16 kind;
-    std::vector<std::string>* log;
-};
-// The scene reaches its faders by their classes.
-struct FaderColor : Fader {};
-struct FaderBrightness : Fader {};
-struct HalFaderWipe : Fader {};
-
+// The faders are the game's own: the default colour fader, the soft reset's
+// brightness fader and the seven stage wipes, made at each case's start as
+// their static initialisers make them; their values are moved by the case
+// (the frame's fader pass is not part of this program).
 namespace {
 constexpr u32 kHeapBytes = 1 << 20;
 std::vector<std::string> g_calls;
-FaderColor g_default{{4096, 0, 0, &g_calls}};
-FaderBrightness g_reset{{4096, 0, 0, &g_calls}};
-HalFaderWipe g_wipes[7];
-Fader* g_current = &g_default;
-Fader* g_override = nullptr;
+FaderColor& g_default = *default_fader();
+FaderBrightness& g_reset = *reset_fader();
+// A fade of so many frames, as its speed: the whole range over the frames,
+// a fixed-point quotient rounded to the nearest step.
+constexpr s32 fade_speed(u32 frames) { return (2 * kFadeEnd + static_cast<s32>(frames)) / (2 * static_cast<s32>(frames)); }
+void faders_fresh() {
+    fader_words() = {};
+    FaderColor_Construct(default_fader());
+    FaderBrightness_Construct(reset_fader());
+    for (int n = 0; n < kStageWipes; ++n) HalFaderWipe_Construct(stage_wipe(n));
+    Scene::SetFaders(default_fader());
+}
+Fader* current_fader() { return static_cast<Fader*>(game_current_fader()); }
+Fader* override_fader() { return p32_widen<Fader>(fader_words().override_); }
 u8& g_latch = soft_reset_state().latch;
 u8 g_menu[2];
 u16 g_pairs[20];
 std::vector<std::pair<u32, u16>> g_table28;
-u32 g_output_mode = 2, g_output_set = 99;
+u32 g_output_set = 99;  // the sound output the game last set
 // The course of each level (-1: none) and each level's part (all part 1).
 s8 g_courses[64];
 u8 g_level_parts[64];
@@ -100,9 +104,22 @@ void hide_level() {
     stage_level_header_take(nullptr);
 }
 
-// Actor-side: the clipper answers g_distance; the players are the player
-// table's; the dead spawn slots are level part 1's death table.
-s32 g_distance = 0;
+// Actor-side: the game's clipper on the game camera's view, which looks down
+// its z axis from `depth` in front of the origin through a frustum without
+// side planes unless a case sets one; the players are the player table's; the
+// dead spawn slots are level part 1's death table.
+void camera_at_distance(s32 depth) {
+    Matrix4x3& m = camera_global_view().matrix;
+    m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
+    m.m[3][2] = -depth;
+}
+void open_frustum() {
+    Frustum& f = global_frustum();
+    f = {};
+    f.near = 0;
+    f.far = 0x40000000;
+}
 void set_player(int slot, void* p) { game_player_actor_set(slot, p); }
 void clear_players() {
     for (int i = 0; i < kPlayerTableSlots; ++i) game_player_actor_set(i, nullptr);
@@ -110,53 +127,38 @@ void clear_players() {
 u32* death_table() { return defeated_object_table() + 16; }
 }  // namespace
 
-bool FaderOps::IsAtStart(Fader* f) { return f->value == 0; }
-bool FaderOps::IsAtEnd(Fader* f) { return f->value == 4096; }
-bool FaderOps::IsBetweenStartAndEnd(Fader* f) { return f->value != 0 && f->value != 4096; }
-bool FaderOps::SetForwardTime(Fader* f, u32 frames) {
-    f->speed = frames ? 4096 / s32(frames) : 4096;
-    g_calls.push_back("forward " + std::to_string(frames));
-    return f->value == 4096;
-}
-bool FaderOps::SetBackwardTime(Fader* f, u32 frames) {
-    f->speed = frames ? -4096 / s32(frames) : -4096;
-    g_calls.push_back("backward " + std::to_string(frames));
-    return f->value == 0;
-}
-void FaderOps::SetToStart(Fader* f) { f->value = 0; }
-void FaderOps::SetToEnd(Fader* f) { f->value = 4096; }
-void FaderOps::SetValue(Fader* f, s32 v) { f->value = v; }
-void FaderOps::SetFadeKind(Fader* f, u16 k) { f->kind = k; }
-FaderColor* default_fader() { return &g_default; }
-FaderBrightness* reset_fader() { return &g_reset; }
-Fader* g_reset_fade = nullptr;
-Fader* reset_fade() { return g_reset_fade; }
-void reset_fade_set(Fader* f) { g_reset_fade = f; }
-void* game_current_fader() { return g_current; }
-HalFaderWipe* stage_wipe(int n) { return &g_wipes[n]; }
-void fader_override_set(Fader* f) { g_override = f; }
-void Scene::SetFaders(Fader* f) { g_current = f; }
-void Scene::SetDefaultFader() {
-    g_current = &g_default;
-    g_default.speed = 0;
-    g_calls.push_back("default fader");
-}
-void InstallStageWipeAtStart(int n) { g_calls.push_back("wipe " + std::to_string(n)); }
-void Sound::PlayBank2(u32 id) { g_calls.push_back("sound " + std::to_string(id)); }
-void Sound::ResetMusicVolume() { g_calls.push_back("music volume"); }
-// The scene's 3D display set-up sets the graphics mode.
-void GX::SetGraphicsMode(u32, u32, u32) {}
-// The scene's teardown stops the looping sounds; none play here.
-LoopingSoundTable* looping_sound_table() { return nullptr; }
-void LoopingSound_StopAll(LoopingSoundTable*) {}
-u32 Sound::GetOutputMode() { return g_output_mode; }
-void Sound::SetOutputMode(u32 m) { g_output_set = m; }
-void EndTarkoScriptNow() { g_calls.push_back("end script"); }
 u8* minigame_menu_state() { return g_menu; }
-void Table28_SetHalfword(u32 record, u16 value) { g_table28.push_back({record, value}); }
-s32 Clipper_TestSphere(const Frustum*, const Vec3*, fx32, u8* last_plane) {
-    *last_plane = 3;
-    return g_distance;
+
+// The interface sound, the music volume's reset, the sound output, the
+// cutscene script's end and the sound groups' limits: noted on their way to
+// the game's own bodies (the linker routes them here first). The scene's
+// teardown stops the game's looping sounds; none play here.
+extern "C" {
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    g_calls.push_back("sound " + std::to_string(id));
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+void __real__ZN5Sound16ResetMusicVolumeEv();
+void __wrap__ZN5Sound16ResetMusicVolumeEv() {
+    g_calls.push_back("music volume");
+    __real__ZN5Sound16ResetMusicVolumeEv();
+}
+void __real__ZN5Sound13SetOutputModeEj(u32 mode);
+void __wrap__ZN5Sound13SetOutputModeEj(u32 mode) {
+    g_output_set = mode;
+    __real__ZN5Sound13SetOutputModeEj(mode);
+}
+void __real__Z17EndTarkoScriptNowv();
+void __wrap__Z17EndTarkoScriptNowv() {
+    g_calls.push_back("end script");
+    __real__Z17EndTarkoScriptNowv();
+}
+void __real__Z19Table28_SetHalfwordjt(u32 group, u16 limit);
+void __wrap__Z19Table28_SetHalfwordjt(u32 group, u16 limit) {
+    g_table28.push_back({group, limit});
+    __real__Z19Table28_SetHalfwordjt(group, limit);
+}
 }
 
 namespace {
@@ -233,7 +235,6 @@ struct Framework : ::testing::Test {
     static void in_level(s8 level) { game_level_words().current_level = level; }
 
     void SetUp() override {
-        g_reset_fade = nullptr;
         allocator_root_list().Init(offsetof(AllocatorHead, link));
         Heap* heap = ExpandingHeap::CreateInPlace(region(), kHeapBytes);
         ASSERT_NE(heap, nullptr);
@@ -248,11 +249,12 @@ struct Framework : ::testing::Test {
         actor_flag_mask() = 0;
         actor_run_all() = 0;
         g_calls.clear();
-        g_default = {{4096, 0, 0, &g_calls}};
-        g_reset = {{4096, 0, 0, &g_calls}};
-        g_current = &g_default;
+        faders_fresh();
         g_latch = 0;
-        g_distance = 0;
+        frustum_before = global_frustum();
+        view_before = camera_global_view().matrix;
+        open_frustum();
+        camera_at_distance(0);
         game_player_count_set(0);
         clear_players();
         std::memset(defeated_object_table(), 0, 48 * sizeof(u32));
@@ -271,7 +273,11 @@ struct Framework : ::testing::Test {
         ASSERT_EQ(game_current_scene(), scene);
         g_calls.clear();
     }
+    Frustum frustum_before{};
+    Matrix4x3 view_before{};
     void TearDown() override {
+        global_frustum() = frustum_before;
+        camera_global_view().matrix = view_before;
         // Nothing of this heap stays reachable for the next program's tests.
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;
@@ -320,16 +326,29 @@ TEST_F(Framework, TheClipTestDecidesBehaviourAndDrawing) {
     EXPECT_FALSE(slot_call<slot::BeforeRender>(a));
 
     a->area = 2;
-    g_distance = (100 << 12) - 1;  // inside the far distance, beyond the near one
+    camera_at_distance((100 << 12) - 1);  // inside the far distance, beyond the near one
     a->position = {1 << 12, 0, 0};
     a->prevPosition = {0, 0, 0};
     EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+    EXPECT_EQ(a->cameraPosition.z, -((100 << 12) - 1)) << "the actor's centre in the camera's view";
     EXPECT_EQ(a->actorFlags & 0x38u, 0x10u);
     EXPECT_EQ(a->prevPosition.x, 1 << 12);
-    EXPECT_EQ(a->lastClipPlane, 3);
     EXPECT_TRUE(slot_call<slot::BeforeRender>(a));
 
-    g_distance = (150 << 12);  // beyond the far distance
+    // Outside the bottom plane (the clipper's fourth) the actor is as far as
+    // can be, and the clipper remembers that plane in the actor's word.
+    global_frustum().bottom = {4096, 0, 0};
+    a->lastClipPlane = 0;
+    a->position = {400 << 12, 0, 0};  // its centre 50 units along the plane's normal, beyond its radius
+    a->actorFlags &= ~0x1u;
+    EXPECT_TRUE(slot_call<slot::BeforeBehavior>(a));
+    EXPECT_EQ(a->lastClipPlane, 3);
+    EXPECT_FALSE(slot_call<slot::BeforeRender>(a)) << "beyond the far distance";
+    a->actorFlags |= 0x1u;
+    open_frustum();
+    a->position = {1 << 12, 0, 0};
+
+    camera_at_distance(150 << 12);  // beyond the far distance
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));  // flag 0x1: no behaviour far away
     EXPECT_FALSE(slot_call<slot::BeforeRender>(a));    // flag 0x2: not drawn far away
     a->actorFlags &= ~0x1u;
@@ -340,7 +359,7 @@ TEST_F(Framework, TheClipTestDecidesBehaviourAndDrawing) {
     EXPECT_TRUE(slot_call<slot::BeforeRender>(a));
     actor_wide_range() = 0;
 
-    g_distance = 0;
+    camera_at_distance(0);
     actor_freeze_bytes()[1] = 1;
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(a));
     actor_freeze_bytes()[1] = 0;
@@ -463,19 +482,19 @@ TEST_F(Framework, TheSceneRequestKeepsTheFirstOfTwoEqualAndTheLastOfTwoDifferent
     EXPECT_EQ(Scene::StartSceneFade(6, 13, 1), 1u);
     EXPECT_EQ(scene_state().pendingId, 6);
     EXPECT_EQ(scene_state().pendingParam, 13u);
-    EXPECT_EQ(g_default.kind, 1);
+    EXPECT_EQ(g_default.fadeKind, 1);
     EXPECT_EQ(Scene::StartSceneFade(6, 14, 0), 0u);
-    EXPECT_EQ(g_default.kind, 1);
+    EXPECT_EQ(g_default.fadeKind, 1);
 }
 
 TEST_F(Framework, ASceneFadesOutThenIsMarked) {
     g_default.value = 4096;
     EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));  // no request: fades in
-    EXPECT_EQ(g_calls.back(), "backward 30");
+    EXPECT_EQ(g_default.speed, -fade_speed(30)) << "in over 30 frames";
     g_default.value = 0;
     Scene::SetSceneToSpawn(7, 0);
     EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));
-    EXPECT_EQ(g_calls.back(), "forward 30");
+    EXPECT_EQ(g_default.speed, fade_speed(30)) << "out over 30 frames";
     g_default.value = 2000;  // fading
     EXPECT_TRUE(slot_call<slot::BeforeBehavior>(scene));
     EXPECT_FALSE(scene->shouldBeKilled);
@@ -509,7 +528,7 @@ TEST_F(Framework, TheSoftResetFadesOutAndRequestsTheTitle) {
     g_reset.value = 4096;
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
     EXPECT_EQ(g_reset.value, 0);
-    EXPECT_EQ(g_calls.back(), "forward 16");
+    EXPECT_EQ(g_reset.speed, fade_speed(16)) << "out over 16 frames";
     EXPECT_EQ(reset_fade(), &g_reset);
     g_reset.value = 3000;
     EXPECT_FALSE(slot_call<slot::BeforeBehavior>(scene));
@@ -537,6 +556,7 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
         g_pairs[2 * i + 1] = u16(100 + i);
     }
     g_table28.clear();
+    Sound::SetOutputMode(1);  // the option the player chose
     g_output_set = 99;
     g_default.value = 0;
     g_calls.clear();
@@ -545,15 +565,15 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
     EXPECT_EQ(g_menu[0] | g_menu[1], 0);
     ASSERT_EQ(g_table28.size(), 10u);
     EXPECT_EQ(g_table28[9], (std::pair<u32, u16>{9, 109}));
-    EXPECT_EQ(g_output_set, 2u);
+    EXPECT_EQ(g_output_set, 1u) << "the chosen output is set again";
     EXPECT_EQ(g_calls.front(), "end script");
 }
 
 TEST_F(Framework, BecomingCurrentInstallsTheDefaultFader) {
-    g_current = &g_wipes[3];
+    Scene::SetFaders(stage_wipe(3));
     reset_fade_set(&g_reset);
     EXPECT_TRUE(slot_call<slot::BeforeInitResources>(scene));
-    EXPECT_EQ(g_current, &g_default);
+    EXPECT_EQ(current_fader(), &g_default);
     EXPECT_EQ(reset_fade(), nullptr);
     EXPECT_EQ(g_calls.back(), "music volume");
 }
@@ -575,7 +595,9 @@ TEST_F(LevelTest, DeathWithoutLivesRequestsGameOver) {
     pending_level().lives = 0;
     ExitLevelAfterDeath();
     EXPECT_EQ(scene_state().pendingId, 8);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"wipe 4", "sound 24"}));
+    EXPECT_EQ(current_fader(), stage_wipe(4)) << "wipe 4 installed";
+    EXPECT_EQ(stage_wipe(4)->value, 0) << "at its start";
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"sound 24"}));
 }
 
 TEST_F(LevelTest, DeathWithLivesLeadsThroughTheExitTable) {
@@ -593,7 +615,7 @@ TEST_F(LevelTest, DeathWithLivesLeadsThroughTheExitTable) {
     ExitLevel(1);
     EXPECT_EQ(s.pendingLevel, 1);
     EXPECT_EQ(s.pendingEntrance, 13);
-    EXPECT_EQ(g_calls.back(), "wipe 6");
+    EXPECT_EQ(current_fader(), stage_wipe(6));
     s.currentLevel = 34;  // course 29 and the fixed exit
     SetExitEntrance(0);
     EXPECT_EQ(s.pendingLevel, 1);
@@ -602,7 +624,7 @@ TEST_F(LevelTest, DeathWithLivesLeadsThroughTheExitTable) {
     ExitLevel(0);  // kind 0 exits even without lives
     EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
     ExitLevelAfterStar();
-    EXPECT_EQ(g_calls.back(), "wipe 3");  // character 2's wipe
+    EXPECT_EQ(current_fader(), stage_wipe(3)) << "character 2's wipe";
 }
 
 TEST_F(LevelTest, AFallOutOfTheLevelExitsByItsKindOrEndsTheGame) {
@@ -628,11 +650,13 @@ TEST_F(LevelTest, AFallOutOfTheLevelExitsByItsKindOrEndsTheGame) {
         s.currentLevel = 3;
         s.lives = c.lives;
         g_calls.clear();
+        Scene::SetFaders(default_fader());
         ExitLevelAfterFall(c.kind);
         EXPECT_EQ(s.pendingLevel, c.level);
         EXPECT_EQ(s.pendingEntrance, c.entrance);
         EXPECT_EQ(scene_state().pendingId, c.scene);
-        EXPECT_EQ(g_calls, (std::vector<std::string>{"wipe 6"}));
+        EXPECT_EQ(current_fader(), stage_wipe(6)) << "wipe 6 installed";
+        EXPECT_TRUE(g_calls.empty());
     }
 }
 
@@ -663,15 +687,18 @@ TEST_F(LevelTest, AReturnLevelOfTheSameCourseIsBootedInstead) {
     PendingLevelState& s = pending_level();
     // Leaving a level of course 7 with a rule: the exit level is remembered.
     s.currentLevel = 20;
+    Scene::SetFaders(stage_wipe(2));
+    g_default.speed = 77;
     LoadLevelWithReturnRule(22, 1, 0, 0, 2);
     EXPECT_EQ(s.exitLevel, 20);
     EXPECT_EQ(s.returnRule, 2);
-    EXPECT_EQ(g_calls.front(), "default fader");
+    EXPECT_EQ(current_fader(), &g_default) << "the default fader, at rest";
+    EXPECT_EQ(g_default.speed, 0);
     // From course 6 without a rule: the target is remembered as the return.
     s.currentLevel = 22;
-    g_calls.clear();
+    Scene::SetFaders(stage_wipe(2));
     LoadLevelWithReturnRule(21, 5, 0, 0, -1);
-    EXPECT_TRUE(g_calls.empty());  // a level was pending already: the fader stays
+    EXPECT_EQ(current_fader(), stage_wipe(2)) << "a level was pending already: the fader stays";
     EXPECT_EQ(s.returnLevel, 21);
     EXPECT_EQ(s.returnEntrance, 5);
     // A ruled change to another level of course 7 boots the remembered one.
@@ -687,14 +714,14 @@ TEST_F(LevelTest, AReturnLevelOfTheSameCourseIsBootedInstead) {
 TEST_F(LevelTest, TheStageWipeOutStartsOnlyWhenTheFaderRests) {
     g_default.value = 2000;
     StartStageWipeOut();
-    EXPECT_EQ(g_override, nullptr);
+    EXPECT_EQ(override_fader(), nullptr);
     g_default.value = 4096;
-    g_wipes[6].value = 4096;
+    stage_wipe(6)->value = 4096;
     StartStageWipeOut();
-    EXPECT_EQ(g_override, &g_wipes[6]);
-    EXPECT_EQ(g_wipes[6].value, 0);
-    EXPECT_EQ(g_calls.back(), "forward 30");
-    g_override = nullptr;
+    EXPECT_EQ(override_fader(), stage_wipe(6));
+    EXPECT_EQ(stage_wipe(6)->value, 0);
+    EXPECT_EQ(stage_wipe(6)->speed, fade_speed(30)) << "out over 30 frames";
+    fader_words().override_ = 0;
     EXPECT_FALSE(IsRunningScript(reinterpret_cast<void*>(0x1234)));
     EXPECT_TRUE(IsRunningScript(nullptr));
 }

@@ -12,9 +12,11 @@
 #include "src/level/level_objects_services.h"
 
 namespace {
-u8 g_pad[kPadStateBytes];
-u8 g_inputs[6 * kInputRecordBytes];
-u32 g_input_count = 0;
+// The game's pad-state block and touch records (the key fan-out's), and how
+// many records the reset clears.
+u8* pad_block() { return PadState_Block(); }
+u8* input_records() { return PadState_InputRecords(); }
+constexpr u32 kInputRecordsSeen = 6;
 constexpr u8 kVersusCharacters[4] = {7, 6, 5, 4};
 u8* record(int n) { return PlayerTable_GameRecord(n); }
 // Slot 0 receives both shoulder keys with start and select (or nothing) and
@@ -25,10 +27,6 @@ void hold_combination(bool held) {
 }
 }  // namespace
 
-u8* PadState_Block() { return g_pad; }
-u8* PadState_InputRecords() { return g_inputs; }
-u32 PadState_RecordCount() { return g_input_count; }
-
 namespace {
 
 struct SoftReset : ::testing::Test {
@@ -37,10 +35,9 @@ struct SoftReset : ::testing::Test {
         mp_frame_step_reset_for_tests();
         fanout_reset_for_tests();
         game_player_count_set(0);
-        g_input_count = 0;
         pending_level().playMode = 0;
-        std::memset(g_pad, 0xAA, sizeof g_pad);
-        std::memset(g_inputs, 0xBB, sizeof g_inputs);
+        std::memset(pad_block(), 0xAA, kPadStateBytes);
+        std::memset(input_records(), 0xBB, kInputRecordsSeen * kInputRecordBytes);
         for (int n = 0; n < 4; ++n) {
             std::memset(record(n), 0xC0 + n, kPlayerGameRecordBytes);
             record(n)[kPlayerGameRecordCharacter] = static_cast<u8>(n + 1);
@@ -91,11 +88,14 @@ TEST_F(SoftReset, TheLatchRisesOncePerPressOfTheCombination) {
 
 TEST_F(SoftReset, NothingIsClearedUntilTheLatchIsUp) {
     game_player_count_set(2);
-    g_input_count = 3;
     hold_combination(true);
+    u8 pad_before[kPadStateBytes], inputs_before[kInputRecordsSeen * kInputRecordBytes];
+    std::memcpy(pad_before, pad_block(), sizeof pad_before);
+    std::memcpy(inputs_before, input_records(), sizeof inputs_before);
     CheckSoftResetLatch();  // the rise itself clears nothing
     ASSERT_EQ(soft_reset_latch(), 1);
-    for (u8 b : g_pad) EXPECT_EQ(b, 0xAA);
+    EXPECT_EQ(std::memcmp(pad_block(), pad_before, sizeof pad_before), 0);
+    EXPECT_EQ(std::memcmp(input_records(), inputs_before, sizeof inputs_before), 0);
     EXPECT_EQ(record(0)[0], 0xC0);
 }
 
@@ -104,15 +104,16 @@ TEST_F(SoftReset, WhileTheLatchIsUpInputAndGameRecordsAreReset) {
         SetUp();
         pending_level().playMode = mode;
         game_player_count_set(3);
-        g_input_count = 5;
         soft_reset_state().latch = 1;
         CheckSoftResetLatch();
         SCOPED_TRACE(mode);
 
-        for (u8 b : g_pad) EXPECT_EQ(b, 0);
-        for (u32 i = 0; i < 6; ++i) {
-            const u8* r = g_inputs + i * kInputRecordBytes;
-            const u8 first = i < 5 ? 0 : 0xBB;  // only the counted records, only their first word
+        for (u32 b = 0; b < kPadStateBytes; ++b) EXPECT_EQ(pad_block()[b], 0) << b;
+        const u32 counted = PadState_RecordCount();
+        ASSERT_LT(counted, kInputRecordsSeen);
+        for (u32 i = 0; i < kInputRecordsSeen; ++i) {
+            const u8* r = input_records() + i * kInputRecordBytes;
+            const u8 first = i < counted ? 0 : 0xBB;  // only the counted records, only their first word
             EXPECT_EQ(r[0], first) << i;
             EXPECT_EQ(r[1], first) << i;
             EXPECT_EQ(r[2], 0xBB) << i;

@@ -15,6 +15,7 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
+#include "src/camera/camera.h"
 #include "src/camera/camera_helpers.h"
 #include "src/g3d/g3.h"
 #include "src/framework/actor_services.h"
@@ -52,17 +53,16 @@ struct GlyphWidths {
 
 namespace {
 
-// What the screen projection reads of the camera.
-struct CameraRecord {
-    u16 angle = 0x0E39;
-    Matrix4x3 view{};
-};
-CameraRecord g_camera;
+// The camera the screen projection reads, a block of the game's own Camera
+// layout: its field of view and view matrix.
+alignas(8) u8 g_camera_bytes[sizeof(Camera)];
+Camera& camera() { return *reinterpret_cast<Camera*>(g_camera_bytes); }
+void camera_reset() {
+    std::memset(g_camera_bytes, 0, sizeof g_camera_bytes);
+    camera().mFov = 0x0E39;
+}
 
 }  // namespace
-
-u16 camera_view_angle(const Camera*) { return g_camera.angle; }
-const Matrix4x3* camera_view_matrix(const Camera*) { return &g_camera.view; }
 
 namespace {
 
@@ -527,7 +527,7 @@ class SceneSetup : public G3Writes {
 protected:
     void SetUp() override {
         G3Writes::SetUp();
-        g_camera = CameraRecord{};
+        camera_reset();
         game_default_dma_channel() = -1;
     }
 };
@@ -608,8 +608,8 @@ TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {
 
 TEST_F(SceneSetup, PointsProjectOntoTheScreenThroughTheViewMatrix) {
     // The camera 10 units along +z from the origin, looking down -z.
-    g_camera.view = Matrix4x3{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, -40960}}};
-    g_camera.angle = 0x0E39;  // 20 degrees
+    camera().mViewMatrix = Matrix4x3{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, -40960}}};
+    camera().mFov = 0x0E39;  // 20 degrees
     const double t = std::tan(0x0E39 * 2 * M_PI / 65536);
     struct Case {
         Vec3 point;
@@ -619,7 +619,7 @@ TEST_F(SceneSetup, PointsProjectOntoTheScreenThroughTheViewMatrix) {
                           {{0, s32(-5 * t * 4096), 0}, 0, -0.5}, {{s32(-2.5 * t * 4096), s32(2.5 * t * 4096), 20480}, -0.5, 0.5}};
     for (const Case& c : cases) {
         s32 x = -1, y = -1;
-        G3::ProjectToScreen(reinterpret_cast<Camera*>(&g_camera), &c.point, &x, &y);
+        G3::ProjectToScreen(&camera(), &c.point, &x, &y);
         EXPECT_NEAR(x, 128 + 96 * c.x, 1.0) << c.point.x << "," << c.point.y << "," << c.point.z;
         EXPECT_NEAR(y, 96 - 96 * c.y, 1.0) << c.point.x << "," << c.point.y << "," << c.point.z;
     }

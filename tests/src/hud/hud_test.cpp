@@ -119,15 +119,15 @@ TEST_F(LevelHud, ATouchAtX45ContinuesTheKeyAlreadyHeldOrGives0x200) {
     for (const Case& c : cases) {
         hud_words() = HudWords{};
         for (const Step& s : c.steps) {
-            u8* t = hud_world().touch[0];
+            u8* t = hud_world_touch(0);
             t[0] = s.touching;
             t[1] = s.fresh;
             t[2] = s.x;
             t[3] = s.y;
             Hud::UpdateTouchButtons();
             u16 held, pressed;
-            std::memcpy(&held, hud_world().input[0], 2);
-            std::memcpy(&pressed, hud_world().input[0] + 2, 2);
+            std::memcpy(&held, hud_input_record(0), 2);
+            std::memcpy(&pressed, hud_input_record(0) + 2, 2);
             EXPECT_EQ(held, s.held) << c.what << " x " << int(s.x);
             EXPECT_EQ(pressed, s.pressed) << c.what << " x " << int(s.x);
         }
@@ -135,12 +135,12 @@ TEST_F(LevelHud, ATouchAtX45ContinuesTheKeyAlreadyHeldOrGives0x200) {
     // Without the level's touch-button flag nothing is pressed.
     hud_world().view.levelFlags = 0;
     hud_words() = HudWords{};
-    hud_world().touch[0][0] = hud_world().touch[0][1] = 1;
-    hud_world().touch[0][2] = 45;
-    hud_world().touch[0][3] = 150;
+    hud_world_touch(0)[0] = hud_world_touch(0)[1] = 1;
+    hud_world_touch(0)[2] = 45;
+    hud_world_touch(0)[3] = 150;
     Hud::UpdateTouchButtons();
     u16 held;
-    std::memcpy(&held, hud_world().input[0], 2);
+    std::memcpy(&held, hud_input_record(0), 2);
     EXPECT_EQ(held, 0);
 }
 

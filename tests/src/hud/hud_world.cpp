@@ -6,6 +6,7 @@
 #include "qvo/backup/backup_services.h"
 #include "src/game_services.h"
 #include "src/twod/twod_game.h"
+#include "render/twod/twod_services.h"
 
 namespace {
 
@@ -32,8 +33,16 @@ void use_minimap_record(const std::vector<u8>& record) {
     data.object("test minimap record", at, record.size()).bind("level.minimap_records", records);
 }
 
+u8* hud_world_touch(int player) { return const_cast<u8*>(hud_touch_record(player)); }
+
 void hud_world_reset() {
     g_world = HudWorld{};
+    game_display_layer_mask_set(0, 0);
+    game_display_layer_mask_set(1, 0);
+    for (int p = 0; p < 4; ++p) {
+        std::memset(hud_input_record(p), 0, 4);  // held and pressed keys
+        std::memset(hud_world_touch(p), 0, 4);
+    }
     use_minimap_record({});
     game_level_words().current_reason = 0;  // the entry mode
     static TestGameData* sprites = [] {
@@ -105,8 +114,6 @@ void set_save_bit(bool on) {
 // ---- What the HUD and the map read ----
 
 HudView hud_view() { return g_world.view; }
-u8* hud_input_record(int player) { return player >= 0 && player < 4 ? g_world.input[player] : nullptr; }
-const u8* hud_touch_record(int player) { return player >= 0 && player < 4 ? g_world.touch[player] : nullptr; }
 bool map_followed_object(MapObject* out) {
     *out = g_world.followed;
     return g_world.hasFollowed;
@@ -127,9 +134,3 @@ bool map_star_object(int i, MapObject* out) { return from_list(g_world.stars, i,
 bool map_second_object(int i, MapObject* out) { return from_list(g_world.second, i, out, g_world.secondAsks); }
 bool map_third_object(int i, MapObject* out) { return from_list(g_world.third, i, out, g_world.thirdAsks); }
 
-// The 2D layer's byte of wanted layers per engine (bits 0-4: BG0-BG3, OBJ).
-namespace {
-u8 g_layer_masks[2];
-}
-u8 game_display_layer_mask(int engine) { return g_layer_masks[engine & 1]; }
-void game_display_layer_mask_set(int engine, u8 mask) { g_layer_masks[engine & 1] = mask; }

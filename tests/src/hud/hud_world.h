@@ -1,5 +1,5 @@
 // The synthetic level the HUD and minimap tests run on: the words the HUD
-// reads (a HudView the test sets), the input and touch records, sprite
+// reads (a HudView the test sets), sprite
 // definitions whose tile numbers name the sprite (bound by the reset), a
 // minimap record built from a small description and bound as the game
 // data's, and the objects the map marks.
@@ -13,15 +13,18 @@
 
 struct HudWorld {
     HudView view{};
-    u8 input[4][24]{};
-    u8 touch[4][4]{};
     MapObject followed{};
     bool hasFollowed = false;
     std::vector<MapObject> players, stars, second, third;
     int starAsks = 0, secondAsks = 0, thirdAsks = 0;  // the highest index asked + 1
 };
 HudWorld& hud_world();
+// Everything back to a fresh level: the world, the minimap record, the 2D
+// side's layer masks and the players' held keys and touch records (the game's
+// own, which the HUD reads through hud_input_record and hud_touch_record).
 void hud_world_reset();
+// A player's touch record as the game keeps it (touching, new, x, y).
+u8* hud_world_touch(int player);
 
 // The entries of a sprite list with a given tile: their (x, y).
 struct SpriteAt {

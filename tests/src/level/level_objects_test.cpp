@@ -100,7 +100,22 @@ const struct ObjectIds {
     TestGameData data;
     ObjectIds() { data.bind("level.object_ids", g_object_ids); }
 } g_object_id_data;
-void game_player_actor_set(int seat, void* player) { g_seats.push_back({seat, player}); }
+// The seats the loader records, noted on their way to the game's player table
+// (the linker routes them here first).
+extern "C" {
+void __real__Z21game_player_actor_setiPv(int seat, void* player);
+void __wrap__Z21game_player_actor_setiPv(int seat, void* player) {
+    g_seats.push_back({seat, player});
+    __real__Z21game_player_actor_setiPv(seat, player);
+}
+}
+namespace {
+// The player table emptied and its notes forgotten.
+void clear_seats() {
+    for (int seat = 0; seat < kPlayerTableSlots; ++seat) __real__Z21game_player_actor_setiPv(seat, nullptr);
+    g_seats.clear();
+}
+}  // namespace
 
 struct LevelObjects : ::testing::Test {
     actor_tree::Tree tree;
@@ -114,9 +129,10 @@ struct LevelObjects : ::testing::Test {
         std::memset(g_data, 0, kDataBytes);
         g_start = g_used = 0;
         publish_level_data();
-        g_seats.clear();
+        clear_seats();
     }
     void TearDown() override {
+        clear_seats();
         tree.stop();
         actor_tree::actor_block_bytes() = 0;
     }
@@ -508,12 +524,6 @@ namespace {
 const bool g_trace_on = setenv("VORNAX_TRACE_LOADERS", "1", 1) == 0;
 }  // namespace
 
-// The player table as the loader fills it.
-void* game_player_actor(int seat) {
-    for (auto it = g_seats.rbegin(); it != g_seats.rend(); ++it)
-        if (it->first == seat) return it->second;
-    return nullptr;
-}
 
 namespace {
 
@@ -592,7 +602,7 @@ TEST_F(LevelObjects, FewerStartsThanLivePlayersSpawnOnlyTheStartsTheLevelHas) {
     };
     for (const Case& c : cases) {
         spawned().clear();
-        g_seats.clear();
+        clear_seats();
         SetPlayerCount(c.live);
         testing::internal::CaptureStderr();
         load_entrance_objects(&entry, -1, c.start);
@@ -729,7 +739,7 @@ TEST_F(LevelObjects, TheLevelBootSpawnsACameraThatFollowsTheLocalPlayer) {
     // takes entry 0's setting), then the camera follows player 1's actor.
     level_objects_reset_for_tests();
     level_object_loaders_install();
-    g_seats.clear();
+    clear_seats();
     local_player_index_set(1);
     SetPlayerCount(2);
     testing::internal::CaptureStderr();

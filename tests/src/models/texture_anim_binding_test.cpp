@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/narrow_return.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "hosting/seats/stage_seat.h"
@@ -23,7 +24,6 @@ struct Audit {
     std::string name;
 };
 std::vector<Audit> g_audits;
-bool g_armed = false;
 
 }  // namespace
 
@@ -37,10 +37,14 @@ u32 stage_level_area_count() { return g_stage_areas; }
 s32 Stage_CleanupResources(Stage*) { return 1; }
 
 void* scene_texture_anim_file(u32 entry) { return entry < g_table.size() ? g_table[entry] : nullptr; }
-bool narrowret_armed() { return g_armed; }
-void narrowret_audit(u32 value, u32 narrowed, int kind, const char* name, const void*) {
+// The diagnostics' own narrow-return hook: a note of each report while the
+// case has it installed.
+namespace {
+void note_audit(u32 value, u32 narrowed, int kind, const char* name, const void*) {
     g_audits.push_back({value, narrowed, kind, name});
 }
+void arm_audit(bool on) { narrowret_hook_install(on ? note_audit : nullptr); }
+}  // namespace
 
 namespace {
 
@@ -250,13 +254,13 @@ TEST(RotationSamples, EachIsToldToTheAuditWhenItIsArmed) {
     const u8 rot[4] = {1, 1, 0, 0};
     const s32 scales[2] = {10, 20};
     g_audits.clear();
-    g_armed = false;
+    arm_audit(false);
     EXPECT_EQ(bca_sample(rot, turns, 3, 1, true), 0x200);
     EXPECT_TRUE(g_audits.empty()) << "nothing is told while the audit is off";
-    g_armed = true;
+    arm_audit(true);
     EXPECT_EQ(bca_sample(rot, turns, 3, 1, true), 0x200);
     EXPECT_EQ(bca_sample(rot, scales, 3, 1, false), 15);
-    g_armed = false;
+    arm_audit(false);
     ASSERT_EQ(g_audits.size(), 1u) << "only the rotation sample";
     EXPECT_EQ(g_audits[0].value, 0x200u);
     EXPECT_EQ(g_audits[0].narrowed, 0x200u);

@@ -143,8 +143,14 @@ TEST_F(StarSaveDialog, TheSavingShows661ThenWritesAnd662HalfWay) {
     star_save_until(5);
     EXPECT_EQ(text_state().id, 661);
     EXPECT_EQ(rec().saves, 0);
+    set_stars(2, 0x05);
+    EXPECT_TRUE(saved_file_record(0).empty()) << "nothing written before the wait";
     StarSaveDialog_Step();
     EXPECT_EQ(rec().saves, 1);
+    const std::vector<u8> saved = saved_file_record(0);
+    ASSERT_EQ(saved.size(), 68u) << "file 1's record is in its slot";
+    EXPECT_EQ(saved[4] & 1, 1) << "marked as written";
+    EXPECT_EQ(saved[20 + 2], 0x05) << "with the course's stars";
     int calls = 1;
     while (text_state().id != 662 && calls < 200) {
         StarSaveDialog_Step();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hal/level/level_services.h"
 #include "src/actors/common/power_star.h"
@@ -25,7 +27,13 @@
 #include "src/twod/twod_game_services.h"
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
+#include "platform/env.h"
 #include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/backup/backup.h"
+#include "qvo/backup/save_blocks.h"
+#include "src/save/save_data.h"
+#include "tests/support/run_vornax.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/text_data.h"
 #include "tests/support/game_data_fixture.h"
@@ -36,9 +44,20 @@ using namespace pausetest;
 
 namespace {
 void bind_pause_tables();
+constexpr u32 kCurrentSaveFileOffset = 0x328;  // the save block's byte of the file being played
 }  // namespace
 
 namespace pausetest {
+
+// A save memory of the world's own: a save file in a folder of the process's
+// (each reset starts it blank), never the user's.
+void use_world_save_memory() {
+    static TempDir dir;
+    static const std::string path = dir.file("save/vornax.sav");
+    env_set("VORNAX_SAVE_PATH", path.c_str());
+    std::remove(path.c_str());
+    backup_reset_for_tests();
+}
 
 Record& rec() {
     static Record r;
@@ -118,6 +137,7 @@ void reset_world(int level) {
     message_box_state() = MessageBoxState{};
     sound_entry_state().music_.spare = 255;
     std::memset(data_0209caa0(), 0, 68);
+    reinterpret_cast<u8*>(data_0209caa0())[kCurrentSaveFileOffset] = 0;  // file 1 is being played
     game_frame_divider() = 2;
     scene_pending_id() = kNoScene;
     LevelWords& lw = game_level_words();
@@ -126,6 +146,7 @@ void reset_world(int level) {
     lw.current_act = 0;
     set_levels(level, -1);
     EXPECT_TRUE(io_init());
+    use_world_save_memory();
     set_owner_language(1);
     for (u32 a = 0x04000000; a < 0x04000070; a += 4) io_write(a, 0, 4);
     for (u32 a = 0x04001000; a < 0x04001070; a += 4) io_write(a, 0, 4);
@@ -152,6 +173,23 @@ void set_levels(int level, int previous) {
 }
 
 void set_stars(int course, u8 bits) { reinterpret_cast<u8*>(data_0209caa0())[20 + course] = bits; }
+std::vector<u8> saved_file_record(int file) {
+    struct Read {
+        int file;
+        u8* bytes;
+    } read{file, static_cast<u8*>(low_alloc(kSaveRecordBytes))};
+    const int result = run_on_low_stack(
+        64 * 1024,
+        [](void* p) {
+            auto* r = static_cast<Read*>(p);
+            return static_cast<int>(save_block_read(r->bytes, kSaveRecordBytes, static_cast<u32>(r->file)));
+        },
+        &read);
+    std::vector<u8> out;
+    if (result == kSaveBlockOk) out.assign(read.bytes, read.bytes + kSaveRecordBytes);
+    low_free(read.bytes);
+    return out;
+}
 u8& coin_record(int course) { return reinterpret_cast<u8*>(data_0209caa0())[50 + course]; }
 
 void set_input(const LocalInputView& in) {
@@ -209,7 +247,6 @@ std::vector<SpriteAt> oam_entries(int list) {
 
 // ---- the services of the world ----
 
-void SaveGame() { ++rec().saves; }
 void SoundGroup_Stop(u32 group, s32) { rec().group_stops.push_back(group); }
 void Backlight_Set(bool on) {
     rec().backlight.push_back(on);
@@ -424,6 +461,22 @@ void __wrap__Z15SndCmd_PauseSeqjj(u32 player, u32 flag) {
 void __wrap__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id) {
     (void)kind;
     rec().ensure_inits.push_back(id);
+}
+// The save: counted on its way to the game's own, which writes the current
+// file's record and the shared one to the world's save memory. The game's
+// code runs on its thread's low stack and the save hands the card driver the
+// address of a local; the cases call the steps from the test's own stack, so
+// the save runs on a low one, as it does in the program.
+void __real__Z8SaveGamev();
+void __wrap__Z8SaveGamev() {
+    ++rec().saves;
+    run_on_low_stack(
+        64 * 1024,
+        [](void*) {
+            __real__Z8SaveGamev();
+            return 0;
+        },
+        nullptr);
 }
 // The Stage's number drawing: the numbers only recorded.
 void __wrap__Z10DrawNumberjiibj(u32 value, s32, s32, bool, u32) { rec().numbers.push_back(value); }

@@ -100,6 +100,9 @@ int lives();
 void set_stars(int course, u8 bits);
 // Course n's coin record in the active save record (byte 50 + n).
 u8& coin_record(int course);
+// What the world's save memory holds in save file `file`'s slot: its record,
+// or nothing when the slot is blank or damaged.
+std::vector<u8> saved_file_record(int file);
 
 // One game frame of input: a new touch at (x, y), a held one, none; the
 // confirm button (A) this frame.

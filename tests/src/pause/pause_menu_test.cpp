@@ -361,6 +361,7 @@ TEST_F(PauseMenu, SavingShows661WritesOnceShows662AndTakes120ConsoleFrames) {
     EXPECT_EQ(pause_words().page, 14);
     EXPECT_EQ(text_state().id, 661);
     EXPECT_EQ(rec().saves, 0);
+    EXPECT_TRUE(saved_file_record(0).empty()) << "nothing written before the wait";
     int steps = 0;
     bool shown_662_at_half = false;
     while (stage_pause_state() != 0 && steps < 200) {
@@ -368,6 +369,9 @@ TEST_F(PauseMenu, SavingShows661WritesOnceShows662AndTakes120ConsoleFrames) {
         ++steps;
         if (steps == 1) {
             EXPECT_EQ(rec().saves, 1) << "the save is written on the first step of the wait";
+            const std::vector<u8> saved = saved_file_record(0);
+            ASSERT_EQ(saved.size(), 68u) << "file 1's record is in its slot";
+            EXPECT_EQ(saved[4] & 1, 1) << "marked as written";
         }
         if (text_state().id == 662 && !shown_662_at_half) {
             shown_662_at_half = true;

@@ -2,9 +2,9 @@
 // the program links them, with the built services real (the sound entry
 // points, the text boxes, the save queries, the scene requests, the top
 // picture's dialog composition and keys) and only the services not built yet
-// answered here (the local player's input, the 2D side's layer
-// masks and text layers, the message bank; the game's row tables are bound
-// under their keys).
+// answered here (the 2D side's text layers, the message bank; the game's row
+// tables are bound under their keys); the local player's input is written
+// where the game reads it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,7 +22,9 @@
 #include "src/pause/pause.h"
 #include "src/pause/pause_services.h"
 #include "src/game_services.h"
+#include "src/framework/soft_reset.h"
 #include "src/player/player.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "qvo/backup/save_blocks.h"
@@ -35,8 +37,24 @@
 
 namespace {
 
-LocalInputView g_input;
-u8 g_masks[2];
+// The local player's input, written where the game reads it: its touch record
+// of the console layer and the stick and pressed buttons of its controller
+// record.
+void set_input(const LocalInputView& in) {
+    const int local = GetLocalPlayerIndex();
+    u8* t = PadState_InputRecords() + kInputRecordBytes * static_cast<u32>(local);
+    t[0] = in.touching;
+    t[1] = in.touched;
+    t[2] = in.x;
+    t[3] = in.y;
+    u8* r = PlayerTable_GameRecord(local);
+    ControllerRecord c;
+    std::memcpy(&c, r, sizeof c);
+    c.stickX = in.stickX;
+    c.stickY = in.stickY;
+    c.pressed = in.pressed;
+    std::memcpy(r, &c, sizeof c);
+}
 const LayerBytes g_chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
 const LayerBytes g_screens[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
 std::vector<u8> g_bank, g_font(0x10000);
@@ -69,7 +87,7 @@ void frame() {
         pause_level_frame();
         return 0;
     });
-    g_input.touched = 0;
+    PadState_InputRecords()[kInputRecordBytes * static_cast<u32>(GetLocalPlayerIndex()) + 1] = 0;  // the touch is not new
 }
 
 class PauseRoad : public ::testing::Test {
@@ -99,8 +117,9 @@ protected:
         for (int l : {1, 2, 4, 5, 50}) g_courses[l] = 29;
         for (int c = 0; c < 30; ++c) g_courses[10 + c] = static_cast<u8>(c);
         data_.bind("level.courses", g_courses);
-        g_input = {};
-        g_masks[0] = g_masks[1] = 0;
+        set_input({});
+        game_display_layer_mask_set(0, 0);
+        game_display_layer_mask_set(1, 0);
         pause_words() = PauseWords{};
         stage_pause_state() = 0;
         stage_input_wait() = 0;
@@ -133,9 +152,6 @@ protected:
 
 }  // namespace
 
-LocalInputView local_input_view() { return g_input; }
-u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
-void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
 
 namespace {
@@ -145,7 +161,7 @@ TEST_F(PauseRoad, ACastleIndoorPauseHalvesTheMusicAndResumingRestoresIt) {
     const MusicState& m = sound_entry_state().music_;
     EXPECT_EQ(m.musicVolume, 64 << 12);
     EXPECT_EQ(m.musicVolumeTarget, 64);
-    g_input = {1, 1, 128, 40, 0, 0, 0};  // row 0: resume
+    set_input({1, 1, 128, 40, 0, 0, 0});  // row 0: resume
     frame();
     for (int i = 0; i < 9; ++i) frame();
     EXPECT_EQ(stage_pause_state(), 0);
@@ -156,16 +172,16 @@ TEST_F(PauseRoad, ACastleIndoorPauseHalvesTheMusicAndResumingRestoresIt) {
 TEST_F(PauseRoad, TheSoundPageSetsTheOutputModeOfTheSoundEntryPoints) {
     Sound::SetOutputMode(0);
     open_in(12);
-    g_input = {1, 1, 128, 110, 0, 0, 0};  // row 2: the sound page
+    set_input({1, 1, 128, 110, 0, 0, 0});  // row 2: the sound page
     frame();
     for (int i = 0; i < 10; ++i) frame();
     ASSERT_EQ(pause_words().page, 10);
-    g_input = {1, 1, 240, 56, 0, 0, 0};  // the right arrow
+    set_input({1, 1, 240, 56, 0, 0, 0});  // the right arrow
     frame();
     EXPECT_EQ(Sound::GetOutputMode(), 1u);
-    g_input = {};
+    set_input({});
     frame();
-    g_input = {1, 1, 120, 160, 0, 0, 0};  // OK
+    set_input({1, 1, 120, 160, 0, 0, 0});  // OK
     frame();
     EXPECT_EQ(stage_pause_state(), 2);
     EXPECT_EQ(Sound::GetOutputMode(), 1u);
@@ -173,11 +189,11 @@ TEST_F(PauseRoad, TheSoundPageSetsTheOutputModeOfTheSoundEntryPoints) {
 
 TEST_F(PauseRoad, TheSavingPagePrintsItsMessageThroughTheTextBoxes) {
     open_in(1);
-    g_input = {1, 1, 128, 160, 0, 0, 0};  // row 3: the castle quit menu
+    set_input({1, 1, 128, 160, 0, 0, 0});  // row 3: the castle quit menu
     frame();
     for (int i = 0; i < 10; ++i) frame();
     ASSERT_EQ(pause_words().page, 13);
-    g_input = {1, 1, 128, 90, 0, 0, 0};  // save and quit
+    set_input({1, 1, 128, 90, 0, 0, 0});  // save and quit
     frame();
     for (int i = 0; i < 9; ++i) frame();
     ASSERT_EQ(pause_words().page, 14);

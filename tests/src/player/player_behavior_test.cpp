@@ -21,6 +21,7 @@
 #include "src/player/player_state_hosting.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
+#include "src/stage/stage_words.h"
 #include "src/wireless/wl_session.h"
 #include "tests/support/fresh_process.h"
 
@@ -34,8 +35,6 @@ void set_seats_active(bool on) {
 }
 std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
-int g_index = -1;
-s16 g_stick_yaw;
 s32 g_hint_running;
 int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
 std::vector<int> g_hook_kinds;
@@ -61,11 +60,15 @@ s32 Player_UpdateHeldObject(Player*) { return log("UpdateHeldObject"), 0; }
 void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
 s32 Player::UpdateHandTexture(Player*) { return log("HandTexture"), 0; }
 u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }
-void game_current_player_index_set(int index) {
-    g_index = index;
+// The current player's index, noted on its way to the game's own word (the
+// linker routes it here first).
+extern "C" {
+void __real__Z29game_current_player_index_seti(int index);
+void __wrap__Z29game_current_player_index_seti(int index) {
     log("index");
+    __real__Z29game_current_player_index_seti(index);
 }
-s16 player_input_stick_yaw() { return g_stick_yaw; }
+}
 ModPlayerRecord g_last_record;
 bool g_link_up;
 LoopbackStatus loopback_get_status() {
@@ -73,6 +76,13 @@ LoopbackStatus loopback_get_status() {
     s.installed = g_link_up ? 1 : 0;
     return s;
 }
+namespace {
+// The stick's yaw in every player's input copy, where the game reads the
+// current player's.
+void stick_yaw_set(u16 angle) {
+    for (PlayerInputCopy& copy : stage_words().inputCopies) copy.angle = angle;
+}
+}  // namespace
 bool mods_call_hooks(int kind, ModPlayerRecord* record) {
     g_hook_kinds.push_back(kind);
     g_last_record = *record;
@@ -113,11 +123,12 @@ protected:
         set_seats_active(true);
         session_role_byte() = 0;
         g_hint_running = 0;
-        g_index = -1;
+        __real__Z29game_current_player_index_seti(-1);
         g_mains = 0;
         g_hooks_asked_to_apply = -1;
         g_hook_kinds.clear();
         g_log.clear();
+        stick_yaw_set(0);
     }
     // The hooks' double answers every suite of the program: a case leaves it
     // applying nothing, so no later state change takes its gravity and fall.
@@ -374,7 +385,7 @@ TEST_F(Frame, TheCarriedDinnetByteTakesTheMouthsKind) {
 }
 
 TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
-    g_stick_yaw = 0x1000;
+    stick_yaw_set(0x1000);
     // Each player's view: the camera angle its input record carries.
     const s16 views[2][2] = {{0, 0x0200}, {2, 0x0400}};
     for (const auto& v : views) std::memcpy(game_player_record(v[0]) + 12, &v[1], 2);
@@ -387,7 +398,7 @@ TEST_F(Frame, TheDesiredYawIsTheStickPlusTheView) {
     g_log.clear();
     Player::Behavior(p);
     EXPECT_EQ(p->mDesiredYaw, 0x1400);
-    EXPECT_EQ(g_index, GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
+    EXPECT_EQ(game_current_player_index(), GetLocalPlayerIndex()) << "the index is the local player's at the end of the frame";
     for (const auto& v : views) std::memset(game_player_record(v[0]) + 12, 0, 2);
     // A record whose view is 0 leaves the stick alone; a player past the
     // records has no view.

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/narrow_return.h"
 #include "qvo/backup/backup_services.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
@@ -26,9 +28,6 @@ u32 g_star_camera_words[30];
 u8 g_areas[3 * 12];
 void set_level(int level) { pending_level().currentLevel = s8(level); }
 void set_act(int act) { pending_level().currentStart = u8(act); }
-bool g_modes_ok = true;
-u32 g_flags = 0;
-bool g_audit = false;
 struct Audit {
     u32 value, result;
     int kind;
@@ -42,12 +41,20 @@ SaveFileRecord& record() { return *reinterpret_cast<SaveFileRecord*>(data_0209ca
 }  // namespace
 
 GameByteTable game_area_table() { return {g_areas, 3}; }
-u32 game_global_flag_word() { return g_flags; }
-bool CheckCharAndModeBytes() { return g_modes_ok; }
-bool narrowret_armed() { return g_audit; }
-void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* caller) {
+namespace {
+// The game's shared event mask, bit by bit as the game sets and clears it.
+void event_bits_set(u32 bits) {
+    for (int n = 0; n < 32; ++n) (bits >> n & 1) ? SetEventBit(n) : ClearEventBit(n);
+}
+}  // namespace
+// The diagnostics' own narrow-return hook: a note of each report while the
+// case has it installed.
+namespace {
+void note_audit(u32 value, u32 result, int kind, const char* function, const void* caller) {
     g_audits.push_back({value, result, kind, function, caller});
 }
+void arm_audit(bool on) { narrowret_hook_install(on ? note_audit : nullptr); }
+}  // namespace
 
 namespace {
 
@@ -65,9 +72,9 @@ protected:
         data_.bind("level.star_camera_words", g_star_camera_words);
         set_level(1);
         set_act(0);
-        g_modes_ok = true;
-        g_flags = 0;
-        g_audit = false;
+        game_mode_set(0);
+        event_bits_set(0);
+        arm_audit(false);
         g_audits.clear();
         std::memset(g_areas, 0, sizeof g_areas);
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 2);
@@ -144,7 +151,7 @@ TEST_F(SaveDataTest, CountsAndDisplayCountsAddCoursesInEightBits) {
 }
 
 TEST_F(SaveDataTest, ByteResultsAreToldToTheAuditUnderTheirNames) {
-    g_audit = true;
+    arm_audit(true);
     record().stars[2] = 0x03;
     g_areas[12 + 4] = 1;
     SaveData::CountStarsCollectedInLevel(2);
@@ -209,9 +216,9 @@ TEST_F(SaveDataTest, CharacterAndGlobalBits) {
     record().character = 1;
     EXPECT_EQ(SaveData::IsCharacterBitSet(), 0u);
     record().character = 3;
-    g_modes_ok = false;
+    game_mode_set(1);  // versus: the character and mode check refuses
     EXPECT_EQ(SaveData::IsCharacterBitSet(), 0u);
-    g_flags = 0x00010004;
+    event_bits_set(0x00010004);
     EXPECT_EQ(TestGlobalFlagBit(2), 4u);
     EXPECT_EQ(TestGlobalFlagBit(16), 0x10000u);
     EXPECT_EQ(TestGlobalFlagBit(3), 0u);
@@ -281,7 +288,7 @@ TEST_F(SaveDataTest, ACoinRecordOnlyEverGrows) {
 
 TEST_F(SaveDataTest, TheCoinRecordIsToldToTheAuditWithItsCaller) {
     record().coinRecords[6] = 0x96;
-    g_audit = true;
+    arm_audit(true);
     EXPECT_EQ(SaveData::GetCoinRecord(6), 0x96);
     EXPECT_EQ(SaveData::GetCoinRecord(20), 0);
     ASSERT_EQ(g_audits.size(), 2u);
@@ -292,7 +299,7 @@ TEST_F(SaveDataTest, TheCoinRecordIsToldToTheAuditWithItsCaller) {
     EXPECT_NE(g_audits[0].caller, nullptr);
     EXPECT_EQ(g_audits[1].value, 0u);
     EXPECT_EQ(g_audits[1].result, 0u);
-    g_audit = false;
+    arm_audit(false);
     SaveData::GetCoinRecord(6);
     EXPECT_EQ(g_audits.size(), 2u) << "nothing told while the audit is off";
 }

@@ -36,12 +36,9 @@ const u8 kWindowCharacters[8 * 1024] = {1, 2, 3};
 const u8 kWindowPalette[96] = {0x11, 0x22, 0x33};
 
 std::vector<int> g_paints;  // the cursor at each paint, -1 for an all-normal one
-u8 g_masks[2];
 
 }  // namespace
 
-u8 game_display_layer_mask(int engine) { return g_masks[engine & 1]; }
-void game_display_layer_mask_set(int engine, u8 mask) { g_masks[engine & 1] = mask; }
 
 
 namespace {
@@ -123,9 +120,11 @@ TEST(GameOver, AConfirmBeforeAnyTouchStartsTheFileAgainAfterSixteenFrames) {
         OverRun r;
         open_menu(r, c);
         g_paints.clear();
-        scene_doubles::advance_keys = 0x001;
+        // The menu is a choice (its confirm-mode byte is set): a confirm key
+        // of a choice advances it.
+        scene_doubles::advance_keys_set(0x008);
         cshim_dScGameOver_c_Behavior(&r.scene);
-        scene_doubles::advance_keys = 0;
+        scene_doubles::advance_keys_set(0);
         c.eq(static_cast<int>(r.scene.choiceState), 1, "chosen");
         c.eq(static_cast<int>(r.scene.cursor), 0, "the first row");
         c.expect(scene_doubles::sounds == std::vector<u32>{154}, "the first row's sound");

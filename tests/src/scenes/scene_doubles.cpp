@@ -1,5 +1,8 @@
 #include "tests/src/scenes/scene_doubles.h"
 
+#include <cstring>
+
+#include "src/framework/soft_reset.h"
 #include "src/hud/hud_services.h"
 #include "src/message/text_services.h"
 #include "src/save/save_data_services.h"
@@ -7,8 +10,11 @@
 #include "tests/support/game_data_fixture.h"
 
 namespace scene_doubles {
-u8 touch[4];
-u16 advance_keys;
+u8* const touch = PadState_InputRecords();
+void advance_keys_set(u16 keys) {
+    for (u32 player = 0; player < PadState_RecordCount(); ++player)
+        std::memcpy(PadState_Block() + 4 * player + 2, &keys, 2);  // a player's entry is 4 bytes
+}
 std::vector<u32> sounds;
 s8 courses[52];
 void bind_courses() {
@@ -19,6 +25,12 @@ void bind_courses() {
 
 namespace sd = scene_doubles;
 
-const u8* hud_touch_record(int player) { return player == 0 ? sd::touch : nullptr; }
-TextInterface text_interface() { return {0, 0, 0, 0, sd::advance_keys, 0}; }
-void interface_sound(u32 id) { sd::sounds.push_back(id); }
+// The interface sounds, noted on their way to the game's own (the linker
+// routes them here first).
+extern "C" {
+void __real__Z15interface_soundj(u32 id);
+void __wrap__Z15interface_soundj(u32 id) {
+    sd::sounds.push_back(id);
+    __real__Z15interface_soundj(id);
+}
+}

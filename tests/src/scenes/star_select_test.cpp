@@ -97,12 +97,12 @@ TEST(StarSelect, TheOpenSlotsAndThePreselectionFollowTheSave) {
 TEST(StarSelect, ConfirmingAfterTheFirstKeyTakesTheStarAndTheActFollowsSixteenFramesLater) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kLevel, {1, 3});
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
         c.eq(static_cast<int>(scene().inputPhase), 2, "the first confirm wakes the keys");
         c.eq(static_cast<int>(scene().choice), 0, "and chooses nothing");
         cshim_dScStarSel_c_Behavior(&scene());
-        sd::advance_keys = 0;
+        sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 1, "the second takes the star");
         c.eq(static_cast<int>(scene().exitCountdown), 16, "exit countdown");
         int frames = 0;
@@ -122,7 +122,7 @@ TEST(StarSelect, ASecretCourseShowsNoStarsAndOneConfirmStartsActOne) {
         c.eq(static_cast<int>(scene().starCount), 0, "no stars");
         cshim_dScStarSel_c_Behavior(&scene());
         c.eq(static_cast<int>(scene_state().pendingId), static_cast<int>(kNoPendingScene), "nothing without a key");
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
         c.eq(static_cast<int>(scene_state().pendingId), 3, "one confirm asks for the level");
         c.eq(static_cast<int>(game_level_words().pending_act), 1, "act 1");
@@ -132,9 +132,9 @@ TEST(StarSelect, ASecretCourseShowsNoStarsAndOneConfirmStartsActOne) {
 TEST(StarSelect, HoldingRightMovesOnceThenEveryEightFramesAfterSixteen) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
-        sd::advance_keys = 0;
+        sd::advance_keys_set(0);
         sd::sounds.clear();
         std::vector<int> moves;
         for (int f = 0; f < 60; ++f) {
@@ -156,9 +156,9 @@ TEST(StarSelect, TheKeysAreTheLocalPlayersPadWords) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
         local_player_index_set(1);
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
-        sd::advance_keys = 0;
+        sd::advance_keys_set(0);
         const u16 right = 0x10;
         std::memcpy(PadState_Block(), &right, 2);
         std::memcpy(PadState_Block() + 2, &right, 2);
@@ -190,9 +190,9 @@ TEST(StarSelect, WithoutTheCharacterRowUpAndDownSwapTheStarRowAndTheEnterRow) {
         frame(0x40);
         c.eq(static_cast<int>(scene().cursorRow), 0, "Up comes back to the stars");
         frame(0x80);
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
-        sd::advance_keys = 0;
+        sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 1, "a confirm on the enter row takes the star");
         c.eq(static_cast<int>(scene().chosenCharacter), 3, "no character icon");
     });
@@ -218,9 +218,9 @@ TEST(StarSelect, TheSaveRecordsUnlockBitsOpenTheCharacterRowForCharacterThree) {
         frame(0x80);
         c.eq(static_cast<int>(scene().cursorRow), 1, "Down enters the character row");
         c.eq(static_cast<int>(scene().characterCursor), 0, "at its first icon");
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
-        sd::advance_keys = 0;
+        sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(scene().chosenCharacter), 0, "the first unlocked character");
         c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 0,
@@ -249,9 +249,9 @@ TEST(StarSelect, TheControlModeIsTheLocalPlayersControlModeByte) {
             enter(kLevel, {0, 1, 2, 3, 4, 5, 6, 7});
             Player_SetControlMode(k.mode);
             c.eq(static_cast<int>(game_control_mode()), static_cast<int>(k.mode), "the local player's byte");
-            sd::advance_keys = 0x001;
+            sd::advance_keys_set(0x001);
             cshim_dScStarSel_c_Behavior(&scene());
-            sd::advance_keys = 0;
+            sd::advance_keys_set(0);
             keys(0x10, 0x10);
             cshim_dScStarSel_c_Behavior(&scene());
             c.eq(static_cast<int>(scene().selected), k.selected,
@@ -283,9 +283,9 @@ TEST(StarSelect, TheCurrentCharacterIsTheGamesByteAndTheChoiceReachesTheLevelsWo
         for (int f = 0; f < 20; ++f) cshim_dScStarSel_c_Behavior(&scene());
         frame(0x10);  // the second unlocked character
         c.eq(static_cast<int>(scene().characterCursor), 1, "Right moves along the icons");
-        sd::advance_keys = 0x001;
+        sd::advance_keys_set(0x001);
         cshim_dScStarSel_c_Behavior(&scene());
-        sd::advance_keys = 0;
+        sd::advance_keys_set(0);
         c.eq(static_cast<int>(scene().choice), 2, "a character chosen");
         c.eq(static_cast<int>(*game_player_character_entry(GetLocalPlayerIndex())), 1, "the level spawns character 1");
         c.eq(static_cast<int>(*game_queued_swap()), 1, "the Player takes the swap at its entrance");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hal/level/level_services.h"
+#include "hal/online/mp_frame_step.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat.h"
 #include "qvo/io/io.h"
@@ -34,16 +35,15 @@
 #include "hosting/p32.h"
 
 namespace {
-u16 g_touch[4];
-u16 g_keys;
+// The local player's received record, where the scene reads its touch and
+// keys.
+MpReceiveRecord& received() { return mp_game_data().receive[GetLocalPlayerIndex()]; }
 std::vector<u32> g_released;
 // A loaded message bank's bytes, in the program's own low storage as the
 // game's heap would hold them.
 alignas(4) u8 g_bank_bytes[256];
 }  // namespace
 
-const u16* GetPlayerTouchRecord(int) { return g_touch; }
-u16 GetPlayerKeyWord(int) { return g_keys; }
 // The system layer's handle release, as the scene asks it.
 void OS_ReleaseHandleIfRegistered(u32 handle) { g_released.push_back(handle); }
 
@@ -71,8 +71,7 @@ struct TitleScene : ::testing::Test {
         FaderColor_Construct(default_fader());
         file_select_summary() = {};
         file_select_pending_music() = {-1, 0};
-        std::memset(g_touch, 0, sizeof g_touch);
-        g_keys = 0;
+        received() = MpReceiveRecord{};
         g_released.clear();
         message_bank_forget();
         engine::reset();
@@ -263,11 +262,11 @@ TEST_F(TitleScene, AMusicChangeQueuedWithZeroFramesStartsOnTheNextFrame) {
 
 TEST_F(TitleScene, EachFrameFeedsTheEngineTheLocalPlayersTouchAndKeys) {
     start();
-    g_touch[0] = 200;
-    g_touch[1] = 150;
-    g_touch[2] = 1;
-    g_touch[3] = 7;
-    g_keys = 0x0401;
+    received().stylus_x = 200;
+    received().stylus_y = 150;
+    received().touch = 1;
+    received().unused_0a = 7;  // the record's fourth touch word
+    received().keys = 0x0401;
     frame(0);
     EXPECT_EQ(engine::last_step.x, 200);
     EXPECT_EQ(engine::last_step.y, 150);

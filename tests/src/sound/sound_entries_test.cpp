@@ -5,6 +5,8 @@
 // boss music switches.
 #include <gtest/gtest.h>
 
+#include "src/player/player_table.h"
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -122,7 +124,6 @@ Player* g_player = [] {
     return new (g_player_block) Player();
 }();
 }  // namespace
-void* game_player_actor(int slot) { return slot == 1 ? g_player : nullptr; }
 void player_position_get(void*, s32* x, s32* y, s32* z) {
     *x = 0;
     *y = g_player_y;
@@ -159,8 +160,12 @@ protected:
         Sound::ResetMusicVolume();
         g_log.clear();
         local_player_index_set(kLocalPlayer);
+        game_player_actor_set(kLocalPlayer, g_player);
     }
-    void TearDown() override { local_player_index_set(0); }
+    void TearDown() override {
+        game_player_actor_set(kLocalPlayer, nullptr);
+        local_player_index_set(0);
+    }
     static constexpr int kLocalPlayer = 1;  // this console is player 1
     static std::vector<fx32> at(double x, double y, double z) {
         return {static_cast<fx32>(x * 4096), static_cast<fx32>(y * 4096), static_cast<fx32>(z * 4096)};

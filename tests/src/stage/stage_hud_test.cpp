@@ -5,6 +5,8 @@
 // script, and the players the minimap marks and follows.
 #include <gtest/gtest.h>
 
+#include "src/player/player_table.h"
+
 #include <cstring>
 #include <vector>
 
@@ -39,7 +41,6 @@ struct DigitSprites {
         data.bind("stage.sprites.digits", entries);
     }
 } g_digit_sprites;
-void* g_player = nullptr;
 bool g_gate = false;
 bool g_changing = false;
 }  // namespace
@@ -50,7 +51,6 @@ s32 AddObj(s32 list, const void* def, s32 x, s32 y, s32, s32, const s16*) {
 }
 void DrawSpriteAt(const void* def, s32 x, s32 y) { g_added.push_back({0, *static_cast<const u32*>(def), x, y}); }
 }  // namespace OAM
-void* game_player_actor(int slot) { return slot == 0 ? g_player : nullptr; }
 bool player_level_mode_gate(const Player*) { return g_gate; }
 bool player_is_changing_character(const Player*) { return g_changing; }
 
@@ -79,7 +79,7 @@ class CapIcons : public ::testing::Test {
     void SetUp() override {
         stage_words_reset_for_tests();
         game_level_words().versus_mode = 0;
-        g_player = nullptr;
+        game_player_actor_set(0, nullptr);
         g_gate = false;
         g_changing = false;
         actors = static_cast<dActor_c*>(low_alloc(4 * sizeof(dActor_c), 16));
@@ -88,7 +88,7 @@ class CapIcons : public ::testing::Test {
         for (int i = 0; i < 4; ++i) icons[i].slot = -1;
     }
     void TearDown() override {
-        g_player = nullptr;
+        game_player_actor_set(0, nullptr);
         low_free(icons);
         low_free(actors);
     }
@@ -165,7 +165,7 @@ TEST_F(CapIcons, AVersusMatchShowsTheIconOfTheHighestPriority) {
 TEST_F(CapIcons, SinglePlayReleasesTheIconsWhenThePlayersGateOpens) {
     StageWords& s = stage_words();
     static u8 player[0x800];
-    g_player = player;
+    game_player_actor_set(0, player);
     g_gate = true;
     CapIcon* plain = icon(0, 0);
     CapIcon* special = icon(1, 4);
@@ -230,7 +230,7 @@ TEST(StageHudView, TheHudReadsTheLocalPlayersCharacterAndFacingAndTheCutsceneScr
     for (const Case& c : cases) {
         player->param = c.param;
         player->rotation[1] = c.facing;
-        g_player = c.hasPlayer ? player : nullptr;
+        game_player_actor_set(0, c.hasPlayer ? player : nullptr);
         cutscene_running_word() = c.script;
         const HudView v = hud_view();
         EXPECT_EQ(v.character, c.character) << c.name;
@@ -238,7 +238,7 @@ TEST(StageHudView, TheHudReadsTheLocalPlayersCharacterAndFacingAndTheCutsceneScr
         EXPECT_EQ(v.cutsceneRunning, c.cutscene) << c.name;
     }
     cutscene_running_word() = 0;
-    g_player = nullptr;
+    game_player_actor_set(0, nullptr);
     low_free(player);
 }
 
@@ -250,7 +250,7 @@ TEST(StageHudView, TheMinimapMarksAndFollowsThePlayerActors) {
     std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
     player->position = {0x12000, -0x3000, 0x7D000};
     player->area = 2;
-    g_player = player;
+    game_player_actor_set(0, player);
     MapObject o{};
     ASSERT_TRUE(map_player(0, &o));
     EXPECT_EQ(o.x, 0x12000);
@@ -268,7 +268,7 @@ TEST(StageHudView, TheMinimapMarksAndFollowsThePlayerActors) {
     stage_words().localPlayer = 1;
     EXPECT_FALSE(map_followed_object(&me)) << "the local player's slot is empty";
     stage_words_reset_for_tests();
-    g_player = nullptr;
+    game_player_actor_set(0, nullptr);
     low_free(player);
 }
 

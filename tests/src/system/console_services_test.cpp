@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/probes/narrow_return.h"
 #include "hal/threads/irq.h"
 #include "qvo/io/io.h"
 #include "src/scenes/scene_archives.h"
@@ -21,7 +22,6 @@
 namespace {
 u32 g_packet_length = 0;
 std::vector<std::pair<void*, s32>> g_builds;
-bool g_audit_armed = false;
 struct AuditNote {
     u32 value, result;
     int kind;
@@ -36,10 +36,14 @@ u32 WFS_BuildParentPacket(void* buffer, s32 size) {
     static_cast<u8*>(buffer)[0] = 0x5A;
     return g_packet_length;
 }
-bool narrowret_armed() { return g_audit_armed; }
-void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* return_address) {
+// The diagnostics' own narrow-return hook: a note of each report while the
+// case has it installed.
+namespace {
+void note_audit(u32 value, u32 result, int kind, const char* function, const void* return_address) {
     g_audits.push_back({value, result, kind, function, return_address != nullptr});
 }
+void arm_audit(bool on) { narrowret_hook_install(on ? note_audit : nullptr); }
+}  // namespace
 
 namespace {
 
@@ -218,7 +222,7 @@ TEST_F(ConsoleServices, ParentPacketEntryNarrowsTheBuilderLengthAndReportsIt) {
         g_builds.clear();
         g_audits.clear();
         g_packet_length = c.built;
-        g_audit_armed = c.armed;
+        arm_audit(c.armed);
         u8 buffer[8] = {};
         const u16 got = func_02065138(c.null_buffer ? nullptr : buffer, c.size);
         SCOPED_TRACE(c.size);
@@ -240,7 +244,7 @@ TEST_F(ConsoleServices, ParentPacketEntryNarrowsTheBuilderLengthAndReportsIt) {
             EXPECT_TRUE(g_audits[0].has_caller);
         }
     }
-    g_audit_armed = false;
+    arm_audit(false);
 }
 
 }  // namespace

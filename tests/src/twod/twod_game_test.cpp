@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "diag/probes/narrow_return.h"
 #include "hal/boot/boot_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -17,20 +18,20 @@
 #include "src/twod/twod_game.h"
 
 // The diagnostics' narrow-return audit, told of the small results the sprite
-// size queries give (a stand-in in seams/ until the diagnostics are built).
+// size queries give: the diagnostics' own hook, a note of each report while
+// the case has it installed.
 namespace {
-bool g_audit_armed;
 struct Audit {
     u32 value, result;
     int kind;
     std::string function;
 };
 std::vector<Audit> g_audits;
-}  // namespace
-bool narrowret_armed() { return g_audit_armed; }
-void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void*) {
+void note_audit(u32 value, u32 result, int kind, const char* function, const void*) {
     g_audits.push_back({value, result, kind, function});
 }
+void arm_audit(bool on) { narrowret_hook_install(on ? note_audit : nullptr); }
+}  // namespace
 
 namespace {
 
@@ -350,13 +351,13 @@ namespace {
 
 TEST(SpriteSizeAudit, TheQueriesAreToldUnderTheirSymbolNames) {
     g_audits.clear();
-    g_audit_armed = false;
+    arm_audit(false);
     EXPECT_EQ(OAM::GetObjWidth(1, 3), 64u);
     EXPECT_TRUE(g_audits.empty()) << "not armed, nothing is told";
-    g_audit_armed = true;
+    arm_audit(true);
     EXPECT_EQ(OAM::GetObjWidth(1, 3), 64u);
     EXPECT_EQ(OAM::GetObjHeight(1, 3), 32u);
-    g_audit_armed = false;
+    arm_audit(false);
     ASSERT_EQ(g_audits.size(), 2u);
     EXPECT_EQ(g_audits[0].function, "_ZN3OAM11GetObjWidthEii");
     EXPECT_EQ(g_audits[1].function, "_ZN3OAM12GetObjHeightEii");

@@ -1,3 +1,4 @@
+#include "src/player/player_table.h"
 #include "tests/src/versus/versus_world.h"
 
 #include <cstring>
@@ -36,12 +37,12 @@ void link_all() {
         actor_list_tail() = &n;
         prev = &n;
     }
+    // The bodies in the game's player table, slot by slot.
+    for (int slot = 0; slot < kSlots; ++slot) game_player_actor_set(slot, g_bodies[slot]);
 }
 
 }  // namespace
 
-// The game's player table.
-void* game_player_actor(int slot) { return slot >= 0 && slot < kSlots ? g_bodies[slot] : nullptr; }
 void player_swap_character(void* player, int index) {
     auto* p = static_cast<Player*>(player);
     p->param = static_cast<u32>(index & 3);

@@ -51,12 +51,24 @@ std::vector<u32> g_buffers[5];
 
 void picture_hand_off() { ++g.hand_offs; }
 u32 stage_render_count(void*) { return g.stage_renders; }
-void stage_skybox_draw() { ++g.skybox; }
-void stage_texture_animation_step() { ++g.texture_animation; }
 void Stage_RenderLevelOpaque(Stage*) { ++g.stage_first; }
 void Stage_RenderLevelTranslucent(Stage*) {}
 // The shadows' draw is the game's own (src/models): counted on its way there.
 extern "C" void __wrap__Z24shadow_models_render_allv() { ++g.shadows; }
+// The Stage's skybox and texture animations: counted on their way to their
+// own bodies (which draw and step nothing without a current Stage).
+extern "C" {
+void __real__Z17stage_skybox_drawv();
+void __wrap__Z17stage_skybox_drawv() {
+    ++g.skybox;
+    __real__Z17stage_skybox_drawv();
+}
+void __real__Z28stage_texture_animation_stepv();
+void __wrap__Z28stage_texture_animation_stepv() {
+    ++g.texture_animation;
+    __real__Z28stage_texture_animation_stepv();
+}
+}
 int rollback_replay_skips_render() { return g.skip; }
 int rollback_det_rerun_skips_render() { return g.check; }
 int rollback_replay_selected_render() { return 0; }

@@ -1,3 +1,4 @@
+#include "src/player/player_table.h"
 #include "tests/src/actors/castle/castle_world.h"
 
 #include <cstdint>
@@ -380,6 +381,7 @@ void World::SetUp() {
     p->actorNode.owner = p;
     ActorListNode* node = &p->actorNode;
     actor_list_head() = actor_list_tail() = node;
+    for (int slot = 0; slot < kPlayerTableSlots; ++slot) game_player_actor_set(slot, slot == 0 ? p : nullptr);
     closest_player_cache().closest = p;
     player_state(p, ST_WAIT);
     game_player_count_set(1);
@@ -434,7 +436,6 @@ void give_stars(int n) {
 
 // ---- The game's tables, files and the services the world answers ----
 
-void* game_player_actor(int slot) { return slot == 0 ? castle_world::player() : nullptr; }
 
 // The test program's state-record rows: the trapdoor's and the mole's, the
 // build's tables as their tests give them.

@@ -62,8 +62,6 @@ u16 reg16(u32 a) { return u16(io_read(a, 2)); }
 }  // namespace
 
 MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextInterface text_interface() { return {}; }
-MessageBoxInput message_box_input() { return {}; }
 
 namespace {
 

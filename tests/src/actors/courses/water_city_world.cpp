@@ -1,3 +1,4 @@
+#include "src/player/player_table.h"
 #include "tests/src/actors/courses/water_city_world.h"
 
 #include <cstring>
@@ -198,6 +199,7 @@ void World::SetUp() {
     p->position = {0, 0, 5000 * kWhole};
     ActorListNode* node = &p->actorNode;
     actor_list_head() = actor_list_tail() = node;
+    for (int slot = 0; slot < kPlayerTableSlots; ++slot) game_player_actor_set(slot, slot == 0 ? p : nullptr);
     closest_player_cache().closest = p;
     game_player_count_set(1);
 
@@ -229,7 +231,6 @@ void World::TearDown() {
 
 // ---- The game's tables and the services the world answers ----
 
-void* game_player_actor(int slot) { return slot == 0 ? water_city_world::player() : nullptr; }
 GameByteTable game_area_table() { return {water_city_world::area_bytes(), 4}; }
 
 // The raft is not built: its set-up here only records what it was given and

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "src/player/player_table.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/enemy/course_actor_helpers.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -39,9 +40,9 @@ dActor_c* actor_at(u16 profile, Vec3 at) {
 
 
 void seat_players(std::initializer_list<Vec3> at) {
-    for (dActor_c*& s : g_seats) s = nullptr;
+    for (int seat = 0; seat < 4; ++seat) game_player_actor_set(seat, nullptr);
     int n = 0;
-    for (const Vec3& p : at) g_seats[n++] = actor_at(191, p);
+    for (const Vec3& p : at) game_player_actor_set(n++, actor_at(191, p));
     game_player_count_set(u8(n));
     closest_player_cache() = {};
 }
@@ -61,9 +62,9 @@ TEST(CourseHelpers, TheYawToTheFarthestPlayerOfTheSearch) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        for (dActor_c*& s : g_seats) s = nullptr;
+        for (int seat = 0; seat < 4; ++seat) game_player_actor_set(seat, nullptr);
         int n = 0;
-        for (const Vec3& p : k.players) g_seats[n++] = actor_at(191, p);
+        for (const Vec3& p : k.players) game_player_actor_set(n++, actor_at(191, p));
         game_player_count_set(u8(n));
         closest_player_cache() = {};
         dActor_c* a = actor_at(100, {0, 0, 0});

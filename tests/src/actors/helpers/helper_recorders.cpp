@@ -10,7 +10,6 @@
 
 namespace course_rec {
 
-dActor_c* g_seats[4];
 std::vector<u32> g_sounds;
 std::vector<Dust> g_dust;
 ParticleEmitter* g_emitter;
@@ -47,7 +46,6 @@ s32 Gorrak_LandingTest(Gorrak*) {
 void Gorrak_ChangeAnimation(Gorrak*, u32 index, u32 flags) { g_villain.animations.push_back({index, flags}); }
 void Gorrak_FallOff(Gorrak*) { ++g_villain.fallOffs; }
 void Gorrak_UpdateMatrices(Gorrak*) { ++g_villain.matrices; }
-void* game_player_actor(int slot) { return slot >= 0 && slot < 4 ? g_seats[slot] : nullptr; }
 u8* player_action_param_byte(Player*) { return g_has_action_byte ? &g_action_byte : nullptr; }
 
 extern "C" {

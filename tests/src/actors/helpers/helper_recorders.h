@@ -16,7 +16,6 @@ namespace course_rec {
 
 inline constexpr fx32 U = 4096;
 
-extern dActor_c* g_seats[4];
 extern std::vector<u32> g_sounds;
 struct Dust {
     u32 effect;

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "src/player/player_table.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/enemy/gorrak.h"
 #include "src/camera/camera.h"
@@ -42,8 +43,8 @@ struct IntroCamera : ::testing::Test {
         player = static_cast<Player*>(::new (pblock) dActor_c());
         player->profileId = 191;
         player->position = {0, 0, 1000 * U};
-        for (dActor_c*& s : g_seats) s = nullptr;
-        g_seats[0] = player;
+        for (int seat = 0; seat < 4; ++seat) game_player_actor_set(seat, nullptr);
+        game_player_actor_set(0, player);
         game_player_count_set(1);
         closest_player_cache() = {};
         ASSERT_NE(game_heap::install(game_heap::region<1u << 16>(), 1u << 16), nullptr);
@@ -56,7 +57,7 @@ struct IntroCamera : ::testing::Test {
     void TearDown() override {
         level_object_state().camera = nullptr;
         game_heap::uninstall();
-        for (dActor_c*& s : g_seats) s = nullptr;
+        for (int seat = 0; seat < 4; ++seat) game_player_actor_set(seat, nullptr);
         closest_player_cache() = {};
     }
     s32 step() {
@@ -73,7 +74,7 @@ void expect_along(const Vec3& at, double x, double z, u16 yaw, double distance, 
 }
 
 TEST_F(IntroCamera, WithoutAPlayerItIsDoneAndTheCameraIsLeftAlone) {
-    g_seats[0] = nullptr;
+    game_player_actor_set(0, nullptr);
     EXPECT_EQ(step(), 1);
     EXPECT_EQ(villain->cameraStep, 0);
     EXPECT_EQ(camera->mFlags & kCamFrozen, 0u);

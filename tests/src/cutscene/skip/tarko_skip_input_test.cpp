@@ -1,6 +1,7 @@
 // The cutscene skip input: the local player's buttons pressed this frame, or
 // a new touch (both touch bytes of its input record), and nothing of another
-// player's entry or of the held buttons.
+// player's entry or of the held buttons. The pad-state block and the touch
+// records are the game's own, written where the game reads them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,14 +11,11 @@
 #include "src/level/level_objects_services.h"
 
 namespace {
-u8 g_pad[kPadStateBytes];
-u8 g_records[4 * kInputRecordBytes];
-u32 g_record_count = 4;
+void clear_input() {
+    std::memset(PadState_Block(), 0, kPadStateBytes);
+    std::memset(PadState_InputRecords(), 0, PadState_RecordCount() * kInputRecordBytes);
+}
 }  // namespace
-
-u8* PadState_Block() { return g_pad; }
-u8* PadState_InputRecords() { return g_records; }
-u32 PadState_RecordCount() { return g_record_count; }
 
 TEST(TarkoSkipInput, PressedButtonsOrANewTouchOfTheLocalPlayerSkip) {
     struct Case {
@@ -43,28 +41,21 @@ TEST(TarkoSkipInput, PressedButtonsOrANewTouchOfTheLocalPlayerSkip) {
         {"player 3 touches anew", 3, -1, 12, true},
         {"a local index past the four", 4, 2, 0, false},
     };
+    ASSERT_EQ(PadState_RecordCount(), 4u);  // a touch record for each of the four
     for (const Case& c : cases) {
-        std::memset(g_pad, 0, sizeof g_pad);
-        std::memset(g_records, 0, sizeof g_records);
+        clear_input();
+        u8* pad = PadState_Block();
+        u8* records = PadState_InputRecords();
         local_player_index_set(c.local);
-        if (c.pad_byte >= 0) g_pad[c.pad_byte] = 1;
+        if (c.pad_byte >= 0) pad[c.pad_byte] = 1;
         if (c.record_byte >= 100) {
-            g_records[c.record_byte - 100] = 1;
+            records[c.record_byte - 100] = 1;
         } else if (c.record_byte >= 0) {
-            g_records[c.record_byte] = 1;
-            g_records[c.record_byte + 1] = 1;
+            records[c.record_byte] = 1;
+            records[c.record_byte + 1] = 1;
         }
         EXPECT_EQ(tarko_skip_input(), c.skip) << c.what;
     }
-    // A local player without an input record is skipped only by its buttons.
-    std::memset(g_pad, 0, sizeof g_pad);
-    std::memset(g_records, 0, sizeof g_records);
-    local_player_index_set(3);
-    g_record_count = 3;
-    g_records[12] = g_records[13] = 1;
-    EXPECT_FALSE(tarko_skip_input());
-    g_pad[14] = 1;
-    EXPECT_TRUE(tarko_skip_input());
-    g_record_count = 4;
+    clear_input();
     local_player_index_set(0);
 }

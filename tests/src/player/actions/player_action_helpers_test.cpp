@@ -20,6 +20,8 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
@@ -31,7 +33,11 @@
 // ---- The game's data and the neighbours not built yet ----
 
 namespace {
-ControllerRecord g_pad;
+// The current player's controller record, where the game reads it: its game
+// record in the player table.
+ControllerRecord& pad() {
+    return *reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(game_current_player_index()));
+}
 // The Player's tables of the game's data, bound under their keys as a
 // cartridge binds them: the character factors always, the launch and combo
 // tables unless a test takes them away.
@@ -43,13 +49,10 @@ void bind_tables(bool launch_and_combo) {
     g_data.bind("player.char_factors", g_char_factors);
     if (launch_and_combo) g_moves.bind(g_data);
 }
-int g_mode;
 
 int g_ground_effects;
 }  // namespace
 
-const ControllerRecord* player_controller_record() { return &g_pad; }
-int game_mode() { return g_mode; }
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32 kind) {
     if (kind == 1) ++g_ground_effects;
 }
@@ -93,11 +96,12 @@ dActor_c* actor_of(u16 profile, Vec3 pos) {
 class Actions : public testing::Test {
 protected:
     void SetUp() override {
-        std::memset(&g_pad, 0, sizeof g_pad);
+        game_current_player_index_set(0);
+        std::memset(&pad(), 0, sizeof(ControllerRecord));
         for (auto& f : g_char_factors) f = 4096;
         g_moves = {};
         bind_tables(true);
-        g_mode = 0;
+        game_mode_set(0);
         if (s16* health = game_player_health(0)) *health = kPlayerFullHealth;
         g_ground_effects = 0;
         for (int i = 0; i < 2; ++i) {
@@ -136,7 +140,7 @@ protected:
         Actions::SetUp();
         p->param = kBrusk;
         p->mHeldObj = players[1];
-        g_pad.stickMagnitude = 4096;
+        pad().stickMagnitude = 4096;
     }
 };
 
@@ -229,7 +233,7 @@ TEST_F(StickSpin, NoStickOrAirborneClosesTheWindowAndOthersAreNotLookedAt) {
         fresh();
         p->param = c.character;
         p->mHeldObj = c.hold_player ? static_cast<dActor_c*>(players[1]) : actor_of(206, {});
-        g_pad.stickMagnitude = c.stick;
+        pad().stickMagnitude = c.stick;
         p->mAirborne = c.airborne;
         p->mTimer = 33;
         EXPECT_EQ(Player::DetectStickSpin(p), 0) << c.what;
@@ -308,8 +312,8 @@ TEST_F(Actions, TheTiltFromTheStickTurnsOverWhenFacingAwayFromTheMotion) {
     };
     for (const Case& c : cases) {
         fresh();
-        g_pad.stickX = 4096;
-        g_pad.stickY = -2048;
+        pad().stickX = 4096;
+        pad().stickY = -2048;
         p->horzSpeed = c.speed;
         p->rotation[1] = c.yaw;
         p->motionAngle[1] = 0x1000;
@@ -388,8 +392,8 @@ TEST_F(Actions, TheFlightKeepsItsPitchAndItsBodyAngleInBounds) {
         for (s16 sy : sticks)
             for (fx32 speed : speeds) {
                 fresh();
-                g_pad.stickX = sx;
-                g_pad.stickY = sy;
+                pad().stickX = sx;
+                pad().stickY = sy;
                 p->horzSpeed = speed;
                 for (int frame = 0; frame < 90; ++frame) {
                     Player::FlightStep(p);
@@ -610,8 +614,8 @@ TEST_F(Actions, TheIdleStatesWakeOnButtonsOrTheStickAndFallWhenAirborne) {
     };
     for (const Case& c : cases) {
         fresh();
-        g_pad.pressed = c.pressed;
-        g_pad.stickMagnitude = c.stick;
+        pad().pressed = c.pressed;
+        pad().stickMagnitude = c.stick;
         p->mAirborne = c.airborne;
         EXPECT_EQ(Player::WaitForInput(p), c.expect) << c.what;
         EXPECT_EQ(Player::IsInState(p, ST_FALL), c.expect == 2) << c.what;

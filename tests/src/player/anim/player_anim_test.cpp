@@ -15,6 +15,8 @@
 
 #include "hosting/states/player_state_cells.h"
 #include "src/actors/common/shared_routines.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
@@ -25,6 +27,11 @@
 // ---- The game's data for the Player: synthetic tables ----
 
 namespace {
+// The current player's controller record, where the game reads it: its game
+// record in the player table.
+ControllerRecord& pad() {
+    return *reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(game_current_player_index()));
+}
 constexpr u32 kRows = 256;
 // The animation file and texture-sequence tables and the per-character
 // tables, bound for the whole program as the cartridge binds them; the
@@ -41,13 +48,9 @@ struct BoundTables {
 } g_bound_tables;
 SharedFilePtr g_records[512];
 u32 g_record_count;
-ControllerRecord g_pad;
-int g_mode;
 u8 g_capless;
 }  // namespace
 
-const ControllerRecord* player_controller_record() { return &g_pad; }
-int game_mode() { return g_mode; }
 u8 cshim_Player_LevelModeGate(Player*) { return g_capless; }
 
 namespace {
@@ -99,8 +102,9 @@ protected:
         std::memset(g_anim_table, 0, sizeof g_anim_table);
         std::memset(g_texseq_table, 0, sizeof g_texseq_table);
         std::memset(&g_tables, 0, sizeof g_tables);
-        std::memset(&g_pad, 0, sizeof g_pad);
-        g_mode = 0;
+        game_current_player_index_set(0);
+        std::memset(&pad(), 0, sizeof(ControllerRecord));
+        game_mode_set(0);
         g_capless = 0;
         g_record_count = 0;
         std::memset(&g_block, 0, sizeof g_block);
@@ -225,7 +229,7 @@ TEST_F(PlayerAnim, TheTextureSequenceFollowsTheAnimation) {
 }
 
 TEST_F(PlayerAnim, VersusRefusesTheNumbersOutsideItsSet) {
-    g_mode = 1;
+    game_mode_set(1);
     p->param = kPello;
     for (s32 a : {16, 17, 113, 114}) fill_row(a);
     struct Case {
@@ -424,9 +428,9 @@ TEST(PlayerFactors, RoundedProductsByCharacter) {
     p->mWaterY = kNoHeight;
     EXPECT_EQ(Player::GetBuoyancySpeed(p), -600);
     // The stick: the magnitude's share, never below the minimum.
-    g_pad.stickMagnitude = 2048;
+    pad().stickMagnitude = 2048;
     EXPECT_EQ(Player::ScaleByStick(40 * 4096, 10 * 4096), 20 * 4096);
-    g_pad.stickMagnitude = 512;
+    pad().stickMagnitude = 512;
     EXPECT_EQ(Player::ScaleByStick(40 * 4096, 10 * 4096), 10 * 4096);
 }
 
@@ -457,7 +461,7 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     std::memset(g_anim_table, 0, sizeof g_anim_table);
     std::memset(g_texseq_table, 0, sizeof g_texseq_table);
     std::memset(&g_tables, 0, sizeof g_tables);
-    std::memset(&g_pad, 0, sizeof g_pad);
+    std::memset(&pad(), 0, sizeof(ControllerRecord));
     g_capless = 0;
     for (u32 i = 0; i < kPlayerStateObjects; ++i) {
         PlayerState* s = player_state_object_by_index(i);
@@ -472,7 +476,7 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     Player* p = new (&block) Player();
     // The frame's surface check runs the wall checker resource loading sets up.
     dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
-    g_mode = 1;
+    game_mode_set(1);
     p->mCurrentState = player_state_object_by_index(ST_WALK);
     Player::SetAnim(p, 3, 0, 4096, 0);
     ASSERT_TRUE(p->mStateFlags & kStateFlagVersusAnim);
@@ -480,7 +484,7 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Player::IsInState(p, ST_RESPAWN)) << player_state_index_of(p->mCurrentState.get());
     EXPECT_FALSE(p->mStateFlags & kStateFlagVersusAnim);
-    g_mode = 0;
+    game_mode_set(0);
     p->~Player();
 }
 

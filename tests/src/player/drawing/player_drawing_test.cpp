@@ -22,10 +22,12 @@
 #include "render/window/window.h"
 #include "src/framework/scene.h"
 #include "src/g3d/g3.h"
+#include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_render.h"
 #include "src/player/player_services.h"
+#include "src/player/player_table.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
@@ -38,8 +40,6 @@ namespace {
 void set_seats_active(bool on) {
     for (int seat = 0; seat < 4; ++seat) player_seat_bytes_set(seat, on ? 1 : 0, static_cast<u8>(seat));
 }
-int g_mode;
-void* g_local_actor;
 // Every other slot is a party member, or none (state sync's party switch).
 void party(bool on) {
     SyncConfig c;
@@ -48,8 +48,6 @@ void party(bool on) {
 }
 }  // namespace
 
-int game_mode() { return g_mode; }
-void* game_player_actor(int slot) { return slot == 0 ? g_local_actor : nullptr; }
 
 namespace {
 
@@ -94,7 +92,7 @@ class PlayerDrawing : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        g_mode = 0;
+        game_mode_set(0);
         set_seats_active(true);
         party(false);
         pending_level().currentLevel = 1;
@@ -108,9 +106,10 @@ protected:
         Mtx43::LoadTranslation(&body->transform, kBodyX, 0, 0);
         Model::UpdateVerts(body);
         p->mBodyModels[kPello] = body;
-        g_local_actor = p;
+        game_player_actor_set(0, p);  // the local player, seated in the game's player table
     }
     void TearDown() override {
+        game_player_actor_set(0, nullptr);
         ModelAnim::Destroy(body);
         p->~Player();
         ModelTest::TearDown();
@@ -153,7 +152,7 @@ TEST_F(PlayerDrawing, EachSkipCase) {
         {"other flags", 0, true, 0, 0, 31, 0x2F, true},
     };
     for (const Case& c : cases) {
-        g_mode = c.mode;
+        game_mode_set(c.mode);
         set_seats_active(c.seat);
         p->mPlayerNo = c.player_no;
         p->mInvincibleTimer = c.invincible;
@@ -195,7 +194,7 @@ TEST_F(PlayerDrawing, DinnetsVersusColourGoesIntoEveryMaterial) {
     p->param = kDinnet;
     p->mVsPaletteWord = 0x1234;
     for (int mode : {0, 1}) {
-        g_mode = mode;
+        game_mode_set(mode);
         for (int m = 0; m < 2; ++m) body->data.materials[m].pltt_base = 7;
         draw();
         for (int m = 0; m < 2; ++m) EXPECT_EQ(body->data.materials[m].pltt_base, mode == 1 ? 0x1234u : 7u);
@@ -217,7 +216,7 @@ TEST_F(PlayerDrawing, ARepairedPlayerNumberMovesTheVersusPaletteWord) {
     *number = 1;
     player_palette_row_move(p, 2 * (1 - old));
     EXPECT_EQ(p->mVsPaletteWord, 0x1000u + 2 * 1);
-    g_mode = 1;
+    game_mode_set(1);
     draw();
     EXPECT_EQ(body->data.materials[0].pltt_base, 0x1002u);
 }
@@ -245,7 +244,7 @@ TEST_F(PlayerDrawing, ARemotePlayerThatJoinsThePartyIsSolidOnTheNextFrame) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         env_set("VORNAX_ADVENTURE", "1");
         env_set("VORNAX_ADVENTURE_ALPHA", "40");
-        g_local_actor = nullptr;  // this player is not the local one
+        game_player_actor_set(0, nullptr);  // this player is not the local one
         p->mPlayerNo = 3;
         p->mAlpha = 20;
         draw();
@@ -256,7 +255,7 @@ TEST_F(PlayerDrawing, ARemotePlayerThatJoinsThePartyIsSolidOnTheNextFrame) {
         c.eq(int(player_ghost_flags()[3]), 0, "a party member");
         c.eq(int(body_alpha(0)), 20, "its own alpha");
         party(false);
-        g_local_actor = p;
+        game_player_actor_set(0, p);
         draw();
         c.eq(int(player_ghost_flags()[3]), 0, "the local player's own body is never a ghost");
     });
@@ -273,12 +272,12 @@ TEST_F(PlayerDrawing, TheBackdropChildWithTheStaffRollDrawsNoPlayer) {
         c.eq(draw(), 0, "with it");
         p->mInvincibleTimer = 1;
         c.expect(player_render_skip(p), "a blink frame too");
-        g_mode = 1;
+        game_mode_set(1);
         set_seats_active(false);
         c.expect(player_render_skip(p), "an absent versus slot too");
         env_unset("VORNAX_MENU_NATIVE_STAFF_ROLL");
         p->mInvincibleTimer = 0;
-        g_mode = 0;
+        game_mode_set(0);
         c.expect(!player_render_skip(p), "read again at each call");
     });
 }
@@ -342,7 +341,7 @@ TEST_F(PlayerDrawing, OnTheScreenOpaqueGhostBlinkAndMirror) {
         c.expect(checker_colour(opaque.at(here)), "the opaque body shows its texture");
         c.eq_hex(opaque.at(there), clear, "no mirrored copy outside the mirror room");
 
-        g_local_actor = nullptr;  // a remote player outside the party: a ghost at alpha 12
+        game_player_actor_set(0, nullptr);  // a remote player outside the party: a ghost at alpha 12
         draw();
         Screen ghost = show(window, picture);
         const u32 g = ghost.at(here), o = opaque.at(here);
@@ -352,7 +351,7 @@ TEST_F(PlayerDrawing, OnTheScreenOpaqueGhostBlinkAndMirror) {
             const int want = cv + (ov - cv) * 12 / 31;
             c.expect(std::abs(gv - want) <= 12, "channel " + std::to_string(ch) + " blends about 12/31 of the body");
         }
-        g_local_actor = p;
+        game_player_actor_set(0, p);
 
         p->mInvincibleTimer = 3;  // a blink frame: nothing of the player
         draw();

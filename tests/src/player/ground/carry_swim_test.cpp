@@ -61,8 +61,8 @@ protected:
     }
     // The pad this frame (main_once reads pressed as given).
     void keys(u16 held, u16 pressed) {
-        world().pad.held = held;
-        world().pad.pressed = pressed;
+        world().pad->held = held;
+        world().pad->pressed = pressed;
     }
     // A pool: the floor at -400 under water whose surface is at 0.
     void pool() {
@@ -292,20 +292,20 @@ TEST_F(CarrySwimTest, AStrokeReleasedAfterItsTenthFrameBecomesAKick) {
         for (int i = 0; i < 10 && p->mStep != 1; ++i) frame();
         ASSERT_TRUE(in(ST_SWIM));
         ASSERT_EQ(p->mStep, 1) << "idle";
-        world().pad.held = kJump;
+        world().pad->held = kJump;
         frame();
         ASSERT_EQ(p->mStep, 2) << "the stroke";
         EXPECT_TRUE(played(0, 20));
         int n = 1;
         while (p->mStep == 2 && n < 40) {
-            world().pad.held = (r.held_frames < 0 || n < r.held_frames) ? kJump : 0;
+            world().pad->held = (r.held_frames < 0 || n < r.held_frames) ? kJump : 0;
             frame();
             ++n;
         }
         EXPECT_EQ(p->mStep, r.after);
         if (r.after == 3) frame();  // the glide's animation starts on its first frame
         EXPECT_EQ(anim(), r.after == 4 ? 170 : 166);
-        world().pad.held = 0;
+        world().pad->held = 0;
     }
 }
 
@@ -315,9 +315,9 @@ TEST_F(CarrySwimTest, AHeldActorIsDroppedAfter240FramesUnderWater) {
     swim_at(-280 * U);
     for (int i = 0; i < 10 && p->mStep != 1; ++i) frame();
     ASSERT_EQ(p->mStep, 1);
-    world().pad.held = kAttack;
+    world().pad->held = kAttack;
     frame();
-    world().pad.held = 0;
+    world().pad->held = 0;
     EXPECT_EQ(p->mStep, 5) << "the attack's wind-up";
     frames(3);
     ASSERT_EQ(p->mStep, 6) << "the grab";
@@ -490,7 +490,7 @@ TEST_F(CarrySwimTest, OnALedgeTheStickAwayFromTheWallLetsGoWithMinus8) {
         frames(3);
         ASSERT_TRUE(in(ST_LEDGE_HANG)) << "hanging still";
         EXPECT_EQ(p->position.y, 0);
-        if (r.key) world().pad.held = r.key;
+        if (r.key) world().pad->held = r.key;
         else stick(4096, r.stick_yaw);
         frame();
         EXPECT_TRUE(in(r.to));
@@ -501,7 +501,7 @@ TEST_F(CarrySwimTest, OnALedgeTheStickAwayFromTheWallLetsGoWithMinus8) {
             EXPECT_EQ(anim(), r.anim);
         }
         stick(0, 0);
-        world().pad.held = 0;
+        world().pad->held = 0;
         enter(ST_WAIT);
     }
 }
@@ -513,14 +513,14 @@ TEST_F(CarrySwimTest, OnACeilingGridReleasingJumpEndsTheHang) {
     use_mesh(t, {CLPS{0, 255}, CLPS{3u << 19, 255}});
     p->position = p->prevPosition = p->mPrevPos = {0, 156 * U, 0};
     enter(ST_CEILING_HANG);
-    world().pad.held = kJump;
+    world().pad->held = kJump;
     world().previous_held = kJump;
     for (int i = 0; i < 30; ++i) {
         frame();
         ASSERT_TRUE(in(ST_CEILING_HANG)) << i;
         EXPECT_EQ(p->position.y, 156 * U) << "144 below the ceiling";
     }
-    world().pad.held = 0;
+    world().pad->held = 0;
     frame();
     EXPECT_TRUE(in(ST_WALK));
 }
@@ -670,7 +670,7 @@ TEST_F(CarrySwimTest, TheCarrySpeedByStickAndRunButton) {
         SCOPED_TRACE(r.name);
         p->param = r.character;
         stick(r.magnitude, 0, r.analog);
-        world().pad.held = r.run ? 0x800 : 0;
+        world().pad->held = r.run ? 0x800 : 0;
         EXPECT_EQ(Player::CarrySpeed(p, r.heavy), r.speed);
     }
     p->param = kPello;
@@ -734,12 +734,12 @@ TEST_F(CarrySwimTest, ThePoleTopTurnsStandsOnItsHandsAndJumps) {
     EXPECT_EQ(p->mStep, 3);
     EXPECT_EQ(anim(), 29);
     // The stick's x turns the facing, at most 9/32 of it a frame.
-    world().pad.stickX = 320;
+    world().pad->stickX = 320;
     const u16 facing = p->rotation[1];
     for (int i = 0; i < 20; ++i) main_once();
     EXPECT_EQ(p->mTurnRate, 90);
     EXPECT_NE(p->rotation[1], facing);
-    world().pad.stickX = 0;
+    world().pad->stickX = 0;
     keys(kJump, kJump);
     main_once();
     keys(0, 0);

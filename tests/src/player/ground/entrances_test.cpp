@@ -42,7 +42,15 @@ EventGame g_game;
 
 using ground::g_game;
 
-void interface_sound(u32 id) { g_game.interface_sounds.push_back(id); }
+// The interface sounds, noted on their way to the game's own (the linker
+// routes them here first).
+extern "C" {
+void __real__Z15interface_soundj(u32 id);
+void __wrap__Z15interface_soundj(u32 id) {
+    g_game.interface_sounds.push_back(id);
+    __real__Z15interface_soundj(id);
+}
+}
 bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
 
 namespace ground {
@@ -123,9 +131,9 @@ protected:
     int cases_run_ = 0;
 
     void press(u16 keys) {
-        world().pad.pressed = keys;
+        world().pad->pressed = keys;
         Player::UpdateLookToggle(p);
-        world().pad.pressed = 0;
+        world().pad->pressed = 0;
     }
 };
 
@@ -487,9 +495,9 @@ TEST_F(EventTest, ACannonShotIntoAWallIsAWallBump) {
     enter(ST_CANNON);
     EXPECT_EQ(p->mAlpha, 0);
     p->mStep = 1;  // the cannon holds the player
-    world().pad.held = 0x2;  // jump
+    world().pad->held = 0x2;  // jump
     frame();
-    world().pad.held = 0;
+    world().pad->held = 0;
     ASSERT_EQ(p->mStep, 2) << "fired";
     EXPECT_EQ(p->mAlpha, 31);
     bool slid = false;
@@ -543,9 +551,9 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
     ASSERT_TRUE(in(ST_LOOK));
     *game_look_byte(0) = 0x80;
-    world().pad.pressed = 0x0001;
+    world().pad->pressed = 0x0001;
     main_once();  // a press leaves the look
-    world().pad.pressed = 0;
+    world().pad->pressed = 0;
     main_once();
     EXPECT_TRUE(in(ST_WALK));
     press(kLookKey);

@@ -27,7 +27,7 @@ protected:
         p->mHurtReact = p->mIsNoControl = 0;
         p->mInvincibleTimer = 0;
         p->mFallTop = 0;
-        world().pad.pressed = world().pad.held = 0;
+        world().pad->pressed = world().pad->held = 0;
         stick(0, 0);
     }
 };
@@ -53,7 +53,7 @@ TEST_F(GroundActionsTest, TheCrouchAttackBySpeedAndForm) {
         ready(ST_CROUCH);
         p->mGiantForm = r.giant;
         p->horzSpeed = r.speed;
-        world().pad.pressed = r.attack ? 0x1 : 0;
+        world().pad->pressed = r.attack ? 0x1 : 0;
         EXPECT_EQ(Player::TryCrouchAttack(p), r.attack ? 1 : 0);
         EXPECT_TRUE(in(r.after));
         if (r.giant) EXPECT_EQ(p->mComboStep, 2);
@@ -81,7 +81,7 @@ TEST_F(GroundActionsTest, FromTheCrouchIntoTheCrawl) {
         ready(ST_CROUCH);
         p->mStep = 1;
         stick(r.magnitude, 0);
-        world().pad.held = r.crouch_held ? 0x400 : 0;
+        world().pad->held = r.crouch_held ? 0x400 : 0;
         main_once();
         EXPECT_TRUE(in(r.after));
         EXPECT_EQ(p->mStep, r.step);
@@ -98,7 +98,7 @@ TEST_F(GroundActionsTest, TheSkidsEnds) {
     ready(ST_SKID);
     stick(4096, 0x8000);
     p->mDesiredYaw = s16(0x8000);
-    world().pad.pressed = 0x2;
+    world().pad->pressed = 0x2;
     main_once();
     EXPECT_TRUE(in(ST_SIDE_FLIP));
 

@@ -26,6 +26,7 @@
 #include "src/particle/particle_engine.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_files.h"
+#include "src/stage/stage_words.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/player_states.h"
 
@@ -174,12 +175,20 @@ void on_game_stack(const std::function<void()>& f) {
     actor_spawn_globals() = {};
 }
 
+namespace {
+// The stick's yaw in every player's input copy, where the game reads the
+// current player's.
+void stick_yaw_set(u16 yaw) {
+    for (PlayerInputCopy& copy : stage_words().inputCopies) copy.angle = yaw;
+}
+}  // namespace
+
 void stick(u16 magnitude, u16 yaw, bool analog) {
-    ControllerRecord& r = g_world.pad;
+    ControllerRecord& r = *g_world.pad;
     r.stickMagnitude = s16(magnitude);
     r.stickAngle = yaw;
     r.touchActive = analog ? 1 : 0;
-    g_world.stick_yaw = yaw;
+    stick_yaw_set(yaw);
 }
 
 // The level mesh: a floor at 0 over x in [-512, 512], z in [-512, 1536]; a
@@ -243,6 +252,9 @@ void GroundTest::SetUp() {
     ModelTest::SetUp();
     g_test = this;
     g_world = World{};
+    game_current_player_index_set(0);
+    *g_world.pad = {};
+    stick_yaw_set(0);
     for (u16& f : g_world.tables.charFactor) f = 4096;
     for (u16& f : g_world.tables.jumpFactor) f = 4096;
     bind_world_tables();
@@ -329,8 +341,8 @@ void GroundTest::main_once() {
 }
 
 void GroundTest::frame() {
-    g_world.pad.pressed = u16(g_world.pad.held & ~g_world.previous_held);
-    g_world.previous_held = g_world.pad.held;
+    g_world.pad->pressed = u16(g_world.pad->held & ~g_world.previous_held);
+    g_world.previous_held = g_world.pad->held;
     // What the actor's pre-behaviour step of the process list keeps: the
     // position the frame starts from (this program runs no process list).
     p->prevPosition = p->position;
@@ -367,8 +379,6 @@ void GroundTest::until_anim_ends(int limit) {
 
 using ground::g_world;
 
-const ControllerRecord* player_controller_record() { return &g_world.pad; }
-s16 player_input_stick_yaw() { return s16(g_world.stick_yaw); }
 
 // The level's paths, as a test sets them (the records lie in low memory,
 // where path pointers reach).
@@ -384,8 +394,16 @@ PathNodes level_path_nodes() {
     return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
 }
 
+// The proximity shake, noted on its way to the game's own (the linker routes
+// it here first).
+extern "C" {
+void __real__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius);
+void __wrap__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius) {
+    ground::g_camera_calls.shakes.push_back(radius);
+    __real__Z25camera_shake_by_proximityPK4Vec3i(at, radius);
+}
+}
 // The camera's calls that have no body yet, recorded.
-void camera_shake_by_proximity(const Vec3*, fx32 radius) { ground::g_camera_calls.shakes.push_back(radius); }
 void camera_landing_bias(void*, u16 bias) { ground::g_camera_calls.biases.push_back(bias); }
 void camera_spin_view(void*) { ++ground::g_camera_calls.spin_views; }
 

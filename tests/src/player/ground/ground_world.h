@@ -20,6 +20,7 @@
 #include "src/player/player.h"
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/soft_reset.h"
 #include "src/player/player_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/game_data_fixture.h"
@@ -34,9 +35,10 @@ inline constexpr fx32 kLowerFloorY = -512 * U;
 
 // What the tests set of the game around the Player.
 struct World {
-    ControllerRecord pad{};
+    // Player 0's controller record, where the game reads the current player's
+    // (cleared at each case's start).
+    ControllerRecord* pad = reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(0));
     TestCharacterTables tables{};  // bound from the start
-    u16 stick_yaw = 0;
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
     // The level's paths and their nodes (three whole units each).
     std::vector<PathRecord> paths;

@@ -174,7 +174,7 @@ TEST_F(HurtStatesTest, AStrugglePast255Frees) {
     holder->position = {0, 0, 0};
     ASSERT_EQ(Player::EnterGrabbed(p, holder), 1);
     ASSERT_TRUE(in(ST_GRABBED));
-    world().pad.pressed = 0x0C03;  // four points a frame
+    world().pad->pressed = 0x0C03;  // four points a frame
     for (int i = 1; i < 64; ++i) {
         main_once();
         ASSERT_TRUE(in(ST_GRABBED)) << i;
@@ -186,7 +186,7 @@ TEST_F(HurtStatesTest, AStrugglePast255Frees) {
     EXPECT_EQ(p->velocity.y, 16 * U);
     EXPECT_EQ(p->position.y, 100 * U) << "put above the grabbing player";
     EXPECT_EQ(p->mGrabber.get(), nullptr);
-    world().pad.pressed = 0;
+    world().pad->pressed = 0;
     holder->~Player();
 }
 

@@ -25,7 +25,7 @@ protected:
         p->mSlopeClass = 0;
         p->mFloorNormal = {0, U, 0};
         p->mSinkDepth = 0;
-        world().pad.held = world().pad.pressed = 0;
+        world().pad->held = world().pad->pressed = 0;
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(JumpStatesTest, TheSpinTurnsFasterWithJumpHeld) {
         EXPECT_EQ(p->velocity.y, 80 * U);
         EXPECT_EQ(anim(), 95);
         p->mAirborne = 1;
-        world().pad.held = r.jump_held ? kKeyJump : 0;
+        world().pad->held = r.jump_held ? kKeyJump : 0;
         for (int i = 0; i < 3; ++i) {
             const u16 before = p->rotation[1];
             main_once();
@@ -120,8 +120,8 @@ TEST_F(JumpStatesTest, TheWallSlideKicksOffAlongTheKeptYaw) {
 
     p->mAirborne = 1;
     p->mBgContacts = kBgWall;
-    world().pad.pressed = kKeyJump;
-    world().pad.held = kKeyJump;
+    world().pad->pressed = kKeyJump;
+    world().pad->held = kKeyJump;
     main_once();
     EXPECT_EQ(p->rotation[1], 0x3000);
     EXPECT_TRUE(in(ST_WALL_JUMP));
@@ -182,7 +182,7 @@ TEST_F(JumpStatesTest, TheSideFlipsAirMainGravityAndLanding) {
         ASSERT_TRUE(in(r.state));
         p->mAirborne = 1;
         p->velocity.y = r.vertical;
-        world().pad.held = r.jump_held ? kKeyJump : 0;
+        world().pad->held = r.jump_held ? kKeyJump : 0;
         main_once();
         EXPECT_TRUE(in(r.state));
         EXPECT_EQ(p->gravity, r.gravity);
@@ -233,8 +233,8 @@ TEST_F(JumpStatesTest, EachFormRisesWithItsRisingBody) {
         p->mJumpStage = 0;
         p->mAirborne = 1;
         p->velocity.y = r.vertical;
-        world().pad.held = r.jump_held ? kKeyJump : 0;
-        world().pad.pressed = 0;
+        world().pad->held = r.jump_held ? kKeyJump : 0;
+        world().pad->pressed = 0;
         main_once();
         ASSERT_TRUE(in(ST_JUMP));
         EXPECT_EQ(p->gravity, r.gravity == -1 ? Player::ScaleDownForCharacter(p, -3 * U) : r.gravity);
@@ -280,7 +280,7 @@ TEST_F(JumpStatesTest, TheSideFlipsAirActionsTurnAround) {
         p->velocity.y = 10 * U;
         p->rotation[1] = 0x1000;
         p->motionAngle[1] = 0x9000;
-        world().pad.pressed = world().pad.held = r.key;
+        world().pad->pressed = world().pad->held = r.key;
         main_once();
         EXPECT_TRUE(in(r.state));
         EXPECT_EQ(p->rotation[1], 0x9000);
@@ -372,7 +372,7 @@ TEST_F(JumpStatesTest, AFastThirdJumpsLandingBiasesTheCamera) {
         p->horzSpeed = r.speed;
         p->mDesiredYaw = 0;
         stick(4096, 0);
-        world().pad.pressed = world().pad.held = 0;
+        world().pad->pressed = world().pad->held = 0;
         camera_calls() = {};
         main_once();
         EXPECT_TRUE(in(ST_WALK));

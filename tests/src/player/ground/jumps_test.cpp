@@ -96,7 +96,7 @@ TEST_F(JumpsTest, ASteepFloorGivesTheSlopeHop) {
 // and once a jump.
 TEST_F(JumpsTest, DinnetFluttersOncePastMinus8) {
     p->param = kDinnet;
-    world().pad.held = 0x2;  // jump
+    world().pad->held = 0x2;  // jump
     jump_at(0);
     ASSERT_EQ(p->mSubStep, 1);
     p->mAirborne = 1;
@@ -108,11 +108,11 @@ TEST_F(JumpsTest, DinnetFluttersOncePastMinus8) {
     EXPECT_EQ(p->mStep, 1) << "past -8.0 the flutter starts";
     EXPECT_EQ(p->gravity, 0);
     // Releasing jump ends it; falling again with jump held gives no second.
-    world().pad.held = 0;
+    world().pad->held = 0;
     main_once();
     EXPECT_EQ(p->mStep, 0);
     EXPECT_EQ(p->mSubStep, 0);
-    world().pad.held = 0x2;
+    world().pad->held = 0x2;
     p->velocity.y = -20 * U;
     main_once();
     EXPECT_EQ(p->mStep, 0) << "one flutter a jump";
@@ -124,12 +124,12 @@ TEST_F(JumpsTest, AStageTwoJumpDivesAndAFallDoesNothingOnAttack) {
     jump_at(30 * U);
     land();
     ASSERT_EQ(jump_at(30 * U), 2);
-    world().pad.pressed = 0x1;  // attack
+    world().pad->pressed = 0x1;  // attack
     EXPECT_EQ(Player::TryAirAction(p), 1);
     EXPECT_TRUE(in(ST_DIVE));
 
     Player::ChangeState(p, ST_FALL);
-    world().pad.pressed = 0x1;
+    world().pad->pressed = 0x1;
     EXPECT_EQ(Player::TryAirAction(p), 0);
     EXPECT_TRUE(in(ST_FALL));
 }
@@ -189,10 +189,10 @@ TEST_F(JumpsTest, ALongLaunchShakesTheCameraOnLanding) {
 // falls and lands in ST_LAND with the chain's window open.
 TEST_F(JumpsTest, PlayerFrameJumpsAndLands) {
     frame();
-    world().pad.held = 0x2;
+    world().pad->held = 0x2;
     frame();
     EXPECT_TRUE(in(ST_JUMP));
-    world().pad.held = 0;
+    world().pad->held = 0;
     bool rose = false;
     for (int i = 0; i < 200 && !in(ST_LAND); ++i) {
         frame();

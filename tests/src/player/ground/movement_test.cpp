@@ -47,8 +47,8 @@ TEST_F(Movement, TheStickTargetAtTheDeadZoneAndTheFullMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         stick(c.magnitude, 0, c.analog);
-        world().pad.controlMode = c.mode;
-        world().pad.held = c.held;
+        world().pad->controlMode = c.mode;
+        world().pad->held = c.held;
         p->horzSpeed = 0;
         p->mTimer = c.timer;
         EXPECT_EQ(settled_speed(), c.speed);
@@ -219,7 +219,7 @@ TEST_F(Movement, TheWalkAndRunAnimationsAndTheirSpeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         stick(c.magnitude, 0, c.analog);
-        world().pad.held = c.held;
+        world().pad->held = c.held;
         p->mSlowWalk = c.was_walking;
         p->horzSpeed = c.speed;
         p->mFloorNormal.y = c.normal_y;
@@ -300,8 +300,8 @@ TEST_F(Movement, TheBodyLeansIntoTheStickWhileMoving) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stick_x << "," << c.stick_y << " facing " << c.facing);
-        world().pad.stickX = c.stick_x;
-        world().pad.stickY = c.stick_y;
+        world().pad->stickX = c.stick_x;
+        world().pad->stickY = c.stick_y;
         p->horzSpeed = c.speed;
         p->rotation[1] = c.facing;
         p->motionAngle[1] = 0;

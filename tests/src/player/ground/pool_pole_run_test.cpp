@@ -78,7 +78,7 @@ TEST_F(PoolPoleRun, SwimsSurfacesClimbsOutGrabsThePoleAndJumpsOff) {
     bool jumped_at_pole = false;
     for (int f = 0; f < 900; ++f) {
         // The pad of this frame, by what the player is doing.
-        ControllerRecord& pad = world().pad;
+        ControllerRecord& pad = *world().pad;
         pad.held = 0;
         pad.stickY = 0;
         stick(0, 0);

@@ -41,12 +41,12 @@ TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
         p->mStep = 1;
         p->mAirborne = 1;
         p->rotation[1] = c.facing;
-        world().pad.pressed = kCrouchKey;
+        world().pad->pressed = kCrouchKey;
         main_once();
         EXPECT_TRUE(in(ST_FALL));
         EXPECT_EQ(p->position.x, c.x);
         EXPECT_EQ(p->position.z, c.z);
-        world().pad.pressed = 0;
+        world().pad->pressed = 0;
         Player::ChangeState(p, ST_WAIT);
     }
     // Without the key the player stays on the pole at its point.
@@ -90,10 +90,10 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
         p->mAirborne = 1;
         p->mEventMessage = 150 * U;  // halfway up the 300.0 pole
         p->velocity.y = 0;
-        world().pad.stickY = c.stick_y;
-        world().pad.stickMagnitude = c.magnitude;
-        world().pad.touchActive = c.analog;
-        world().pad.held = c.held;
+        world().pad->stickY = c.stick_y;
+        world().pad->stickMagnitude = c.magnitude;
+        world().pad->touchActive = c.analog;
+        world().pad->held = c.held;
         for (int i = 0; i < 40 && in(ST_CLIMB); ++i) {
             const fx32 height = p->mEventMessage;
             main_once();
@@ -107,7 +107,7 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
         EXPECT_EQ(body_speed(), c.anim_speed);
         Player::ChangeState(p, ST_WAIT);
     }
-    world().pad = {};
+    *world().pad = {};
     // At the top the height stops at the pole's length and the climb stops.
     enter(ST_CLIMB);
     p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
@@ -115,8 +115,8 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
     p->mAirborne = 1;
     p->mEventMessage = g_node.length;
     p->velocity.y = 8192;
-    world().pad.stickY = -2000;
-    world().pad.stickMagnitude = 2000;
+    world().pad->stickY = -2000;
+    world().pad->stickMagnitude = 2000;
     main_once();
     EXPECT_EQ(p->velocity.y, 0);
     EXPECT_EQ(p->mEventMessage, g_node.length);
@@ -139,9 +139,9 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
         p->mEventMessage = l.height;
         p->rotation[1] = 0x3000;
         p->motionAngle[1] = 0;
-        world().pad.stickY = l.stick_y;
-        world().pad.stickMagnitude = l.stick_y ? 2000 : 0;
-        world().pad.pressed = l.pressed;
+        world().pad->stickY = l.stick_y;
+        world().pad->stickMagnitude = l.stick_y ? 2000 : 0;
+        world().pad->pressed = l.pressed;
         main_once();
         EXPECT_TRUE(in(l.to));
         if (l.to == ST_CLIMB_JUMP) {
@@ -177,13 +177,13 @@ TEST_F(StateBodies, TheSwingSpinStaysWithinItsLimits) {
         p->mStep = 1;
         p->mTurnRate = c.spin;
         p->mSwingStickAngle = 0x1000;
-        world().pad.stickMagnitude = s16(c.magnitude);
-        world().pad.stickAngle = u16(0x1000 + c.stick_turn);
+        world().pad->stickMagnitude = s16(c.magnitude);
+        world().pad->stickAngle = u16(0x1000 + c.stick_turn);
         const u16 facing = p->rotation[1];
         main_once();
         EXPECT_EQ(p->mTurnRate, c.after);
         EXPECT_EQ(p->rotation[1], u16(facing + c.after)) << "the facing turns by the spin";
-        EXPECT_EQ(p->mSwingStickAngle, world().pad.stickAngle);
+        EXPECT_EQ(p->mSwingStickAngle, world().pad->stickAngle);
         Player::ChangeState(p, ST_WAIT);
     }
 }

@@ -155,7 +155,7 @@ TEST_F(WaitWalk, ThirtyFramesOfTheRunButtonGiveADashAndItsVoice) {
     std::copy(std::begin(voices), std::end(voices), world().voices);
     use_dash_voices();
     enter(ST_WAIT);
-    world().pad.held = kRun;
+    world().pad->held = kRun;
     frames(29);
     EXPECT_EQ(p->mSubStep, 29);
     EXPECT_EQ(p->mDashFrames, 0);
@@ -175,7 +175,7 @@ TEST_F(WaitWalk, ThirtyFramesOfTheRunButtonGiveADashAndItsVoice) {
     frames(6);
     EXPECT_EQ(p->horzSpeed, 196600);
     // Without the run button the dash ends and the speed eases back to 40.0.
-    world().pad.held = 0;
+    world().pad->held = 0;
     frames(10);
     EXPECT_EQ(p->horzSpeed, 0x28000);
 }
@@ -262,11 +262,11 @@ TEST_F(WaitWalk, WithoutTheExtendedIdleNoSleepNoRevUpButTheStickWalks) {
     extended_idle(false);
     enter(ST_WAIT);
     EXPECT_EQ(anim(), 179);
-    world().pad.held = kRun;
+    world().pad->held = kRun;
     frames(40);
     EXPECT_EQ(p->mDashFrames, 0);
     EXPECT_NE(anim(), 63);
-    world().pad.held = 0;
+    world().pad->held = 0;
     frames(3000);
     EXPECT_EQ(p->mStep, 0);
     EXPECT_EQ(p->mSleepMode, 0);

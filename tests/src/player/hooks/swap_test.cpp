@@ -30,6 +30,7 @@
 #include "src/player/player_files.h"
 #include "src/player/player_services.h"
 #include "src/player/player_swap.h"
+#include "src/player/player_table.h"
 #include "src/versus/vs_tag.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
@@ -53,13 +54,10 @@ SharedFilePtr g_still_anim;    // an animation without frames
 // the same four files.
 P32<SharedFilePtr> g_anim_table[kPlayerAnimTableEntries];
 TestGameData g_swap_data;
-void* g_slots[16];
 
 // Brusk's file of row 0 is the one without frames, or his own again.
 void brusk_still(bool on) { g_anim_table[kBrusk] = on ? &g_still_anim : &g_anim_rows[kBrusk]; }
 }  // namespace
-
-void* game_player_actor(int slot) { return slot >= 0 && slot < 16 ? g_slots[slot] : nullptr; }
 
 namespace {
 
@@ -135,7 +133,7 @@ protected:
         Memory::gameHeapPtr() = test_heap();
         InitTexVramAllocators(0x80000, 0x18000);
         std::memset(&g_block, 0, sizeof g_block);
-        std::memset(g_slots, 0, sizeof g_slots);
+        for (int slot = 0; slot < kPlayerTableSlots; ++slot) game_player_actor_set(slot, nullptr);
         brusk_still(false);
         g_files.bind(g_swap_data);
         g_swap_data.bind("player.anim_files", g_anim_table);
@@ -413,14 +411,14 @@ TEST_F(Swap, ASecondTagConversionOfASlotDoesNothing) {
         VsTag_Reset();
         run_low([&c] {
             Player* p = make(kPello);
-            g_slots[3] = p;
+            game_player_actor_set(3, p);
             c.first(3);
             EXPECT_EQ(Player::CurrentCharacter(p), kGarro);
             EXPECT_EQ(vs_tag_table().tagged[3], 1) << "the slot is marked";
             ASSERT_EQ(player_morph_character(p, kPello), kMorphDone);
             c.second(3);
             EXPECT_EQ(Player::CurrentCharacter(p), kPello) << "the slot was converted once already";
-            g_slots[3] = nullptr;
+            game_player_actor_set(3, nullptr);
             destroy(p);
         });
     }
@@ -431,13 +429,13 @@ TEST_F(Swap, ATagConversionOutsideTheSlotsOrOfAnEmptySlotSwapsNobody) {
     VsTag_Reset();
     run_low([] {
         Player* p = make(kPello);
-        g_slots[5] = p;
+        game_player_actor_set(5, p);
         for (int slot : {-1, 16, 200}) tag_convert_slot(slot);
         tag_convert_slot(4);  // no player there
         EXPECT_EQ(Player::CurrentCharacter(p), kPello);
         EXPECT_EQ(vs_tag_table().tagged[4], 1) << "an empty slot is marked all the same";
         EXPECT_EQ(vs_tag_table().tagged[5], 0);
-        g_slots[5] = nullptr;
+        game_player_actor_set(5, nullptr);
         destroy(p);
     });
     VsTag_Reset();
@@ -511,7 +509,7 @@ TEST_F(Swap, TheTableIsAppliedInVersusAtFrame90Once) {
             run_low([&] {
                 game_mode_set(c.mode);
                 Player* p = make(kPello);
-                g_slots[0] = p;
+                game_player_actor_set(0, p);
                 StderrCapture err;
                 // Through the frame loop's own hook of the game phase.
                 for (int f : c.frames) player_host_hooks(f);
@@ -524,7 +522,7 @@ TEST_F(Swap, TheTableIsAppliedInVersusAtFrame90Once) {
                     player_host_hooks(90);
                     k.eq(int(Player::CurrentCharacter(p)), int(kPello), "after the first run");
                 }
-                g_slots[0] = nullptr;
+                game_player_actor_set(0, nullptr);
                 destroy(p);
             });
         });
@@ -556,7 +554,7 @@ TEST_F(Swap, TheEggAndCapReproductionByTheirSwitches) {
             setenv("VORNAX_DINNET_CAP_CHAR", "2", 1);
             run_low([&] {
                 Player* p = make(kPello);
-                g_slots[0] = p;
+                game_player_actor_set(0, p);
                 StderrCapture err;
                 for (int f = 0; f < 24; ++f) player_host_hooks(f);
                 const std::string text = err.text();
@@ -583,7 +581,7 @@ TEST_F(Swap, TheEggAndCapReproductionByTheirSwitches) {
                 } else {
                     k.eq(int(p->mHatCharacter), int(kPello), "no change");
                 }
-                g_slots[0] = nullptr;
+                game_player_actor_set(0, nullptr);
             });
         });
     }
