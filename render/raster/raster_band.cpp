@@ -415,13 +415,9 @@ struct V {
     static I clamp_to(I v, int hi) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(hi));
     }
-    // Plain loads: the gather instruction is slower on many processors.
     static I gather(const u32* words, I x, I y, int width) {
-        alignas(32) s32 index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                           _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(width)), x));
-        auto at = [&](int i) { return static_cast<int>(words[index[i]]); };
-        return _mm256_set_epi32(at(7), at(6), at(5), at(4), at(3), at(2), at(1), at(0));
+        const I index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(width)), x);
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), index, 4);
     }
 };
 
