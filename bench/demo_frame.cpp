@@ -3,7 +3,9 @@
 // difference of the two runs, divided by the difference of their frames, is
 // what one level frame costs with start-up and the level's load taken out:
 // its wall time and the CPU time of all the program's threads (the raster
-// lanes among them), with the cores that CPU time fills.
+// lanes among them), with the cores that CPU time fills. The wall time holds
+// the game's own wait for the display's frames, so it shows the frame rate;
+// the CPU time per frame is what a frame costs.
 //
 // Pin the benchmark (taskset -c A,B): the program inherits the cores.
 //
