@@ -1,9 +1,9 @@
 // The band renderer: draws the binned triangles of one band of rows several
 // pixels at a time (four with SSE2, eight with AVX2, sixteen with AVX-512):
 // edge, weight and depth tests, texels of all three filters, toon and
-// highlight shading, alpha, translucent blending with its marks and the shadow polygons. Only the last
-// group of columns of a picture row goes one pixel at a time. Edge smoothing's
-// rows use the same lanes.
+// highlight shading, alpha, translucent blending with its marks and the
+// shadow polygons. Only the last group of columns of a picture row goes one
+// pixel at a time. Edge smoothing's rows use the same lanes.
 #include <immintrin.h>
 
 #include <algorithm>
