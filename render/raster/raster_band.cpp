@@ -1,9 +1,9 @@
 // The band renderer: draws the binned triangles of one band of rows several
-// pixels at a time (four with SSE2, eight with AVX2): edge, weight and depth
-// tests, texels of all three filters, toon and highlight shading, alpha,
-// translucent blending with its marks and the shadow polygons. Only the last
-// group of columns of a picture row goes one pixel at a time. Edge smoothing's
-// rows use the same lanes.
+// pixels at a time (four with SSE2, eight with AVX2, sixteen with AVX-512):
+// edge, weight and depth tests, texels of all three filters, toon and
+// highlight shading, alpha, translucent blending with its marks and the
+// shadow polygons. Only the last group of columns of a picture row goes one
+// pixel at a time. Edge smoothing's rows use the same lanes.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -415,13 +415,9 @@ struct V {
     static I clamp_to(I v, int hi) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(hi));
     }
-    // Plain loads: the gather instruction is slower on many processors.
     static I gather(const u32* words, I x, I y, int width) {
-        alignas(32) s32 index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                           _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(width)), x));
-        auto at = [&](int i) { return static_cast<int>(words[index[i]]); };
-        return _mm256_set_epi32(at(7), at(6), at(5), at(4), at(3), at(2), at(1), at(0));
+        const I index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(width)), x);
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), index, 4);
     }
 };
 
@@ -434,14 +430,130 @@ struct V {
 #pragma GCC pop_options
 #endif
 
-bool g_force_sse2 = false;
+// Sixteen lanes of AVX-512 (with its double-word, byte-word and short-vector
+// sets), used when the processor has them; compiled apart as the AVX2 lanes
+// are. Lane masks are the instruction set's own mask registers, widened to
+// full lanes where the shared row loop wants a vector.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
+#endif
+namespace band_avx512 {
+
+struct V {
+    static constexpr int N = 16;
+    using F = __m512;
+    using I = __m512i;
+    static F from_mask(__mmask16 m) { return _mm512_castsi512_ps(_mm512_movm_epi32(m)); }
+    static I from_mask_i(__mmask16 m) { return _mm512_movm_epi32(m); }
+    static __mmask16 to_mask(I m) { return _mm512_movepi32_mask(m); }
+    static F set1(float v) { return _mm512_set1_ps(v); }
+    static I set1i(int v) { return _mm512_set1_epi32(v); }
+    static I lanes() { return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0); }
+    static F lane_mask(int mask) { return from_mask(static_cast<__mmask16>(mask)); }
+    static F add(F a, F b) { return _mm512_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm512_div_ps(a, b); }
+    static F cmpge(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_GE_OS)); }
+    static F cmple(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_LE_OS)); }
+    static F cmplt(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_LT_OS)); }
+    static F cmpgt(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_GT_OS)); }
+    static F and_(F a, F b) { return _mm512_and_ps(a, b); }
+    static F or_(F a, F b) { return _mm512_or_ps(a, b); }
+    static F andnot(F a, F b) { return _mm512_andnot_ps(a, b); }
+    static int movemask(F a) { return static_cast<int>(to_mask(_mm512_castps_si512(a))); }
+    static F cvt(I a) { return _mm512_cvtepi32_ps(a); }
+    static I cvtt(F a) { return _mm512_cvttps_epi32(a); }
+    static F cast(I a) { return _mm512_castsi512_ps(a); }
+    static I casti(F a) { return _mm512_castps_si512(a); }
+    // The row loop's stack arrays are aligned for eight lanes only: every
+    // load and store here takes any address.
+    static F load(const float* p) { return _mm512_loadu_ps(p); }
+    static F loadu(const float* p) { return _mm512_loadu_ps(p); }
+    static I loadi(const u32* p) { return _mm512_loadu_si512(p); }
+    static void store(float* p, F a) { _mm512_storeu_ps(p, a); }
+    static void storeu(float* p, F a) { _mm512_storeu_ps(p, a); }
+    static void storei(u32* p, I a) { _mm512_storeu_si512(p, a); }
+    static void storeui(u32* p, I a) { _mm512_storeu_si512(p, a); }
+    static void store_lanes(u32* p, I a, I m) { _mm512_mask_storeu_epi32(p, to_mask(m), a); }
+    static void merge_bytes(u8* p, u8 v, int mask) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i now = _mm_mask_blend_epi8(static_cast<__mmask16>(mask), old, _mm_set1_epi8(static_cast<char>(v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), now);
+    }
+    static I iand(I a, I b) { return _mm512_and_si512(a, b); }
+    static I ior(I a, I b) { return _mm512_or_si512(a, b); }
+    static I ixor(I a, I b) { return _mm512_xor_si512(a, b); }
+    static I iandnot(I a, I b) { return _mm512_andnot_si512(a, b); }
+    static I iadd(I a, I b) { return _mm512_add_epi32(a, b); }
+    static I isrli(I a, int n) { return _mm512_srli_epi32(a, static_cast<unsigned>(n)); }
+    static I icmpeq(I a, I b) { return from_mask_i(_mm512_cmpeq_epi32_mask(a, b)); }
+    static I icmpgt(I a, I b) { return from_mask_i(_mm512_cmpgt_epi32_mask(a, b)); }
+    static F channel_factor(I texel, int shift) {
+        const F c = _mm512_cvtepi32_ps(_mm512_and_si512(isrli(texel, shift), _mm512_set1_epi32(0xFF)));
+        return _mm512_add_ps(_mm512_mul_ps(c, _mm512_set1_ps(kInv255Head)), _mm512_mul_ps(c, _mm512_set1_ps(kInv255Tail)));
+    }
+    static I clamp_byte(I v) {
+        return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
+    }
+    static I pack_argb(I a, I r, I g, I b) {
+        return _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(clamp_byte(a), 24), _mm512_slli_epi32(clamp_byte(r), 16)),
+                               _mm512_or_si512(_mm512_slli_epi32(clamp_byte(g), 8), clamp_byte(b)));
+    }
+    static I pack_pixels(I r, I g, I b) {
+        return _mm512_or_si512(
+            _mm512_or_si512(_mm512_set1_epi32(static_cast<int>(0xFF000000u)), _mm512_slli_epi32(clamp_byte(r), 16)),
+            _mm512_or_si512(_mm512_slli_epi32(clamp_byte(g), 8), clamp_byte(b)));
+    }
+    static F max(F a, F b) { return _mm512_max_ps(a, b); }
+    static F min(F a, F b) { return _mm512_min_ps(a, b); }
+    static I loadui(const u32* p) { return _mm512_loadu_si512(p); }
+    static I select_i(I m, I a, I b) { return _mm512_mask_blend_epi32(to_mask(m), b, a); }
+    static I clamp255(I v) { return clamp_byte(v); }
+    static int bytes_equal(const u8* p, u8 v) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return static_cast<int>(_mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8(static_cast<char>(v))));
+    }
+    static int coverage_lanes(const u8* p) { return bytes_equal(p, 1); }
+    static I clamp_to(I v, int hi) {
+        return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(hi));
+    }
+    static I gather(const u32* words, I x, I y, int width) {
+        const I index = _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(width)), x);
+        return _mm512_i32gather_epi32(index, words, 4);
+    }
+};
+
+#include "render/raster/raster_band_simd.inc"
+
+}  // namespace band_avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+
+int g_widest = 0;  // the widest lanes allowed, 0 for no limit
 
 bool use_avx2() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    return has && !g_force_sse2;
+    return has && (g_widest == 0 || g_widest >= 8);
+}
+
+bool use_avx512() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }();
+    return has && g_widest == 0;
 }
 
 using BandFn = void (*)(int);
@@ -455,16 +567,25 @@ BandFn band_member() {
 
 }  // namespace
 
-void raster_band_use_sse2_only(bool on) { g_force_sse2 = on; }
+void raster_band_lanes_at_most(int lanes) { g_widest = lanes > 0 ? lanes : 0; }
 
 int raster_smooth_lanes(const SmoothRow& row, int x, int end, u64* changed) {
+    if (use_avx512()) return band_avx512::smooth_lanes(row, x, end, changed);
     return use_avx2() ? band_avx2::smooth_lanes(row, x, end, changed) : band_sse2::smooth_lanes(row, x, end, changed);
 }
 
-void raster_band_nearest(int band) { use_avx2() ? band_avx2::band_nearest(band) : band_sse2::band_nearest(band); }
-void raster_band_bilinear(int band) { use_avx2() ? band_avx2::band_bilinear(band) : band_sse2::band_bilinear(band); }
+void raster_band_nearest(int band) {
+    use_avx512() ? band_avx512::band_nearest(band) : use_avx2() ? band_avx2::band_nearest(band) : band_sse2::band_nearest(band);
+}
+void raster_band_bilinear(int band) {
+    use_avx512()  ? band_avx512::band_bilinear(band)
+    : use_avx2() ? band_avx2::band_bilinear(band)
+                 : band_sse2::band_bilinear(band);
+}
 void raster_band_trilinear(int band) {
-    use_avx2() ? band_avx2::band_trilinear(band) : band_sse2::band_trilinear(band);
+    use_avx512()  ? band_avx512::band_trilinear(band)
+    : use_avx2() ? band_avx2::band_trilinear(band)
+                 : band_sse2::band_trilinear(band);
 }
 
 void raster_band_job(void* context, int, int) {

@@ -104,8 +104,8 @@ void raster_band_nearest(int band);
 void raster_band_bilinear(int band);
 void raster_band_trilinear(int band);
 
-// Draws with the four-lane SSE2 code even where AVX2 is available (tests).
-void raster_band_use_sse2_only(bool on);
+// Draws with lanes no wider than `lanes` (4 or 8; 0 lifts the limit) (tests).
+void raster_band_lanes_at_most(int lanes);
 
 // Reference renderers: rows first, first + step, ... up to 767, walking the
 // whole triangle list for the current pass kinds, on the calling thread.

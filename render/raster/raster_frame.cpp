@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "host/settings/env_switch.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/processors.h"
 #include "render/gx/gx_services.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
@@ -58,8 +58,10 @@ std::vector<int> g_cursor;
 
 int thread_count() {
     if (g_threads_override > 0) return g_threads_override;
+    // The hardware threads this process may run on (its affinity), not all
+    // the machine has.
     static const int count = raster_thread_count_rule(env_get("VORNAX_RASTER_THREADS"),
-                                                      std::thread::hardware_concurrency());
+                                                      static_cast<unsigned>(process_processor_count()));
     return count;
 }
 

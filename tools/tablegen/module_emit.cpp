@@ -139,10 +139,12 @@ bool module_tables_emit(const ModuleTables& t, const PackPads& pads, const std::
       << "#pragma once\n\n#include \"hosting/modules/level_overlay.h\"\n#include \"hosting/modules/module_data.h\"\n";
     for (const CodeModule& m : t.modules) {
         h << "\n// " << m.tag << " (part " << m.part << ", " << m.rows.size() << " rows)\n";
+        // A home sits at its cartridge address modulo the home alignment: its
+        // declaration must not let the compiler take a large array's alignment.
         for (const ModuleRow& r : m.rows) {
             h << "extern u8 " << r.ident << "[" << r.size << "]";
             if (r.symbol != r.ident) h << " __asm__(\"" << r.symbol << "\")";
-            h << ";\n";
+            h << " __attribute__((aligned(1)));\n";
         }
         h << "void fill_" << m.tag << "(const u8* part);\n";
         if (m.has_check) h << "void check_" << m.tag << "();\n";

@@ -275,7 +275,11 @@ int main(int argc, char** argv) {
           "// (.objmsg), each table its symbols back to back. All are zero until\n"
           "// fill_romdata puts the cartridge's bytes in them at start-up.\n"
        << "#pragma once\n\n#include \"hosting/types.h\"\n\n";
-    for (const HostSym& s : host) hs << "extern u8 " << s.name << "[" << s.size << "];\n";
+    // A table's symbols lie back to back at any byte: their declarations must
+    // not let the compiler take the alignment of a large array.
+    for (const HostSym& s : host)
+        hs << "extern u8 " << s.name << "[" << s.size << "]" << (in_table(s.name) ? " __attribute__((aligned(1)))" : "")
+           << ";\n";
     if (!cammod.empty()) hs << "\n// The camera-mode table: " << cammod.size() << " symbols from " << cammod.front().name << ".\n";
     if (!objmsg.empty()) hs << "// The object-message table: " << objmsg.size() << " symbols from " << objmsg.front().name << ".\n";
 

@@ -213,16 +213,16 @@ TEST_F(RasterFrame, BandedPassEqualsTheReferenceRows) {
     struct Case {
         int filter, scale, threads;
         u64 seed;
-        bool sse2_only;
+        int at_most;  // the widest lanes, 0 for the processor's widest
     } cases[] = {
-        {0, 2, 4, 1, false}, {0, 4, 4, 2, false}, {1, 2, 4, 3, false}, {1, 3, 2, 4, false}, {2, 2, 4, 5, false},
-        {2, 4, 3, 6, false}, {0, 1, 1, 7, false}, {1, 2, 1, 8, false}, {0, 3, 4, 9, true},  {1, 2, 2, 10, true},
-        {2, 2, 1, 11, true},
+        {0, 2, 4, 1, 0}, {0, 4, 4, 2, 0}, {1, 2, 4, 3, 0},  {1, 3, 2, 4, 0},  {2, 2, 4, 5, 0},
+        {2, 4, 3, 6, 0}, {0, 1, 1, 7, 0}, {1, 2, 1, 8, 0},  {0, 3, 4, 9, 4},  {1, 2, 2, 10, 4},
+        {2, 2, 1, 11, 4}, {0, 4, 2, 12, 8}, {1, 3, 4, 13, 8}, {2, 2, 1, 14, 8},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "filter " << k.filter << " scale " << k.scale << " threads " << k.threads
-                                        << " seed " << k.seed << (k.sse2_only ? " sse2" : ""));
-        raster_band_use_sse2_only(k.sse2_only);
+                                        << " seed " << k.seed << " lanes at most " << k.at_most);
+        raster_band_lanes_at_most(k.at_most);
         render_set_scale_and_aspect(0.0, k.scale);
         raster_set_texture_filter(k.filter);
         raster_override_threads(k.threads);
@@ -240,7 +240,7 @@ TEST_F(RasterFrame, BandedPassEqualsTheReferenceRows) {
         const Snapshot before = Snapshot::take(picture.data());
         EXPECT_EQ(banded_against_reference(picture, k.filter), "");
         EXPECT_NE(first_difference(before, Snapshot::take(picture.data())), "");  // it drew
-        raster_band_use_sse2_only(false);
+        raster_band_lanes_at_most(0);
     }
 }
 
@@ -284,17 +284,17 @@ TEST_F(RasterFrame, SliversAndFarVerticesMatchTheReference) {
                            static_cast<u8>(rng.below(32))));
     }
     const struct {
-        bool sse2;
+        int at_most;  // the widest lanes, 0 for the processor's widest
         int threads;
-    } runs[] = {{false, 1}, {false, 4}, {true, 4}};
+    } runs[] = {{0, 1}, {0, 4}, {8, 4}, {4, 4}};
     for (const auto& run : runs) {
-        raster_band_use_sse2_only(run.sse2);
+        raster_band_lanes_at_most(run.at_most);
         raster_override_threads(run.threads);
         raster_clear_picture(picture.data());
         raster_prepare_frame(picture.data(), list.data(), static_cast<int>(list.size()));
-        EXPECT_EQ(banded_against_reference(picture, 0), "") << (run.sse2 ? "sse2 " : "widest ") << run.threads;
+        EXPECT_EQ(banded_against_reference(picture, 0), "") << "lanes at most " << run.at_most << ", " << run.threads;
     }
-    raster_band_use_sse2_only(false);
+    raster_band_lanes_at_most(0);
 }
 
 // Every texel channel value and many vertex colours through the several-lane
@@ -319,14 +319,14 @@ TEST_F(RasterFrame, EveryChannelValueShadesLikeTheReference) {
         list.push_back(a);
         list.push_back(b);
     }
-    for (bool sse2 : {false, true}) {
-        raster_band_use_sse2_only(sse2);
+    for (int at_most : {0, 8, 4}) {
+        raster_band_lanes_at_most(at_most);
         raster_override_threads(2);
         raster_clear_picture(picture.data());
         raster_prepare_frame(picture.data(), list.data(), static_cast<int>(list.size()));
-        EXPECT_EQ(banded_against_reference(picture, 0), "") << (sse2 ? "sse2" : "widest");
+        EXPECT_EQ(banded_against_reference(picture, 0), "") << "lanes at most " << at_most;
     }
-    raster_band_use_sse2_only(false);
+    raster_band_lanes_at_most(0);
 }
 
 TEST_F(RasterFrame, OneLaneAndManyLanesGiveTheSamePicture) {

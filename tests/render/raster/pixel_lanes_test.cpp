@@ -98,7 +98,7 @@ protected:
     }
     void TearDown() override {
         io_write(kDisp3dcnt, 0, 2);
-        raster_band_use_sse2_only(false);
+        raster_band_lanes_at_most(0);
         RasterTest::TearDown();
     }
 };
@@ -294,13 +294,13 @@ TEST_P(PixelLanes, LanesDrawWhatOnePixelAtATimeDraws) {
     EXPECT_GE(differing_pixels(plain, reference), k.least.shadowed);
 
     const struct {
-        bool sse2;
+        int at_most;  // the widest lanes, 0 for the processor's widest
         int threads;
-    } runs[] = {{false, 1}, {false, 4}, {true, 1}, {true, 3}};
+    } runs[] = {{0, 1}, {0, 4}, {8, 1}, {8, 3}, {4, 1}, {4, 3}};
     for (const auto& run : runs) {
-        SCOPED_TRACE(testing::Message() << (run.sse2 ? "four lanes" : "widest lanes") << ", " << run.threads
+        SCOPED_TRACE(testing::Message() << "lanes at most " << run.at_most << " (0 widest), " << run.threads
                                         << " threads");
-        raster_band_use_sse2_only(run.sse2);
+        raster_band_lanes_at_most(run.at_most);
         raster_override_threads(run.threads);
         raster_clear_picture(picture.data());
         raster_prepare_frame(picture.data(), list.data(), static_cast<int>(list.size()));

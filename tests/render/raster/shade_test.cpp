@@ -244,13 +244,13 @@ TEST_F(EdgeSmoothing, SeveralPixelsAtATimeFollowTheRule) {
     const std::vector<u32> expect = smoothed_by_rule(picture, raster_coverage_buffer(), 511, 383);
     const std::vector<u32> start = picture;
     raster_set_edge_smoothing(1);
-    for (bool sse2 : {false, true}) {
+    for (int at_most : {0, 8, 4}) {
         picture = start;
-        raster_band_use_sse2_only(sse2);
+        raster_band_lanes_at_most(at_most);
         raster_edge_smooth(picture.data(), 511, 383, 1);
-        EXPECT_EQ(picture, expect) << (sse2 ? "sse2" : "widest");
+        EXPECT_EQ(picture, expect) << "lanes at most " << at_most;
     }
-    raster_band_use_sse2_only(false);
+    raster_band_lanes_at_most(0);
 }
 
 // The card's smoothing operation, when it answers that it smoothed, replaces

@@ -1,0 +1,130 @@
+// The whole frame of the demo level: the program itself, headless, run from a
+// demo folder (scripts/demo-folder) for a short and a long frame budget; the
+// difference of the two runs, divided by the difference of their frames, is
+// what one level frame costs with start-up and the level's load taken out:
+// its wall time and the CPU time of all the program's threads (the raster
+// lanes among them), with the cores that CPU time fills. The wall time holds
+// the game's own wait for the display's frames, so it shows the frame rate;
+// the CPU time per frame is what a frame costs.
+//
+// Pin the benchmark (taskset -c A,B): the program inherits the cores.
+//
+// Environment:
+//   VORNAX_BENCH_DEMO    the demo folder (required)
+//   VORNAX_BENCH_FRAMES  frames of the long run (default 300; the short run 30)
+//   VORNAX_BENCH_SCALE   render scale of both runs (default 4)
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "hosting/types.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+
+namespace {
+
+constexpr long kShortFrames = 30;
+
+long env_long(const char* name, long fallback) {
+    const char* v = env_get(name);
+    const long n = v && *v ? std::strtol(v, nullptr, 10) : fallback;
+    return n < 1 ? fallback : n;
+}
+
+struct ChildCost {
+    bool ok = false;
+    double wall_ms = 0, cpu_ms = 0;
+    std::string why;
+};
+
+// One headless run of the demo level for `frames` frames, its output
+// dropped.
+ChildCost run_level(const std::string& folder, long frames, long scale) {
+    ChildCost cost;
+    const std::string program = folder + "/vornax_synthetic";
+    if (access(program.c_str(), X_OK) != 0) {
+        cost.why = program + " is missing: make the folder with scripts/demo-folder";
+        return cost;
+    }
+    const u64 start = monotonic_ns();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        cost.why = "fork failed";
+        return cost;
+    }
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        const std::string budget = std::to_string(frames), render_scale = std::to_string(scale);
+        setenv("VORNAX_ASSET_ROOT", folder.c_str(), 1);
+        setenv("VORNAX_NO_PLAYLOG", "1", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("VORNAX_LEVEL", "1", 1);
+        setenv("VORNAX_SCENE_FRAMES", budget.c_str(), 1);
+        setenv("VORNAX_RENDER_SCALE", render_scale.c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        cost.why = "wait4 failed";
+        return cost;
+    }
+    cost.wall_ms = static_cast<double>(monotonic_ns() - start) / 1e6;
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    cost.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        cost.why = "the program ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                   " after " + std::to_string(frames) + " frames";
+        return cost;
+    }
+    cost.ok = true;
+    return cost;
+}
+
+void BM_DemoLevelFrame(benchmark::State& state) {
+    const char* folder = env_get("VORNAX_BENCH_DEMO");
+    if (!folder || !*folder) {
+        state.SkipWithError("no demo folder (VORNAX_BENCH_DEMO)");
+        return;
+    }
+    const long frames = std::max(env_long("VORNAX_BENCH_FRAMES", 300), kShortFrames + 1);
+    const long scale = env_long("VORNAX_BENCH_SCALE", 4);
+    double wall = 0, cpu = 0;
+    long rounds = 0;
+    for (auto _ : state) {
+        const ChildCost shorter = run_level(folder, kShortFrames, scale);
+        const ChildCost longer = shorter.ok ? run_level(folder, frames, scale) : shorter;
+        if (!longer.ok) {
+            state.SkipWithError(longer.why.c_str());
+            return;
+        }
+        wall += longer.wall_ms - shorter.wall_ms;
+        cpu += longer.cpu_ms - shorter.cpu_ms;
+        ++rounds;
+    }
+    const double per = static_cast<double>(rounds) * static_cast<double>(frames - kShortFrames);
+    state.counters["frame_ms"] = wall / per;
+    state.counters["cpu_ms_per_frame"] = cpu / per;
+    state.counters["cores"] = wall > 0 ? cpu / wall : 0;
+    state.counters["scale"] = static_cast<double>(scale);
+    state.SetLabel(std::to_string(frames) + " against " + std::to_string(kShortFrames) + " frames");
+}
+BENCHMARK(BM_DemoLevelFrame)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
