@@ -1,7 +1,6 @@
 // Stand-ins for the first courses' actors until they are built: no actor of
 // theirs exists, so a state change runs nothing and answers 1 (done); no
-// stump keeps a tag; no scene gives the lower screen's layout; the pirate
-// bay's raft is not built.
+// stump keeps a tag; the pirate bay's raft is not built.
 
 #include "hosting/entries/entries_services.h"
 #include "seams/weak.h"
@@ -12,10 +11,6 @@ WEAK u32 Actor_SetStateAndEnter(void*, u32) { return 1; }
 
 // No stump class: a stump keeps no tag.
 WEAK void stump_link_trigger_tag(dActor_c*, dActor_c*) {}
-
-// No scene gives the lower screen's layout bytes: the markers take the
-// two-marker layout at the lower row.
-WEAK bool lower_screen_state(LowerScreenState*) { return false; }
 
 // The pirate bay's raft is not built: its set-up refuses (so no raft, and no
 // floating platform built on it, stands), its clean-up and behaviour do

@@ -30,6 +30,3 @@ WEAK void player_bank_row_select(u8) {}
 
 // No player group's sounds are stopped.
 WEAK void SoundGroup_Stop(u32, s32) {}
-
-// No level-bank sound plays for the Player yet.
-WEAK void sound_bank2(u32, const fx32*) {}

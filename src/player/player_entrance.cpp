@@ -72,12 +72,12 @@ bool substep_known(const Player* p) {
 void entrance_sounds(const Player* p) {
     const s8 lvl = level();
     const u8 entrance = pending_level().pendingEntrance;
-    if (lvl == 24 && (p->mStep == 13 || p->mStep == 17)) sound_bank2(22, &p->cameraPosition.x);
-    if (lvl == 25 && (p->mStep == 13 || p->mStep == 17)) sound_bank2(23, &p->cameraPosition.x);
+    if (lvl == 24 && (p->mStep == 13 || p->mStep == 17)) Sound::PlayBank2(22);
+    if (lvl == 25 && (p->mStep == 13 || p->mStep == 17)) Sound::PlayBank2(23);
     if (lvl == 2 && (entrance == 0 || (entrance == 14 && game_second_flag_word() != 1)))
-        sound_bank2(29, &p->cameraPosition.x);
+        Sound::PlayBank2(29);
     if (lvl == 1 && (entrance == 6 || entrance == 7 || entrance == 9 || entrance == 10))
-        sound_bank2(29, &p->cameraPosition.x);
+        Sound::PlayBank2(29);
 }
 
 }  // namespace

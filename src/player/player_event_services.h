@@ -109,8 +109,6 @@ void respawn_fade(bool start);
 
 // The talk flag of the game.
 void game_talk_flag_set();
-// A sound of bank 2 (the level's bank) at a position.
-void sound_bank2(u32 id, const fx32* position);
 
 // ---- Other actors and the ending ----
 

@@ -122,7 +122,7 @@ s32 TeleportMain(Player* p) {
             Player::ChangeState(p, water_above(p, kDeepBelow) && p->mGroundY != kNoHeight ? ST_SWIM : ST_WALK);
             game_teleport_lock_set(1);
             game_post_teleport_timer_set(kPostTeleport);
-            sound_bank2(36, &p->cameraPosition.x);
+            Sound::PlayBank2(36);
         }
     }
     screen_darkness_set(p->mSubStep);

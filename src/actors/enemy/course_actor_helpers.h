@@ -39,9 +39,10 @@ struct LowerScreenState {
     u32 mode;
     u8 markerByte;
 };
-// The scenes' bytes (false while no scene gives them: the two-marker layout at
-// the lower row).
-bool lower_screen_state(LowerScreenState* out);
+// The game's bytes as the markers read them this frame: the frame counter's
+// low byte is the marker byte; no scene sets the layout bytes or the mode
+// word, so they read 0.
+LowerScreenState lower_screen_state();
 
 // The marker sprites of the lower screen on engine A (the module data's set,
 // key courses.lower_screen.marker_sprites: none drawn without it, or when its
@@ -50,5 +51,7 @@ bool lower_screen_state(LowerScreenState* out);
 // 128 and 192 in the three-marker layout (a first byte with a kind of 9-11, or
 // no first byte, a second byte and a third byte other than 1), else 12 and 244.
 void DrawLowerScreenMarkers();
+// The same row for the given bytes.
+void draw_lower_screen_markers(const LowerScreenState& state);
 // The same draw, as the scenes, the HUD and the pause call it.
 void UpdateBottomScreenMode();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosting/romdata/game_data.h"
+#include "src/framework/process_list.h"
 #include "src/twod/twod_game.h"
 
 namespace {
@@ -35,9 +36,15 @@ const void* marker_sprites() {
 
 }  // namespace
 
-void DrawLowerScreenMarkers() {
+LowerScreenState lower_screen_state() {
     LowerScreenState s{};
-    if (!lower_screen_state(&s)) s = {};
+    s.markerByte = static_cast<u8>(game_frame_counter());
+    return s;
+}
+
+void DrawLowerScreenMarkers() { draw_lower_screen_markers(lower_screen_state()); }
+
+void draw_lower_screen_markers(const LowerScreenState& s) {
     const void* sprites = marker_sprites();
     if (!sprites) return;
     const u8 bit = s.mode == 1 ? 0x10 : 0x8;

@@ -16,6 +16,7 @@
 #include "src/actors/enemy/fangbloom.h"
 #include "src/actors/enemy/gorrak.h"
 #include "src/files/shared_file.h"
+#include "src/framework/process_list.h"
 #include "src/models/model.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
 #include "tests/support/game_data_fixture.h"
@@ -344,9 +345,8 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        g_lower = k.state;
         g_drawn.clear();
-        DrawLowerScreenMarkers();
+        draw_lower_screen_markers(k.state);
         ASSERT_EQ(g_drawn.size(), k.xs.size());
         for (size_t i = 0; i < k.xs.size(); ++i) {
             const Drawn& d = g_drawn[i];
@@ -359,13 +359,7 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
             EXPECT_EQ(d.angle, 0);
         }
     }
-    // No scene bytes: the two markers on the lower row; no sprite set: none.
-    g_lower_known = false;
-    g_drawn.clear();
-    DrawLowerScreenMarkers();
-    ASSERT_EQ(g_drawn.size(), 2u);
-    EXPECT_EQ(g_drawn[0].y, 176);
-    g_lower_known = true;
+    // No sprite set: none.
     markers.clear();
     g_drawn.clear();
     DrawLowerScreenMarkers();
@@ -377,20 +371,52 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
     EXPECT_TRUE(g_drawn.empty());
 }
 
-// The scenes' bottom-screen mode marks are that row: three raised markers.
+// In the game the row is the two markers, bouncing with bit 3 of the frame
+// counter: raised for eight frames, lowered for eight.
+TEST(LowerScreenMarkers, TheGamesRowBouncesWithBitThreeOfTheFrameCounter) {
+    struct Case {
+        u32 frame;
+        s32 y;
+    };
+    TestGameData markers;
+    markers.bind("courses.lower_screen.marker_sprites", g_marker_sprites);
+    const u32 kept = game_frame_counter();
+    for (const Case c : {Case{0, 176}, Case{7, 176}, Case{8, 174}, Case{15, 174}, Case{16, 176}, Case{0x10018, 174},
+                         Case{0x17, 176}}) {
+        SCOPED_TRACE(c.frame);
+        game_frame_counter() = c.frame;
+        g_drawn.clear();
+        DrawLowerScreenMarkers();
+        ASSERT_EQ(g_drawn.size(), 2u);
+        EXPECT_EQ(g_drawn[0].x, 12);
+        EXPECT_EQ(g_drawn[1].x, 244);
+        EXPECT_EQ(g_drawn[0].y, c.y);
+        EXPECT_EQ(g_drawn[1].y, c.y);
+    }
+    game_frame_counter() = kept;
+}
+
+// The scenes' bottom-screen mode marks are that row.
 TEST(LowerScreenMarkers, TheBottomScreenModeDrawsTheSameRow) {
     TestGameData markers;
     markers.bind("courses.lower_screen.marker_sprites", g_marker_sprites);
-    g_lower_known = true;
-    g_lower = {1, 10, 0, 0, 2, 0x08};
-    g_drawn.clear();
-    UpdateBottomScreenMode();
-    ASSERT_EQ(g_drawn.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(g_drawn[i].x, 64 * static_cast<s32>(i + 1));
-        EXPECT_EQ(g_drawn[i].y, 174);
-        EXPECT_EQ(g_drawn[i].def, static_cast<const void*>(g_marker_sprites));
+    const u32 kept = game_frame_counter();
+    for (u32 frame : {0u, 8u}) {
+        SCOPED_TRACE(frame);
+        game_frame_counter() = frame;
+        g_drawn.clear();
+        DrawLowerScreenMarkers();
+        const std::vector<Drawn> row = g_drawn;
+        g_drawn.clear();
+        UpdateBottomScreenMode();
+        ASSERT_EQ(g_drawn.size(), row.size());
+        for (size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(g_drawn[i].x, row[i].x);
+            EXPECT_EQ(g_drawn[i].y, row[i].y);
+            EXPECT_EQ(g_drawn[i].def, static_cast<const void*>(g_marker_sprites));
+        }
     }
+    game_frame_counter() = kept;
 }
 
 TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {

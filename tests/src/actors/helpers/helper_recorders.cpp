@@ -17,8 +17,6 @@ std::vector<Spawned> g_spawned;
 std::vector<Kept> g_kept;
 ParticleEmitter g_kept_emitters[2];
 VillainScript g_villain;
-LowerScreenState g_lower{};
-bool g_lower_known = true;
 const u32 g_marker_sprites[2] = {0, 0xFFFF0000u};
 std::vector<Drawn> g_drawn;
 u8 g_action_byte;
@@ -35,10 +33,6 @@ void clear_records() {
 
 using namespace course_rec;
 
-bool lower_screen_state(LowerScreenState* out) {
-    if (g_lower_known) *out = g_lower;
-    return g_lower_known;
-}
 s32 Gorrak_LandingTest(Gorrak*) {
     ++g_villain.landings;
     return g_villain.landing;

@@ -47,9 +47,7 @@ struct VillainScript {
     s32 landing = 0;
 };
 extern VillainScript g_villain;
-// The lower screen's bytes and the markers drawn.
-extern LowerScreenState g_lower;
-extern bool g_lower_known;
+// The markers drawn.
 // A marker sprite set of one entry (its last), as the module data gives one.
 extern const u32 g_marker_sprites[2];
 struct Drawn {

@@ -18,6 +18,7 @@
 #include "src/game_services.h"
 #include "src/message/text_box.h"
 #include "tests/src/player/ground/ground_world.h"
+#include "src/framework/scene.h"
 #include "src/sound/sound_entries.h"
 
 namespace ground {
@@ -312,6 +313,52 @@ TEST_F(EventTest, TheEntryReasonIsTheReasonTheLevelWasBootedWith) {
     }
 }
 
+// The entrance's own sounds are interface sounds (bank 2): by level, the
+// entrance kind and, in levels 1 and 2, the entrance byte the level was
+// entered by.
+TEST_F(EventTest, TheEntranceSoundsByLevelKindAndEntranceByte) {
+    struct Case {
+        const char* what;
+        s8 level;
+        u8 kind, entrance;
+        s32 second_flag;
+        std::vector<u32> bank2;
+    };
+    const Case cases[] = {
+        {"level 24, kind 13", 24, 13, 0, 0, {22}},
+        {"level 24, kind 17", 24, 17, 0, 0, {22}},
+        {"level 25, kind 13", 25, 13, 0, 0, {23}},
+        {"level 25, kind 17", 25, 17, 0, 0, {23}},
+        {"level 24, a drop-in", 24, 3, 0, 0, {}},
+        {"level 2, entrance 0", 2, 3, 0, 0, {29}},
+        {"level 2, entrance 14, second flag 0", 2, 3, 14, 0, {29}},
+        {"level 2, entrance 14, second flag 1", 2, 3, 14, 1, {}},
+        {"level 2, entrance 6", 2, 3, 6, 0, {}},
+        {"level 1, entrance 6", 1, 3, 6, 0, {29}},
+        {"level 1, entrance 10", 1, 3, 10, 0, {29}},
+        {"level 1, entrance 8", 1, 3, 8, 0, {}},
+        {"level 3, entrance 0", 3, 3, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        next_case();
+        game_entry_reason_set(0);
+        level(c.level);
+        pending_level().pendingEntrance = c.entrance;
+        *game_second_flag_word_ref() = c.second_flag;
+        g_game.kinds = {c.kind};
+        bind_game();
+        sounds().clear();
+        Player::StartEntrance(p, 0);
+        ASSERT_TRUE(in(ST_ENTRANCE));
+        std::vector<u32> bank2;
+        for (const Sound& s : sounds())
+            if (s.bank == 2) bank2.push_back(s.id);
+        EXPECT_EQ(bank2, c.bank2);
+    }
+    *game_second_flag_word_ref() = 0;
+}
+
 TEST_F(EventTest, TheLandingOfAnEntranceRestoresFullHealth) {
     game_entry_reason_set(2);
     g_game.kinds = {3};
@@ -539,6 +586,7 @@ TEST_F(EventTest, ATeleportUnderWaterLandsSwimming) {
         EXPECT_EQ(p->position.z, -100 * U);
         EXPECT_EQ(p->rotation[1], 0x4000);
         EXPECT_EQ(p->mAlpha, 31);
+        EXPECT_TRUE(played(2, 36)) << "the fade-in's end";
     }
 }
 

@@ -434,6 +434,7 @@ u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rat
 void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({0, id}); }
 void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { ground::g_sounds.push_back({1, id}); }
 void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({3, id}); }
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) { ground::g_sounds.push_back({2, id}); }
 ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
     ground::g_effects.push_back(effect);
     return nullptr;

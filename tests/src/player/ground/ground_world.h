@@ -81,7 +81,7 @@ void use_attack_frames();
 TestGameData& game_data();
 void reset_game_data();
 
-// The sounds (banks 0 and 3) and voices (bank 1) the Player started, and the
+// The sounds (banks 0, 2 and 3) and voices (bank 1) the Player started, and the
 // particle effects it spawned, in order.
 struct Sound {
     u32 bank, id;
