@@ -337,9 +337,10 @@ void demo_tables_course(DemoSet& set) {
     set.file(kCollisionPath, level_collision());
     level_data(set, course_level());
     level_data(set, second_level());
-    // The exit table: leaving the course leads to level 2's entrance 0; no
-    // other level has a row.
-    DemoBytes exits = DemoBytes().u8v(1).u8v(2).u8v(0);
-    for (int row = 1; row < 8; ++row) exits.u8v(0xFF).u8v(0xFF).u8v(0);
+    // The exit table: leaving the course leads to level 2's entrance 0, and
+    // leaving level 2 (a lost life there) back to its own entrance after a
+    // lost life; no other level has a row.
+    DemoBytes exits = DemoBytes().u8v(1).u8v(2).u8v(0).u8v(2).u8v(2).u8v(13);
+    for (int row = 2; row < 8; ++row) exits.u8v(0xFF).u8v(0xFF).u8v(0);
     set.table("framework.exit_table", exits);
 }
