@@ -38,17 +38,9 @@ namespace {
 using title_fixture::TitleTest;
 using title_fixture::U;
 
-std::vector<std::pair<u32, u32>>& gx_writes() {
-    static std::vector<std::pair<u32, u32>> w;
-    return w;
-}
-void record_gx(u32 address, u64 value, unsigned) { gx_writes().push_back({address, static_cast<u32>(value)}); }
-std::vector<u32> written_to(u32 address) {
-    std::vector<u32> out;
-    for (const auto& w : gx_writes())
-        if (w.first == address) out.push_back(w.second);
-    return out;
-}
+using title_fixture::gx_writes;
+using title_fixture::record_gx;
+using title_fixture::written_to;
 
 struct CameraTest : TitleTest {
     static void SetUpTestSuite() {

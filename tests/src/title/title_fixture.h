@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "src/title/engine.h"
 #include "tests/support/game_heap.h"
 
@@ -26,5 +29,19 @@ struct TitleTest : ::testing::Test {
         return static_cast<T*>(title::Engine::AllocZeroed(static_cast<u32>(sizeof(T)) * count));
     }
 };
+
+// The geometry engine's register writes a test records through its I/O hook
+// (address, value), and the values written to one register, in order.
+inline std::vector<std::pair<u32, u32>>& gx_writes() {
+    static std::vector<std::pair<u32, u32>> w;
+    return w;
+}
+inline void record_gx(u32 address, u64 value, unsigned) { gx_writes().push_back({address, static_cast<u32>(value)}); }
+inline std::vector<u32> written_to(u32 address) {
+    std::vector<u32> out;
+    for (const auto& w : gx_writes())
+        if (w.first == address) out.push_back(w.second);
+    return out;
+}
 
 }  // namespace title_fixture

@@ -7,19 +7,14 @@
 // names each actor's closest player, so the check reads the actors here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <map>
 #include <set>
 #include <string>
 
-#include "host/startup/startup.h"
-#include "platform/env.h"
-#include "platform/low_stack.h"
 #include "src/framework/actor.h"
 #include "src/framework/process_create.h"
 #include "src/player/player_table.h"
-#include "tests/support/demo_road.h"
+#include "tests/support/demo_level_in_process.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
@@ -34,16 +29,7 @@ const std::map<u16, int> kCast = {{kPlayer, 1}, {288, 5}, {289, 1}, {20, 1}, {20
 TEST(PlayerRoad, EveryActorOfTheDemoCourseFindsThePlayerAsItsClosestPlayer) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
         TempDir dir;
-        place_demo_cartridge(dir);
-        checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
-        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
-        env_set("VORNAX_NO_PLAYLOG", "1");
-        env_set("VORNAX_LEVEL", "1");
-        env_set("VORNAX_SCENE_FRAMES", "10");
-        env_unset("DISPLAY");
-        env_unset("WAYLAND_DISPLAY");
-        // Start-up runs on a low stack of its own, as the program's entry runs it.
-        const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
+        const int code = play_demo_level_in_process(dir, 10);
         checks.eq(code, 0, "the level road ends on its frame budget");
 
         dActor_c* const player = static_cast<dActor_c*>(game_player_actor(0));

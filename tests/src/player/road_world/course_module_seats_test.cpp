@@ -6,16 +6,11 @@
 // A seat that passes prints nothing, so the check reads the cells here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 
-#include "host/startup/startup.h"
 #include "hosting/romdata/game_data.h"
-#include "platform/env.h"
-#include "platform/low_stack.h"
 #include "src/actors/courses/fortress_objects.h"
-#include "tests/support/demo_road.h"
+#include "tests/support/demo_level_in_process.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
@@ -24,15 +19,7 @@ namespace {
 TEST(CourseModuleSeats, TheDemoCoursesStartUpSeatsTheFortressModulesNineStateCells) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
         TempDir dir;
-        place_demo_cartridge(dir);
-        checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
-        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
-        env_set("VORNAX_NO_PLAYLOG", "1");
-        env_set("VORNAX_LEVEL", "1");
-        env_set("VORNAX_SCENE_FRAMES", "3");
-        env_unset("DISPLAY");
-        env_unset("WAYLAND_DISPLAY");
-        const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
+        const int code = play_demo_level_in_process(dir, 3);
         checks.eq(code, 0, "the level road ends on its frame budget");
 
         const DataTable<StateMemberFn> lift = data_table<StateMemberFn>("arrow_path_lift.states");

@@ -19,17 +19,9 @@ namespace {
 using namespace title;
 using title_fixture::U;
 
-std::vector<std::pair<u32, u32>>& gx_writes() {
-    static std::vector<std::pair<u32, u32>> w;
-    return w;
-}
-void record_gx(u32 address, u64 value, unsigned) { gx_writes().push_back({address, static_cast<u32>(value)}); }
-std::vector<u32> written_to(u32 address) {
-    std::vector<u32> out;
-    for (const auto& w : gx_writes())
-        if (w.first == address) out.push_back(w.second);
-    return out;
-}
+using title_fixture::gx_writes;
+using title_fixture::record_gx;
+using title_fixture::written_to;
 
 constexpr SheetParams kParams{U, 0x400, 0x80, 0x100, 0x2000, -0x800};
 constexpr u32 kColumns = 4, kRows = 3;
