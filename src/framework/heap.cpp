@@ -535,9 +535,43 @@ void heap_destroy(Heap* h) {
 // gives back to its parent, so nothing is freed after it.
 void heap_deleting_destructor(Heap* h) { h->Teardown(); }
 
+// The deepest arena whose region holds the address, null when none does.
+AllocatorHead* arena_holding(uptr p) {
+    AllocatorHead* found = nullptr;
+    AllocatorList* list = &allocator_root_list();
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (void* o = list->Next(nullptr); o; o = list->Next(o)) {
+            auto* head = static_cast<AllocatorHead*>(o);
+            if (p >= addr(head->start.get()) && p < addr(head->end.get())) {
+                found = head;
+                list = &head->children;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The game's delete frees into the current heap while operator new takes the
+// game heap, so a block can come back through a heap that does not hold it:
+// it goes to the expanding arena that does. Unlinking it from the wrong
+// arena's lists would hand that arena another arena's memory, so a block no
+// expanding arena holds is refused with a line and nothing is freed.
+ExpandingArena* arena_to_free_into(ExpandingArena* given, void* block) {
+    if (!block) return nullptr;
+    AllocatorHead* holder = arena_holding(addr(block));
+    if (holder == &given->head) return given;
+    if (holder && holder->signature == kExpandingArenaSignature) return reinterpret_cast<ExpandingArena*>(holder);
+    std::fprintf(stderr, "[heap] block %p lies in no expanding heap (%s): not freed\n", block,
+                 holder ? "a solid heap's block goes back when that heap is emptied" : "no heap holds it");
+    return nullptr;
+}
+
 void* eh_alloc(Heap* h, u32 size, s32 alignment) { return ea(h)->Alloc(size, alignment); }
 void eh_free(Heap* h, void* block) {
-    if (block) ea(h)->Free(block);
+    if (ExpandingArena* arena = arena_to_free_into(ea(h), block)) arena->Free(block);
 }
 void eh_free_all(Heap* h) { ea(h)->FreeAll(); }
 u32 eh_resize(Heap* h, void* block, u32 size) { return ea(h)->ResizeBlock(block, size); }

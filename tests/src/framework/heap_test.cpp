@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/fixed_memory.h"
@@ -239,6 +240,59 @@ TEST_F(HeapTest, HeapSlotsAndTheDefaultHeap) {
     for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<u8*>(n)[i], 0);
     Memory::operator_delete(n);
     EXPECT_EQ(cshim_Heap_TotalFree(root), initial);
+}
+
+// The game's delete frees into the current heap while operator new takes the
+// game heap: a block freed through a heap that does not hold it goes back to
+// its own, and what no expanding heap holds is left alone with a line.
+TEST_F(HeapTest, ABlockFreedThroughAnotherHeapGoesBackToItsOwn) {
+    ExpandingHeap* root = ExpandingHeap::CreateInPlace(region, 1 << 16);
+    ASSERT_NE(root, nullptr);
+    ExpandingHeap* game = ExpandingHeap::Create(8192, root, 4);
+    SolidHeap* solid = SolidHeap::Create(1024, root, 4);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(solid, nullptr);
+    Memory::gameHeapPtr() = game;
+    Memory::SetCurrentHeap(root);
+    void* kept = root->Allocate(32, 4);  // a used block of the root's own
+    const u32 root_free = cshim_Heap_TotalFree(root), game_free = cshim_Heap_TotalFree(game);
+
+    void* a = Memory::operator_new(64);
+    void* b = Memory::operator_new(200);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    Memory::operator_delete(a);  // through the root, the current heap
+    Deallocate(b);
+    EXPECT_EQ(cshim_Heap_TotalFree(game), game_free);
+    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free);
+    // The root's own used list is whole: its block still frees.
+    cshim_Heap_Free(root, kept);
+    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 32 + 16);
+    // And the other way round: a root block freed through the game heap.
+    void* r = root->Allocate(48, 4);
+    cshim_Heap_Free(game, r);
+    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 32 + 16);
+
+    struct Refused {
+        const char* what;
+        void* block;
+        const char* line;
+    };
+    void* in_solid = solid->Allocate(64, 4);
+    static u32 host_word[8];
+    const Refused refused[] = {
+        {"a solid heap's block", in_solid, "lies in no expanding heap (a solid heap's block"},
+        {"a host address", &host_word[4], "lies in no expanding heap (no heap holds it)"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        Memory::operator_delete(c.block);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_EQ(cshim_Heap_TotalFree(game), game_free);
+        EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 32 + 16);
+    }
 }
 
 TEST_F(HeapTest, SolidHeapShrinksOnlyWithoutTailBlocks) {
