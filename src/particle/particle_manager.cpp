@@ -425,7 +425,29 @@ void level_c::Construct(level_c* m) {
     vx_particle_words.manager = m;
 }
 
+namespace {
+
+// What Init took goes back: the kept emitters end, the pool (the game code's
+// delete) and a decompressed archive.
+void release_pool(level_c* m) {
+    if (m->pool.get()) {
+        EmitterKeeper::EndAll(m->keeper);
+        Memory::operator_delete(m->pool.get());
+        m->pool = nullptr;
+        m->engine = nullptr;
+    }
+    if (m->archiveOwned && m->archive.get()) Memory::FreeDefault(const_cast<u8*>(m->archive.get()));
+    m->archive = nullptr;
+    m->archiveOwned = 0;
+}
+
+}  // namespace
+
 void level_c::Init(level_c* m) {
+    // The level boot's particle check initialises the Stage's manager and the
+    // Stage's own set-up does again: the second Init gives back what the
+    // first took, or every level would lose a pool.
+    release_pool(m);
     const s8 level = game_current_level();
     const bool big = level == 36 || level == 38 || level == 40;
     vx_particle_words.cursors.fresh = false;
@@ -463,15 +485,7 @@ void level_c::Update(level_c* m) {
 }
 
 void level_c::Destroy(level_c* m) {
-    if (m->pool.get()) {
-        EmitterKeeper::EndAll(m->keeper);
-        Memory::operator_delete(m->pool.get());
-        m->pool = nullptr;
-        m->engine = nullptr;
-    }
-    if (m->archiveOwned && m->archive.get()) Memory::FreeDefault(const_cast<u8*>(m->archive.get()));
-    m->archive = nullptr;
-    m->archiveOwned = 0;
+    release_pool(m);
     if (vx_particle_words.manager.get() == m) vx_particle_words.manager = nullptr;
 }
 

@@ -90,6 +90,21 @@ TEST_F(ParticleManager, ThePoolFollowsTheLevel) {
     dPa_c::Render();  // no manager: nothing to draw
 }
 
+// The level boot's particle check and the Stage's set-up both initialise the
+// manager: the second Init takes a pool again and gives the first one back.
+TEST_F(ParticleManager, ASecondInitGivesBackWhatTheFirstTook) {
+    Heap* heap = Memory::defaultHeapPtr().get();
+    ASSERT_NE(heap, nullptr);
+    const u32 after_first = cshim_Heap_TotalFree(heap);
+    const u8* first_pool = m->pool.get();
+    dPa_c::level_c::Init(m);
+    EXPECT_EQ(cshim_Heap_TotalFree(heap), after_first);
+    EXPECT_EQ(m->pool.get(), first_pool) << "the pool freed first is the one taken again";
+    ASSERT_NE(m->engine.get(), nullptr);
+    EXPECT_EQ(m->engine->effectCount, 281);
+    EXPECT_EQ(dPa_c::manager(), m);
+}
+
 TEST_F(ParticleManager, AKeptEmitterLivesWhileTouchedAndEndsAFrameAfter) {
     const u32 h = dPa_c::SpawnOrMove(0, 3, 8 << 12, 0, 0, nullptr, nullptr);
     ASSERT_NE(h, 0u);
