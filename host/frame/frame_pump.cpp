@@ -9,6 +9,7 @@
 #include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/pacer.h"
+#include "host/frame/quit_message.h"
 #include "platform/env.h"
 #include "render/window/window.h"
 
@@ -55,6 +56,9 @@ int frame_idle_turn() {
 int scene_crossing_frame(int frame) {
     void* window = scene_run_window();
     if (!window) {
+        // Headless, the crossing still answers the quit message (a terminate
+        // signal): it ends the run as a closed window does.
+        if (message_pump()) return 1;
         scene_step(frame, 1);
         return 0;
     }

@@ -1,7 +1,8 @@
 // A terminate signal ends a copy of the real program promptly, with code 0 and
 // through its exit hooks: a parent still waiting for its child at start-up,
 // and both ends of a running session (pipelined, over a direct link), whose
-// parent tells the child it has left before the child is ended in its turn.
+// parent tells the child it has left before the child is ended in its turn,
+// and a run without a window in the crossing to the game over scene.
 // Each copy is a child in a folder of its own, found by that folder.
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ struct Copy {
     void start(const std::map<std::string, std::string>& env) {
         place_demo_cartridge(dir);
         VornaxRunOptions o = demo_run_options(dir, env);
-        o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "VORNAX_SCENE_FRAMES"};
+        o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        if (!env.count("VORNAX_SCENE_FRAMES")) o.unset.push_back("VORNAX_SCENE_FRAMES");
         o.timeout_seconds = 120;
         // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
         // the exit of a copy that ran a session (as in the session road): these
@@ -164,6 +166,25 @@ TEST(TerminateRoad, BothEndsOfARunningSessionEndOnTheSignalAndTheFirstTellsTheOt
     EXPECT_EQ(child.run.exit_code, 0) << child.run.err;
     EXPECT_NE(parent.run.err.find("[comms:loopback] closed after "), std::string::npos) << parent.run.err;
     EXPECT_NE(child.run.err.find("[comms:loopback] closed after "), std::string::npos) << child.run.err;
+}
+
+// Level 2 booted straight, without a window: the left key walks the Player
+// into the pit five times (four returns to the level, then no life left), so
+// the run crosses to the game over scene and stays there until it is ended
+// (the frame budget is far beyond the crossing, which has none of its own).
+TEST(TerminateRoad, AHeadlessRunInTheGameOverCrossingEndsOnTheSignal) {
+    Copy run;
+    run.start({{"VORNAX_LEVEL", "2"},
+               {"VORNAX_SCENE_FRAMES", "100000"},
+               {"VORNAX_HOST_KEY", "41@20-120,41@320-420,41@620-720,41@920-1020,41@1220-1320"}});
+    ASSERT_TRUE(run.wait_for("[cross] f0 pending scene ", 110)) << run.run.err;
+    run.terminate();
+    EXPECT_LT(run.ended_after(30), kEndSeconds);
+    run.thread.join();
+    EXPECT_EQ(run.run.exit_code, 0) << run.run.err;
+    EXPECT_NE(run.run.err.find("with scene 8 pending and no level change"), std::string::npos) << run.run.err;
+    EXPECT_NE(run.run.err.find("[cross] the window was closed at crossing frame "), std::string::npos) << run.run.err;
+    EXPECT_EQ(run.run.err.find("runtime error"), std::string::npos) << run.run.err;
 }
 
 }  // namespace terminate_road
