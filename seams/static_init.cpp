@@ -9,7 +9,5 @@
 #include "hosting/init/static_inits.h"
 #include "seams/weak.h"
 
-WEAK void game_static_init(int) {}
-
 // A seat made before main: nothing is seated.
 WEAK void seat_irq_following_table() {}

@@ -53,6 +53,8 @@ u32 CopyBytesReturnZero(const void* source, void* destination, u32 length);
 void LoadSharedBlockModels();
 void ReleaseSharedBlockModels();
 SharedFilePtr* shared_block_model_handle(int which);
+// Whether the two shared block models' handles are built yet.
+bool shared_block_models_built();
 
 // The key variants' model handles: the game's two tables of eight, the second
 // holding a variant's second handle or null (the game data's; null when it

@@ -17,6 +17,7 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hosting/init/init_services.h"
 #include "hosting/static_init.h"
+#include "tests/support/fresh_process.h"
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
@@ -369,6 +370,28 @@ TEST(SharedFileHandles, TheHostStaticHandlesWriteTheLastFileWordAtExit) {
         EXPECT_EQ(SharedFilePtr::lastFileID, id);
     }
     EXPECT_EQ(shared_file_static_handle(0x123), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The game units' static initialisers at their indices: the shared files'
+// unit, the first, builds the two shared block models' handles; no other
+// index does.
+TEST(GameStaticInits, TheSharedFilesUnitBuildsTheBlockModelsHandles) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.expect(!shared_block_models_built(), "nothing is built before the initialisers");
+        for (int i = 1; i < kGameStaticInitCount; ++i) game_static_init(i);
+        game_static_init(-1);
+        game_static_init(kGameStaticInitCount);
+        c.expect(!shared_block_models_built(), "no other index builds them");
+        game_static_init(0);
+        c.expect(shared_block_models_built(), "the first unit builds them");
+        c.eq(shared_block_model_handle(0)->file_id, 32779u, "the first block model");
+        c.eq(shared_block_model_handle(1)->file_id, 32793u, "the second block model");
+        c.eq(shared_block_model_handle(0)->ref_count, 0u, "nothing loaded");
+    });
 }
 
 }  // namespace
