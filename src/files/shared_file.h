@@ -76,6 +76,8 @@ void ReleaseBossFiles(u32 n);
 // (entries i and i + 32 hold level i in all three channels), then toon shading
 // selected in the 3D display control.
 void grey_level_table_fill(u16* table);
+// The game's own 64-entry grey-level table, which that unit fills.
+u16* grey_level_table();
 
 // The handle the host static of this file id stands for (null when none of
 // the four is).

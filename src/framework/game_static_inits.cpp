@@ -13,9 +13,11 @@ namespace {
 
 // The main unit of the game's shared files: the two shared block models.
 void shared_files_unit() { (void)shared_block_model_handle(0); }
+// The unit of the grey levels: its table, and toon shading selected.
+void grey_levels_unit() { grey_level_table_fill(grey_level_table()); }
 
 using StaticInit = void (*)();
-constexpr StaticInit kUnits[kGameStaticInitCount] = {shared_files_unit};
+constexpr StaticInit kUnits[kGameStaticInitCount] = {shared_files_unit, grey_levels_unit};
 
 }  // namespace
 
