@@ -1,6 +1,5 @@
-// Stand-ins for the host-side set-up of the game code (its seats, dispatch
-// tables and static initialisers) until it is built: none of them does
-// anything.
+// Stand-in for the seat made before main after the interrupt table until the
+// table is known: nothing is seated.
 
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
