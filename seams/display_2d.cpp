@@ -21,9 +21,6 @@
 #include <cstring>
 
 
-// The game's 2D defaults do nothing.
-WEAK void game_2d_engine_defaults() {}
-
 
 // No corner sprite.
 WEAK void bounce_scene_corner_sprite(BounceScene*) {}

@@ -1,6 +1,5 @@
-// Stand-ins for the host-side set-up of the game code (its seats, dispatch
-// tables and static initialisers) until it is built: none of them does
-// anything.
+// Stand-in for the seat made before main after the interrupt table until the
+// table is known: nothing is seated.
 
 #include "hosting/seats/seat_services.h"
 #include "hosting/static_init.h"
@@ -8,8 +7,6 @@
 #include "hosting/init/init_services.h"
 #include "hosting/init/static_inits.h"
 #include "seams/weak.h"
-
-WEAK void game_static_init(int) {}
 
 // A seat made before main: nothing is seated.
 WEAK void seat_irq_following_table() {}

@@ -1,8 +1,9 @@
 // What the state-table mounts and their host entries use of services not all
 // built yet: the actor overlays' own set-ups (their egg record check, static
 // initialisers, further mounts and seat fillers), the painting's strip
-// record, and the enemy base's death-state lists. Their owners provide the bodies; until then
-// the stand-ins in seams/actor_overlays.cpp and seams/enemy_base.cpp do.
+// record, and the enemy base's death-state lists. Their owners provide the
+// bodies (the overlays' set-ups src/framework/actor_overlay_setups.cpp); until
+// then the stand-ins in seams/enemy_base.cpp do.
 #pragma once
 
 #include "hosting/types.h"

@@ -202,6 +202,8 @@ SharedFilePtr* shared_block_model_handle(int which) {
     return &vx_shared_file_words.block_models[which & 1];
 }
 
+bool shared_block_models_built() { return vx_shared_file_words.block_models_built; }
+
 void LoadSharedBlockModels() {
     SharedFilePtr::LoadBMD(shared_block_model_handle(0));
     SharedFilePtr::LoadBMD(shared_block_model_handle(1));

@@ -53,6 +53,8 @@ u32 CopyBytesReturnZero(const void* source, void* destination, u32 length);
 void LoadSharedBlockModels();
 void ReleaseSharedBlockModels();
 SharedFilePtr* shared_block_model_handle(int which);
+// Whether the two shared block models' handles are built yet.
+bool shared_block_models_built();
 
 // The key variants' model handles: the game's two tables of eight, the second
 // holding a variant's second handle or null (the game data's; null when it
@@ -74,6 +76,8 @@ void ReleaseBossFiles(u32 n);
 // (entries i and i + 32 hold level i in all three channels), then toon shading
 // selected in the 3D display control.
 void grey_level_table_fill(u16* table);
+// The game's own 64-entry grey-level table, which that unit fills.
+u16* grey_level_table();
 
 // The handle the host static of this file id stands for (null when none of
 // the four is).

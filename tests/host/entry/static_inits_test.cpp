@@ -29,6 +29,7 @@
 #include "src/collision/bg_check.h"
 #include "src/fader/fader.h"
 #include "src/fader/wipe.h"
+#include "src/files/shared_file.h"
 #include "src/framework/process_list.h"
 #include "src/framework/static_words.h"
 #include "src/g3d/g3.h"
@@ -135,7 +136,8 @@ int chain_length() {
 
 // The cartridge's initialisers that write words other than zero (those that
 // only clear a zeroed image are proved by the walk over spoiled words,
-// tests/hosting/init/integration).
+// tests/hosting/init/integration), and the game units' initialisers that make
+// something at start-up.
 std::vector<Row> cartridge_rows() {
     return {
         {"02074dc4: its flag", [] { return static_words().flag_02074dc4 == 1; }},
@@ -163,6 +165,9 @@ std::vector<Row> cartridge_rows() {
                     ProcessManager::RenderList()->step.raw == process_seated_step(kWalkRender) &&
                     ProcessManager::SceneTree()->step.raw == process_seated_step(kWalkTree);
          }},
+        {"game unit 0: the two shared block models' handles",
+         [] { return shared_block_models_built() && shared_block_model_handle(1)->file_id == 32793; }},
+        {"game unit 1: the grey-level table", [] { return grey_level_table()[31] == 0x7FFF; }},
         {"the registered globals joined the game's chain",
          [] { return chain_length() == kRegistered + kVersusFileReferences + kWaterCityFileReferences; }},
     };
@@ -172,6 +177,7 @@ TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         // Nothing of the cartridge's initialisers has run before start-up.
         c.expect(static_words().flag_02074dc4 == 0 && chain_length() == 0, "before start-up: nothing ran");
+        c.expect(!shared_block_models_built() && grey_level_table()[31] == 0, "before start-up: no game unit ran");
         TempDir dir;
         place_demo_cartridge(dir);
         c.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");

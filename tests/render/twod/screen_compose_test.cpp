@@ -122,10 +122,14 @@ TEST_F(ScreenCompose, WithoutTheLevelGraphicsSwitchOnlyTheRegistersAndTheMaskAre
 
 }  // namespace
 
-// The game's side of the level set-up as these tests record it.
-void game_2d_engine_defaults() { g_calls += "defaults;"; }
-// The layer masks are the game's own; their seat is noted on its way there.
+// The game's side of the level set-up as these tests record it: the 2D
+// defaults and the layer masks are the game's own, noted on their way there.
 extern "C" {
+void __real__Z23game_2d_engine_defaultsv();
+void __wrap__Z23game_2d_engine_defaultsv() {
+    g_calls += "defaults;";
+    __real__Z23game_2d_engine_defaultsv();
+}
 void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
 void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
     char text[32];

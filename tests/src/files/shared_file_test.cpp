@@ -17,6 +17,7 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hosting/init/init_services.h"
 #include "hosting/static_init.h"
+#include "tests/support/fresh_process.h"
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "platform/low_arena.h"
@@ -369,6 +370,38 @@ TEST(SharedFileHandles, TheHostStaticHandlesWriteTheLastFileWordAtExit) {
         EXPECT_EQ(SharedFilePtr::lastFileID, id);
     }
     EXPECT_EQ(shared_file_static_handle(0x123), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The game units' static initialisers at their indices: the shared files'
+// unit, the first, builds the two shared block models' handles; the grey
+// levels' unit, the second, fills the game's grey-level table and selects toon
+// shading; no other index makes either.
+TEST(GameStaticInits, EachUnitMakesItsOwnAtItsIndex) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.expect(io_init(), "the register layer");
+        io_write(0x04000060, 0x3003, 2);
+        const u16* grey = grey_level_table();
+        auto grey_filled = [grey] { return grey[31] == 0x7FFF && grey[63] == 0x7FFF && grey[1] == 0x0421; };
+        c.expect(!shared_block_models_built() && !grey_filled(), "nothing is made before the initialisers");
+        game_static_init(-1);
+        game_static_init(kGameStaticInitCount);
+        for (int i = 2; i < kGameStaticInitCount; ++i) game_static_init(i);
+        c.expect(!shared_block_models_built() && !grey_filled(), "no other index makes them");
+        c.eq_hex(io_read(0x04000060, 2), 0x3003, "the 3D display control untouched");
+        game_static_init(1);
+        c.expect(grey_filled(), "the second unit fills the grey levels");
+        c.eq_hex(io_read(0x04000060, 2), 0x0001, "highlight shading and the acknowledge bits cleared");
+        c.expect(!shared_block_models_built(), "the second unit builds no handle");
+        game_static_init(0);
+        c.expect(shared_block_models_built(), "the first unit builds them");
+        c.eq(shared_block_model_handle(0)->file_id, 32779u, "the first block model");
+        c.eq(shared_block_model_handle(1)->file_id, 32793u, "the second block model");
+        c.eq(unsigned{shared_block_model_handle(0)->ref_count}, 0u, "nothing loaded");
+    });
 }
 
 }  // namespace

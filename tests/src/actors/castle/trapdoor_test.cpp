@@ -5,8 +5,10 @@
 // with its line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "hosting/states/state_services.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/player/player.h"
 #include "tests/src/actors/castle/castle_world.h"
@@ -173,6 +175,24 @@ TEST(TrapdoorRecordSeat, AWrongRecordStopsWithItsName) {
             c.line)
             << "record " << c.record;
     }
+}
+
+// In a fresh process: the actor overlays' mount runs the record seat as
+// overlay 10's own set-up; the set-up of another overlay leaves the records
+// as the cartridge gave them.
+TEST(TrapdoorRecordSeat, OverlayTensSetUpSeatsTheRecords) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (int other : {9, 15, 85, 91}) actor_overlay_setup(other);
+            int wrong = 0;
+            for (u32 i = 0; i < kTrapStates; ++i) wrong += g_image_records[i].function != kRomWords[i];
+            actor_overlay_setup(10);
+            for (u32 i = 0; i < kTrapStates; ++i)
+                wrong += g_image_records[i].function == kRomWords[i] || &trapdoor_state_record(i) != &g_image_records[i];
+            std::exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

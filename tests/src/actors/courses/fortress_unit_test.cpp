@@ -13,6 +13,7 @@
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/slots.h"
+#include "hosting/states/state_services.h"
 #include "src/actors/courses/fortress_objects.h"
 #include "src/framework/process_create.h"
 #include "tests/src/actors/courses/courses_world.h"
@@ -72,6 +73,20 @@ int once_block_run() {
     seat_registered(kProfileGustel);
     seat_registered(kProfileArrowPathLift);
     return seated && g_lift[0].function == kWords[0] + 4 ? 0 : 1;
+}
+// The actor overlays' mount's set-up of an overlay over bound cells: 0 when
+// another overlay's left every cell alone and overlay 91's seated all nine.
+int overlay_setup_run() {
+    fill_cells();
+    TestGameData data;
+    data.bind("arrow_path_lift.states", g_lift).bind("gustel.states", g_cloud).bind("ov091.state_seat_words", g_words);
+    for (int other : {90, 66, 74}) actor_overlay_setup(other);
+    for (u32 i = 0; i < kOv091StateRecords; ++i)
+        if (cell(i).function != kWords[i]) return 1;
+    actor_overlay_setup(91);
+    for (u32 i = 0; i < kOv091StateRecords; ++i)
+        if (cell(i).function == kWords[i] || cell(i).function == 0) return 2;
+    return 0;
 }
 // The seat with the cells but not the cartridge's words bound: 0 when it
 // wrote nothing.
@@ -235,6 +250,11 @@ TEST(Ov091Unit, TheOnceBlockSeatsTheBoundCellsOnceForBothBuilders) {
     // In a fresh process: the first builder's once block seats the cells the
     // tables give; a cell broken afterwards is not looked at again.
     EXPECT_EXIT(std::exit(once_block_run()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Ov091Unit, TheOverlaysMountRunsTheOnceBlockAsOverlay91sSetUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(overlay_setup_run()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Ov091Unit, TablesWithoutTheCellsAreToldInOneLineAndSeatNothing) {

@@ -1,0 +1,29 @@
+// Each actor overlay's own set-up, run by the actor overlays' mount right
+// after the overlay's state mounts: the state seats and static initialisers of
+// the overlay's units, by overlay number. An overlay without a row has no
+// set-up of its own in this program: its classes are not built, so there is
+// nothing of theirs to check, seat or construct.
+#include "hosting/states/state_services.h"
+#include "src/actors/castle/trapdoor.h"
+#include "src/actors/courses/fortress_objects.h"
+
+namespace {
+
+struct OverlaySetup {
+    int module;
+    void (*setup)();
+};
+
+// The overlays whose units are built, with the once-only set-up their seat
+// builders also run first.
+constexpr OverlaySetup kSetups[] = {
+    {10, trapdoor_record_seat},  // the trapdoor flaps' five state records
+    {91, ov091_unit_init},       // the arrow path lift's and Gustel's state cells
+};
+
+}  // namespace
+
+void actor_overlay_setup(int module) {
+    for (const OverlaySetup& row : kSetups)
+        if (row.module == module) row.setup();
+}
