@@ -5,5 +5,4 @@
 #include "src/scenes/scenes_services.h"
 
 WEAK void download_play_archives_load() {}
-WEAK void VsRequestSync() {}
 WEAK bool VsSyncArrived() { return true; }
