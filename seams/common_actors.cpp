@@ -31,9 +31,6 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 
 // No smoke puff is spawned.
 
-// The cap icon's minimap test (never on it) and the bottom screen's mode
-// (unchanged).
-WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 
 // What the Player's events ask of other actors: no shell ends a ride, no
 // actor whirls (height 0).
