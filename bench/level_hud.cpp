@@ -124,6 +124,18 @@ void setup() {
         caps[i]->position = {o.x, o.y, o.z};
         stage_words().capIconSlots[i] = CapIconSlot{caps[i], static_cast<u8>(i % 3), 1, {}};
     }
+    // The eight cells of the map-marker table, each with a bomb: the third list.
+    static dActor_c* bombs[kMapMarkerCells] = {};
+    for (int i = 0; i < kMapMarkerCells; ++i) {
+        if (!bombs[i]) {
+            void* block = low_map(sizeof(dActor_c));
+            std::memset(block, 0, sizeof(dActor_c));
+            bombs[i] = ::new (block) dActor_c();
+        }
+        const MapObject o = at(7 * i, 7 * i);
+        bombs[i]->position = {o.x, o.y, o.z};
+        stage_words().mapMarkers[i] = bombs[i];
+    }
     g_view.lives = 12;
     g_view.levelFlags = 0x1000;
     g_view.arrowMode = 2;
@@ -149,11 +161,6 @@ bool map_star_object(int i, MapObject* out) {
     if (i >= kStarMarkers) return false;
     *out = at(5 * i, 40);
     out->kind = static_cast<u8>(i % 4);
-    return true;
-}
-bool map_third_object(int i, MapObject* out) {
-    if (i >= kThirdMarkers) return false;
-    *out = at(7 * i, 7 * i);
     return true;
 }
 namespace {

@@ -1,7 +1,9 @@
 // What the minimap marks besides the players and the stars: the nine shared
 // cap-icon slots (the second list: each slot's actor, its icon kind and its
-// visibility byte), the castle rabbit that carries the key, and whether a cap
-// icon's actor is on the map layer now shown.
+// visibility byte), the castle rabbit that carries the key, the eight cells of
+// the bombs' map-marker table (the third list: a bomb in each filled cell, on
+// the layer of its area byte), and whether a cap icon's actor is on the map
+// layer now shown.
 #include "src/actors/castle/rabbit.h"
 #include "src/framework/actor.h"
 #include "src/hud/hud_services.h"
@@ -23,6 +25,14 @@ bool map_second_object(int i, MapObject* out) {
     const auto* a = static_cast<const dActor_c*>(slot.actor.get());
     if (!a) return false;
     *out = MapObject{a->position.x, a->position.y, a->position.z, a->area, layer_of(a), slot.kind, slot.visible};
+    return true;
+}
+
+bool map_third_object(int i, MapObject* out) {
+    if (i < 0 || i >= kMapMarkerCells || !out) return false;
+    const auto* a = static_cast<const dActor_c*>(stage_words().mapMarkers[i].get());
+    if (!a) return false;
+    *out = MapObject{a->position.x, a->position.y, a->position.z, a->area, a->area, 0, 1};
     return true;
 }
 

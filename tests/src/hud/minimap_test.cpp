@@ -1,7 +1,8 @@
 // The minimap on a synthetic level record: the layer by height with its
 // 200-unit hysteresis, the zoom past the table, the markers' edges, the zero
 // size constant and the layer count refused with one line, the marker lists
-// read within their slots, the inverse projection saturating on a zero scale,
+// read within their slots (the cap-icon slots, the rabbit's key and the bombs'
+// map-marker cells among them), the inverse projection saturating on a zero scale,
 // the projection, and 1,000 damaged records that never read outside the record.
 #include <gtest/gtest.h>
 
@@ -121,14 +122,10 @@ TEST_F(LevelMinimap, ADamagedRecordIsRefusedWithOneLineAndTheMapStaysHidden) {
 TEST_F(LevelMinimap, TheMarkerListsAreReadWithinTheirSlots) {
     level({{0, {}}});
     hud_world().hasFollowed = true;
-    for (int i = 0; i < 20; ++i) {
-        hud_world().stars.push_back({i * kUnit, 0, 0, 0, 0, 1, 1});
-        hud_world().third.push_back({0, 0, 0, 0, 0, 0, 1});
-    }
+    for (int i = 0; i < 20; ++i) hud_world().stars.push_back({i * kUnit, 0, 0, 0, 0, 1, 1});
     Minimap::InitResources(&map);
     Minimap::Behavior(&map);
     EXPECT_EQ(hud_world().starAsks, kStarMarkers);
-    EXPECT_EQ(hud_world().thirdAsks, kThirdMarkers);
 }
 
 // An actor of the level at a point, linked into the actor list.
@@ -205,6 +202,36 @@ TEST_F(LevelMinimap, TheCapIconSlotsAreTheSecondListAndTheShownLayerHoldsTheirIc
 
     for (CapIconSlot& slot : stage_words().capIconSlots) slot = CapIconSlot{};
     for (dActor_c* a : actors)
+        if (a) a->~dActor_c();
+}
+
+// The third list is the eight cells of the bombs' map-marker table: a bomb in
+// each filled cell, marked on the layer its area byte names.
+TEST_F(LevelMinimap, TheMapMarkerTableIsTheThirdListOnTheLayersOfItsBombsAreas) {
+    level({{0, {}}});
+    hud_world().hasFollowed = true;
+    struct Cell {
+        bool bomb;
+        s8 area;
+    } cells[kMapMarkerCells] = {{true, 0}, {false, 0}, {true, 2}, {true, 0}, {false, 0}, {false, 0}, {true, 1}, {true, 0}};
+    dActor_c* bombs[kMapMarkerCells] = {};
+    for (int i = 0; i < kMapMarkerCells; ++i) {
+        if (cells[i].bomb) bombs[i] = actor_at(120, {i * 10 * kUnit, 0, 5 * kUnit}, cells[i].area);
+        stage_words().mapMarkers[i] = bombs[i];
+    }
+    Minimap::InitResources(&map);
+    Minimap::Behavior(&map);
+    for (int i = 0; i < kMapMarkerCells; ++i) {
+        EXPECT_EQ(map.thirdLayer[i], cells[i].bomb ? cells[i].area : -1) << "cell " << i;
+        MapObject o{};
+        EXPECT_EQ(map_third_object(i, &o), cells[i].bomb) << "cell " << i;
+        if (cells[i].bomb) EXPECT_EQ(o.x, i * 10 * kUnit) << "cell " << i;
+    }
+    MapObject none{};
+    EXPECT_FALSE(map_third_object(kMapMarkerCells, &none)) << "past the eight cells";
+    EXPECT_FALSE(map_third_object(-1, &none));
+    for (auto& cell : stage_words().mapMarkers) cell = nullptr;
+    for (dActor_c* a : bombs)
         if (a) a->~dActor_c();
 }
 
