@@ -17,7 +17,10 @@
 #include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
 #include "qvo/backup/backup_services.h"
+#include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
+#include "src/framework/actor.h"
+#include "src/stage/stage_words.h"
 #include "src/game_services.h"
 #include "src/hud/hud.h"
 #include "src/hud/hud_services.h"
@@ -109,6 +112,30 @@ void setup() {
     *player_red_coins(0) = 8;
     *player_silver_stars(0) = 5;
     hud_words().timerRunning = 1;
+    // The nine shared cap-icon slots, shown: the second list's markers.
+    static dActor_c* caps[kCapIconSlots] = {};
+    for (int i = 0; i < kCapIconSlots; ++i) {
+        if (!caps[i]) {
+            void* block = low_map(sizeof(dActor_c));
+            std::memset(block, 0, sizeof(dActor_c));
+            caps[i] = ::new (block) dActor_c();
+        }
+        const MapObject o = at(40, 5 * i);
+        caps[i]->position = {o.x, o.y, o.z};
+        stage_words().capIconSlots[i] = CapIconSlot{caps[i], static_cast<u8>(i % 3), 1, {}};
+    }
+    // The eight cells of the map-marker table, each with a bomb: the third list.
+    static dActor_c* bombs[kMapMarkerCells] = {};
+    for (int i = 0; i < kMapMarkerCells; ++i) {
+        if (!bombs[i]) {
+            void* block = low_map(sizeof(dActor_c));
+            std::memset(block, 0, sizeof(dActor_c));
+            bombs[i] = ::new (block) dActor_c();
+        }
+        const MapObject o = at(7 * i, 7 * i);
+        bombs[i]->position = {o.x, o.y, o.z};
+        stage_words().mapMarkers[i] = bombs[i];
+    }
     g_view.lives = 12;
     g_view.levelFlags = 0x1000;
     g_view.arrowMode = 2;
@@ -134,16 +161,6 @@ bool map_star_object(int i, MapObject* out) {
     if (i >= kStarMarkers) return false;
     *out = at(5 * i, 40);
     out->kind = static_cast<u8>(i % 4);
-    return true;
-}
-bool map_second_object(int i, MapObject* out) {
-    if (i >= kSecondMarkers) return false;
-    *out = at(40, 5 * i);
-    return true;
-}
-bool map_third_object(int i, MapObject* out) {
-    if (i >= kThirdMarkers) return false;
-    *out = at(7 * i, 7 * i);
     return true;
 }
 namespace {

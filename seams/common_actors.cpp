@@ -31,18 +31,13 @@ WEAK void dActor_c::ReleaseAfterEat() {}
 
 // No smoke puff is spawned.
 
-// The cap icon's minimap test (never on it) and the bottom screen's mode
-// (unchanged).
-WEAK bool cap_icon_on_minimap(const CapIcon*) { return false; }
 
 // What the Player's events ask of other actors: no shell ends a ride, no
 // actor whirls (height 0).
 WEAK void shell_ride_end(dActor_c*) {}
 WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
-// The records of the key and the number (their classes keep no such
-// words): no actor has one, so the spawn helpers that need one do nothing;
-// no death is saved, and what a number is told goes nowhere.
+// The key's record (its class is not built): no actor has one, so the spawn
+// helpers that need one do nothing; no death is saved.
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
-WEAK void number_display_set(dActor_c*, u32) {}
 WEAK bool actor_saves_death(const dActor_c*) { return false; }
 

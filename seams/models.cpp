@@ -15,9 +15,6 @@
 
 WEAK void model_probe(Model*, u8) {}
 
-// No model holds video memory.
-WEAK int model_vram_spans(const Model*, u32*, u32*, int) { return 0; }
-
 // No model stretches.
 WEAK void model_stretch_set(Model*, s32) {}
 

@@ -36,3 +36,9 @@ const DownloadPlaySlotCounts& download_play_slot_counts();
 void download_play_exit_census();
 // The archive job's body.
 void download_play_archive_job(void* argument);
+// The archive job's loads with the given sound heap (download_play_archives_load
+// takes the host's): the lobby heap it made current, null when there was no
+// room for one.
+struct SndHeap;
+struct Heap;
+Heap* download_play_archives_load_with(SndHeap* sound);

@@ -118,7 +118,7 @@ void cap_icon_state_reset(StageWords& s) {
     std::memset(s.capIconSlots, 0, sizeof s.capIconSlots);
     s.capIconWord = 0;
     ResetCapIconState();
-    std::memset(s.minimapTable, 0, sizeof s.minimapTable);
+    std::memset(s.mapMarkers, 0, sizeof s.mapMarkers);
     s.cameraByte = 0;
     level_tables_clear();
     s.fogList.count = 0;

@@ -22,6 +22,8 @@ struct CapIconSlot {
 };
 static_assert(sizeof(CapIconSlot) == 8);
 inline constexpr int kCapIconSlots = 9, kCapIconLists = 3;
+// The cells of the map-marker table the minimap marks.
+inline constexpr int kMapMarkerCells = 8;
 
 struct CapIcon;
 // One character's cap-icon list.
@@ -101,7 +103,7 @@ struct StageWords {
     CapIconSlot capIconSlots[kCapIconSlots];
     u32 capIconWord;
     CapIconList capIcons[kCapIconLists];
-    u8 minimapTable[32];
+    P32<void> mapMarkers[kMapMarkerCells];  // the bombs' map-marker table: a bomb in each filled cell
     FogList fogList;
     PlayerInputCopy inputCopies[4];
     u8 flightFormMask;   // flag byte 16 of the flag-byte table: players with the flight form

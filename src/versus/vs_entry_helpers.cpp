@@ -5,6 +5,7 @@
 #include "hosting/p32.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
+#include "src/message/text_box_printer.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 #include "src/twod/twod_game.h"
@@ -63,6 +64,10 @@ u8 VsHostChoice() { return GetPlayerFlagByte(0, 3) & 3; }
 void VsPublishControlMode(u8 mode) { change(4, mode & 3, 3); }
 bool VsAllReady() { return every_joined(&func_02020364); }
 bool VsAllRematch() { return every_joined(&func_020201f0); }
+
+// A sync round: the sync-request bit of the session flags, which the link
+// layer reads and answers through the sync-arrived byte.
+void VsRequestSync() { Session_SetFlag12(); }
 
 int VsSlotOfOrdinal(int ordinal) {
     const u8* ordinals = vs_globals().ordinal;

@@ -16,6 +16,9 @@
 #include "hal/cartridge/orvelfs.h"
 #include "src/framework/heap.h"
 #include "src/scenes/scene_archives.h"
+#include "src/scenes/download_play_scene.h"
+#include "hal/sdat/snd_heap.h"
+#include "platform/fixed_memory.h"
 #include "src/stage/stage_services.h"
 #include "src/twod/file_loads.h"
 #include "src/twod/twod_game_services.h"
@@ -85,6 +88,7 @@ std::vector<SlotFile> slot_files() {
         {4, "vs3", narc_of_blocks({{"BTNF", fnt_payload()}, {"GMIF", Bytes(16, 0)}, {"BTAF", Bytes{}}})},
         {5, "vs4", cut(good(), 5)},                 // the image block runs past the file
         {6, "c2d", good()},
+        {7, "vsa", good()},
         {8, "cee", good()},
     };
 }
@@ -207,6 +211,50 @@ TEST_F(SceneArchives, TheLanguageArchivesAreTheSharedOneAndTheLanguagesOwn) {
     };
     for (Row r : {Row{0, 8}, Row{1, 8}, Row{2, 9}, Row{3, 10}, Row{4, 11}, Row{5, 12}, Row{6, 8}, Row{255, 8}})
         EXPECT_EQ(language_archive_slot(r.language), r.slot) << int(r.language);
+}
+
+// The download-play child's archive job: the shared, language and menu
+// archives in the heap that was current, then the rest of the sound heap as
+// the lobby heap, made current, with the versus archive in it.
+TEST_F(SceneArchives, TheDownloadPlayJobPutsTheVersusArchiveInALobbyHeapOverTheSoundHeapsRest) {
+    run_low([&] {
+        constexpr u32 kSoundBytes = 0x40000;
+        static u8* block = static_cast<u8*>(low_map(kSoundBytes));
+        SndHeap* sound = SndHeap_Create(block, kSoundBytes);
+        ASSERT_NE(sound, nullptr);
+        auto* frame = static_cast<FrameArena*>(sound->frame_heap.get());
+        Heap* before = static_cast<Heap*>(Memory::default_heap());
+        Heap* lobby = download_play_archives_load_with(sound);
+        ASSERT_NE(lobby, nullptr);
+        EXPECT_EQ(Memory::default_heap(), lobby) << "the lobby heap is left current";
+        const auto at = reinterpret_cast<std::uintptr_t>(lobby);
+        EXPECT_GE(at, reinterpret_cast<std::uintptr_t>(block));
+        EXPECT_LT(at, reinterpret_cast<std::uintptr_t>(block) + kSoundBytes) << "it lies in the sound heap";
+        EXPECT_EQ(at % 32, 0u);
+        EXPECT_LT(frame->GetAllocatableSize(32), 64u) << "it takes the sound heap's largest free block";
+        for (int slot : {0, 6, 8}) {  // the fixture's menu archive (slot 1) is one it refuses
+            EXPECT_NE(fs_archive_slots[slot].archive.get(), nullptr) << slot;
+            EXPECT_EQ(fs_archive_slots[slot].heap.get(), before) << slot;
+        }
+        EXPECT_NE(fs_archive_slots[7].archive.get(), nullptr);
+        EXPECT_EQ(fs_archive_slots[7].heap.get(), lobby) << "the versus archive is the lobby heap's";
+        FsArchiveSlot::Unload(&fs_archive_slots[7]);
+        Memory::SetCurrentHeap(before);
+        SndHeap_Destroy(sound);
+    });
+}
+
+TEST_F(SceneArchives, WithoutASoundHeapTheVersusArchiveGoesIntoTheCurrentHeapWithOneLine) {
+    run_low([&] {
+        Heap* before = static_cast<Heap*>(Memory::default_heap());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(download_play_archives_load_with(nullptr), nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[mb] no room in the sound heap for the lobby heap"), std::string::npos) << err;
+        EXPECT_EQ(Memory::default_heap(), before);
+        EXPECT_EQ(fs_archive_slots[7].heap.get(), before);
+        EXPECT_NE(fs_archive_slots[0].archive.get(), nullptr);
+    });
 }
 
 TEST_F(SceneArchives, ACompressedFileIsDecodedIntoItsRoomInVideoMemory) {

@@ -131,6 +131,4 @@ bool map_player(int slot, MapObject* out) {
     return from_list(g_world.players, slot, out, ignored);
 }
 bool map_star_object(int i, MapObject* out) { return from_list(g_world.stars, i, out, g_world.starAsks); }
-bool map_second_object(int i, MapObject* out) { return from_list(g_world.second, i, out, g_world.secondAsks); }
-bool map_third_object(int i, MapObject* out) { return from_list(g_world.third, i, out, g_world.thirdAsks); }
 

@@ -15,8 +15,8 @@ struct HudWorld {
     HudView view{};
     MapObject followed{};
     bool hasFollowed = false;
-    std::vector<MapObject> players, stars, second, third;
-    int starAsks = 0, secondAsks = 0, thirdAsks = 0;  // the highest index asked + 1
+    std::vector<MapObject> players, stars;
+    int starAsks = 0;  // the highest index asked + 1
 };
 HudWorld& hud_world();
 // Everything back to a fresh level: the world, the minimap record, the 2D

@@ -1,7 +1,8 @@
 // The minimap on a synthetic level record: the layer by height with its
 // 200-unit hysteresis, the zoom past the table, the markers' edges, the zero
 // size constant and the layer count refused with one line, the marker lists
-// read within their slots, the inverse projection saturating on a zero scale,
+// read within their slots (the cap-icon slots, the rabbit's key and the bombs'
+// map-marker cells among them), the inverse projection saturating on a zero scale,
 // the projection, and 1,000 damaged records that never read outside the record.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,12 @@
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
 #include "src/hud/minimap.h"
+#include "src/framework/actor.h"
+#include "src/hud/hud_services.h"
+#include "src/stage/cap_icons.h"
+#include "src/stage/stage_services.h"
+#include "platform/fixed_memory.h"
+#include "qvo/backup/backup_services.h"
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
 #include "tests/src/hud/hud_world.h"
@@ -115,16 +122,144 @@ TEST_F(LevelMinimap, ADamagedRecordIsRefusedWithOneLineAndTheMapStaysHidden) {
 TEST_F(LevelMinimap, TheMarkerListsAreReadWithinTheirSlots) {
     level({{0, {}}});
     hud_world().hasFollowed = true;
-    for (int i = 0; i < 20; ++i) {
-        hud_world().stars.push_back({i * kUnit, 0, 0, 0, 0, 1, 1});
-        hud_world().second.push_back({0, 0, i * kUnit, 0, 0, 1, 1});
-        hud_world().third.push_back({0, 0, 0, 0, 0, 0, 1});
-    }
+    for (int i = 0; i < 20; ++i) hud_world().stars.push_back({i * kUnit, 0, 0, 0, 0, 1, 1});
     Minimap::InitResources(&map);
     Minimap::Behavior(&map);
     EXPECT_EQ(hud_world().starAsks, kStarMarkers);
-    EXPECT_EQ(hud_world().secondAsks, kSecondMarkers);
-    EXPECT_EQ(hud_world().thirdAsks, kThirdMarkers);
+}
+
+// An actor of the level at a point, linked into the actor list.
+dActor_c* actor_at(u16 profile, Vec3 at, s8 area = 0) {
+    void* block = low_map(sizeof(dActor_c));
+    std::memset(block, 0, sizeof(dActor_c));
+    dActor_c* a = ::new (block) dActor_c();
+    a->profileId = profile;
+    a->position = at;
+    a->area = area;
+    return a;
+}
+
+struct CapSlotCase {
+    const char* what;
+    bool actor;
+    fx32 height;
+    u8 kind, visible;
+    s8 layer;  // the marker's layer, -1 absent
+    u8 shownKind;
+};
+
+// The second list is the nine shared cap-icon slots: each slot's actor on the
+// layer its height gives, with the slot's icon kind, present while the slot's
+// visibility byte is set; and a cap icon is on the map while its actor is on
+// the layer shown.
+TEST_F(LevelMinimap, TheCapIconSlotsAreTheSecondListAndTheShownLayerHoldsTheirIcons) {
+    level({{0, {{1000 * kUnit, 1}}}}, {4096, 4096}, 64, 2);
+    hud_world().hasFollowed = true;
+    const CapSlotCase cases[kCapIconSlots] = {
+        {"a shown cap on the ground layer", true, 0, 2, 1, 0, 2},
+        {"a hidden cap", true, 0, 1, 0, -1, 0},
+        {"an empty slot", false, 0, 0, 1, -1, 0},
+        {"a cap above the threshold", true, 1500 * kUnit, 1, 1, 1, 1},
+        {"a kind past the table", true, 0, 7, 1, 0, 0},
+        {"an empty slot", false, 0, 0, 0, -1, 0},
+        {"a shown cap of kind 0", true, 10 * kUnit, 0, 1, 0, 0},
+        {"a hidden cap above", true, 1500 * kUnit, 2, 0, -1, 0},
+        {"the last slot", true, 0, 1, 1, 0, 1},
+    };
+    dActor_c* actors[kCapIconSlots] = {};
+    for (int i = 0; i < kCapIconSlots; ++i) {
+        const CapSlotCase& c = cases[i];
+        if (c.actor) actors[i] = actor_at(120, {(i + 1) * 10 * kUnit, c.height, 0});
+        stage_words().capIconSlots[i] = CapIconSlot{actors[i], c.kind, c.visible, {}};
+    }
+    Minimap::InitResources(&map);
+    Minimap::Behavior(&map);
+    ASSERT_EQ(hud_words().currentLayer, 0);
+    for (int i = 0; i < kCapIconSlots; ++i) {
+        const CapSlotCase& c = cases[i];
+        EXPECT_EQ(map.secondLayer[i], c.layer) << c.what;
+        if (c.layer < 0) continue;
+        EXPECT_EQ(map.secondKind[i], c.shownKind) << c.what;
+        MapObject o{};
+        ASSERT_TRUE(map_second_object(i, &o)) << c.what;
+        EXPECT_EQ(o.x, (i + 1) * 10 * kUnit) << c.what;
+    }
+    MapObject none{};
+    EXPECT_FALSE(map_second_object(kCapIconSlots, &none)) << "past the nine slots";
+    EXPECT_FALSE(map_second_object(-1, &none));
+
+    CapIcon icon{};
+    icon.actor = actors[0];
+    EXPECT_TRUE(cap_icon_on_minimap(&icon)) << "its actor is on the layer shown";
+    icon.actor = actors[3];
+    EXPECT_FALSE(cap_icon_on_minimap(&icon)) << "its actor is on the other layer";
+    icon.actor = nullptr;
+    EXPECT_FALSE(cap_icon_on_minimap(&icon)) << "an icon without an actor";
+    EXPECT_FALSE(cap_icon_on_minimap(nullptr));
+    icon.actor = actors[0];
+    hud_words().currentLayer = -1;
+    EXPECT_FALSE(cap_icon_on_minimap(&icon)) << "no map is shown";
+
+    for (CapIconSlot& slot : stage_words().capIconSlots) slot = CapIconSlot{};
+    for (dActor_c* a : actors)
+        if (a) a->~dActor_c();
+}
+
+// The third list is the eight cells of the bombs' map-marker table: a bomb in
+// each filled cell, marked on the layer its area byte names.
+TEST_F(LevelMinimap, TheMapMarkerTableIsTheThirdListOnTheLayersOfItsBombsAreas) {
+    level({{0, {}}});
+    hud_world().hasFollowed = true;
+    struct Cell {
+        bool bomb;
+        s8 area;
+    } cells[kMapMarkerCells] = {{true, 0}, {false, 0}, {true, 2}, {true, 0}, {false, 0}, {false, 0}, {true, 1}, {true, 0}};
+    dActor_c* bombs[kMapMarkerCells] = {};
+    for (int i = 0; i < kMapMarkerCells; ++i) {
+        if (cells[i].bomb) bombs[i] = actor_at(120, {i * 10 * kUnit, 0, 5 * kUnit}, cells[i].area);
+        stage_words().mapMarkers[i] = bombs[i];
+    }
+    Minimap::InitResources(&map);
+    Minimap::Behavior(&map);
+    for (int i = 0; i < kMapMarkerCells; ++i) {
+        EXPECT_EQ(map.thirdLayer[i], cells[i].bomb ? cells[i].area : -1) << "cell " << i;
+        MapObject o{};
+        EXPECT_EQ(map_third_object(i, &o), cells[i].bomb) << "cell " << i;
+        if (cells[i].bomb) EXPECT_EQ(o.x, i * 10 * kUnit) << "cell " << i;
+    }
+    MapObject none{};
+    EXPECT_FALSE(map_third_object(kMapMarkerCells, &none)) << "past the eight cells";
+    EXPECT_FALSE(map_third_object(-1, &none));
+    for (auto& cell : stage_words().mapMarkers) cell = nullptr;
+    for (dActor_c* a : bombs)
+        if (a) a->~dActor_c();
+}
+
+// The key marker stands on the castle rabbit while the save says the key is
+// still to be had; without a rabbit it is absent.
+TEST_F(LevelMinimap, TheKeyMarkerFollowsTheRabbit) {
+    level({{0, {}}});
+    hud_world().hasFollowed = true;
+    u8* save = reinterpret_cast<u8*>(data_0209caa0());
+    save[4] &= static_cast<u8>(~0x40);
+    save[10] |= 0x02;  // bit 17 of the word at byte 8
+    Minimap::InitResources(&map);
+    Minimap::Behavior(&map);
+    EXPECT_EQ(map.keyPresent, -1) << "no rabbit in the level";
+    dActor_c* other = actor_at(120, {0, 0, 0});
+    dActor_c* rabbit = actor_at(187, {30 * kUnit, 0, -20 * kUnit});
+    MapObject o{};
+    ASSERT_TRUE(map_rabbit(&o));
+    EXPECT_EQ(o.x, 30 * kUnit);
+    EXPECT_EQ(o.z, -20 * kUnit);
+    Minimap::Behavior(&map);
+    EXPECT_EQ(map.keyPresent, 1);
+    save[10] &= static_cast<u8>(~0x02);
+    Minimap::Behavior(&map);
+    EXPECT_EQ(map.keyPresent, -1) << "the save bit that lets the key be had is clear";
+    rabbit->~dActor_c();
+    other->~dActor_c();
+    EXPECT_FALSE(map_rabbit(&o));
 }
 
 TEST_F(LevelMinimap, TheInverseSaturatesOnAZeroScaleAndUndoesTheProjection) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fixed_memory.h"
+#include "src/actors/common/number.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -81,7 +82,7 @@ using namespace spawn_test;
 extern "C" {
 fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16*, s8, u16) {
     if (g_refuse) return nullptr;
-    dActor_c* a = listed(id);
+    dActor_c* a = listed(id, id == 330 ? sizeof(Number) : sizeof(dActor_c));
     a->position = *at;
     g_made.push_back(a);
     g_spawned.push_back({id, param, *at, a});
@@ -126,10 +127,8 @@ bool key_record(dActor_c* key, KeyRecord* out) {
 }
 void red_coin_holder_clear(dActor_c* coin) { g_red_coins_let_go.push_back(coin); }
 namespace spawn_test {
-std::map<dActor_c*, u32> g_number_values;
 std::map<dActor_c*, Player*> g_number_links;
 }  // namespace spawn_test
-void number_display_set(dActor_c* number, u32 value) { g_number_values[number] = value; }
 void number_link_player(dActor_c* number, Player* player) { g_number_links[number] = player; }
 
 namespace {
@@ -338,12 +337,12 @@ TEST_F(SpawnHelpers, ANumberShowsItsValueAndLinksItsPlayer) {
     EXPECT_EQ(g_spawned[0].profile, 330);
     EXPECT_EQ(g_spawned[0].param, 0x25u);
     EXPECT_EQ(g_spawned[1].param, 0x15u) << "small: the low four bits and 16";
-    EXPECT_EQ(g_number_values[big], 7u);
-    EXPECT_EQ(g_number_values[small], 8u);
+    // The value is the frames the number waits before it shows.
+    EXPECT_EQ(static_cast<Number*>(big)->delay, 7u);
+    EXPECT_EQ(static_cast<Number*>(small)->delay, 8u);
     EXPECT_EQ(g_number_links[big], link);
     g_refuse = true;
     EXPECT_EQ(dActor_c::SpawnNumber(source, &at, 1, false, 1, link), nullptr);
-    g_number_values.clear();
     g_number_links.clear();
 }
 

@@ -351,10 +351,13 @@ TEST_F(VsEntryScene, TheDownloadWaitTakesItsFourPhasesThenFadesToTheLobby) {
     enter(all[0], kVsDownloadWait);
     *vs_globals().connectedCount = 1;
     session_words().flags2 = 0;
+    session_words().flags = 0;
     for (int i = 0; i < 30; ++i) frame(all.data(), 1);
     EXPECT_EQ(all[0].scene->work[0], 0) << "not every console has connected";
+    EXPECT_EQ(session_words().flags & (1u << 12), 0u) << "no sync round asked for yet";
     *vs_globals().connectedCount = 2;
     frame(all.data(), 1);
+    EXPECT_NE(session_words().flags & (1u << 12), 0u) << "the sync round is asked of the link";
     frame(all.data(), 1);
     EXPECT_EQ(all[0].scene->work[0], 2) << "the sync asked for and arrived";
     for (int i = 0; i < 10; ++i) frame(all.data(), 1);
