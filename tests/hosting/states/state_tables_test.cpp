@@ -15,6 +15,7 @@
 #include "hosting/states/state_entries.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/state_tables.h"
+#include "src/actors/castle/painting.h"
 #include "src/actors/courses/water_city.h"
 #include "platform/env.h"
 #include "tests/hosting/seats/seat_test_support.h"
@@ -571,11 +572,9 @@ struct PaintCase {
     bool lines;
 };
 
-s32 paint_routine(BaseA* a) { return static_cast<s32>(a->a_word) * 2; }
+s32 paint_routine(Painting* p) { return p->vertexCount + 2; }
 
 }  // namespace
-
-PaintingStrips painting_strips(const void*) { return {reinterpret_cast<const void*>(0x1234), 40, 3, 17}; }
 
 namespace {
 
@@ -589,8 +588,13 @@ TEST(StateEntries, PaintingProbeOnlyUnderItsSwitch) {
             } else {
                 env_unset("VORNAX_PAINT_STATE5");
             }
-            static TwoBases painting;
-            painting.a_word = 21;
+            // A painting of 4 rows of 6 columns: 3 strips, 18 pairs.
+            alignas(Painting) static u8 storage[sizeof(Painting)] = {};
+            Painting& painting = *reinterpret_cast<Painting*>(storage);
+            painting.vertices = reinterpret_cast<PaintingVertex*>(std::uintptr_t{0x1234});
+            painting.vertexCount = 40;
+            painting.rows = 4;
+            painting.columns = 6;
             const StateMemberFn pair{word(state_paint5_forward<&paint_routine>), 0};
             StderrCapture err;
             c.eq(state_call(&painting, pair), 42, "result");
@@ -598,7 +602,7 @@ TEST(StateEntries, PaintingProbeOnlyUnderItsSwitch) {
             char obj[32];
             std::snprintf(obj, sizeof obj, "%p", static_cast<void*>(&painting));
             const std::string want = pc.lines ? std::string("[paint5] enter 021261f4: obj=") + obj +
-                                                    " buf=0x1234 n=40 strips=3 pairs=17\n[paint5] leave 021261f4: obj=" +
+                                                    " buf=0x1234 n=40 strips=3 pairs=18\n[paint5] leave 021261f4: obj=" +
                                                     obj + "\n"
                                               : "";
             c.eq(text, want, "lines");
