@@ -12,6 +12,7 @@
 #include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/register_audit.h"
+#include "src/fader/fader.h"
 #include "src/framework/soft_reset.h"
 #include "src/system/pxi.h"
 #include "src/twod/twod_game.h"
@@ -30,8 +31,6 @@ void event(const std::string& e) { g_events.push_back(e); }
 bool g_has_file;
 std::vector<u32> g_material_alpha;  // per material of the fake model
 u8& g_latch = soft_reset_state().latch;
-u8 g_soft_reset_fader[8];
-VsInfectionSwitches g_infection;
 
 }  // namespace
 
@@ -62,13 +61,19 @@ void* cshim_Memory_AllocAligned4(u32) {
     event("sound start-up");
     return nullptr;
 }
-void* soft_reset_brightness_fader() { return g_soft_reset_fader; }
-void fader_brightness_set_forward_time(void*, u32 frames) { event("forward " + std::to_string(frames)); }
-u32 fader_brightness_is_at_end(void*) {
-    event("at end");
-    return 7;
+// The brightness faders' slots, noted on their way to the faders' own bodies.
+extern "C" {
+void __real__Z33fader_brightness_set_forward_timePvj(void* fader, u32 frames);
+void __wrap__Z33fader_brightness_set_forward_timePvj(void* fader, u32 frames) {
+    event("forward " + std::to_string(frames));
+    __real__Z33fader_brightness_set_forward_timePvj(fader, frames);
 }
-const VsInfectionSwitches& vs_infection_switches() { return g_infection; }
+u32 __real__Z26fader_brightness_is_at_endPv(void* fader);
+u32 __wrap__Z26fader_brightness_is_at_endPv(void* fader) {
+    event("at end");
+    return __real__Z26fader_brightness_is_at_endPv(fader);
+}
+}
 void player_flag_set(void*, bool on) { event(on ? "flag on" : "flag off"); }
 void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
     event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
@@ -83,7 +88,6 @@ protected:
         g_has_file = false;
         g_material_alpha.clear();
         g_latch = 0;
-        g_infection = {};
     }
 };
 
@@ -214,25 +218,31 @@ TEST(AuditedHalfwordCopyCensus, TheCopyIsCountedByItsDestination) {
 }
 
 TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
-    u8 other_fader[8] = {};
+    // The soft reset's fader at its start, another at its end.
+    FaderBrightness* reset = reset_fader();
+    FaderBrightness_Construct(reset, true);
+    static FaderBrightness other;
+    FaderBrightness_Construct(&other);
     u32 forward = 99, at_end = 99;
     fader_census_counts(&forward, &at_end);
     const u32 forward0 = forward, at_end0 = at_end;
 
     // Latch down: forwarded, not counted.
-    cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
-    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader), 7u);
+    cshim_FaderBrightness_SetForwardTimeCounted(reset, 16);
+    EXPECT_EQ(reset->speed, kFadeEnd / 16) << "the fader's own body set the speed";
+    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(reset), 0u);
     // Latch up, another fader: forwarded, not counted.
     g_latch = 1;
-    cshim_FaderBrightness_SetForwardTimeCounted(other_fader, 4);
-    cshim_FaderBrightness_IsAtEndCounted(other_fader);
+    cshim_FaderBrightness_SetForwardTimeCounted(&other, 4);
+    EXPECT_EQ(other.speed, kFadeEnd / 4);
+    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(&other), 1u);
     fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0);
     EXPECT_EQ(at_end, at_end0);
     // Latch up, the soft reset's fader: counted.
-    cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
-    cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
-    cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
+    cshim_FaderBrightness_SetForwardTimeCounted(reset, 16);
+    cshim_FaderBrightness_IsAtEndCounted(reset);
+    cshim_FaderBrightness_IsAtEndCounted(reset);
     fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0 + 1);
     EXPECT_EQ(at_end, at_end0 + 2);
@@ -240,19 +250,27 @@ TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
                                                   "at end"}));
 }
 
-TEST_F(SpecialEntries, InfectionTimerInFrames) {
+// The tag mode's switches come from the program's switches, read once per
+// process: each case runs in a process of its own.
+TEST(InfectionTimer, InFrames) {
     struct Case {
-        VsInfectionSwitches switches;
+        const char* infection;  // null: unset
+        const char* time;
         u32 frames;
     };
     const Case cases[] = {
-        {{true, true, 90}, 5400}, {{true, true, 1}, 60},   {{false, true, 90}, 0},
-        {{true, false, 90}, 0},   {{true, true, 0}, 0},    {{true, true, -5}, 0},
-        {{true, true, 100000000L}, 0xFFFFFFFFu / 60 * 60},  // no wrap into a short timer
+        {"1", "90", 5400}, {"1", "1", 60},   {"0", "90", 0},   {nullptr, "90", 0}, {"1", nullptr, 0},
+        {"1", "0", 0},     {"1", "-5", 0},
+        {"1", "100000000", 0xFFFFFFFFu / 60 * 60},  // no wrap into a short timer
     };
-    for (const Case& c : cases) {
-        g_infection = c.switches;
-        EXPECT_EQ(vs_infection_timer_frames(), c.frames) << c.switches.seconds;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.infection ? k.infection : "(unset)") + " " + (k.time ? k.time : "(unset)"));
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            StderrCapture quiet;
+            k.infection ? env_set("VORNAX_VS_GARRO_INFECTION", k.infection) : env_unset("VORNAX_VS_GARRO_INFECTION");
+            k.time ? env_set("VORNAX_VS_GARRO_TIME", k.time) : env_unset("VORNAX_VS_GARRO_TIME");
+            c.eq(vs_infection_timer_frames(), k.frames, "frames");
+        });
     }
 }
 
