@@ -10,22 +10,21 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/render_gate.h"
 #include "platform/env.h"
+#include "src/framework/actor.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
-// An actor as the gate sees it: the process head, then the fields the
-// framework's accessors give.
+// An actor as the gate sees it: a zeroed actor record whose fields the
+// framework's accessors read.
 struct GateActor {
-    FakeActor head;
-    u32 flags = 0;
-    fx32 pos[3] = {};
-    ActorRenderInfo info{};
+    alignas(dActor_c) u8 bytes[sizeof(dActor_c)] = {};
+    dActor_c& actor() { return *reinterpret_cast<dActor_c*>(bytes); }
+    u32& flags() { return actor().actorFlags; }
 };
 
-GateActor* as_gate(const dActor_c* a) { return reinterpret_cast<GateActor*>(const_cast<dActor_c*>(a)); }
-dActor_c* as_actor(GateActor* a) { return reinterpret_cast<dActor_c*>(a); }
+dActor_c* as_actor(GateActor* a) { return &a->actor(); }
 
 fx32 g_look[3];
 bool g_camera = true;
@@ -44,17 +43,17 @@ u8 g_model_probe_variant;
 
 }  // namespace
 
-// The framework's side, as this test provides it.
-u32& dactor_flag_word(dActor_c* actor) { return as_gate(actor)->flags; }
-const fx32* dactor_position(const dActor_c* actor) { return as_gate(actor)->pos; }
-ActorRenderInfo dactor_render_info(const dActor_c* actor) { return as_gate(actor)->info; }
+// The camera, as this test provides it.
 const fx32* current_camera_look_at() { return g_camera ? g_look : nullptr; }
-// The base rule: refuses with flag bit 5, or bits 1 and 3 together.
-bool cshim_dActor_c_BeforeRender(dActor_c* actor) {
+// The actor base's BeforeRender (it refuses with flag bit 5, or bits 1 and 3
+// together), noted with the flag word it sees on its way to its own body.
+extern "C" {
+bool __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor);
+bool __wrap__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor) {
     ++g_base_calls;
-    const u32 f = as_gate(actor)->flags;
-    g_flags_seen_by_base = f;
-    return !(f & 0x20) && (f & 0xA) != 0xA;
+    g_flags_seen_by_base = actor->actorFlags;
+    return __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(actor);
+}
 }
 ModelProbeInfo model_probe_info(const Model*) {
     return {g_tree_file, reinterpret_cast<const void*>(0x5000), {3 << 12, -(7 << 12), (9 << 12) + 100}};
@@ -73,11 +72,9 @@ namespace {
 
 GateActor make(u16 id, fx32 x, fx32 y, fx32 z, u32 flags) {
     GateActor a;
-    a.head.profile_id = id;
-    a.pos[0] = x;
-    a.pos[1] = y;
-    a.pos[2] = z;
-    a.flags = flags;
+    a.actor().profileId = id;
+    a.actor().position = {x, y, z};
+    a.actor().actorFlags = flags;
     return a;
 }
 
@@ -139,7 +136,7 @@ TEST(ObjectDistance, GateByDistanceSettingAndId) {
         if (c.base_runs) {
             EXPECT_EQ(g_flags_seen_by_base, c.flags_at_base);
         }
-        EXPECT_EQ(a.flags, c.flags) << "the flag word is stored back whole";
+        EXPECT_EQ(a.flags(), c.flags) << "the flag word is stored back whole";
     }
     env_unset("VORNAX_OBJECT_DISTANCE");
     g_camera = true;
@@ -184,7 +181,12 @@ TEST(ActorProbes, SwitchDecidesWhichLinesPrint) {
             }
             env_unset("VORNAX_OBJECT_DISTANCE");
             GateActor a = make(42, 0, 0, 0, 0x1114);
-            a.info = {-3, 150, 4000, {10, -20, 30}};
+            // Kept at an eighth of the world's scale: area -3, radius 150,
+            // cull 4000, camera-space (10, -20, 30) in whole units.
+            a.actor().area = -3;
+            a.actor().clipRadius = 150 << 9;
+            a.actor().clipFarDist = 4000 << 9;
+            a.actor().cameraPosition = {10 << 9, -20 << 9, 30 << 9};
             static FakeModel model;
             static const char name[] = "TREE";
             char want_actor[200];
