@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/render_gate.h"
 #include "platform/env.h"
+#include "src/camera/camera.h"
 #include "src/framework/actor.h"
+#include "src/level/level_objects.h"
+#include "src/models/model.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 
@@ -26,15 +30,37 @@ struct GateActor {
 
 dActor_c* as_actor(GateActor* a) { return &a->actor(); }
 
-fx32 g_look[3];
-bool g_camera = true;
+// The level's camera: a record on the camera's table, published as the
+// level's own (or none); its target is the look-at point.
+alignas(Camera) u8 g_camera_record[sizeof(Camera)];
+Camera& camera() { return *reinterpret_cast<Camera*>(g_camera_record); }
+void set_camera(bool present, fx32 x, fx32 y, fx32 z) {
+    const u32 table = camera_table().address();
+    std::memcpy(g_camera_record, &table, 4);
+    camera().mTarget = {x, y, z};
+    level_object_state().camera = present ? g_camera_record : nullptr;
+}
 int g_base_calls;
 u32 g_flags_seen_by_base;
 
-struct FakeModel {
-    u32 table;
-};
 const char g_tree_file[] = "tree";
+
+// A model holding the tree's file, its transforms at 0x5000 and its
+// translation (3, -7, 9) and a bit.
+Model& probed_model() {
+    static Model model;
+    static const bool made = [] {
+        Model::Construct(&model);
+        model.data.file = reinterpret_cast<u8*>(const_cast<char*>(g_tree_file));
+        model.data.matrices = reinterpret_cast<Matrix4x3*>(std::uintptr_t{0x5000});
+        model.transform.m[3][0] = 3 << 12;
+        model.transform.m[3][1] = -(7 << 12);
+        model.transform.m[3][2] = (9 << 12) + 100;
+        return true;
+    }();
+    (void)made;
+    return model;
+}
 
 // The trees of variant 2 (raw list words) and how often the model probe ran.
 const s32 g_trees[2][3] = {{4096, 0x1E000 + 4096, -4096}, {-1, 0x1E000 - 1, 1}};
@@ -43,8 +69,6 @@ u8 g_model_probe_variant;
 
 }  // namespace
 
-// The camera, as this test provides it.
-const fx32* current_camera_look_at() { return g_camera ? g_look : nullptr; }
 // The actor base's BeforeRender (it refuses with flag bit 5, or bits 1 and 3
 // together), noted with the flag word it sees on its way to its own body.
 extern "C" {
@@ -54,9 +78,6 @@ bool __wrap__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor) {
     g_flags_seen_by_base = actor->actorFlags;
     return __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(actor);
 }
-}
-ModelProbeInfo model_probe_info(const Model*) {
-    return {g_tree_file, reinterpret_cast<const void*>(0x5000), {3 << 12, -(7 << 12), (9 << 12) + 100}};
 }
 void model_probe(Model*, u8 variant) {
     ++g_model_probes;
@@ -122,14 +143,12 @@ TEST(ObjectDistance, GateByDistanceSettingAndId) {
         {"id 331 keeps the range rule", "4", true, 331, 0, 0, 0, hidden, false, true, hidden},
         {"id 330 is culled", "1", true, 330, 400000 * U, 0, 0, 0, false, false, 0},
     };
-    g_look[0] = 123 * U + 17;
-    g_look[1] = -40 * U;
-    g_look[2] = 5 * U;
+    const fx32 look[3] = {123 * U + 17, -40 * U, 5 * U};
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.name);
         env_set("VORNAX_OBJECT_DISTANCE", c.setting);
-        g_camera = c.camera;
-        GateActor a = make(c.id, g_look[0] + c.dx, g_look[1] + c.dy, g_look[2] + c.dz, c.flags);
+        set_camera(c.camera, look[0], look[1], look[2]);
+        GateActor a = make(c.id, look[0] + c.dx, look[1] + c.dy, look[2] + c.dz, c.flags);
         g_base_calls = 0;
         EXPECT_EQ(object_distance_gate(as_actor(&a)), c.drawn);
         EXPECT_EQ(g_base_calls, c.base_runs ? 1 : 0);
@@ -139,7 +158,7 @@ TEST(ObjectDistance, GateByDistanceSettingAndId) {
         EXPECT_EQ(a.flags(), c.flags) << "the flag word is stored back whole";
     }
     env_unset("VORNAX_OBJECT_DISTANCE");
-    g_camera = true;
+    set_camera(false, 0, 0, 0);
 }
 
 TEST(ObjectDistance, CulledLineOnceAndOnlyUnderTheProbe) {
@@ -148,7 +167,7 @@ TEST(ObjectDistance, CulledLineOnceAndOnlyUnderTheProbe) {
         EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
             env_set("VORNAX_OBJECT_DISTANCE", "2");
             if (probe) env_set("VORNAX_GAMEPLAY_PROBE", "1");
-            g_look[0] = g_look[1] = g_look[2] = 0;
+            set_camera(true, 0, 0, 0);
             GateActor far = make(77, 7000 * U, 0, 0, 0);
             GateActor far2 = make(78, 0, 9000 * U, 0, 0);
             StderrCapture err;
@@ -187,7 +206,7 @@ TEST(ActorProbes, SwitchDecidesWhichLinesPrint) {
             a.actor().clipRadius = 150 << 9;
             a.actor().clipFarDist = 4000 << 9;
             a.actor().cameraPosition = {10 << 9, -20 << 9, 30 << 9};
-            static FakeModel model;
+            Model& model = probed_model();
             static const char name[] = "TREE";
             char want_actor[200];
             std::snprintf(want_actor, sizeof want_actor,
@@ -197,8 +216,8 @@ TEST(ActorProbes, SwitchDecidesWhichLinesPrint) {
             StdoutCapture out;
             c.eq(actor_before_render(as_actor(&a)), true, "result");
             actor_before_render(as_actor(&a));
-            actor_probe_report(name, reinterpret_cast<Model*>(&model));
-            actor_probe_report(name, reinterpret_cast<Model*>(&model));
+            actor_probe_report(name, &model);
+            actor_probe_report(name, &model);
             const std::string bren = "[bren] id  42 -> 1  flags 00001114 area -3 radius 150 cull 4000 view (10,-20,30)\n";
             c.eq(out.text(), (pc.bren ? bren : "") + (pc.actor ? std::string(want_actor) : ""), "lines");
         });
@@ -210,15 +229,15 @@ TEST(ActorProbes, ListsFullRepeatTheirLines) {
         env_set("VORNAX_ACTOR_PROBE", "2");
         env_unset("VORNAX_OBJECT_DISTANCE");
         static char names[40][8];
-        static FakeModel model;
+        Model& model = probed_model();
         StdoutCapture out;
         for (int i = 0; i < 40; ++i) {
             std::snprintf(names[i], sizeof names[i], "N%d", i);
-            actor_probe_report(names[i], reinterpret_cast<Model*>(&model));
+            actor_probe_report(names[i], &model);
         }
         // The first 32 are remembered; the other eight print on every call.
-        actor_probe_report(names[0], reinterpret_cast<Model*>(&model));
-        actor_probe_report(names[35], reinterpret_cast<Model*>(&model));
+        actor_probe_report(names[0], &model);
+        actor_probe_report(names[35], &model);
         // Ids: 64 remembered, the 65th reported again.
         for (int id = 1; id <= 65; ++id) {
             GateActor a = make(static_cast<u16>(id), 0, 0, 0, 0);
