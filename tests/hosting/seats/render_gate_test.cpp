@@ -6,17 +6,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/render_gate.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
+#include "src/actors/common/tree.h"
 #include "src/camera/camera.h"
 #include "src/framework/actor.h"
 #include "src/level/level_objects.h"
 #include "src/models/model.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 
 namespace {
 
@@ -62,9 +66,9 @@ Model& probed_model() {
     return model;
 }
 
-// The trees of variant 2 (raw list words) and how often the model probe ran.
-const s32 g_trees[2][3] = {{4096, 0x1E000 + 4096, -4096}, {-1, 0x1E000 - 1, 1}};
+// How often the model probe ran and the tree class's Render.
 int g_model_probes;
+int g_tree_renders;
 u8 g_model_probe_variant;
 
 }  // namespace
@@ -83,11 +87,14 @@ void model_probe(Model*, u8 variant) {
     ++g_model_probes;
     g_model_probe_variant = variant;
 }
-u32 tree_variant_count(int variant) { return variant == 2 ? 2 : variant == 4 ? 70 : 0; }
-const s32* tree_variant_position(int variant, u32 i) { return variant == 2 ? g_trees[i] : g_trees[0]; }
-Model* tree_model(daTree_c*) { return nullptr; }
-u8 tree_variant_byte(const daTree_c*) { return 3; }
-s32 cshim_daTree_c_Render(daTree_c*) { return 77; }
+// The tree class's Render entry, counted on its way to its own body.
+extern "C" {
+s32 __real__Z21cshim_daTree_c_RenderP8daTree_c(daTree_c* tree);
+s32 __wrap__Z21cshim_daTree_c_RenderP8daTree_c(daTree_c* tree) {
+    ++g_tree_renders;
+    return __real__Z21cshim_daTree_c_RenderP8daTree_c(tree);
+}
+}
 
 namespace {
 
@@ -261,6 +268,31 @@ TEST(ActorProbes, ListsFullRepeatTheirLines) {
     });
 }
 
+// Trees placed as the class places them, on a game heap: each tree's record
+// keeps its position at an eighth of the scale, raised by 0x1E000 (before the
+// shift). Variant 2 gets two trees, variant 4 seventy.
+struct PlacedTree {
+    alignas(daTree_c) u8 bytes[sizeof(daTree_c)] = {};
+    daTree_c* tree() { return reinterpret_cast<daTree_c*>(bytes); }
+};
+daTree_c* place_trees() {
+    constexpr u32 kHeapBytes = 1u << 20;
+    if (!game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes)) return nullptr;
+    static PlacedTree* trees = static_cast<PlacedTree*>(low_alloc(72 * sizeof(PlacedTree), 16, "test trees"));
+    auto place = [](PlacedTree& t, u32 param, fx32 x, fx32 y, fx32 z) {
+        new (&t) PlacedTree();
+        t.tree()->param = param;
+        t.tree()->position = {x, y, z};
+        daTree_c::InitResources(t.tree());
+    };
+    // The list keeps the last placed first: its records read (4096, 0x1F000,
+    // -4096), then (-1, 0x1DFFF, 1).
+    place(trees[0], 2 << 4, -8, 0xD1FF8, 8);
+    place(trees[1], 2 << 4, 4096 << 3, 0xDA000, -4096 << 3);
+    for (int i = 0; i < 70; ++i) place(trees[2 + i], 0x40, 4096 << 3, 0xDA000, -4096 << 3);
+    return trees[1].tree();
+}
+
 TEST(ActorProbes, TreeProbe) {
     struct TreeCase {
         const char* value;
@@ -276,9 +308,13 @@ TEST(ActorProbes, TreeProbe) {
             } else {
                 env_unset("VORNAX_TREE_PROBE");
             }
+            daTree_c* tree = place_trees();
+            c.expect(tree != nullptr, "the trees are placed");
+            if (!tree) return;
             StdoutCapture out;
-            c.eq(tree_render_probe(nullptr), 77, "the class's Render result");
-            c.eq(tree_render_probe(nullptr), 77, "second call");
+            c.eq(tree_render_probe(tree), 1, "the class's Render result");
+            c.eq(tree_render_probe(tree), 1, "second call");
+            c.eq(g_tree_renders, 2, "the class's Render ran each time");
             std::string v4 = "[tree] variant 4:";
             for (int i = 0; i < 64; ++i) v4 += " (8,8,-8)";
             v4 += "  [64]\n";
@@ -288,7 +324,7 @@ TEST(ActorProbes, TreeProbe) {
                                      v4;
             c.eq(out.text(), tc.lines ? want : std::string(""), "lines");
             c.eq(g_model_probes, tc.model_probes, "model probes");
-            if (tc.model_probes) c.eq(static_cast<int>(g_model_probe_variant), 3, "variant byte");
+            if (tc.model_probes) c.eq(static_cast<int>(g_model_probe_variant), 2, "variant byte");
         });
     }
 }
