@@ -8,7 +8,9 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/stage_services.h"
+#include "hosting/static_init.h"
 #include "src/actors/common/coin.h"
+#include "src/models/model.h"
 #include "src/stage/stage.h"
 
 // The model and Stage draws, each noted (which ran on which object) on its way
@@ -53,9 +55,13 @@ TEST(RenderEntries, TheCoinsEntryRunsTheCoinsRenderAndAnswersOne) {
 }
 
 TEST(StageRenderEntries, TheFirstRunsTheOpaquePassAndTheSecondTheTranslucentOneOnTheStage) {
-    // A Stage whose level model holds no file: its passes draw nothing.
+    // A Stage whose level model holds no file: its passes draw nothing. The
+    // models' tables as start-up seats them.
+    model_seats_install();
+    model_dispatch_tables_install();
     alignas(Stage) static u8 storage[sizeof(Stage)] = {};
     Stage* stage = reinterpret_cast<Stage*>(storage);
+    Model::Construct(&stage->mLevelModel);
     stage_render_first(stage);
     EXPECT_EQ(g_method, "Stage::RenderLevelOpaque");
     EXPECT_EQ(g_object, stage);
