@@ -75,8 +75,13 @@ u32 __wrap__Z26fader_brightness_is_at_endPv(void* fader) {
 }
 }
 void player_flag_set(void*, bool on) { event(on ? "flag on" : "flag off"); }
-void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
+// The character change's entry, noted on its way to its own body.
+extern "C" {
+void __real__Z29player_begin_character_changePvjjb(void* player, u32 a, u32 b, bool flag);
+void __wrap__Z29player_begin_character_changePvjjb(void* player, u32 a, u32 b, bool flag) {
     event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
+    __real__Z29player_begin_character_changePvjjb(player, a, b, flag);
+}
 }
 
 namespace {
@@ -280,10 +285,16 @@ TEST_F(SpecialEntries, PlayerFlagsTakeTheLowByteOnly) {
     Player_SetFlag(player, 0x100);
     Player_SetFlag(player, 0x1FF);
     Player_SetFlag(player, 0);
-    cshim_Player_BeginCharacterChange(player, 3, 4, 0x200);
-    cshim_Player_BeginCharacterChange(player, 3, 4, 0x280);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"flag on", "flag off", "flag on", "flag off", "change 3 4 0",
-                                                  "change 3 4 1"}));
+    // Character 5 is none of the four: the change itself refuses, so the record
+    // needs no Player behind it.
+    testing::internal::CaptureStderr();
+    cshim_Player_BeginCharacterChange(player, 5, 4, 0x200);
+    cshim_Player_BeginCharacterChange(player, 5, 4, 0x280);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[player] a change to character 5 asked for; there are four characters: none runs\n"
+              "[player] a change to character 5 asked for; there are four characters: none runs\n");
+    EXPECT_EQ(g_events, (std::vector<std::string>{"flag on", "flag off", "flag on", "flag off", "change 5 4 0",
+                                                  "change 5 4 1"}));
 }
 
 TEST_F(SpecialEntries, BankBandLayoutCheck) {
