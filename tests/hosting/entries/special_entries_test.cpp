@@ -20,6 +20,7 @@
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -43,9 +44,6 @@ void* shared_file_load_bca(SharedFilePtr* file) {
 void model_set_alpha(void*, u32 alpha) {
     for (u32& a : g_material_alpha) a = alpha;
 }
-namespace Sound {
-void LoadAndSetMusic_Layer1(s32 track) { event("music " + std::to_string(track)); }
-}  // namespace Sound
 // The system-handle sounds, noted on their way to the game's own handle (the
 // linker routes them here first).
 extern "C" {
@@ -55,11 +53,20 @@ void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
     __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
 }
 }
-// The sound start-up asks the root heap for its sound heap first: the fake
-// marks that the start-up ran, and hands out nothing.
-void* cshim_Memory_AllocAligned4(u32) {
+// The sound start-up asks the heap for its sound heap first: noted (the mark
+// that the start-up ran) on its way to the heap's own allocation. The level's
+// music is noted on its way to the player's own body.
+extern "C" {
+void* __real__Z26cshim_Memory_AllocAligned4j(u32 size);
+void* __wrap__Z26cshim_Memory_AllocAligned4j(u32 size) {
     event("sound start-up");
-    return nullptr;
+    return __real__Z26cshim_Memory_AllocAligned4j(size);
+}
+void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track);
+void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track) {
+    event("music " + std::to_string(track));
+    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(track);
+}
 }
 // The brightness faders' slots, noted on their way to the faders' own bodies.
 extern "C" {
@@ -179,6 +186,9 @@ TEST_F(SpecialEntries, SoundStartsOnFirstUseThenPlays) {
     SoundRecord record = {};
     const ChildRun run = run_in_child({{"VORNAX_SDAT", "/nonexistent/sound_data.sdat"}}, record, [](SoundRecord& r) {
         if (!child_registers_ready()) return;
+        // The game heap the sound heap is taken from.
+        constexpr u32 kHeapBytes = 4u << 20;
+        if (!game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes)) return;
         r.ran = true;
         run_low([&] {
             PXI_Init();
@@ -192,6 +202,8 @@ TEST_F(SpecialEntries, SoundStartsOnFirstUseThenPlays) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(record.matched) << "the start-up first, once, then each call forwarded\n" << run.err;
     EXPECT_NE(run.err.find("[snd] sound init"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("sound heap (nil)"), std::string::npos) << "the game heap gave the sound its heap\n"
+                                                                  << run.err;
 }
 
 TEST_F(SpecialEntries, AuditedHalfwordCopy) {
