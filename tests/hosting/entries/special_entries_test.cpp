@@ -12,6 +12,7 @@
 #include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
 #include "qvo/io/register_audit.h"
+#include "src/fader/fader.h"
 #include "src/framework/soft_reset.h"
 #include "src/system/pxi.h"
 #include "src/twod/twod_game.h"
@@ -19,6 +20,7 @@
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -30,8 +32,6 @@ void event(const std::string& e) { g_events.push_back(e); }
 bool g_has_file;
 std::vector<u32> g_material_alpha;  // per material of the fake model
 u8& g_latch = soft_reset_state().latch;
-u8 g_soft_reset_fader[8];
-VsInfectionSwitches g_infection;
 
 }  // namespace
 
@@ -44,9 +44,6 @@ void* shared_file_load_bca(SharedFilePtr* file) {
 void model_set_alpha(void*, u32 alpha) {
     for (u32& a : g_material_alpha) a = alpha;
 }
-namespace Sound {
-void LoadAndSetMusic_Layer1(s32 track) { event("music " + std::to_string(track)); }
-}  // namespace Sound
 // The system-handle sounds, noted on their way to the game's own handle (the
 // linker routes them here first).
 extern "C" {
@@ -56,22 +53,42 @@ void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
     __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
 }
 }
-// The sound start-up asks the root heap for its sound heap first: the fake
-// marks that the start-up ran, and hands out nothing.
-void* cshim_Memory_AllocAligned4(u32) {
+// The sound start-up asks the heap for its sound heap first: noted (the mark
+// that the start-up ran) on its way to the heap's own allocation. The level's
+// music is noted on its way to the player's own body.
+extern "C" {
+void* __real__Z26cshim_Memory_AllocAligned4j(u32 size);
+void* __wrap__Z26cshim_Memory_AllocAligned4j(u32 size) {
     event("sound start-up");
-    return nullptr;
+    return __real__Z26cshim_Memory_AllocAligned4j(size);
 }
-void* soft_reset_brightness_fader() { return g_soft_reset_fader; }
-void fader_brightness_set_forward_time(void*, u32 frames) { event("forward " + std::to_string(frames)); }
-u32 fader_brightness_is_at_end(void*) {
+void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track);
+void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track) {
+    event("music " + std::to_string(track));
+    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(track);
+}
+}
+// The brightness faders' slots, noted on their way to the faders' own bodies.
+extern "C" {
+void __real__Z33fader_brightness_set_forward_timePvj(void* fader, u32 frames);
+void __wrap__Z33fader_brightness_set_forward_timePvj(void* fader, u32 frames) {
+    event("forward " + std::to_string(frames));
+    __real__Z33fader_brightness_set_forward_timePvj(fader, frames);
+}
+u32 __real__Z26fader_brightness_is_at_endPv(void* fader);
+u32 __wrap__Z26fader_brightness_is_at_endPv(void* fader) {
     event("at end");
-    return 7;
+    return __real__Z26fader_brightness_is_at_endPv(fader);
 }
-const VsInfectionSwitches& vs_infection_switches() { return g_infection; }
+}
 void player_flag_set(void*, bool on) { event(on ? "flag on" : "flag off"); }
-void player_begin_character_change(void*, u32 a, u32 b, bool flag) {
+// The character change's entry, noted on its way to its own body.
+extern "C" {
+void __real__Z29player_begin_character_changePvjjb(void* player, u32 a, u32 b, bool flag);
+void __wrap__Z29player_begin_character_changePvjjb(void* player, u32 a, u32 b, bool flag) {
     event("change " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(flag));
+    __real__Z29player_begin_character_changePvjjb(player, a, b, flag);
+}
 }
 
 namespace {
@@ -83,7 +100,6 @@ protected:
         g_has_file = false;
         g_material_alpha.clear();
         g_latch = 0;
-        g_infection = {};
     }
 };
 
@@ -170,6 +186,9 @@ TEST_F(SpecialEntries, SoundStartsOnFirstUseThenPlays) {
     SoundRecord record = {};
     const ChildRun run = run_in_child({{"VORNAX_SDAT", "/nonexistent/sound_data.sdat"}}, record, [](SoundRecord& r) {
         if (!child_registers_ready()) return;
+        // The game heap the sound heap is taken from.
+        constexpr u32 kHeapBytes = 4u << 20;
+        if (!game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes)) return;
         r.ran = true;
         run_low([&] {
             PXI_Init();
@@ -183,6 +202,8 @@ TEST_F(SpecialEntries, SoundStartsOnFirstUseThenPlays) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(record.matched) << "the start-up first, once, then each call forwarded\n" << run.err;
     EXPECT_NE(run.err.find("[snd] sound init"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("sound heap (nil)"), std::string::npos) << "the game heap gave the sound its heap\n"
+                                                                  << run.err;
 }
 
 TEST_F(SpecialEntries, AuditedHalfwordCopy) {
@@ -214,25 +235,31 @@ TEST(AuditedHalfwordCopyCensus, TheCopyIsCountedByItsDestination) {
 }
 
 TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
-    u8 other_fader[8] = {};
+    // The soft reset's fader at its start, another at its end.
+    FaderBrightness* reset = reset_fader();
+    FaderBrightness_Construct(reset, true);
+    static FaderBrightness other;
+    FaderBrightness_Construct(&other);
     u32 forward = 99, at_end = 99;
     fader_census_counts(&forward, &at_end);
     const u32 forward0 = forward, at_end0 = at_end;
 
     // Latch down: forwarded, not counted.
-    cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
-    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader), 7u);
+    cshim_FaderBrightness_SetForwardTimeCounted(reset, 16);
+    EXPECT_EQ(reset->speed, kFadeEnd / 16) << "the fader's own body set the speed";
+    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(reset), 0u);
     // Latch up, another fader: forwarded, not counted.
     g_latch = 1;
-    cshim_FaderBrightness_SetForwardTimeCounted(other_fader, 4);
-    cshim_FaderBrightness_IsAtEndCounted(other_fader);
+    cshim_FaderBrightness_SetForwardTimeCounted(&other, 4);
+    EXPECT_EQ(other.speed, kFadeEnd / 4);
+    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(&other), 1u);
     fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0);
     EXPECT_EQ(at_end, at_end0);
     // Latch up, the soft reset's fader: counted.
-    cshim_FaderBrightness_SetForwardTimeCounted(g_soft_reset_fader, 16);
-    cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
-    cshim_FaderBrightness_IsAtEndCounted(g_soft_reset_fader);
+    cshim_FaderBrightness_SetForwardTimeCounted(reset, 16);
+    cshim_FaderBrightness_IsAtEndCounted(reset);
+    cshim_FaderBrightness_IsAtEndCounted(reset);
     fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0 + 1);
     EXPECT_EQ(at_end, at_end0 + 2);
@@ -240,19 +267,27 @@ TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
                                                   "at end"}));
 }
 
-TEST_F(SpecialEntries, InfectionTimerInFrames) {
+// The tag mode's switches come from the program's switches, read once per
+// process: each case runs in a process of its own.
+TEST(InfectionTimer, InFrames) {
     struct Case {
-        VsInfectionSwitches switches;
+        const char* infection;  // null: unset
+        const char* time;
         u32 frames;
     };
     const Case cases[] = {
-        {{true, true, 90}, 5400}, {{true, true, 1}, 60},   {{false, true, 90}, 0},
-        {{true, false, 90}, 0},   {{true, true, 0}, 0},    {{true, true, -5}, 0},
-        {{true, true, 100000000L}, 0xFFFFFFFFu / 60 * 60},  // no wrap into a short timer
+        {"1", "90", 5400}, {"1", "1", 60},   {"0", "90", 0},   {nullptr, "90", 0}, {"1", nullptr, 0},
+        {"1", "0", 0},     {"1", "-5", 0},
+        {"1", "100000000", 0xFFFFFFFFu / 60 * 60},  // no wrap into a short timer
     };
-    for (const Case& c : cases) {
-        g_infection = c.switches;
-        EXPECT_EQ(vs_infection_timer_frames(), c.frames) << c.switches.seconds;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.infection ? k.infection : "(unset)") + " " + (k.time ? k.time : "(unset)"));
+        EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+            StderrCapture quiet;
+            k.infection ? env_set("VORNAX_VS_GARRO_INFECTION", k.infection) : env_unset("VORNAX_VS_GARRO_INFECTION");
+            k.time ? env_set("VORNAX_VS_GARRO_TIME", k.time) : env_unset("VORNAX_VS_GARRO_TIME");
+            c.eq(vs_infection_timer_frames(), k.frames, "frames");
+        });
     }
 }
 
@@ -262,10 +297,16 @@ TEST_F(SpecialEntries, PlayerFlagsTakeTheLowByteOnly) {
     Player_SetFlag(player, 0x100);
     Player_SetFlag(player, 0x1FF);
     Player_SetFlag(player, 0);
-    cshim_Player_BeginCharacterChange(player, 3, 4, 0x200);
-    cshim_Player_BeginCharacterChange(player, 3, 4, 0x280);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"flag on", "flag off", "flag on", "flag off", "change 3 4 0",
-                                                  "change 3 4 1"}));
+    // Character 5 is none of the four: the change itself refuses, so the record
+    // needs no Player behind it.
+    testing::internal::CaptureStderr();
+    cshim_Player_BeginCharacterChange(player, 5, 4, 0x200);
+    cshim_Player_BeginCharacterChange(player, 5, 4, 0x280);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[player] a change to character 5 asked for; there are four characters: none runs\n"
+              "[player] a change to character 5 asked for; there are four characters: none runs\n");
+    EXPECT_EQ(g_events, (std::vector<std::string>{"flag on", "flag off", "flag on", "flag off", "change 5 4 0",
+                                                  "change 5 4 1"}));
 }
 
 TEST_F(SpecialEntries, BankBandLayoutCheck) {

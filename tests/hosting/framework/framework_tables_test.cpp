@@ -1,6 +1,6 @@
 // The framework class tables: the moving mesh table's copied and seated words,
-// its callback word, the scratch layout line, the blend animation's member
-// words, the destructor words, the process-list step pairs and the running
+// its callback word, the scratch layout line, the destructor words of the
+// process bases, the process-list step pairs and the running
 // node, and the C entries.
 #include <gtest/gtest.h>
 
@@ -17,15 +17,16 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
+#include "src/framework/scene.h"
+#include "src/level/level_objects.h"
+#include "src/stage/stage_services.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
 u32 g_word9_during_callback;
-const void* g_destroyed;
-std::string g_destroy;
-u32 g_flag_words[16];
 u8 g_paths[6 * 8];
 
 // The carry callback a mesh holds: (mesh, owner, polygon info, point, a, b).
@@ -38,15 +39,6 @@ u32 the_callback(dBgW* mesh, dActor_c* a, dBgPi* b, Vec3* c, u32 d, u32 e) {
 }
 
 }  // namespace
-
-void* model_class_destroy(ModelTable table, Model* model, bool free) {
-    g_destroyed = model;
-    g_destroy = std::to_string(static_cast<int>(table)) + (free ? " free" : " destroy");
-    return model;
-}
-u32 blend_anim_member_offset() { return 0x40; }
-u32* level_part_flag_words() { return g_flag_words; }
-u8* level_path_table() { return g_paths; }
 
 namespace {
 
@@ -138,34 +130,6 @@ TEST(MovingMeshTable, ScratchLayoutLine) {
     }
 }
 
-TEST(ModelTables, BlendMemberWordsDestroyTheWholeObject) {
-    seat_model_anim_tables();
-    seat_model_tables();
-    ModelSeat& t = image_model_table(ModelTable::BlendModelAnim);
-    static u32 object[40];
-    void* member = reinterpret_cast<u8*>(object) + 0x40;
-    struct Case {
-        int word;
-        std::string want;
-    };
-    for (const Case& c : {Case{10, std::to_string(static_cast<int>(ModelTable::BlendModelAnim)) + " destroy"},
-                          Case{11, std::to_string(static_cast<int>(ModelTable::ModelAnim2)) + " free"}}) {
-        auto* e = reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(t.word[c.word]));
-        g_destroyed = nullptr;
-        EXPECT_EQ(e(member), object);
-        EXPECT_EQ(g_destroyed, object);
-        EXPECT_EQ(g_destroy, c.want);
-    }
-    // seat_model_tables wrote the destroy words over the empty bodies.
-    auto* d0 = reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(t.word[0]));
-    d0(object);
-    EXPECT_EQ(g_destroy, std::to_string(static_cast<int>(ModelTable::BlendModelAnim)) + " destroy");
-    auto* tt = reinterpret_cast<void* (*)(void*)>(
-        static_cast<std::uintptr_t>(image_model_table(ModelTable::TextureTransformer).word[0]));
-    tt(object);
-    EXPECT_EQ(g_destroy, std::to_string(static_cast<int>(ModelTable::TextureTransformer)) + " free");
-}
-
 TEST(ProcessBases, DestructorSlotsAreSeated) {
     seat_process_base_dtor_slots();
     for (ProcessSeat* t : {&image_fbase_table(), &image_dbase_table(), &dbase_host_table()}) {
@@ -193,22 +157,35 @@ TEST(ProcessListSteps, PublishedNodeNestsAndRestores) {
 }
 
 TEST(FrameworkEntries, LevelFlagBitPathRefAndPolygonFlag) {
-    std::fill(std::begin(g_flag_words), std::end(g_flag_words), 0u);
-    // The bit is the actor's spawn slot.
-    alignas(dActor_c) static unsigned char storage[sizeof(dActor_c)] = {};
-    auto* actor = reinterpret_cast<dActor_c*>(storage);
-    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(nullptr), 0u);
-    actor->spawnSlot = -1;
-    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(actor), 0u);
-    actor->spawnSlot = 37;
-    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(actor), 1u << 5);
-    EXPECT_EQ(g_flag_words[1], 1u << 5);
-    actor->spawnSlot = 127;
-    g_flag_words[3] = 1;
-    EXPECT_EQ(cshim_Actor_SetLevelFlagBit(actor), 0x80000001u);
-    static u32 ref;
-    EXPECT_EQ(cshim_PathRef_FromIndex(&ref, 3), &ref);
-    EXPECT_EQ(ref, p32_narrow(g_paths + 18));
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        // Level 5 is of part 1: its flag words are the defeated-object table's second 16.
+        static u8 parts[52] = {};
+        parts[5] = 1;
+        TestGameData data;
+        data.bind("level.parts", parts);
+        pending_level().currentLevel = 5;
+        u32* flags = level_part_flag_words();
+        c.expect(flags == defeated_object_table() + 16, "level 5's part");
+        if (!flags) return;
+        // The bit is the actor's spawn slot.
+        alignas(dActor_c) static unsigned char storage[sizeof(dActor_c)] = {};
+        auto* actor = reinterpret_cast<dActor_c*>(storage);
+        c.eq(cshim_Actor_SetLevelFlagBit(nullptr), 0u, "no actor");
+        actor->spawnSlot = -1;
+        c.eq(cshim_Actor_SetLevelFlagBit(actor), 0u, "no slot");
+        actor->spawnSlot = 37;
+        c.eq_hex(cshim_Actor_SetLevelFlagBit(actor), 1u << 5, "slot 37");
+        c.eq_hex(flags[1], 1u << 5, "slot 37's word");
+        actor->spawnSlot = 127;
+        flags[3] = 1;
+        c.eq_hex(cshim_Actor_SetLevelFlagBit(actor), 0x80000001u, "slot 127");
+        // Path references index the path table the level's object loader published.
+        const ObjectTableEntry paths = {3, 8, 0, p32_narrow(g_paths)};
+        level_object_game_loader(3)(&paths, 0, 0);
+        static u32 ref;
+        c.expect(cshim_PathRef_FromIndex(&ref, 3) == &ref, "the reference");
+        c.eq_hex(ref, p32_narrow(g_paths + 18), "path 3");
+    });
 }
 
 }  // namespace

@@ -10,15 +10,32 @@
 #include "platform/low_arena.h"
 #include "src/level/level_objects.h"
 #include "tests/support/fresh_process.h"
-
-// The stage's object-overlay walk, as these tests want it: per level, the ids
-// it passes.
-std::map<int, std::vector<u32>> g_object_overlays;
-void stage_object_overlay_walk(void (*visit)(u32, void*), void* context, int level) {
-    for (u32 id : g_object_overlays[level]) visit(id, context);
-}
+#include "tests/support/game_data_fixture.h"
 
 namespace {
+
+// The level's object overlays as the game data gives them: per level, the ids
+// its module rows choose (group g's choice c is entry c + 7 g of the overlay
+// numbers), bound while the fixture lives. The walk then also passes the two
+// shared modules' identity tokens (overlays 98 and 102).
+struct LevelModules {
+    u8 rows[52][7] = {};
+    u32 overlays[49] = {};
+    TestGameData data;
+
+    u8 next_choice[7] = {1, 1, 1, 1, 1, 1, 1};
+
+    // Level `level` loads `ids`, one a group, each under a choice of its own.
+    void set(int level, const std::vector<u32>& ids) {
+        for (u32 g = 0; g < 7; ++g) rows[level][g] = 0;
+        for (u32 g = 0; g < ids.size() && g < 7 && next_choice[g] <= 6; ++g) {
+            rows[level][g] = next_choice[g]++;
+            overlays[rows[level][g] + 7 * g] = ids[g];
+        }
+        data.bind("level.module_rows", rows).bind("level.module_overlays", overlays);
+    }
+};
+
 
 u32 host(const void* p) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(p)); }
 u32 word_at(const u8* p) {
@@ -59,8 +76,9 @@ struct Fixture {
 TEST(CrossWords, BoundToTheOneResidentCopyAndPutBackOtherwise) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         Fixture& f = *low_new<Fixture>();
-        g_object_overlays[3] = {20};
-        g_object_overlays[5] = {20, 21};
+        LevelModules& modules = *low_new<LevelModules>();
+        modules.set(3, {20});
+        modules.set(5, {20, 21});
         StderrCapture err;
 
         xl_seat_report_with(3, f.tables);
@@ -77,7 +95,7 @@ TEST(CrossWords, BoundToTheOneResidentCopyAndPutBackOtherwise) {
         c.eq_hex(f.word(0), 0x02112000u, "level 11: the cartridge value comes back");
 
         // Level 3 again, with both copies of word 0 resident.
-        g_object_overlays[3] = {20, 21};
+        modules.set(3, {20, 21});
         xl_seat_report_with(3, f.tables);
         c.eq_hex(f.word(0), 0x02112000u, "two resident copies: left raw");
         c.contains(err.text(), "0 no resident copy, 1 doubly covered (0 written)\n", "doubly covered, nothing to write");
@@ -97,7 +115,8 @@ TEST(CrossWords, BoundToTheOneResidentCopyAndPutBackOtherwise) {
 TEST(CrossWords, ASecondAddressIsLeftAloneAndAStrangeValueIsReportedAndOverwritten) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         Fixture& f = *low_new<Fixture>();
-        g_object_overlays[3] = {20};
+        LevelModules& modules = *low_new<LevelModules>();
+        modules.set(3, {20});
         const u32 second = host(f.second_a);
         std::memcpy(f.words[0].where, &second, 4);
         const u32 strange = 0x0BADF00D;
@@ -117,7 +136,8 @@ TEST(CrossWords, TraceLinesAndAnObjectOverlayOutsideTheIds) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_TRACE_XLSEAT", "");
         Fixture& f = *low_new<Fixture>();
-        g_object_overlays[3] = {20, 300};
+        LevelModules& modules = *low_new<LevelModules>();
+        modules.set(3, {20, 300});
         StderrCapture err;
         xl_seat_report_with(3, f.tables);
         xl_seat_report_with(3, f.tables);
@@ -148,7 +168,9 @@ TEST(CrossWords, AnIdentityTokenFromTheWalkMakesItsOverlayResident) {
         f.candidates[3] = {98, host(f.copy_a), 0};
         f.words[2] = {f.image + 16, 0x02114000, 98, 3, 1};
         std::memcpy(f.words[2].where, &f.words[2].rom_value, 4);
-        g_object_overlays[3] = {host(xl_seat_identity_token(1))};
+        // Level 3 loads no object overlay of its own: only the shared modules' tokens.
+        LevelModules& modules = *low_new<LevelModules>();
+        modules.set(3, {});
         StderrCapture err;
         xl_seat_report_with(3, f.tables);
         c.eq_hex(f.word(2), host(f.copy_a), "the token's overlay 98 is resident: word 2 bound to its copy");

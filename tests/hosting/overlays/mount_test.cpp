@@ -46,22 +46,6 @@ OverlayDescriptor row(s32 level, const char* name, u32 level_data, OverlayFixup*
     return d;
 }
 
-// The build's contested cross words, as this test program gives them: one word
-// whose owner is never resident, so each binding only counts it (or none, to
-// stand for a build whose tables carry no words).
-bool g_cross_words_present = true;
-u8 g_cross_word_image[4];
-const CrossWord g_cross_word = {g_cross_word_image, 0, 127, 0, 0};
-
-}  // namespace
-
-CrossWordTables cross_word_tables() {
-    if (!g_cross_words_present) return {};
-    return {&g_cross_word, 1, nullptr, 0};
-}
-
-namespace {
-
 std::vector<OverlayDescriptor> synthetic_rows() {
     return {row(4, "ov012", kLevelOverlayBase + 0x100, fixup<0>, translate<0>, 0),
             row(7, "ov016", kLevelOverlayBase + 0x80, fixup<1>, translate<1>, 1),
@@ -95,28 +79,15 @@ TEST(OverlayMount, EachRowIsFixedUpOnceTranslatedAndCached) {
              p = text.find("contested cross words", p + 1))
             ++summaries;
         c.eq(summaries, 6u, "the cross words are rebound at every mount, cached or not");
-        c.contains(text, "  [xl-seat] level 9: 1 contested cross words, 0 bound to the resident copy, 1 owner not loaded",
-                   "the build's word counted");
-    });
-}
-
-// A build whose tables carry no cross words binds none and says so once; it
-// prints no summary of 0 words that would read as a check that passed.
-TEST(OverlayMount, WithoutTheBuildsCrossWordsOneLineSaysNoneWereChecked) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        g_cross_words_present = false;
-        const auto rows = synthetic_rows();
-        u32 cache[3] = {};
-        StderrCapture err;
-        for (int pass = 0; pass < 2; ++pass)
-            for (int k = 0; k < 3; ++k) overlay_mount_row(rows[k], cache[k], nullptr);
-        const std::string text = err.text();
-        c.eq(text.find("contested cross words,"), std::string::npos, "no summary");
-        const std::string line =
-            "[xl-seat] this build's tables carry no contested cross words: none was checked against the cartridge, "
-            "and none was bound\n";
-        c.contains(text, line, "the note");
-        c.eq(text.find(line), text.rfind(line), "said once");
+        // The synthetic module set's one word is ov001's, with copies in ov002 and
+        // ov078: bound to ov002's at every level of these rows, which load no ov078.
+        c.contains(text,
+                   "  [xl-seat] level 9: 1 contested cross words, 1 bound to the resident copy, 0 owner not loaded, 0 "
+                   "no resident copy, 0 doubly covered (0 written)\n",
+                   "the build's word bound");
+        c.contains(text, "  [xl-seat] level 4: 1 contested cross words, 1 bound to the resident copy, 0 owner not loaded, 0 "
+                         "no resident copy, 0 doubly covered (1 written)",
+                   "written at the first mount");
     });
 }
 

@@ -8,9 +8,13 @@
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/stage_services.h"
+#include "hosting/static_init.h"
 #include "src/actors/common/coin.h"
+#include "src/models/model.h"
+#include "src/stage/stage.h"
 
-// Fakes of the model and Stage draws: each records which ran on which object.
+// The model and Stage draws, each noted (which ran on which object) on its way
+// to its own body.
 namespace {
 std::string g_method;
 const void* g_object;
@@ -21,9 +25,23 @@ s32 record(const char* method, const void* object, s32 answer) {
 }
 }  // namespace
 
-void Model_RenderAtGlobalPos(Model* model) { record("Model_RenderAtGlobalPos", model, 0); }
-void Stage_RenderLevelOpaque(Stage* stage) { record("Stage::RenderLevelOpaque", stage, 0); }
-void Stage_RenderLevelTranslucent(Stage* stage) { record("Stage::RenderLevelTranslucent", stage, 0); }
+extern "C" {
+void __real__Z23Model_RenderAtGlobalPosP5Model(Model* model);
+void __wrap__Z23Model_RenderAtGlobalPosP5Model(Model* model) {
+    record("Model_RenderAtGlobalPos", model, 0);
+    __real__Z23Model_RenderAtGlobalPosP5Model(model);
+}
+void __real__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage);
+void __wrap__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage) {
+    record("Stage::RenderLevelOpaque", stage, 0);
+    __real__Z23Stage_RenderLevelOpaqueP5Stage(stage);
+}
+void __real__Z28Stage_RenderLevelTranslucentP5Stage(Stage* stage);
+void __wrap__Z28Stage_RenderLevelTranslucentP5Stage(Stage* stage) {
+    record("Stage::RenderLevelTranslucent", stage, 0);
+    __real__Z28Stage_RenderLevelTranslucentP5Stage(stage);
+}
+}
 
 namespace {
 
@@ -37,7 +55,13 @@ TEST(RenderEntries, TheCoinsEntryRunsTheCoinsRenderAndAnswersOne) {
 }
 
 TEST(StageRenderEntries, TheFirstRunsTheOpaquePassAndTheSecondTheTranslucentOneOnTheStage) {
-    u8 stage[32];
+    // A Stage whose level model holds no file: its passes draw nothing. The
+    // models' tables as start-up seats them.
+    model_seats_install();
+    model_dispatch_tables_install();
+    alignas(Stage) static u8 storage[sizeof(Stage)] = {};
+    Stage* stage = reinterpret_cast<Stage*>(storage);
+    Model::Construct(&stage->mLevelModel);
     stage_render_first(stage);
     EXPECT_EQ(g_method, "Stage::RenderLevelOpaque");
     EXPECT_EQ(g_object, stage);

@@ -5,79 +5,104 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/render_gate.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
+#include "src/actors/common/tree.h"
+#include "src/camera/camera.h"
+#include "src/framework/actor.h"
+#include "src/level/level_objects.h"
+#include "src/models/model.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 
 namespace {
 
-// An actor as the gate sees it: the process head, then the fields the
-// framework's accessors give.
+// An actor as the gate sees it: a zeroed actor record whose fields the
+// framework's accessors read.
 struct GateActor {
-    FakeActor head;
-    u32 flags = 0;
-    fx32 pos[3] = {};
-    ActorRenderInfo info{};
+    alignas(dActor_c) u8 bytes[sizeof(dActor_c)] = {};
+    dActor_c& actor() { return *reinterpret_cast<dActor_c*>(bytes); }
+    u32& flags() { return actor().actorFlags; }
 };
 
-GateActor* as_gate(const dActor_c* a) { return reinterpret_cast<GateActor*>(const_cast<dActor_c*>(a)); }
-dActor_c* as_actor(GateActor* a) { return reinterpret_cast<dActor_c*>(a); }
+dActor_c* as_actor(GateActor* a) { return &a->actor(); }
 
-fx32 g_look[3];
-bool g_camera = true;
+// The level's camera: a record on the camera's table, published as the
+// level's own (or none); its target is the look-at point.
+alignas(Camera) u8 g_camera_record[sizeof(Camera)];
+Camera& camera() { return *reinterpret_cast<Camera*>(g_camera_record); }
+void set_camera(bool present, fx32 x, fx32 y, fx32 z) {
+    const u32 table = camera_table().address();
+    std::memcpy(g_camera_record, &table, 4);
+    camera().mTarget = {x, y, z};
+    level_object_state().camera = present ? g_camera_record : nullptr;
+}
 int g_base_calls;
 u32 g_flags_seen_by_base;
 
-struct FakeModel {
-    u32 table;
-};
 const char g_tree_file[] = "tree";
 
-// The trees of variant 2 (raw list words) and how often the model probe ran.
-const s32 g_trees[2][3] = {{4096, 0x1E000 + 4096, -4096}, {-1, 0x1E000 - 1, 1}};
+// A model holding the tree's file, its transforms at 0x5000 and its
+// translation (3, -7, 9) and a bit.
+Model& probed_model() {
+    static Model model;
+    static const bool made = [] {
+        Model::Construct(&model);
+        model.data.file = reinterpret_cast<u8*>(const_cast<char*>(g_tree_file));
+        model.data.matrices = reinterpret_cast<Matrix4x3*>(std::uintptr_t{0x5000});
+        model.transform.m[3][0] = 3 << 12;
+        model.transform.m[3][1] = -(7 << 12);
+        model.transform.m[3][2] = (9 << 12) + 100;
+        return true;
+    }();
+    (void)made;
+    return model;
+}
+
+// How often the model probe ran and the tree class's Render.
 int g_model_probes;
+int g_tree_renders;
 u8 g_model_probe_variant;
 
 }  // namespace
 
-// The framework's side, as this test provides it.
-u32& dactor_flag_word(dActor_c* actor) { return as_gate(actor)->flags; }
-const fx32* dactor_position(const dActor_c* actor) { return as_gate(actor)->pos; }
-ActorRenderInfo dactor_render_info(const dActor_c* actor) { return as_gate(actor)->info; }
-const fx32* current_camera_look_at() { return g_camera ? g_look : nullptr; }
-// The base rule: refuses with flag bit 5, or bits 1 and 3 together.
-bool cshim_dActor_c_BeforeRender(dActor_c* actor) {
+// The actor base's BeforeRender (it refuses with flag bit 5, or bits 1 and 3
+// together), noted with the flag word it sees on its way to its own body.
+extern "C" {
+bool __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor);
+bool __wrap__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor) {
     ++g_base_calls;
-    const u32 f = as_gate(actor)->flags;
-    g_flags_seen_by_base = f;
-    return !(f & 0x20) && (f & 0xA) != 0xA;
+    g_flags_seen_by_base = actor->actorFlags;
+    return __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(actor);
 }
-ModelProbeInfo model_probe_info(const Model*) {
-    return {g_tree_file, reinterpret_cast<const void*>(0x5000), {3 << 12, -(7 << 12), (9 << 12) + 100}};
 }
 void model_probe(Model*, u8 variant) {
     ++g_model_probes;
     g_model_probe_variant = variant;
 }
-u32 tree_variant_count(int variant) { return variant == 2 ? 2 : variant == 4 ? 70 : 0; }
-const s32* tree_variant_position(int variant, u32 i) { return variant == 2 ? g_trees[i] : g_trees[0]; }
-Model* tree_model(daTree_c*) { return nullptr; }
-u8 tree_variant_byte(const daTree_c*) { return 3; }
-s32 cshim_daTree_c_Render(daTree_c*) { return 77; }
+// The tree class's Render entry, counted on its way to its own body.
+extern "C" {
+s32 __real__Z21cshim_daTree_c_RenderP8daTree_c(daTree_c* tree);
+s32 __wrap__Z21cshim_daTree_c_RenderP8daTree_c(daTree_c* tree) {
+    ++g_tree_renders;
+    return __real__Z21cshim_daTree_c_RenderP8daTree_c(tree);
+}
+}
 
 namespace {
 
 GateActor make(u16 id, fx32 x, fx32 y, fx32 z, u32 flags) {
     GateActor a;
-    a.head.profile_id = id;
-    a.pos[0] = x;
-    a.pos[1] = y;
-    a.pos[2] = z;
-    a.flags = flags;
+    a.actor().profileId = id;
+    a.actor().position = {x, y, z};
+    a.actor().actorFlags = flags;
     return a;
 }
 
@@ -125,24 +150,22 @@ TEST(ObjectDistance, GateByDistanceSettingAndId) {
         {"id 331 keeps the range rule", "4", true, 331, 0, 0, 0, hidden, false, true, hidden},
         {"id 330 is culled", "1", true, 330, 400000 * U, 0, 0, 0, false, false, 0},
     };
-    g_look[0] = 123 * U + 17;
-    g_look[1] = -40 * U;
-    g_look[2] = 5 * U;
+    const fx32 look[3] = {123 * U + 17, -40 * U, 5 * U};
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.name);
         env_set("VORNAX_OBJECT_DISTANCE", c.setting);
-        g_camera = c.camera;
-        GateActor a = make(c.id, g_look[0] + c.dx, g_look[1] + c.dy, g_look[2] + c.dz, c.flags);
+        set_camera(c.camera, look[0], look[1], look[2]);
+        GateActor a = make(c.id, look[0] + c.dx, look[1] + c.dy, look[2] + c.dz, c.flags);
         g_base_calls = 0;
         EXPECT_EQ(object_distance_gate(as_actor(&a)), c.drawn);
         EXPECT_EQ(g_base_calls, c.base_runs ? 1 : 0);
         if (c.base_runs) {
             EXPECT_EQ(g_flags_seen_by_base, c.flags_at_base);
         }
-        EXPECT_EQ(a.flags, c.flags) << "the flag word is stored back whole";
+        EXPECT_EQ(a.flags(), c.flags) << "the flag word is stored back whole";
     }
     env_unset("VORNAX_OBJECT_DISTANCE");
-    g_camera = true;
+    set_camera(false, 0, 0, 0);
 }
 
 TEST(ObjectDistance, CulledLineOnceAndOnlyUnderTheProbe) {
@@ -151,7 +174,7 @@ TEST(ObjectDistance, CulledLineOnceAndOnlyUnderTheProbe) {
         EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
             env_set("VORNAX_OBJECT_DISTANCE", "2");
             if (probe) env_set("VORNAX_GAMEPLAY_PROBE", "1");
-            g_look[0] = g_look[1] = g_look[2] = 0;
+            set_camera(true, 0, 0, 0);
             GateActor far = make(77, 7000 * U, 0, 0, 0);
             GateActor far2 = make(78, 0, 9000 * U, 0, 0);
             StderrCapture err;
@@ -184,8 +207,13 @@ TEST(ActorProbes, SwitchDecidesWhichLinesPrint) {
             }
             env_unset("VORNAX_OBJECT_DISTANCE");
             GateActor a = make(42, 0, 0, 0, 0x1114);
-            a.info = {-3, 150, 4000, {10, -20, 30}};
-            static FakeModel model;
+            // Kept at an eighth of the world's scale: area -3, radius 150,
+            // cull 4000, camera-space (10, -20, 30) in whole units.
+            a.actor().area = -3;
+            a.actor().clipRadius = 150 << 9;
+            a.actor().clipFarDist = 4000 << 9;
+            a.actor().cameraPosition = {10 << 9, -20 << 9, 30 << 9};
+            Model& model = probed_model();
             static const char name[] = "TREE";
             char want_actor[200];
             std::snprintf(want_actor, sizeof want_actor,
@@ -195,8 +223,8 @@ TEST(ActorProbes, SwitchDecidesWhichLinesPrint) {
             StdoutCapture out;
             c.eq(actor_before_render(as_actor(&a)), true, "result");
             actor_before_render(as_actor(&a));
-            actor_probe_report(name, reinterpret_cast<Model*>(&model));
-            actor_probe_report(name, reinterpret_cast<Model*>(&model));
+            actor_probe_report(name, &model);
+            actor_probe_report(name, &model);
             const std::string bren = "[bren] id  42 -> 1  flags 00001114 area -3 radius 150 cull 4000 view (10,-20,30)\n";
             c.eq(out.text(), (pc.bren ? bren : "") + (pc.actor ? std::string(want_actor) : ""), "lines");
         });
@@ -208,15 +236,15 @@ TEST(ActorProbes, ListsFullRepeatTheirLines) {
         env_set("VORNAX_ACTOR_PROBE", "2");
         env_unset("VORNAX_OBJECT_DISTANCE");
         static char names[40][8];
-        static FakeModel model;
+        Model& model = probed_model();
         StdoutCapture out;
         for (int i = 0; i < 40; ++i) {
             std::snprintf(names[i], sizeof names[i], "N%d", i);
-            actor_probe_report(names[i], reinterpret_cast<Model*>(&model));
+            actor_probe_report(names[i], &model);
         }
         // The first 32 are remembered; the other eight print on every call.
-        actor_probe_report(names[0], reinterpret_cast<Model*>(&model));
-        actor_probe_report(names[35], reinterpret_cast<Model*>(&model));
+        actor_probe_report(names[0], &model);
+        actor_probe_report(names[35], &model);
         // Ids: 64 remembered, the 65th reported again.
         for (int id = 1; id <= 65; ++id) {
             GateActor a = make(static_cast<u16>(id), 0, 0, 0, 0);
@@ -240,6 +268,31 @@ TEST(ActorProbes, ListsFullRepeatTheirLines) {
     });
 }
 
+// Trees placed as the class places them, on a game heap: each tree's record
+// keeps its position at an eighth of the scale, raised by 0x1E000 (before the
+// shift). Variant 2 gets two trees, variant 4 seventy.
+struct PlacedTree {
+    alignas(daTree_c) u8 bytes[sizeof(daTree_c)] = {};
+    daTree_c* tree() { return reinterpret_cast<daTree_c*>(bytes); }
+};
+daTree_c* place_trees() {
+    constexpr u32 kHeapBytes = 1u << 20;
+    if (!game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes)) return nullptr;
+    static PlacedTree* trees = static_cast<PlacedTree*>(low_alloc(72 * sizeof(PlacedTree), 16, "test trees"));
+    auto place = [](PlacedTree& t, u32 param, fx32 x, fx32 y, fx32 z) {
+        new (&t) PlacedTree();
+        t.tree()->param = param;
+        t.tree()->position = {x, y, z};
+        daTree_c::InitResources(t.tree());
+    };
+    // The list keeps the last placed first: its records read (4096, 0x1F000,
+    // -4096), then (-1, 0x1DFFF, 1).
+    place(trees[0], 2 << 4, -8, 0xD1FF8, 8);
+    place(trees[1], 2 << 4, 4096 << 3, 0xDA000, -4096 << 3);
+    for (int i = 0; i < 70; ++i) place(trees[2 + i], 0x40, 4096 << 3, 0xDA000, -4096 << 3);
+    return trees[1].tree();
+}
+
 TEST(ActorProbes, TreeProbe) {
     struct TreeCase {
         const char* value;
@@ -255,9 +308,13 @@ TEST(ActorProbes, TreeProbe) {
             } else {
                 env_unset("VORNAX_TREE_PROBE");
             }
+            daTree_c* tree = place_trees();
+            c.expect(tree != nullptr, "the trees are placed");
+            if (!tree) return;
             StdoutCapture out;
-            c.eq(tree_render_probe(nullptr), 77, "the class's Render result");
-            c.eq(tree_render_probe(nullptr), 77, "second call");
+            c.eq(tree_render_probe(tree), 1, "the class's Render result");
+            c.eq(tree_render_probe(tree), 1, "second call");
+            c.eq(g_tree_renders, 2, "the class's Render ran each time");
             std::string v4 = "[tree] variant 4:";
             for (int i = 0; i < 64; ++i) v4 += " (8,8,-8)";
             v4 += "  [64]\n";
@@ -267,7 +324,7 @@ TEST(ActorProbes, TreeProbe) {
                                      v4;
             c.eq(out.text(), tc.lines ? want : std::string(""), "lines");
             c.eq(g_model_probes, tc.model_probes, "model probes");
-            if (tc.model_probes) c.eq(static_cast<int>(g_model_probe_variant), 3, "variant byte");
+            if (tc.model_probes) c.eq(static_cast<int>(g_model_probe_variant), 2, "variant byte");
         });
     }
 }

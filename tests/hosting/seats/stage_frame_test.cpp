@@ -8,24 +8,36 @@
 
 #include "hosting/seats/stage_frame.h"
 #include "hosting/seats/stage_frame_services.h"
+#include "hosting/static_init.h"
 #include "src/camera/camera.h"
+#include "src/framework/actor.h"
+#include "src/framework/scene.h"
 #include "src/level/level_objects.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
 #include "src/stage/stage.h"
+#include "src/stage/stage_words.h"
 #include "tests/hosting/seats/stage_fake.h"
 #include "tests/support/game_data_fixture.h"
 
-// Fakes of what the helpers read of the Stage and the game (stand-ins in
-// seams/stage.cpp until the Stage is built); the level's area count is the
-// taken level header's and the camera is the game's camera view.
+// The Stage the helpers read: a record with its level model and skybox
+// constructed, its areas the game's area array; the level's area count is the
+// taken level header's and the camera is the game's camera view. The level
+// model's texture animations are bound by a double (the level model holds no
+// file here): every other area gets one of the transformers below.
 namespace {
-u8 g_stage_block[0x100];
-u32 g_transformers[4];
-int g_level;
-bool g_frozen;
+struct StageRecord {
+    alignas(Stage) u8 bytes[sizeof(Stage)] = {};
+    Stage* stage() { return reinterpret_cast<Stage*>(bytes); }
+};
+StageRecord g_stage_record;
+Stage& stage() { return *g_stage_record.stage(); }
+Model g_skybox;
+TextureTransformer g_transformer[4];
+u32 transformer_word(int a) { return p32_narrow(&g_transformer[a]); }
+u32 area_word(int a) { return stage().mAreas[a].transformer.raw; }
 int g_binds, g_renders;
 std::vector<u32> g_advanced;
-fx32 g_translation[3];
-Model* g_skybox;
 
 // A level of so many areas, its header taken as the Stage takes a level's.
 struct AreaLevel {
@@ -49,42 +61,59 @@ void set_camera(fx32 x, fx32 y, fx32 z) {
     p.z = z;
 }
 }  // namespace
-StageFrameMembers stage_frame_members(void*) { return {nullptr, g_skybox, g_transformers}; }
-int stage_level_number() { return g_level; }
-bool game_freeze_active() { return g_frozen; }
-int Model_BindTextureAnims(Model*, u32* transformers, u32 areas, u32 stride) {
+int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride) {
+    EXPECT_EQ(model, &stage().mLevelModel);
     ++g_binds;
     int n = 0;
-    for (u32 a = 0; a < areas; a += 2, ++n) transformers[a * stride] = 0x1000 + a;  // every other area animates
+    for (u32 a = 0; a < areas; a += 2, ++n) transformers[a * stride] = transformer_word(static_cast<int>(a));
     return n;
 }
-bool texture_transformer_enabled(u32 t) { return t != 0x1002; }
-void Animation_Advance(u32 t) { g_advanced.push_back(t); }
-void model_translation_set(Model*, fx32 x, fx32 y, fx32 z) {
-    g_translation[0] = x;
-    g_translation[1] = y;
-    g_translation[2] = z;
+// The transformers' step and the models' draw, noted on their way to their own
+// bodies.
+extern "C" {
+void __real__Z17Animation_Advancej(u32 transformer);
+void __wrap__Z17Animation_Advancej(u32 transformer) {
+    g_advanced.push_back(transformer);
+    __real__Z17Animation_Advancej(transformer);
 }
-void Model_Render(Model*) { ++g_renders; }
+void __real__Z12Model_RenderP5Model(Model* model);
+void __wrap__Z12Model_RenderP5Model(Model* model) {
+    ++g_renders;
+    __real__Z12Model_RenderP5Model(model);
+}
+}
 
 namespace {
 
 struct StageFrame : ::testing::Test {
     void SetUp() override {
-        current_stage() = g_stage_block;
+        // The models' tables as start-up seats them.
+        model_seats_install();
+        model_dispatch_tables_install();
+        g_stage_record = {};
+        Model::Construct(&stage().mLevelModel);
+        Model::Construct(&g_skybox);
+        for (TextureTransformer& t : g_transformer) TextureTransformer_Construct(&t);
+        // Area 2 is hidden: its transformer does not run.
+        for (int a = 0; a < 4; ++a) {
+            stage().mAreas[a].transformer.raw = 0xDEAD;
+            stage().mAreas[a].visible = a != 2;
+        }
+        stage_words().areaArray = stage().mAreas;
+        current_stage() = g_stage_record.bytes;
         stage_texture_animation_forget();
-        for (u32& t : g_transformers) t = 0xDEAD;
         take_level_of_areas(4);
-        g_level = 5;
-        g_frozen = false;
+        pending_level().currentLevel = 5;
+        actor_freeze_bytes()[0] = 0;
         g_binds = g_renders = 0;
         g_advanced.clear();
-        g_skybox = nullptr;
     }
     void TearDown() override {
         current_stage() = nullptr;
+        stage_words().areaArray = nullptr;
         stage_level_header_take(nullptr);
         set_camera(0, 0, 0);
+        actor_freeze_bytes()[0] = 0;
     }
 };
 
@@ -94,12 +123,13 @@ TEST_F(StageFrame, TheAnimationsAreReboundOncePerLevelAndTheEnabledOnesAdvance) 
     stage_texture_animation_step();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[stage] texture transformers: 2 of 4 areas animate (level 5)\n");
     EXPECT_EQ(g_binds, 1);
-    EXPECT_EQ(g_transformers[1], 0u) << "the rebind clears every area first";
-    EXPECT_EQ(g_advanced, (std::vector<u32>{0x1000, 0x1000})) << "area 2's transformer is not enabled";
-    g_frozen = true;
+    EXPECT_EQ(area_word(1), 0u) << "the rebind clears every area first";
+    EXPECT_EQ(g_advanced, (std::vector<u32>{transformer_word(0), transformer_word(0)}))
+        << "area 2's transformer is not enabled";
+    actor_freeze_bytes()[0] = 1;
     stage_texture_animation_step();
     EXPECT_EQ(g_advanced.size(), 2u) << "a freeze word stops the animations";
-    g_level = 6;
+    pending_level().currentLevel = 6;
     testing::internal::CaptureStdout();
     stage_texture_animation_rebind();
     testing::internal::GetCapturedStdout();
@@ -116,14 +146,13 @@ TEST_F(StageFrame, ALevelWithNoAreasReportsNoneOfNone) {
 TEST_F(StageFrame, TheSkyboxIsDrawnAtTheCameraInItsOwnScale) {
     stage_skybox_draw();
     EXPECT_EQ(g_renders, 0) << "no skybox, nothing drawn";
-    static u8 model[16];
-    g_skybox = reinterpret_cast<Model*>(model);
+    stage().mSkybox = &g_skybox;
     set_camera(8 * 4096, -16, 100);
     stage_skybox_draw();
     EXPECT_EQ(g_renders, 1);
-    EXPECT_EQ(g_translation[0], 4096);
-    EXPECT_EQ(g_translation[1], -2);
-    EXPECT_EQ(g_translation[2], 12);
+    EXPECT_EQ(g_skybox.transform.m[3][0], 4096);
+    EXPECT_EQ(g_skybox.transform.m[3][1], -2);
+    EXPECT_EQ(g_skybox.transform.m[3][2], 12);
     current_stage() = nullptr;
     stage_skybox_draw();
     stage_texture_animation_step();

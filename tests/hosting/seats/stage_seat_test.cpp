@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "hal/level/level_mount.h"
 #include "hosting/init/init_services.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/stage_seat.h"
@@ -19,15 +20,20 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/thread_child.h"
 
-// The Stage's frame and render are stood in for here (their bodies want a
-// booted level): the render answers 7 and the frame 1, each counting its runs,
-// so a test can tell them from the host bodies that do nothing.
+// The Stage's frame and render entries, each counting its runs on its way to
+// its own body, so a test can tell them from the host bodies that do nothing.
+// Their bodies want a booted level: the tests that run them do so while the
+// star-select interlude runs, when both answer 1 and leave the level alone.
 namespace {
 int g_stage_renders;
 int g_stage_frames;
 }  // namespace
-s32 Stage_Render(Stage*) { return ++g_stage_renders, 7; }
-s32 Stage_Frame(Stage*) { return ++g_stage_frames, 1; }
+extern "C" {
+s32 __real__Z12Stage_RenderP5Stage(Stage* stage);
+s32 __wrap__Z12Stage_RenderP5Stage(Stage* stage) { return ++g_stage_renders, __real__Z12Stage_RenderP5Stage(stage); }
+s32 __real__Z11Stage_FrameP5Stage(Stage* stage);
+s32 __wrap__Z11Stage_FrameP5Stage(Stage* stage) { return ++g_stage_frames, __real__Z11Stage_FrameP5Stage(stage); }
+}
 
 namespace {
 
@@ -53,12 +59,14 @@ TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
     // The scene base's slot 1 makes it the current scene: static storage, below 4 GiB.
     static StageObject stage;
     EXPECT_TRUE(slot_call<BeforeInitResources>(stage.process()));
+    level_mount_registry().interlude_running = 1;
     g_stage_frames = 0;
     EXPECT_EQ(slot_call<Behavior>(stage.process()), 1);
     EXPECT_EQ(g_stage_frames, 1) << "the Stage's own frame";
     g_stage_renders = 0;
-    EXPECT_EQ(slot_call<Render>(stage.process()), 7) << "the Stage's own render";
-    EXPECT_EQ(g_stage_renders, 1);
+    EXPECT_EQ(slot_call<Render>(stage.process()), 1);
+    EXPECT_EQ(g_stage_renders, 1) << "the Stage's own render";
+    level_mount_registry().interlude_running = 0;
     EXPECT_FALSE(slot_call<OnPendingDestroy>(stage.process()));
     EXPECT_TRUE(slot_call<OnHeapCreated>(stage.process()));
     slot_call<AfterBehavior>(stage.process(), 2);

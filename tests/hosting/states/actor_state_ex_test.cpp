@@ -11,9 +11,13 @@
 #include "diag/faults/fault_hooks.h"
 #include "hosting/actors/quarantine.h"
 #include "hosting/states/actor_state_ex.h"
+#include "hosting/p32.h"
 #include "platform/env.h"
+#include "platform/low_arena.h"
+#include "src/actors/enemy/enemy_base.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 
 namespace actor_state_ex_test {
@@ -475,7 +479,6 @@ TEST(ActorStateRefusalsDeathTest, AnUnseatedCellStopsTheProgram) {
 
 // ---- The enemy death states ----
 
-const EnemyDeathStateLists* g_lists;
 int g_list_requests;
 
 StateMemberFn g_tick_static[kEnemyDeathStates], g_enter_static[kEnemyDeathStates];
@@ -563,17 +566,41 @@ TEST(EnemyDeathStateSeatDeathTest, AnyOtherCellAbortsWithItsStateAndLabel) {
     }
 }
 
+// The enemy base's tables as the game data gives them: every cell holds the
+// cartridge's word.
+struct DeathTables {
+    StateMemberFn enter[kEnemyDeathStates], tick[kEnemyDeathStates];
+    StateMemberFn enter_sources[kEnemyDeathStates], tick_sources[kEnemyDeathStates];
+    u32 enter_rom[kEnemyDeathStates], tick_rom[kEnemyDeathStates];
+    TestGameData data;
+    DeathTables() {
+        for (u32 s = 0; s < kEnemyDeathStates; ++s) {
+            tick_rom[s] = tick_word(s);
+            enter_rom[s] = enter_word(s);
+            tick[s] = tick_sources[s] = {tick_rom[s], 0};
+            enter[s] = enter_sources[s] = {enter_rom[s], 0};
+        }
+        data.bind("enemy.death.enter_table", enter)
+            .bind("enemy.death.tick_table", tick)
+            .bind("enemy.death.enter_sources", enter_sources)
+            .bind("enemy.death.tick_sources", tick_sources)
+            .bind("enemy.death.enter_routines", enter_rom)
+            .bind("enemy.death.tick_routines", tick_rom);
+    }
+};
+
 TEST(EnemyDeathStateSeat, TheCheckRunsOncePerProcess) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        static EnemyDeathStateLists lists = death_lists();
-        g_lists = &lists;
+        DeathTables& t = *low_new<DeathTables>();
         CheckEnemyDeathStates();
         c.eq(g_list_requests, 1, "the first check asks for the lists");
-        c.eq(g_tick_table[0].function, word_of(state_method<&Enemy::Die>), "state 0's tick cell is seated");
-        g_tick_table[0] = {0x0DEAD000, 3};  // no longer what any seat accepts
+        const u32 host_tick1 = p32_narrow(reinterpret_cast<const void*>(enemy_death_host_entry(true, 1)));
+        c.eq_hex(t.tick[0].function, host_tick1, "state 0's tick cell is seated");
+        c.eq_hex(t.tick_sources[0].function, host_tick1, "and its static source");
+        t.tick[0] = {0x0DEAD000, 3};  // no longer what any seat accepts
         CheckEnemyDeathStates();
         c.eq(g_list_requests, 1, "a later check returns at once");
-        c.eq(g_tick_table[0].function, 0x0DEAD000u, "and writes nothing");
+        c.eq(t.tick[0].function, 0x0DEAD000u, "and writes nothing");
     });
 }
 
@@ -592,8 +619,9 @@ TEST(EnemyDeathStateSeat, WithoutTheEnemyBasesListsItSaysSoOnce) {
 
 }  // namespace actor_state_ex_test
 
-// The enemy base's lists, as this program's enemy base gives them.
-const EnemyDeathStateLists* enemy_death_state_lists() {
+// The enemy base's lists, counted on their way from its own body.
+extern "C" const EnemyDeathStateLists* __real__Z23enemy_death_state_listsv();
+extern "C" const EnemyDeathStateLists* __wrap__Z23enemy_death_state_listsv() {
     ++actor_state_ex_test::g_list_requests;
-    return actor_state_ex_test::g_lists;
+    return __real__Z23enemy_death_state_listsv();
 }

@@ -14,7 +14,9 @@
 #include "hosting/states/state_census.h"
 #include "hosting/states/state_entries.h"
 #include "hosting/seats/traps.h"
+#include "hosting/states/state_mount_rows.h"
 #include "hosting/states/state_tables.h"
+#include "src/actors/castle/painting.h"
 #include "src/actors/courses/water_city.h"
 #include "platform/env.h"
 #include "tests/hosting/seats/seat_test_support.h"
@@ -244,48 +246,61 @@ constexpr u32 rom(int kind, int row) { return 0x02200000u + 0x100u * static_cast
 
 StateMemberFn g_pairs[state_mount_kind_count][2];
 u8 g_records[2][8];
-StatePlainRow g_plain[state_mount_kind_count][2];
-StateLabelledRow g_labelled[2];
-StateInitRow g_init[state_mount_kind_count][2];
-StateDataWordRow g_data[2];
-StateMountTable g_tables[state_mount_kind_count];
+// The bird's table is one array that overlay 9's static initialisers fill.
+StateMemberFn g_bird_pairs[4];
 bool g_tables_present = true;
 
-s32 entry_of_row0(void*) { return 100; }
-s32 entry_of_row1(void*) { return 101; }
+// The build's mount rows over those pairs: the labelled kind's rows named
+// "0220xxxx", the data-word kind's words at +4 of its two records, which get
+// image addresses 0x00500000 and 0x00500001.
+StateMountBuildRow g_rows[state_mount_kind_count][2];
+StateMountBuildKind g_kinds[state_mount_kind_count];
 
+StateMemberFn* pairs_of(int k) { return k == static_cast<int>(StateMountKind::Bird) ? g_bird_pairs : g_pairs[k]; }
+
+void build_rows() {
+    for (int k = 0; k < state_mount_kind_count; ++k) {
+        const StateMountKindInfo& info = state_mount_kind_info(static_cast<StateMountKind>(k));
+        for (int r = 0; r < 2; ++r) {
+            StateMountBuildRow& row = g_rows[k][r];
+            if (info.form == StateMountForm::data_words) {
+                row = {g_records[r], 4, rom(k, r), nullptr,
+                       reinterpret_cast<u8*>(std::uintptr_t{0x00500000u + static_cast<u32>(r)})};
+            } else {
+                row = {reinterpret_cast<u8*>(pairs_of(k)), 8u * r, rom(k, r),
+                       info.form == StateMountForm::labelled ? "0220xxxx" : nullptr, nullptr};
+            }
+        }
+        g_kinds[k] = {kStateMountKindNames[k], g_rows[k], 2};
+    }
+}
+
+// Every pair (and data word) holds the cartridge's word again.
 void arm_tables() {
     for (int k = 0; k < state_mount_kind_count; ++k) {
         const StateMountKindInfo& info = state_mount_kind_info(static_cast<StateMountKind>(k));
-        StateMountTable& t = g_tables[k];
-        t = {};
-        t.count = 2;
-        for (int r = 0; r < 2; ++r) {
-            g_pairs[k][r] = {rom(k, r), 0};
-            const StateHostEntry e = state_host_entry(r ? &entry_of_row1 : &entry_of_row0);
-            g_plain[k][r] = {&g_pairs[k][r], rom(k, r), e};
-            g_init[k][r] = {rom(k, r), e};
-        }
-        switch (info.form) {
-        case StateMountForm::plain: t.plain = g_plain[k]; break;
-        case StateMountForm::initialised:
-            t.initialised = g_init[k];
-            t.pairs = g_pairs[k];
-            break;
-        case StateMountForm::labelled:
-            for (int r = 0; r < 2; ++r) g_labelled[r] = {&g_pairs[k][r], rom(k, r), g_plain[k][r].entry, "0220xxxx"};
-            t.labelled = g_labelled;
-            break;
-        case StateMountForm::data_words:
+        for (int r = 0; r < 2; ++r) pairs_of(k)[r] = {rom(k, r), 0};
+        if (info.form == StateMountForm::data_words) {
             for (int r = 0; r < 2; ++r) {
                 const u32 w = rom(k, r);
                 std::memcpy(g_records[r] + 4, &w, 4);
-                g_data[r] = {g_records[r], 4, w, 0x00500000u + static_cast<u32>(r)};
             }
-            t.data_words = g_data;
-            break;
         }
     }
+}
+
+// The host entry the build's table gives row r of a kind: the class's own, or
+// the refusal of a state without a host body.
+u32 entry_word(StateMountKind kind, int r) {
+    const StateMountTable* t = state_mount_table(kind);
+    if (!t) return 0;
+    switch (state_mount_kind_info(kind).form) {
+    case StateMountForm::plain: return word_any(t->plain[r].entry);
+    case StateMountForm::labelled: return word_any(t->labelled[r].entry);
+    case StateMountForm::initialised: return word_any(t->initialised[r].entry);
+    case StateMountForm::data_words: break;
+    }
+    return 0;
 }
 
 bool mounted(StateMountKind kind) {
@@ -295,7 +310,8 @@ bool mounted(StateMountKind kind) {
         std::memcpy(&w, g_records[0] + 4, 4);
         return w == 0x00500000u;
     }
-    return g_pairs[k][0].function == word(&entry_of_row0) && g_pairs[k][1].function == word(&entry_of_row1);
+    const u32 e0 = entry_word(kind, 0), e1 = entry_word(kind, 1);
+    return e0 != 0 && pairs_of(k)[0].function == e0 && pairs_of(k)[1].function == e1;
 }
 
 // What the overlay set-ups saw: the overlay and which kinds were mounted then.
@@ -322,9 +338,12 @@ std::vector<bool> mounted_now() {
 
 }  // namespace
 
-// The build's tables and the overlay set-ups, as this test provides them.
-const StateMountTable* state_mount_table(StateMountKind kind) {
-    return g_tables_present ? &g_tables[static_cast<int>(kind)] : nullptr;
+// The build's mount rows, as this test's synthetic tables give them (none
+// while g_tables_present is false), and the overlay set-ups.
+StateMountBuildSet state_mount_build_rows() {
+    if (!g_tables_present) return {};
+    build_rows();
+    return {g_kinds, static_cast<u32>(state_mount_kind_count)};
 }
 void actor_overlay_setup(int module) {
     if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
@@ -450,19 +469,15 @@ TEST(StateTablesDeathTest, AnEggRecordWithAnAdjustmentStopsTheMountFirst) {
 // The bird's table as overlay 9 holds it before its static initialisers run
 // (zero), and the routine words they store: the mount's two rows check the
 // first two pairs against the words the cartridge's table holds.
-StateMemberFn g_bird_pairs[4];
 u32 g_bird_routines[4];
 void arm_bird(TestGameData& data) {
     arm_tables();
     const int bird = static_cast<int>(StateMountKind::Bird);
     for (StateMemberFn& p : g_bird_pairs) p = {0, 0};
     for (int r = 0; r < 4; ++r) g_bird_routines[r] = rom(bird, r);
-    g_tables[bird].pairs = g_bird_pairs;
     data.bind("castle.bird.state_pairs", g_bird_pairs).bind("castle.bird.state_routines", g_bird_routines);
 }
-bool bird_seated() {
-    return g_bird_pairs[0].function == word(&entry_of_row0) && g_bird_pairs[1].function == word(&entry_of_row1);
-}
+bool bird_seated() { return mounted(StateMountKind::Bird); }
 
 TEST(StateTables, BirdMountsAfterItsStaticInitialisersOnce) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
@@ -571,11 +586,9 @@ struct PaintCase {
     bool lines;
 };
 
-s32 paint_routine(BaseA* a) { return static_cast<s32>(a->a_word) * 2; }
+s32 paint_routine(Painting* p) { return p->vertexCount + 2; }
 
 }  // namespace
-
-PaintingStrips painting_strips(const void*) { return {reinterpret_cast<const void*>(0x1234), 40, 3, 17}; }
 
 namespace {
 
@@ -589,8 +602,13 @@ TEST(StateEntries, PaintingProbeOnlyUnderItsSwitch) {
             } else {
                 env_unset("VORNAX_PAINT_STATE5");
             }
-            static TwoBases painting;
-            painting.a_word = 21;
+            // A painting of 4 rows of 6 columns: 3 strips, 18 pairs.
+            alignas(Painting) static u8 storage[sizeof(Painting)] = {};
+            Painting& painting = *reinterpret_cast<Painting*>(storage);
+            painting.vertices = reinterpret_cast<PaintingVertex*>(std::uintptr_t{0x1234});
+            painting.vertexCount = 40;
+            painting.rows = 4;
+            painting.columns = 6;
             const StateMemberFn pair{word(state_paint5_forward<&paint_routine>), 0};
             StderrCapture err;
             c.eq(state_call(&painting, pair), 42, "result");
@@ -598,7 +616,7 @@ TEST(StateEntries, PaintingProbeOnlyUnderItsSwitch) {
             char obj[32];
             std::snprintf(obj, sizeof obj, "%p", static_cast<void*>(&painting));
             const std::string want = pc.lines ? std::string("[paint5] enter 021261f4: obj=") + obj +
-                                                    " buf=0x1234 n=40 strips=3 pairs=17\n[paint5] leave 021261f4: obj=" +
+                                                    " buf=0x1234 n=40 strips=3 pairs=18\n[paint5] leave 021261f4: obj=" +
                                                     obj + "\n"
                                               : "";
             c.eq(text, want, "lines");
