@@ -1,5 +1,5 @@
 // Stand-ins for what is left of the game image's words whose owners are not
-// built yet: the particle and billboard tables nothing seats yet.
+// built yet: the billboard table nothing seats yet.
 
 #include "hal/boot/small_game_routines_services.h"
 #include "hal/ipc/backup_state.h"
@@ -7,9 +7,8 @@
 #include "hosting/seats/seat_services.h"
 #include "seams/weak.h"
 
-// No particle tables and no billboard handler table: nothing seats them yet,
-// and the level boot checks their words only where they are seated.
-WEAK u32* image_particle_table(int) { return nullptr; }
+// No billboard handler table: nothing seats it yet, and the level boot checks
+// its words only where it is seated.
 WEAK u32* image_billboard_handler_table() { return nullptr; }
 WEAK u32 image_billboard_handler_address() { return 0; }
 

@@ -29,7 +29,6 @@
 WEAK void player_camera_prepare(void*) {}
 
 WEAK void player_model_update(void*) {}
-WEAK void cap_manager_draw() {}
 
 // The player's sound position: there is no player.
 

@@ -46,8 +46,6 @@ WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
 WEAK u8 game_mode_byte() { return 0; }
 WEAK void camera_talk_view(Player*, const Vec3*) {}
 WEAK void camera_partner_view(Player*, dActor_c*) {}
-// The level never keeps the collecting player's facing.
-WEAK bool level_skips_record_angle() { return false; }
 // The level has no egg rule.
 WEAK bool level_egg_rule() { return false; }
 // No actor flies with a phase word yet.

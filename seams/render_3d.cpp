@@ -1,5 +1,5 @@
-// Stand-ins for the parts of the 3D engine not built yet: the engine reports
-// itself ready and the texture upload copies nothing.
+// Stand-ins for the parts of the 3D engine not built yet: the texture upload
+// copies nothing.
 
 #include "hal/boot/boot_services.h"
 #include "hal/memory/memory_helper_services.h"
@@ -10,8 +10,6 @@
 #include "qvo/io/io.h"
 #include "src/game_services.h"
 #include "src/scenes/scenes_services.h"
-
-WEAK u32 g3_readiness_word(int) { return 1; }
 
 WEAK void texture_upload_window_copy(void*, u32, u32) {}
 

@@ -72,7 +72,8 @@ void g3_clear_tables(u32 value);
 // to the 3D layer's offset word, reg_bg0_offset_write of
 // hosting/models/model_entries.h.)
 void g3_default_state();
-// The two readiness words the 3D start checks (0: not ready).
+// The two readiness words the 3D start checks (0: not ready): the 3D
+// rendering and geometry engines powered (src/g3d/g3.cpp).
 u32 g3_readiness_word(int which);
 
 // ---- Input ----

@@ -190,8 +190,9 @@ BgActorSeat& image_dbgactor_base_table();
 // seats too).
 ActorSeat& image_dcapenemy_table();
 BgActorSeat& image_pushblock_table();
-// The 13 two-word particle tables, table i at console 0x0208F3A4 + 16 i (null
-// when the image holds none; their stand-ins are in seams/game_data_words.cpp).
+// The 13 two-word particle tables, table i at console 0x0208F3A4 + 16 i: the
+// particle callback classes' seats (src/particle/particle_manager.h; null when
+// the image holds none).
 u32* image_particle_table(int index);
 // The billboard handler table (words 2-5 are its dispatch words; null when the
 // image holds none) and its console address.

@@ -159,7 +159,9 @@ s32 player_slot28_refusal(void* player, Player*) {
     actor_quarantine_msg(player, nullptr);
 }
 
-void particle_seat_check_words(const u32* const tables[13], const u32* billboard, u32 billboard_address) {
+namespace {
+
+void check_particle_tables(const u32* const tables[13]) {
     for (u32 i = 0; i < 13; ++i) {
         const u32 address = 0x0208F3A4u + 16 * i;
         for (int w = 0; w < 2; ++w) {
@@ -169,18 +171,30 @@ void particle_seat_check_words(const u32* const tables[13], const u32* billboard
                 fatal("FATAL: particle vtable %08x slot %d holds a QV address %08x, not a host pointer\n", address, w, word);
         }
     }
+}
+
+void check_billboard_words(const u32* billboard, u32 billboard_address) {
     for (u32 w = 2; w <= 5; ++w)
         if (!seat_word_is_host_entry(billboard[w]))
             fatal("FATAL: billboard dispatch word %08x holds %08x, not a host pointer\n", billboard_address + 4 * w, billboard[w]);
 }
 
+}  // namespace
+
+void particle_seat_check_words(const u32* const tables[13], const u32* billboard, u32 billboard_address) {
+    check_particle_tables(tables);
+    check_billboard_words(billboard, billboard_address);
+}
+
 void particle_seat_check() {
     // An image that holds no particle tables (its data is not hosted in this
-    // build) has no seated words to prove.
+    // build) has no seated words to prove; the tables are proved before the
+    // billboard words are asked for.
     const u32* tables[13];
     for (int i = 0; i < 13; ++i)
         if (!(tables[i] = image_particle_table(i))) return;
+    check_particle_tables(tables);
     const u32* billboard = image_billboard_handler_table();
     if (!billboard) return;
-    particle_seat_check_words(tables, billboard, image_billboard_handler_address());
+    check_billboard_words(billboard, image_billboard_handler_address());
 }

@@ -131,6 +131,17 @@ void g3_clear_tables(u32 value) {
     }
 }
 
+// The 3D start's two readiness words: the power bits of the 3D rendering
+// engine (word 0) and of the 3D geometry engine (word 1) in POWCNT1; 0 while
+// that engine is off.
+u32 g3_readiness_word(int which) {
+    constexpr u32 kPowcnt1 = 0x04000304, kRendering = 1u << 2, kGeometry = 1u << 3;
+    const u32 power = u32(io_read(kPowcnt1, 2));
+    if (which == 0) return power & kRendering;
+    if (which == 1) return power & kGeometry;
+    return 0;
+}
+
 namespace G3 {
 
 void SetClearColor(u32 rgb, u32 alpha, u32 depth, u32 poly_id, bool fog) {

@@ -10,6 +10,8 @@
 #include "hal/boot/crash.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/image_band.h"
+#include "hosting/seats/image_seat.h"
+#include "hosting/seats/seat_services.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/heap.h"
 #include "src/g3d/g3.h"
@@ -261,18 +263,32 @@ u32 clean_keep(callback_c*, ParticleEmitter* e, u32 touched) {
     return 1;
 }
 
-const CallbackTable kSimple{simple_apply, simple_keep};
-const CallbackTable kSplash{simple_apply, splash_keep};
-const CallbackTable kBubble{simple_apply, bubble_keep};
-const CallbackTable kFitWaterSimple{simple_apply, fit_water_simple_keep};
-const CallbackTable kScale{scale_apply, scale_keep};
-const CallbackTable kYogan{yogan_apply, yogan_keep};
-const CallbackTable kKira{kira_apply, kira_keep};
-const CallbackTable kFitWater{base_apply, fit_water_keep};
-const CallbackTable kCheckWater{base_apply, check_water_keep};
-const CallbackTable kCheckWaterRipple{base_apply, check_water_ripple_keep};
-const CallbackTable kClip{base_apply, clip_keep};
-const CallbackTable kClean{base_apply, clean_keep};
+// The bodies of the 13 callback classes, in the order of their tables in the
+// game's image. The base class's Keep is the bodies' default: it keeps
+// nothing past the frame's touch.
+u32 base_keep(callback_c*, ParticleEmitter*, u32) { return 0; }
+const CallbackTable kBodies[kCallbackClasses] = {
+    {base_apply, base_keep},                // callback_c
+    {simple_apply, simple_keep},            // simpleCallback_c
+    {simple_apply, splash_keep},            // splashCallback_c
+    {simple_apply, bubble_keep},            // bubbleCallback_c
+    {simple_apply, fit_water_simple_keep},  // fitWaterSimpleCallback_c
+    {scale_apply, scale_keep},              // scaleCallback_c
+    {yogan_apply, yogan_keep},              // checkYoganCallback_c
+    {kira_apply, kira_keep},                // edStarKiraCallback_c
+    {base_apply, fit_water_keep},           // fitWaterCallback_c
+    {base_apply, check_water_keep},         // checkWaterCallback_c
+    {base_apply, check_water_ripple_keep},  // checkWaterRippleCallback_c
+    {base_apply, clip_keep},                // clipCallback_c
+    {base_apply, clean_keep},               // cleanParticleCallback_c
+};
+
+CallbackTableRun& image_run() { return image_seat<CallbackTableRun>("seats.particle_callbacks"); }
+// A class's seated table (seated first, so no object points at an empty one).
+const CallbackTable* seated(CallbackClass c) {
+    seat_particle_callback_tables();
+    return &image_run().table(c);
+}
 
 void apply(callback_c* c, ParticleEmitter* e) { c->table->apply.get()(c, e); }
 u32 keep(callback_c* c, ParticleEmitter* e, u32 touched) { return c->table->keep.get()(c, e, touched); }
@@ -387,13 +403,18 @@ template <class C> u32 keep_slot(HandleSlot<C>& slot, u32 effect, fx32 x, fx32 y
 
 }  // namespace
 
-const CallbackTable* simple_table() { return &kSimple; }
-const CallbackTable* scale_table() { return &kScale; }
-const CallbackTable* ed_star_kira_table() { return &kKira; }
+void seat_particle_callback_tables() {
+    CallbackTableRun& run = image_run();
+    for (int c = 0; c < kCallbackClasses; ++c) run.table(c) = kBodies[c];
+}
+
+const CallbackTable* simple_table() { return seated(kSimpleClass); }
+const CallbackTable* scale_table() { return seated(kScaleClass); }
+const CallbackTable* ed_star_kira_table() { return seated(kStarKiraClass); }
 
 void edStarKiraCallback_Construct(edStarKiraCallback_c* c) {
     std::memset(c, 0, sizeof *c);
-    c->table = &kKira;
+    c->table = ed_star_kira_table();
     c->rate = 4096;
     c->speed = 512;
 }
@@ -403,25 +424,28 @@ TextureCursors& texture_cursors() { return vx_particle_words.cursors; }
 
 void level_c::Construct(level_c* m) {
     std::memset(m, 0, sizeof *m);
-    for (auto* s : {&m->slot1.callback, &m->slot2.callback, &m->slot7.callback, &m->slot8.callback}) s->table = &kSimple;
-    m->slot3.callback.table = &kSplash;
-    m->slot4.callback.table = &kSplash;
-    m->slot5.callback.table = &kBubble;
-    m->slot6.callback.table = &kFitWaterSimple;
+    seat_particle_callback_tables();
+    const CallbackTableRun& run = image_run();
+    for (auto* s : {&m->slot1.callback, &m->slot2.callback, &m->slot7.callback, &m->slot8.callback})
+        s->table = &run.table(kSimpleClass);
+    m->slot3.callback.table = &run.table(kSplashClass);
+    m->slot4.callback.table = &run.table(kSplashClass);
+    m->slot5.callback.table = &run.table(kBubbleClass);
+    m->slot6.callback.table = &run.table(kFitWaterSimpleClass);
     for (auto* s : {&m->slot9.callback, &m->slot10.callback, &m->slot11.callback, &m->slot12.callback}) {
-        s->table = &kScale;
+        s->table = &run.table(kScaleClass);
         s->scale = 0x1000;
     }
-    m->checkWater.table = &kCheckWater;
-    m->checkWaterRipple.table = &kCheckWaterRipple;
-    m->fitWater.table = &kFitWater;
+    m->checkWater.table = &run.table(kCheckWaterClass);
+    m->checkWaterRipple.table = &run.table(kCheckWaterRippleClass);
+    m->fitWater.table = &run.table(kFitWaterClass);
     m->fitWater.surfaceOffset = 0x3000;
-    m->fitWaterHigh.table = &kFitWater;
+    m->fitWaterHigh.table = &run.table(kFitWaterClass);
     m->fitWaterHigh.surfaceOffset = 0x4B000;
-    m->checkYogan.table = &kYogan;
-    m->clip.table = &kClip;
+    m->checkYogan.table = &run.table(kYoganClass);
+    m->clip.table = &run.table(kClipClass);
     m->clip.on = 1;
-    m->cleanParticle.table = &kClean;
+    m->cleanParticle.table = &run.table(kCleanClass);
     vx_particle_words.manager = m;
 }
 
@@ -602,4 +626,11 @@ void particle_cached_words_refresh() {
     c.fresh = false;
     const u32 taken = c.image >= c.imageStart ? c.image - c.imageStart : 0;
     tex_vram_marks_write_back({c.image, c.paletteLow, c.paletteHigh}, taken / 2);
+}
+
+u32* image_particle_table(int index) {
+    using namespace dPa_c;
+    CallbackTableRun* run = data_binding<CallbackTableRun>("seats.particle_callbacks");
+    if (!run || index < 0 || index >= kCallbackClasses) return nullptr;
+    return reinterpret_cast<u32*>(&run->table(index));
 }

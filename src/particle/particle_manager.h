@@ -27,6 +27,31 @@ struct CallbackTable {
 struct callback_c {
     P32<const CallbackTable> table;
 };
+// The 13 callback classes by the place of their tables in the game's image.
+enum CallbackClass : int {
+    kBaseClass,
+    kSimpleClass,
+    kSplashClass,
+    kBubbleClass,
+    kFitWaterSimpleClass,
+    kScaleClass,
+    kYoganClass,
+    kStarKiraClass,
+    kFitWaterClass,
+    kCheckWaterClass,
+    kCheckWaterRippleClass,
+    kClipClass,
+    kCleanClass,
+    kCallbackClasses
+};
+// The run of the callback classes' tables in the game's image (an image seat):
+// table c at byte 16 c, two words each, the last one ending the run.
+struct CallbackTableRun {
+    u32 words[4 * (kCallbackClasses - 1) + 2];
+    CallbackTable& table(int c) { return *reinterpret_cast<CallbackTable*>(&words[4 * c]); }
+    const CallbackTable& table(int c) const { return *reinterpret_cast<const CallbackTable*>(&words[4 * c]); }
+};
+static_assert(sizeof(CallbackTable) == 8 && sizeof(CallbackTableRun) == 200);
 struct simpleCallback_c : callback_c {
     u16 fraction;
     u16 pad;
@@ -189,7 +214,11 @@ u32 SpawnOrMoveLavaChecked(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const
 u32 SpawnOrMoveClipped(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis, u8 on);
 void SpawnEffect27AboveGround(Vec3* point, bool snap);
 
-// The callback classes' tables.
+// Writes the 13 callback classes' bodies into their tables in the game's image
+// (the same words every time); the manager's construction runs it before its
+// callbacks point at the tables.
+void seat_particle_callback_tables();
+// The callback classes' seated tables.
 const CallbackTable* simple_table();
 const CallbackTable* scale_table();
 const CallbackTable* ed_star_kira_table();

@@ -286,3 +286,5 @@ void CapIcons_Step() {
     CapIcons_StepSingle();
     s.capRelease = 0;
 }
+
+void cap_manager_draw() { CapIcons_Step(); }

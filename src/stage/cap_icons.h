@@ -37,3 +37,6 @@ void CapIcons_ReleaseAll();
 // starts with state 0x10.
 void ResetCapIconState();
 void CapIcons_StepSingle();
+// The cap icons' step of a frame in which the Stage did not draw (the world
+// render's cap manager pass): the same step as the Stage's own draw runs.
+void cap_manager_draw();

@@ -23,6 +23,7 @@
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/image_tables.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ void run_commands(const u8* at) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > kPage) return 0;
     fuzz_console_up();
+    // The image's class tables, as the game's image always holds them.
+    static const bool tables = (mount_image_tables(), true);
+    (void)tables;
     // A jump may land on records the taming did not see: their sound calls
     // find an empty asset folder.
     static const bool asset_root = setenv("VORNAX_ASSET_ROOT", fuzz_scratch().c_str(), 1) == 0;

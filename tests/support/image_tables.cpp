@@ -16,6 +16,7 @@ struct ImageTables {
     u32 shapes[7][2];
     u32 expanding_heap[16], fbase[18], dbase[18];
     u32 hit_cylinders[3][4];
+    u32 particle_callbacks[50];
 };
 alignas(16) ImageTables g_tables;
 
@@ -27,7 +28,7 @@ template <class T, std::size_t N> DataBindingRow row(DataKeyFor<void> key, T (&w
 // Each table is its own object of the set (named as its key), so that its
 // span is the table alone. Made on the first mount, which may come while the
 // program's statics are still being made.
-constexpr u32 kRows = 28;
+constexpr u32 kRows = 29;
 DataBindingRow g_rows[kRows];
 GameDataObject g_objects[kRows];
 GameDataSet g_set;
@@ -62,6 +63,7 @@ void make_rows() {
         row("seats.hit_cylinder.ac", g_tables.hit_cylinders[0]),
         row("seats.hit_cylinder.ac_pos", g_tables.hit_cylinders[1]),
         row("seats.hit_cylinder.pos", g_tables.hit_cylinders[2]),
+        row("seats.particle_callbacks", g_tables.particle_callbacks),
     };
     static_assert(sizeof rows / sizeof rows[0] == kRows);
     for (u32 i = 0; i < kRows; ++i) {

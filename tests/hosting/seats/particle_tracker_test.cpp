@@ -8,6 +8,7 @@
 #include "hosting/seats/particle_tracker.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/seat_services.h"
+#include "src/particle/particle_manager.h"
 #include "tests/hosting/seats/gx_triangles.h"
 #include "tests/hosting/seats/stage_fake.h"
 #include "tests/support/fresh_process.h"
@@ -31,13 +32,11 @@ void dPa_level_c_Update(void*) {
 }
 ParticleEngineView particle_engine_view(void*) { return g_engine; }
 
-// The image's particle tables and billboard handler table (stand-ins in seams/
-// until the game's data is hosted).
+// The image's billboard handler table (a stand-in in seams/ until the game's
+// data is hosted).
 namespace {
-u32 g_particle_tables[13][2];
 u32 g_billboard[6];
 }  // namespace
-u32* image_particle_table(int index) { return g_particle_tables[index]; }
 u32* image_billboard_handler_table() { return g_billboard; }
 
 namespace {
@@ -48,8 +47,9 @@ struct ParticleTracker : ::testing::Test {
         g_global = nullptr;
         g_engine = {};
         g_inits = g_updates = 0;
-        // The particle tables and billboard words seated, so the seat check passes.
-        for (int i = 0; i < 13; ++i) image_particle_table(i)[0] = image_particle_table(i)[1] = 0x10002000u;
+        // The particle callback tables seated and the billboard words set, so
+        // the seat check passes.
+        dPa_c::seat_particle_callback_tables();
         for (int w = 2; w < 6; ++w) image_billboard_handler_table()[w] = 0x10002000u;
     }
 };

@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "hosting/seats/seat_services.h"
 #include "hosting/seats/slots.h"
 #include "hosting/seats/traps.h"
 #include "platform/env.h"
+#include "src/particle/particle_manager.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
 
@@ -272,11 +274,30 @@ TEST(ParticleSeatCheck, AZeroOrConsoleWordAbortsWithItsLine) {
     }
 }
 
+// The check reads the image's own tables: seated, they pass (and the
+// billboard words are asked for after them); an image table the seat did not
+// fill stops the game with its line.
 TEST(ParticleSeatCheck, TheImageTablesAreChecked) {
     threadsafe();
-    // Nothing has seated the image's tables in this program.
-    EXPECT_EXIT(particle_seat_check(), ::testing::KilledBySignal(SIGABRT),
-                literal("FATAL: particle vtable 0208f3a4 slot 0 is null -- nothing seated it\n"));
+    dPa_c::seat_particle_callback_tables();
+    u32* billboard = image_billboard_handler_table();
+    ASSERT_NE(billboard, nullptr);
+    for (int w = 0; w < 6; ++w) billboard[w] = 0x10003000u;
+    particle_seat_check();
+    EXPECT_EXIT(
+        {
+            u32* table = image_particle_table(4);
+            table[0] = table[1] = 0;
+            particle_seat_check();
+        },
+        ::testing::KilledBySignal(SIGABRT), literal("FATAL: particle vtable 0208f3e4 slot 0 is null -- nothing seated it\n"));
+    EXPECT_EXIT(
+        {
+            image_particle_table(12)[1] = 0x02000000u;
+            particle_seat_check();
+        },
+        ::testing::KilledBySignal(SIGABRT),
+        literal("FATAL: particle vtable 0208f464 slot 1 holds a QV address 02000000, not a host pointer\n"));
 }
 
 }  // namespace

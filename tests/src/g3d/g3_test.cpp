@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hal/boot/boot_services.h"
+#include "hal/boot/cartridge_main.h"
 #include "hal/display/display_services.h"
 #include "hosting/seats/course_cast_entries.h"
 #include "qvo/io/io.h"
@@ -581,6 +582,36 @@ TEST_F(SceneSetup, TheDisplaySetUpStopsTheGameWithoutTextureMemory) {
         twod_game_state().roles.mask[kRoleTexPltt] = c.palettes;
         EXPECT_DEATH(G3::SetupSceneDisplay3D(), "FATAL: game Crash\\(\\) reached") << c.images << " " << c.palettes;
     }
+}
+
+// The 3D start's readiness words are the power bits of the two 3D engines
+// (POWCNT1 bit 2 rendering, bit 3 geometry): 0 while that engine is off.
+TEST_F(SceneSetup, TheThreeDStartsReadinessWordsAreTheThreeDEnginesPower) {
+    constexpr u32 kPowcnt1 = 0x04000304;
+    const u32 before = u32(io_read(kPowcnt1, 2));
+    struct Case {
+        u32 power;
+        bool rendering, geometry;
+    };
+    for (const Case c : {Case{0x820F, true, true}, Case{0x8203, false, false}, Case{0x0004, true, false},
+                         Case{0x0008, false, true}, Case{0x0000, false, false}}) {
+        io_write(kPowcnt1, c.power, 2);
+        EXPECT_EQ(g3_readiness_word(0) != 0, c.rendering) << std::hex << c.power;
+        EXPECT_EQ(g3_readiness_word(1) != 0, c.geometry) << std::hex << c.power;
+        EXPECT_EQ(g3_readiness_word(2), 0u) << "there are two words";
+    }
+    io_write(kPowcnt1, before, 2);
+}
+
+// The boot's 3D start stops the game when a 3D engine is not powered.
+TEST_F(SceneSetup, TheBootsThreeDStartStopsTheGameWithAThreeDEngineOff) {
+    constexpr u32 kPowcnt1 = 0x04000304;
+    const u32 before = u32(io_read(kPowcnt1, 2));
+    for (const u32 power : {0x8207u, 0x820Bu}) {
+        io_write(kPowcnt1, power, 2);
+        EXPECT_DEATH(game_init_3d_defaults(), "FATAL: game Crash\\(\\) reached") << std::hex << power;
+    }
+    io_write(kPowcnt1, before, 2);
 }
 
 TEST_F(SceneSetup, TheCameraProjectionSetsItsReciprocalsAndTheGlobalFrustum) {

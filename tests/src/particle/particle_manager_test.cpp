@@ -10,6 +10,7 @@
 
 #include "hal/memory/memory_helper_services.h"
 #include "hosting/seats/particle_tracker_services.h"
+#include "hosting/seats/seat_services.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
@@ -103,6 +104,44 @@ TEST_F(ParticleManager, ASecondInitGivesBackWhatTheFirstTook) {
     ASSERT_NE(m->engine.get(), nullptr);
     EXPECT_EQ(m->engine->effectCount, 281);
     EXPECT_EQ(dPa_c::manager(), m);
+}
+
+// The manager's callbacks dispatch through their classes' tables in the game's
+// image: table c of the run at console 0x0208F3A4 + 16 c, which the
+// construction seats with the classes' bodies.
+TEST_F(ParticleManager, TheCallbacksPointAtTheirClassesTablesInTheImage) {
+    using namespace dPa_c;
+    const struct {
+        const callback_c* callback;
+        CallbackClass c;
+    } rows[] = {
+        {&m->slot1.callback, kSimpleClass},      {&m->slot3.callback, kSplashClass},
+        {&m->slot5.callback, kBubbleClass},      {&m->slot6.callback, kFitWaterSimpleClass},
+        {&m->slot9.callback, kScaleClass},       {&m->checkYogan, kYoganClass},
+        {&m->fitWater, kFitWaterClass},          {&m->fitWaterHigh, kFitWaterClass},
+        {&m->checkWater, kCheckWaterClass},      {&m->checkWaterRipple, kCheckWaterRippleClass},
+        {&m->clip, kClipClass},                  {&m->cleanParticle, kCleanClass},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.c));
+        const u32* table = image_particle_table(r.c);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(static_cast<const void*>(r.callback->table.get()), static_cast<const void*>(table));
+        EXPECT_NE(table[0], 0u);
+        EXPECT_NE(table[1], 0u);
+    }
+    edStarKiraCallback_c kira;
+    edStarKiraCallback_Construct(&kira);
+    EXPECT_EQ(static_cast<const void*>(kira.table.get()), static_cast<const void*>(image_particle_table(kStarKiraClass)));
+    // The run's tables lie 16 bytes apart; there are 13 of them.
+    for (int c = 1; c < kCallbackClasses; ++c)
+        EXPECT_EQ(reinterpret_cast<const u8*>(image_particle_table(c)) - reinterpret_cast<const u8*>(image_particle_table(0)),
+                  16 * c);
+    EXPECT_EQ(image_particle_table(-1), nullptr);
+    EXPECT_EQ(image_particle_table(kCallbackClasses), nullptr);
+    // Classes that share a body share its words.
+    EXPECT_EQ(image_particle_table(kSimpleClass)[0], image_particle_table(kSplashClass)[0]) << "the simple Apply";
+    EXPECT_NE(image_particle_table(kSimpleClass)[1], image_particle_table(kSplashClass)[1]) << "a Keep of its own";
 }
 
 TEST_F(ParticleManager, AKeptEmitterLivesWhileTouchedAndEndsAFrameAfter) {

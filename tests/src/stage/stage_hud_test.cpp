@@ -129,6 +129,24 @@ TEST_F(CapIcons, TheBlinkTurnsAnIconOnAndOffEveryTenCountsAndEndsWithTheCountdow
     EXPECT_EQ(a->blink, 19) << "no countdown, no blink";
 }
 
+// A frame in which the Stage did not draw still steps the cap icons: the
+// world render's cap manager pass blinks them as the Stage's draw does.
+TEST_F(CapIcons, TheCapManagerPassOfAFrameWithoutTheStagesDrawStepsTheIcons) {
+    StageWords& s = stage_words();
+    CapIcon* a = icon(0, 0);
+    a->slot = 0;
+    s.capIcons[0].head = a;
+    a->blink = 11;
+    s.capIconSlots[0].visible = 7;
+    s.capBlink = 1;
+    s.capBlinkCountdown = 1;
+    cap_manager_draw();
+    EXPECT_EQ(a->blink, 10);
+    EXPECT_EQ(s.capIconSlots[0].visible, 1) << "10: (10 / 10) odd, shown";
+    EXPECT_EQ(s.capBlinkCountdown, 0);
+    EXPECT_EQ(s.capBlink, 0);
+}
+
 TEST_F(CapIcons, AVersusMatchShowsTheIconOfTheHighestPriority) {
     StageWords& s = stage_words();
     game_level_words().versus_mode = 1;

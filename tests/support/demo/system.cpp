@@ -61,6 +61,7 @@ void image_seats(DemoSet& set) {
     set.bind("seats.dcapenemy", set.common("_ZTV11dCapEnemy_c", zero_words(31)));
     set.bind("seats.pushblock", set.common("_ZTV16daObjPushblock_c", zero_words(32)));
     // The tables the game's data names itself.
+    set.main_at(0x0208F3A4, zero_words(50));  // seats.particle_callbacks
     set.common("_ZTV5Model", zero_words(14));
     set.common("_ZTV9ModelAnim", zero_words(14));
 }

@@ -13,6 +13,7 @@
 #include "hosting/seats/slots.h"
 #include "src/files/shared_file.h"
 #include "src/player/player_files.h"
+#include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
 #include "tests/src/player/ground/ground_world.h"
 
@@ -173,6 +174,38 @@ TEST_F(Interactions, TheSpecialKindTestByKindAndMode) {
     p->mStep = 24;
     enter(ST_WAIT);
     EXPECT_FALSE(Player::IsSpecialStateKind(p, 17)) << "only in the special state";
+}
+
+// The special state's frame turns a player collecting a star or a key (kinds
+// 0 and 1) and one at the level's end (kind 17, but in its mode 24) to its
+// record's angle, in any level; the other kinds keep the player's facing.
+TEST_F(Interactions, TheCollectAndLevelEndEventsFaceTheRecordsAngle) {
+    const struct {
+        u8 kind, mode;
+        bool faces;
+    } rows[] = {{0, 3, true}, {1, 3, true}, {17, 3, true}, {17, 24, false}, {2, 3, false}, {6, 3, false}};
+    constexpr u16 kRecordAngle = 0x4321, kOwnFacing = 0x1111;
+    p->mStateFlags |= kStateFlagLeaveSpecial;
+    ASSERT_EQ(Player::StartPickupState(p, 0, -1, false), 1);
+    u8* record = game_player_record(p->mPlayerNo);
+    ASSERT_NE(record, nullptr);
+    for (const s8 number : {5, 33}) {
+        level(number);
+        for (const auto& r : rows) {
+            SCOPED_TRACE(testing::Message() << "level " << int(number) << " kind " << int(r.kind) << " mode "
+                                            << int(r.mode));
+            std::memcpy(record + kPlayerRecordAngle, &kRecordAngle, 2);
+            p->mSpecialKind = r.kind;
+            p->mStep = r.mode;
+            p->rotation[1] = p->motionAngle[1] = kOwnFacing;
+            main_once();
+            const u16 want = r.faces ? kRecordAngle : kOwnFacing;
+            EXPECT_EQ(u16(p->rotation[1]), want);
+            EXPECT_EQ(u16(p->motionAngle[1]), want);
+        }
+    }
+    std::memset(record + kPlayerRecordAngle, 0, 2);
+    enter(ST_WAIT);
 }
 
 // ---- Talk ----
