@@ -207,21 +207,14 @@ void wav_dump_open(const char* path) { g_calls.push_back(std::string("wav-dump "
 // ---- The game-side entry points ----
 
 namespace Sound {
-void StepMusicVolume() { ++g_game.music_steps; }
-void StepEventMusicVolume() { ++g_game.event_steps; }
 s32 ChooseMusicLayer() {
     const s32 request = g_game.layer_request;
     g_game.layer_request = -1;
     return request;
 }
-// The entry lookup reads the archive the tests build, as the game's does.
-const u8* LookupEntry(u32 kind, u32 id) { return SndArc_GetSeqEntry(static_cast<s32>(kind), static_cast<s32>(id)); }
 s32 PlayBody(u32 kind, u32 id, const fx32*) {
     g_game.plays.push_back("body " + std::to_string(kind) + " " + std::to_string(id));
     return 7;
-}
-u32 AudibleDistance(const fx32* p) {
-    return static_cast<u32>(std::abs(p[0] >> 12) + std::abs(p[1] >> 12) + std::abs(p[2] >> 12));
 }
 void InitSharedHandles(SdatArchive*) { g_game.plays.push_back("init-handles"); }
 void PlayBank2(u32 id) { g_game.plays.push_back("bank2 " + std::to_string(id)); }
@@ -234,9 +227,6 @@ u32 PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade) {
 }
 }  // namespace Sound
 SndHandle* sound_music_handle() { return &g_music; }
-u32 sound_distance_limit() { return 900; }
-s8 sound_effect_bank() { return g_game.effect_bank; }
-s32 sound_loaded_group() { return 5; }
 LoopingSoundTable* looping_sound_table() { return nullptr; }
 void LoopingSound_Refresh(LoopingSoundTable*) { ++g_game.looping_refreshes; }
 void LoopingSound_StopAll(LoopingSoundTable*) { ++g_game.looping_stops; }
@@ -251,6 +241,7 @@ struct SoundTables {
     s16 volume[128];
     u8 channel[724];
     s32 rates[5];
+    u32 ranges[9][2] = {{100, 900}};  // the first distance range: near 100, far 900
     TestGameData data;
     SoundTables() {
         // 0 dB at 127, -723 at 0, 4 tenths of a decibel a step between.
@@ -259,6 +250,7 @@ struct SoundTables {
         for (int i = 0; i < 724; ++i) channel[i] = static_cast<u8>(i);
         for (int n = 1; n <= 5; ++n) rates[n - 1] = n * 0x10000;
         data.bind("sound.volume_table", volume).bind("sound.channel_volume_table", channel).bind("sound.music_layer_rates", rates);
+        data.bind("sound.distance_ranges", ranges);
     }
 } g_sound_tables;
 
@@ -280,5 +272,3 @@ char g_player_object[16];
 }  // namespace
 void fake_local_player_seat() { game_player_actor_set(GetLocalPlayerIndex(), g_player_object); }
 fx32* player_sound_position(void*) { return g_game.player_position; }
-bool star_marker_find_live(StarMarkerFound*) { return false; }
-void cshim_StarMarker_Collect(void*) {}

@@ -13,6 +13,7 @@
 #include "hal/sdat/snd_stream.h"
 #include "hal/sdat/sound.h"
 #include "sound_fixture.h"
+#include "src/sound/sound_entries.h"
 #include "src/system/pxi.h"
 
 namespace {
@@ -251,6 +252,8 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
     SoundRecord r;
     ChildRun run = run_sound(archive.env({{"VORNAX_SND_REQLOG", "1"}}), r, [&](SoundRecord& out) {
         start_sound(archive.path);
+        Sound::SetDistanceRange0();           // the level's distance range: far at 900
+        sound_entry_state().loadedGroup = 5;  // the group the level loaded
         const fx32 position[3] = {1 << 12, 2 << 12, -3 << 12};
         out.values[0] = static_cast<u64>(Sound::Play(0, 1, position));
         out.values[1] = static_cast<u64>(Sound::Play(0, 9, nullptr));
@@ -265,7 +268,8 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
     EXPECT_EQ(r.values[1] + r.values[2] + r.values[3] + r.values[4], 0u);
     EXPECT_EQ(r.values[5], 5u);
     EXPECT_STREQ(r.text, "init-handles\nbody 0 1\nlooping 4 0 2 0\n");
-    EXPECT_THAT(run.err, HasSubstr("[req] kind=0 id=0x1 type=1 cam=(1,2,-3) dist=6 limit=900 bank=0xff group=5 sfx=1 "
+    // The distance counts the height twice: (1, 2 x 2, -3) is 5 away.
+    EXPECT_THAT(run.err, HasSubstr("[req] kind=0 id=0x1 type=1 cam=(1,2,-3) dist=5 limit=900 bank=0xff group=5 sfx=1 "
                                    "-> sent to the ROM body\n"));
     EXPECT_EQ(count_of(run.err, "[req] kind=0 id=0x9 type=-1 cam=(0,0,0) dist=-1 limit=900 bank=0xff group=5 sfx=1 "
                                 "-> DROPPED: no SEQARC entry\n"),
