@@ -227,12 +227,6 @@ u32 PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade) {
 }
 }  // namespace Sound
 SndHandle* sound_music_handle() { return &g_music; }
-LoopingSoundTable* looping_sound_table() { return nullptr; }
-void LoopingSound_Refresh(LoopingSoundTable*) { ++g_game.looping_refreshes; }
-void LoopingSound_StopAll(LoopingSoundTable*) { ++g_game.looping_stops; }
-void LoopingSound_Clear(LoopingSoundTable*) {}
-LoopingSoundCensus looping_sound_census(const LoopingSoundTable*) { return {3, 2, 9}; }
-SoundSlotCensus sound_slot_census() { return {1, 0, 9}; }
 
 // ---- Cartridge tables (synthetic values), bound under their keys ----
 

@@ -37,7 +37,6 @@ void fake_sequence_end(int player);
 // What the game-side entry points answer and count.
 struct FakeGame {
     s32 layer_request = -1;         // the next music-layer request (taken once)
-    int looping_refreshes = 0, looping_stops = 0;
     std::vector<std::string> plays; // "body kind id", "bank2 id", "bank3 id", "music id"
     fx32 player_position[3] = {};
 };

@@ -12,6 +12,7 @@
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/snd_stream.h"
 #include "hal/sdat/sound.h"
+#include "platform/low_arena.h"
 #include "sound_fixture.h"
 #include "src/sound/sound_entries.h"
 #include "src/system/pxi.h"
@@ -280,11 +281,25 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
     EXPECT_THAT(run.err, HasSubstr("[snd] Sound::Play(1, 0): no SEQARC entry (group not loaded?) -- skipped\n"));
 }
 
+// The census reads the game's slots and looping-sound table: one type-2 slot
+// held and six type-9 slots, and three looping sounds of nine born, two of
+// them refreshed this frame, which the frame's refresh keeps (and the next
+// one, with none refreshed, ends).
 TEST(FrameScript, TheVoiceTraceCensusFollowsThePlayerObjects) {
     ArchiveFile archive;
     SoundRecord r;
     ChildRun run = run_sound(archive.env({{"VORNAX_VOICE_TRACE", "1"}}), r, [&](SoundRecord&) {
         start_sound(archive.path);
+        SoundEntryState& s = sound_entry_state();
+        s.type2Slots[0].handle.player = low_new<SndPlayerObject>();
+        s.type9Count = 6;
+        s.births = 9;
+        for (u32 owner = 1; owner <= 3; ++owner) {
+            LoopingSoundEntry& e = s.looping.entries[owner];
+            e.owner = owner;
+            e.refreshed = owner < 3 ? 1 : 0;
+            s.looping.buckets[owner & 15] = &e;
+        }
         snd_frame_drain();
         SndHandle effect = {};
         Sound::StartOnHandle(&effect, 0, 0);
@@ -296,10 +311,11 @@ TEST(FrameScript, TheVoiceTraceCensusFollowsThePlayerObjects) {
     EXPECT_THAT(run.err, HasSubstr("[vt] arm9 voices free 15 active  1 | 3d slots type2 1/2 type9 0/6  (after drain)\n"
                                    "[vt]   held by voice  0: state 1, started 0, priority  50, player STILL SOUNDING\n"));
     EXPECT_EQ(count_of(run.err, "[vt] arm9 voices"), 2);
-    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  3/64 refreshed  2, births 9, seq players sounding  0  "
+    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  2/64 refreshed  0, births 9, seq players sounding  0  "
                                    "(after drain)\n"));
-    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  3/64 refreshed  2, births 9, seq players sounding  1  "
+    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  0/64 refreshed  0, births 9, seq players sounding  1  "
                                    "(after drain)\n"));
+    EXPECT_EQ(count_of(run.err, "[vt] 3d loop handles"), 2);
 }
 
 // Tenths of a decibel -> the channel volume word; the test table's byte at
