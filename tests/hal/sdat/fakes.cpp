@@ -204,7 +204,7 @@ void snd_pitch_dump_reset() { g_calls.push_back("pitch-dump-reset"); }
 void audio_push() {}
 void wav_dump_open(const char* path) { g_calls.push_back(std::string("wav-dump ") + path); }
 
-// ---- The game-side entry points ----
+// ---- The music layer and the game-side entry points ----
 
 namespace Sound {
 s32 ChooseMusicLayer() {
@@ -212,20 +212,43 @@ s32 ChooseMusicLayer() {
     g_game.layer_request = -1;
     return request;
 }
-s32 PlayBody(u32 kind, u32 id, const fx32*) {
+}  // namespace Sound
+
+// The game-side entry points the library and its probes call, each noted on
+// its way to the game's own (the linker routes them here first).
+extern "C" {
+s32 __real__ZN5Sound8PlayBodyEjjPKi(u32 kind, u32 id, const fx32* position);
+s32 __wrap__ZN5Sound8PlayBodyEjjPKi(u32 kind, u32 id, const fx32* position) {
     g_game.plays.push_back("body " + std::to_string(kind) + " " + std::to_string(id));
-    return 7;
+    return __real__ZN5Sound8PlayBodyEjjPKi(kind, id, position);
 }
-void InitSharedHandles(SdatArchive*) { g_game.plays.push_back("init-handles"); }
-void PlayBank2(u32 id) { g_game.plays.push_back("bank2 " + std::to_string(id)); }
-void PlayBank3(u32 id, const fx32*) { g_game.plays.push_back("bank3 " + std::to_string(id)); }
-void LoadAndSetMusic_Layer1(s32 id) { g_game.plays.push_back("music " + std::to_string(id)); }
-u32 PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade) {
+void __real__ZN5Sound17InitSharedHandlesEP11SdatArchive(SdatArchive* archive);
+void __wrap__ZN5Sound17InitSharedHandlesEP11SdatArchive(SdatArchive* archive) {
+    g_game.plays.push_back("init-handles");
+    __real__ZN5Sound17InitSharedHandlesEP11SdatArchive(archive);
+}
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    g_game.plays.push_back("bank2 " + std::to_string(id));
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* position);
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* position) {
+    g_game.plays.push_back("bank3 " + std::to_string(id));
+    __real__ZN5Sound9PlayBank3EjPKi(id, position);
+}
+void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id);
+void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id) {
+    g_game.plays.push_back("music " + std::to_string(id));
+    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(id);
+}
+u32 __real__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade);
+u32 __wrap__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade) {
     g_game.plays.push_back("looping " + std::to_string(handle_id) + " " + std::to_string(kind) + " " +
                            std::to_string(id) + " " + std::to_string(fade));
-    return handle_id + 1;
+    return __real__ZN5Sound11PlayLoopingEjjji(handle_id, kind, id, fade);
 }
-}  // namespace Sound
+}
 SndHandle* sound_music_handle() { return &g_music; }
 
 // ---- Cartridge tables (synthetic values), bound under their keys ----

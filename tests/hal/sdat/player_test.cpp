@@ -265,9 +265,9 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
         for (const std::string& p : fake_game().plays) append(out, p + "\n");
     });
     EXPECT_SOUND_RAN(run, r);
-    EXPECT_EQ(r.values[0], 7u);  // the game body's answer
+    EXPECT_EQ(r.values[0], 1u);  // the game body's answer: started
     EXPECT_EQ(r.values[1] + r.values[2] + r.values[3] + r.values[4], 0u);
-    EXPECT_EQ(r.values[5], 5u);
+    EXPECT_EQ(r.values[5], 1u);  // the looping table's first id
     EXPECT_STREQ(r.text, "init-handles\nbody 0 1\nlooping 4 0 2 0\n");
     // The distance counts the height twice: (1, 2 x 2, -3) is 5 away.
     EXPECT_THAT(run.err, HasSubstr("[req] kind=0 id=0x1 type=1 cam=(1,2,-3) dist=5 limit=900 bank=0xff group=5 sfx=1 "
