@@ -16,7 +16,9 @@
 #include "hal/sdat/sseq.h"
 #include "hal/memory/memory_helper_services.h"
 #include "src/game_services.h"
+#include "src/player/player.h"
 #include "src/player/player_table.h"
+#include "src/sound/sound_entries.h"
 #include "tests/support/game_data_fixture.h"
 
 namespace {
@@ -204,15 +206,8 @@ void snd_pitch_dump_reset() { g_calls.push_back("pitch-dump-reset"); }
 void audio_push() {}
 void wav_dump_open(const char* path) { g_calls.push_back(std::string("wav-dump ") + path); }
 
-// ---- The music layer and the game-side entry points ----
+// ---- The game-side entry points ----
 
-namespace Sound {
-s32 ChooseMusicLayer() {
-    const s32 request = g_game.layer_request;
-    g_game.layer_request = -1;
-    return request;
-}
-}  // namespace Sound
 
 // The game-side entry points the library and its probes call, each noted on
 // its way to the game's own (the linker routes them here first).
@@ -285,7 +280,17 @@ void fake_archive_path(const std::string& path) {
 s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }
 
 namespace {
-char g_player_object[16];
+// The local player: a Player record as the game lays one out.
+alignas(16) u8 g_player_object[sizeof(Player)];
 }  // namespace
 void fake_local_player_seat() { game_player_actor_set(GetLocalPlayerIndex(), g_player_object); }
+void fake_water_level() {
+    fake_local_player_seat();
+    reinterpret_cast<Player*>(g_player_object)->mInWater = 1;
+    game_level_words().current_level = 8;
+    // As the level's music start leaves them: no layer chosen, none forced.
+    MusicState& m = sound_entry_state().music_;
+    m.musicLayerVariant = -1;
+    m.musicLayerOverride = -1;
+}
 fx32* player_sound_position(void*) { return g_game.player_position; }

@@ -161,8 +161,8 @@ TEST(FrameScript, SoundCallsGiveTheRecordedPlayerAndChannelStatePerFrame) {
             case 5:  // stop the effect with a fade of two frames
                 Sound::StopHandle(&effect, 2);
                 break;
-            case 7:  // music layer 0: tracks 0-1 rise, tracks 2-13 fall
-                fake_game().layer_request = 0;
+            case 7:  // music layer 0 (the player in a kind-8 level's water): tracks 0-1 rise, tracks 2-13 fall
+                fake_water_level();
                 break;
             case 9:  // the music's sequence ends on the sound side
                 fake_sequence_end(1);
