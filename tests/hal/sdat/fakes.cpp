@@ -27,7 +27,6 @@ FakePlayer g_players[16];
 std::vector<std::string> g_calls;
 std::function<void(const std::string&)> g_hook;
 FakeGame g_game;
-SndHandle g_music = {};
 int g_frame_allocations = 0;
 
 void call(const char* format, int a, long b = 0, long c = 0) {
@@ -63,7 +62,7 @@ std::vector<std::string>& fake_sequencer_calls() { return g_calls; }
 std::function<void(const std::string&)>& fake_sequencer_hook() { return g_hook; }
 void fake_sequence_end(int player) { g_players[player & 15].active = false; }
 FakeGame& fake_game() { return g_game; }
-SndHandle& fake_music_handle() { return g_music; }
+SndHandle& fake_music_handle() { return *sound_music_handle(); }
 int fake_frame_allocations() { return g_frame_allocations; }
 
 // ---- The game's list ----
@@ -201,10 +200,25 @@ u32 sseq_active_players() {
     return bits;
 }
 int snd_voice_is_active(int player) { return player >= 0 && player < 16 && g_players[player].active; }
-void snd_chan_trace_reset() { g_calls.push_back("chan-trace-reset"); }
-void snd_pitch_dump_reset() { g_calls.push_back("pitch-dump-reset"); }
-void audio_push() {}
-void wav_dump_open(const char* path) { g_calls.push_back(std::string("wav-dump ") + path); }
+// The trace resets and the WAV dump's open: noted on their way to the
+// library's own (the linker routes them here first).
+extern "C" {
+void __real__Z20snd_chan_trace_resetv();
+void __wrap__Z20snd_chan_trace_resetv() {
+    g_calls.push_back("chan-trace-reset");
+    __real__Z20snd_chan_trace_resetv();
+}
+void __real__Z20snd_pitch_dump_resetv();
+void __wrap__Z20snd_pitch_dump_resetv() {
+    g_calls.push_back("pitch-dump-reset");
+    __real__Z20snd_pitch_dump_resetv();
+}
+void __real__Z13wav_dump_openPKc(const char* path);
+void __wrap__Z13wav_dump_openPKc(const char* path) {
+    g_calls.push_back(std::string("wav-dump ") + path);
+    __real__Z13wav_dump_openPKc(path);
+}
+}
 
 // ---- The game-side entry points ----
 
@@ -244,7 +258,6 @@ u32 __wrap__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade
     return __real__ZN5Sound11PlayLoopingEjjji(handle_id, kind, id, fade);
 }
 }
-SndHandle* sound_music_handle() { return &g_music; }
 
 // ---- Cartridge tables (synthetic values), bound under their keys ----
 

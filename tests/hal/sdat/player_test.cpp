@@ -143,6 +143,7 @@ TEST(FrameScript, SoundCallsGiveTheRecordedPlayerAndChannelStatePerFrame) {
     SoundRecord r;
     ChildRun run = run_sound(archive.env(), r, [&](SoundRecord& out) {
         start_sound(archive.path);
+        Sound::ResetMusicVolume();  // the music at full volume, as a level's music start leaves it
         SndHandle effect = {};
         SndHandle* music = sound_music_handle();
         for (int frame = 1; frame <= 10; ++frame) {
@@ -151,8 +152,8 @@ TEST(FrameScript, SoundCallsGiveTheRecordedPlayerAndChannelStatePerFrame) {
                 Sound::StartOnHandle(&effect, 0, 0);
                 Sound::StartOnHandle(music, 59, 0);
                 break;
-            case 3:  // duck the music to volume 64 over one frame
-                SndHandle::SetVolume(music, 64, 1);
+            case 3:  // duck the music to volume 64 over one frame: the game's music fade
+                Sound::SetMusicFadeTarget(64, 63 << 12);
                 break;
             case 4:  // pan the effect 20 to the left
                 Sound::SendTrackParam(effect.player->player_number | 1u << 24, 0xFFFF, kSndTrackParamPan,
@@ -205,7 +206,7 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
                                       {"VORNAX_SND_SYSPROBE", "2:0x10, 3:017,4:9"},
                                       {"VORNAX_SND_COINPROBE", "2"},
                                       {"VORNAX_SND_BREAKPROBE", "3"},
-                                      {"VORNAX_WAV_DUMP", "out.wav"}});
+                                      {"VORNAX_WAV_DUMP", archive.dir.file("out.wav")}});
     ChildRun run = run_sound(env, r, [&](SoundRecord& out) {
         fake_archive_path(archive.path);
         PXI_Init();
@@ -220,7 +221,7 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
         out.values[0] = SndCmd::CountFree() + SndCmd::CountPending() + SndCmd::CountInFlight();
         const std::vector<std::string>& calls = fake_sequencer_calls();
         out.values[1] = calls.size() >= 3 && calls[0] == "chan-trace-reset" && calls[1] == "pitch-dump-reset" &&
-                        calls[2] == "wav-dump out.wav";
+                        calls[2] == "wav-dump " + archive.dir.file("out.wav");
     });
     EXPECT_SOUND_RAN(run, r);
     EXPECT_STREQ(r.text, "init-handles\nmusic 12\nbank2 16\nbank2 15\nbank3 17\nbank3 18\nbank2 9\n");
@@ -242,8 +243,11 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
     EXPECT_THAT(err, HasSubstr("[coinprobe] frame 4: player camera-space (3,0,0)\n"));
     EXPECT_THAT(err, HasSubstr("[breakprobe] frame 3: no STAR_MARKER with mState != 0 on the behaviour list\n"));
     EXPECT_THAT(err, Not(HasSubstr("and the same break call")));  // no player at frame 3
-    // The start-up order: the trace resets, then (after the init line) the WAV dump.
+    // The start-up order: the trace resets, then (after the init line) the WAV dump,
+    // whose file the dump opened.
     EXPECT_EQ(r.values[1], 1u);
+    EXPECT_TRUE(archive.dir.exists("out.wav"));
+    EXPECT_THAT(err, HasSubstr("[sdat] wav dump -> " + archive.dir.file("out.wav") + "\n"));
     EXPECT_EQ(count_of(err, "[snd] sound init:"), 1);
     EXPECT_THAT(err, HasSubstr("[sdat] the ROM opened its own archive"));
 }
