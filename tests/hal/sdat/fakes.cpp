@@ -15,6 +15,7 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hal/sdat/sseq.h"
 #include "hal/memory/memory_helper_services.h"
+#include "platform/env.h"
 #include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_table.h"
@@ -200,6 +201,15 @@ u32 sseq_active_players() {
     return bits;
 }
 int snd_voice_is_active(int player) { return player >= 0 && player < 16 && g_players[player].active; }
+// This program's cases run the mixer without an output device (their children
+// inherit the switch).
+namespace {
+const bool g_no_audio_device = [] {
+    env_set("VORNAX_NO_AUDIO", "1");
+    return true;
+}();
+}  // namespace
+
 // The trace resets and the WAV dump's open: noted on their way to the
 // library's own (the linker routes them here first).
 extern "C" {

@@ -38,13 +38,10 @@ inline void sound_child_heap() {
     Memory::defaultHeapPtr() = ExpandingHeap::CreateInPlace(region, kBytes);
 }
 
-// The mixer runs without an output device.
 template <class F> ChildRun run_sound(const ChildEnv& env, SoundRecord& record, F&& body, unsigned timeout = 60) {
     std::memset(&record, 0, sizeof record);
-    ChildEnv silent = env;
-    silent["VORNAX_NO_AUDIO"] = "1";
     return run_in_child(
-        silent, record,
+        env, record,
         [&](SoundRecord& r) {
             if (!child_registers_ready()) return;
             r.ok = true;

@@ -25,7 +25,6 @@ namespace {
 int g_relaunch_result = 0;
 }  // namespace
 
-
 // The relaunch's spawn of a fresh copy: noted with the scene and level it
 // was given (its environment's choice words), answered as the case says.
 namespace {
