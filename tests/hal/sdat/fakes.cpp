@@ -20,6 +20,8 @@
 #include "src/player/player.h"
 #include "src/player/player_table.h"
 #include "src/sound/sound_entries.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
 
 namespace {
@@ -102,31 +104,6 @@ void* __wrap__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment) 
     if (block) ++g_frame_allocations;
     return block;
 }
-}
-
-// ---- The game's own archive open: the header, and INFO and FAT into the heap ----
-
-int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int) {
-    record->info = nullptr;
-    record->fat = nullptr;
-    record->file_block = nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    const std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (file.size() < 48) return 0;
-    std::memcpy(record->header, file.data(), 48);
-    if (heap) {
-        for (int block = 0; block < 2; ++block) {
-            const u32 offset = sdat_rd32(record->header, block ? kSdatHeaderFatOffset : kSdatHeaderInfoOffset);
-            const u32 size = sdat_rd32(record->header, block ? kSdatHeaderFatSize : kSdatHeaderInfoSize);
-            u8* copy = static_cast<u8*>(SndHeap_AllocNamedBlock(heap, size, nullptr, record, 0));
-            if (!copy) return 0;
-            for (u32 i = 0; i < size; ++i) copy[i] = u64(offset) + i < file.size() ? file[offset + i] : 0;
-            (block ? record->fat : record->info) = copy;
-        }
-    }
-    SndArc_SetCurrent(record);
-    return 1;
 }
 
 // ---- The sequencer and the output ----
@@ -289,15 +266,22 @@ struct SoundTables {
     }
 } g_sound_tables;
 
-// The archive path, bound while it is not empty.
-std::string g_archive_path;
+// The archive path, bound while it is not empty: the cartridge's own path of
+// the file, which a cartridge of the case's own holds.
+constexpr const char* kCartArchivePath = "/data/sound_data.sdat";
 TestGameData g_archive_path_data;
 }  // namespace
 
 void fake_archive_path(const std::string& path) {
-    g_archive_path = path;
     g_archive_path_data.clear();
-    if (!path.empty()) g_archive_path_data.bind("sound.archive_path", g_archive_path.c_str(), path.size() + 1);
+    if (path.empty()) return;
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static TempDir* root = new TempDir;  // the child's own, for its life
+    FixtureCart cart;
+    cart.build({{"data/sound_data.sdat", bytes}});
+    mount_fixture_cart(cart, *root);
+    g_archive_path_data.bind("sound.archive_path", kCartArchivePath, std::strlen(kCartArchivePath) + 1);
 }
 
 s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }

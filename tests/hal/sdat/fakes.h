@@ -1,7 +1,7 @@
 // Test doubles for what the sound library needs of services not built yet:
 // they replace the stand-ins for the whole test program. The game's list and
 // frame heap work as the game's do (the list refuses a link it does not hold);
-// the game's archive open reads the file the archive path names; the sequencer
+// the game's archive open reads the case's archive from a cartridge; the sequencer
 // records what it is told; the game-side entry points the library calls are
 // the game's own, noted on their way. Every case runs in a child process, so
 // their state starts fresh.
@@ -47,7 +47,8 @@ void fake_local_player_seat();
 // The level becomes one of kind 8, whose music layer follows the local
 // player's water: the player (seated) is in it, and no layer is chosen yet.
 void fake_water_level();
-// The game data's sound archive path ("" = none).
+// The sound archive: the file at `path` in a cartridge of the case's own,
+// mounted, and its path there the game data's sound archive path ("" = none).
 void fake_archive_path(const std::string& path);
 SndHandle& fake_music_handle();
 
