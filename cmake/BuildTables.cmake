@@ -190,6 +190,15 @@ if(TARGET test_hosting_romdata)
     target_link_libraries(test_src_player_road_world PRIVATE vornax_tables_synthetic)
     add_dependencies(test_src_player_road_world vornax_synthetic)
   endif()
+  # The start-up's level road boots the demo cartridge in its own process,
+  # linked the same way.
+  if(TARGET test_host_startup_level_road)
+    set(level_road_entry ${VORNAX_ENTRY_SOURCES})
+    list(FILTER level_road_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
+    target_sources(test_host_startup_level_road PRIVATE ${level_road_entry})
+    target_link_libraries(test_host_startup_level_road PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_host_startup_level_road vornax_synthetic)
+  endif()
   # The static initialisers' test runs them as the program does: its own
   # tables and the entry's static objects (all of host/entry but main).
   if(TARGET test_host_entry)

@@ -15,8 +15,13 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hal/sdat/sseq.h"
 #include "hal/memory/memory_helper_services.h"
+#include "platform/env.h"
 #include "src/game_services.h"
+#include "src/player/player.h"
 #include "src/player/player_table.h"
+#include "src/sound/sound_entries.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
 
 namespace {
@@ -25,7 +30,6 @@ FakePlayer g_players[16];
 std::vector<std::string> g_calls;
 std::function<void(const std::string&)> g_hook;
 FakeGame g_game;
-SndHandle g_music = {};
 int g_frame_allocations = 0;
 
 void call(const char* format, int a, long b = 0, long c = 0) {
@@ -61,7 +65,7 @@ std::vector<std::string>& fake_sequencer_calls() { return g_calls; }
 std::function<void(const std::string&)>& fake_sequencer_hook() { return g_hook; }
 void fake_sequence_end(int player) { g_players[player & 15].active = false; }
 FakeGame& fake_game() { return g_game; }
-SndHandle& fake_music_handle() { return g_music; }
+SndHandle& fake_music_handle() { return *sound_music_handle(); }
 int fake_frame_allocations() { return g_frame_allocations; }
 
 // ---- The game's list ----
@@ -100,31 +104,6 @@ void* __wrap__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment) 
     if (block) ++g_frame_allocations;
     return block;
 }
-}
-
-// ---- The game's own archive open: the header, and INFO and FAT into the heap ----
-
-int SndArc_Open(SdatArchive* record, const char* path, SndHeap* heap, int) {
-    record->info = nullptr;
-    record->fat = nullptr;
-    record->file_block = nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    const std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (file.size() < 48) return 0;
-    std::memcpy(record->header, file.data(), 48);
-    if (heap) {
-        for (int block = 0; block < 2; ++block) {
-            const u32 offset = sdat_rd32(record->header, block ? kSdatHeaderFatOffset : kSdatHeaderInfoOffset);
-            const u32 size = sdat_rd32(record->header, block ? kSdatHeaderFatSize : kSdatHeaderInfoSize);
-            u8* copy = static_cast<u8*>(SndHeap_AllocNamedBlock(heap, size, nullptr, record, 0));
-            if (!copy) return 0;
-            for (u32 i = 0; i < size; ++i) copy[i] = u64(offset) + i < file.size() ? file[offset + i] : 0;
-            (block ? record->fat : record->info) = copy;
-        }
-    }
-    SndArc_SetCurrent(record);
-    return 1;
 }
 
 // ---- The sequencer and the output ----
@@ -199,50 +178,73 @@ u32 sseq_active_players() {
     return bits;
 }
 int snd_voice_is_active(int player) { return player >= 0 && player < 16 && g_players[player].active; }
-void snd_chan_trace_reset() { g_calls.push_back("chan-trace-reset"); }
-void snd_pitch_dump_reset() { g_calls.push_back("pitch-dump-reset"); }
-void audio_push() {}
-void wav_dump_open(const char* path) { g_calls.push_back(std::string("wav-dump ") + path); }
+// This program's cases run the mixer without an output device (their children
+// inherit the switch).
+namespace {
+const bool g_no_audio_device = [] {
+    env_set("VORNAX_NO_AUDIO", "1");
+    return true;
+}();
+}  // namespace
+
+// The trace resets and the WAV dump's open: noted on their way to the
+// library's own (the linker routes them here first).
+extern "C" {
+void __real__Z20snd_chan_trace_resetv();
+void __wrap__Z20snd_chan_trace_resetv() {
+    g_calls.push_back("chan-trace-reset");
+    __real__Z20snd_chan_trace_resetv();
+}
+void __real__Z20snd_pitch_dump_resetv();
+void __wrap__Z20snd_pitch_dump_resetv() {
+    g_calls.push_back("pitch-dump-reset");
+    __real__Z20snd_pitch_dump_resetv();
+}
+void __real__Z13wav_dump_openPKc(const char* path);
+void __wrap__Z13wav_dump_openPKc(const char* path) {
+    g_calls.push_back(std::string("wav-dump ") + path);
+    __real__Z13wav_dump_openPKc(path);
+}
+}
 
 // ---- The game-side entry points ----
 
-namespace Sound {
-void StepMusicVolume() { ++g_game.music_steps; }
-void StepEventMusicVolume() { ++g_game.event_steps; }
-s32 ChooseMusicLayer() {
-    const s32 request = g_game.layer_request;
-    g_game.layer_request = -1;
-    return request;
-}
-// The entry lookup reads the archive the tests build, as the game's does.
-const u8* LookupEntry(u32 kind, u32 id) { return SndArc_GetSeqEntry(static_cast<s32>(kind), static_cast<s32>(id)); }
-s32 PlayBody(u32 kind, u32 id, const fx32*) {
+
+// The game-side entry points the library and its probes call, each noted on
+// its way to the game's own (the linker routes them here first).
+extern "C" {
+s32 __real__ZN5Sound8PlayBodyEjjPKi(u32 kind, u32 id, const fx32* position);
+s32 __wrap__ZN5Sound8PlayBodyEjjPKi(u32 kind, u32 id, const fx32* position) {
     g_game.plays.push_back("body " + std::to_string(kind) + " " + std::to_string(id));
-    return 7;
+    return __real__ZN5Sound8PlayBodyEjjPKi(kind, id, position);
 }
-u32 AudibleDistance(const fx32* p) {
-    return static_cast<u32>(std::abs(p[0] >> 12) + std::abs(p[1] >> 12) + std::abs(p[2] >> 12));
+void __real__ZN5Sound17InitSharedHandlesEP11SdatArchive(SdatArchive* archive);
+void __wrap__ZN5Sound17InitSharedHandlesEP11SdatArchive(SdatArchive* archive) {
+    g_game.plays.push_back("init-handles");
+    __real__ZN5Sound17InitSharedHandlesEP11SdatArchive(archive);
 }
-void InitSharedHandles(SdatArchive*) { g_game.plays.push_back("init-handles"); }
-void PlayBank2(u32 id) { g_game.plays.push_back("bank2 " + std::to_string(id)); }
-void PlayBank3(u32 id, const fx32*) { g_game.plays.push_back("bank3 " + std::to_string(id)); }
-void LoadAndSetMusic_Layer1(s32 id) { g_game.plays.push_back("music " + std::to_string(id)); }
-u32 PlayLooping(u32 handle_id, u32 kind, u32 id, s32 fade) {
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    g_game.plays.push_back("bank2 " + std::to_string(id));
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* position);
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* position) {
+    g_game.plays.push_back("bank3 " + std::to_string(id));
+    __real__ZN5Sound9PlayBank3EjPKi(id, position);
+}
+void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id);
+void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id) {
+    g_game.plays.push_back("music " + std::to_string(id));
+    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(id);
+}
+u32 __real__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade);
+u32 __wrap__ZN5Sound11PlayLoopingEjjji(u32 handle_id, u32 kind, u32 id, s32 fade) {
     g_game.plays.push_back("looping " + std::to_string(handle_id) + " " + std::to_string(kind) + " " +
                            std::to_string(id) + " " + std::to_string(fade));
-    return handle_id + 1;
+    return __real__ZN5Sound11PlayLoopingEjjji(handle_id, kind, id, fade);
 }
-}  // namespace Sound
-SndHandle* sound_music_handle() { return &g_music; }
-u32 sound_distance_limit() { return 900; }
-s8 sound_effect_bank() { return g_game.effect_bank; }
-s32 sound_loaded_group() { return 5; }
-LoopingSoundTable* looping_sound_table() { return nullptr; }
-void LoopingSound_Refresh(LoopingSoundTable*) { ++g_game.looping_refreshes; }
-void LoopingSound_StopAll(LoopingSoundTable*) { ++g_game.looping_stops; }
-void LoopingSound_Clear(LoopingSoundTable*) {}
-LoopingSoundCensus looping_sound_census(const LoopingSoundTable*) { return {3, 2, 9}; }
-SoundSlotCensus sound_slot_census() { return {1, 0, 9}; }
+}
 
 // ---- Cartridge tables (synthetic values), bound under their keys ----
 
@@ -251,6 +253,7 @@ struct SoundTables {
     s16 volume[128];
     u8 channel[724];
     s32 rates[5];
+    u32 ranges[9][2] = {{100, 900}};  // the first distance range: near 100, far 900
     TestGameData data;
     SoundTables() {
         // 0 dB at 127, -723 at 0, 4 tenths of a decibel a step between.
@@ -259,26 +262,42 @@ struct SoundTables {
         for (int i = 0; i < 724; ++i) channel[i] = static_cast<u8>(i);
         for (int n = 1; n <= 5; ++n) rates[n - 1] = n * 0x10000;
         data.bind("sound.volume_table", volume).bind("sound.channel_volume_table", channel).bind("sound.music_layer_rates", rates);
+        data.bind("sound.distance_ranges", ranges);
     }
 } g_sound_tables;
 
-// The archive path, bound while it is not empty.
-std::string g_archive_path;
+// The archive path, bound while it is not empty: the cartridge's own path of
+// the file, which a cartridge of the case's own holds.
+constexpr const char* kCartArchivePath = "/data/sound_data.sdat";
 TestGameData g_archive_path_data;
 }  // namespace
 
 void fake_archive_path(const std::string& path) {
-    g_archive_path = path;
     g_archive_path_data.clear();
-    if (!path.empty()) g_archive_path_data.bind("sound.archive_path", g_archive_path.c_str(), path.size() + 1);
+    if (path.empty()) return;
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static TempDir* root = new TempDir;  // the child's own, for its life
+    FixtureCart cart;
+    cart.build({{"data/sound_data.sdat", bytes}});
+    mount_fixture_cart(cart, *root);
+    g_archive_path_data.bind("sound.archive_path", kCartArchivePath, std::strlen(kCartArchivePath) + 1);
 }
 
 s32 MsgQueue_Receive(void*, u32*, u32) { return 0; }
 
 namespace {
-char g_player_object[16];
+// The local player: a Player record as the game lays one out.
+alignas(16) u8 g_player_object[sizeof(Player)];
 }  // namespace
 void fake_local_player_seat() { game_player_actor_set(GetLocalPlayerIndex(), g_player_object); }
+void fake_water_level() {
+    fake_local_player_seat();
+    reinterpret_cast<Player*>(g_player_object)->mInWater = 1;
+    game_level_words().current_level = 8;
+    // As the level's music start leaves them: no layer chosen, none forced.
+    MusicState& m = sound_entry_state().music_;
+    m.musicLayerVariant = -1;
+    m.musicLayerOverride = -1;
+}
 fx32* player_sound_position(void*) { return g_game.player_position; }
-bool star_marker_find_live(StarMarkerFound*) { return false; }
-void cshim_StarMarker_Collect(void*) {}

@@ -1,9 +1,10 @@
 // Test doubles for what the sound library needs of services not built yet:
 // they replace the stand-ins for the whole test program. The game's list and
 // frame heap work as the game's do (the list refuses a link it does not hold);
-// the game's archive open reads the file the archive path names; the sequencer
-// records what it is told; the game-side entry points answer what the case
-// sets. Every case runs in a child process, so their state starts fresh.
+// the game's archive open reads the case's archive from a cartridge; the sequencer
+// records what it is told; the game-side entry points the library calls are
+// the game's own, noted on their way. Every case runs in a child process, so
+// their state starts fresh.
 #pragma once
 
 #include <functional>
@@ -34,11 +35,8 @@ std::function<void(const std::string&)>& fake_sequencer_hook();
 // The sequence on the player ends (its active bit clears).
 void fake_sequence_end(int player);
 
-// What the game-side entry points answer and count.
+// What the game-side entry points were asked.
 struct FakeGame {
-    s8 effect_bank = -1;
-    s32 layer_request = -1;         // the next music-layer request (taken once)
-    int music_steps = 0, event_steps = 0, looping_refreshes = 0, looping_stops = 0;
     std::vector<std::string> plays; // "body kind id", "bank2 id", "bank3 id", "music id"
     fx32 player_position[3] = {};
 };
@@ -46,7 +44,11 @@ FakeGame& fake_game();
 // A player object seated as the local player in the game's player table (its
 // sound position is fake_game().player_position).
 void fake_local_player_seat();
-// The game data's sound archive path ("" = none).
+// The level becomes one of kind 8, whose music layer follows the local
+// player's water: the player (seated) is in it, and no layer is chosen yet.
+void fake_water_level();
+// The sound archive: the file at `path` in a cartridge of the case's own,
+// mounted, and its path there the game data's sound archive path ("" = none).
 void fake_archive_path(const std::string& path);
 SndHandle& fake_music_handle();
 

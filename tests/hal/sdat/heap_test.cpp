@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "hal/cartridge/fs_services.h"
 #include "hal/memory/list_forwarders.h"
 #include "hal/sdat/sdat_archive.h"
 #include "hal/sdat/sdat_bytes.h"
@@ -89,8 +90,9 @@ TEST(SoundHeap, ReleasingAllLevelsRunsTheCallbacksAndClearsOnlyTheirOwnResidency
         SdatArchive* game = SndArc_GetCurrent();
         u8* fat = game->fat;
         // Files 1 (the bank) and 3 (the sequence) not resident: their loads
-        // allocate blocks; the archive's file is not open, so the reads fail and
+        // allocate blocks; the archive's file is closed, so the reads fail and
         // the blocks stay in their level.
+        myFS_CloseFile(&game->file);
         sdat_wr32(fat, 12 + 16 * 1 + 8, 0);
         sdat_wr32(fat, 12 + 16 * 3 + 8, 0);
         const int before = fake_frame_allocations();

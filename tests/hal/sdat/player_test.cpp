@@ -12,7 +12,9 @@
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/snd_stream.h"
 #include "hal/sdat/sound.h"
+#include "platform/low_arena.h"
 #include "sound_fixture.h"
+#include "src/sound/sound_entries.h"
 #include "src/system/pxi.h"
 
 namespace {
@@ -141,6 +143,7 @@ TEST(FrameScript, SoundCallsGiveTheRecordedPlayerAndChannelStatePerFrame) {
     SoundRecord r;
     ChildRun run = run_sound(archive.env(), r, [&](SoundRecord& out) {
         start_sound(archive.path);
+        Sound::ResetMusicVolume();  // the music at full volume, as a level's music start leaves it
         SndHandle effect = {};
         SndHandle* music = sound_music_handle();
         for (int frame = 1; frame <= 10; ++frame) {
@@ -149,8 +152,8 @@ TEST(FrameScript, SoundCallsGiveTheRecordedPlayerAndChannelStatePerFrame) {
                 Sound::StartOnHandle(&effect, 0, 0);
                 Sound::StartOnHandle(music, 59, 0);
                 break;
-            case 3:  // duck the music to volume 64 over one frame
-                SndHandle::SetVolume(music, 64, 1);
+            case 3:  // duck the music to volume 64 over one frame: the game's music fade
+                Sound::SetMusicFadeTarget(64, 63 << 12);
                 break;
             case 4:  // pan the effect 20 to the left
                 Sound::SendTrackParam(effect.player->player_number | 1u << 24, 0xFFFF, kSndTrackParamPan,
@@ -159,8 +162,8 @@ TEST(FrameScript, SoundCallsGiveTheRecordedPlayerAndChannelStatePerFrame) {
             case 5:  // stop the effect with a fade of two frames
                 Sound::StopHandle(&effect, 2);
                 break;
-            case 7:  // music layer 0: tracks 0-1 rise, tracks 2-13 fall
-                fake_game().layer_request = 0;
+            case 7:  // music layer 0 (the player in a kind-8 level's water): tracks 0-1 rise, tracks 2-13 fall
+                fake_water_level();
                 break;
             case 9:  // the music's sequence ends on the sound side
                 fake_sequence_end(1);
@@ -203,7 +206,7 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
                                       {"VORNAX_SND_SYSPROBE", "2:0x10, 3:017,4:9"},
                                       {"VORNAX_SND_COINPROBE", "2"},
                                       {"VORNAX_SND_BREAKPROBE", "3"},
-                                      {"VORNAX_WAV_DUMP", "out.wav"}});
+                                      {"VORNAX_WAV_DUMP", archive.dir.file("out.wav")}});
     ChildRun run = run_sound(env, r, [&](SoundRecord& out) {
         fake_archive_path(archive.path);
         PXI_Init();
@@ -218,7 +221,7 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
         out.values[0] = SndCmd::CountFree() + SndCmd::CountPending() + SndCmd::CountInFlight();
         const std::vector<std::string>& calls = fake_sequencer_calls();
         out.values[1] = calls.size() >= 3 && calls[0] == "chan-trace-reset" && calls[1] == "pitch-dump-reset" &&
-                        calls[2] == "wav-dump out.wav";
+                        calls[2] == "wav-dump " + archive.dir.file("out.wav");
     });
     EXPECT_SOUND_RAN(run, r);
     EXPECT_STREQ(r.text, "init-handles\nmusic 12\nbank2 16\nbank2 15\nbank3 17\nbank3 18\nbank2 9\n");
@@ -240,8 +243,11 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
     EXPECT_THAT(err, HasSubstr("[coinprobe] frame 4: player camera-space (3,0,0)\n"));
     EXPECT_THAT(err, HasSubstr("[breakprobe] frame 3: no STAR_MARKER with mState != 0 on the behaviour list\n"));
     EXPECT_THAT(err, Not(HasSubstr("and the same break call")));  // no player at frame 3
-    // The start-up order: the trace resets, then (after the init line) the WAV dump.
+    // The start-up order: the trace resets, then (after the init line) the WAV dump,
+    // whose file the dump opened.
     EXPECT_EQ(r.values[1], 1u);
+    EXPECT_TRUE(archive.dir.exists("out.wav"));
+    EXPECT_THAT(err, HasSubstr("[sdat] wav dump -> " + archive.dir.file("out.wav") + "\n"));
     EXPECT_EQ(count_of(err, "[snd] sound init:"), 1);
     EXPECT_THAT(err, HasSubstr("[sdat] the ROM opened its own archive"));
 }
@@ -251,6 +257,8 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
     SoundRecord r;
     ChildRun run = run_sound(archive.env({{"VORNAX_SND_REQLOG", "1"}}), r, [&](SoundRecord& out) {
         start_sound(archive.path);
+        Sound::SetDistanceRange0();           // the level's distance range: far at 900
+        sound_entry_state().loadedGroup = 5;  // the group the level loaded
         const fx32 position[3] = {1 << 12, 2 << 12, -3 << 12};
         out.values[0] = static_cast<u64>(Sound::Play(0, 1, position));
         out.values[1] = static_cast<u64>(Sound::Play(0, 9, nullptr));
@@ -261,11 +269,12 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
         for (const std::string& p : fake_game().plays) append(out, p + "\n");
     });
     EXPECT_SOUND_RAN(run, r);
-    EXPECT_EQ(r.values[0], 7u);  // the game body's answer
+    EXPECT_EQ(r.values[0], 1u);  // the game body's answer: started
     EXPECT_EQ(r.values[1] + r.values[2] + r.values[3] + r.values[4], 0u);
-    EXPECT_EQ(r.values[5], 5u);
+    EXPECT_EQ(r.values[5], 1u);  // the looping table's first id
     EXPECT_STREQ(r.text, "init-handles\nbody 0 1\nlooping 4 0 2 0\n");
-    EXPECT_THAT(run.err, HasSubstr("[req] kind=0 id=0x1 type=1 cam=(1,2,-3) dist=6 limit=900 bank=0xff group=5 sfx=1 "
+    // The distance counts the height twice: (1, 2 x 2, -3) is 5 away.
+    EXPECT_THAT(run.err, HasSubstr("[req] kind=0 id=0x1 type=1 cam=(1,2,-3) dist=5 limit=900 bank=0xff group=5 sfx=1 "
                                    "-> sent to the ROM body\n"));
     EXPECT_EQ(count_of(run.err, "[req] kind=0 id=0x9 type=-1 cam=(0,0,0) dist=-1 limit=900 bank=0xff group=5 sfx=1 "
                                 "-> DROPPED: no SEQARC entry\n"),
@@ -276,11 +285,25 @@ TEST(FrameScript, TheRequestLogShowsSentAndDroppedRequests) {
     EXPECT_THAT(run.err, HasSubstr("[snd] Sound::Play(1, 0): no SEQARC entry (group not loaded?) -- skipped\n"));
 }
 
+// The census reads the game's slots and looping-sound table: one type-2 slot
+// held and six type-9 slots, and three looping sounds of nine born, two of
+// them refreshed this frame, which the frame's refresh keeps (and the next
+// one, with none refreshed, ends).
 TEST(FrameScript, TheVoiceTraceCensusFollowsThePlayerObjects) {
     ArchiveFile archive;
     SoundRecord r;
     ChildRun run = run_sound(archive.env({{"VORNAX_VOICE_TRACE", "1"}}), r, [&](SoundRecord&) {
         start_sound(archive.path);
+        SoundEntryState& s = sound_entry_state();
+        s.type2Slots[0].handle.player = low_new<SndPlayerObject>();
+        s.type9Count = 6;
+        s.births = 9;
+        for (u32 owner = 1; owner <= 3; ++owner) {
+            LoopingSoundEntry& e = s.looping.entries[owner];
+            e.owner = owner;
+            e.refreshed = owner < 3 ? 1 : 0;
+            s.looping.buckets[owner & 15] = &e;
+        }
         snd_frame_drain();
         SndHandle effect = {};
         Sound::StartOnHandle(&effect, 0, 0);
@@ -292,10 +315,11 @@ TEST(FrameScript, TheVoiceTraceCensusFollowsThePlayerObjects) {
     EXPECT_THAT(run.err, HasSubstr("[vt] arm9 voices free 15 active  1 | 3d slots type2 1/2 type9 0/6  (after drain)\n"
                                    "[vt]   held by voice  0: state 1, started 0, priority  50, player STILL SOUNDING\n"));
     EXPECT_EQ(count_of(run.err, "[vt] arm9 voices"), 2);
-    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  3/64 refreshed  2, births 9, seq players sounding  0  "
+    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  2/64 refreshed  0, births 9, seq players sounding  0  "
                                    "(after drain)\n"));
-    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  3/64 refreshed  2, births 9, seq players sounding  1  "
+    EXPECT_THAT(run.err, HasSubstr("[vt] 3d loop handles live  0/64 refreshed  0, births 9, seq players sounding  1  "
                                    "(after drain)\n"));
+    EXPECT_EQ(count_of(run.err, "[vt] 3d loop handles"), 2);
 }
 
 // Tenths of a decibel -> the channel volume word; the test table's byte at

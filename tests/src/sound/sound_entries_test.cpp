@@ -2,7 +2,9 @@
 // distance and audibility rules, the linear, loudness and special volume and
 // pan rules, one-shots at a position, the looping-sound table's ids, chains,
 // refresh and reaping, the music volume's fades and ducking, and the event and
-// boss music switches.
+// boss music switches. The archive's entry lookup, the volume table's decibels
+// and the Player's place are the game's own, over a synthetic archive, the
+// bound table and a Player record.
 #include <gtest/gtest.h>
 
 #include "src/player/player_table.h"
@@ -25,7 +27,10 @@
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
+#include "platform/low_arena.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/sdat_drive.h"
+#include "tests/support/synthetic_sdat.h"
 
 namespace {
 
@@ -81,7 +86,6 @@ SndCommand* Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
     return nullptr;
 }
 }  // namespace SndCmd
-int snd_volume_db(int volume) { return volume >= 127 ? 0 : -723 + volume; }
 namespace SndPlayer {
 void SetArcVolume(SndPlayerObject* player, u32 volume) {
     player->arc_volume = static_cast<u8>(volume);
@@ -99,56 +103,75 @@ s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u1
     entry->position[1] = nullptr;
     return Sound::StartOnHandle(&entry->handle, kind, id);
 }
-// The game's distance ranges, pan track mask and voice bases (slot n: 10 n),
-// bound under their keys.
+// The game's distance ranges, pan track mask, voice bases (slot n: 10 n) and
+// volume table (0 dB at 127, else -723 plus the volume), bound under their keys.
 namespace {
 const u16 kPanTracks = 0xFFFF;
 const u8 kVoiceBases[4] = {0, 10, 20, 30};
 struct SoundTables {
+    s16 volume[128];
     TestGameData data;
     SoundTables() {
+        for (int v = 0; v < 128; ++v) volume[v] = static_cast<s16>(v >= 127 ? 0 : -723 + v);
         data.bind("sound.distance_ranges", kRanges)
             .bind("sound.pan_track_mask", &kPanTracks, sizeof kPanTracks)
-            .bind("sound.voice_bases", kVoiceBases);
+            .bind("sound.voice_bases", kVoiceBases)
+            .bind("sound.volume_table", volume);
     }
 } g_sound_tables;
 }  // namespace
 namespace {
 bool g_level_flag = false;
-s32 g_player_y = 0;
 // The local player (slot 1): a real Player record, whose in-water byte is the
-// music layers' player flag.
+// music layers' player flag and whose height the layers read.
 alignas(Player) u8 g_player_block[sizeof(Player)];
 Player* g_player = [] {
     std::memset(g_player_block, 0, sizeof g_player_block);
     return new (g_player_block) Player();
 }();
 }  // namespace
-void player_position_get(void*, s32* x, s32* y, s32* z) {
-    *x = 0;
-    *y = g_player_y;
-    *z = 0;
-}
 bool level_music_flag() { return g_level_flag; }
 
-// The archive's entries: player type and priority by id (type 0 for the rest).
 namespace {
-struct FakeEntry {
-    u8 type, priority;
-};
-FakeEntry g_entries[512];
-u8 g_entry_fields[512];
-}  // namespace
-const u8* SndArc_GetSeqEntry(s32, s32 index) { return index >= 0 && index < 512 ? &g_entry_fields[index] : nullptr; }
-SndSeqArcEntry snd_seq_entry_read(const u8* fields) {
-    const FakeEntry& e = g_entries[fields - g_entry_fields];
-    SndSeqArcEntry out{};
-    out.group = e.type;
-    out.player_priority = e.priority;
-    return out;
-}
 
-namespace {
+// The game's sound archive: sequence archives 0 to 3, all one file whose
+// entries give each sound its group (the player type) and player priority;
+// the cases set the entries they need in the loaded file, the rest stay
+// group 0 priority 0.
+constexpr u32 kEntryCount = 512;
+struct SoundArchive {
+    SdatGameCopy copy;
+    u8* file = nullptr;
+    u32 size = 0;
+    SoundArchive() {
+        SdatBuilder b;
+        const Bytes ssar = make_ssar(std::vector<SsarEntry>(kEntryCount, SsarEntry{0, 0, 127, 64, 0, 0}), Bytes(4, 0));
+        const u32 id = b.add_file(ssar);
+        for (u32 k = 0; k < 4; ++k) b.set_record(kSdatListSeqArc, k, file_record(id));
+        const Bytes sdat = b.build();
+        copy.make(sdat.data(), sdat.size());
+        size = static_cast<u32>(ssar.size());
+        file = static_cast<u8*>(low_alloc(size, 16, "the sound tests' sequence archive"));
+        std::memcpy(file, ssar.data(), size);
+        seat();
+    }
+    // The archive current, its file loaded, every entry group 0 priority 0.
+    void seat() {
+        SndArc_SetCurrent(&copy.record);
+        SndArc_SetFileAddress(0, file);
+        for (u32 i = 0; i < kEntryCount; ++i) set(i, 0, 0);
+    }
+    void set(u32 index, u8 group, u8 priority) {
+        u8* entry = file + 32 + 12 * index;
+        entry[8] = priority;
+        entry[9] = group;
+    }
+};
+// In low memory: the archive's record is held by a 32-bit word.
+SoundArchive& sound_archive() {
+    static SoundArchive* archive = low_new<SoundArchive>();
+    return *archive;
+}
 
 class SoundEntries : public testing::Test {
 protected:
@@ -161,6 +184,7 @@ protected:
         g_log.clear();
         local_player_index_set(kLocalPlayer);
         game_player_actor_set(kLocalPlayer, g_player);
+        sound_archive().seat();
     }
     void TearDown() override {
         game_player_actor_set(kLocalPlayer, nullptr);
@@ -383,11 +407,12 @@ TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
 }
 
 TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
-    g_entries[60] = {2, 50};
-    g_entries[61] = {2, 60};
-    g_entries[62] = {2, 40};
-    g_entries[75] = {9, 10};
-    g_entries[8] = {0, 0};
+    SoundArchive& arc = sound_archive();
+    arc.set(60, 2, 50);
+    arc.set(61, 2, 60);
+    arc.set(62, 2, 40);
+    arc.set(75, 9, 10);
+    arc.set(8, 0, 0);
     // Player type 0: the effect handle with the linear rule.
     EXPECT_EQ(Sound::PlayBody(0, 8, at(550, 0, 0).data()), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 8", "volume 63", "track 9 size 1 mask 65535 = 63"}));
@@ -468,7 +493,7 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
         game_level_words().current_level = c.kind;
         g_level_flag = c.level_flag;
         g_player->mInWater = c.player_flag ? 1 : 0;
-        g_player_y = c.y;
+        g_player->position.y = c.y;
         EXPECT_EQ(Sound::ChooseMusicLayer(), c.variant) << c.kind << " " << c.y;
         if (c.variant >= 0) EXPECT_EQ(Sound::ChooseMusicLayer(), -1) << c.kind;  // unchanged: no request
     }

@@ -1,7 +1,9 @@
 // The hotkeys, the run-button capture, the console key word and the camera
 // keys, driven by scripted key events of the game window (host_key_event) and
-// pad snapshots; the player, camera, savestate and session services are
-// recording doubles.
+// pad snapshots. The character swap, the savestate keys, the re-seat and the
+// host camera's seed and snap are the program's own, noted on their way (the
+// linker routes them here first); the session's link, the player's facing and
+// look and the game's modal state answer as a case sets.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,12 +20,14 @@
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/world/host_camera.h"
 #include "src/framework/soft_reset.h"
+#include "src/models/model.h"
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
 #include <cstring>
 #include "host/frame/stats/stats_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
+#include "qvo/io/io.h"
 #include "platform/keycodes.h"
 #include "render/input/bindings.h"
 #include "render/input/host_key.h"
@@ -41,7 +45,6 @@ struct Doubles {
     int snaps = 0;
     std::vector<std::string> saves;
     int loads = 0;
-    bool load_ok = false;
     std::vector<std::string> reseats;
     int linked = 0, players = 1;
     int seeds = 0;
@@ -49,9 +52,20 @@ struct Doubles {
 };
 Doubles g;
 // The player is a record as the game lays one out; the frame reads its speed.
+// It wears character 3's body and holds no other body or animation row, so a
+// swap to another character is refused and it stays as it was.
 alignas(16) unsigned char g_player[sizeof(Player)];
+alignas(16) unsigned char g_worn_body[sizeof(ModelAnim)];
 int g_camera = 0;
 Player* player_record() { return reinterpret_cast<Player*>(g_player); }
+void seat_player_record() {
+    std::memset(g_player, 0, sizeof g_player);
+    std::memset(g_worn_body, 0, sizeof g_worn_body);
+    Player* p = player_record();
+    p->param = 3;
+    p->mAnimRow = -1;
+    p->mBodyModels[3] = reinterpret_cast<ModelAnim*>(g_worn_body);
+}
 
 void press(int vk) { host_key_event(keycode_vk_to_scancode(vk), true); }
 void release(int vk) { host_key_event(keycode_vk_to_scancode(vk), false); }
@@ -71,12 +85,18 @@ protected:
         mouse_reset_for_test();
         host_input_reset_for_test();
         g = Doubles{};
-        std::memset(g_player, 0, sizeof g_player);
+        seat_player_record();
+        // The disk state is this test's own file beside the program.
+        env_set("VORNAX_INSTANCE", ("input" + std::to_string(::getpid())).c_str());
         state_.player = g_player;
         state_.camera = &g_camera;
         state_.camera_mode = 2;
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        char path[512];
+        if (savestate_disk_path(path, sizeof path)) std::filesystem::remove(path);
+    }
 
     StartupState state_;
     FramePass pass_{state_};
@@ -85,24 +105,46 @@ protected:
 
 }  // namespace
 
-// ---- Doubles ----
-void player_swap_character(void*, int index) { g.swaps.push_back(index); }
-void hostcam_target_snap() { ++g.snaps; }
-bool savestate_key_save(const char* label, bool to_disk) {
+// ---- The program's own bodies, noted on their way ----
+extern "C" {
+void __real__Z21player_swap_characterPvi(void* player, int character);
+void __wrap__Z21player_swap_characterPvi(void* player, int character) {
+    g.swaps.push_back(character);
+    __real__Z21player_swap_characterPvi(player, character);
+}
+void __real__Z19hostcam_target_snapv();
+void __wrap__Z19hostcam_target_snapv() {
+    ++g.snaps;
+    __real__Z19hostcam_target_snapv();
+}
+bool __real__Z18savestate_key_savePKcb(const char* label, bool to_disk);
+bool __wrap__Z18savestate_key_savePKcb(const char* label, bool to_disk) {
     g.saves.push_back(std::string(label) + (to_disk ? " disk" : ""));
-    return true;
+    return __real__Z18savestate_key_savePKcb(label, to_disk);
 }
-bool savestate_key_load() {
+bool __real__Z18savestate_key_loadv();
+bool __wrap__Z18savestate_key_loadv() {
     ++g.loads;
-    return g.load_ok;
+    return __real__Z18savestate_key_loadv();
 }
-void savestate_reseat(const char* label) { g.reseats.push_back(label); }
+void __real__Z16savestate_reseatPKc(const char* label);
+void __wrap__Z16savestate_reseatPKc(const char* label) {
+    g.reseats.push_back(label);
+    __real__Z16savestate_reseatPKc(label);
+}
+void __real__Z19hostcam_follow_seedPv(void* camera);
+void __wrap__Z19hostcam_follow_seedPv(void* camera) {
+    ++g.seeds;
+    __real__Z19hostcam_follow_seedPv(camera);
+}
+}
+
+// ---- Doubles ----
 void comms_link_state(int* linked, int* players, u64* round) {
     if (linked) *linked = g.linked;
     if (players) *players = g.players;
     if (round) *round = 0;
 }
-void hostcam_follow_seed(void*) { ++g.seeds; }
 u16 player_facing_angle(void*) { return 0x1000; }
 bool player_can_look(void*) { return true; }
 bool game_modal_state_active() { return g.modal; }
@@ -162,27 +204,38 @@ TEST_F(HostInput, F12AndF11ToggleTheWindowsFullScreen) {
     });
 }
 
+// In a fresh process: the slot is the process's own, empty at its start.
 TEST_F(HostInput, F8SavesWithItsLabelAndF9ReseatsOnlyAfterARestore) {
-    press(0x77);
-    hotkeys_step(pass_);
-    release(0x77);
-    ASSERT_EQ(g.saves.size(), 1u);
-    EXPECT_EQ(g.saves[0], "F8 disk");
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        c.expect(io_init(), "the console's hardware stores, which a state holds");
+        // Nothing saved yet: the restore fails and re-seats nothing.
+        press(0x78);
+        hotkeys_step(pass_);
+        release(0x78);
+        hotkeys_step(pass_);
+        c.eq(g.loads, 1, "F9 asks for a restore");
+        c.eq(std::string(savestate_status_text()), std::string("no state saved yet (F8 saves)"), "the empty slot");
+        c.expect(g.reseats.empty(), "a failed restore re-seats nothing");
+        c.eq(g.snaps, 0, "no snap without a restore");
 
-    g.load_ok = false;
-    press(0x78);
-    hotkeys_step(pass_);
-    release(0x78);
-    hotkeys_step(pass_);
-    EXPECT_EQ(g.loads, 1);
-    EXPECT_TRUE(g.reseats.empty()) << "a failed restore re-seats nothing";
-    EXPECT_EQ(g.snaps, 0);
+        press(0x77);
+        hotkeys_step(pass_);
+        release(0x77);
+        hotkeys_step(pass_);
+        c.eq(g.saves.size(), 1u, "one save");
+        if (!g.saves.empty()) c.eq(g.saves[0], std::string("F8 disk"), "its label, to disk too");
+        c.expect(savestate_exists(), "the slot holds the world");
 
-    g.load_ok = true;
-    press(0x78);
-    hotkeys_step(pass_);
-    EXPECT_EQ(g.reseats, std::vector<std::string>{"after an F9 restore"});
-    EXPECT_EQ(g.snaps, 1) << "the analog camera snaps to the player";
+        press(0x78);
+        hotkeys_step(pass_);
+        c.eq(g.loads, 2, "F9 again");
+        c.eq(std::string(savestate_status_text()), std::string("state loaded"), "the slot restored");
+        c.eq(g.reseats.size(), 1u, "one re-seat");
+        if (!g.reseats.empty()) c.eq(g.reseats[0], std::string("after an F9 restore"), "its label");
+        c.eq(g.snaps, 1, "the analog camera snaps to the player");
+        char path[512];
+        if (savestate_disk_path(path, sizeof path)) std::filesystem::remove(path);
+    });
 }
 
 TEST_F(HostInput, F4CyclesTheCharacterUnlessALinkedSessionHasOthers) {
@@ -196,6 +249,12 @@ TEST_F(HostInput, F4CyclesTheCharacterUnlessALinkedSessionHasOthers) {
     EXPECT_EQ(g.swaps, std::vector<int>{0});
     EXPECT_EQ(g.snaps, 1);
     EXPECT_NE(err.text().find("[chr] F4 becoming Pello\n"), std::string::npos) << err.text();
+    // The player's own swap had character 0 asked of it: this player has no
+    // body for it, so it stays as it was.
+    EXPECT_NE(err.text().find("[chr] the swap to character 0 is refused: the player stays as it was\n"),
+              std::string::npos)
+        << err.text();
+    EXPECT_EQ(Player::CurrentCharacter(player_record()), 3);
 
     g.linked = 1;
     g.players = 2;

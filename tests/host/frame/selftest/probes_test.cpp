@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,7 +21,10 @@
 #include "host/frame/selftest/probe_services.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/startup/startup_state.h"
+#include "hosting/seats/camera_seat.h"
+#include "src/camera/camera.h"
 #include "src/game_services.h"
+#include "src/level/level_objects.h"
 #include "src/player/player.h"
 #include "src/scenes/debug_level_select.h"
 #include "tests/support/run_vornax.h"
@@ -29,12 +33,12 @@
 using testing::HasSubstr;
 using testing::Not;
 
-// A scripted player: its character (the swap refuses character 2), its place,
-// its forward speed (the record's) falling from frame 80, and the states the Player's own state
-// change put it in (state records with empty cells).
+// A scripted player: a Player record whose character, place and forward speed
+// (falling from frame 80) the probes read and write through the Player's own
+// bodies, and the states the Player's own state change put it in (state
+// records with empty cells). Its swap takes every character but 2, as a swap
+// whose new body has no animation is refused.
 namespace {
-int g_character = 0;
-s32 g_pos[3] = {0, 0, 0};
 int g_placements = 0;
 int g_frame = 0;
 std::string g_events;
@@ -53,14 +57,17 @@ bool g_pinned = true;
 LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
 }  // namespace
 
-void player_swap_character(void*, int index) {
-    if ((index & 3) != 2) g_character = index & 3;
+void player_swap_character(void* player, int index) {
+    if ((index & 3) != 2) static_cast<Player*>(player)->param = u32(index & 3);
 }
-int game_player_character(void*) { return g_character; }
-void player_position_get(void*, s32* x, s32* y, s32* z) { *x = g_pos[0], *y = g_pos[1], *z = g_pos[2]; }
-void player_position_set(void*, s32 x, s32 y, s32 z) {
-    g_pos[0] = x, g_pos[1] = y, g_pos[2] = z;
+// Each placement is counted on its way to the Player's own (the linker routes
+// it here first).
+extern "C" {
+void __real__Z19player_position_setPviii(void* player, s32 x, s32 y, s32 z);
+void __wrap__Z19player_position_setPviii(void* player, s32 x, s32 y, s32 z) {
     ++g_placements;
+    __real__Z19player_position_setPviii(player, x, y, z);
+}
 }
 void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
 bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
@@ -215,20 +222,30 @@ TEST(FrameProbes, TheDecelerationProbeReportsTheStopAndTheDumpsTheirFrames) {
 #include "host/frame/world/world_render_services.h"
 
 namespace {
-bool g_have_camera = true;
-}  // namespace
-
-bool camera_probe_view(CameraProbeView* out) {
-    if (!g_have_camera) return false;
-    *out = CameraProbeView{{0x1000, 0x2000, -0x3000}, {0, 0x800, 0}, 0x4000, 0x0123, 45, 0x8000, 0x64000};
-    return true;
+// The level's camera: eye (1, 2, -3) looking at (0, 0, -1), 3 away, heading 0x4000
+// turned by 0x4000 more, pitch 0x0123, field of view 45.
+alignas(16) u8 g_camera_record[sizeof(Camera)];
+void seat_level_camera() {
+    std::memset(g_camera_record, 0, sizeof g_camera_record);
+    const u32 table = camera_table().address();
+    std::memcpy(g_camera_record, &table, sizeof table);
+    auto* c = reinterpret_cast<Camera*>(g_camera_record);
+    c->mEye = Vec3{0x1000, 0x2000, -0x3000};
+    c->mTarget = Vec3{0, 0, -0x1000};
+    c->mYaw = 0x4000;
+    c->mYawOffset = 0x4000;
+    c->mPitch = 0x0123;
+    c->mFov = 45;
+    *data_0209f318() = static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_camera_record));
 }
+}  // namespace
 
 namespace {
 
 TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
     Rec r{};
     ChildRun run = run_in_child({{"VORNAX_SWITCH", "5"}, {"VORNAX_INTERP_TRACE", "2"}}, r, [](Rec& out) {
+        seat_level_camera();
         StartupState state;
         state.selftest_frames = 300;
         state.player = &g_player;
@@ -248,7 +265,7 @@ TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
     EXPECT_THAT(run.err, HasSubstr("[char] VORNAX_SWITCH becoming "));
     EXPECT_EQ(run.err.find("VORNAX_SWITCH becoming"), run.err.rfind("VORNAX_SWITCH becoming")) << "once, at frame 90";
     EXPECT_EQ(r.local_character, 1) << "the value's low two bits";
-    EXPECT_THAT(run.err, HasSubstr("[cam] f007 eye(1.0,2.0,-3.0) at(0.0,0.5,0.0) head=4000 pitch=0123 fov=45 angle=8000 dist=100\n"));
+    EXPECT_THAT(run.err, HasSubstr("[cam] f007 eye(1.0,2.0,-3.0) at(0.0,0.0,-1.0) head=4000 pitch=0123 fov=45 angle=8000 dist=3\n"));
     const std::string tick = "groups 3 matched 2 unmatched 1 teleport 0 shape 0 snap 0 eye_step 0.500 turn 1.25 moved 2.000\n";
     EXPECT_THAT(run.err, HasSubstr("[interp] tick f0 " + tick));
     EXPECT_THAT(run.err, HasSubstr("[interp] tick f2 " + tick));

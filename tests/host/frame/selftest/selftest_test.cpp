@@ -16,12 +16,15 @@
 #include "hal/boot/cartridge_main.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
+#include "hal/memory/host_arena.h"
 #include "hal/savestate/savestate.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/selftest/selftest.h"
 #include "host/frame/selftest/selftest_services.h"
 #include "hal/online/comms_seam.h"
 #include "host/startup/startup_state.h"
+#include "qvo/io/io.h"
+#include "src/cutscene/tarko_script.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 #include "tests/support/game_data_fixture.h"
@@ -31,40 +34,36 @@
 using testing::HasSubstr;
 using testing::Not;
 
-// The savestates, as far as the scripted checks see them: a save records the
-// message-lock word and the hardware hash, a load puts back what the case says.
+// The savestates are the program's own: a save takes the world (the arena, the
+// console image with the message-lock word, the hardware stores), a load puts
+// it back. A save is refused while a cutscene script runs. A case's load may
+// leave the lock word or the hardware stores as they were before it, as a
+// state whose capture set missed them would (the linker routes the load here
+// first).
 namespace {
-u64 g_hw = 0x1111;
 bool g_saves = true;
 bool g_load_restores_lock = true, g_load_restores_hw = true;
-u32 g_saved_lock = 0;
-u64 g_saved_hw = 0;
 // The castle overlay's gap the watch reads (its halfword at +12), bound under
-// its key in every child.
-u16 g_gap_words[20] = {};
-u16& g_gap = g_gap_words[6];
-u16 g_saved_gap = 0;
+// its key in every child: in the arena, which the state captures, or in the
+// test's own memory, which it does not.
 bool g_load_restores_gap = true;
+u16 g_gap_words_outside[20] = {};
+u16* g_gap_words = g_gap_words_outside;
+// The hardware store the world changes: the first palette byte.
+u8* palette_byte() { return reinterpret_cast<u8*>(std::uintptr_t{0x05000000}); }
 }  // namespace
 
-bool savestate_key_save(const char*, bool) {
-    if (!g_saves) return false;
-    g_saved_gap = g_gap;
-    g_saved_lock = data_0209d660();
-    g_saved_hw = g_hw;
-    return true;
+extern "C" {
+bool __real__Z18savestate_key_loadv();
+bool __wrap__Z18savestate_key_loadv() {
+    const u32 lock = data_0209d660();
+    const u8 hw = io_hw_image_size() ? *palette_byte() : 0;
+    const bool loaded = __real__Z18savestate_key_loadv();
+    if (!g_load_restores_lock) data_0209d660() = lock;
+    if (!g_load_restores_hw && io_hw_image_size()) *palette_byte() = hw;
+    return loaded;
 }
-bool savestate_key_load() {
-    if (g_load_restores_gap) g_gap = g_saved_gap;
-    if (g_load_restores_lock) data_0209d660() = g_saved_lock;
-    if (g_load_restores_hw) g_hw = g_saved_hw;
-    return true;
 }
-u64 savestate_hw_hash() { return g_hw; }
-
-// The watched halfword of the castle overlay: changed with the world on frame 7,
-// put back by a load when the case says so; the state captures none of it.
-bool savestate_captures(const void*, unsigned) { return false; }
 
 // The player as the per-pass lines read it, and the watched head words.
 namespace {
@@ -143,26 +142,49 @@ namespace {
 
 struct Done {
     int code;
+    u64 hw;  // the hardware hash at the end
 };
 
+// The hardware hashes of a run of the scripted steps: at its start and after
+// the world's change.
+struct StepsRun {
+    u64 hw_start, hw_changed;
+};
+
+std::string hex16(u64 value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
 // Runs frames 0..last of the scripted steps in a child in its own folder; the
-// world changes (hash and lock word) on frame 7. The child exits with the first
-// non-zero code, else 0.
-ChildRun run_steps(const ChildEnv& env, const TempDir& folder, int last) {
-    Done done{};
-    return run_in_child(env, done, [&](Done&) {
+// world changes (a hardware store, the lock word and the watched halfword) on
+// frame 7. The child exits with the first non-zero code, else 0.
+ChildRun run_steps(const ChildEnv& env, const TempDir& folder, int last, StepsRun& hashes) {
+    hashes = StepsRun{};
+    return run_in_child(env, hashes, [&](StepsRun& out) {
         if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        if (!io_init()) std::_Exit(98);
+        if (g_load_restores_gap) {
+            const u32 at = host_arena_low();
+            host_arena_set_low(at + 64);
+            g_gap_words = reinterpret_cast<u16*>(std::uintptr_t{at});
+            std::memset(g_gap_words, 0, sizeof g_gap_words_outside);
+        }
         static TestGameData data;
-        data.bind("selftest.watch.castle_gap", g_gap_words);
+        data.bind("selftest.watch.castle_gap", g_gap_words, sizeof g_gap_words_outside);
+        if (!g_saves) cutscene_running_word() = 0x02001000;  // a script runs: no save
         StartupState state;
         state.selftest_frames = 300;
         FramePass pass(state);
+        out.hw_start = savestate_hw_hash();
         for (int f = 0; f <= last; ++f) {
             state.frame = f;
             if (f == 7) {
-                g_hw = 0x2222;
+                *palette_byte() ^= 0x5A;
                 data_0209d660() = 5;
-                g_gap = 0x5555;
+                g_gap_words[6] = 0x5555;
+                out.hw_changed = savestate_hw_hash();
             }
             if (int code = selftest_savestate_steps(pass)) {
                 std::fflush(stderr);
@@ -368,6 +390,14 @@ TEST(SelftestEnd, TheAgreedStopRoundHoldsTheSeatForItsGrace) {
     }
 }
 
+// The line a case expects: "{start}" and "{changed}" stand for the hardware
+// hash at the run's start and after the world's change.
+std::string expected_line(std::string line, const StepsRun& hashes) {
+    for (const auto& [mark, value] : {std::pair<std::string, u64>{"{start}", hashes.hw_start}, {"{changed}", hashes.hw_changed}})
+        for (std::size_t at; (at = line.find(mark)) != std::string::npos;) line.replace(at, mark.size(), hex16(value));
+    return line;
+}
+
 struct SavestateCase {
     const char* name;
     ChildEnv env;
@@ -383,13 +413,13 @@ TEST(SelftestSavestates, EachFailedCheckEndsWithItsCodeAndThePicture) {
         {"lock survived", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, false, true, true, 3,
          "[ss-repro] FAIL: message-lock global data_0209d660 did NOT roll back on restore (post-load 5, saved 0)"},
         {"hardware survived", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, true, false, true, 4,
-         "[ss-repro] FAIL: the hardware stores did NOT roll back on restore (post-load 0000000000002222, expected 0000000000001111)"},
+         "[ss-repro] FAIL: the hardware stores did NOT roll back on restore (post-load {changed}, expected {start})"},
         {"refused save, expected hash", {{"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}, {"VORNAX_SS_EXPECT_HW", "abc"}},
-         true, false, false, 4, "(post-load 0000000000002222, expected 0000000000000abc)"},
+         true, false, false, 4, "(post-load {changed}, expected 0000000000000abc)"},
         {"vacuous", {{"VORNAX_SS_SAVE", "8"}, {"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_EXPECT_MOUNT", "1"}}, true, true, true, 5,
          "[ss-repro] FAIL(vacuous): the hardware stores never changed between save and load"},
         {"load without a save", {{"VORNAX_SS_LOAD", "10"}, {"VORNAX_SS_ASSERT", "1"}}, false, false, true, 0,
-         "[ss-repro] f10 post-load: msglock(d660)=5 (saved 0) hw=0000000000002222\n"},
+         "[ss-repro] f10 post-load: msglock(d660)=5 (saved 0) hw={changed}\n"},
     };
     for (const SavestateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,14 +429,18 @@ TEST(SelftestSavestates, EachFailedCheckEndsWithItsCodeAndThePicture) {
         TempDir folder;
         ChildEnv env = c.env;
         env["VORNAX_WINDOW_SELFTEST"] = "300";
-        ChildRun run = run_steps(env, folder, 12);
+        StepsRun hashes;
+        ChildRun run = run_steps(env, folder, 12, hashes);
         EXPECT_EQ(run.exit_code, c.code) << run.err;
-        EXPECT_THAT(run.err, HasSubstr(c.line));
+        EXPECT_NE(hashes.hw_start, hashes.hw_changed) << "the world's change reaches the hardware stores";
+        EXPECT_THAT(run.err, HasSubstr(expected_line(c.line, hashes)));
         EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
     }
     g_load_restores_lock = g_load_restores_hw = g_saves = true;
 }
 
+// The watched halfword rolls back when it lies where the state captures it
+// (the arena), and not where it does not (the test's own memory).
 TEST(SelftestSavestates, TheWatchModeReportsTheHalfwordAndFailsFromModeTwo) {
     struct Case {
         const char* mode;
@@ -423,18 +457,21 @@ TEST(SelftestSavestates, TheWatchModeReportsTheHalfwordAndFailsFromModeTwo) {
         SCOPED_TRACE(std::string(c.mode) + (c.restores ? " restored" : " kept"));
         g_load_restores_gap = c.restores;
         TempDir folder;
+        StepsRun hashes;
         ChildRun run = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"},
                                   {"VORNAX_SS_WATCH_FLAG", c.mode}},
-                                 folder, 12);
+                                 folder, 12, hashes);
         EXPECT_EQ(run.exit_code, c.code) << run.err;
         EXPECT_THAT(run.err, HasSubstr(c.line));
-        EXPECT_THAT(run.err, HasSubstr("[ss-flag] f5 save: gap+12=0000, live id=0000 in NOT CAPTURED; gap block NOT CAPTURED\n"));
-        EXPECT_THAT(run.err, HasSubstr("[ss-gap] f7 port_ov009_gap_0211222c+12 0000 -> 5555, block NOT CAPTURED\n"));
+        const std::string block = c.restores ? "captured" : "NOT CAPTURED";
+        EXPECT_THAT(run.err, HasSubstr("[ss-flag] f5 save: gap+12=0000, live id=0000 in NOT CAPTURED; gap block " + block + "\n"));
+        EXPECT_THAT(run.err, HasSubstr("[ss-gap] f7 port_ov009_gap_0211222c+12 0000 -> 5555, block " + block + "\n"));
         EXPECT_EQ(folder.exists(kSelftestPicture), c.code != 0);
     }
     g_load_restores_gap = true;
     TempDir folder;
-    ChildRun off = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}}, folder, 12);
+    StepsRun hashes;
+    ChildRun off = run_steps({{"VORNAX_WINDOW_SELFTEST", "300"}, {"VORNAX_SS_SAVE", "5"}, {"VORNAX_SS_LOAD", "10"}}, folder, 12, hashes);
     EXPECT_EQ(off.exit_code, 0);
     EXPECT_THAT(off.err, Not(HasSubstr("[ss-flag]")));
     EXPECT_THAT(off.err, Not(HasSubstr("[ss-gap]")));
@@ -443,8 +480,10 @@ TEST(SelftestSavestates, TheWatchModeReportsTheHalfwordAndFailsFromModeTwo) {
 TEST(SelftestSavestates, ARefusedSaveSaysSoAndTheLockFlagHoldsTheWordAfterASave) {
     TempDir folder;
     g_saves = false;
-    ChildRun refused = run_steps({{"VORNAX_SS_SAVE", "3"}}, folder, 4);
+    StepsRun hashes;
+    ChildRun refused = run_steps({{"VORNAX_SS_SAVE", "3"}}, folder, 4, hashes);
     g_saves = true;
+    EXPECT_THAT(refused.err, HasSubstr("refused: a cutscene script is running"));
     EXPECT_THAT(refused.err, HasSubstr("[ss-repro] f3 save: refused, nothing written\n"));
     EXPECT_THAT(refused.err, Not(HasSubstr("disk write")));
 
@@ -458,10 +497,11 @@ TEST(SelftestSavestates, ARefusedSaveSaysSoAndTheLockFlagHoldsTheWordAfterASave)
             selftest_savestate_steps(pass);
         }
         d.code = int(data_0209d660());
+        d.hw = savestate_hw_hash();  // the stores as they were at the save
     });
     EXPECT_EQ(done.code, 1) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[ss-repro] f2 disk write: SKIPPED/FAILED\n"));
-    EXPECT_THAT(run.err, HasSubstr("[ss-repro] f2 save: msglock(d660)=0 hw=0000000000001111\n"));
+    EXPECT_THAT(run.err, HasSubstr("[ss-repro] f2 save: msglock(d660)=0 hw=" + hex16(done.hw) + "\n"));
 }
 
 // The scripted key bits and walk axes of a few frames, by switch.
