@@ -33,10 +33,12 @@ void camera_enter_player_view(void* camera, Player* player, PlayerCameraView vie
     // Below the surface the high follow would hold the eye above the water:
     // the default follow goes down with the player.
     case PlayerCameraView::DeepWater: Camera::SwitchToState2(c, no); break;
-    case PlayerCameraView::Flight: Camera::SwitchToState3(c, no); break;
+    // The flight's chase view: behind the player, the stick turning both.
+    case PlayerCameraView::Flight: Camera::SwitchToState9(c, no); break;
     case PlayerCameraView::Float: Camera::SwitchToState4(c, no); break;
     case PlayerCameraView::Whirl: Camera::SwitchToState5(c, no); break;
-    case PlayerCameraView::PoleTop: Camera::SwitchToState9(c, no); break;
+    // A follow state whose mode the pole top replaces with its own.
+    case PlayerCameraView::PoleTop: Camera::SwitchToState3(c, no); break;
     case PlayerCameraView::Look: Camera::SwitchToState16(c, no); break;
     case PlayerCameraView::Respawn: Camera::SwitchToState18(c, no); break;
     // The point look with no external point looks at the player itself.

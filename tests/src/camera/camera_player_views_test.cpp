@@ -42,8 +42,8 @@ TEST_F(CameraPlayerViews, EachViewEntersItsCameraState) {
         u32 mode;  // the mode record the state's Init takes
     } rows[] = {
         {PlayerCameraView::Water, 1, 1},          {PlayerCameraView::DeepWater, 2, 0},
-        {PlayerCameraView::Flight, 3, 6},         {PlayerCameraView::Float, 4, 2},
-        {PlayerCameraView::Whirl, 5, 3},          {PlayerCameraView::PoleTop, 9, 18},
+        {PlayerCameraView::Flight, 9, 18},         {PlayerCameraView::Float, 4, 2},
+        {PlayerCameraView::Whirl, 5, 3},          {PlayerCameraView::PoleTop, 3, 6},
         {PlayerCameraView::Look, 16, 18},         {PlayerCameraView::Respawn, 18, 32},
         {PlayerCameraView::PointLook, 13, 25},    {PlayerCameraView::Hint, 13, 25},
         {PlayerCameraView::StarView, 17, 31},     {PlayerCameraView::EventMode, 14, 30},
