@@ -1,17 +1,12 @@
 // Stand-ins for the parts of the camera's neighbourhood that are not built
-// yet: the frame's published camera matrices, the ceiling attribute and
-// the target behaviours.
+// yet: the ceiling attribute and the target behaviours.
 
 #include "hosting/seats/stage_camera_services.h"
-#include "render/twod/twod_services.h"
 #include "seams/weak.h"
 #include "src/game_services.h"
 #include "src/player/player_services.h"
 #include "src/player/player_event_services.h"
 #include "src/cutscene/cutscene_object_services.h"
-
-// The 3D engine has published no camera matrices of a frame.
-WEAK bool frame_camera_matrices(s32*, float*, int*) { return false; }
 
 // The camera takes no ceiling attribute yet.
 WEAK void camera_ceiling_attribute(void*, u32) {}
