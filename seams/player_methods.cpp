@@ -39,13 +39,10 @@ WEAK void player_hand_frame_reset(Player*) {}
 WEAK void player_display_flag_refresh() {}
 // What the interactions, powers, talk and carrying call of other groups: no
 // actor keeps a contact latch or takes the player's hit, mode byte
-// 0, no talk camera and no message box is
-// open.
+// 0 and no message box is open.
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
 WEAK u8 game_mode_byte() { return 0; }
-WEAK void camera_talk_view(Player*, const Vec3*) {}
-WEAK void camera_partner_view(Player*, dActor_c*) {}
 // The level has no egg rule.
 WEAK bool level_egg_rule() { return false; }
 // No actor flies with a phase word yet.

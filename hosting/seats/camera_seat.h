@@ -43,7 +43,7 @@ bool cshim_BgCh_PolyFlag80(const u8* attribute);
 // records' offsets in the section, the nine record pieces' addresses, the six
 // communication words' addresses and the record run's end.
 struct CameraLayout {
-    bool hosted;  // false: the image has no camera data yet, nothing to prove
+    bool hosted;  // false: the game data has no camera-mode table, nothing to prove
     u32 mode_start, mode_end, mode_expected;
     s32 marker_a, marker_b;
     u32 piece[9];

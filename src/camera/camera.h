@@ -20,6 +20,7 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/seats/camera_seat.h"
 #include "hosting/types.h"
 #include "src/framework/fbase.h"
 #include "src/framework/fx_math.h"
@@ -331,3 +332,12 @@ u32 cshim_Camera_SetState(Camera* camera, const void* state_record);
 // Gives the camera a target behaviour (the player cannon's ride and aim); a
 // stand-in in seams/camera.cpp until the camera's targets are built.
 u32 cshim_Camera_SetTarget(Camera* camera, const void* target);
+
+// ---- The layout in the image ----
+
+// Where the game data put the camera-mode table and its runs (records 10 and
+// 24 by their symbols), and where the image holds the camera's record pieces
+// and communication words: what the layout check proves at boot. Not hosted
+// without the table.
+struct RomdataBuild;
+CameraLayout camera_layout_of(const RomdataBuild& build);

@@ -1,8 +1,8 @@
 // The save-data queries' tables and words: the course and level part of each
 // level and the star camera word of each course, from the game data under
 // their keys; the star-slot table, the versus star counts, the last collected
-// star and the per-player records in the console image, so that a savestate
-// carries them.
+// star in the console image, so that a savestate carries them (the per-player
+// records lie in the camera's record run).
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "src/save/save_data.h"
@@ -14,7 +14,6 @@ struct SaveDataWords {
     StarSlot slots[kStarSlotCount];
     u8 vsStarCounts[kVsPlayers];
     s32 lastCollectedStar;  // -1: none yet
-    u8 playerRecords[kPlayerRecords][kPlayerRecordBytes];
 };
 
 }  // namespace
@@ -41,6 +40,3 @@ u32 game_star_camera_word() {
 StarSlot* game_star_slots() { return vx_save_data_words.slots; }
 u8* game_vs_star_counts() { return vx_save_data_words.vsStarCounts; }
 s32* game_last_collected_star() { return &vx_save_data_words.lastCollectedStar; }
-u8* game_player_record(int player) {
-    return player >= 0 && player < kPlayerRecords ? vx_save_data_words.playerRecords[player] : nullptr;
-}

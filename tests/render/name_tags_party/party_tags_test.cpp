@@ -16,6 +16,7 @@
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
 #include "src/player/player_table.h"
+#include "tests/support/frame_camera.h"
 #include "tests/support/fresh_process.h"
 
 // The game, the transport and the painter as these tests set them.
@@ -56,13 +57,15 @@ void player_position_get(void* player, s32* x, s32* y, s32* z) {
     *z = 0;
 }
 const char* player_name(int slot) { return g_peers[slot].name; }
-bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) {
-    for (int i = 0; i < 12; ++i) view[i] = 0;
+// The frame's camera: the view is the identity; the projection puts a
+// world point at picture (x, -y) on a 2 x 2 viewport.
+static void set_frame_camera() {
+    s32 view[12] = {};
     view[0] = view[4] = view[8] = 4096;
-    for (int i = 0; i < 16; ++i) projection[i] = 0.0f;
+    float projection[16] = {};
     projection[0] = 1.0f, projection[5] = -1.0f, projection[12] = -1.0f, projection[13] = 1.0f, projection[15] = 1.0f;
-    viewport[0] = 0, viewport[1] = 0, viewport[2] = 2, viewport[3] = 2;
-    return true;
+    const int viewport[4] = {0, 0, 2, 2};
+    publish_frame_camera(view, projection, viewport);
 }
 LoopbackStatus loopback_get_status() {
     LoopbackStatus s{};
@@ -108,6 +111,7 @@ protected:
         g_font.advance['A' - 32] = 3, g_font.advance['B' - 32] = 4, g_font.advance['?' - 32] = 9;
         g_paint.clear();
         render_set_scale_and_aspect(0.0, 2);
+        set_frame_camera();
     }
     void TearDown() override {
         for (auto& p : g_peers) p = Peer{false, "", 0, 0};
@@ -229,6 +233,7 @@ TEST(PartyTagsTarget, ThePainterIsBoundNoWiderThanTheTargetRows) {
     for (auto& p : g_peers) p = Peer{false, "", 0, 0};
     g_peers[1] = Peer{true, "bob", 100, 100};
     render_set_scale_and_aspect(0.0, 2);
+    set_frame_camera();
     std::vector<u32> image(400 * 400);
     g_paint.clear();
     seat_peers();

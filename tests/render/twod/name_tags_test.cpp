@@ -7,12 +7,12 @@
 #include "render/twod/name_tags.h"
 #include "render/twod/twod_services.h"
 #include "tests/render/twod/twod_fixture.h"
+#include "tests/support/frame_camera.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 
 // The game's side, as these tests set it.
 namespace {
-bool g_have_camera = false;
 }  // namespace
 namespace {
 // The message font's width table: every glyph 5 pixels wide.
@@ -25,15 +25,17 @@ struct FontWidths {
     }
 } g_font_widths;
 }  // namespace
-bool frame_camera_matrices(s32 view[12], float projection[16], int viewport[4]) {
-    if (!g_have_camera) return false;
-    for (int i = 0; i < 12; ++i) view[i] = 0;
+// The frame's camera: the identity view, a projection whose w is the view's
+// z, and the whole 256 x 192 viewport.
+static void set_frame_camera(bool on) {
+    if (!on) return withdraw_frame_camera();
+    s32 view[12] = {};
     view[0] = view[4] = view[8] = 4096;
-    for (int i = 0; i < 16; ++i) projection[i] = 0.0f;
+    float projection[16] = {};
     projection[0] = projection[5] = 1.0f;
     projection[11] = 1.0f;  // w = z
-    viewport[0] = 0, viewport[1] = 0, viewport[2] = 256, viewport[3] = 192;
-    return true;
+    const int viewport[4] = {0, 0, 256, 192};
+    publish_frame_camera(view, projection, viewport);
 }
 
 namespace {
@@ -48,7 +50,7 @@ protected:
         w32(0x04000000, 0);
         w16(0x0400000E, 4 << 2);
         tag_font_reset_for_tests();
-        g_have_camera = false;
+        set_frame_camera(false);
     }
     // 'A' is font index 10: tile 10 for its top half, tile 42 for its bottom.
     static void font_a() {
@@ -106,12 +108,13 @@ TEST_F(NameTags, ProjectionNeedsTheFrameMatricesAndAPointInFront) {
     const s32 behind[3] = {0, 0, -10 * 8 * 4096};
     float x = 0, y = 0, w = 0;
     EXPECT_FALSE(world_to_picture(ahead, &x, &y, &w));
-    g_have_camera = true;
+    set_frame_camera(true);
     ASSERT_TRUE(world_to_picture(ahead, &x, &y, &w));
     EXPECT_FLOAT_EQ(x, 128.0f);
     EXPECT_FLOAT_EQ(y, 96.0f);
     EXPECT_FLOAT_EQ(w, 10.0f);
     EXPECT_FALSE(world_to_picture(behind, &x, &y, &w));
+    set_frame_camera(false);
 }
 
 }  // namespace

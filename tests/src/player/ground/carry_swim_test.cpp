@@ -12,6 +12,8 @@
 #include "hosting/seats/slots.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/common/one_up_mushroom_services.h"
+#include "src/camera/camera.h"
+#include "src/level/level_objects.h"
 #include "src/player/player_event_services.h"
 #include "tests/src/player/ground/ground_world.h"
 
@@ -25,7 +27,6 @@ namespace {
 using interactions::g_songs_started;
 using interactions::g_songs_stopped;
 
-std::vector<PlayerCameraView> g_views;
 // The carrying tables of the game's data while a test gives them.
 TestCarryTables g_carry{};
 
@@ -56,7 +57,6 @@ protected:
         for (u16& f : world().tables.swimFactor) f = 4096;
         g_songs_started.clear();
         g_songs_stopped.clear();
-        g_views.clear();
         with_camera();
     }
     // The pad this frame (main_once reads pressed as given).
@@ -98,8 +98,6 @@ protected:
 }  // namespace
 }  // namespace ground
 
-// The camera's views the states ask for, recorded.
-void camera_enter_player_view(void*, Player*, PlayerCameraView view, u32) { ground::g_views.push_back(view); }
 
 namespace ground {
 namespace {
@@ -402,35 +400,35 @@ TEST_F(CarrySwimTest, UnderWaterFrom140BelowTheSurfaceAndHealingEvery15FramesAbo
 }
 
 TEST_F(CarrySwimTest, TheDeepCameraKeepsItsStateBetween180And380) {
+    // The camera's state after each depth: the water mode's (1), the deep
+    // water's (2), or none when the depth asked for no view.
+    constexpr int kNoView = -1, kWaterState = 1, kDeepState = 2;
     const struct {
         double depth;
         bool on;
-        std::vector<PlayerCameraView> views;  // asked for at this depth
+        int state;
     } rows[] = {
-        {100, false, {}},
-        {381, true, {PlayerCameraView::DeepWater}},
-        {300, true, {}},
-        {180, true, {}},
-        {179.5, false, {PlayerCameraView::Water}},
-        {300, false, {}},
-        {380, false, {}},
-        {380.5, true, {PlayerCameraView::DeepWater}},
+        {100, false, kNoView}, {381, true, kDeepState},   {300, true, kNoView},  {180, true, kNoView},
+        {179.5, false, kWaterState}, {300, false, kNoView}, {380, false, kNoView}, {380.5, true, kDeepState},
     };
+    Camera* camera = as_game_camera(level_object_state().camera);
+    ASSERT_NE(camera, nullptr);
     p->mWaterY = 1000 * U;
     p->mSubStep = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.depth);
-        g_views.clear();
+        camera->mState = nullptr;
         p->position.y = p->mWaterY - fx32(r.depth * U);
         Player::UpdateDepthCamera(p);
         EXPECT_EQ((p->mSubStep & 2) != 0, r.on);
-        EXPECT_EQ(g_views, r.views);
+        EXPECT_EQ(camera->mState.get(), r.state == kNoView ? nullptr : camera_state(u32(r.state)));
     }
     p->mPlayerNo = 1;
-    g_views.clear();
-    p->position.y = p->mWaterY - 100 * U;
+    camera->mState = nullptr;
+    p->mSubStep = 0;
+    p->position.y = p->mWaterY - 400 * U;
     Player::UpdateDepthCamera(p);
-    EXPECT_TRUE(g_views.empty()) << "another player's depth moves no camera";
+    EXPECT_EQ(camera->mState.get(), nullptr) << "another player's depth moves no camera";
 }
 
 TEST_F(CarrySwimTest, DrowningAtHealthOneOnThe240thFrameAndThe80thInLevel19) {

@@ -17,6 +17,8 @@
 #include "src/save/save_data.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
+#include "src/camera/camera.h"
+#include "src/level/level_objects.h"
 #include "tests/src/player/ground/ground_world.h"
 #include "src/framework/scene.h"
 #include "src/sound/sound_entries.h"
@@ -34,7 +36,6 @@ struct EventGame {
     std::vector<StateMemberFn> special;  // the event table (none when empty)
     std::vector<u8> event_anims;
     std::vector<u8> teleports;  // 8-byte records
-    bool camera_refuses = false;
 };
 EventGame g_game;
 
@@ -52,7 +53,6 @@ void __wrap__Z15interface_soundj(u32 id) {
     __real__Z15interface_soundj(id);
 }
 }
-bool camera_look_flag(void*, bool on) { return !(on && g_game.camera_refuses); }
 
 namespace ground {
 namespace {
@@ -591,6 +591,9 @@ TEST_F(EventTest, ATeleportUnderWaterLandsSwimming) {
 }
 
 TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
+    with_camera();
+    Camera* camera = as_game_camera(level_object_state().camera);
+    ASSERT_NE(camera, nullptr);
     enter(ST_WAIT);
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 1);
@@ -608,9 +611,17 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(p->mLookToggle, 0);
     EXPECT_EQ(g_game.interface_sounds, (std::vector<u32>{7, 6}));
 
-    // A camera that refuses the look: the second press says so and goes back.
+    EXPECT_EQ(camera->mFlags & kCamWide, 0u) << "the look flag is off again";
+    // A camera whose area mode refuses the look: the second press says so and
+    // goes back.
+    static CameraMode* const refusing = [] {
+        void* block = low_map(sizeof(CameraMode));
+        std::memset(block, 0, sizeof(CameraMode));
+        return static_cast<CameraMode*>(block);
+    }();
+    refusing->flags = kModeNoWiden;
+    camera->mAreaMode = refusing;
     g_game.interface_sounds.clear();
-    g_game.camera_refuses = true;
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 2);
     press(kLookKey);

@@ -403,9 +403,6 @@ void __wrap__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius) {
     __real__Z25camera_shake_by_proximityPK4Vec3i(at, radius);
 }
 }
-// The camera's calls that have no body yet, recorded.
-void camera_landing_bias(void*, u16 bias) { ground::g_camera_calls.biases.push_back(bias); }
-void camera_spin_view(void*) { ++ground::g_camera_calls.spin_views; }
 
 // The sounds and the particles the Player starts are recorded, not played;
 // the actors it spawns are recorded and spawned.

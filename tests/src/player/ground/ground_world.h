@@ -119,12 +119,10 @@ struct Spawned {
     Vec3 at;
 };
 std::vector<Spawned>& spawned();
-// What the Player asks of the camera that the camera does not do yet: the
-// proximity shakes (their radii), the landing biases and the spin views.
+// What the Player asks of the camera, noted on the way: the proximity shakes
+// (their radii).
 struct CameraCalls {
     std::vector<fx32> shakes;
-    std::vector<u16> biases;
-    int spin_views = 0;
 };
 CameraCalls& camera_calls();
 

@@ -2,6 +2,8 @@
 // the long jump and the side flip as they leave the ground, the spin's turn,
 // the wall slide and its kick, the pull out of sinking sand, and the landing
 // animation by the state the player lands from.
+#include "src/camera/camera.h"
+#include "src/level/level_objects.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -314,22 +316,24 @@ TEST_F(JumpStatesTest, TheSpinLandsFacingItsMotionWithoutFallDamage) {
     }
 }
 
-// Entering the spin asks the camera for its spin view, for the local player
-// only.
+// Entering the spin gives the camera its spin view (the roll wobble), for
+// the local player only.
 TEST_F(JumpStatesTest, TheSpinAsksForTheSpinView) {
     with_camera();
+    Camera* camera = as_game_camera(level_object_state().camera);
+    ASSERT_NE(camera, nullptr);
     const struct {
         u8 player_no;
-        int views;
-    } rows[] = {{0, 1}, {1, 0}};
+        s16 wobble;
+    } rows[] = {{0, 384}, {1, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(int(r.player_no));
         on_ground();
-        camera_calls() = {};
+        camera->mTiltAmp = 0;
         p->mPlayerNo = r.player_no;
         Player::ChangeState(p, ST_SPIN);
         ASSERT_TRUE(in(ST_SPIN));
-        EXPECT_EQ(camera_calls().spin_views, r.views);
+        EXPECT_EQ(camera->mTiltAmp, r.wobble);
         p->mPlayerNo = 0;
     }
 }
@@ -339,6 +343,8 @@ TEST_F(JumpStatesTest, TheSpinAsksForTheSpinView) {
 // player's, does not.
 TEST_F(JumpStatesTest, AFastThirdJumpsLandingBiasesTheCamera) {
     with_camera();
+    Camera* camera = as_game_camera(level_object_state().camera);
+    ASSERT_NE(camera, nullptr);
     const struct {
         const char* name;
         u8 stage_before;  // the chain's stage before this jump
@@ -373,11 +379,10 @@ TEST_F(JumpStatesTest, AFastThirdJumpsLandingBiasesTheCamera) {
         p->mDesiredYaw = 0;
         stick(4096, 0);
         world().pad->pressed = world().pad->held = 0;
-        camera_calls() = {};
+        camera->mShake = 0;
         main_once();
         EXPECT_TRUE(in(ST_WALK));
-        if (r.biases) EXPECT_EQ(camera_calls().biases, std::vector<u16>{0x4000});
-        else EXPECT_TRUE(camera_calls().biases.empty());
+        EXPECT_EQ(camera->mShake, r.biases ? 0x4000 : 0) << "the landing's shake";
         p->mPlayerNo = 0;
     }
 }
