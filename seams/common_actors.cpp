@@ -1,7 +1,7 @@
-// Stand-ins for the common and castle-hub actor classes, the overlay-2 actor
-// bases and the classes of the preset tables until they are built: their main
-// slots answer 1 (done) like dActor_c's, their hit slots 0, the egg aim 20.0,
-// their destructors do nothing, and overlay 2 has no abstract base rows.
+// Stand-ins for the common and castle-hub actor classes and the overlay-2 actor
+// bases until they are built: overlay 2 has no abstract base rows, the actor
+// holds nothing to release after an eat, no shell ends a ride, no actor
+// whirls, no key record is kept and no death is saved.
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
@@ -19,18 +19,8 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-WEAK s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c*, Player*) { return 0; }
-WEAK s32 cshim_daObjFallBlock_c_Behavior(daObjFallBlock_c*) { return 1; }
-WEAK s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c*) { return 1; }
-WEAK s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c*, Player*) { return 0; }
-WEAK s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c*) { return 0; }
-
 // The actor holds no effect handle or sound position to release.
 WEAK void dActor_c::ReleaseAfterEat() {}
-
-
-// No smoke puff is spawned.
-
 
 // What the Player's events ask of other actors: no shell ends a ride, no
 // actor whirls (height 0).

@@ -71,14 +71,11 @@ Model* model_member(SignPost* self);
 s32 cshim_daTree_c_Render(daTree_c* self);
 // PUSHABLE_BLOCK
 s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c* self, Player* player);
-// the abstract daObjMaruta_c table
-s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c* self, Player* player);
+// the abstract daObjMaruta_c table (the rolling logs' base: its slot 27 is
+// RollingLog::OnHitByMegaChar)
 Model* model_member(daObjMaruta_c* self);
 dBgW_KcMbg* mesh_member(daObjMaruta_c* self);
-// the abstract daObjFallBlock_c table
-s32 cshim_daObjFallBlock_c_Behavior(daObjFallBlock_c* self);
-s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c* self);
-s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c* self, Player* player);
-s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c* self);
+// the abstract daObjFallBlock_c table (its own slots are the class's,
+// src/actors/courses/fall_block.h)
 Model* model_member(daObjFallBlock_c* self);
 dBgW_KcMbg* mesh_member(daObjFallBlock_c* self);

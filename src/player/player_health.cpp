@@ -4,6 +4,7 @@
 // and the borrowed form lost on a hit; the links to other actors by which a
 // grabber, holder or carried actor that has gone is found gone.
 #include "hal/sdat/sound_game_services.h"
+#include "src/actors/enemy/chitterbo_services.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_data.h"
@@ -90,6 +91,13 @@ s32 Player::Heal(Player* p, s32 amount) {
 bool Player::CanBeHurt(Player* p) {
     return !p->mInvincibleTimer && !p->mGiantForm && !p->mChangePhase && !p->mTextureForm && !p->mHurtReact &&
            !p->mIsNoControl;
+}
+
+// A talker that holds the monkey waits for the player while it is in its
+// first power-up form (the giant form), dying, or blinking after a hurt.
+bool Player_IsBusy(const Player* p) {
+    return p->mGiantForm || p->mInvincibleTimer || Player::IsInState(p, ST_DEAD_HIT) ||
+           Player::IsInState(p, ST_DEAD_PIT);
 }
 
 void Player_SetNoDamageFlag(Player* p) { p->mStayInEvent = 1; }

@@ -1,8 +1,9 @@
 // What the panel quad and the file-select touch step call of the title
-// scene's menu engine, which is not built yet: the binder of an element's
-// texture words, the engine's alternative rectangle and its element scale;
-// its cursor and touch records, its navigation and its per-page panel tables.
-// Stand-ins in seams/ answer until the engine builds them.
+// scene's menu engine: the binder of an element's texture words, the engine's
+// alternative rectangle and its element scale; its cursor and touch records,
+// its navigation and its per-page panel tables. The binder, the rectangle and
+// the navigation are src/title/menu_engine.cpp; stand-ins in seams/ answer for
+// the rest until the engine builds them.
 #pragma once
 
 #include "hosting/types.h"

@@ -34,11 +34,14 @@ std::vector<u32> g_sounds;
 FileSelectCursor* file_select_cursor() { return &g_cursor; }
 FileSelectTouch* file_select_touch() { return &g_touch; }
 s16* file_select_last_item() { return &g_last_item; }
-// The navigation answers the request plus 100, so its answer shows.
-s16 FileSelect_Navigate(s16 current, s16 requested, const FileSelectTouch* touch) {
+// The navigation is noted on its way to the engine's own (which keeps the
+// request).
+extern "C" s16 __real__Z19FileSelect_NavigatessPK15FileSelectTouch(s16, s16, const FileSelectTouch*);
+extern "C" s16 __wrap__Z19FileSelect_NavigatessPK15FileSelectTouch(s16 current, s16 requested,
+                                                                   const FileSelectTouch* touch) {
     EXPECT_EQ(touch, &g_touch);
     g_navigations.push_back({current, requested});
-    return static_cast<s16>(requested + 100);
+    return __real__Z19FileSelect_NavigatessPK15FileSelectTouch(current, requested, touch);
 }
 void FileSelect_SetUpPagePanel(PanelElement* panel, u32 page, fx32 position) {
     EXPECT_EQ(panel, &g_cursor.pagePanel);
@@ -119,11 +122,11 @@ TEST(FileSelectTouch, WithoutATouchOnlyAnItemlessMenuElementAsksTheNavigation) {
         bool controlsReset;
     };
     const Case cases[] = {
-        {"type 0 without an item: navigation", 0, -1, 0, 109, false},
+        {"type 0 without an item: navigation", 0, -1, 0, 9, false},
         {"type 0 with an item: none", 0, 4, 0, 255, false},
-        {"type 8, sub-state 1: the control panel reset, navigation", 8, -1, 1, 109, true},
+        {"type 8, sub-state 1: the control panel reset, navigation", 8, -1, 1, 9, true},
         {"type 8, sub-state 0 with an item: the reset, none", 8, 4, 0, 255, true},
-        {"type 8, sub-state 2: no reset", 8, -1, 2, 109, false},
+        {"type 8, sub-state 2: no reset", 8, -1, 2, 9, false},
         {"type 3: none", 3, -1, 0, 255, false},
     };
     for (const Case& k : cases) {
@@ -155,19 +158,19 @@ TEST(FileSelectTouch, AReleaseByElementTypeAndTheBackButton) {
         bool sound;
     };
     const Case cases[] = {
-        {"type 0 on items 17-19 asks 21", 0, 0, 18, 1, -1, 21, 121, -1, 7, 7, false},
-        {"type 0 elsewhere keeps the request", 0, 0, 20, 1, -1, 9, 109, -1, 7, 7, false},
-        {"type 1 on item 21 asks 17", 1, 0, 21, 1, -1, 17, 117, -1, 7, 7, false},
-        {"type 7 on items 17-19 asks 14", 7, 0, 19, 1, -1, 14, 114, -1, 7, 7, false},
-        {"a sub-state sets no request", 7, 1, 19, 1, -1, 9, 109, -1, 7, 7, false},
+        {"type 0 on items 17-19 asks 21", 0, 0, 18, 1, -1, 21, 21, -1, 7, 7, false},
+        {"type 0 elsewhere keeps the request", 0, 0, 20, 1, -1, 9, 9, -1, 7, 7, false},
+        {"type 1 on item 21 asks 17", 1, 0, 21, 1, -1, 17, 17, -1, 7, 7, false},
+        {"type 7 on items 17-19 asks 14", 7, 0, 19, 1, -1, 14, 14, -1, 7, 7, false},
+        {"a sub-state sets no request", 7, 1, 19, 1, -1, 9, 9, -1, 7, 7, false},
         {"type 11 ends the step with 255", 11, 0, 15, 0, -1, -1, 255, -1, 7, 7, false},
         {"type 12 likewise", 12, 0, 22, 1, 3, -1, 255, 3, 7, 7, false},
-        {"type 12 in a sub-state goes on", 12, 2, 20, 1, -1, 9, 109, -1, 7, 7, false},
+        {"type 12 in a sub-state goes on", 12, 2, 20, 1, -1, 9, 9, -1, 7, 7, false},
         {"on 22 with the back button: the remembered item", 5, 0, 22, 1, 16, 9, 16, -1, 0, 1, false},
-        {"on 23 without it: the navigation's", 5, 0, 23, 0, 16, 9, 109, 16, 7, 7, false},
+        {"on 23 without it: the navigation's", 5, 0, 23, 0, 16, 9, 9, 16, 7, 7, false},
         {"elsewhere without it: 23 and the item remembered", 5, 0, 5, 0, -1, 9, 23, 5, 1, 0, false},
         {"from no item: the sound too", 5, 0, 255, 0, -1, 9, 23, 255, 1, 0, true},
-        {"on 15: remembered at the end", 5, 0, 15, 1, -1, 9, 109, 15, 7, 7, false},
+        {"on 15: remembered at the end", 5, 0, 15, 1, -1, 9, 9, 15, 7, 7, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -190,6 +193,13 @@ TEST(FileSelectTouch, AReleaseByElementTypeAndTheBackButton) {
         EXPECT_EQ(g_cursor.pageFlags[1], k.flags1);
         EXPECT_EQ(g_sounds, k.sound ? std::vector<u32>{3} : std::vector<u32>{});
     }
+}
+
+// Without the title module's navigation map the engine's own navigation
+// keeps the request.
+TEST(FileSelectTouch, TheNavigationKeepsTheRequestWithoutTheTitlesMap) {
+    for (s16 requested : {s16(0), s16(17), s16(255)})
+        EXPECT_EQ(FileSelect_Navigate(3, requested, &g_touch), requested);
 }
 
 TEST(FileSelectTouch, AnyOtherPhaseClearsTheRequest) {
