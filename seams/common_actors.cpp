@@ -25,9 +25,6 @@ WEAK s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c*) { return 1; }
 WEAK s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c*, Player*) { return 0; }
 WEAK s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c*) { return 0; }
 
-// The actor holds no effect handle or sound position to release.
-WEAK void dActor_c::ReleaseAfterEat() {}
-
 
 // No smoke puff is spawned.
 
