@@ -19,8 +19,6 @@
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
-// The actor holds no effect handle or sound position to release.
-WEAK void dActor_c::ReleaseAfterEat() {}
 
 // What the Player's events ask of other actors: no shell ends a ride, no
 // actor whirls (height 0).

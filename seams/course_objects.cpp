@@ -10,7 +10,5 @@
 WEAK u32 Player_ThrowPower(const Player*) { return 0; }
 WEAK bool Player_IsUntouchable(const Player*) { return false; }
 WEAK EggOwnerView egg_owner_view(const Player*) { return {31, 0, false, false, false, nullptr}; }
-WEAK s32 Player_GetEggWobble(Player*, u32*, u32*) { return 0; }
-WEAK bool Player_HoldsEgg(const Player*) { return false; }
 WEAK void Smorv_OnEggHit(dActor_c*, dActor_c*) {}
 WEAK void Player_AnnounceAreaChange(Player*, s8) {}

@@ -67,7 +67,6 @@ WEAK bool player_seat_nearest_tree(void*) { return false; }
 WEAK bool player_swing_view(void*, u32*, bool*, s32*) { return false; }
 WEAK void player_versus_release_set(void*) {}
 WEAK bool player_bounce_view(void*, u32*, s32*) { return false; }
-WEAK bool player_scale_vector(void*, s32*) { return false; }
 WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK void course_sound_probe() {}
 

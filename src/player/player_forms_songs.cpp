@@ -12,7 +12,9 @@ using namespace player_moves;
 namespace {
 
 constexpr fx32 U = kOne;
-constexpr s32 kGiantSong = 49, kTextureSong = 51, kExtraBodySong = 52, kFlightSong = 51;
+constexpr s32 kGiantSong = 49, kTextureSong = 51, kExtraBodySong = 52, kFlightSong = 51, kFlightVersusSong = 78;
+constexpr u16 kFlightFrames = 1800;
+constexpr u32 kFlightHint = 1;
 constexpr u16 kGiantFrames = 600;
 constexpr u8 kGiantPickupKind = 13;
 constexpr u32 kGiantSound = 46;
@@ -132,6 +134,17 @@ void Player::EndTextureForm(Player* p) {
     RestartBodyMaterials(p, kGarro);
     p->mTextureForm = 0;
     EndFormSong(p, kTextureSong);
+}
+
+s32 Player::StartFlightForm(Player* p, bool hint) {
+    const bool versus = game_mode() == kVersus;
+    if (!versus && CurrentCharacter(p) != kPello) return 0;
+    EndGiantForm(p);
+    p->mFlightForm = 1;
+    p->mCapTimer = kFlightFrames;
+    StartFormSong(p, versus ? kFlightVersusSong : kFlightSong);
+    if (hint) RequestHint(p, kFlightHint);
+    return 1;
 }
 
 void Player::EndFlightForm(Player* p) {

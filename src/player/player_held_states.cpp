@@ -3,6 +3,7 @@
 // let go, and squashed; with the throw-off and the crushed state's probes.
 // A holder or grabber that has gone is found gone through its link's id, and
 // the player leaves by the state's let-go path.
+#include "src/actors/common/course_object_services.h"
 #include "src/framework/scene.h"
 #include "src/player/player_moves.h"
 
@@ -52,6 +53,20 @@ s32 leave_crush(Player* p) {
 }
 
 }  // namespace
+
+// ---- The egg around a swallowed player ----
+
+// A player spat out in an egg sits in it in ST_CARRIED's step 3; its
+// struggle of the frame (kept in the sub-step) wobbles the egg in one of four
+// directions picked by bits 4-5 of the random step.
+bool Player_HoldsEgg(const Player* p) { return p && Player::IsInState(p, ST_CARRIED) && p->mStep == kSwallowed; }
+
+s32 Player_GetEggWobble(Player* p, u32* direction, u32* strength) {
+    if (!Player_HoldsEgg(p) || p->mSubStep == 0) return 0;
+    *direction = (SceneRandom() >> 4) & 3;
+    *strength = p->mSubStep;
+    return 1;
+}
 
 // ---- Struggling ----
 

@@ -1,7 +1,7 @@
 // What a self-test's per-pass player line reads of a Player: its place and
 // forward speed, its state word, the driving pad's stick magnitude, the slot
 // and animation of the body model that draws it, that model's bone data and
-// the floor path.
+// the floor path; and its scale vector, the words at 0x80 of its record.
 #include <cstring>
 
 #include "src/player/player.h"
@@ -27,5 +27,12 @@ bool selftest_player_view(void* player, SelftestPlayerView* out) {
     }
     v.path = static_cast<u32>(p->mFloorPath);
     *out = v;
+    return true;
+}
+
+bool player_scale_vector(void* player, s32 out[3]) {
+    if (!player) return false;
+    const Vec3& scale = static_cast<const Player*>(player)->classVector;
+    out[0] = scale.x, out[1] = scale.y, out[2] = scale.z;
     return true;
 }

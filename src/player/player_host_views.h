@@ -46,3 +46,5 @@ struct SelftestPlayerView {
     u32 path;
 };
 bool selftest_player_view(void* player, SelftestPlayerView* out);
+// The player's scale vector (the words at 0x80 of its record), 20.12.
+bool player_scale_vector(void* player, s32 out[3]);

@@ -50,8 +50,6 @@ bool player_swing_view(void* player, u32* step, bool* pinned, s32* angular_speed
 void player_versus_release_set(void* player);
 // The bounce state's step and the player's vertical scale (20.12).
 bool player_bounce_view(void* player, u32* step, s32* scale_y);
-// The player's scale vector (the words at 0x80 of its record), 20.12.
-bool player_scale_vector(void* player, s32 out[3]);
 // The player's jump timing and bone animation words as the jump and bone
 // probes print them: the state's frame counter, its vertical speed, whether it
 // is airborne, the body animation's frame and length and its first bone's

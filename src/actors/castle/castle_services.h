@@ -27,13 +27,10 @@ void camera_default_target(Camera* camera);
 namespace Sound {
 bool IsMusicIdle();
 }  // namespace Sound
-// The current character's voice at a point, and the player's own voice.
-void Player_PlayVoice(Player* player, u32 voice);
 // The player's waiting state (state 15 with body animation 9).
 void Player_EnterWaitState(Player* player);
-// The player's cutscene pose byte, its reaction routine, and whether it is
-// back in its idle state after a talk.
-void Player_SetCutscenePose(Player* player, u8 pose);
+// The player's reaction routine, and whether it is back in its idle state
+// after a talk.
 void Player_React(Player* player);
 bool Player_IsInTalkEndIdle(const Player* player);
 // The player's pick-up of an actor that offers itself (Player::TryPickUp).

@@ -115,7 +115,8 @@ TEST(BaseTemplates, TheConstantAndForwardingBodiesAnswer) {
     EXPECT_TRUE(slot_call<OnHeapCreated>(&actor));
     EXPECT_EQ(slot_call<Virtual50>(&actor), 1);
     EXPECT_EQ(slot_call<OnDinnetTryEat>(&actor, nullptr), 0);
-    EXPECT_EQ(slot_call<OnTurnIntoEgg>(&actor, nullptr), 0) << "dActor_c's runs, the slot answers 0";
+    // Slot 19 (dActor_c's OnTurnIntoEgg) destroys the actor for the level
+    // part: a real actor's case (tests/src/player/ground/held_queries_test.cpp).
     for (int k = 0; k < 8; ++k) {
         // Slots 21-28 take one argument and answer 0.
         auto* e = reinterpret_cast<OnPushed::entry_type*>(static_cast<std::uintptr_t>(t.word[21 + k]));

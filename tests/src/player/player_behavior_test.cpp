@@ -53,7 +53,6 @@ s32 Player::CheckMouthContents(Player*) { return log("CheckMouthContents"), 0; }
 void Player::UpdatePosition(Player*) { log("UpdatePosition"); }
 void Player::UpdateDinnetTrail(Player*) { log("UpdateDinnetTrail"); }
 void Player::UpdateBgResponse(Player*) { log("UpdateBgResponse"); }
-void Player::SetFloorKind(Player*, u8) { log("SetFloorKind"); }
 void Player::KeepRipple(Player*, fx32) { log("KeepRipple"); }
 void Player::UpdateScaleBounce(Player*) { log("UpdateScaleBounce"); }
 s32 Player_UpdateHeldObject(Player*) { return log("UpdateHeldObject"), 0; }
@@ -314,6 +313,32 @@ TEST_F(Frame, TheSizeFollowsTheForm) {
         EXPECT_EQ(p->mBodyCyl.radius, c.radius);
         EXPECT_EQ(p->mBodyCyl.height, c.height);
         EXPECT_EQ((p->mBodyCyl.kind & 0x10) != 0, c.giant_flag);
+    }
+}
+
+TEST_F(Frame, AGiantOnTheWaterBottomStandsOnFloorKindThree) {
+    struct Case {
+        const char* what;
+        u8 sunk, in_water, airborne, giant;
+        s32 kind;  // after the frame; the floor response left 9
+    };
+    const Case cases[] = {
+        {"giant, feet in water, on the bottom", 1, 0, 0, 1, 3},
+        {"not giant", 1, 0, 0, 0, 9},
+        {"swimming", 1, 1, 0, 1, 9},
+        {"in the air", 1, 0, 1, 1, 9},
+        {"dry feet", 0, 0, 0, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->mCurrentState = player_state_object_by_index(ST_WALK);
+        const PlayerState saved = *p->mCurrentState;
+        *p->mCurrentState = PlayerState{};  // an empty state: only the frame runs
+        p->mFloorKind = 9;
+        p->mSunk = c.sunk, p->mInWater = c.in_water, p->mAirborne = c.airborne, p->mGiantForm = c.giant;
+        Player::Behavior(p);
+        *p->mCurrentState = saved;
+        EXPECT_EQ(p->mFloorKind, c.kind);
     }
 }
 

@@ -717,15 +717,13 @@ TEST_F(CarrySwimTest, TheSmallStateTests) {
 }
 
 TEST_F(CarrySwimTest, ThePoleTopTurnsStandsOnItsHandsAndJumps) {
-    alignas(8) static struct {
-        Vec3 point;
-        fx32 length;
-    } pole{{0, 0, 0}, 0};
-    p->mPoleNode = reinterpret_cast<ClimbNode*>(&pole);
+    static ClimbPole pole;
+    pole.set({0, 0, 0}, 0);
+    p->mPoleNode = pole.node();
     enter(ST_CLIMB);
     enter(ST_POLE_TOP);
     EXPECT_EQ(p->mHoldTimer, 3) << "the grab's cooldown: moving to the top keeps the pole";
-    EXPECT_EQ(p->mPoleNode.get(), reinterpret_cast<ClimbNode*>(&pole));
+    EXPECT_EQ(p->mPoleNode.get(), pole.node());
     EXPECT_EQ(anim(), 30);
     until_anim_ends();
     main_once();

@@ -489,6 +489,38 @@ TEST_F(EventTest, TheGrowthNeverLeavesTheScaleAboveThree) {
 
 // ---- Flight, cannon, teleport, looking, climbing ----
 
+TEST_F(EventTest, PellosFlyingEntranceStartsTheFlightFormForItsTime) {
+    struct Case {
+        const char* what;
+        u8 character;
+        bool versus;
+        u8 form, giant;
+        u16 cap_timer;
+        s32 song;
+    };
+    const Case cases[] = {
+        {"Pello: the giant form ends, 1800 frames, song 51", kPello, false, 1, 0, 1800, 51},
+        {"Pello in a versus match: song 78", kPello, true, 1, 0, 1800, 78},
+        {"Garro flies in no form (another entrance)", kGarro, false, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        versus(c.versus);
+        p->param = c.character;
+        p->mFlightForm = 0, p->mCapTimer = 0, p->mGiantForm = 1;
+        p->mFormSong = 0, p->mStateSong = 0, p->mPlayingSong = 0;
+        p->mStep = 2;
+        enter(ST_ENTRANCE);
+        EXPECT_EQ(p->mFlightForm, c.form);
+        EXPECT_EQ(p->mGiantForm, c.giant);
+        EXPECT_EQ(p->mCapTimer, c.cap_timer);
+        EXPECT_EQ(p->mFormSong, c.song);
+        p->mGiantForm = 0;
+        Player::ChangeState(p, ST_WAIT);
+    }
+    versus(false);
+}
+
 TEST_F(EventTest, FlyingWithoutTheFlightFormFallsAtOnce) {
     p->mFlightForm = 0;
     p->mAirborne = 1;
@@ -629,10 +661,10 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(g_game.interface_sounds, std::vector<u32>{14});
 }
 
-alignas(8) u8 g_node[16];
-
 TEST_F(EventTest, APoleLetGoOfIsNotGrabbedAgainInTheSameFall) {
-    auto* node = reinterpret_cast<ClimbNode*>(g_node);
+    static ClimbPole pole;
+    pole.set({0, 0, 0}, 0);
+    ClimbNode* node = pole.node();
     p->mPoleNode = node;
     enter(ST_CLIMB);
     Player::DetachFromNode(p);

@@ -19,6 +19,7 @@
 
 #include "src/player/player.h"
 #include "src/collision/bgw.h"
+#include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player_services.h"
@@ -135,6 +136,20 @@ void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>
 // Another mesh in the level, owned by an actor, until removed.
 dBgW_Kc* add_owned_mesh(const std::vector<kcl_fixture::Tri>& tris, dActor_c* owner);
 void remove_mesh(dBgW_Kc* mesh);
+
+// A climbable cylinder of an actor (a pole or a tree) that the Player holds
+// as its climbing node: the cylinder's position is the node's point, its
+// height the node's length and its kind word the node's flags. Keep one in
+// static storage (the Player's node word is 32 bits).
+struct ClimbPole {
+    dCcPos_c cylinder;
+    void set(const Vec3& point, fx32 length, u32 flags = 0) {
+        cylinder.position = point;
+        cylinder.height = length;
+        cylinder.kind = flags;
+    }
+    ClimbNode* node() { return reinterpret_cast<ClimbNode*>(&cylinder); }
+};
 
 // Runs f on a stack in low memory, as the game's thread runs (the spawn
 // globals keep the address of a position on the caller's stack).
