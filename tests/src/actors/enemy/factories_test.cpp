@@ -154,8 +154,8 @@ std::vector<ActorClassRow>& registry() {
         {179, unit_factory<PowerStar_row>(), nullptr},      {321, unit_factory<BrickBlock_row>(), &unit_seat<BrickBlock_row>},
         {322, unit_factory<BrickBlock_row>(), nullptr},     {323, unit_factory<BrickBlock_row>(), nullptr}, {324, unit_factory<BrickBlock_row>(), nullptr},
         {316, unit_factory<daObjFire_c_row>(), &unit_seat<daObjFire_c_row>}, {317, unit_factory<daObjFire_c_row>(), nullptr},
-        {301, &daObjKb1Billboard_c_Create, &seat_daObjKb1Billboard_c}, {314, &daObjKumo_c::Create, &seat_daObjKumo_c},
-        {97, &daObjWc_Obj03_c_Create, &seat_daObjWc_Obj03_c},
+        {301, unit_factory<daObjKb1Billboard_c_row>(), &unit_seat<daObjKb1Billboard_c_row>}, {314, unit_factory<daObjKumo_c_row>(), &unit_seat<daObjKumo_c_row>},
+        {97, unit_factory<daObjWc_Obj03_c_row>(), &unit_seat<daObjWc_Obj03_c_row>},
     };
     for (const Hand& h : hand) rows.push_back({h.id, actor_class_name_of_id(h.id), record_of(h.id), h.factory, h.seat});
     rows.push_back({0, "", nullptr, nullptr, nullptr});
