@@ -13,7 +13,7 @@
 #pragma once
 
 #include "hosting/types.h"
-#include "hosting/seats/probed_bodies.h"
+#include "src/actors/castle/bird.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/hosting_row.h"
 
@@ -51,14 +51,14 @@ s32 cshim_RollingLogMtn_InitResources(RollingLog* self);
 s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self);
 s32 cshim_RollingLogMtn_Behavior(RollingLog* self);
 
-inline constexpr char kRollingLogMtnProbe[] = "ROLLING_LOG_MTN";
 struct RollingLogMtn_row : HubSolidRow {
     using cls = RollingLog;
     static constexpr UnitId ids[] = {{kProfileRollingLogMtn, "ROLLING_LOG_MTN", true}};
     static constexpr u32 size = kRollingLogFactorySize;
+    static constexpr char probe_name[] = "ROLLING_LOG_MTN";
     using own = OwnSlots<Own<slot::InitResources, &cshim_RollingLogMtn_InitResources>,
                          Own<slot::CleanupResources, &cshim_RollingLogMtn_CleanupResources>,
                          Own<slot::Behavior, &cshim_RollingLogMtn_Behavior>,
-                         OwnWord<slot::Render, &slot_bodies::probed_bird_render<kRollingLogMtnProbe, RollingLog>>,
+                         ProbedRender<&Bird::Render>,
                          Own<slot::OnHitByMegaChar, &RollingLog::OnHitByMegaChar>>;
 };

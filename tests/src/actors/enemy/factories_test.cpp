@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hosting/actors/actor_registry.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "platform/fixed_memory.h"
@@ -24,6 +23,7 @@
 #include "src/actors/courses/water_city.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/common_factories.h"
+#include "src/framework/course_cast_rows.h"
 #include "src/framework/heap.h"
 #include "src/framework/hosting_parts.h"
 #include "src/framework/process_list.h"
@@ -138,7 +138,10 @@ std::vector<ActorClassRow>& registry() {
     static std::vector<ActorClassRow> rows;
     rows.clear();
     rows.push_back({1, "FACTORY_SCENE", &g_scene_record, &actor_world::make_scene, nullptr});
-    for (auto accessor : {&common_factory_rows, &cap_walker_rows, &UnitList<Seesaw_row>::rows, &shockwave_rows})
+    using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row,
+                               daObjHsBillboard_c_row, daObjRc_Hane_c_row, daTonbotta_c_row>;
+    for (auto accessor : {&Factories::rows, &UnitList<CapWalker_row>::rows, &UnitList<Seesaw_row>::rows,
+                          &UnitList<GorrakShockwaves_row>::rows})
         for (const ActorClassRow* r = accessor(&record_of); r->name[0]; ++r) rows.push_back(*r);
     struct Hand {
         u16 id;
