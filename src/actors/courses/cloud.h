@@ -18,6 +18,7 @@
 #include "hosting/types.h"
 #include "src/actors/castle/bird.h"
 #include "src/actors/courses/course_modules.h"
+#include "src/actors/courses/placed_model.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_row.h"
 #include "src/models/model.h"
@@ -48,11 +49,8 @@ static_assert(offsetof(daObjKumo_c, model) == sizeof(dActor_c));
 // seat builder runs the module's set-up (ov039_module_setup) first. Slot 9 is
 // the shared model render (the model right after the actor, drawn through its
 // own table); 13 and 14 the generic traps.
-struct daObjKumo_c_row : UnitRow {
-    using cls = daObjKumo_c;
+struct daObjKumo_c_row : PlacedModelRow<daObjKumo_c> {
     static constexpr UnitId ids[] = {{kProfileCloud, "CLOUD", true}};
-    using base = ActorRoot;
-    using members = Members<&daObjKumo_c::model>;
     // The key's least size is the class's whole table (31 words).
     static u32* image_table() { return data_binding<u32>("courses.cloud.class_table"); }
     using prelude = Calls<&ov039_module_setup>;
