@@ -55,8 +55,6 @@ struct daObjBC_Switch_c_row : UnitRow {
     static constexpr char probe_name[] = "BLUE_COIN_SWITCH";
     static constexpr auto census_target = &dbgactor_destroy;
     using own =
-        OwnSlots<OwnSlots<Own<slot::InitResources, &daObjBC_Switch_c::InitResources>,
-                          Own<slot::CleanupResources, &daObjBC_Switch_c::CleanupResources>,
-                          Own<slot::Behavior, &daObjBC_Switch_c::Behavior>, ProbedRender<&daObjBC_Switch_c::Render>>,
+        OwnSlots<OwnSlots<MainSlots<daObjBC_Switch_c>, ProbedRender<&daObjBC_Switch_c::Render>>,
                  Empty<slot::OnPendingDestroy>>;
 };

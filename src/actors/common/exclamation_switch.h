@@ -81,8 +81,6 @@ struct ExclamationSwitch_row : LevelCommonSolidRow {
     using states = States<ByIndex<&ExclamationSwitch::stateIndex>, ActorState, kSwitchStates, kSwitchStateTable,
                           SeatWith<&exclamation_switch_state_seat>>;
     static constexpr char probe_name[] = "EXCLAMATION_SWITCH";
-    using own = OwnSlots<Own<slot::InitResources, &ExclamationSwitch::InitResources>,
-                         Own<slot::CleanupResources, &ExclamationSwitch::CleanupResources>,
-                         Own<slot::Behavior, &ExclamationSwitch::Behavior>, ProbedRender<&ExclamationSwitch::Render>,
+    using own = OwnSlots<MainSlots<ExclamationSwitch>, ProbedRender<&ExclamationSwitch::Render>,
                          OwnThenZero<slot::OnGroundPounded, &ExclamationSwitch::OnGroundPounded>>;
 };

@@ -253,9 +253,7 @@ struct PowerStar_row : UnitRow {
     // The enemy death states, then the star's own table, before its slots.
     using states = StateSeats<EnemyDeathStates, StateSeat<&port_powerstar_state_seat>>;
     static constexpr char probe_name[] = "POWER_STAR";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &PowerStar::InitResources>,
-                                  Own<slot::CleanupResources, &PowerStar::CleanupResources>,
-                                  Own<slot::Behavior, &PowerStar::Behavior>, ProbedRender<&PowerStar::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<PowerStar>, ProbedRender<&PowerStar::Render>>,
                          Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          Own<slot::OnTurnIntoEgg, &PowerStar::OnTurnIntoEgg>>;
 };

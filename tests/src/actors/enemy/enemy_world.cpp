@@ -13,7 +13,6 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/seats/actor_tables.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/castle/bird.h"
 #include "src/actors/castle/butterfly.h"
@@ -295,7 +294,7 @@ const ActorClassRow* rows() {
         {180, "STAR_MARKER", nullptr, &marker_counted, &unit_seat<StarMarker_row>},
         {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), &unit_seat<ExclamationSwitch_row>},
         {kProfileStarSwitch, "STAR_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), nullptr},
-        {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+        {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &unit_seat<daObjBlockL_c_row>},
         {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, unit_factory<BrickBlock_row>(), &unit_seat<BrickBlock_row>},
         {324, "SILVER_STAR_BLOCK_TAG", nullptr, unit_factory<BrickBlock_row>(), nullptr},
         {kProfileCannonHatch, "CANNON_HATCH", nullptr, unit_factory<daObjCannonShutter_c_row>(), &unit_seat<daObjCannonShutter_c_row>},

@@ -20,7 +20,6 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/common_actor_entries.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/slots.h"
@@ -40,6 +39,7 @@
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/registered_class.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
 
@@ -90,7 +90,7 @@ class BrickBlock : public modeltest::ModelTest {
     void SetUp() override {
         ModelTest::SetUp();
         seat_model_tables();
-        seat_BlackBrickBlock();
+        unit_seat<daObjBlockL_c_row>();
         const char* paths[6] = {"obj/brick.bmd", "obj/brick.kcl", "obj/black.bmd",
                                 "obj/black.kcl", "obj/wall.bmd",  "obj/wall.kcl"};
         for (int i = 0; i < 6; ++i) g_handles[i] = {u16(cart->id_of(paths[i])), 0, 0, nullptr};
@@ -121,7 +121,7 @@ class BrickBlock : public modeltest::ModelTest {
     static daObjBlockL_c* new_block(u16 profile, u32 param = 0) {
         auto* b = static_cast<daObjBlockL_c*>(low_map(sizeof(daObjBlockL_c)));
         std::memset(static_cast<void*>(b), 0, sizeof(daObjBlockL_c));
-        seat_bind(b, BlackBrickBlock_seat());
+        seat_bind(b, unit_table<daObjBlockL_c_row>());
         b->profileId = profile;
         b->serialId = 70 + profile;
         b->param = param;
@@ -437,7 +437,7 @@ TEST_F(BrickBlock, TheFactoryBuildsTheBlockOnTheGameHeapAndTheTagSeesItsContents
         auto* b = static_cast<daObjBlockL_c*>(daObjBlockL_c_Create());
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(seated_entry<slot::Behavior>(static_cast<dBgActor_c*>(b)),
-                  (entry<slot::Behavior, &cshim_BlackBrickBlock_Behavior>));
+                  (entry<slot::Behavior, &daObjBlockL_c::Behavior>));
         EXPECT_EQ(b->starSlot, 255);
         EXPECT_EQ(dActor_c::FindWithUniqueId(b->serialId), static_cast<dActor_c*>(b));
 
