@@ -145,6 +145,12 @@ void RunningCopy::start(const Env& env, const std::vector<std::string>& unset, i
     o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
     o.unset.insert(o.unset.end(), unset.begin(), unset.end());
     o.timeout_seconds = timeout_seconds;
+    // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
+    // the exit of a copy that ran a session, reading near address 0 while it
+    // scans a root range, after the run ended cleanly: these copies run
+    // without it (every other run keeps it).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     thread_ = std::thread([this, o] {
         run_ = run_vornax(o);
         finished_ = std::chrono::steady_clock::now();

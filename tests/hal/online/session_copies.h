@@ -69,7 +69,8 @@ public:
     ~RunningCopy();
 
     // Places the demo cartridge and starts the program with `env` (on the
-    // road tests' own), without a display; the names in `unset` are taken out.
+    // road tests' own), without a display and without the leak check; the
+    // names in `unset` are taken out.
     void start(const Env& env, const std::vector<std::string>& unset = {}, int timeout_seconds = 150);
     // Waits until the copy has written `text` to its standard error; false
     // when it ended first or the time ran out.
