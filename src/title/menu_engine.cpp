@@ -1,9 +1,6 @@
-// The pieces of the title scene's menu engine that the panel quad and the
-// file-select touch step call: the texture binder of an element, the engine's
-// other rectangle (one quad per repeat) and the file-select navigation.
-//
-// The navigation map is the title module's data and this build has none: the
-// next item is the one the step requested.
+// The pieces of the title scene's menu engine that the panel quad calls: the
+// texture binder of an element and the engine's other rectangle (one quad per
+// repeat).
 #include <algorithm>
 
 #include "qvo/io/io.h"
@@ -64,5 +61,3 @@ void MenuEngine_DrawRectangle(u32 width, u32 height, s32 origin_s, s32 origin_t,
     }
     gx(g3reg::END_VTXS, 0);
 }
-
-s16 FileSelect_Navigate(s16, s16 requested, const FileSelectTouch*) { return requested; }
