@@ -16,8 +16,8 @@
 // leaves through the course's exit instead. The road with the star runs in
 // windows on a private X server, and the test keeps what the window shows at
 // the title's menu, in the level once the HUD shows the five coins and at the
-// star select: the pictures differ, and the title's and the level's each hold
-// more than a handful of colours. A fresh run reads the saved file back. The game over scene on the
+// star select: the pictures differ, and each holds more than a handful of
+// colours. A fresh run reads the saved file back. The game over scene on the
 // demo slides its letters onto their places and opens its menu; a touch on
 // the second row leads back to the title. The run lists the stand-ins it
 // reached; each must be on the checked-in list
@@ -334,6 +334,7 @@ TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     // plain, but each picture draws more than a handful.
     EXPECT_GT(colours(road.title), kHandful);
     EXPECT_GT(colours(road.level), kHandful);
+    EXPECT_GT(colours(road.star_select), kHandful);
     // The pictures are kept for a look, in the build folder.
     const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "whole_road";
     std::error_code ec;
