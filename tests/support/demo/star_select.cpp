@@ -16,40 +16,19 @@
 #include "hosting/types.h"
 #include "tests/support/bmd_builder.h"
 #include "tests/support/cart_formats.h"
+#include "tests/support/demo_art.h"
 #include "tests/support/demo_set.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
+using demo_art::palettes;
+using demo_art::rgb;
+using demo_art::solid_tiles;
 
 void put16(Bytes& b, std::size_t at, u32 v) {
     b[at] = static_cast<u8>(v);
     b[at + 1] = static_cast<u8>(v >> 8);
-}
-
-u16 rgb(u32 r, u32 g, u32 b) { return static_cast<u16>(r | g << 5 | b << 10); }
-
-// `tiles` 4-bit tiles: tile 0 clear, tile t solid in colour 1 + (t - 1) % 15.
-Bytes solid_tiles(u32 tiles) {
-    Bytes d(32 * tiles, 0);
-    for (u32 t = 1; t < tiles; ++t) {
-        const u8 c = static_cast<u8>(1 + (t - 1) % 15);
-        for (u32 i = 0; i < 32; ++i) d[32 * t + i] = static_cast<u8>(c | c << 4);
-    }
-    return d;
-}
-
-// `rows` palettes of 16 colours: colour 0 a dark backdrop, colours 1-15 hues
-// of their own, each row a little darker or bluer than the last.
-Bytes palettes(u32 rows) {
-    Bytes d(32 * rows, 0);
-    for (u32 r = 0; r < rows; ++r)
-        for (u32 c = 0; c < 16; ++c) {
-            const u32 red = c == 0 ? 2 : (c * 7 + r * 3) % 32, green = c == 0 ? 3 : (c * 13 + r * 5) % 32;
-            const u32 blue = c == 0 ? 8 : (c * 5 + 12 + r * 7) % 32;
-            put16(d, 2 * (16 * r + c), rgb(red, green, blue));
-        }
-    return d;
 }
 
 // A 32 x 32 map of diagonal bands, tile 1 + band % 15 in palette band % 13,
