@@ -125,9 +125,10 @@ bool Player::IsTalkOrSpecialKind(const Player* p) {
 }
 s32 Player::GetLookState(const Player* p) { return IsInState(p, ST_LOOK) ? 1 : IsInState(p, ST_INERT) ? 2 : 0; }
 bool Player::IsInEntranceState(const Player* p) { return IsInState(p, ST_ENTRANCE) || IsInState(p, ST_FREE_MOVE); }
-// The power star's test of its collector: the plain carrying state, the held
-// thing over the head while the player walks (not the heavy pair nor the swing).
-bool player_in_star_carry_state(const Player* p) { return p && Player::IsInState(p, ST_CARRY); }
+// The power star's test of its collector: the special state a pick-up puts it
+// in, where it holds the caught star up until it stands in the pick-up's pose
+// (a star caught in the air rides over it until it lands).
+bool player_in_star_carry_state(const Player* p) { return p && Player::IsInState(p, ST_SPECIAL); }
 
 namespace player_states {
 

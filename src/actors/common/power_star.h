@@ -110,6 +110,11 @@ struct PowerStar : dEnemyBase_c {
     // Ends a collection once the collect animation stands on its last frame
     // (0 until then): the jingle, the entry, the freeze and event bits 29-30.
     static s32 FinishCollect(PowerStar* star);
+    // A collection still under way when its star goes (the level ends under
+    // it: a star other than a course's first stays in its presentation until
+    // then) ends with it: the freeze and event bits 29-30 are released, so the
+    // next level does not start frozen.
+    static void EndCollectWithStar(PowerStar* star);
     // The jingle: a SOUND_OBJECT playing the star's tune at the given music
     // volume (false when one is linked already or none could be made), and
     // its stop or removal by jingleMode.

@@ -84,14 +84,17 @@ TEST(TerminateRoad, BothEndsOfARunningSessionEndOnTheSignalAndTheFirstTellsTheOt
     EXPECT_NE(child.result().err.find("[comms:loopback] closed after "), std::string::npos) << child.result().err;
 }
 
-// Level 2 booted straight, without a window: the left key walks the Player
-// into the pit five times (four returns to the level, then no life left), so
-// the run crosses to the game over scene and stays there until it is ended
-// (the frame budget is far beyond the crossing, which has none of its own).
+// Level 2 (the demo's castle) booted straight, without a window: the left key
+// walks the Player into the pit five times (four returns, to the course and
+// back to the castle, then no life left), so the run crosses to the game over
+// scene and stays there until it is ended (the frame budget is far beyond the
+// crossing, which has none of its own). The star select between the castle
+// and the course boots the course after its backstop.
 TEST(TerminateRoad, AHeadlessRunInTheGameOverCrossingEndsOnTheSignal) {
     RunningCopy run;
     start(run, {{"VORNAX_LEVEL", "2"},
                {"VORNAX_SCENE_FRAMES", "100000"},
+               {"VORNAX_STARSEL_FRAMES", "60"},
                {"VORNAX_HOST_KEY", "41@20-120,41@320-420,41@620-720,41@920-1020,41@1220-1320"}});
     ASSERT_TRUE(run.wait_for("[cross] f0 pending scene ", 110)) << run.result().err;
     run.signal(SIGTERM);

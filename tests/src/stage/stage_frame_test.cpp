@@ -100,7 +100,7 @@ class StageFrameTest : public StageTest {
         opening_seen(true);
         fader_words() = {};
         game_level_words().pending_level = -1;
-        game_level_words().previous_entrance = 0;
+        game_level_words().previous_entrance = kNoPreviousEntrance;
         scene_pending_id() = kNoScene;
     }
 };
@@ -221,17 +221,24 @@ struct SceneCase {
     const char* name;
     int pending, current, entrance;
     u8 versus;
+    u8 previous_entrance;
     u16 scene;
 };
 
+// The star select comes between a course and another one entered from it,
+// also after a star (which leaves no previous entrance); a previous entrance
+// held to come back to (0 is an entrance) leads to the Stage again.
 TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
+    constexpr u8 kNone = kNoPreviousEntrance;
     const SceneCase cases[] = {
-        {"same course", 5, 5, 0, 0, 3},
-        {"another course up to 14", 6, 1, 0, 0, 4},
-        {"a course above 14", 20, 1, 0, 0, 3},
-        {"level 12 at entrance 4", 12, 1, 4, 0, 3},
-        {"level 12 at entrance 3", 12, 1, 3, 0, 4},
-        {"a scripted entry", 6, 1, 0, 2, 3},
+        {"same course", 5, 5, 0, 0, kNone, 3},
+        {"another course up to 14", 6, 1, 0, 0, kNone, 4},
+        {"a course above 14", 20, 1, 0, 0, kNone, 3},
+        {"level 12 at entrance 4", 12, 1, 4, 0, kNone, 3},
+        {"level 12 at entrance 3", 12, 1, 3, 0, kNone, 4},
+        {"a scripted entry", 6, 1, 0, 2, kNone, 3},
+        {"a previous entrance 14 held", 6, 1, 0, 0, 14, 3},
+        {"a previous entrance 0 held", 6, 1, 0, 0, 0, 3},
     };
     run_low([&] {
         Stage* stage = build();
@@ -242,6 +249,7 @@ TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
             w.current_level = static_cast<s8>(c.current);
             w.pending_entrance = static_cast<u8>(c.entrance);
             w.versus_mode = c.versus;
+            w.previous_entrance = c.previous_entrance;
             scene_pending_id() = kNoScene;
             scene_spawned_latch() = 0;
             keys(kStart, kStart);

@@ -239,12 +239,19 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     EXPECT_EQ(p->mSpecialKind, 1);
     EXPECT_EQ(p->mEventMessage, 390) << "the first star's music";
 
-    // Row 5 waits for the player to hold the star up.
-    PowerStar::RunRow(s);
-    EXPECT_EQ(s->state, kStarLoose) << "a player who is not in its pose lets go";
-    s->state = kStarPickedUp;
-    holds_star_up(p);
+    // Row 5 holds the star up over the player while it lands in its pick-up
+    // state (a star caught in the air), takes it into the pose once the player
+    // stands in it, and falls from a player who has left the state.
     p->position = {10 * kUnit, 20 * kUnit, 30 * kUnit};
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarPickedUp) << "a player landing in its pick-up state holds the star up";
+    EXPECT_EQ(s->position.y, 20 * kUnit + 200 * kUnit) << "200.0 over the player";
+    Player::ChangeState(p, ST_WALK);
+    PowerStar::RunRow(s);
+    EXPECT_EQ(s->state, kStarLoose) << "a player who left its pick-up state lets go";
+    s->state = kStarPickedUp;
+    ASSERT_EQ(Player::StartPickupState(p, 1, 390, false), 1);
+    holds_star_up(p);
     PowerStar::RunRow(s);
     ASSERT_EQ(s->state, kStarRaise);
     EXPECT_EQ(s->position.y, 20 * kUnit + 30 * kUnit) << "held 30.0 above the player";
@@ -264,6 +271,36 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     PowerStar::RunRow(s);
     EXPECT_EQ(s->afterStep, 2);
     EXPECT_TRUE(TestGlobalFlagBit(30));
+}
+
+// A course's second star stays in its presentation (row 7) with the world
+// frozen until the level ends: the star's clean-up, as the level goes, ends
+// the collection, so the next level starts unfrozen (on the old code the
+// freeze outlived the level and every actor of the next one stood still). A
+// star that is not being collected leaves another's collection as it stands.
+TEST_F(StarCollectTest, ALevelEndingUnderAPresentationTakesTheFreezeWithIt) {
+    Player* p = player(0);
+    PowerStar* s = star(1, 0);
+    touch(s, p);
+    PowerStar::StateIdle(s);
+    holds_star_up(p);
+    PowerStar::RunRow(s);  // 5
+    PowerStar::RunRow(s);  // 6
+    PowerStar::RunRow(s);  // 7
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarPresent) << "a second star waits in its presentation";
+    ASSERT_TRUE(actor_flag_mask() & kStarFreeze);
+
+    PowerStar* idle = star(2, 0);
+    PowerStar::CleanupResources(idle);
+    EXPECT_TRUE(actor_flag_mask() & kStarFreeze) << "a star that was not being collected";
+    EXPECT_TRUE(TestGlobalFlagBit(30));
+
+    PowerStar::CleanupResources(s);
+    EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "the next level runs";
+    EXPECT_FALSE(p->actorFlags & kStarFreeze);
+    EXPECT_FALSE(TestGlobalFlagBit(30)) << "the next level's stars can be collected";
+    EXPECT_FALSE(TestGlobalFlagBit(29));
 }
 
 TEST_F(StarCollectTest, TheAfterStarChoiceOpensTheMessageOrOnlyRestoresTheMusic) {
@@ -312,7 +349,9 @@ TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
     EXPECT_EQ(band(0), 0);
     EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "no freeze in a match";
     EXPECT_FALSE(TestGlobalFlagBit(30));
-    // Player 1 lets go before its pose: the star falls and the count goes.
+    // Player 1 leaves its pick-up state before its pose: the star falls and
+    // the count goes.
+    Player::ChangeState(p1, ST_WALK);
     PowerStar::RunRow(a);
     EXPECT_EQ(a->state, kStarLoose);
     EXPECT_EQ(a->velocity.y, 32 * kUnit);

@@ -148,20 +148,20 @@ TEST_F(CarrySwimTest, CrouchPutsALightObjectDownAndAttackThrowsIt) {
     }
 }
 
-// The power star waits over a collector that carries something in its plain
-// carrying state, and falls from one that put it down or swings it.
-TEST_F(CarrySwimTest, ThePowerStarsCarryTestHoldsOnlyInThePlainCarryingState) {
+// The power star waits over a collector in the special state its pick-up
+// starts (still landing, say) and falls from one in any other state: walking,
+// carrying a thing, swinging one.
+TEST_F(CarrySwimTest, ThePowerStarsCarryTestHoldsInThePickUpsSpecialState) {
     EXPECT_FALSE(player_in_star_carry_state(nullptr));
+    ASSERT_EQ(Player::StartPickupState(p, 0, -1, false), 1);
+    EXPECT_TRUE(player_in_star_carry_state(p)) << "landing in its pick-up state";
+    enter(ST_WALK);
+    EXPECT_FALSE(player_in_star_carry_state(p)) << "walking";
     Thing thing(150, kHeldFlag);
     carrying(thing.actor);
     main_once();
     ASSERT_TRUE(in(ST_CARRY));
-    EXPECT_TRUE(player_in_star_carry_state(p));
-    keys(kCrouch, kCrouch);
-    main_once();
-    keys(0, 0);
-    ASSERT_TRUE(in(ST_WALK));
-    EXPECT_FALSE(player_in_star_carry_state(p)) << "put down";
+    EXPECT_FALSE(player_in_star_carry_state(p)) << "carrying a thing";
     Thing swung(150, kHeldFlag);
     p->mHeldObj = swung.actor;
     enter(ST_SWING);
