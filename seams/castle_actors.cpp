@@ -5,7 +5,6 @@
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_services.h"
 
-WEAK void camera_default_target(Camera*) {}
 WEAK s32 Model_FirstTextureFrame(const Model*) { return 0; }
 WEAK void Model_SetTextureFrame(Model*, s32) {}
 WEAK bool painting_load_picture(u32, PaintingTexture*) { return false; }

@@ -1,7 +1,6 @@
 // Stand-ins for the common and castle-hub actor classes and the overlay-2 actor
-// bases until they are built: overlay 2 has no abstract base rows, the actor
-// holds nothing to release after an eat, no shell ends a ride, no actor
-// whirls, no key record is kept and no death is saved.
+// bases until they are built: overlay 2 has no abstract base rows, no actor
+// whirls and no key record is kept.
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
@@ -20,12 +19,9 @@
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
 
-// What the Player's events ask of other actors: no shell ends a ride, no
-// actor whirls (height 0).
-WEAK void shell_ride_end(dActor_c*) {}
+// What the Player's events ask of other actors: no actor whirls (height 0).
 WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
 // The key's record (its class is not built): no actor has one, so the spawn
-// helpers that need one do nothing; no death is saved.
+// helpers that need one do nothing.
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
-WEAK bool actor_saves_death(const dActor_c*) { return false; }
 

@@ -57,9 +57,7 @@ WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
 
-// No forced state, collision or surface record: the
-// probes that read them say so.
-WEAK void* player_probe_state(ProbeState) { return nullptr; }
+// No collision or surface record: the probes that read them say so.
 WEAK void player_hit_death_plane(void*) {}
 WEAK bool player_collision_view(void*, PlayerCollisionView*) { return false; }
 WEAK bool player_surface_view(void*, PlayerSurfaceView*) { return false; }

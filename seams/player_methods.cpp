@@ -1,6 +1,5 @@
-// Stand-ins for what the Player calls of code not built yet: the tongue's
-// pick-up, the hand part's frame and the display flags the scripted states
-// touch, and what other actors and the level answer it.
+// Stand-ins for what the Player calls of code not built yet: the display flag
+// the teleport touches, and what other actors and the level answer it.
 
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
@@ -8,13 +7,7 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 
-// The helpers of other groups that the ground, climbing and tongue code calls:
-// the tongue's catch is never taken into the hands.
-WEAK s32 player_tongue_pickup(Player*) { return 0; }
-
-// The hand model and the display flags the scripted states touch: the hand
-// and the flag byte stay as they are.
-WEAK void player_hand_frame_reset(Player*) {}
+// The display flag the teleport touches: the flag byte stays as it is.
 WEAK void player_display_flag_refresh() {}
 // What the interactions, powers, talk and carrying call of other groups: no
 // actor keeps a contact latch or takes the player's hit, mode byte

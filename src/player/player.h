@@ -419,6 +419,9 @@ struct Player : dActor_c {
     // The flight form (Pello only outside versus play): the giant form ends,
     // 1800 frames, its song and, with `hint`, the flight hint; 0 when refused.
     static s32 StartFlightForm(Player* player, bool hint);
+    // The alternate (float) form: the other forms end, 600 frames, its song
+    // and hint, and the player floats (ST_FLOAT).
+    static void StartAltForm(Player* player);
     static void EndFlightForm(Player* player);
     static void EndTextureForm(Player* player);
     static void EndExtraBodyForm(Player* player);

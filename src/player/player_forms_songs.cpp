@@ -16,6 +16,10 @@ constexpr s32 kGiantSong = 49, kTextureSong = 51, kExtraBodySong = 52, kFlightSo
 constexpr u16 kFlightFrames = 1800;
 constexpr u32 kFlightHint = 1;
 constexpr u16 kGiantFrames = 600;
+// The float form's frames, song and hint (the hint kinds 1-5 are the forms').
+constexpr u16 kAltFormFrames = 600;
+constexpr s32 kAltFormSong = 48;
+constexpr u32 kAltFormHint = 2;
 constexpr u8 kGiantPickupKind = 13;
 constexpr u32 kGiantSound = 46;
 constexpr u32 kCameraGiant = 0x80;
@@ -145,6 +149,15 @@ s32 Player::StartFlightForm(Player* p, bool hint) {
     StartFormSong(p, versus ? kFlightVersusSong : kFlightSong);
     if (hint) RequestHint(p, kFlightHint);
     return 1;
+}
+
+void Player::StartAltForm(Player* p) {
+    EndAllForms(p);
+    p->mAltForm = 1;
+    p->mAltFormTimer = kAltFormFrames;
+    StartFormSong(p, kAltFormSong);
+    RequestHint(p, kAltFormHint);
+    ChangeState(p, ST_FLOAT);
 }
 
 void Player::EndFlightForm(Player* p) {

@@ -107,6 +107,8 @@ void Player_SetNoDamageFlag(Player* p) { p->mStayInEvent = 1; }
 void Player::LinkGrabber(Player* p, dActor_c* a) {
     p->mGrabber = a;
     p->mGrabberId = LinkId(a);
+    // A new holder (or none) has not shown its hand yet.
+    actor_carried_matrix_set(p, nullptr);
 }
 void Player::LinkCarrier(Player* p, Player* a) {
     p->mCarrier = a;

@@ -14,14 +14,12 @@
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
 #include "src/pause/pause_services.h"
+#include "src/player/player_host_views.h"
 
 // ---- The player ----
 
-// The player states the probes enter through the player's state change.
-enum class ProbeState { DeadPit, Bounce, WallJump, Climb, LedgeHang, Swing };
-// The state's record (null when the player has none); the probes enter it by
-// the Player's own state change.
-void* player_probe_state(ProbeState state);
+// The player states the probes enter (ProbeState, player_probe_state):
+// src/player/player_host_views.h.
 // The game's death-plane step on the player.
 void player_hit_death_plane(void* player);
 // The player's collision slots, cylinder, speed and wall record.

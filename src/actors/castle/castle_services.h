@@ -20,7 +20,7 @@ struct dActor_c;
 // The camera's choice of a mode record for the ground under a player (the
 // chosen record's number).
 u32 camera_choose_ground_mode(Camera* camera, Player* player);
-// cshim_Camera_SetTarget with the camera's default target behaviour.
+// The camera's default target behaviour (src/camera/camera_targets.cpp).
 void camera_default_target(Camera* camera);
 // Whether the music is idle: the duck timer at 0, the music volume at its
 // full 127 and the third sound-state word 0.

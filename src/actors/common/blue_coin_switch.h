@@ -30,6 +30,7 @@ struct daObjBC_Switch_c : dBgActor_c {
     u8 eventBit;
     s8 homeArea;
     u8 filesHeld;    // host bookkeeping: bit 0 the model, bit 1 the mesh
+    u32 tickSound;   // the looping-sound handle of the ticking (0 none)
 
     static s32 InitResources(daObjBC_Switch_c* sw);
     static s32 CleanupResources(daObjBC_Switch_c* sw);

@@ -46,6 +46,9 @@ struct ExclamationSwitch : dBgActor_c {
     s8 ownArea;
     u8 filesHeld;       // host bookkeeping: bits 0-1 the set's files, 2-4 the star switch's
     s32 musicTarget;
+    // The looping-sound handle of the ticking (0 none), in what the factory's
+    // block leaves after the switch's own fields.
+    u32 tickSound;
 
     static s32 InitResources(ExclamationSwitch* sw);
     static s32 CleanupResources(ExclamationSwitch* sw);

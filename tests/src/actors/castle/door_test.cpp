@@ -223,6 +223,7 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
             p->rotation[1] = behind ? kFacingFromBehind : 0;
             castle_world::player_state(p, ST_WAIT);
             p->area = 0;
+            castle_world::camera()->mState = camera_state(7);
             castle_world::frames(1);
             ASSERT_EQ(d->StateId(), kDoorOpening);
             EXPECT_EQ(p->rotation[1], behind ? kFacingFromBehind : 0) << "facing through";
@@ -238,6 +239,7 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
             EXPECT_EQ(p->area, behind ? 2 : 3) << "the far side";
             EXPECT_EQ(castle_world::camera()->mFlags & 0xC00, 0u);
             EXPECT_NE(castle_world::camera()->mFlags & 0x4, 0u) << "the camera's step after the door";
+            EXPECT_EQ(castle_world::camera()->mState.get(), camera_state(0)) << "the camera's default target";
         }
     });
 }

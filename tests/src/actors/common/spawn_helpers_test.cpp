@@ -17,7 +17,9 @@
 #include "src/actors/enemy/enemy_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/actor.h"
+#include "src/framework/actor_services.h"
 #include "src/framework/brick_block.h"
+#include "src/framework/scene.h"
 #include "src/models/model.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -282,6 +284,33 @@ TEST_F(SpawnHelpers, ABrickWithARedCoinScattersNoCoinsAndLetsItGo) {
     for (dActor_c* a : {static_cast<dActor_c*>(block), red, static_cast<dActor_c*>(empty),
                         static_cast<dActor_c*>(sw)})
         a->~dActor_c();
+}
+
+// A brick the level placed (it has a spawn slot) saves its death in the
+// level part, so that it stays broken there; one spawned at run time has no
+// slot and simply goes.
+TEST_F(SpawnHelpers, APlacedBrickSavesItsDeathInTheLevelPart) {
+    static const u8 parts[8] = {0, 1, 2, 0, 0, 0, 0, 0};  // level 1 is part 1
+    TestGameData data;
+    data.bind("level.parts", parts);
+    const s8 level_before = pending_level().currentLevel;
+    pending_level().currentLevel = 1;
+    struct Case {
+        s16 slot;
+        bool dead;
+    };
+    for (const Case c : {Case{7, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.slot);
+        auto* block = reinterpret_cast<daObjBlockL_c*>(listed(15, sizeof(daObjBlockL_c)));
+        block->spawnSlot = c.slot;
+        EXPECT_EQ(actor_saves_death(block), c.dead);
+        BreakBlock(block);
+        EXPECT_EQ(block->shouldBeKilled, 1);
+        EXPECT_EQ(block->IsSpawnSlotDead(), c.dead);
+        block->~daObjBlockL_c();
+    }
+    if (u32* flags = const_cast<u32*>(level_part_death_table(1))) flags[0] = 0;
+    pending_level().currentLevel = level_before;
 }
 
 // A black brick holding star 3: placed stars spawn it 150 units above; one

@@ -101,10 +101,6 @@ SharedFilePtr* common_files() {
     static SharedFilePtr files[2];
     return files;
 }
-bool& player_attacks() {
-    static bool on = false;
-    return on;
-}
 u32& cannon_word() { return *save_cannon_word(); }
 fx32& kill_height() { return level_kill_height(); }
 bool& real_coins() {
@@ -596,7 +592,6 @@ void World::SetUp() {
     collider_list_head() = nullptr;  // no collider of an earlier test's actors, whose heap is gone
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;
-    player_attacks() = false;
     cannon_word() = 0;
     common_files()[0] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
     common_files()[1] = {u16(c.id_of("obj/cap0.bmd")), 0, 0, nullptr};
@@ -678,4 +673,3 @@ DeathStateImage& death_state_image() {
 
 // ---- The player's attack, a stand-in's answer ----
 
-bool Player_IsAttacking(const Player*) { return enemy_world::player_attacks(); }

@@ -633,12 +633,22 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(p->mLookToggle, 2);
     ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
     ASSERT_TRUE(in(ST_LOOK));
+    // Dinnet's animated head part, its mouth halfway through a loop.
+    static ModelAnim head;
+    ModelAnim::Construct(&head);
+    head.anim.frame = 5 * 4096;
+    Animation::SetFlags(&head.anim, 0);
+    Model* const own_head = p->mHeadModels[kDinnet].get();
+    p->mHeadModels[kDinnet] = &head;
     *game_look_byte(0) = 0x80;
     world().pad->pressed = 0x0001;
     main_once();  // a press leaves the look
     world().pad->pressed = 0;
     main_once();
     EXPECT_TRUE(in(ST_WALK));
+    EXPECT_EQ(head.anim.frame, 0) << "leaving the look plays the head part's animation from frame 0";
+    EXPECT_EQ(Animation::GetFlags(&head.anim), kAnimHold) << "once";
+    p->mHeadModels[kDinnet] = own_head;
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 0);
     EXPECT_EQ(g_game.interface_sounds, (std::vector<u32>{7, 6}));

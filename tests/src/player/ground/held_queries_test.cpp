@@ -8,11 +8,13 @@
 #include "platform/fixed_memory.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/common/course_object_services.h"
+#include "src/actors/common/shell_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/player/player_entries.h"
+#include "src/player/player_services.h"
 #include "tests/src/player/ground/ground_world.h"
 
 namespace ground {
@@ -87,6 +89,52 @@ TEST_F(HeldQueries, APlayerInAnEggHoldsItAndItsStruggleWobblesIt) {
     }
 }
 
+// What an egg reads of its owner: the owner's alpha, its trail byte, whether
+// it hides its eggs (swallowed, not being thrown off), whether it is blocked
+// (in the air, in water, in a scripted sequence), its frozen timers and its
+// head's matrix.
+TEST_F(HeldQueries, AnEggReadsItsOwnersAlphaTrailAndStates) {
+    static u8 scratch[50];
+    p->mScratch = scratch;
+    scratch[0] = 0x96;
+    struct Case {
+        const char* what;
+        PlayerStateId state;
+        u8 step, airborne, in_water, alpha, freeze;
+        bool hides, blocked;
+    };
+    const Case cases[] = {
+        {"walking", ST_WALK, 0, 0, 0, 31, 0, false, false},
+        {"fading in", ST_WALK, 0, 0, 0, 7, 0, false, false},
+        {"in the air", ST_WALK, 0, 1, 0, 31, 0, false, true},
+        {"swimming", ST_SWIM, 0, 0, 1, 31, 0, false, true},
+        {"swallowed", ST_CARRIED, 3, 0, 0, 31, 0, true, false},
+        {"thrown off", ST_CARRIED, 2, 0, 0, 31, 0, false, false},
+        {"in a sequence", ST_SPECIAL, 0, 0, 0, 31, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(c.state);
+        p->mStep = c.step;
+        p->mAirborne = c.airborne;
+        p->mInWater = c.in_water;
+        p->mAlpha = c.alpha;
+        p->mFreezeTimers = c.freeze;
+        const EggOwnerView v = egg_owner_view(p);
+        EXPECT_EQ(v.fade, c.alpha);
+        EXPECT_EQ(v.trailIndex, 0x96);
+        EXPECT_EQ(v.hides, c.hides);
+        EXPECT_EQ(v.blocked, c.blocked);
+        EXPECT_EQ(v.flagByte, c.freeze != 0);
+        EXPECT_EQ(v.attach, &p->mHeadMatrix);
+    }
+    p->mScratch = nullptr;
+    EXPECT_EQ(egg_owner_view(p).trailIndex, 0) << "no trail record";
+    p->mAirborne = p->mInWater = p->mFreezeTimers = 0;
+    p->mAlpha = 31;
+    Player::ChangeState(p, ST_WAIT);
+}
+
 TEST_F(HeldQueries, TheHandIsTheHoldBoneThroughTheBodysMatrix) {
     // A body of sixteen bones: the hold bone (14) one unit out along x, the
     // body's model matrix a move of (10, 20, 30).
@@ -120,6 +168,42 @@ TEST_F(HeldQueries, TheHandIsTheHoldBoneThroughTheBodysMatrix) {
     p->mBodyModels[column] = nullptr;
     EXPECT_FALSE(Player_HandMatrix(p, &hand));
     p->mBodyModels[column] = own;
+}
+
+// A player held in another's hands follows the matrix its holder points it
+// at (the holder's frame points it at its hand); a new holder has shown none
+// yet. A carried shell hangs at a player's hand, moved by its offset.
+TEST_F(HeldQueries, AHeldPlayerFollowsTheHandItsHolderPointsItAt) {
+    p->profileId = kPlayerProfile;
+    Mtx43::LoadTranslation(&p->mHoldMatrix, 11 * 4096, 20 * 4096, 30 * 4096);
+    auto* q = new (low_map(sizeof(Player))) Player();
+    q->profileId = kPlayerProfile;
+    q->mPlayerNo = 1;
+    Player::LinkGrabber(q, p);
+    EXPECT_EQ(actor_carried_matrix(q), nullptr) << "no hand shown yet";
+    EXPECT_EQ(Player::FollowHolder(q), 0);
+    actor_carried_matrix_set(q, &p->mHoldMatrix);
+    EXPECT_EQ(actor_carried_matrix(q), &p->mHoldMatrix);
+    EXPECT_EQ(actor_carried_matrix(p), nullptr) << "each player its own";
+    EXPECT_EQ(Player::FollowHolder(q), 1) << "it takes the hand's place";
+    // Let go (or taken by another): the old hand is forgotten.
+    Player::LinkGrabber(q, nullptr);
+    EXPECT_EQ(actor_carried_matrix(q), nullptr);
+    // An actor that is not a player keeps no such pointer, and has no hand.
+    dEnemyBase_c* crate = star(194, p);
+    actor_carried_matrix_set(crate, &p->mHoldMatrix);
+    EXPECT_EQ(actor_carried_matrix(crate), nullptr);
+    Matrix4x3 at{};
+    const Vec3 offset{8 * 4096, -16 * 4096, 24 * 4096};
+    EXPECT_FALSE(actor_attachment_matrix(crate, &offset, &at));
+    // The player's hand moved by the offset (an eighth of the world units in
+    // the matrix).
+    ASSERT_TRUE(actor_attachment_matrix(p, &offset, &at));
+    EXPECT_EQ(at.m[3][0], 12 * 4096);
+    EXPECT_EQ(at.m[3][1], 18 * 4096);
+    EXPECT_EQ(at.m[3][2], 33 * 4096);
+    static_cast<dActor_c*>(crate)->~dActor_c();
+    q->~Player();
 }
 
 TEST_F(HeldQueries, TheTwoCarryAnimationsAreTheLightAndTheHeavyStand) {
