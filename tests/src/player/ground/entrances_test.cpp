@@ -97,9 +97,6 @@ protected:
         std::memcpy(g_game.timing[0], kRowOwn, 5);
         std::memcpy(g_game.timing[1], kRowOther, 5);
         bind_game();
-        // The hint flags and the castle talk's flag of the save (the word's
-        // other bits, the opening's among them, stay).
-        if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
         p->mAlpha = 31;
     }
 

@@ -279,6 +279,8 @@ void GroundTest::SetUp() {
     level(5);
     versus(false);
     health(8);
+    // A new save: none of the once-per-save hints nor the castle's talk shown yet.
+    if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
     std::memset(&g_block, 0, sizeof g_block);
     p = new (&g_block) Player();
     p->mHarmfulY = kNoHeight;

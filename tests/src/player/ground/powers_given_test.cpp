@@ -55,6 +55,12 @@ TEST_F(PowersGiven, ACapsFormsLastTheCapsFrames) {
     EXPECT_EQ(p->mCapTimer, 300);
     EXPECT_TRUE(Player_IsUntouchable(p));
     EXPECT_FALSE(Player::CanBeHurt(p)) << "nothing hurts the untouchable player";
+    // The first texture form of a save shows its hint, and the form's frames
+    // wait while it runs: only the frame the hint ends on counts one.
+    ASSERT_EQ(p->mEntryKind, 3);
+    for (int f = 0; f < 100 && p->mEntryKind; ++f) frames(1);
+    EXPECT_EQ(p->mEntryKind, 0) << "the hint ends";
+    EXPECT_EQ(p->mCapTimer, 299);
     // The form ends with its timer.
     frames(301);
     EXPECT_EQ(p->mTextureForm, 0);
