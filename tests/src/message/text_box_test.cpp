@@ -18,6 +18,7 @@
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
+#include "tests/support/message_bank_publish.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
 #include "tests/support/text_layers.h"
@@ -128,7 +129,6 @@ const RomdataBuild& romdata_build() {
     g_text_box_build.objmsg_size = sizeof g_pairs;
     return g_text_box_build;
 }
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 TextInterface text_interface() { return g_interface; }
 MessageBoxInput message_box_input() { return g_input; }
 
@@ -162,6 +162,7 @@ TEST_F(TextBox, AMessageWithEveryControlSequenceLandsAtItsGlyphPlaces) {
         12,
         255};
     g_bank = make_bank({{255}, text}, 96, 3);
+    publish_message_bank(g_bank);
     Message::Open(1);
     // Widths are 5 + code % 4.
     const std::vector<Placement> want = {
@@ -192,6 +193,7 @@ TEST_F(TextBox, AMessageWithEveryControlSequenceLandsAtItsGlyphPlaces) {
 TEST_F(TextBox, OpeningChecksTheIdAndSetsTheBrightnessByRange) {
     std::vector<std::vector<u8>> texts(43, std::vector<u8>{1, 255});
     g_bank = make_bank(texts, 64, 2);
+    publish_message_bank(g_bank);
     message_box_state().state = 77;
     Message::Open(43);  // id == count: nothing
     EXPECT_EQ(message_box_state().state, 77);
@@ -214,6 +216,7 @@ TEST_F(TextBox, MeasuringAndTheLineStates) {
     // A control sequence of length 5 inside a line is skipped whole.
     const std::vector<u8> with_control = {3, 254, 5, 9, 3, 3, 3, 255};
     g_bank = make_bank({wide, with_control, {3, 3, 255}}, 64, 2);
+    publish_message_bank(g_bank);
     Message::Open(0);
     TextState& t = text_state();
     t.text = t.entry;
@@ -278,6 +281,7 @@ TEST_F(TextBox, DamagedBanksNeverReadOutsideTheFile) {
         if (rng() % 8 == 0) damaged.resize(rng() % damaged.size());
         g_bank.assign(damaged.begin(), damaged.end());
         g_bank.shrink_to_fit();
+        publish_message_bank(g_bank);
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
         Message::Open(u16(rng() % 3));
@@ -304,6 +308,7 @@ TEST_F(TextBox, ASubScreenLineIsComposedFromTheMainFont) {
         g_chars[0][0x8000 + cell + 16 * 32 + 7 * 4] = marker(c);  // bottom half, row 7
     }
     g_bank = make_bank({{1, 2, 17, 255}}, 64, 1);
+    publish_message_bank(g_bank);
     Text_BeginMessage(0);  // sets the entry up (and draws it the other way first)
     g_chars[3].assign(0x10000, 0);
     text_state().tileCounter = 10;
@@ -332,6 +337,7 @@ namespace {
 TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     std::vector<std::vector<u8>> texts(42, std::vector<u8>{1, 255});
     g_bank = make_bank(texts, 64, 2);
+    publish_message_bank(g_bank);
     display_shadow(0) = 0x0100;  // BG0 shown before the box
     text_flags_word() = 0x80000005u;
     display_register_shadows(0) = {0x1234, 0x0A0B, 0x0003, 0x3F1F, 0x001D};
@@ -441,6 +447,7 @@ namespace {
 
 TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
     g_bank = make_bank({{1, 255}}, 64, 2);  // 8 tiles wide
+    publish_message_bank(g_bank);
     struct Case {
         u8 vs_mode;
         s16 x, y;
@@ -510,6 +517,7 @@ namespace {
 TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     // Widths 5 + code % 4: codes 4 and 8 are 5 pixels wide.
     g_bank = make_bank({{4, 8, 253, 12, 16, 253, 20, 24, 253, 28, 32, 255}}, 32, 2);  // 4 tiles
+    publish_message_bank(g_bank);
     g_input.player_status = 0x80;  // the player may advance the box
     g_input.frame_step = 2;
     MessageBoxState& s = message_box_state();
@@ -588,6 +596,7 @@ TEST_F(TextBox, AnEndingTextIsCentredOnTheSubScreensPlainMap) {
     std::vector<std::vector<u8>> texts(592, std::vector<u8>{255});
     texts[591] = {10, 11, 253, 12, 255};
     g_bank = make_bank(texts, 0, 2);
+    publish_message_bank(g_bank);
     g_chars[3].assign(0x9000, 0xFF);
     ending_text_print(1);
     // Every glyph is 8 wide on the sub screen: 16 pixels, then 8.
@@ -615,6 +624,7 @@ TEST_F(TextBox, AnEndingTextIsCentredOnTheSubScreensPlainMap) {
 // 9 tiles), its page printed, BG3 shown at the offset (-17, -60).
 TEST_F(TextBox, TheLetterPrintsMessageZeroInABlockAWidthAndAnEighthWide) {
     g_bank = make_bank({{10, 11, 253, 12, 255}}, 64, 2);
+    publish_message_bank(g_bank);
     g_screen[0].assign(2048, 0x11);
     display_shadow(0) = 0;
     cutscene_letter_print();

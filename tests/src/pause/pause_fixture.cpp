@@ -37,6 +37,7 @@
 #include "src/stage/stage_words.h"
 #include "tests/support/text_data.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/message_bank_publish.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 
@@ -103,6 +104,7 @@ void reset_world(int level) {
     game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
     w.bank = make_bank(700, 4);
+    publish_message_bank(w.bank);
     // The rows as the castle page lays them out: map row 4 + 5 r.
     for (auto& rows : w.rows) rows = {128, 288, 448, 608};
     w.boxes[kBoxOk] = {612, 12};
@@ -254,10 +256,6 @@ void Backlight_Set(bool on) {
 }
 bool Backlight_IsOn() { return world().backlight_on; }
 
-MessageBank message_bank() {
-    const World& w = world();
-    return {w.bank.data(), static_cast<u32>(w.bank.size()), 16, 0};
-}
 namespace {
 // Every glyph 8 pixels wide, the digits' glyphs from 20 and the place values,
 // bound under their keys.

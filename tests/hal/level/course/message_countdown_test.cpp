@@ -18,6 +18,7 @@
 #include "src/actors/common/message_box_start.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
+#include "tests/support/message_bank_publish.h"
 #include "src/message/text_services.h"
 
 namespace {
@@ -43,7 +44,6 @@ std::vector<u8> bank_of_empty_messages() {
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 bool MessageBox_Step() {
     ++g_steps;
     if (!g_shown) {
@@ -59,6 +59,7 @@ struct MessageCountdown : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(io_init());
         g_bank = bank_of_empty_messages();
+        publish_message_bank(g_bank);
         g_shown = false;
         g_steps = g_saves = 0;
         text_state() = TextState{};
