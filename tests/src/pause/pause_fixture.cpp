@@ -34,6 +34,7 @@
 #include "qvo/backup/backup.h"
 #include "qvo/backup/save_blocks.h"
 #include "src/save/save_data.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/run_vornax.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/text_data.h"
@@ -350,15 +351,19 @@ void bind_pause_tables() {
     (void)tables;
 }
 }  // namespace
-const u8* cartridge_file_bytes(u32 id, u32* size) {
-    const auto it = world().files.find(id);
-    if (it == world().files.end()) {
-        if (size) *size = 0;
-        return nullptr;
+namespace pausetest {
+void mount_cartridge_file(u32 id, const std::vector<u8>& bytes) {
+    std::vector<CartFile> files;
+    for (u32 i = 0; i <= id; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04u", i);
+        files.push_back({name, i == id ? bytes : Bytes(1, 0)});
     }
-    if (size) *size = static_cast<u32>(it->second.size());
-    return it->second.data();
+    static auto* const carts = new std::vector<FixtureCart*>;  // each lasts until the process ends
+    carts->push_back(mount_world_cart(files));
+    cartridge_file_bytes_reset_for_tests();
 }
+}  // namespace pausetest
 
 namespace pausetest {
 void publish_printer() {

@@ -1,7 +1,7 @@
 // The pause menu's and the dialogs' tests share one world: the services not
 // built yet answered by this program (the local player's input, the Player,
-// the save write, the game's tables, the text layers' memory, the cartridge
-// files), synthetic message banks for the text boxes and the message-box
+// the save write, the game's tables, the text layers' memory), a cartridge of
+// the case's own, synthetic message banks for the text boxes and the message-box
 // printer, and a record of the sounds and saves the code under test asked
 // for; the 2D side's layer masks, the life count and the printer are the
 // game's own. The sounds are the real
@@ -55,7 +55,6 @@ struct Printer {
 struct World {
     bool backlight_on = true;
     Printer printer;
-    std::map<u32, std::vector<u8>> files;
     // The text layers' memory: 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1,
     // 3 the sub screen's BG0 (characters and map), where the background
     // registers put them (tests/support/text_layers.h places them apart).
@@ -75,6 +74,9 @@ struct World {
 };
 World& world();
 
+// A cartridge of the case's own mounted, whose file `id` holds `bytes` (the
+// files before it a byte each), read through the game's own file reads.
+void mount_cartridge_file(u32 id, const std::vector<u8>& bytes);
 // The world's printer bank built and bound under the printer's keys (every
 // language's), with 8-pixel glyphs in both width tables.
 void publish_printer();
