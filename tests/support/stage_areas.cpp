@@ -16,7 +16,7 @@ struct PublishedLevel {
 PublishedLevel g_level;
 }  // namespace
 
-void publish_stage_areas(void* areas, u32 count) {
+void publish_stage_areas(void* areas, u32 count, u8 flags) {
     static TestGameData* const data = [] {
         auto* d = new TestGameData;
         d->object("test:published level", &g_level, sizeof g_level);
@@ -26,6 +26,7 @@ void publish_stage_areas(void* areas, u32 count) {
     std::memset(&g_level, 0, sizeof g_level);
     g_level.header.areaTable = static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_level.areas));
     g_level.header.areaCount = static_cast<u8>(count);
+    g_level.header.unused21 = flags;
     stage_level_header_take(&g_level.header);
     stage_words().areaArray = static_cast<StageArea*>(areas);
 }

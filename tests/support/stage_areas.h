@@ -7,6 +7,8 @@
 
 #include "hosting/types.h"
 
-void publish_stage_areas(void* areas, u32 count);
+// `flags` is the header's byte 21 (which the camera reads as the level's
+// header flags).
+void publish_stage_areas(void* areas, u32 count, u8 flags = 0);
 // No level: no header and no area array.
 void forget_stage_areas();

@@ -13,6 +13,7 @@
 #include "src/camera/camera.h"
 #include "src/camera/camera_follow_internal.h"
 #include "src/level/level_objects.h"
+#include "src/stage/stage_words.h"
 #include "tests/src/camera/camera_world.h"
 
 namespace {
@@ -111,9 +112,9 @@ TEST_F(CameraWorld, DamagedCameraRecordsAndPathsAreNeverReadOutsideTheLevel) {
             Camera::Behavior(c);
             Camera::Render(c);
         }
-        stage().pauseOpen = rng() % 2;
+        stage_words().pauseState = u8(rng() % 2);
         Camera::Render(c);
-        stage().pauseOpen = false;
+        stage_words().pauseState = 0;
         Camera::CleanupResources(c);
     }
     const std::string err = testing::internal::GetCapturedStderr();

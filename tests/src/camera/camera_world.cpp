@@ -15,7 +15,9 @@
 #include "src/framework/soft_reset.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/level/level_objects.h"
+#include "src/stage/stage_words.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/stage_areas.h"
 
 namespace {
 
@@ -65,7 +67,6 @@ void bind_tables() {
         .bind("camera.script_work", t.scriptWork)
         .bind("camera.offset_vectors", t.offsets);
 }
-CameraStageView g_stage;
 bool g_player_on = false;
 CameraPlayerView g_player;
 
@@ -91,7 +92,6 @@ const RomdataBuild& romdata_build() {
     g_build.cammod_size = kCameraModes * sizeof(CameraMode);
     return g_build;
 }
-CameraStageView camera_stage_view() { return g_stage; }
 bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
     if (!g_player_on) return false;
     *out = g_player;
@@ -108,7 +108,6 @@ void pivot_rows(u32 rows) {
 }
 void game_tables_unbind() { camera_data().clear(); }
 CameraMode* kept_mode() { return g_kept; }
-CameraStageView& stage() { return g_stage; }
 bool& player_view_on() { return g_player_on; }
 CameraPlayerView& player_view() { return g_player; }
 dActor_c* owner() { return g_owner; }
@@ -206,7 +205,10 @@ void reset() {
     g_pivot_rows = 1;
     camera_data().clear();
     bind_tables();
-    g_stage = {};
+    // The Stage's words the camera reads: no dialog open, no level header.
+    stage_words().pauseState = 0;
+    stage_words().starSaveFlag = 0;
+    forget_stage_areas();
     g_player_on = false;
     g_player = {};
     g_player.groundY = static_cast<fx32>(0x80000000u);

@@ -40,7 +40,6 @@ void pivot_rows(u32 rows);
 // No camera key bound: the camera runs without the game's data.
 void game_tables_unbind();
 CameraMode* kept_mode();
-CameraStageView& stage();
 // With `on`, the followed actor is a player and reads as `view`.
 bool& player_view_on();
 CameraPlayerView& player_view();
