@@ -15,7 +15,13 @@
 #include "qvo/io/io.h"
 #include "src/cutscene/cutscene_object_services.h"
 #include "src/cutscene/ending_star_services.h"
+#include "qvo/backup/backup_services.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/message/message_words.h"
 #include "src/message/text_box.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
 #include "tests/support/message_bank_publish.h"
@@ -40,8 +46,24 @@ u16 g_pairs[98 * 2];
 const LayerBytes g_chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
 const LayerBytes g_screen[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
 std::vector<u8> g_bank;
-TextInterface g_interface;
-MessageBoxInput g_input;
+// The interface's and the box's input bytes where the game keeps them: the
+// level words' versus byte, the message words' confirm mode, the current
+// player's newly pressed keys in the pad-state block, the save record's
+// control scheme; the current player's status (its health word's low byte)
+// and the frame step.
+void set_pressed(u16 keys) {
+    std::memcpy(PadState_Block() + 4 * static_cast<u32>(game_current_player_index()) + 2, &keys, sizeof keys);
+}
+void set_interface(u8 vs_mode, u8 prompt, u16 pressed, u8 scheme) {
+    game_level_words().versus_mode = vs_mode;
+    message_input_byte() = prompt;
+    set_pressed(pressed);
+    reinterpret_cast<SaveFileRecord*>(data_0209caa0())->controlScheme = scheme;
+}
+void set_box_input(u8 player_status, u32 frame_step) {
+    *game_player_health(game_current_player_index()) = player_status;
+    game_frame_step_word() = frame_step;
+}
 
 u8 marker(u8 c) { return u8(c % 15 + 1); }
 
@@ -129,8 +151,6 @@ const RomdataBuild& romdata_build() {
     g_text_box_build.objmsg_size = sizeof g_pairs;
     return g_text_box_build;
 }
-TextInterface text_interface() { return g_interface; }
-MessageBoxInput message_box_input() { return g_input; }
 
 struct TextBox : ::testing::Test {
     void SetUp() override {
@@ -145,8 +165,8 @@ struct TextBox : ::testing::Test {
         // The font lies at the start of the characters, below the boxes' lines.
         build_font();
         place_text_font(g_font.data(), u32(g_font.size()));
-        g_interface = {};
-        g_input = {};
+        set_interface(0, 0, 0, 0);
+        set_box_input(0, 0);
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
     }
@@ -251,7 +271,7 @@ TEST_F(TextBox, TheAdvanceTest) {
         {0, 1, 0x001, 0},
     };
     for (const Case& c : cases) {
-        g_interface = {0, 0, 0, c.prompt, c.pressed, c.scheme};
+        set_interface(0, c.prompt, c.pressed, c.scheme);
         EXPECT_EQ(Message::CheckAdvanceInput(), c.advances) << int(c.scheme) << " " << c.pressed;
     }
 }
@@ -457,8 +477,7 @@ TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
     for (const Case c : {Case{0, -16, 4 - 100}, Case{2, -88, 8 - 160}, Case{1, -88, 4 - (92 - 8 * 2)}}) {
         SCOPED_TRACE(int(c.vs_mode));
         for (int i = 0; i < kBgOffsetPairs; ++i) bg_offset_cache()[i] = {77, 77};
-        g_interface = {};
-        g_interface.vsMode = c.vs_mode;
+        set_interface(c.vs_mode, 0, 0, 0);
         Message::Open(0);
         EXPECT_EQ(bg_offset_cache()[1].x, c.x);
         EXPECT_EQ(bg_offset_cache()[1].y, c.y);
@@ -518,8 +537,7 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     // Widths 5 + code % 4: codes 4 and 8 are 5 pixels wide.
     g_bank = make_bank({{4, 8, 253, 12, 16, 253, 20, 24, 253, 28, 32, 255}}, 32, 2);  // 4 tiles
     publish_message_bank(g_bank);
-    g_input.player_status = 0x80;  // the player may advance the box
-    g_input.frame_step = 2;
+    set_box_input(0x80, 2);  // the player may advance the box; a frame step of 2
     MessageBoxState& s = message_box_state();
     s.scroll_counter = 16;  // left over from an earlier box: the open starts afresh
     Message::Open(0);
@@ -535,9 +553,9 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     EXPECT_EQ(s.scroll_counter, 0) << "nothing scrolled on the first page";
 
     // The player's button: the page advances.
-    g_interface.pressed = 0x001;
+    set_pressed(0x001);
     cshim_Message_Next(nullptr);
-    g_interface.pressed = 0;
+    set_pressed(0);
     ASSERT_EQ(s.state, 1);
     EXPECT_EQ(s.new_page, 1);
     EXPECT_EQ(s.page_line_count, 0);
@@ -578,7 +596,7 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     EXPECT_EQ(s.page_line_count, 2);
 
     // The player closes the last page.
-    g_interface.pressed = 0x001;
+    set_pressed(0x001);
     cshim_Message_Next(nullptr);
     EXPECT_EQ(s.state, 9);
     EXPECT_EQ(s.answered, 1);
