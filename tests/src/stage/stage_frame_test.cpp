@@ -11,17 +11,20 @@
 #include "hal/level/level_crossing.h"
 #include "hal/level/level_mount.h"
 #include "hal/level/level_services.h"
+#include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_seat.h"
 #include "platform/low_arena.h"
 #include "qvo/io/io.h"
 #include "render/gx/frame_triangle.h"
 #include "render/gx/gx.h"
+#include "src/camera/camera.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/framework/soft_reset.h"
 #include "src/g3d/g3.h"
+#include "src/level/level_objects.h"
 #include "src/hud/hud_services.h"
 #include "src/hud/hud_words.h"
 #include "src/pause/pause_services.h"
@@ -37,16 +40,27 @@
 #include "src/hud/hud_seat.h"
 #include "platform/env.h"
 
-// The sprite buffers' reset (a stand-in until the 2D side's sprites are built)
-// and the camera's fog-zone flag (the camera's), as the cases set them.
+// The sprite buffers' reset, counted on its way to the game's own, and the
+// level's camera, whose under-water flag is the fog zone the Stage reads.
 namespace {
 int g_hides = 0;
-bool g_fog_zone = false;
+alignas(Camera) u8 g_camera_record[sizeof(Camera)];
+// The level's camera: a record on the camera's table, under water or not.
+void set_fog_zone(bool zone) {
+    std::memset(g_camera_record, 0, sizeof g_camera_record);
+    const u32 table = camera_table().address();
+    std::memcpy(g_camera_record, &table, 4);
+    if (zone) reinterpret_cast<Camera*>(g_camera_record)->mFlags |= kCamUnderWater;
+    level_object_state().camera = g_camera_record;
+}
 }  // namespace
-namespace OAM {
-void HideAll() { ++g_hides; }
-}  // namespace OAM
-bool camera_fog_zone() { return g_fog_zone; }
+extern "C" {
+void __real__ZN3OAM7HideAllEv();
+void __wrap__ZN3OAM7HideAllEv() {
+    ++g_hides;
+    __real__ZN3OAM7HideAllEv();
+}
+}
 // The HUD's sprite definitions of the test's game data: each one entry whose
 // tile names it, so the sprite lists tell which the level's draw asked for.
 namespace {
@@ -95,7 +109,7 @@ class StageFrameTest : public StageTest {
     void SetUp() override {
         StageTest::SetUp();
         g_hides = 0;
-        g_fog_zone = false;
+        level_object_state().camera = nullptr;
         std::memset(PadState_Block(), 0, kPadStateBytes);
         opening_seen(true);
         fader_words() = {};
@@ -799,7 +813,7 @@ TEST_F(StageRender, TheFogComesFromTheRecordOfTheCamerasZone) {
         ASSERT_NE(stage, nullptr);
         stage->InitFog();
         for (bool zone : {false, true}) {
-            g_fog_zone = zone;
+            set_fog_zone(zone);
             stage->UpdateFog();
             const FogRecord& r = stage->mFog[zone ? 1 : 0];
             const u32 cnt = static_cast<u32>(io_read(g3reg::DISP3DCNT, 2));

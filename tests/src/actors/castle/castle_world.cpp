@@ -344,6 +344,7 @@ void World::SetUp() {
     collision_world_reset_for_tests();  // no mesh of an earlier test
     stage_words_reset_for_tests();
     castle_courses_bind();
+    castle_areas_publish();
     made().clear();
     level_object_state().camera = nullptr;
     game_level_words().versus_mode = 0;

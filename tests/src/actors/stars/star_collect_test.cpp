@@ -39,7 +39,13 @@ extern std::vector<u16> g_spawned;
 
 namespace {
 
-u8 g_vs_stars_obtained = 0;
+// The versus stars the players hold, where the game sums them: player 0's
+// count of the band, with at least one player taking part.
+void vs_stars_obtained_set(u8 n) {
+    std::memset(game_vs_star_counts(), 0, kVsPlayers);
+    game_vs_star_counts()[0] = n;
+    if (game_player_count() == 0) game_player_count_set(1);
+}
 constexpr fx32 kUnit = 4096;
 
 constexpr u32 kCollectTouch = 0x400000;
@@ -84,7 +90,6 @@ protected:
         ClearEventBit(30);
         ClearEventBit(29);
         std::memset(game_vs_star_counts(), 0, kVsPlayers);
-        g_vs_stars_obtained = 0;
         star_collect_words() = {};
     }
     void TearDown() override {
@@ -133,7 +138,6 @@ protected:
 
 }  // namespace
 
-u8 NumVsStarsObtained() { return g_vs_stars_obtained; }
 
 TEST_F(StarCollectTest, ATouchIsRefusedWhileAnotherCollectionRunsOrThePlayerMayNotCollect) {
     struct Case {
@@ -442,7 +446,7 @@ TEST_F(StarCollectTest, ASilverStarShowsItsCountAsTheCollectionEnds) {
 
 TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     // Five stars obtained: a star of the level grows from nothing.
-    g_vs_stars_obtained = 5;
+    vs_stars_obtained_set(5);
     PowerStar* s = star(3, 6);
     s->classVector = {0, 0, 0};
     int frames = 0;
@@ -458,7 +462,7 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     EXPECT_EQ(s->scaleTimer, 61);
 
     // It stops qualifying: 61 frames at full size, 16 held, then 16 to nothing.
-    g_vs_stars_obtained = 4;
+    vs_stars_obtained_set(4);
     actor_flag_mask() = 0;
     frames = 0;
     while (s->classVector.x != 0 && frames < 400) {
@@ -473,7 +477,7 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     PowerStar* m = star(4, 6);
     m->starFlags |= kStarFromMarker;
     m->classVector = {0, 0, 0};
-    g_vs_stars_obtained = 5;
+    vs_stars_obtained_set(5);
     for (int i = 0; i < 100; ++i) PowerStar::StepVersusStar(m);
     EXPECT_EQ(m->classVector.x, 0);
 }

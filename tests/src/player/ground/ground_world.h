@@ -41,7 +41,8 @@ struct World {
     ControllerRecord* pad = reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(0));
     TestCharacterTables tables{};  // bound from the start
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
-    // The level's paths and their nodes (three whole units each).
+    // The level's paths and their nodes (three whole units each), as
+    // publish_paths() gives them to the level.
     std::vector<PathRecord> paths;
     std::vector<s16> nodes;
     // The game's tables a test gives (bound by the use_ calls below): the dash
@@ -72,6 +73,10 @@ void anim_frames(s32 anim, int frames);
 // under their keys; the rows stay the test's to change.
 void use_dash_voices();
 void use_currents(bool on = true);
+// The world's paths and nodes become the level's: objects of the level's data
+// in low memory, published as the level's object loader publishes them (at
+// most 64 of each).
+void publish_paths();
 void use_jumps();
 void use_displacement();
 void use_damage();

@@ -22,6 +22,7 @@ protected:
     void path_along_x(u8 cls) {
         world().nodes = {0, 0, 0, 100, 0, 0};
         world().paths = {PathRecord{0, 2, 0, cls, 0}};
+        publish_paths();
     }
     void currents() {
         use_currents();
