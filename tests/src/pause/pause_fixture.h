@@ -137,7 +137,12 @@ std::vector<SpriteAt> oam_entries(int list);
 
 class PauseTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_world(); }
+    // Every case reads its files from a cartridge of its own: one with a
+    // single file unless the case mounts the file it needs.
+    void SetUp() override {
+        reset_world();
+        mount_cartridge_file(0, {0});
+    }
 };
 
 }  // namespace pausetest

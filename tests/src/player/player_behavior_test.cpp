@@ -365,32 +365,6 @@ TEST_F(Frame, TheSizeFollowsTheForm) {
     }
 }
 
-TEST_F(Frame, AGiantOnTheWaterBottomStandsOnFloorKindThree) {
-    struct Case {
-        const char* what;
-        u8 sunk, in_water, airborne, giant;
-        s32 kind;  // after the frame; the floor response left 9
-    };
-    const Case cases[] = {
-        {"giant, feet in water, on the bottom", 1, 0, 0, 1, 3},
-        {"not giant", 1, 0, 0, 0, 9},
-        {"swimming", 1, 1, 0, 1, 9},
-        {"in the air", 1, 0, 1, 1, 9},
-        {"dry feet", 0, 0, 0, 1, 9},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        p->mCurrentState = player_state_object_by_index(ST_WALK);
-        const PlayerState saved = *p->mCurrentState;
-        *p->mCurrentState = PlayerState{};  // an empty state: only the frame runs
-        p->mFloorKind = 9;
-        p->mSunk = c.sunk, p->mInWater = c.in_water, p->mAirborne = c.airborne, p->mGiantForm = c.giant;
-        Player::Behavior(p);
-        *p->mCurrentState = saved;
-        EXPECT_EQ(p->mFloorKind, c.kind);
-    }
-}
-
 TEST_F(Frame, TheLastInvincibleFrameOpensTheBodyCylinder) {
     struct Case {
         u16 timer;

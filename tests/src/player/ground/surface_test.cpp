@@ -57,6 +57,7 @@ protected:
     void place(fx32 y, PlayerStateId s = ST_SKID) {
         enter(s);
         p->mInWater = 0;
+        p->mSunk = 0;
         p->position = {0, y, 0};
         p->prevPosition = p->mPrevPos = p->position;
         p->velocity = {0, 0, 0};
@@ -413,6 +414,37 @@ TEST_F(SurfaceTest, FloorFieldsComeFromThePolygon) {
 
 // The whole frame: a player on kind 9 sand dies in its first frame; one over
 // the void falls and, past -30000.0, dies of a fall.
+// A giant standing on the bottom with its feet in water stands on floor kind
+// 3 after its frame, whatever the floor's own kind; swimming, in the air, not
+// giant or with dry feet it keeps the floor's kind.
+TEST_F(SurfaceTest, AGiantOnTheWaterBottomStandsOnFloorKindThree) {
+    const struct {
+        const char* what;
+        u8 giant;
+        double water_y;  // 0: no water
+        fx32 feet;
+        PlayerStateId state;
+        u8 kind;
+    } rows[] = {
+        {"giant, feet 50.0 under the surface", 1, 50, 0, ST_WAIT, 3},
+        {"not giant", 0, 50, 0, ST_WAIT, 0},
+        {"dry feet", 1, 0, 0, ST_WAIT, 0},
+        {"taken into deep water: swimming", 1, 400, 0, ST_FALL, 0},
+        {"in the air over the water", 1, 50, 30 * U, ST_FALL, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        level_of({.kind = 0}, r.water_y);
+        if (r.giant) Player::BecomeGiant(p);
+        else Player::EndAllForms(p);
+        place(r.feet, r.state);
+        frame();
+        EXPECT_EQ(p->mGiantForm, r.giant);
+        EXPECT_EQ(p->mFloorKind, r.kind);
+    }
+    Player::EndAllForms(p);
+}
+
 TEST_F(SurfaceTest, PlayerFrameRunsTheSurfaceResponse) {
     level_of({.kind = 9});
     place(0);
