@@ -182,6 +182,12 @@ void model_build_records(ModelData* data, void* file, void* buffer) {
 // ---- ModelBase and Model ----
 
 void ModelBase::SetFile(ModelBase* model, void* file, s32 fog, s32 polygon_id) {
+    // The game's C code reaches this through its entry with whatever object it
+    // holds; no object has no table to call through.
+    if (!model) {
+        std::fprintf(stderr, "[model] set-file asked of no model (file %p); nothing is set up\n", file);
+        return;
+    }
     slot_call<model_slot::DoSetFile>(model, file, fog, polygon_id);
 }
 

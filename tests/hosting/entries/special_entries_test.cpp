@@ -1,7 +1,8 @@
-// The special C entries against fakes of the classes they reach: guards and
-// their reports, the adventure alpha's switch, sound on first use, the fader
-// census, the infection timer, the player flags' low byte and the bank-band
-// layout check.
+// The special C entries over the classes they reach: guards and their
+// reports, the adventure alpha's switch, sound on first use, the fader census,
+// the infection timer, the player flags' low byte and the bank-band layout
+// check. The model entries run the model classes' own bodies over the
+// synthetic model.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/entries/special_entries.h"
+#include "hosting/models/model_seats.h"
 #include "qvo/io/register_audit.h"
 #include "src/fader/fader.h"
 #include "src/framework/soft_reset.h"
@@ -23,27 +25,17 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
+#include "tests/src/models/model_fixture.h"
 
 namespace {
 
 std::vector<std::string> g_events;
 void event(const std::string& e) { g_events.push_back(e); }
 
-bool g_has_file;
-std::vector<u32> g_material_alpha;  // per material of the fake model
 u8& g_latch = soft_reset_state().latch;
 
 }  // namespace
 
-void shadow_model_init_cylinder(void* model) { event("init cylinder " + std::to_string(model != nullptr)); }
-bool model_has_file(const void*) { return g_has_file; }
-void* shared_file_load_bca(SharedFilePtr* file) {
-    event("load bca");
-    return file;
-}
-void model_set_alpha(void*, u32 alpha) {
-    for (u32& a : g_material_alpha) a = alpha;
-}
 // The system-handle sounds, noted on their way to the game's own handle (the
 // linker routes them here first).
 extern "C" {
@@ -97,36 +89,57 @@ class SpecialEntries : public ::testing::Test {
 protected:
     void SetUp() override {
         g_events.clear();
-        g_has_file = false;
-        g_material_alpha.clear();
         g_latch = 0;
     }
 };
 
-// A shadow model: word 0 its table.
-struct FakeModel {
-    u32 table;
-    u32 pad[3];
-};
-u32 g_table_with_slot[4] = {0x1000, 0x1004, 0x1008, 0};
-u32 g_table_without_slot[4] = {0x1000, 0x1004, 0, 0};
+namespace sm = synthetic_model;
 
-TEST_F(SpecialEntries, InitCylinderGuardsAMissingSetFileSlotAndReportsOnce) {
-    FakeModel no_table = {0, {}};
-    FakeModel no_slot = {static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_table_without_slot)), {}};
-    FakeModel good = {static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_table_with_slot)), {}};
+// The model entries over the synthetic model's files and objects in a heap
+// of their own, the model tables seated as the program seats them.
+class SpecialModelEntries : public modeltest::ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        seat_model_tables();
+        g_events.clear();
+    }
+    void TearDown() override {
+        shadow_cylinder_file() = nullptr;
+        ModelTest::TearDown();
+    }
+    template <class T> T* make() {
+        auto* object = static_cast<T*>(Memory::AllocFromHeap(sizeof(T), 4, nullptr));
+        EXPECT_NE(object, nullptr);
+        T::Construct(object);
+        return object;
+    }
+};
+
+TEST_F(SpecialModelEntries, InitCylinderGuardsAMissingSetFileSlotAndReportsOnce) {
+    static ModelSeat no_set_file;  // a table without its set-file word
+    ShadowModel* no_slot = make<ShadowModel>();
+    no_slot->seat = no_set_file.address();
+    ShadowModel* no_table = make<ShadowModel>();
+    no_table->seat = 0;
+    shadow_cylinder_file() = load_bmd(sm::bmd());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(InitCylinder(&no_slot), 0u);
-    EXPECT_EQ(InitCylinder(&no_table), 0u);
+    EXPECT_EQ(InitCylinder(no_slot), 0u);
+    EXPECT_EQ(InitCylinder(no_table), 0u);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "InitCylinder: _ZTV11ShadowModel[2] (DoSetFile) is null in this target -- no shadow installed\n");
-    EXPECT_TRUE(g_events.empty()) << "no cylinder installed without the slot";
+    EXPECT_EQ(no_slot->shared.get(), nullptr) << "no cylinder installed without the slot";
 
-    g_has_file = true;
-    EXPECT_EQ(InitCylinder(&good), 1u);
-    g_has_file = false;
-    EXPECT_EQ(InitCylinder(&good), 0u) << "installed, but the model holds no file";
-    EXPECT_EQ(g_events, (std::vector<std::string>{"init cylinder 1", "init cylinder 1"}));
+    // The shared cylinder file: the shadow takes its shared data.
+    ShadowModel* good = make<ShadowModel>();
+    EXPECT_EQ(InitCylinder(good), 1u);
+    EXPECT_NE(good->shared.get(), nullptr);
+    EXPECT_EQ(good->shared.get(), model_shared_data(shadow_cylinder_file().get()));
+    // A cylinder file that was never checked is refused: the shadow holds none.
+    shadow_cylinder_file() = heap_copy(sm::bmd());
+    ShadowModel* refused = make<ShadowModel>();
+    EXPECT_EQ(InitCylinder(refused), 0u) << "installed, but the model holds no file";
+    EXPECT_EQ(refused->shared.get(), nullptr);
 }
 
 TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
@@ -135,9 +148,19 @@ TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
     EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(nullptr), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "  [anim] LoadFile on NULL fileptr (table hole)\n  [anim] LoadFile on NULL fileptr (table hole)\n");
+    // A reference its users hold already: the load hands out its file and
+    // counts one more user; a reference of 255 users takes no more.
+    static u8 animation[16];
     SharedFilePtr file = {};
-    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(&file), &file);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"load bca"}));
+    file.file_id = 7;
+    file.ref_count = 2;
+    file.data = animation;
+    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(&file), animation);
+    EXPECT_EQ(file.ref_count, 3);
+    EXPECT_EQ(SharedFilePtr::lastFileID, u16(7));
+    file.ref_count = 255;
+    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(&file), nullptr);
+    EXPECT_EQ(file.ref_count, 255);
 }
 
 // The alpha is read once per process: each case runs in a child of its own,
@@ -152,13 +175,18 @@ TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
     std::exit(adventure_alpha() == first ? static_cast<int>(first) : 100);
 }
 
-[[noreturn]] void translucency_child() {
+// Exits 0 when every material of the model took alpha 9 and kept its other
+// bits, and the model without a file and no model were left alone.
+[[noreturn]] void translucency_child(Model* model, Model* bare) {
     setenv("VORNAX_ADVENTURE_ALPHA", "9", 1);
-    u8 model[16] = {};
-    g_material_alpha = {0, 0, 0};
+    const u32 n = bmd_header(model->data.file.get())->material_count;
+    for (u32 i = 0; i < n; ++i) model->data.materials[i].polygon_attr = 0x001F00C0u | (i << 24);
     cshim_Model_SetAdventureAlpha(model);
+    cshim_Model_SetAdventureAlpha(bare);
     cshim_Model_SetAdventureAlpha(nullptr);  // left alone
-    std::exit(g_material_alpha == std::vector<u32>{9, 9, 9} ? 0 : 1);
+    bool all = n > 0;
+    for (u32 i = 0; i < n; ++i) all = all && model->data.materials[i].polygon_attr == (0x000900C0u | (i << 24));
+    std::exit(all ? 0 : 1);
 }
 
 TEST(AdventureAlpha, ReadOnceAndClamped) {
@@ -171,8 +199,11 @@ TEST(AdventureAlpha, ReadOnceAndClamped) {
         EXPECT_EXIT(alpha_child(c.value), testing::ExitedWithCode(c.alpha), "") << (c.value ? c.value : "unset");
 }
 
-TEST_F(SpecialEntries, AdventureTranslucencySetsEveryMaterial) {
-    EXPECT_EXIT(translucency_child(), testing::ExitedWithCode(0), "");
+TEST_F(SpecialModelEntries, AdventureTranslucencySetsEveryMaterial) {
+    Model* model = make<Model>();
+    ModelBase::SetFile(model, load_bmd(sm::bmd()), 0, -1);
+    ASSERT_NE(model->node_buffer.get(), nullptr);
+    EXPECT_EXIT(translucency_child(model, make<Model>()), testing::ExitedWithCode(0), "");
 }
 
 // The sound start-up runs for real, in a child of its own with the register

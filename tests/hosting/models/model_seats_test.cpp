@@ -1,108 +1,128 @@
-// The model seats' words (and that a second run changes nothing), the embedded
-// part's destructor pair, the set-file, render and box traces under their
-// switches, the palette-upload line and the register routines.
+// The model seats' words (and that a second run changes nothing), the
+// embedded part's destructor pair, the set-file, render and box traces under
+// their switches, the palette-upload line and the register routines. The
+// seated bodies are the model classes' own over the synthetic model; each call
+// a case counts is noted on its way to its own body.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hal/cartridge/load_file.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/models/model_seats.h"
 #include "hosting/models/model_services.h"
 #include "hosting/static_init.h"
 #include "platform/env.h"
 #include "qvo/io/io.h"
+#include "render/picture/picture_geometry.h"
+#include "src/g3d/g3.h"
+#include "tests/src/models/model_fixture.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
-// A model as the fakes below see it: its table word, a file and a matrix.
-struct FakeModel {
-    u32 table = 0;
-    const u8* file = nullptr;
-    s32 matrix[12] = {};
-    const s32* node = nullptr;
-    int triangles = 0;  // what a draw adds to the frame's list
-};
-
 std::vector<std::string> g_calls;
-std::vector<FrameTriangleScreen> g_frame;
 const void* g_destroyed;
 std::string g_which_destroy;
 
 void call(const std::string& what) { g_calls.push_back(what); }
+void destroyed(const void* object, const char* which) {
+    g_destroyed = object;
+    g_which_destroy = which;
+}
 
 }  // namespace
 
-// The model classes and the 3D engine, as this test provides them.
-void model_do_set_file(Model*, void*, s32 a, s32 b) { call("DoSetFile " + std::to_string(a) + " " + std::to_string(b)); }
-void model_update_verts(Model*) { call("Model::UpdateVerts"); }
-void model_virtual10(Model*, const fx32*) { call("Model::Virtual10"); }
-void model_render(Model* m, const fx32*) {
-    call("Model::Render");
-    auto* f = reinterpret_cast<FakeModel*>(m);
-    for (int i = 0; i < f->triangles; ++i) {
-        const float b = static_cast<float>(10 * (i + 1));
-        g_frame.push_back({{b, b + 5.4f, b - 3.0f}, {b * 2, b * 2 + 7.0f, b * 2 - 1.6f}});
-    }
+// The model classes' bodies the seats and the entries forward to, each noted
+// on its way there (the linker routes the seats' and entries' calls here).
+extern "C" {
+void __real__Z17model_do_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b);
+void __wrap__Z17model_do_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b) {
+    call("DoSetFile " + std::to_string(a) + " " + std::to_string(b));
+    __real__Z17model_do_set_fileP5ModelPvii(model, file, a, b);
 }
-void model_anim_update_verts(Model*) { call("ModelAnim::UpdateVerts"); }
-void model_anim_virtual10(Model*, const fx32*) { call("ModelAnim::Virtual10"); }
-void model_anim_render(Model*, const fx32*) { call("ModelAnim::Render"); }
-void model_anim_virtual18(Model*, const fx32*, const fx32*) { call("ModelAnim::Virtual18"); }
-void* model_anim_destroy(Model* m) {
-    g_destroyed = m;
-    g_which_destroy = "anim D1";
-    return m;
+void __real__Z19model_base_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b);
+void __wrap__Z19model_base_set_fileP5ModelPvii(Model* model, void* file, s32 a, s32 b) {
+    call("ModelBase::SetFile " + std::to_string(a) + " " + std::to_string(b));
+    __real__Z19model_base_set_fileP5ModelPvii(model, file, a, b);
 }
-void* model_anim_destroy_and_free(Model* m) {
-    g_destroyed = m;
-    g_which_destroy = "anim D0";
-    return m;
-}
-void* model_anim2_destroy(Model* m) {
-    g_destroyed = m;
-    g_which_destroy = "anim2 D1";
-    return m;
-}
-void* model_anim2_destroy_and_free(Model* m) {
-    g_destroyed = m;
-    g_which_destroy = "anim2 D0";
-    return m;
-}
-void* shadow_model_destroy(Model* m) {
-    g_destroyed = m;
-    g_which_destroy = "shadow";
-    return m;
-}
-u32 model_anim_part_offset() { return 0x24; }
-u32 model_anim2_part_offset() { return 0x30; }
-void model_base_set_file(Model*, void*, s32 a, s32 b) { call("ModelBase::SetFile " + std::to_string(a) + " " + std::to_string(b)); }
-void* shared_file_load_bmd(void* fp) {
-    static_cast<u8*>(fp)[2] += 1;
+void* __real__Z20shared_file_load_bmdPv(void* file_pointer);
+void* __wrap__Z20shared_file_load_bmdPv(void* file_pointer) {
     call("LoadBMD");
-    return reinterpret_cast<void*>(0x4321);
+    return __real__Z20shared_file_load_bmdPv(file_pointer);
+}
+void __real__Z12model_renderP5ModelPKi(Model* model, const fx32* scale);
+void __wrap__Z12model_renderP5ModelPKi(Model* model, const fx32* scale) {
+    call("Model::Render");
+    __real__Z12model_renderP5ModelPKi(model, scale);
+}
+void __real__Z23model_anim_update_vertsP5Model(Model* model);
+void __wrap__Z23model_anim_update_vertsP5Model(Model* model) {
+    call("ModelAnim::UpdateVerts");
+    __real__Z23model_anim_update_vertsP5Model(model);
+}
+void __real__Z20model_anim_virtual10P5ModelPKi(Model* model, const fx32* root);
+void __wrap__Z20model_anim_virtual10P5ModelPKi(Model* model, const fx32* root) {
+    call("ModelAnim::Virtual10");
+    __real__Z20model_anim_virtual10P5ModelPKi(model, root);
+}
+void __real__Z17model_anim_renderP5ModelPKi(Model* model, const fx32* scale);
+void __wrap__Z17model_anim_renderP5ModelPKi(Model* model, const fx32* scale) {
+    call("ModelAnim::Render");
+    __real__Z17model_anim_renderP5ModelPKi(model, scale);
+}
+void __real__Z20model_anim_virtual18P5ModelPKiS2_(Model* model, const fx32* root, const fx32* scale);
+void __wrap__Z20model_anim_virtual18P5ModelPKiS2_(Model* model, const fx32* root, const fx32* scale) {
+    call("ModelAnim::Virtual18");
+    __real__Z20model_anim_virtual18P5ModelPKiS2_(model, root, scale);
+}
+void* __real__Z18model_anim_destroyP5Model(Model* model);
+void* __wrap__Z18model_anim_destroyP5Model(Model* model) {
+    destroyed(model, "anim D1");
+    return __real__Z18model_anim_destroyP5Model(model);
+}
+void* __real__Z27model_anim_destroy_and_freeP5Model(Model* model);
+void* __wrap__Z27model_anim_destroy_and_freeP5Model(Model* model) {
+    destroyed(model, "anim D0");
+    return __real__Z27model_anim_destroy_and_freeP5Model(model);
+}
+void* __real__Z19model_anim2_destroyP5Model(Model* model);
+void* __wrap__Z19model_anim2_destroyP5Model(Model* model) {
+    destroyed(model, "anim2 D1");
+    return __real__Z19model_anim2_destroyP5Model(model);
+}
+void* __real__Z28model_anim2_destroy_and_freeP5Model(Model* model);
+void* __wrap__Z28model_anim2_destroy_and_freeP5Model(Model* model) {
+    destroyed(model, "anim2 D0");
+    return __real__Z28model_anim2_destroy_and_freeP5Model(model);
+}
+void* __real__Z20shadow_model_destroyP5Model(Model* model);
+void* __wrap__Z20shadow_model_destroyP5Model(Model* model) {
+    destroyed(model, "shadow");
+    return __real__Z20shadow_model_destroyP5Model(model);
 }
 // The palette upload is the 3D engine's own, noted on its way there.
-extern "C" {
 void __real__Z19gx_load_tex_palettePKvjj(const void* data, u32 offset, u32 size);
 void __wrap__Z19gx_load_tex_palettePKvjj(const void* data, u32 offset, u32 size) {
     call("palette " + std::to_string(offset) + " " + std::to_string(size));
     __real__Z19gx_load_tex_palettePKvjj(data, offset, size);
 }
 }
-ModelDrawView model_draw_view(const Model* m) {
-    const auto* f = reinterpret_cast<const FakeModel*>(m);
-    return {f->file, 21, f->matrix, f->node};
-}
-u32 frame_triangle_count() { return static_cast<u32>(g_frame.size()); }
-FrameTriangleScreen frame_triangle_screen(u32 i) { return g_frame.at(i); }
 
 namespace {
+
+namespace sm = synthetic_model;
+using modeltest::ModelTest;
+
+constexpr Matrix4x3 kIdentity = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}, {0, 0, 0}}};
 
 template <class F> u32 w(F* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
 
@@ -111,8 +131,26 @@ std::vector<u32> words(ModelTable t) {
     return {s.word, s.word + ModelSeat::words};
 }
 
+// The four tables as a case found them, put back when it ends.
+class SavedModelTables {
+public:
+    SavedModelTables() {
+        for (ModelTable t : kTables) saved_.push_back(words(t));
+    }
+    ~SavedModelTables() {
+        for (std::size_t i = 0; i < kTables.size(); ++i)
+            std::memcpy(image_model_table(kTables[i]).word, saved_[i].data(), sizeof(u32) * ModelSeat::words);
+    }
+
+private:
+    static constexpr std::array<ModelTable, 4> kTables = {ModelTable::Model, ModelTable::ModelAnim,
+                                                          ModelTable::ModelAnim2, ModelTable::ShadowModel};
+    std::vector<std::vector<u32>> saved_;
+};
+
 TEST(ModelSeats, WordsWrittenAndOnlyThose) {
     using namespace model_slot;
+    SavedModelTables keep;
     for (ModelTable t : {ModelTable::Model, ModelTable::ModelAnim, ModelTable::ModelAnim2, ModelTable::ShadowModel}) {
         ModelSeat& s = image_model_table(t);
         for (u32& x : s.word) x = 0x02100000u;  // the cartridge's words
@@ -152,48 +190,92 @@ TEST(ModelSeats, WordsWrittenAndOnlyThose) {
     EXPECT_EQ(words(ModelTable::ShadowModel), shadow);
 }
 
-TEST(ModelSeats, DispatchReachesTheMethodsAndThePartPairTheWholeObject) {
+// The synthetic model's files and objects in the fixture's heap, the seats
+// as the program seats them, the 3D engine in its default state.
+class ModelSeatDraw : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        G3::InitDefaultState(31);
+        g_calls.clear();
+        g_destroyed = nullptr;
+        g_which_destroy.clear();
+    }
+    template <class T> T* make() {
+        auto* object = static_cast<T*>(Memory::AllocFromHeap(sizeof(T), 4, nullptr));
+        EXPECT_NE(object, nullptr);
+        T::Construct(object);
+        return object;
+    }
+    u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
+};
+
+TEST_F(ModelSeatDraw, DispatchReachesTheMethodsAndThePartPairTheWholeObject) {
     using namespace model_slot;
-    model_seats_install();
-    model_dispatch_tables_install();
-    struct Whole {
-        u32 words[32];
-    };
-    static Whole object;
-    object.words[0] = image_model_table(ModelTable::ModelAnim).address();
+    void* file = load_bmd(sm::bmd());
+    ModelAnim* object = make<ModelAnim>();
+    ModelBase::SetFile(object, file, 0, -1);
+    ASSERT_NE(object->node_buffer.get(), nullptr);
     g_calls.clear();
-    slot_call<UpdateVerts>(&object);
-    slot_call<Virtual10>(&object, static_cast<const fx32*>(nullptr));
-    slot_call<Render>(&object, static_cast<const fx32*>(nullptr));
-    slot_call<Virtual18>(&object, static_cast<const fx32*>(nullptr), static_cast<const fx32*>(nullptr));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"ModelAnim::UpdateVerts", "ModelAnim::Virtual10",
-                                                 "ModelAnim::Render", "ModelAnim::Virtual18"}));
-    EXPECT_EQ(slot_call<Destroy>(&object), nullptr) << "an empty body until the destructor words are seated";
+    slot_call<UpdateVerts>(object);
+    slot_call<Virtual10>(object, static_cast<const fx32*>(nullptr));
+    slot_call<Render>(object, static_cast<const fx32*>(nullptr));
+    slot_call<Virtual18>(object, &kIdentity.m[0][0], static_cast<const fx32*>(nullptr));
+    // A draw evaluates the bones through the object's own slots first.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"ModelAnim::UpdateVerts", "ModelAnim::Virtual10", "ModelAnim::Render",
+                                                 "ModelAnim::UpdateVerts", "ModelAnim::Virtual18",
+                                                 "ModelAnim::Virtual10"}));
+    EXPECT_EQ(frame_triangle_count(), 8u) << "two draws of the model's two squares";
+    model_dispatch_tables_install();
+    EXPECT_EQ(slot_call<Destroy>(object), nullptr) << "an empty body until the destructor words are seated";
+    EXPECT_NE(object->node_buffer.get(), nullptr) << "the empty body destroys nothing";
+
+    // Through the embedded animation part's own table, the pair runs the
+    // whole object's destructors: the complete one leaves the object's block,
+    // the deleting one gives it back too.
     struct Case {
-        ModelTable table;
-        int slot;
-        u32 offset;
+        bool second;  // a ModelAnim2
+        bool free;    // the deleting destructor
         const char* which;
     };
-    const Case cases[] = {{ModelTable::ModelAnim, 10, 0x24, "anim D1"}, {ModelTable::ModelAnim, 11, 0x24, "anim D0"},
-                          {ModelTable::ModelAnim2, 12, 0x30, "anim2 D1"},
-                          {ModelTable::ModelAnim2, 13, 0x30, "anim2 D0"}};
+    const Case cases[] = {
+        {false, false, "anim D1"}, {false, true, "anim D0"}, {true, false, "anim2 D1"}, {true, true, "anim2 D0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.which);
-        u8* part = reinterpret_cast<u8*>(&object) + c.offset;
-        auto* e = reinterpret_cast<void* (*)(void*)>(
-            static_cast<std::uintptr_t>(image_model_table(c.table).word[c.slot]));
+        const u32 before = free_bytes();
+        ModelAnim* whole = c.second ? make<ModelAnim2>() : make<ModelAnim>();
+        ModelBase::SetFile(whole, file, 0, -1);
+        ASSERT_NE(whole->node_buffer.get(), nullptr);
+        Animation* part = &whole->anim;
+        EXPECT_EQ(reinterpret_cast<u8*>(part) - reinterpret_cast<u8*>(whole),
+                  std::ptrdiff_t(c.second ? model_anim2_part_offset() : model_anim_part_offset()));
         g_destroyed = nullptr;
-        EXPECT_EQ(e(part), &object);
-        EXPECT_EQ(g_destroyed, &object);
+        void* back = c.free ? slot_call<DestroyAndFree>(part) : slot_call<Destroy>(part);
+        EXPECT_EQ(back, whole);
+        EXPECT_EQ(g_destroyed, whole);
         EXPECT_EQ(g_which_destroy, c.which);
+        if (c.free) {
+            EXPECT_EQ(free_bytes(), before) << "the node buffer and the object back in the heap";
+        } else {
+            EXPECT_EQ(whole->node_buffer.get(), nullptr) << "the node buffer freed";
+            EXPECT_LT(free_bytes(), before) << "the object's own block kept";
+            Memory::FreeToHeap(whole, nullptr);
+            EXPECT_EQ(free_bytes(), before);
+        }
     }
-    object.words[0] = image_model_table(ModelTable::ShadowModel).address();
-    EXPECT_EQ(slot_call<Destroy>(&object), &object);
+
+    // The shadow's destructor unlinks it from the shadow list.
+    List_UnlinkAll();
+    ShadowModel* shadow = make<ShadowModel>();
+    ShadowList_Add(shadow, &kIdentity, 0, 0, 0, 0);
+    ASSERT_EQ(shadow_list_head(), shadow);
+    EXPECT_EQ(slot_call<Destroy>(shadow), shadow);
     EXPECT_EQ(g_which_destroy, "shadow");
+    EXPECT_EQ(shadow_list_head(), nullptr);
+    List_UnlinkAll();
 }
 
-TEST(ModelTraces, SetFileLinesOnlyUnderTheSwitch) {
+TEST_F(ModelSeatDraw, SetFileLinesOnlyUnderTheSwitch) {
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on ? "PORT_TRACE_SETFILE set" : "unset");
         EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
@@ -202,116 +284,170 @@ TEST(ModelTraces, SetFileLinesOnlyUnderTheSwitch) {
             } else {
                 env_unset("PORT_TRACE_SETFILE");
             }
-            model_seats_install();
-            model_dispatch_tables_install();
-            static FakeModel m;
-            m.table = image_model_table(ModelTable::ModelAnim2).address();
-            image_model_table(ModelTable::ModelAnim2).word[1] = 0x00123450u;
-            static u8 fp[8] = {0x16, 0x06, 4, 0};
-            static u8 file[4];
+            void* file = load_bmd(sm::bmd());
+            ModelAnim2* m = make<ModelAnim2>();
+            // A reference that four users hold already: the load hands out
+            // its file and counts a fifth.
+            auto* fp = static_cast<SharedFilePtr*>(Memory::AllocFromHeap(sizeof(SharedFilePtr), 4, nullptr));
+            c.expect(fp != nullptr, "the reference");
+            fp->file_id = 1558;
+            fp->ref_count = 4;
+            fp->pad = 0;
+            fp->data = file;
+            g_calls.clear();
             StderrCapture err;
-            slot_call<model_slot::DoSetFile>(&m, static_cast<void*>(file), 3, -1);
-            c.eq(model_loadfile(fp), reinterpret_cast<void*>(0x4321), "loaded file");
-            model_setfile(reinterpret_cast<Model*>(&m), file, 1, 7);
+            slot_call<model_slot::DoSetFile>(m, file, 3, -1);
+            c.expect(m->node_buffer.get() != nullptr, "the model set up from its file");
+            c.eq(model_loadfile(fp), file, "loaded file");
+            c.eq(unsigned(fp->ref_count), 5u, "references");
+            model_setfile(reinterpret_cast<Model*>(m), file, 1, 7);
             model_setfile(nullptr, file, 1, 8);
-            char want[1024];
+            const ModelSeat& a2 = image_model_table(ModelTable::ModelAnim2);
+            void* const model_vt = &image_model_table(ModelTable::Model);
+            char want[2048];
             std::snprintf(want, sizeof want,
                           "  dosetfile self=%p f=%p a=3 b=-1\n"
                           "  model_loadfile fp=%p id=1558 refs=4\n"
-                          "    model_loadfile -> buf=0x4321 refs=5\n"
-                          "  setfile self=%p vt=%p slot1=0x123450 bmd=%p b=7 (model_vt=%p ma2_vt=%p)\n"
+                          "    model_loadfile -> buf=%p refs=5\n"
+                          "  setfile self=%p vt=%p slot1=%p bmd=%p b=7 (model_vt=%p ma2_vt=%p)\n"
+                          "  dosetfile self=%p f=%p a=1 b=7\n"
                           "  setfile self=(nil) vt=(nil) slot1=(nil) bmd=%p b=8 (model_vt=%p ma2_vt=%p)\n",
-                          static_cast<void*>(&m), static_cast<void*>(file), static_cast<void*>(fp),
-                          static_cast<void*>(&m), static_cast<void*>(&image_model_table(ModelTable::ModelAnim2)),
-                          static_cast<void*>(file), static_cast<void*>(&image_model_table(ModelTable::Model)),
-                          static_cast<void*>(&image_model_table(ModelTable::ModelAnim2)), static_cast<void*>(file),
-                          static_cast<void*>(&image_model_table(ModelTable::Model)),
-                          static_cast<void*>(&image_model_table(ModelTable::ModelAnim2)));
-            c.eq(err.text(), on ? std::string(want) : std::string(), "lines");
-            c.eq(g_calls.size(), 4u, "calls");
-            if (g_calls.size() == 4) {
-                c.eq(g_calls[0], std::string("DoSetFile 3 -1"), "set-file call");
-                c.eq(g_calls[2], std::string("ModelBase::SetFile 1 7"), "SetFile");
-                c.eq(g_calls[3], std::string("ModelBase::SetFile 1 8"), "SetFile of a null object still runs");
-            }
+                          static_cast<void*>(m), file, static_cast<void*>(fp), file, static_cast<void*>(m),
+                          static_cast<const void*>(&a2), p32_widen<void>(a2.word[1]), file, model_vt,
+                          static_cast<const void*>(&a2), static_cast<void*>(m), file, file, model_vt,
+                          static_cast<const void*>(&a2));
+            char refused[160];
+            std::snprintf(refused, sizeof refused, "[model] set-file asked of no model (file %p); nothing is set up\n",
+                          file);
+            c.eq(err.text(), (on ? std::string(want) : std::string()) + refused, "lines");
+            c.eq(::testing::PrintToString(g_calls),
+                 ::testing::PrintToString(std::vector<std::string>{
+                     "DoSetFile 3 -1", "ModelAnim::UpdateVerts", "LoadBMD", "ModelBase::SetFile 1 7",
+                     "DoSetFile 1 7", "ModelAnim::UpdateVerts", "ModelBase::SetFile 1 8"}),
+                 "calls (a set-file of no model still reaches ModelBase::SetFile)");
         });
     }
 }
 
-TEST(ModelTraces, RenderMatrixLines) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+TEST_F(ModelSeatDraw, RenderMatrixLines) {
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
         env_set("VORNAX_TRACE_ACTOR_MAT", "1");
-        static const u8 file[4] = {3};
-        static const s32 node[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        static FakeModel m;
-        m.file = file;
-        for (int i = 0; i < 12; ++i) m.matrix[i] = (i + 1) * 100;
+        void* file = load_bmd(sm::bmd());
+        Model* bare = make<Model>();  // no file: no bones and no node matrices
+        Model* m = make<Model>();
+        ModelBase::SetFile(m, file, 0, -1);
+        c.expect(m->data.matrices.get() != nullptr, "node matrices");
+        for (int i = 0; i < 12; ++i) {
+            bare->transform.m[i / 3][i % 3] = (i + 1) * 100;
+            m->transform.m[i / 3][i % 3] = (i + 1) * 100;
+        }
         const fx32 scale[3] = {4096, 0, 0};
+        g_calls.clear();
         StderrCapture err;
-        model_render_entry(reinterpret_cast<Model*>(&m), scale);
-        m.node = node;
-        model_render_entry(reinterpret_cast<Model*>(&m), scale);
+        model_render_entry(bare, scale);
+        model_render_entry(m, scale);
+        const char* rows = " | 100 200 300 | 400 500 600 | 700 800 900 | 1000 1100 1200\n";
         char mat[256];
-        std::snprintf(mat, sizeof mat,
-                      "  [amat] file %p shift 3 bones 21 scale 4096 | 100 200 300 | 400 500 600 | 700 800 900 | "
-                      "1000 1100 1200\n",
-                      static_cast<const void*>(file));
-        c.eq(err.text(), std::string(mat) + mat + "  [abone] 1 2 3 | 4 5 6 | 7 8 9 | 10 11 12\n", "lines");
+        std::snprintf(mat, sizeof mat, "  [amat] file %p shift %u bones %d scale 4096", file, unsigned(sm::bmd()[0]),
+                      sm::kBones);
+        // The first node matrix is the root bone's, at the model's origin.
+        c.eq(err.text(),
+             std::string("  [amat] file (nil) shift 0 bones 0 scale 4096") + rows + mat + rows +
+                 "  [abone] 4096 0 0 | 0 4096 0 | 0 0 4096 | 0 0 0\n",
+             "lines");
         c.eq(g_calls.size(), 2u, "renders");
     });
 }
 
-TEST(ModelTraces, BoxReportOncePerFileUntilTheTableIsFull) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+// Where a point of the scene lands in the picture: the camera 8 back, a
+// 40-degree vertical field, aspect 4:3, the viewport over the whole picture.
+struct Projected {
+    double x, y;
+};
+Projected project(double x, double y, double z) {
+    const double g = 3849.0 / 1401.0, aspect = 5461.0 / 4096.0, depth = 8.0 - z;
+    const double nx = x * g / aspect / depth, ny = y * g / depth;
+    return {(nx + 1.0) * 0.5 * picture_width, (1.0 - (ny + 1.0) * 0.5) * picture_height};
+}
+
+TEST_F(ModelSeatDraw, BoxReportOncePerFileUntilTheTableIsFull) {
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
         env_set("VORNAX_ACTOR_BOX", "1");
-        static u8 files[40][2];
-        static FakeModel models[40];
-        for (int i = 0; i < 40; ++i) {
-            files[i][0] = static_cast<u8>(i);
-            models[i].file = files[i];
+        // Forty files of the model, each drawn by a model of its own behind
+        // the camera, where no triangle of it reaches the frame.
+        constexpr int kModels = 40;
+        void* files[kModels];
+        Model* models[kModels];
+        for (int i = 0; i < kModels; ++i) {
+            files[i] = load_bmd(sm::bmd());
+            models[i] = make<Model>();
+            ModelBase::SetFile(models[i], files[i], 0, -1);
+            models[i]->transform.m[3][2] = 16 << 12;
         }
-        auto draw = [](int i) { model_render_entry(reinterpret_cast<Model*>(&models[i]), nullptr); };
-        char want[256];
+        const unsigned shift = sm::bmd()[0];
+        auto draw = [&](int i) { model_render_entry(models[i], nullptr); };
+        auto none = [&](int i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "[abox] file %p shift %u: NO TRIANGLES\n", files[i], shift);
+            return std::string(line);
+        };
         {
             StdoutCapture out;
             draw(0);
             draw(0);
-            std::snprintf(want, sizeof want, "[abox] file %p shift 0: NO TRIANGLES\n",
-                          static_cast<const void*>(files[0]));
-            c.eq(out.text(), std::string(want), "no triangles, once");
+            c.eq(out.text(), none(0), "no triangles, once");
         }
         {
-            models[1].triangles = 2;
-            models[1].matrix[9] = 5 << 12;
-            models[1].matrix[10] = -(3 << 12);
-            models[1].matrix[11] = (7 << 12) + 99;
-            g_frame.push_back({{900, 900, 900}, {900, 900, 900}});  // drawn before: not counted
+            // Model 1 in front of the camera, at (1, -1, -1.98).
+            Model* front = models[1];
+            front->transform.m[3][0] = 1 << 12;
+            front->transform.m[3][1] = -(1 << 12);
+            front->transform.m[3][2] = -(2 << 12) + 99;
+            Model::Render(front, nullptr);  // drawn before: not counted
+            const u32 before = frame_triangle_count();
+            c.eq(before, 4u, "the earlier draw's triangles");
             StdoutCapture out;
             draw(1);
-            // Triangles at 10 and 20: x 7..25.4, y 18.4..47.
-            std::snprintf(want, sizeof want,
-                          "[abox] file %p shift 1 scene(5,-3,7) 2 tris screen x[7..25] y[18..47] h=29\n",
-                          static_cast<const void*>(files[1]));
-            c.eq(out.text(), std::string(want), "triangle line");
+            const std::string text = out.text();
+            c.eq(frame_triangle_count(), 2 * before, "the draw's triangles");
+            char prefix[128];
+            std::snprintf(prefix, sizeof prefix, "[abox] file %p shift %u scene(1,-1,-2) 4 tris screen x[", files[1],
+                          shift);
+            c.eq(text.substr(0, std::strlen(prefix)), std::string(prefix), "triangle line");
+            int x0 = 0, x1 = 0, y0 = 0, y1 = 0, h = 0;
+            c.eq(std::sscanf(text.c_str() + std::min(text.size(), std::strlen(prefix)), "%d..%d] y[%d..%d] h=%d", &x0,
+                             &x1, &y0, &y1, &h),
+                 5, "the box's numbers");
+            c.expect(!text.empty() && text.back() == '\n', "one line");
+            // The model's two squares span x -2 to 2.25 and y -0.75 to 0.75.
+            const double z = (-(2 << 12) + 99) / 4096.0;
+            const Projected lo = project(-2.0 + 1.0, 0.75 - 1.0, z), hi = project(2.25 + 1.0, -0.75 - 1.0, z);
+            auto near = [&](double got, double want, const char* what) {
+                c.expect(std::fabs(got - want) <= 1.0,
+                         std::string(what) + " " + std::to_string(got) + " not near " + std::to_string(want));
+            };
+            near(x0, lo.x, "x from");
+            near(x1, hi.x, "x to");
+            near(y0, lo.y, "y from");
+            near(y1, hi.y, "y to");
+            near(h, hi.y - lo.y, "height");
         }
         // Files 2..31 fill the table; 32 and later report on every draw.
         {
             StdoutCapture out;
-            for (int i = 2; i < 32; ++i) draw(i);
-            out.text();
+            std::string lines;
+            for (int i = 2; i < 32; ++i) {
+                draw(i);
+                lines += none(i);
+            }
+            c.eq(out.text(), lines, "one line for each new file");
         }
         StdoutCapture out;
         draw(5);
         draw(32);
         draw(32);
         draw(33);
-        const std::string text = out.text();
-        std::snprintf(want, sizeof want, "[abox] file %p shift 32: NO TRIANGLES\n",
-                      static_cast<const void*>(files[32]));
-        char want33[128];
-        std::snprintf(want33, sizeof want33, "[abox] file %p shift 33: NO TRIANGLES\n",
-                      static_cast<const void*>(files[33]));
-        c.eq(text, std::string(want) + want + want33, "after the 32nd file");
+        c.eq(out.text(), none(32) + none(32) + none(33), "after the 32nd file");
     });
 }
 
@@ -325,6 +461,7 @@ TEST(ModelEntries, PaletteUploadLine) {
             }
             c.expect(io_init(), "the console's ranges");
             static const u8 colours[0x200] = {};
+            g_calls.clear();
             StdoutCapture out;
             cshim_GX_LoadTexPalette(colours, 0x1A30, 0x200);
             c.eq(out.text(), on ? std::string("[palup]  off=01a30 size=00200 -> pltt 01a3\n") : std::string(),
