@@ -40,11 +40,21 @@ struct StarRowsData {
     }
 } g_star_rows_data;
 
-template <class T> T* listed_as(u16 profile) {
+// The actors a case lists, marked for destruction when the case ends, so no
+// later case finds them in the actor list.
+struct ListedActors {
+    std::vector<dActor_c*> actors;
+    ~ListedActors() {
+        for (dActor_c* a : actors) a->MarkForDestruction();
+    }
+};
+
+template <class T> T* listed_as(ListedActors& listed, u16 profile) {
     void* block = low_map(sizeof(T));
     std::memset(block, 0, sizeof(T));
     dActor_c* a = ::new (block) dActor_c();
     a->profileId = profile;
+    listed.actors.push_back(a);
     return static_cast<T*>(a);
 }
 
@@ -55,9 +65,10 @@ TEST(StarRecords, TheSwitchAndCoinRecordReachTheStarsOwnFields) {
     };
     const Case cases[] = {{kProfileStar, true}, {kProfileSilverStarActor, true}, {kProfileStarMarker, false},
                           {288, false}, {kProfileStarCamera, false}};
+    ListedActors listed;
     for (const Case& k : cases) {
         SCOPED_TRACE("actor id " + std::to_string(k.profile));
-        PowerStar* s = listed_as<PowerStar>(k.profile);
+        PowerStar* s = listed_as<PowerStar>(listed, k.profile);
         s->starId = 5;
         s->state = kStarIdle;
         s->trackSlot = 7;
@@ -93,7 +104,8 @@ TEST(StarRecords, TheSwitchAndCoinRecordReachTheStarsOwnFields) {
 }
 
 TEST(StarRecords, TheRedCoinsSeeTheMarkersModeFlagsAndNumber) {
-    StarMarker* m = listed_as<StarMarker>(kProfileStarMarker);
+    ListedActors listed;
+    StarMarker* m = listed_as<StarMarker>(listed, kProfileStarMarker);
     m->mode = kMarkerPlain;
     m->starNumber = 3;
     m->flags = kMarkerShown;
@@ -103,7 +115,7 @@ TEST(StarRecords, TheRedCoinsSeeTheMarkersModeFlagsAndNumber) {
     EXPECT_EQ(*b.mode, kMarkerPlain);
     *b.flags = u8(*b.flags | kMarkerRedCoinSpawned);
     EXPECT_EQ(m->flags, kMarkerShown | kMarkerRedCoinSpawned);
-    PowerStar* not_a_marker = listed_as<PowerStar>(kProfileStar);
+    PowerStar* not_a_marker = listed_as<PowerStar>(listed, kProfileStar);
     EXPECT_FALSE(star_marker_bytes(not_a_marker, &b));
     EXPECT_FALSE(star_marker_bytes(nullptr, &b));
 }
@@ -127,7 +139,8 @@ TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     }
     // Row 12 through the table: the vanish animation at its last frame ends
     // the star.
-    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ListedActors listed;
+    PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
     ModelAnim::Construct(&s->modelNormal);
     Animation::Start(&s->modelNormal.anim, 10, kAnimHold, 4096, 0);
     s->modelNormal.anim.frame = 9 * U;
@@ -156,7 +169,8 @@ TEST(StarStates, AWrongRowStopsTheProgramAtItsSeat) {
 }
 
 TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
-    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ListedActors listed;
+    PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
     ModelAnim::Construct(&s->modelNormal);
     s->position = {1000 * U, 200 * U, -300 * U};
     // Without node matrices the point is the star's own place.
