@@ -16,9 +16,9 @@
 #include "src/stage/stage_services.h"
 #include "tests/support/fresh_process.h"
 
-// The player's notification, which the pass asks for: the tests record it
-// (and may take a cylinder out of the list from it). The versus king mode's
-// target is the game's own switch.
+// The player's notification, which the pass asks for: the tests note it on
+// its way to the player's own separation (and may take a cylinder out of the
+// list as it passes). The versus king mode's target is the game's own switch.
 namespace {
 struct Notified {
     u32 id;
@@ -29,9 +29,13 @@ std::vector<Notified> g_notified;
 dCc_c* g_drop_on_notify = nullptr;
 }  // namespace
 
-void Player_SeparateOnNodeById(u32 unique_id, dCc_c* cylinder) {
+extern "C" {
+void __real__Z25Player_SeparateOnNodeByIdjP5dCc_c(u32 unique_id, dCc_c* cylinder);
+void __wrap__Z25Player_SeparateOnNodeByIdjP5dCc_c(u32 unique_id, dCc_c* cylinder) {
     g_notified.push_back({unique_id, cylinder});
     if (g_drop_on_notify) g_drop_on_notify->Unlink();
+    __real__Z25Player_SeparateOnNodeByIdjP5dCc_c(unique_id, cylinder);
+}
 }
 
 namespace {

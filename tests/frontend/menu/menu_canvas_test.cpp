@@ -9,6 +9,7 @@
 
 #include "frontend/menu/menu_canvas.h"
 #include "frontend/menu/menu_theme.h"
+#include "mods/packs/respack.h"
 #include "render/picture/picture_file.h"
 #include "tests/support/run_vornax.h"
 
@@ -140,35 +141,34 @@ std::string png_bytes(int w, int h, u32 argb) {
 
 }  // namespace
 
-// The pack declaration the theme tests make (this program's own, in place of
-// the resource packs').
-namespace {
-bool g_declared = false;
-PackMenuTheme g_declaration;
-}  // namespace
-bool respack_menu_theme(PackMenuTheme* out) {
-    if (!g_declared) return false;
-    *out = g_declaration;
-    return true;
-}
-
 namespace {
 
+// The theme cases declare their theme in a resource pack of their own,
+// "TestPack", loaded into the packs' registry as the scan loads it.
 class ThemeFiles : public ::testing::Test {
 protected:
-    void SetUp() override { menu_theme_reset_for_test(); }
+    void SetUp() override {
+        respack_registry_clear();
+        menu_theme_reset_for_test();
+    }
     void TearDown() override {
-        g_declared = false;
+        respack_registry_clear();
         menu_theme_reset_for_test();
     }
     void declare(int button_side, int font_w, int font_h, int border, const std::string& button = "button.png") {
-        dir_.write("panel.png", png_bytes(64, 64, 0xFF202020u));
-        dir_.write(button, png_bytes(button_side, button_side, 0xFF404040u));
-        dir_.write("selected.png", png_bytes(64, 64, 0xFF606060u));
-        dir_.write("font.png", png_bytes(font_w, font_h, 0x00000000u));
-        g_declaration = {"TestPack", dir_.file("panel.png"), dir_.file(button), dir_.file("selected.png"),
-                         dir_.file("font.png"), border};
-        g_declared = true;
+        dir_.write("TestPack/panel.png", png_bytes(64, 64, 0xFF202020u));
+        dir_.write("TestPack/" + button, png_bytes(button_side, button_side, 0xFF404040u));
+        dir_.write("TestPack/selected.png", png_bytes(64, 64, 0xFF606060u));
+        dir_.write("TestPack/font.png", png_bytes(font_w, font_h, 0x00000000u));
+        dir_.write("TestPack/pack.lua", "vornax.menu_theme { panel = 'panel.png', button = '" + button +
+                                            "', selected = 'selected.png', font = 'font.png', border = " +
+                                            std::to_string(border) + " }\n");
+        respack_registry_clear();
+        std::string error;
+        ASSERT_TRUE(respack_load(dir_.file("TestPack"), &error)) << error;
+        PackMenuTheme declared;
+        ASSERT_TRUE(respack_menu_theme(&declared));
+        ASSERT_EQ(declared.pack_name, "TestPack");
     }
     TempDir dir_;
 };
@@ -200,7 +200,7 @@ TEST_F(ThemeFiles, BadThemesFallBackToTheStockMenuAndAreNotRetried) {
               "[menu-theme] TestPack: border exceeds image; using stock menu\n");
 
     declare(64, 288, 108, 16);
-    dir_.write("button.png", "\x89PNG\r\n\x1a\n not really a picture, but long enough");
+    dir_.write("TestPack/button.png", "\x89PNG\r\n\x1a\n not really a picture, but long enough");
     menu_theme_reset_for_test();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(menu_theme_get(), nullptr);

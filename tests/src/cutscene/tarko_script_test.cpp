@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "src/actors/castle/castle_scenery.h"
+#include "src/cutscene/cutscene_object.h"
 #include "src/cutscene/cutscene_services.h"
+#include "src/cutscene/script_commands.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
+#include "src/player/player.h"
 #include "tests/support/actor_tree.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
@@ -80,22 +83,40 @@ std::vector<u8> word(u32 v) { return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24
 
 }  // namespace
 
-void Player_RunScriptCommand(void* player, const u8*, s16 start, s16 end) {
+// The calls each frame makes are noted on their way to the players', the
+// cutscene objects' and the camera's own commands. The spawned actors are
+// zeroed blocks of a Player's or a cutscene object's size; the level's camera
+// word is no camera, which the camera's entry leaves alone.
+extern "C" {
+void __real__Z23Player_RunScriptCommandPvPKhss(void* player, const u8* record, s16 start, s16 end);
+void __wrap__Z23Player_RunScriptCommandPvPKhss(void* player, const u8* record, s16 start, s16 end) {
     g_calls.push_back("player " + std::to_string(static_cast<fBase_c*>(player)->param & 7) + " " +
                       std::to_string(start) + ".." + std::to_string(end));
+    __real__Z23Player_RunScriptCommandPvPKhss(player, record, start, end);
 }
-void CutsceneObject_RunScriptCommand(void* object, const u8*, s16, s16) {
+void __real__Z31CutsceneObject_RunScriptCommandPvPKhss(void* object, const u8* record, s16 start, s16 end);
+void __wrap__Z31CutsceneObject_RunScriptCommandPvPKhss(void* object, const u8* record, s16 start, s16 end) {
     g_calls.push_back("object " + std::to_string(static_cast<fBase_c*>(object)->param));
+    __real__Z31CutsceneObject_RunScriptCommandPvPKhss(object, record, start, end);
 }
-void Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16, s16) {
+void __real__Z23Camera_RunScriptCommandPvhPKhss(void* camera, u8 entry, const u8* args, s16 start, s16 end);
+void __wrap__Z23Camera_RunScriptCommandPvhPKhss(void* camera, u8 entry, const u8* args, s16 start, s16 end) {
     EXPECT_EQ(camera, &g_camera_word);
     g_calls.push_back("camera " + std::to_string(entry) + " " + std::to_string(args[0]));
+    __real__Z23Camera_RunScriptCommandPvhPKhss(camera, entry, args, start, end);
 }
+}
+
+namespace {
+size_t cast_block_bytes() { return sizeof(Player) > sizeof(CutsceneObject) ? sizeof(Player) : sizeof(CutsceneObject); }
+}  // namespace
 
 
 struct Tarko : ::testing::Test {
     actor_tree::Tree tree;
     void SetUp() override {
+        actor_tree::actor_block_bytes() = cast_block_bytes();
+        script_commands_reset_for_tests();
         tree.start({191, 352});
         tarko_reset_for_tests();
         level_objects_reset_for_tests();
@@ -111,6 +132,7 @@ struct Tarko : ::testing::Test {
     void TearDown() override {
         tarko_reset_for_tests();
         tree.stop();
+        actor_tree::actor_block_bytes() = sizeof(actor_tree::RecordingActor);
     }
     // Runs frames until the script ends (at most `limit`); the calls of each frame.
     std::vector<std::vector<std::string>> run_frames(int limit) {

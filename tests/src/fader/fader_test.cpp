@@ -1,10 +1,14 @@
 // Faders: the brightness, colour, dummy and mesh-wipe faders stepped frame by
 // frame with the registers they leave, the hand-over between faders, the host
 // colour fade with its override, and the stage wipes with and without a mesh.
+// The wipes' meshes are synthetic models of a cartridge of the tests' own,
+// loaded and drawn by the models' own bodies; each load and draw is noted on
+// its way there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,14 +16,20 @@
 #include "host/frame/frame_loop_services.h"
 #include "hosting/init/init_services.h"
 #include "hosting/static_init.h"
+#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/fader/fader_services.h"
 #include "src/fader/wipe.h"
 #include "src/framework/fx_math.h"
+#include "src/framework/heap.h"
 #include "src/twod/g2_blend.h"
+#include "tests/src/models/model_fixture.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/synthetic_model.h"
 
 namespace {
 
@@ -31,7 +41,6 @@ struct Draw {
     Matrix4x3 m;
 };
 std::vector<Draw> g_draws;
-bool g_mesh_loads = false;
 const u16 kMeshIds[2][7] = {{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26}};
 std::vector<u32> g_loaded_ids;
 
@@ -46,14 +55,49 @@ struct FaderData {
     FaderData() { data.bind("fader.backdrop_colour", kBackdrop).bind("fader.wipe_mesh_files", kMeshIds); }
 } g_fader_data;
 }  // namespace
-void cshim_Model_ctor(void* memory) { std::memset(memory, 0, 80); }
-u32 cshim_Model_LoadAndSetFile(Model*, u32 file_id, u32, u32) {
+extern "C" {
+u32 __real__Z26cshim_Model_LoadAndSetFileP5Modeljjj(Model* model, u32 file_id, u32 fog, u32 polygon_id);
+u32 __wrap__Z26cshim_Model_LoadAndSetFileP5Modeljjj(Model* model, u32 file_id, u32 fog, u32 polygon_id) {
     g_loaded_ids.push_back(file_id);
-    return g_mesh_loads && file_id != 0x13 ? 1 : 0;
+    return __real__Z26cshim_Model_LoadAndSetFileP5Modeljjj(model, file_id, fog, polygon_id);
 }
-void cshim_ModelBase_DrawShapes(Model*, const Matrix4x3* m, const fx32*) { g_draws.push_back({*m}); }
+void __real__Z26cshim_ModelBase_DrawShapesP5ModelPK9Matrix4x3PKi(Model* model, const Matrix4x3* m, const fx32* scale);
+void __wrap__Z26cshim_ModelBase_DrawShapesP5ModelPK9Matrix4x3PKi(Model* model, const Matrix4x3* m, const fx32* scale) {
+    g_draws.push_back({*m});
+    __real__Z26cshim_ModelBase_DrawShapesP5ModelPK9Matrix4x3PKi(model, m, scale);
+}
+}
+
+// The cartridge of the wipes' meshes: overlay 0's handles 0x10 to 0x16 and
+// 0x20 to 0x26 name a synthetic model each, but for 0x13, whose file is no
+// model.
+namespace {
+void mount_mesh_cart() {
+    static const FixtureCart* cart = [] {
+        std::vector<CartFile> files = {{"BUILDTIME", Bytes(40, 'x')}, {"wipe/broken.bmd", Bytes(64, 0)}};
+        for (const auto& row : kMeshIds)
+            for (u16 handle : row)
+                if (handle != 0x13) files.push_back({"wipe/m" + std::to_string(handle) + ".bmd", synthetic_model::bmd()});
+        return mount_world_cart(files, HandleTable::FromCart, [](FixtureCart& c) {
+            c.handles.assign(0x27, 0);
+            for (const auto& row : kMeshIds)
+                for (u16 handle : row)
+                    c.handles[handle] = u16(c.id_of(handle == 0x13 ? std::string("wipe/broken.bmd")
+                                                                   : "wipe/m" + std::to_string(handle) + ".bmd"));
+        });
+    }();
+    (void)cart;
+}
+}  // namespace
 
 namespace {
+
+// Runs the body on a low stack, as the program runs game code.
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(
+        512 * 1024, [](void* f) { (*static_cast<const std::function<void()>*>(f))(); return 0; },
+        const_cast<std::function<void()>*>(&body));
+}
 
 u16 reg16(u32 a) { return static_cast<u16>(io_read(a, 2)); }
 u16 palette0(u32 base) {
@@ -62,9 +106,12 @@ u16 palette0(u32 base) {
     return v;
 }
 
-class FaderTest : public testing::Test {
+class FaderTest : public modeltest::ModelTest {
 protected:
     void SetUp() override {
+        mount_mesh_cart();
+        ModelTest::SetUp();
+        Memory::gameHeapPtr() = heap;
         ASSERT_TRUE(io_init());
         for (u32 a : {0x04000050u, 0x04000054u, 0x04001050u, 0x04001054u, 0x0400006Cu, 0x0400106Cu}) io_write(a, 0, 2);
         std::memset(reinterpret_cast<void*>(std::uintptr_t{0x05000000}), 0, 2);
@@ -72,7 +119,13 @@ protected:
         fader_words() = {};
         g_draws.clear();
         g_loaded_ids.clear();
-        g_mesh_loads = false;
+    }
+    void TearDown() override {
+        // The heap is made again for the next test: what was noted about the
+        // files in it goes.
+        heap_range_released(modeltest::heap_region(), modeltest::heap_region() + modeltest::kHeapBytes);
+        Memory::gameHeapPtr() = nullptr;
+        ModelTest::TearDown();
     }
 };
 
@@ -258,9 +311,8 @@ TEST_F(FaderTest, ReadMasterBrightnessReadsTheMainBlend) {
 
 TEST_F(FaderTest, StageWipesLoadTheirMeshesAndFallBackWithoutOne) {
     for (int i = 0; i < kStageWipes; ++i) hal_fader_wipe_make(i);
-    g_mesh_loads = true;
     CaptureStderr();
-    LoadStageWipeMeshes(5);
+    run_low([] { LoadStageWipeMeshes(5); });
     std::string out = GetCapturedStderr();
     EXPECT_EQ(g_loaded_ids, (std::vector<u32>{0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26}));
     EXPECT_THAT(out, HasSubstr("  [wipe] level 5 boot: 7/7 wipe meshes loaded"));
@@ -268,7 +320,7 @@ TEST_F(FaderTest, StageWipesLoadTheirMeshesAndFallBackWithoutOne) {
 
     g_loaded_ids.clear();
     CaptureStderr();
-    LoadStageWipeMeshes(2);  // file 0x13 is missing: wipe 3 keeps the colour fade
+    run_low([] { LoadStageWipeMeshes(2); });  // file 0x13 is no model: wipe 3 keeps the colour fade
     out = GetCapturedStderr();
     EXPECT_EQ(g_loaded_ids[3], 0x13u);
     EXPECT_THAT(out, HasSubstr("  [wipe] mesh for wipe 3 (ov0 file 0x0013, level 2) NOT loaded"));

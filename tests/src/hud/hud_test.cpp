@@ -100,7 +100,7 @@ TEST_F(LevelHud, TheTimerShowsMinutesSecondsAndHundredthsAndStopsAt99_59_99) {
 }
 
 TEST_F(LevelHud, ATouchAtX45ContinuesTheKeyAlreadyHeldOrGives0x200) {
-    hud_world().view.levelFlags = 0x1000;
+    hud_world_camera(0x1000, 0);  // the level's touch-button flag
     struct Step {
         u8 touching, fresh, x, y;
         u16 held, pressed;
@@ -133,7 +133,7 @@ TEST_F(LevelHud, ATouchAtX45ContinuesTheKeyAlreadyHeldOrGives0x200) {
         }
     }
     // Without the level's touch-button flag nothing is pressed.
-    hud_world().view.levelFlags = 0;
+    hud_world_camera(0, 0);
     hud_words() = HudWords{};
     hud_world_touch(0)[0] = hud_world_touch(0)[1] = 1;
     hud_world_touch(0)[2] = 45;
@@ -219,7 +219,7 @@ TEST_F(LevelHud, TheCountdownStepsDownSoundsItsLastNumbersAndFinishes) {
     EXPECT_EQ(ys.front(), 14);
     // A banner holds the count.
     Hud::InitResources(&hud);
-    hud_world().view.bannerId = 2;
+    stage_words().vsCountdownStep = 2;
     Hud::Behavior(&hud);
     EXPECT_EQ(hud.countdownValue, 30);
 }

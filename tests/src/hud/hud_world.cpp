@@ -3,20 +3,81 @@
 #include <cstring>
 
 #include "hosting/p32.h"
+#include "platform/fixed_memory.h"
 #include "qvo/backup/backup_services.h"
+#include "src/camera/camera.h"
+#include "src/framework/actor.h"
 #include "src/game_services.h"
+#include "src/level/level_objects.h"
+#include "src/player/player.h"
+#include "src/player/player_table.h"
+#include "src/save/save_data.h"
+#include "src/save/save_data_services.h"
+#include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
 #include "render/twod/twod_services.h"
 
 namespace {
 
-HudWorld g_world;
+constexpr int kPlayerSlots = 16;
+int g_star_asks = 0;
+
+// Low blocks for the world's records, zeroed as each is placed.
+Player* player_block(int slot) {
+    static u8* block = static_cast<u8*>(low_map(kPlayerSlots * sizeof(Player)));
+    return reinterpret_cast<Player*>(block + static_cast<std::size_t>(slot) * sizeof(Player));
+}
+dActor_c* star_block(int i) {
+    static u8* block = static_cast<u8*>(low_map(kStarSlotCount * sizeof(dActor_c)));
+    return reinterpret_cast<dActor_c*>(block + static_cast<std::size_t>(i) * sizeof(dActor_c));
+}
+Camera* camera_block() {
+    static Camera* block = static_cast<Camera*>(low_map(sizeof(Camera)));
+    return block;
+}
 
 void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
 
 }  // namespace
 
-HudWorld& hud_world() { return g_world; }
+// Each ask of the tracked-object table is noted on its way to its reader.
+extern "C" {
+bool __real__Z15map_star_objectiP9MapObject(int i, MapObject* out);
+bool __wrap__Z15map_star_objectiP9MapObject(int i, MapObject* out) {
+    if (i + 1 > g_star_asks) g_star_asks = i + 1;
+    return __real__Z15map_star_objectiP9MapObject(i, out);
+}
+}
+
+void hud_world_player(int slot, fx32 x, fx32 y, fx32 z, s8 area) {
+    if (slot < 0 || slot >= kPlayerSlots) return;
+    Player* p = player_block(slot);
+    std::memset(static_cast<void*>(p), 0, sizeof(Player));
+    p->profileId = kPlayerProfileId;
+    p->position = {x, y, z};
+    p->area = area;
+    game_player_actor_set(slot, p);
+}
+
+void hud_world_star(int i, fx32 x, fx32 y, fx32 z, u8 kind, s8 area) {
+    if (i < 0 || i >= kStarSlotCount) return;
+    dActor_c* a = star_block(i);
+    std::memset(static_cast<void*>(a), 0, sizeof(dActor_c));
+    a->position = {x, y, z};
+    a->area = area;
+    game_star_slots()[i] = StarSlot{a, kind, {}};
+}
+
+void hud_world_camera(u32 flags, u16 y_angle) {
+    Camera* c = camera_block();
+    std::memset(static_cast<void*>(c), 0, sizeof(Camera));
+    c->mFlags = flags;
+    c->mYaw = y_angle;
+    level_object_state().camera = c;
+}
+
+int hud_world_star_asks() { return g_star_asks; }
+
 // The minimap record lies at the very end of main memory, so that a read past
 // its end leaves the mapped memory and faults.
 constexpr u32 kMainMemoryEnd = 0x02400000;
@@ -36,7 +97,12 @@ void use_minimap_record(const std::vector<u8>& record) {
 u8* hud_world_touch(int player) { return const_cast<u8*>(hud_touch_record(player)); }
 
 void hud_world_reset() {
-    g_world = HudWorld{};
+    g_star_asks = 0;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) game_player_actor_set(slot, nullptr);
+    for (int i = 0; i < kStarSlotCount; ++i) game_star_slots()[i] = StarSlot{};
+    level_object_state().camera = nullptr;
+    stage_words_reset_for_tests();
+    pending_level().lives = 0;
     game_display_layer_mask_set(0, 0);
     game_display_layer_mask_set(1, 0);
     for (int p = 0; p < 4; ++p) {
@@ -110,25 +176,3 @@ void set_save_bit(bool on) {
     u8* record = reinterpret_cast<u8*>(data_0209caa0());
     record[8] = static_cast<u8>(on ? record[8] | 0x80 : record[8] & ~0x80);
 }
-
-// ---- What the HUD and the map read ----
-
-HudView hud_view() { return g_world.view; }
-bool map_followed_object(MapObject* out) {
-    *out = g_world.followed;
-    return g_world.hasFollowed;
-}
-namespace {
-bool from_list(const std::vector<MapObject>& list, int i, MapObject* out, int& asks) {
-    if (i + 1 > asks) asks = i + 1;
-    if (i < 0 || static_cast<size_t>(i) >= list.size()) return false;
-    *out = list[static_cast<size_t>(i)];
-    return true;
-}
-}  // namespace
-bool map_player(int slot, MapObject* out) {
-    int ignored = 0;
-    return from_list(g_world.players, slot, out, ignored);
-}
-bool map_star_object(int i, MapObject* out) { return from_list(g_world.stars, i, out, g_world.starAsks); }
-

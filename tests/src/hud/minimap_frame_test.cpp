@@ -84,14 +84,12 @@ TEST(MinimapFrame, TheComposedSubScreenMatchesTheReferenceFrame) {
     set_save_bit(true);
     // One area on layer 0 at zoom 1.0; size constant 16: 0.8 texels per unit.
     use_minimap_record(build_minimap_record({{0, {}}}, {0}, {4096}, 16));
-    hud_world().hasFollowed = true;
-    hud_world().followed = {0, 0, 0, 0, 0, 0, 1};
-    hud_world().players.push_back(hud_world().followed);
+    hud_world_player(0);  // the local player, at the origin
     const double world[2][2] = {{40, -30}, {-50, 35}};
-    for (const auto& w : world)
-        hud_world().stars.push_back({static_cast<fx32>(w[0] * kFrameUnit), 0, static_cast<fx32>(w[1] * kFrameUnit), 0, 0, 0, 1});
-    hud_world().stars[1].kind = 1;
-    hud_world().view.cameraYAngle = 0x2000;  // an eighth of a turn
+    for (int i = 0; i < 2; ++i)
+        hud_world_star(i, static_cast<fx32>(world[i][0] * kFrameUnit), 0, static_cast<fx32>(world[i][1] * kFrameUnit),
+                       static_cast<u8>(i));
+    hud_world_camera(0, 0x2000);  // an eighth of a turn
 
     io_write(0x04000304, 0x8000, 2);                     // list 1 goes to engine B
     // Mode 3: BG3 the extended affine background of 16-bit map entries the

@@ -18,6 +18,7 @@
 #include "src/hud/minimap.h"
 #include "src/framework/actor.h"
 #include "src/hud/hud_services.h"
+#include "src/save/save_data.h"
 #include "src/stage/cap_icons.h"
 #include "src/stage/stage_services.h"
 #include "platform/fixed_memory.h"
@@ -114,18 +115,18 @@ TEST_F(LevelMinimap, ADamagedRecordIsRefusedWithOneLineAndTheMapStaysHidden) {
     }
     // 32 layers are the most that fit above the sub background base.
     use_minimap_record(build_minimap_record({{0, {}}}, std::vector<u16>(32, 0), {4096}, 64));
-    hud_world().hasFollowed = true;
+    hud_world_player(0);
     Minimap::InitResources(&map);
     EXPECT_EQ(map.refused, 0);
 }
 
 TEST_F(LevelMinimap, TheMarkerListsAreReadWithinTheirSlots) {
     level({{0, {}}});
-    hud_world().hasFollowed = true;
-    for (int i = 0; i < 20; ++i) hud_world().stars.push_back({i * kUnit, 0, 0, 0, 0, 1, 1});
+    hud_world_player(0);
+    for (int i = 0; i < kStarSlotCount; ++i) hud_world_star(i, i * kUnit, 0, 0, 1);
     Minimap::InitResources(&map);
     Minimap::Behavior(&map);
-    EXPECT_EQ(hud_world().starAsks, kStarMarkers);
+    EXPECT_EQ(hud_world_star_asks(), kStarMarkers);
 }
 
 // An actor of the level at a point, linked into the actor list.
@@ -154,7 +155,7 @@ struct CapSlotCase {
 // the layer shown.
 TEST_F(LevelMinimap, TheCapIconSlotsAreTheSecondListAndTheShownLayerHoldsTheirIcons) {
     level({{0, {{1000 * kUnit, 1}}}}, {4096, 4096}, 64, 2);
-    hud_world().hasFollowed = true;
+    hud_world_player(0);
     const CapSlotCase cases[kCapIconSlots] = {
         {"a shown cap on the ground layer", true, 0, 2, 1, 0, 2},
         {"a hidden cap", true, 0, 1, 0, -1, 0},
@@ -209,7 +210,7 @@ TEST_F(LevelMinimap, TheCapIconSlotsAreTheSecondListAndTheShownLayerHoldsTheirIc
 // each filled cell, marked on the layer its area byte names.
 TEST_F(LevelMinimap, TheMapMarkerTableIsTheThirdListOnTheLayersOfItsBombsAreas) {
     level({{0, {}}});
-    hud_world().hasFollowed = true;
+    hud_world_player(0);
     struct Cell {
         bool bomb;
         s8 area;
@@ -239,7 +240,7 @@ TEST_F(LevelMinimap, TheMapMarkerTableIsTheThirdListOnTheLayersOfItsBombsAreas) 
 // still to be had; without a rabbit it is absent.
 TEST_F(LevelMinimap, TheKeyMarkerFollowsTheRabbit) {
     level({{0, {}}});
-    hud_world().hasFollowed = true;
+    hud_world_player(0);
     u8* save = reinterpret_cast<u8*>(data_0209caa0());
     save[4] &= static_cast<u8>(~0x40);
     save[10] |= 0x02;  // bit 17 of the word at byte 8
@@ -298,9 +299,8 @@ TEST_F(LevelMinimap, TheInverseSaturatesOnAZeroScaleAndUndoesTheProjection) {
 TEST_F(LevelMinimap, AThousandDamagedRecordsStayInsideTheRecord) {
     const std::vector<u8> base = build_minimap_record(
         {{0, {{100 * kUnit, 1}, {-50 * kUnit, 2}}}, {1, {{0, 3}}}, {2, {}}}, {0, 0, 0, 0}, {4096, 3000, 2000}, 96);
-    hud_world().hasFollowed = true;
-    hud_world().followed = {10 * kUnit, 300 * kUnit, 5 * kUnit, 0, 0, 0, 1};
-    for (int i = 0; i < 3; ++i) hud_world().players.push_back({i * 40 * kUnit, i * 100 * kUnit, 0, static_cast<s8>(i), 0, 0, 1});
+    hud_world_player(0, 10 * kUnit, 300 * kUnit, 5 * kUnit);  // the followed local player
+    for (int i = 1; i < 3; ++i) hud_world_player(i, i * 40 * kUnit, i * 100 * kUnit, 0, static_cast<s8>(i));
     std::mt19937 rng(335);
     testing::internal::CaptureStderr();
     for (int round = 0; round < 1000; ++round) {

@@ -26,6 +26,9 @@
 #include "src/save/save_data_services.h"
 #include "src/stage/stage_words.h"
 #include "src/wireless/wl_session.h"
+#include "hal/online/comms_config.h"
+#include "platform/env.h"
+#include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
@@ -92,12 +95,6 @@ void __wrap__Z29game_current_player_index_seti(int index) {
 }
 }
 ModPlayerRecord g_last_record;
-bool g_link_up;
-LoopbackStatus loopback_get_status() {
-    LoopbackStatus s{};
-    s.installed = g_link_up ? 1 : 0;
-    return s;
-}
 namespace {
 // The stick's yaw in every player's input copy, where the game reads the
 // current player's.
@@ -177,7 +174,6 @@ protected:
     void TearDown() override {
         p->~Player();
         hooks_apply(-1);
-        g_link_up = false;
     }
     Player* p = nullptr;
 };
@@ -473,7 +469,7 @@ TEST_F(Frame, TheHostBodyRunsTheModHooksAroundTheFrame) {
     EXPECT_EQ(p->motionAngle[1], 0xC000);
 }
 
-TEST_F(Frame, TheStateHookSeesTheActionAndTheOnlineLinkHoldsEveryHookOff) {
+TEST_F(Frame, TheStateHookSeesTheAction) {
     p->horzSpeed = 3 * 4096;
     p->mJumpStage = 2;
     p->mStateFlags = kStateFlagJump;
@@ -488,17 +484,29 @@ TEST_F(Frame, TheStateHookSeesTheActionAndTheOnlineLinkHoldsEveryHookOff) {
     EXPECT_EQ(g_last_record.jump_flag, 1);
     EXPECT_EQ(g_last_record.x_fixed, 0) << "no position in the movement hooks";
     EXPECT_EQ(p->horzSpeed, 10240) << "applied";
-    g_link_up = true;
-    g_hook_kinds.clear();
-    p->horzSpeed = 3 * 4096;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(player_action_dispatch(p, 0x020d2404), 1);
-    EXPECT_EQ(player_behavior_host(p), 1);
-    EXPECT_EQ(player_walk_speed_hook(p, 4096, 0), 0);
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(g_hook_kinds.empty()) << "no hook runs with the online link up";
-    EXPECT_EQ(p->horzSpeed, 3 * 4096);
-    g_link_up = false;
+}
+
+// With the online transport installed, as a session's copy of the program has
+// it, no hook runs. The transport stays for the process: a fresh one.
+TEST_F(Frame, TheOnlineLinkHoldsEveryHookOff) {
+    EXPECT_IN_FRESH_PROCESS([&](Checks& c) {
+        const int base = udp_test::free_port_base(17);
+        env_set("VORNAX_COMMS_ROLE", "parent");
+        env_set("VORNAX_COMMS_PORT", std::to_string(base).c_str());
+        StderrCapture err;
+        c.expect(base > 0 && loopback_configure(), "the transport is installed");
+        c.eq(int{loopback_get_status().installed}, 1, "the link's status");
+        hooks_apply(kHookState);
+        g_hook_kinds.clear();
+        p->horzSpeed = 3 * 4096;
+        p->mJumpStage = 2;
+        p->mStateFlags = kStateFlagJump;
+        c.eq(player_action_dispatch(p, 0x020d2404), 1, "the action");
+        c.eq(player_behavior_host(p), 1, "the host body");
+        c.eq(player_walk_speed_hook(p, 4096, 0), 0, "the walk hook");
+        c.expect(g_hook_kinds.empty(), "no hook runs with the online link up");
+        c.eq(p->horzSpeed, 3 * 4096, "the speed is left");
+    });
 }
 
 TEST_F(Frame, TheWalkHookTakesTheStickAndTheTargetYaw) {

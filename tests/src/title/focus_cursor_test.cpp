@@ -19,6 +19,12 @@ using title::TitleEngine::FocusState;
 namespace Keys = title::Keys;
 
 struct FocusCursor : ScreenTest {
+    // The yes and no items show only with the file select's question: here
+    // they are not at rest on the page, so the focus update leaves them be.
+    void SetUp() override {
+        ScreenTest::SetUp();
+        for (u32 k : {22u, 23u}) set_type(k, 1);
+    }
     s16 focused() const { return FocusState()->current; }
 };
 

@@ -198,10 +198,3 @@ void set_figure_frame(title::TitleEngineRecord* e, s32 frame) {
     c->frame = frame >= 0 ? frame : 0;
 }
 }  // namespace screen_fixture
-
-// The test program's answer in place of the focus update.
-void title::TitleEngine::FocusUpdate() {
-    if (!screen_fixture::world().navigate) return;
-    title::StateCursor* focus = title::TitleEngine::FocusState();
-    focus->requested = title::TitleEngine::FocusNavigate();
-}

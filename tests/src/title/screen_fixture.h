@@ -32,9 +32,6 @@ inline constexpr s16 item_y(u32 k) { return static_cast<s16>(20 + (k / 6) * 40);
 inline constexpr s16 kHalf = 10;
 
 struct World {
-    // The focus update runs the navigation map (the file select's and the
-    // title's top states that navigate).
-    bool navigate = true;
     std::vector<u8> commands;  // system commands sent
 };
 World& world();

@@ -28,10 +28,6 @@ using castle_world::kWhole;
 using castle_world::player;
 using castle_world::save_word;
 
-// Whether the player's begin-talk answers yes (the player's talk entry of an
-// actor's touch is not built yet; until then no touch starts one).
-bool g_talk_yes = false;
-
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -47,7 +43,6 @@ std::string pointer(const void* p) {
 struct CastleProbes : castle_world::World {
     void SetUp() override {
         World::SetUp();
-        g_talk_yes = false;
         castle_world::door_rows({DoorKindRow{castle_world::model_file(), nullptr, -1, -1, 0, 0, 50, 0}});
     }
     void TearDown() override {
@@ -67,12 +62,6 @@ struct CastleProbes : castle_world::World {
         ProcessList::Remove(process_list_behaviour(), &p->nodeA);
     }
 };
-
-}  // namespace
-
-s32 Player_TryBeginTalk(Player*, dActor_c*) { return g_talk_yes ? 1 : 0; }
-
-namespace {
 
 TEST_F(CastleProbes, TheDoorProbePrintsADoorOfTheRegistryWithThePlayer) {
     player()->position = {0, 0, -3000 * kWhole};
@@ -166,13 +155,17 @@ TEST_F(CastleProbes, TheRabbitTriggerArmsTheGrabUntilTheRabbitsOwnFrameLetsThePl
     EXPECT_EQ(rabbit->position.x, player()->position.x) << "brought to the player";
     EXPECT_EQ(count(arming, "GRABBED"), 0u);
 
-    g_talk_yes = true;
+    // A diving player takes a rabbit that offers itself to the hands (as it
+    // does in the mirror room) on the rabbit's touch.
+    castle_world::player_state(player(), ST_DIVE);
+    rabbit->actorFlags |= 0x80;
     testing::internal::CaptureStderr();
     with_listed_player([] {
         for (int f = 11; f < 80; ++f) probe_rabbit_trigger(f);
     });
     const std::string held = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rabbit->catcher.get(), player()) << "the rabbit's own frame took the touch";
+    EXPECT_EQ(player()->mHeldObj.get(), rabbit) << "the player holds it";
     EXPECT_EQ(rabbit->StateId(), kRabbitCaught);
     const std::string grabbed = "  [rabbit] f12 GRABBED: Player::TryGrab succeeded, rabbit+0x45c = " + pointer(player());
     EXPECT_NE(held.find(grabbed), std::string::npos) << held.substr(0, 2000);
@@ -193,7 +186,8 @@ TEST_F(CastleProbes, TheRabbitTriggerArmsTheGrabUntilTheRabbitsOwnFrameLetsThePl
 
     // Let go: without VORNAX_RABBIT_REGRAB the trigger stays put; with it, the
     // release is said once and the grab is armed again.
-    g_talk_yes = false;
+    castle_world::player_state(player(), ST_WAIT);
+    player()->mHeldObj = nullptr;
     rabbit->catcher = nullptr;
     testing::internal::CaptureStderr();
     with_listed_player([] { probe_rabbit_trigger(80); });

@@ -18,6 +18,7 @@
 #include "hal/level/scene_boot.h"
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
+#include "hosting/romdata/romdata_build.h"
 #include "hosting/seats/census.h"
 #include "qvo/backup/backup_services.h"
 #include "render/twod/engb.h"
@@ -125,10 +126,20 @@ void bind_star_select_data(TestGameData& data) {
 
 }  // namespace
 
-SpawnInfo* hosted_scene_profile(u16 id) {
-    if (id == kStarSelectScene) return &g_star_profile;
-    if (id == kGameOverScene) return &g_over_profile;
-    return nullptr;
+// The two scenes' records, as the game data's own objects: the hosted scene
+// table finds each under its row's name.
+const RomdataBuild& romdata_build() {
+    static const RomdataHostSym syms[] = {
+        {"g_profile_STAR_SELECT", 0, sizeof g_star_profile, reinterpret_cast<u8*>(&g_star_profile)},
+        {"g_profile_GAMEOVER", 0, sizeof g_over_profile, reinterpret_cast<u8*>(&g_over_profile)},
+    };
+    static RomdataBuild build = [] {
+        RomdataBuild b{};
+        b.host_syms = syms;
+        b.host_sym_count = 2;
+        return b;
+    }();
+    return build;
 }
 
 

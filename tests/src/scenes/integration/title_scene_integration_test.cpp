@@ -16,6 +16,7 @@
 #include "hal/level/level_services.h"
 #include "hal/online/mp_frame_step.h"
 #include "hal/level/scene_boot.h"
+#include "hosting/romdata/romdata_build.h"
 #include "render/twod/twod_services.h"
 #include "hosting/actors/actor_registry.h"
 #include "qvo/io/io.h"
@@ -50,7 +51,20 @@ MpReceiveRecord& player_input() { return mp_game_data().receive[GetLocalPlayerIn
 
 }  // namespace
 
-SpawnInfo* hosted_scene_profile(u16 id) { return id == kTitleScene ? &g_title_profile : nullptr; }
+// The title's record, as the game data's own object: the hosted scene table
+// finds it under its row's name.
+const RomdataBuild& romdata_build() {
+    static const RomdataHostSym syms[] = {
+        {"g_profile_QVNT", 0, sizeof g_title_profile, reinterpret_cast<u8*>(&g_title_profile)},
+    };
+    static RomdataBuild build = [] {
+        RomdataBuild b{};
+        b.host_syms = syms;
+        b.host_sym_count = 1;
+        return b;
+    }();
+    return build;
+}
 
 namespace {
 

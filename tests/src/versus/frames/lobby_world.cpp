@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/romdata_build.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/p32.h"
 #include "hosting/init/init_services.h"
@@ -118,7 +119,20 @@ SpawnInfo g_menu_profile{nullptr, kVsMenuScene, 0, 0, 0, 0, 0, 0};
 
 }  // namespace
 
-SpawnInfo* hosted_scene_profile(u16 id) { return id == kVsMenuScene ? &g_menu_profile : nullptr; }
+// The scene's record, as the game data's own object: the hosted scene table
+// finds it under its row's name.
+const RomdataBuild& romdata_build() {
+    static const RomdataHostSym syms[] = {
+        {"g_profile_ENTRY", 0, sizeof g_menu_profile, reinterpret_cast<u8*>(&g_menu_profile)},
+    };
+    static RomdataBuild build = [] {
+        RomdataBuild b{};
+        b.host_syms = syms;
+        b.host_sym_count = 1;
+        return b;
+    }();
+    return build;
+}
 
 namespace lobby_world {
 
