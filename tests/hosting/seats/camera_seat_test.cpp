@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "diag/actors/frame_counts.h"
+#include "host/frame/world/host_camera.h"
 #include "hosting/seats/camera_seat.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/stage_camera_services.h"
@@ -13,20 +14,25 @@
 #include "src/framework/fbase.h"
 #include "src/g3d/g3.h"
 #include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/fresh_process.h"
 
-// Doubles of the camera's own methods and of the host camera hook (what each
-// slot calls is counted); the whole frame is the frame pass's own
-// flag.
+// Doubles of the camera's own methods (what each slot calls is counted); the
+// host camera's render hook is counted on its way to its own body; the whole
+// frame is the frame pass's own flag.
 namespace {
 int g_init, g_cleanup, g_behavior, g_render, g_hook;
-bool g_hook_installed;
 }  // namespace
 s32 Camera_InitResources(Camera*) { return ++g_init, 11; }
 s32 Camera_CleanupResources(Camera*) { return ++g_cleanup, 13; }
 s32 Camera_Behavior(Camera*) { return ++g_behavior, 16; }
 s32 Camera_Render(Camera*) { return ++g_render, 19; }
-bool hostcam_render_hook_installed() { return g_hook_installed; }
-void hostcam_render_hook(void*) { ++g_hook; }
+extern "C" {
+void __real__Z19hostcam_render_hookPv(void* camera);
+void __wrap__Z19hostcam_render_hookPv(void* camera) {
+    ++g_hook;
+    __real__Z19hostcam_render_hookPv(camera);
+}
+}
 
 namespace {
 
@@ -36,7 +42,6 @@ struct CameraSeatTest : ::testing::Test {
     FakeActor camera;
     void SetUp() override {
         g_init = g_cleanup = g_behavior = g_render = g_hook = 0;
-        g_hook_installed = false;
         k1_in_pass_set(0);
         camera_seat();
         camera.table = camera_table().address();
@@ -70,24 +75,30 @@ TEST_F(CameraSeatTest, SlotsThirteenAndFourteenAbortWithTheirTrapLine) {
                 literal("FATAL: Camera vtable slot 14 trap\n"));
 }
 
+// The host camera's hook stands once the host camera has its first frame, and
+// stays for the process: the case runs in a fresh copy of the program, where
+// the host camera has none yet.
 TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatComesBack) {
-    camera_gated_seat();
-    g_hook_installed = true;
-    EXPECT_EQ(slot_call<Behavior>(&camera), 1);
-    EXPECT_EQ(slot_call<Render>(&camera), 1);
-    EXPECT_EQ(g_behavior + g_render + g_hook, 0) << "outside the whole frame nothing runs";
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        camera_gated_seat();
+        c.eq(slot_call<Behavior>(&camera), 1, "outside the whole frame the behaviour answers 1");
+        c.eq(slot_call<Render>(&camera), 1, "... and so does the render");
+        c.eq(g_behavior + g_render + g_hook, 0, "outside the whole frame nothing runs");
 
-    k1_in_pass_set(1);
-    EXPECT_EQ(slot_call<Behavior>(&camera), 16);
-    EXPECT_EQ(slot_call<Render>(&camera), 19);
-    EXPECT_EQ(g_hook, 1) << "the render calls the installed hook";
-    g_hook_installed = false;
-    slot_call<Render>(&camera);
-    EXPECT_EQ(g_hook, 1) << "no hook installed, none called";
+        k1_in_pass_set(1);
+        c.eq(slot_call<Behavior>(&camera), 16, "the camera's behaviour");
+        c.eq(slot_call<Render>(&camera), 19, "the camera's render");
+        c.eq(g_hook, 0, "no host camera frame yet: no hook called");
+        // The host camera's first frame (the default one stands aside).
+        hostcam_frame_set(HostCameraFrame{});
+        slot_call<Render>(&camera);
+        c.eq(g_hook, 1, "the render calls the installed hook");
+        c.eq(g_render, 2, "after the camera's own render");
 
-    camera_seat();
-    k1_in_pass_set(0);
-    EXPECT_EQ(slot_call<Behavior>(&camera), 16) << "main's later seat puts the ungated body back";
+        camera_seat();
+        k1_in_pass_set(0);
+        c.eq(slot_call<Behavior>(&camera), 16, "main's later seat puts the ungated body back");
+    });
 }
 
 TEST(CameraEntries, TheCEntriesAndTheValueEntryReachTheCamera) {
