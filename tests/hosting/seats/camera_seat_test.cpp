@@ -59,7 +59,7 @@ using namespace slot;
 
 // The level's camera before its set-up: a record in low memory, zeroed but for
 // its table, on a game heap of its own.
-constexpr u32 kHeapBytes = 1u << 20;
+constexpr u32 kCameraHeapBytes = 1u << 20;
 Camera* fresh_camera() {
     static Camera* const c = static_cast<Camera*>(low_alloc(sizeof(Camera), 16, "the test's camera"));
     std::memset(static_cast<void*>(c), 0, sizeof(Camera));
@@ -72,7 +72,7 @@ struct CameraSeatTest : ::testing::Test {
     void SetUp() override {
         g_init = g_cleanup = g_behavior = g_render = g_hook = 0;
         k1_in_pass_set(0);
-        ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+        ASSERT_NE(game_heap::install(game_heap::region<kCameraHeapBytes>(), kCameraHeapBytes), nullptr);
         camera_seat();
         camera = fresh_camera();
     }
@@ -139,7 +139,7 @@ TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatC
 
 TEST(CameraEntries, TheCEntriesAndTheValueEntryReachTheCamera) {
     g_init = g_behavior = g_render = 0;
-    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+    ASSERT_NE(game_heap::install(game_heap::region<kCameraHeapBytes>(), kCameraHeapBytes), nullptr);
     Camera* camera = fresh_camera();
     EXPECT_EQ(cshim_Camera_InitResources(camera), 1);
     cshim_Camera_Behavior(camera);

@@ -80,8 +80,10 @@ void bind_archive(int effects) {
     g_archive_data.object("data_02075f14", g_archive, bytes.size());
 }
 
-constexpr u32 kHeapBytes = 1u << 20;
-bool heap_up() { return game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes) != nullptr; }
+constexpr u32 kParticleHeapBytes = 1u << 20;
+bool heap_up() {
+    return game_heap::install(game_heap::region<kParticleHeapBytes>(), kParticleHeapBytes) != nullptr;
+}
 
 // The Stage's manager constructed, uninitialised, on a fresh game heap, the
 // texture memory empty and its upload windows as a level's start leaves them.
