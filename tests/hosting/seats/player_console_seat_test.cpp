@@ -21,7 +21,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/player_states.h"
 
-// Fakes of the Player's methods.
+// Fakes of the Player's set-up, clean-up and step.
 namespace {
 int g_cells_seated;
 u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
@@ -58,7 +58,14 @@ s32 cshim_Player_InitResources(Player*) {
 }
 s32 cshim_Player_CleanupResources(Player*) { return ++g_cleanup_calls, 103; }
 s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
-void player_render_host(void*) { ++g_draws; }
+// The Player's draw, counted on its way to its own body.
+extern "C" {
+void __real__Z18player_render_hostPv(void* player);
+void __wrap__Z18player_render_hostPv(void* player) {
+    ++g_draws;
+    __real__Z18player_render_hostPv(player);
+}
+}
 
 namespace {
 
@@ -150,16 +157,20 @@ TEST(PlayerConsoleSeat, SlotZeroRunsInitResourcesWithTheOpeningBitClearAndPutsIt
 
 TEST(PlayerConsoleSeat, SlotNineDrawsOnlyAPlayerOutsideThePlayerSlots) {
     seat_fresh();
-    // In the image, as the player table holds 32-bit words.
-    static FakeActor held, other;
-    held.table = other.table = p32_narrow(table());
-    game_player_actor_set(3, &held);
+    // Two Players (their bodies not loaded, so their draw adds nothing), in
+    // the image, as the player table holds 32-bit words.
+    alignas(8) static u8 held_block[kPlayerBlockBytes], other_block[kPlayerBlockBytes];
+    Player* held = new (held_block) Player();
+    Player* other = new (other_block) Player();
+    game_player_actor_set(3, held);
     g_draws = 0;
-    EXPECT_EQ(slot_call<Render>(&held), 1);
+    EXPECT_EQ(slot_call<Render>(held), 1);
     EXPECT_EQ(g_draws, 0) << "a Player of a player slot is drawn by the frame's player pass";
-    EXPECT_EQ(slot_call<Render>(&other), 1);
+    EXPECT_EQ(slot_call<Render>(other), 1);
     EXPECT_EQ(g_draws, 1) << "any other Player is drawn here";
     game_player_actor_set(3, nullptr);
+    other->~Player();
+    held->~Player();
 }
 
 bool in_actor_list(const dActor_c* actor) {
