@@ -22,7 +22,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/player_states.h"
 
-// Fakes of the Player's set-up, clean-up and step.
+// What the cases note of the seat routine and of the Player's own bodies.
 namespace {
 int g_cells_seated;
 u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
@@ -51,10 +51,10 @@ void __wrap__Z24player_state_cells_checkv() {
     }
 }
 }
-// The Player's own set-up and clean-up, counted on their way to their bodies:
-// the set-up notes the opening-seen byte it finds, and after it the byte's low
-// bit is written, as the set-up's run may write the byte, to show what the slot
-// keeps of it.
+// The Player's own set-up, step and clean-up, counted on their way to their
+// bodies: the set-up notes the opening-seen byte it finds, and after it the
+// byte's low bit is written, as the set-up's run may write the byte, to show
+// what the slot keeps of it.
 extern "C" {
 s32 __real__Z26cshim_Player_InitResourcesP6Player(Player* player);
 s32 __wrap__Z26cshim_Player_InitResourcesP6Player(Player* player) {
@@ -64,13 +64,17 @@ s32 __wrap__Z26cshim_Player_InitResourcesP6Player(Player* player) {
     *save_record_view().flags2 |= 0x01;
     return r;
 }
+s32 __real__Z20player_behavior_hostP6Player(Player* player);
+s32 __wrap__Z20player_behavior_hostP6Player(Player* player) {
+    ++g_behavior_calls;
+    return __real__Z20player_behavior_hostP6Player(player);
+}
 s32 __real__Z29cshim_Player_CleanupResourcesP6Player(Player* player);
 s32 __wrap__Z29cshim_Player_CleanupResourcesP6Player(Player* player) {
     ++g_cleanup_calls;
     return __real__Z29cshim_Player_CleanupResourcesP6Player(player);
 }
 }
-s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
 // The Player's draw, counted on its way to its own body.
 extern "C" {
 void __real__Z18player_render_hostPv(void* player);
@@ -159,10 +163,7 @@ TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
     seat_fresh();
     FakeActorRecord player;
     player.table = p32_narrow(table());
-    g_behavior_calls = 0;
-    EXPECT_EQ(slot_call<Behavior>(&player), 106);
     EXPECT_EQ(slot_call<OnDinnetTryEat>(&player, nullptr), 1);
-    EXPECT_EQ(g_behavior_calls, 1);
     for (s32 r : {slot_call<OnGroundPounded>(&player, nullptr), slot_call<OnAttacked1>(&player, nullptr),
                   slot_call<OnHitByMegaChar>(&player, nullptr)})
         EXPECT_EQ(r, 0) << "the shared thunk answers null";
@@ -173,6 +174,10 @@ TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
     EXPECT_EQ(slot_call<InitResources>(real.player), 1);
     testing::internal::GetCapturedStderr();
     EXPECT_NE(real.player->mScratch.get(), nullptr) << "the set-up's heap blocks";
+    // The step is the Player's own, once a frame.
+    g_behavior_calls = 0;
+    EXPECT_EQ(slot_call<Behavior>(real.player), 1);
+    EXPECT_EQ(g_behavior_calls, 1);
     g_cleanup_calls = 0;
     EXPECT_EQ(slot_call<CleanupResources>(real.player), 1);
     EXPECT_EQ(g_cleanup_calls, 1);
