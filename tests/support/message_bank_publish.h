@@ -12,5 +12,8 @@
 #include "hosting/types.h"
 
 void publish_message_bank(const std::vector<u8>& info);
+// The same in low memory, where the game's heap keeps a loaded bank, for tests
+// whose game words point into the bank (a text layout, say).
+void publish_message_bank_low(const std::vector<u8>& info);
 // No bank loaded.
 void forget_message_bank();

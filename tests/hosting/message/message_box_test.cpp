@@ -1,16 +1,30 @@
-// The message box step against a fake text layer: a scripted dialogue whose
-// lines say which state the line's drawing leaves the box in, a fake input
-// word set, and a record of every sprite drawn and sound played.
+// The message box step over the game's own text layer, advance test, input
+// words, sprite list and interface sounds: a synthetic message bank published
+// where the game's loader puts it, the current player's stick, keys, touch and
+// status in the words the game keeps them, and each call of the step into the
+// layers beside it noted on its way there (the line drawn, the glyph copies,
+// the scroll steps, the advance queries, the sprites and the sounds).
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "hosting/message/message_box.h"
 #include "hosting/message/message_services.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
+#include "src/framework/process_list.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/message/message_words.h"
+#include "src/message/text_box.h"
 #include "src/message/text_services.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/message_bank_publish.h"
+#include "tests/support/text_layers.h"
 
 namespace {
 
@@ -20,94 +34,189 @@ struct Sprite {
     s32 engine, palette, priority, scale_x, scale_y, angle, obj_mode;
 };
 
-// One line of the fake dialogue: its width and the state its drawing sets.
-struct ScriptLine {
-    std::string text;
-    u8 width;
-    u8 next_state;
-};
-
+// A line the text layer drew: the glyph codes it passed over, the line offset
+// the step gave it and the state its drawing left the box in.
 struct DrawnLine {
-    std::string text;
+    std::vector<u8> glyphs;
     u8 line_offset;
+    u8 state;
 };
 
 MessageBoxState& g_state = message_box_state();
-MessageBoxInput g_input;
-u32 g_confirm;
 int g_confirm_queries;
-std::deque<ScriptLine> g_script;
+std::vector<u32> g_measure_tables;
 std::vector<DrawnLine> g_drawn;
 std::vector<u32> g_blits;
 int g_scroll_steps;
 std::vector<Sprite> g_sprites;
 std::vector<u32> g_sounds;
-// The loaded message bank: a header word and one message entry, the current
-// layout (its width at +4).
-u8 g_bank[16];
-const u8* const g_layout = g_bank + 8;
-void set_layout_width(u16 width) {
-    g_bank[12] = static_cast<u8>(width);
-    g_bank[13] = static_cast<u8>(width >> 8);
-}
+
 // The box's sprite definitions, one 8-byte entry each, bound under their keys.
 const u16 g_cursor[2][4] = {{0, 0, 1, 0xFFFF}, {0, 0, 2, 0xFFFF}};
 const u16 g_arrow[2][4] = {{0, 0, 3, 0xFFFF}, {0, 0, 4, 0xFFFF}};
+// The main width table: glyph code c is c pixels wide, so a line of one glyph
+// measures its code.
+u8 g_widths[256];
 TestGameData g_sprite_data;
+TestGameData g_text_data;
 void bind_sprites() {
     g_sprite_data.bind("message.sprites.cursor_0", g_cursor[0])
         .bind("message.sprites.cursor_1", g_cursor[1])
         .bind("message.sprites.arrow_0", g_arrow[0])
         .bind("message.sprites.arrow_1", g_arrow[1]);
 }
+void bind_widths() {
+    for (int c = 0; c < 256; ++c) g_widths[c] = static_cast<u8>(c);
+    g_text_data.bind("text.widths.main", g_widths);
+}
+
+// A message bank's info section and texts as the game's file lays them out:
+// the text base at 4, the message count at 8, the 8-byte entries from 16
+// (text offset, the layout's width at +4, its lines at +6), the texts from 40.
+struct BankMessage {
+    std::vector<u8> text;
+    u16 width;
+    u8 lines;
+};
+std::vector<u8> make_bank(const std::vector<BankMessage>& messages) {
+    std::vector<u8> b(16 + 8 * messages.size(), 0);
+    b[8] = static_cast<u8>(messages.size());
+    const std::size_t text_start = b.size() < 40 ? 40 : (b.size() + 3) & ~std::size_t{3};
+    const u32 base = static_cast<u32>(text_start - 40);
+    std::memcpy(&b[4], &base, 4);
+    b.resize(text_start, 0);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const u32 offset = static_cast<u32>(b.size() - text_start);
+        u8* e = &b[16 + 8 * i];
+        std::memcpy(e, &offset, 4);
+        std::memcpy(e + 4, &messages[i].width, 2);
+        e[6] = messages[i].lines;
+        b.insert(b.end(), messages[i].text.begin(), messages[i].text.end());
+    }
+    return b;
+}
+
+// Points the text layer at message `id` of the published bank, as the opener
+// does, and makes the message's entry the box's layout.
+void select_message(u16 id) {
+    Text::ResetState();
+    ASSERT_TRUE(Text::SelectMessage(id));
+    const MessageBank bank = message_bank();
+    g_state.layout = bank.data + bank.entries + 8u * id;
+}
+
+// The glyph codes of the message's bytes [from, to), control sequences skipped.
+std::vector<u8> glyphs_between(u32 from, u32 to) {
+    const MessageBank bank = message_bank();
+    std::vector<u8> out;
+    for (u32 at = from; at < to && at < bank.size;) {
+        const u8 b = bank.data[at];
+        if (b == kTextControl) {
+            at += at + 1 < bank.size && bank.data[at + 1] != 0 ? bank.data[at + 1] : 1;
+            continue;
+        }
+        if (b < kTextEndOfLine) out.push_back(b);
+        ++at;
+    }
+    return out;
+}
+
+// The current player's words the step reads: its controller record (stick,
+// control mode), its newly pressed keys in the pad-state block, its touch
+// record, its status (the low byte of its health word); the level words'
+// versus byte, the frame counter and the frame step.
+int player() { return game_current_player_index(); }
+ControllerRecord& controller() {
+    return *reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(player()));
+}
+void set_stick(s16 x, s16 y) {
+    controller().stickX = x;
+    controller().stickY = y;
+}
+void set_pressed(u16 keys) { std::memcpy(PadState_Block() + 4 * player() + 2, &keys, sizeof keys); }
+void set_touch(bool touching, bool just_touched, u8 y) {
+    u8* touch = PadState_InputRecords() + kInputRecordBytes * player();
+    touch[0] = touching ? 1 : 0;
+    touch[1] = just_touched ? 1 : 0;
+    touch[3] = y;
+}
+void set_status(u8 status) { *game_player_health(player()) = status; }
+void set_versus(u8 mode) { game_level_words().versus_mode = mode; }
+void set_frame(u32 counter) { game_frame_counter() = counter; }
+void set_frame_step(u32 step) { game_frame_step_word() = step; }
+void set_control_mode(u8 mode) { controller().controlMode = mode; }
+// The advance button: A, in the first control scheme, with no choice or
+// prompt byte raised.
+constexpr u16 kConfirm = 0x001;
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank, sizeof g_bank, 8, 0}; }
-MessageBoxInput message_box_input() { return g_input; }
-namespace Text {
-u32 MeasureLine(u32 second_table) {
-    EXPECT_EQ(second_table, 0u);
-    g_state.measured_width = g_script.empty() ? 0 : g_script.front().width;
-    return 0;
+// The layers beside the step, each call noted on its way to its own body.
+extern "C" {
+u32 __real__ZN4Text11MeasureLineEj(u32 second_table);
+u32 __wrap__ZN4Text11MeasureLineEj(u32 second_table) {
+    g_measure_tables.push_back(second_table);
+    return __real__ZN4Text11MeasureLineEj(second_table);
 }
-void DrawLine() {
-    ASSERT_FALSE(g_script.empty()) << "the step drew a line past the dialogue's end";
-    const ScriptLine line = g_script.front();
-    g_script.pop_front();
-    g_drawn.push_back({line.text, g_state.line_offset});
-    ++g_state.page_line_count;
-    g_state.state = line.next_state;
-    // As the text layer does when it enters the scroll; the real one, driven
-    // through the real step, is checked in tests/src/message.
-    if (line.next_state == kMessageScroll) g_state.scroll_counter = 0;
+void __real__ZN4Text8DrawLineEv();
+void __wrap__ZN4Text8DrawLineEv() {
+    const u32 from = text_state().text;
+    const u8 offset = g_state.line_offset;
+    __real__ZN4Text8DrawLineEv();
+    g_drawn.push_back({glyphs_between(from, text_state().text), offset, g_state.state});
 }
-void BlitLineGlyphs(u32 bit_offset) { g_blits.push_back(bit_offset); }
-void ScrollLineStep() { ++g_scroll_steps; }
-}  // namespace Text
-namespace Message {
-u32 CheckAdvanceInput() {
+void __real__ZN4Text14BlitLineGlyphsEj(u32 tiles_per_row);
+void __wrap__ZN4Text14BlitLineGlyphsEj(u32 tiles_per_row) {
+    g_blits.push_back(tiles_per_row);
+    __real__ZN4Text14BlitLineGlyphsEj(tiles_per_row);
+}
+void __real__ZN4Text14ScrollLineStepEv();
+void __wrap__ZN4Text14ScrollLineStepEv() {
+    ++g_scroll_steps;
+    __real__ZN4Text14ScrollLineStepEv();
+}
+u32 __real__ZN7Message17CheckAdvanceInputEv();
+u32 __wrap__ZN7Message17CheckAdvanceInputEv() {
     ++g_confirm_queries;
-    return g_confirm;
+    return __real__ZN7Message17CheckAdvanceInputEv();
 }
-}  // namespace Message
-namespace OAM {
-void DrawSprite(s32 engine, const void* definition, s32 x, s32 y, s32 palette, s32 priority, s32 scale_x,
-                s32 scale_y, s32 angle, s32 obj_mode) {
+void __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 engine, const void* definition, s32 x, s32 y, s32 palette,
+                                             s32 priority, s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode);
+void __wrap__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 engine, const void* definition, s32 x, s32 y, s32 palette,
+                                             s32 priority, s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode) {
     g_sprites.push_back({definition, x, y, engine, palette, priority, scale_x, scale_y, angle, obj_mode});
+    __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(engine, definition, x, y, palette, priority, scale_x, scale_y, angle,
+                                            obj_mode);
 }
-}  // namespace OAM
-namespace Sound {
-void PlayBank2(u32 id) { g_sounds.push_back(id); }
-}  // namespace Sound
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    g_sounds.push_back(id);
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+}
 
 namespace {
+
+// The dialogue of the first case: four lines in a box of two, the last one
+// marking a choice across (control sequence 2 with argument 1, its glyph 77).
+const std::vector<u8> kDialogue = {1, 2, 253, 3, 4, 253, 5, 6, 253, 7, 254, 5, 2, 0, 1, 255};
 
 class MessageBox : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(io_init());
+        text_layers_place();
+        bind_widths();
+        publish_message_bank_low(make_bank({{kDialogue, 200, 2},
+                                            {{150, 255}, 200, 2},
+                                            {{151, 255}, 200, 2},
+                                            {{200, 255}, 200, 2},
+                                            {{105, 255}, 100, 2},
+                                            {{9, 253, 10, 255}, 64, 2}}));
+        text_state() = TextState{};
         g_state = {};
-        g_state.layout = g_layout;
+        select_message(0);
+        g_state.state = 0;
         g_state.origin_x = 40;
         g_state.origin_y = 100;
         g_state.arrow_x = 100;
@@ -116,21 +225,43 @@ protected:
         g_state.choice_offsets[0] = 0;
         g_state.choice_offsets[1] = 1;
         g_state.choice_offsets[2] = 2;
-        g_input = {};
-        g_input.player_status = 0x80;
-        g_input.frame_step = 2;
-        g_confirm = 0;
+        clear_input();
+        set_status(0x80);
+        set_frame_step(2);
         g_confirm_queries = 0;
-        g_script.clear();
+        g_measure_tables.clear();
         g_drawn.clear();
         g_blits.clear();
         g_scroll_steps = 0;
         g_sprites.clear();
         g_sounds.clear();
-        set_layout_width(200);
         bind_sprites();
     }
+    void TearDown() override {
+        clear_input();
+        set_status(0);
+        set_frame_step(0);
+        forget_message_bank();
+        g_state = {};
+        text_state() = TextState{};
+    }
+    static void clear_input() {
+        set_stick(0, 0);
+        set_control_mode(0);
+        set_pressed(0);
+        set_touch(false, false, 0);
+        set_versus(0);
+        set_frame(0);
+        message_input_byte() = 0;
+        reinterpret_cast<SaveFileRecord*>(data_0209caa0())->controlScheme = 0;
+    }
     static void step() { cshim_Message_Next(nullptr); }
+    // One step with the advance button newly pressed.
+    static void confirm_step() {
+        set_pressed(kConfirm);
+        step();
+        set_pressed(0);
+    }
     // Runs steps with nothing pressed until the state is at least `state`, as
     // the openers do; at most `limit` steps.
     static int run_until(u8 state, int limit = 100) {
@@ -147,34 +278,32 @@ protected:
     }
 };
 
-TEST_F(MessageBox, ScriptedDialogueThroughScrollPageEndAndChoice) {
+TEST_F(MessageBox, ADialogueThroughItsPageEndItsScrolledPageAndItsChoice) {
     g_state.state = kMessageDrawLine;
-    g_state.glyph_offset = 5;
-    g_script = {{"Welcome to the castle.", 150, kMessageCopyGlyphs},
-                {"The doors are shut", 120, kMessageScroll},
-                {"until the stars return.", 160, kMessageCopyGlyphs},
-                {"", 0, kMessagePageEnd},
-                {"Will you help?", 90, kMessageCopyGlyphs},
-                {"", 0, kMessageChoiceAcross}};
+    g_state.glyph_offset = 25;  // the layout's tiles a row
 
-    // The opener lays the first page out: line, glyphs, line, 16 scroll steps
-    // of which the last draws the third line, glyphs, then the page end.
+    // The opener lays the first page out: a line, its glyphs, the second
+    // line, its glyphs, then the full box finds the third line and waits.
     const int steps = run_until(kMessageChoiceAcross);
-    EXPECT_EQ(steps, 2 + 1 + 16 + 2);
+    EXPECT_EQ(steps, 5);
     EXPECT_EQ(g_state.state, kMessagePageEnd);
-    ASSERT_EQ(g_drawn.size(), 4u);
-    EXPECT_EQ(g_drawn[2].text, "until the stars return.");
-    EXPECT_EQ(g_scroll_steps, 16);
-    EXPECT_EQ(g_state.scroll_counter, 16);
-    EXPECT_EQ(g_blits, (std::vector<u32>{5, 5}));
+    ASSERT_EQ(g_drawn.size(), 3u);
+    EXPECT_EQ(g_drawn[0].glyphs, (std::vector<u8>{1, 2}));
+    EXPECT_EQ(g_drawn[0].state, kMessageCopyGlyphs);
+    EXPECT_EQ(g_drawn[1].glyphs, (std::vector<u8>{3, 4}));
+    EXPECT_EQ(g_drawn[1].state, kMessageCopyGlyphs);
+    EXPECT_TRUE(g_drawn[2].glyphs.empty()) << "the box was full at the line's start";
+    EXPECT_EQ(g_blits, (std::vector<u32>{25, 25}));
+    EXPECT_EQ(g_scroll_steps, 0) << "the first page is copied, not scrolled";
     for (const DrawnLine& line : g_drawn) EXPECT_EQ(line.line_offset, 0) << "only versus boxes centre";
-    EXPECT_EQ(g_state.page_line_count, 4);
+    EXPECT_TRUE(g_measure_tables.empty()) << "only versus boxes measure";
+    EXPECT_EQ(g_state.page_line_count, 2);
 
     // The page waits with its arrow blinking: 8 displayed frames hidden, 8
     // shown, at a frame step of 2.
     std::vector<u32> shown;
     for (u32 frame = 0; frame < 32; ++frame) {
-        g_input.frame_counter = frame;
+        set_frame(frame);
         g_sprites.clear();
         step();
         if (!g_sprites.empty()) shown.push_back(frame);
@@ -187,32 +316,44 @@ TEST_F(MessageBox, ScriptedDialogueThroughScrollPageEndAndChoice) {
     EXPECT_TRUE(g_sounds.empty());
 
     // The player confirms: the page advances with its sound.
-    g_confirm = 1;
-    step();
-    g_confirm = 0;
+    confirm_step();
     EXPECT_EQ(g_state.state, kMessageDrawLine);
     EXPECT_EQ(g_state.page_count, 1u);
     EXPECT_EQ(g_state.new_page, 1);
     EXPECT_EQ(g_state.page_line_count, 0);
     EXPECT_EQ(g_sounds, (std::vector<u32>{kMessageSoundPage}));
 
-    // The question's page, then the choice across taken with the stick.
-    run_until(kMessageChoiceAcross);
+    // The second page scrolls its lines in: the third line starts a scroll,
+    // whose 16th step draws the last line (its choice marker with it), which
+    // starts the next scroll, whose 16th step finds the message's end and the
+    // choice across.
+    g_drawn.clear();
+    EXPECT_EQ(run_until(kMessageChoiceAcross), 1 + 16 + 16);
     EXPECT_EQ(g_state.state, kMessageChoiceAcross);
-    EXPECT_EQ(g_drawn.back().text, "");
+    EXPECT_EQ(g_scroll_steps, 32);
+    ASSERT_EQ(g_drawn.size(), 3u);
+    EXPECT_EQ(g_drawn[0].glyphs, (std::vector<u8>{5, 6}));
+    EXPECT_EQ(g_drawn[0].state, kMessageScroll);
+    EXPECT_EQ(g_drawn[1].glyphs, (std::vector<u8>{7}));
+    EXPECT_EQ(g_drawn[1].state, kMessageScroll);
+    EXPECT_TRUE(g_drawn[2].glyphs.empty());
+    EXPECT_EQ(g_drawn[2].state, kMessageChoiceAcross);
+    for (const DrawnLine& line : g_drawn) EXPECT_EQ(line.line_offset, 0);
+    EXPECT_EQ(g_state.scroll_counter, 16);
+    EXPECT_EQ(g_blits.size(), 2u) << "a scrolled line's glyphs come in with the scroll";
+
+    // The choice across, taken with the stick.
     g_sounds.clear();
-    g_input.stick_x = 300;
+    set_stick(300, 0);
     step();
     EXPECT_EQ(g_state.choice, 1);
     EXPECT_EQ(g_sounds, (std::vector<u32>{kMessageSoundCursor}));
     step();  // held: no second sound
     EXPECT_EQ(g_sounds.size(), 1u);
-    g_input.stick_x = 0;
-    g_confirm = 1;
-    step();
+    set_stick(0, 0);
+    confirm_step();
     EXPECT_EQ(g_state.answered, 1);
     EXPECT_EQ(g_state.answer, 2);
-    EXPECT_TRUE(g_script.empty());
 }
 
 TEST_F(MessageBox, LastPageClosesWithTheArrowKindsSound) {
@@ -232,21 +373,22 @@ TEST_F(MessageBox, LastPageClosesWithTheArrowKindsSound) {
         SetUp();
         g_state.state = kMessageLastPage;
         g_state.arrow_kind = c.arrow_kind;
-        g_input.versus_mode = c.versus_mode;
+        set_versus(c.versus_mode);
         step();
         EXPECT_EQ(g_state.state, kMessageLastPage) << "no confirm, no request: still waiting";
-        if (c.advance_request)
+        if (c.advance_request) {
             g_state.advance_request = 1;
-        else
-            g_confirm = 1;
-        step();
+            step();
+        } else {
+            confirm_step();
+        }
         EXPECT_EQ(g_state.state, kMessageClosed);
         EXPECT_EQ(g_state.answered, 1);
         EXPECT_EQ(g_state.advance_request, 0);
         EXPECT_EQ(g_sounds, c.sound ? std::vector<u32>{c.sound} : std::vector<u32>{});
         // Closed: further steps do nothing.
         g_sounds.clear();
-        step();
+        confirm_step();
         EXPECT_EQ(g_state.state, kMessageClosed);
         EXPECT_TRUE(g_sounds.empty());
     }
@@ -275,11 +417,10 @@ TEST_F(MessageBox, PageEndsOfVersusBoxesAndOfBoxesThePlayerMayNotAdvanceWaitForT
     for (const Case c : {Case{2, 0x80}, Case{0, 0x7F}}) {
         SCOPED_TRACE(testing::Message() << "versus " << int(c.versus_mode) << ", status " << int(c.player_status));
         SetUp();
-        g_input.versus_mode = c.versus_mode;
-        g_input.player_status = c.player_status;
+        set_versus(c.versus_mode);
+        set_status(c.player_status);
         g_state.state = kMessagePageEnd;
-        g_confirm = 1;
-        step();
+        confirm_step();
         EXPECT_EQ(g_state.state, kMessagePageEnd);
         EXPECT_EQ(g_confirm_queries, 0);
         g_state.advance_request = 1;
@@ -308,8 +449,8 @@ TEST_F(MessageBox, ArrowPositionFramesAndBlinkPeriod) {
         SetUp();
         g_state.state = kMessagePageEnd;
         g_state.arrow_kind = c.arrow_kind;
-        g_input.frame_step = c.frame_step;
-        g_input.frame_counter = c.frame_counter;
+        set_frame_step(c.frame_step);
+        set_frame(c.frame_counter);
         step();
         ASSERT_EQ(g_sprites.size(), c.drawn ? 1u : 0u);
         if (!c.drawn) continue;
@@ -328,8 +469,8 @@ TEST_F(MessageBox, ArrowPositionFramesAndBlinkPeriod) {
     // Without bit 7 of the player's status the page shows no arrow.
     SetUp();
     g_state.state = kMessagePageEnd;
-    g_input.player_status = 0;
-    g_input.frame_counter = 8;
+    set_status(0);
+    set_frame(8);
     step();
     EXPECT_TRUE(g_sprites.empty());
 }
@@ -361,14 +502,13 @@ TEST_F(MessageBox, TwoWayChoicesByStickAndButtons) {
                                         << c.stick << ", pressed " << c.pressed);
         SetUp();
         choice_state(c.state, c.choice);
-        if (c.state == kMessageChoiceAcross)
-            g_input.stick_x = c.stick;
-        else
-            g_input.stick_y = c.stick;
         // The other axis never moves the choice.
-        (c.state == kMessageChoiceAcross ? g_input.stick_y : g_input.stick_x) = 1000;
-        g_input.pressed = c.pressed;
-        g_input.control_mode = c.control_mode;
+        if (c.state == kMessageChoiceAcross)
+            set_stick(c.stick, 1000);
+        else
+            set_stick(1000, c.stick);
+        set_pressed(c.pressed);
+        set_control_mode(c.control_mode);
         step();
         EXPECT_EQ(g_state.choice, c.want);
         EXPECT_EQ(g_sounds, c.sound ? std::vector<u32>{kMessageSoundCursor} : std::vector<u32>{});
@@ -395,7 +535,7 @@ TEST_F(MessageBox, CursorPositionsAndBlink) {
         SCOPED_TRACE(testing::Message() << "state " << int(c.state) << ", choice " << int(c.choice));
         SetUp();
         choice_state(c.state, c.choice);
-        g_input.frame_counter = c.frame_counter;
+        set_frame(c.frame_counter);
         step();
         ASSERT_EQ(g_sprites.size(), 1u);
         EXPECT_EQ(g_sprites[0].x, c.x);
@@ -411,9 +551,8 @@ TEST_F(MessageBox, ConfirmedChoiceAnswersWithoutMovingOrDrawing) {
         for (u8 choice = 0; choice < (state == kMessageChoiceThree ? 3 : 2); ++choice) {
             SetUp();
             choice_state(state, choice);
-            g_input.stick_x = g_input.stick_y = 1000;
-            g_input.pressed = 0xF0;
-            g_confirm = 1;
+            set_stick(1000, 1000);
+            set_pressed(0xF0 | kConfirm);
             step();
             EXPECT_EQ(g_state.answered, 1);
             EXPECT_EQ(g_state.answer, choice + 1);
@@ -434,21 +573,20 @@ TEST_F(MessageBox, ThreeWayChoiceByButtonsStopsAtTheEnds) {
                    {0xC0, 0, false}, {0x40, 0, false}, {0, 0, false}};
     for (const auto& p : presses) {
         g_sounds.clear();
-        g_input.pressed = p.pressed;
+        set_pressed(p.pressed);
         step();
         EXPECT_EQ(g_state.choice, p.want) << "pressed " << p.pressed;
         EXPECT_EQ(g_sounds.size(), p.sound ? 1u : 0u) << "pressed " << p.pressed;
     }
     // A control mode other than 0 keeps the buttons from moving it.
-    g_input.control_mode = 1;
-    g_input.pressed = 0x80;
+    set_control_mode(1);
+    set_pressed(0x80);
     step();
     EXPECT_EQ(g_state.choice, 0);
 }
 
 TEST_F(MessageBox, ThreeWayChoiceByStylusTravel) {
     choice_state(kMessageChoiceThree, 0);
-    g_input.touching = 1;
     struct Touch {
         u8 y;
         u8 want;
@@ -456,12 +594,10 @@ TEST_F(MessageBox, ThreeWayChoiceByStylusTravel) {
         s16 anchor;
     };
     // Touch down at y 60 on choice 0: the anchor is 60 and nothing moves.
-    g_input.just_touched = 1;
-    g_input.touch_y = 60;
+    set_touch(true, true, 60);
     step();
     EXPECT_EQ(g_state.stylus_anchor, 60);
     EXPECT_EQ(g_state.choice, 0);
-    g_input.just_touched = 0;
     const Touch path[] = {
         {60, 0, 0, 60},  {67, 0, 7, 60},  {68, 1, 8, 60},  {75, 1, 15, 60}, {76, 2, 16, 60},
         {90, 2, 16, 74},  // past the end: the anchor follows
@@ -471,7 +607,7 @@ TEST_F(MessageBox, ThreeWayChoiceByStylusTravel) {
     int moves = 0;
     u8 last = 0;
     for (const Touch& t : path) {
-        g_input.touch_y = t.y;
+        set_touch(true, false, t.y);
         step();
         SCOPED_TRACE(testing::Message() << "y " << int(t.y));
         EXPECT_EQ(g_state.stylus_travel, t.travel);
@@ -482,7 +618,7 @@ TEST_F(MessageBox, ThreeWayChoiceByStylusTravel) {
     }
     EXPECT_EQ(g_sounds, std::vector<u32>(moves, kMessageSoundCursor)) << "one sound for each move";
     // Above the anchor: the anchor comes up to the stylus and the travel is 0.
-    g_input.touch_y = 50;
+    set_touch(true, false, 50);
     step();
     EXPECT_EQ(g_state.stylus_anchor, 50);
     EXPECT_EQ(g_state.stylus_travel, 0);
@@ -493,48 +629,52 @@ TEST_F(MessageBox, StillTouchNeverMovesTheChoice) {
     for (u8 choice = 0; choice < 3; ++choice) {
         SetUp();
         choice_state(kMessageChoiceThree, choice);
-        g_input.touching = 1;
-        g_input.just_touched = 1;
-        g_input.touch_y = 100;
+        set_touch(true, true, 100);
         step();
         EXPECT_EQ(g_state.stylus_anchor, 100 - 8 * choice);
-        g_input.just_touched = 0;
+        set_touch(true, false, 100);
         for (int i = 0; i < 10; ++i) step();
         // A still stylus on choice 2 measures 16 from the anchor, on 1 it
         // measures 8, on 0 it measures 0: none of these moves.
         EXPECT_EQ(g_state.choice, choice);
         EXPECT_TRUE(g_sounds.empty());
         // Touching, the buttons do nothing.
-        g_input.pressed = 0xC0;
+        set_pressed(0xC0);
         step();
         EXPECT_EQ(g_state.choice, choice);
     }
 }
 
 TEST_F(MessageBox, VersusBoxesCentreTheirLines) {
+    // Messages 1-4: one glyph as wide as its code, in layouts 200, 200, 200
+    // and 100 wide.
     struct Case {
-        u16 layout_width;
+        u16 id;
         u8 measured;
         u8 offset;
     };
-    const Case cases[] = {{200, 150, 25}, {200, 151, 24}, {200, 200, 0}, {100, 105, 253}};
+    const Case cases[] = {{1, 150, 25}, {2, 151, 24}, {3, 200, 0}, {4, 105, 253}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "message " << c.id);
         SetUp();
-        g_input.versus_mode = 2;
-        set_layout_width(c.layout_width);
-        g_state.state = kMessageDrawLine;
-        g_script = {{"line", c.measured, kMessageCopyGlyphs}};
+        set_versus(2);
+        select_message(c.id);
         step();
         ASSERT_EQ(g_drawn.size(), 1u);
-        EXPECT_EQ(g_drawn[0].line_offset, c.offset) << "width " << c.layout_width << ", line " << int(c.measured);
+        EXPECT_EQ(g_drawn[0].line_offset, c.offset);
+        EXPECT_EQ(g_drawn[0].glyphs, std::vector<u8>{c.measured});
+        EXPECT_EQ(g_drawn[0].state, kMessageCopyGlyphs);
         EXPECT_EQ(g_state.measured_width, c.measured);
+        EXPECT_EQ(g_measure_tables, std::vector<u32>{0}) << "measured with the first width table";
     }
 }
 
 TEST_F(MessageBox, ScrollDrawsTheNextLineOnItsSixteenthStep) {
+    // Message 5 on a page after the first: its first line scrolls in.
+    select_message(5);
+    g_state.new_page = 1;
     g_state.state = kMessageScroll;
     g_state.line_offset = 30;
-    g_script = {{"next", 10, kMessageCopyGlyphs}};
     for (int i = 1; i < 16; ++i) {
         step();
         EXPECT_EQ(g_state.state, kMessageScroll);
@@ -545,17 +685,19 @@ TEST_F(MessageBox, ScrollDrawsTheNextLineOnItsSixteenthStep) {
     step();
     EXPECT_EQ(g_scroll_steps, 16);
     ASSERT_EQ(g_drawn.size(), 1u);
+    EXPECT_EQ(g_drawn[0].glyphs, std::vector<u8>{9});
     EXPECT_EQ(g_drawn[0].line_offset, 0);
-    EXPECT_EQ(g_state.state, kMessageCopyGlyphs);
+    EXPECT_EQ(g_state.state, kMessageScroll) << "the drawn line starts the next scroll";
+    EXPECT_EQ(g_state.scroll_counter, 0);
 }
 
 // Without the sprites' definitions the box still moves its choice and pages,
 // and hands the sprite list nothing to read.
 TEST_F(MessageBox, MissingSpritesAreNotDrawn) {
     g_sprite_data.clear();
-    g_input.frame_counter = 8;  // the blink's visible phase
+    set_frame(8);  // the blink's visible phase
     choice_state(kMessageChoiceAcross, 0);
-    g_input.stick_x = 129;
+    set_stick(129, 0);
     step();
     EXPECT_EQ(g_state.choice, 1);
     g_state.state = kMessagePageEnd;
@@ -567,26 +709,28 @@ TEST_F(MessageBox, OtherStatesDoNothing) {
     for (u8 state : {0, 9, 10, 255}) {
         SetUp();
         g_state.state = state;
-        g_confirm = 1;
         g_state.advance_request = 1;
-        step();
+        confirm_step();
         EXPECT_EQ(g_state.state, state);
         EXPECT_EQ(g_state.answered, 0);
         EXPECT_EQ(g_confirm_queries, 0);
+        EXPECT_TRUE(g_drawn.empty());
         EXPECT_TRUE(g_sprites.empty());
         EXPECT_TRUE(g_sounds.empty());
     }
 }
 
-}  // namespace
-
 // A layout's width is read only where the whole field lies in the loaded bank.
 TEST_F(MessageBox, LayoutWidthsComeFromTheBank) {
     static const u8 elsewhere[8] = {0, 0, 0, 0, 100, 0, 1, 0};
-    EXPECT_EQ(text_layout_width(g_layout), 200);
-    EXPECT_EQ(text_layout_width(g_bank + 10), 0) << "its width field runs past the bank";
+    const MessageBank bank = message_bank();
+    EXPECT_EQ(text_layout_width(g_state.layout.get()), 200);
+    EXPECT_EQ(text_layout_width(bank.data + bank.entries + 8 * 4), 100);
+    EXPECT_EQ(text_layout_width(bank.data + bank.size - 5), 0) << "its width field runs past the bank";
     EXPECT_EQ(text_layout_width(elsewhere), 0);
     EXPECT_EQ(text_layout_width(nullptr), 0);
+    forget_message_bank();
+    EXPECT_EQ(text_layout_width(elsewhere), 0) << "no bank";
 }
 
 // A definition whose last entry is not inside its binding is never handed to
@@ -597,8 +741,10 @@ TEST_F(MessageBox, SpritesWithoutTheirLastEntryAreRefused) {
         SetUp();
         g_sprite_data.bind("message.sprites.cursor_0", open_ended).bind("message.sprites.cursor_1", open_ended);
         choice_state(kMessageChoiceUpDown, 0);
-        g_input.frame_counter = frame;
+        set_frame(frame);
         step();
         EXPECT_TRUE(g_sprites.empty()) << "frame " << frame;
     }
 }
+
+}  // namespace

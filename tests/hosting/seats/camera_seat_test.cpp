@@ -4,99 +4,150 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 
 #include "diag/actors/frame_counts.h"
+#include "host/frame/world/host_camera.h"
 #include "hosting/seats/camera_seat.h"
+#include "platform/low_arena.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/stage_camera_services.h"
 #include "render/picture/picture_geometry.h"
+#include "src/camera/camera.h"
 #include "src/framework/fbase.h"
 #include "src/g3d/g3.h"
 #include "tests/hosting/seats/seat_test_support.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/game_heap.h"
 
-// Doubles of the camera's own methods and of the host camera hook (what each
-// slot calls is counted); the whole frame is the frame pass's own
-// flag.
+// The camera's own methods and the host camera's render hook, each counted on
+// its way to its own body; the whole frame is the frame pass's own flag.
 namespace {
 int g_init, g_cleanup, g_behavior, g_render, g_hook;
-bool g_hook_installed;
 }  // namespace
-s32 Camera_InitResources(Camera*) { return ++g_init, 11; }
-s32 Camera_CleanupResources(Camera*) { return ++g_cleanup, 13; }
-s32 Camera_Behavior(Camera*) { return ++g_behavior, 16; }
-s32 Camera_Render(Camera*) { return ++g_render, 19; }
-bool hostcam_render_hook_installed() { return g_hook_installed; }
-void hostcam_render_hook(void*) { ++g_hook; }
+extern "C" {
+s32 __real__Z20Camera_InitResourcesP6Camera(Camera* c);
+s32 __wrap__Z20Camera_InitResourcesP6Camera(Camera* c) {
+    ++g_init;
+    return __real__Z20Camera_InitResourcesP6Camera(c);
+}
+s32 __real__Z23Camera_CleanupResourcesP6Camera(Camera* c);
+s32 __wrap__Z23Camera_CleanupResourcesP6Camera(Camera* c) {
+    ++g_cleanup;
+    return __real__Z23Camera_CleanupResourcesP6Camera(c);
+}
+s32 __real__Z15Camera_BehaviorP6Camera(Camera* c);
+s32 __wrap__Z15Camera_BehaviorP6Camera(Camera* c) {
+    ++g_behavior;
+    return __real__Z15Camera_BehaviorP6Camera(c);
+}
+s32 __real__Z13Camera_RenderP6Camera(Camera* c);
+s32 __wrap__Z13Camera_RenderP6Camera(Camera* c) {
+    ++g_render;
+    return __real__Z13Camera_RenderP6Camera(c);
+}
+void __real__Z19hostcam_render_hookPv(void* camera);
+void __wrap__Z19hostcam_render_hookPv(void* camera) {
+    ++g_hook;
+    __real__Z19hostcam_render_hookPv(camera);
+}
+}
 
 namespace {
 
 using namespace slot;
 
+// The level's camera before its set-up: a record in low memory, zeroed but for
+// its table, on a game heap of its own.
+constexpr u32 kCameraHeapBytes = 1u << 20;
+Camera* fresh_camera() {
+    static Camera* const c = static_cast<Camera*>(low_alloc(sizeof(Camera), 16, "the test's camera"));
+    std::memset(static_cast<void*>(c), 0, sizeof(Camera));
+    seat_bind(c, camera_table());
+    return c;
+}
+
 struct CameraSeatTest : ::testing::Test {
-    FakeActor camera;
+    Camera* camera = nullptr;
     void SetUp() override {
         g_init = g_cleanup = g_behavior = g_render = g_hook = 0;
-        g_hook_installed = false;
         k1_in_pass_set(0);
+        ASSERT_NE(game_heap::install(game_heap::region<kCameraHeapBytes>(), kCameraHeapBytes), nullptr);
         camera_seat();
-        camera.table = camera_table().address();
+        camera = fresh_camera();
     }
+    void TearDown() override { game_heap::uninstall(); }
 };
 
 TEST_F(CameraSeatTest, EveryWordOfTheTableRunsWhatTheCameraSlotHolds) {
-    EXPECT_EQ(slot_call<InitResources>(&camera), 11);
+    // The camera's own set-up, clean-up, step and view each answer 1.
+    EXPECT_EQ(slot_call<InitResources>(camera), 1);
     EXPECT_EQ(g_init, 1);
-    EXPECT_TRUE(slot_call<BeforeInitResources>(&camera));
-    EXPECT_EQ(slot_call<CleanupResources>(&camera), 13);
+    EXPECT_TRUE(slot_call<BeforeInitResources>(camera));
+    EXPECT_EQ(slot_call<CleanupResources>(camera), 1);
     EXPECT_EQ(g_cleanup, 1);
-    EXPECT_EQ(slot_call<Behavior>(&camera), 16);
-    EXPECT_EQ(slot_call<Render>(&camera), 19);
-    EXPECT_FALSE(slot_call<OnPendingDestroy>(&camera));
-    EXPECT_TRUE(slot_call<OnHeapCreated>(&camera));
-    slot_call<AfterBehavior>(&camera, 2);
-    slot_call<AfterRender>(&camera, 2);
+    EXPECT_EQ(slot_call<Behavior>(camera), 1);
+    EXPECT_EQ(g_behavior, 1);
+    EXPECT_EQ(slot_call<Render>(camera), 1);
+    EXPECT_EQ(g_render, 1);
+    EXPECT_FALSE(slot_call<OnPendingDestroy>(camera));
+    EXPECT_TRUE(slot_call<OnHeapCreated>(camera));
+    slot_call<AfterBehavior>(camera, 2);
+    slot_call<AfterRender>(camera, 2);
     // The inherited words are the framework's own (dBase_c's table).
     const ProcessSeat& base = dbase_seat();
     for (int k : {2, 4, 5, 7, 10, 16, 17}) EXPECT_EQ(camera_table().word[k], base.word[k]) << "slot " << k;
     // Slot 16 is the census wrapper: a dispatch is counted.
-    EXPECT_EQ(seated_entry<CompleteDestructor>(reinterpret_cast<fBase_c*>(&camera)),
+    EXPECT_EQ(seated_entry<CompleteDestructor>(reinterpret_cast<fBase_c*>(camera)),
               base.get<CompleteDestructor>());
 }
 
 TEST_F(CameraSeatTest, SlotsThirteenAndFourteenAbortWithTheirTrapLine) {
-    EXPECT_EXIT(slot_call<Virtual34>(&camera, 0u, nullptr), ::testing::KilledBySignal(SIGABRT),
+    EXPECT_EXIT(slot_call<Virtual34>(camera, 0u, nullptr), ::testing::KilledBySignal(SIGABRT),
                 literal("FATAL: Camera vtable slot 13 trap\n"));
-    EXPECT_EXIT(slot_call<Virtual38>(&camera, 0u, nullptr), ::testing::KilledBySignal(SIGABRT),
+    EXPECT_EXIT(slot_call<Virtual38>(camera, 0u, nullptr), ::testing::KilledBySignal(SIGABRT),
                 literal("FATAL: Camera vtable slot 14 trap\n"));
 }
 
+// The host camera's hook stands once the host camera has its first frame, and
+// stays for the process: the case runs in a fresh copy of the program, where
+// the host camera has none yet.
 TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatComesBack) {
-    camera_gated_seat();
-    g_hook_installed = true;
-    EXPECT_EQ(slot_call<Behavior>(&camera), 1);
-    EXPECT_EQ(slot_call<Render>(&camera), 1);
-    EXPECT_EQ(g_behavior + g_render + g_hook, 0) << "outside the whole frame nothing runs";
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        camera_gated_seat();
+        c.eq(slot_call<Behavior>(camera), 1, "outside the whole frame the behaviour answers 1");
+        c.eq(slot_call<Render>(camera), 1, "... and so does the render");
+        c.eq(g_behavior + g_render + g_hook, 0, "outside the whole frame nothing runs");
 
-    k1_in_pass_set(1);
-    EXPECT_EQ(slot_call<Behavior>(&camera), 16);
-    EXPECT_EQ(slot_call<Render>(&camera), 19);
-    EXPECT_EQ(g_hook, 1) << "the render calls the installed hook";
-    g_hook_installed = false;
-    slot_call<Render>(&camera);
-    EXPECT_EQ(g_hook, 1) << "no hook installed, none called";
+        k1_in_pass_set(1);
+        c.eq(slot_call<Behavior>(camera), 1, "the camera's behaviour");
+        c.eq(slot_call<Render>(camera), 1, "the camera's render");
+        c.eq(g_behavior + g_render, 2, "inside the whole frame the camera's own run");
+        c.eq(g_hook, 0, "no host camera frame yet: no hook called");
+        // The host camera's first frame (the default one stands aside).
+        hostcam_frame_set(HostCameraFrame{});
+        slot_call<Render>(camera);
+        c.eq(g_hook, 1, "the render calls the installed hook");
+        c.eq(g_render, 2, "after the camera's own render");
 
-    camera_seat();
-    k1_in_pass_set(0);
-    EXPECT_EQ(slot_call<Behavior>(&camera), 16) << "main's later seat puts the ungated body back";
+        camera_seat();
+        k1_in_pass_set(0);
+        c.eq(slot_call<Behavior>(camera), 1, "main's later seat puts the ungated body back");
+        c.eq(g_behavior, 2, "... the camera's own");
+    });
 }
 
 TEST(CameraEntries, TheCEntriesAndTheValueEntryReachTheCamera) {
     g_init = g_behavior = g_render = 0;
-    FakeActor camera;
-    EXPECT_EQ(cshim_Camera_InitResources(&camera), 11);
-    cshim_Camera_Behavior(&camera);
-    cshim_Camera_Render(&camera);
-    EXPECT_EQ(g_init + g_behavior + g_render, 3);
+    ASSERT_NE(game_heap::install(game_heap::region<kCameraHeapBytes>(), kCameraHeapBytes), nullptr);
+    Camera* camera = fresh_camera();
+    EXPECT_EQ(cshim_Camera_InitResources(camera), 1);
+    cshim_Camera_Behavior(camera);
+    cshim_Camera_Render(camera);
+    EXPECT_EQ(g_init, 1);
+    EXPECT_EQ(g_behavior, 1);
+    EXPECT_EQ(g_render, 1);
+    game_heap::uninstall();
     // No game camera (the stand-in has none): the value comes back unchanged.
     EXPECT_EQ(camera_value_entry([](Camera*, s32 v) { return v * 2; }, 21), 21);
     const u8 set = 0x80, clear = 0x7F;

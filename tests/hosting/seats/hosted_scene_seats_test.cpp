@@ -26,20 +26,18 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 
-// Doubles of the title scene's factory and verdict word (so that the seats'
-// forwarding and gate show: the title's own would run the title engine) and
-// fakes of the title's layout symbols; the scene probes' gate report is noted
-// on its way to its own body.
+// The title scene's factory and the scene probes' gate report, each noted on
+// its way to its own body.
 namespace {
 std::vector<std::string> g_gates;
-}  // namespace
-u8 g_title_scene[0x40];
 int g_title_factory_calls;
-fBase_c* dScQVNT_c_factory() { return ++g_title_factory_calls, reinterpret_cast<fBase_c*>(g_title_scene); }
-s32 g_title_verdict;
-s32* title_verdict_word(dScQVNT_c*) { return &g_title_verdict; }
-// The scene probes' gate report: noted on its way to its own body.
+}  // namespace
 extern "C" {
+fBase_c* __real__Z17dScQVNT_c_factoryv();
+fBase_c* __wrap__Z17dScQVNT_c_factoryv() {
+    ++g_title_factory_calls;
+    return __real__Z17dScQVNT_c_factoryv();
+}
 void __real__Z17title_gate_reportPKcPvb(const char* kind, void* scene, bool opened);
 void __wrap__Z17title_gate_reportPKcPvb(const char* kind, void* scene, bool opened) {
     g_gates.push_back(std::string(kind) + (opened ? "+" : "-"));
@@ -200,27 +198,31 @@ TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus)
     dFdDummy_Construct(reinterpret_cast<dFdDummy_c*>(scene.bytes + offsetof(dScQVNT_c, fader)));
     fader_words() = {};
     FaderColor_Construct(default_fader());  // the one the cleanup puts back
+    const SceneSlotCounters before = scene_run_counters().title;
+    // The start makes the title engine on the game heap, on the game's low
+    // stack; its behaviour steps there, its verdict word the engine's own.
+    constexpr u32 kHeapBytes = 4u << 20;
+    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     struct Case {
         s32 verdict, after;
         bool refused;
     } cases[] = {{6, 2, true}, {2, 2, false}, {0, 0, false}, {5, 5, false}, {7, 7, false}};
-    for (const Case& c : cases) {
-        g_title_verdict = c.verdict;
-        const SceneSlotCounters before = scene_run_counters().title;
-        testing::internal::CaptureStderr();
-        slot_call<Behavior>(scene.process());
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(g_title_verdict, c.after) << "verdict " << c.verdict;
-        EXPECT_EQ(err, c.refused ? "[title] VS refused (multiplayer is disabled): verdict 6 -> 2, the title restarts\n" : "")
-            << "verdict " << c.verdict;
-        EXPECT_EQ(scene_run_counters().title.behavior - before.behavior, 1u);
-    }
-    const SceneSlotCounters before = scene_run_counters().title;
-    // The start makes the title engine on the game heap, on the game's low stack.
-    constexpr u32 kHeapBytes = 4u << 20;
-    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
-    on_low_stack([&scene] {
+    on_low_stack([&scene, &cases] {
         slot_call<InitResources>(scene.process());
+        s32* verdict = title_verdict_word(reinterpret_cast<dScQVNT_c*>(scene.bytes));
+        EXPECT_NE(verdict, nullptr) << "the title engine keeps the verdict";
+        for (const Case& c : cases) {
+            if (!verdict) break;
+            *verdict = c.verdict;
+            const SceneSlotCounters at = scene_run_counters().title;
+            testing::internal::CaptureStderr();
+            slot_call<Behavior>(scene.process());
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(*verdict, c.after) << "verdict " << c.verdict;
+            EXPECT_EQ(err, c.refused ? "[title] VS refused (multiplayer is disabled): verdict 6 -> 2, the title restarts\n" : "")
+                << "verdict " << c.verdict;
+            EXPECT_EQ(scene_run_counters().title.behavior - at.behavior, 1u);
+        }
         slot_call<Render>(scene.process());
         slot_call<CleanupResources>(scene.process());
         return 0;
@@ -237,9 +239,23 @@ TEST(HostedSceneSeats, TheTitlesSlotsAreCountedAndItsBehaviourGateRefusesVersus)
 TEST(HostedSceneSeats, TheTitleRowsFactoryForwardsToTheTitleScenesOwn) {
     HostedSceneFactory* factory = hosted_scene_factory(1);
     ASSERT_NE(factory, nullptr);
+    // The title's factory makes its scene on the game heap: the title's
+    // table, its display callback's and its draw-nothing fader seated.
+    constexpr u32 kHeapBytes = 1u << 20;
+    ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+    hosted_scene_seat(1, nullptr);
     const int calls = g_title_factory_calls;
-    EXPECT_EQ(factory(), reinterpret_cast<fBase_c*>(g_title_scene));
+    fBase_c* made = factory();
     EXPECT_EQ(g_title_factory_calls - calls, 1);
+    ASSERT_NE(made, nullptr);
+    u32 word0 = 0;
+    std::memcpy(&word0, made, 4);
+    EXPECT_EQ(word0, image_scene_table(1).address());
+    auto* title = static_cast<dScQVNT_c*>(made);
+    EXPECT_EQ(title->graphCallback.seat, title_graph_callback_seat().address());
+    cshim_dScQVNT_c_Dtor(title);
+    Memory::operator_delete(made);
+    game_heap::uninstall();
     EXPECT_EQ(hosted_scene_factory(4), &dScStarSel_c_factory) << "the star select row takes its class's factory";
     EXPECT_EQ(hosted_scene_factory(8), &dScGameOver_c_factory) << "so does the game over row";
 }

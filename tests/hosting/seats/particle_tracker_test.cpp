@@ -1,36 +1,31 @@
-// The particle tracker's bring-up check, counts, step and render gate.
+// The particle tracker's bring-up check, counts, step and render gate, over
+// the Stage's own particle manager: constructed where the Stage keeps it,
+// initialised from a synthetic particle archive on the game heap, its engine
+// read through the manager's own view; the manager's Init and Update are
+// counted on their way to their own bodies.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "hal/display/texture_upload.h"
 #include "hosting/seats/particle_tracker.h"
 #include "hosting/seats/particle_tracker_services.h"
 #include "hosting/seats/seat_services.h"
+#include "src/framework/scene.h"
+#include "src/particle/particle_engine.h"
 #include "src/particle/particle_manager.h"
 #include "tests/hosting/seats/gx_triangles.h"
+#include "tests/hosting/seats/seat_test_support.h"
 #include "tests/hosting/seats/stage_fake.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/game_data_fixture.h"
+#include "tests/support/game_heap.h"
+#include "tests/support/particle_archive.h"
 #include "tests/support/thread_child.h"
-
-// Fakes of the Stage's tracker and the particle manager (stand-ins in seams/ until the
-// Stage and the manager are built).
-namespace {
-u8 g_stage_block[0x100];
-u8 g_tracker[16];
-void* g_global = nullptr;
-ParticleEngineView g_engine{};
-int g_inits, g_updates;
-}  // namespace
-void* stage_particle_tracker(void*) { return g_tracker; }
-void* game_particle_tracker_global() { return g_global; }
-void dPa_level_c_Init(void*) { ++g_inits; }
-void dPa_level_c_Update(void*) {
-    ++g_updates;
-    g_engine.particles += 5;
-}
-ParticleEngineView particle_engine_view(void*) { return g_engine; }
 
 // The image's billboard handler table (a stand-in in seams/ until the game's
 // data is hosted).
@@ -41,16 +36,82 @@ u32* image_billboard_handler_table() { return g_billboard; }
 
 namespace {
 
+int g_inits, g_updates;
+
+}  // namespace
+
+extern "C" {
+void __real__Z16dPa_level_c_InitPv(void* tracker);
+void __wrap__Z16dPa_level_c_InitPv(void* tracker) {
+    ++g_inits;
+    __real__Z16dPa_level_c_InitPv(tracker);
+}
+void __real__Z18dPa_level_c_UpdatePv(void* tracker);
+void __wrap__Z18dPa_level_c_UpdatePv(void* tracker) {
+    ++g_updates;
+    __real__Z18dPa_level_c_UpdatePv(tracker);
+}
+}
+
+namespace {
+
+// A Stage record: the scene's head, then the particle manager at the place
+// the Stage keeps its tracker. Another manager, made after it, stands for a
+// game global that points elsewhere.
+alignas(16) u8 g_stage_block[sizeof(dScene_c) + sizeof(dPa_c::level_c) + 16];
+alignas(16) u8 g_other_block[sizeof(dPa_c::level_c)];
+dPa_c::level_c* stage_tracker() { return static_cast<dPa_c::level_c*>(stage_particle_tracker(g_stage_block)); }
+dPa_c::level_c* other_manager() { return reinterpret_cast<dPa_c::level_c*>(g_other_block); }
+
+// The particle archive the managers' Init reads: `effects` effects that emit
+// one particle a frame for 600 frames, each particle living 30.
+alignas(16) u8 g_archive[1 << 15];
+TestGameData g_archive_data;
+void bind_archive(int effects) {
+    std::vector<particle_fixture::EffectSpec> specs(static_cast<std::size_t>(effects));
+    for (auto& e : specs) {
+        e.emitter_life = 600;
+        e.particle_life = 30;
+    }
+    const std::vector<u8> bytes = particle_fixture::archive(specs);
+    ASSERT_LE(bytes.size(), sizeof g_archive);
+    std::memcpy(g_archive, bytes.data(), bytes.size());
+    g_archive_data.clear();
+    g_archive_data.object("data_02075f14", g_archive, bytes.size());
+}
+
+constexpr u32 kParticleHeapBytes = 1u << 20;
+bool heap_up() {
+    return game_heap::install(game_heap::region<kParticleHeapBytes>(), kParticleHeapBytes) != nullptr;
+}
+
+// The Stage's manager constructed, uninitialised, on a fresh game heap, the
+// texture memory empty and its upload windows as a level's start leaves them.
+void stage_manager_made(int effects) {
+    bind_archive(effects);
+    ASSERT_TRUE(heap_up());
+    gxtest::clear_texture_memory();
+    texture_upload_windows_reset();
+    pending_level().currentLevel = 35;
+    dPa_c::level_c::Construct(stage_tracker());
+}
+
 struct ParticleTracker : ::testing::Test {
     void SetUp() override {
         current_stage() = nullptr;
-        g_global = nullptr;
-        g_engine = {};
         g_inits = g_updates = 0;
         // The particle callback tables seated and the billboard words set, so
         // the seat check passes.
         dPa_c::seat_particle_callback_tables();
         for (int w = 2; w < 6; ++w) image_billboard_handler_table()[w] = 0x10002000u;
+    }
+    void TearDown() override {
+        if (dPa_c::manager() == other_manager()) dPa_c::level_c::Destroy(other_manager());
+        if (stage_tracker()->engine.get() || dPa_c::manager() == stage_tracker())
+            dPa_c::level_c::Destroy(stage_tracker());
+        current_stage() = nullptr;
+        game_heap::uninstall();
+        g_archive_data.clear();
     }
 };
 
@@ -67,51 +128,80 @@ TEST_F(ParticleTracker, WithoutAStageTheSubsystemStaysDownAndTheCountsAreZero) {
     EXPECT_EQ(g_inits, 0);
 }
 
-TEST_F(ParticleTracker, TheBringUpReportsAMismatchedGlobalAndTooFewEffects) {
+TEST_F(ParticleTracker, TheBringUpReportsTooFewEffectsAndTheEngineItMade) {
+    stage_manager_made(200);
     current_stage() = g_stage_block;
-    g_global = g_stage_block;  // not the tracker
-    static u8 engine[8];
-    g_engine = {true, engine, 2, 40, engine, 200, 7, 0};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     particle_tracker_check();
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_inits, 1);
-    char line[200];
-    std::snprintf(line, sizeof line, "  [fx] TRACKER GLOBAL MISMATCH: data_0209ee74 is %p, Stage+0x50 is %p\n",
-                  static_cast<void*>(g_stage_block), static_cast<void*>(g_tracker));
-    EXPECT_NE(err.find(line), std::string::npos) << err;
+    ParticleEngine* engine = stage_tracker()->engine.get();
+    ASSERT_NE(engine, nullptr) << err;
+    EXPECT_EQ(engine->effectCount, 200);
     EXPECT_NE(err.find("  [fx] ONLY 200 EFFECTS PARSED: the Player's dust is id 0xda, so the blob did not parse\n"),
               std::string::npos)
         << err;
+    EXPECT_EQ(err.find("TRACKER GLOBAL MISMATCH"), std::string::npos) << "the Stage's manager is the game's: " << err;
+    char line[200];
     std::snprintf(line, sizeof line,
-                  "  [fx] particle subsystem up: engine %p, 2 systems, 40 particles, defs %p (200 effects, 7 secondary)\n",
-                  static_cast<void*>(engine), static_cast<void*>(engine));
+                  "  [fx] particle subsystem up: engine %p, 0 systems, 0 particles, defs %p (200 effects, 0 secondary)\n",
+                  static_cast<void*>(engine), static_cast<const void*>(engine->effects.get()));
     EXPECT_EQ(out, line);
+
+    // An effect started on the Stage's engine: the step runs the manager's
+    // update, and the counts are the engine's live systems and particles.
+    const Vec3 at{0, 0, 0};
+    ASSERT_NE(ParticleEngine::CreateEmitter(engine, 5, &at), nullptr);
+    for (int frame = 0; frame < 3; ++frame) particle_step();
+    EXPECT_EQ(g_updates, 3);
     int systems = 0, particles = 0;
     particle_counts(&systems, &particles);
-    EXPECT_EQ(systems, 2);
-    EXPECT_EQ(particles, 40);
+    EXPECT_EQ(systems, 1);
+    EXPECT_EQ(particles, static_cast<int>(engine->particleCapacity) - static_cast<int>(engine->freeParticles.count));
+    EXPECT_GT(particles, 0) << "the effect emitted";
+}
+
+// The game's global naming another manager is told; the Initialise then takes
+// its engine's pieces from the global's pool, which has none, and the game
+// stops there.
+TEST_F(ParticleTracker, AMismatchedGlobalIsToldBeforeTheInitialiseStopsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    stage_manager_made(300);
+    dPa_c::level_c::Construct(other_manager());  // the game's global now names this one
+    current_stage() = g_stage_block;
+    char line[200];
+    std::snprintf(line, sizeof line, "  [fx] TRACKER GLOBAL MISMATCH: data_0209ee74 is %p, Stage+0x50 is %p\n",
+                  static_cast<void*>(other_manager()), static_cast<void*>(stage_tracker()));
+    EXPECT_DEATH(particle_tracker_check(),
+                 literal(line) + "(.|\n)*" + literal("[particles] the particle pool of 0 bytes cannot hold"));
 }
 
 TEST_F(ParticleTracker, AnInitialiseThatLeavesNoEngineIsReportedAndTheStepDoesNothing) {
+    stage_manager_made(300);
     current_stage() = g_stage_block;
-    g_global = g_tracker;
+    game_heap::uninstall();  // no heap: the pool cannot be had
     testing::internal::CaptureStderr();
     particle_tracker_check();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[particles] the particle pool of 35840 bytes could not be allocated\n"
               "  [fx] Initialise left no engine at +4; the particle subsystem is down\n");
+    EXPECT_EQ(g_inits, 1);
     particle_step();
     EXPECT_EQ(g_updates, 0);
     // With an engine the step runs the tracker's update.
-    static u8 engine[8];
-    g_engine = {true, engine, 1, 0, engine, 300, 0, 0};
+    ASSERT_TRUE(heap_up());
+    testing::internal::CaptureStdout();
+    particle_tracker_check();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(stage_tracker()->engine.get(), nullptr);
     particle_step();
     EXPECT_EQ(g_updates, 1);
 }
 
 TEST_F(ParticleTracker, TheRenderGateSaysOnceThatTheManagerIsMissing) {
+    stage_manager_made(300);  // constructed, never initialised: no engine
     current_stage() = g_stage_block;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(particle_render_gate());
@@ -130,9 +220,10 @@ ChildRun render_report_run(const ChildEnv& env, bool* ran = nullptr) {
     RenderReportRun r{};
     ChildRun run = run_in_child(env, r, [](RenderReportRun& out) {
         dup2(2, 1);
+        // The Stage's manager up, its engine made from the archive.
+        stage_manager_made(300);
+        dPa_c::level_c::Init(stage_tracker());
         current_stage() = g_stage_block;
-        static u8 engine[8];
-        g_engine = {true, engine, 1, 3, engine, 300, 0, 0};
         using namespace seattest;
         frame_start();
         triangle(-0.9, -0.9, -0.8, -0.9, -0.9, -0.8);  // drawn before the particles

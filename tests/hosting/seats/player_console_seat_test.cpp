@@ -19,9 +19,10 @@
 #include "src/player/player_table.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/game_heap.h"
 #include "tests/support/player_states.h"
 
-// Fakes of the Player's methods.
+// What the cases note of the seat routine and of the Player's own bodies.
 namespace {
 int g_cells_seated;
 u32 g_word0_at_cells;  // the table's slot 0 when the cells were seated
@@ -50,15 +51,38 @@ void __wrap__Z24player_state_cells_checkv() {
     }
 }
 }
-s32 cshim_Player_InitResources(Player*) {
+// The Player's own set-up, step and clean-up, counted on their way to their
+// bodies: the set-up notes the opening-seen byte it finds, and after it the
+// byte's low bit is written, as the set-up's run may write the byte, to show
+// what the slot keeps of it.
+extern "C" {
+s32 __real__Z26cshim_Player_InitResourcesP6Player(Player* player);
+s32 __wrap__Z26cshim_Player_InitResourcesP6Player(Player* player) {
     ++g_init_calls;
     g_flags2_in_init = *save_record_view().flags2;
-    *save_record_view().flags2 |= 0x01;  // what InitResources writes of the byte stays
-    return 7;
+    const s32 r = __real__Z26cshim_Player_InitResourcesP6Player(player);
+    *save_record_view().flags2 |= 0x01;
+    return r;
 }
-s32 cshim_Player_CleanupResources(Player*) { return ++g_cleanup_calls, 103; }
-s32 player_behavior_host(Player*) { return ++g_behavior_calls, 106; }
-void player_render_host(void*) { ++g_draws; }
+s32 __real__Z20player_behavior_hostP6Player(Player* player);
+s32 __wrap__Z20player_behavior_hostP6Player(Player* player) {
+    ++g_behavior_calls;
+    return __real__Z20player_behavior_hostP6Player(player);
+}
+s32 __real__Z29cshim_Player_CleanupResourcesP6Player(Player* player);
+s32 __wrap__Z29cshim_Player_CleanupResourcesP6Player(Player* player) {
+    ++g_cleanup_calls;
+    return __real__Z29cshim_Player_CleanupResourcesP6Player(player);
+}
+}
+// The Player's draw, counted on its way to its own body.
+extern "C" {
+void __real__Z18player_render_hostPv(void* player);
+void __wrap__Z18player_render_hostPv(void* player) {
+    ++g_draws;
+    __real__Z18player_render_hostPv(player);
+}
+}
 
 namespace {
 
@@ -118,48 +142,82 @@ struct FakeActorRecord : FakeActor {
     u8 body[sizeof(dActor_c) - sizeof(FakeActor)] = {};
 };
 
+// A Player made as the game makes one, on a game heap of its own, its table
+// the one the seat fills; the game's data holds none of its files, so its
+// set-up loads no model.
+struct RealPlayer {
+    static constexpr u32 kHeapBytes = 1u << 20;
+    alignas(8) static inline u8 block[kPlayerBlockBytes];
+    Player* player = nullptr;
+    RealPlayer() {
+        EXPECT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+        player = new (block) Player();
+    }
+    ~RealPlayer() {
+        player->~Player();
+        game_heap::uninstall();
+    }
+};
+
 TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
     seat_fresh();
     FakeActorRecord player;
     player.table = p32_narrow(table());
-    g_cleanup_calls = g_behavior_calls = 0;
-    EXPECT_EQ(slot_call<CleanupResources>(&player), 103);
-    EXPECT_EQ(slot_call<Behavior>(&player), 106);
     EXPECT_EQ(slot_call<OnDinnetTryEat>(&player, nullptr), 1);
-    EXPECT_EQ(g_cleanup_calls, 1);
-    EXPECT_EQ(g_behavior_calls, 1);
     for (s32 r : {slot_call<OnGroundPounded>(&player, nullptr), slot_call<OnAttacked1>(&player, nullptr),
                   slot_call<OnHitByMegaChar>(&player, nullptr)})
         EXPECT_EQ(r, 0) << "the shared thunk answers null";
+    // The clean-up is the Player's own: what the set-up took from the heap goes back.
+    RealPlayer real;
+    const u32 free_before = cshim_Heap_TotalFree(Memory::defaultHeapPtr().get());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(slot_call<InitResources>(real.player), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(real.player->mScratch.get(), nullptr) << "the set-up's heap blocks";
+    // The step is the Player's own, once a frame.
+    g_behavior_calls = 0;
+    EXPECT_EQ(slot_call<Behavior>(real.player), 1);
+    EXPECT_EQ(g_behavior_calls, 1);
+    g_cleanup_calls = 0;
+    EXPECT_EQ(slot_call<CleanupResources>(real.player), 1);
+    EXPECT_EQ(g_cleanup_calls, 1);
+    EXPECT_EQ(real.player->mScratch.get(), nullptr);
+    EXPECT_EQ(cshim_Heap_TotalFree(Memory::defaultHeapPtr().get()), free_before) << "every block given back";
 }
 
 TEST(PlayerConsoleSeat, SlotZeroRunsInitResourcesWithTheOpeningBitClearAndPutsItBack) {
     seat_fresh();
-    FakeActor player;
-    player.table = p32_narrow(table());
     for (u8 before : {u8(0x80), u8(0x00), u8(0xC4)}) {
         SCOPED_TRACE(before);
+        RealPlayer real;
         *save_record_view().flags2 = before;
         g_init_calls = 0;
-        EXPECT_EQ(slot_call<InitResources>(&player), 7) << "InitResources' result";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(slot_call<InitResources>(real.player), 1) << "InitResources' result";
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(g_init_calls, 1);
         EXPECT_EQ(g_flags2_in_init, before & 0x7F) << "bit 7 is clear for the call, the rest kept";
         EXPECT_EQ(*save_record_view().flags2, u8(before | 0x01)) << "bit 7 put back, the call's writes kept";
+        slot_call<CleanupResources>(real.player);
     }
 }
 
 TEST(PlayerConsoleSeat, SlotNineDrawsOnlyAPlayerOutsideThePlayerSlots) {
     seat_fresh();
-    // In the image, as the player table holds 32-bit words.
-    static FakeActor held, other;
-    held.table = other.table = p32_narrow(table());
-    game_player_actor_set(3, &held);
+    // Two Players (their bodies not loaded, so their draw adds nothing), in
+    // the image, as the player table holds 32-bit words.
+    alignas(8) static u8 held_block[kPlayerBlockBytes], other_block[kPlayerBlockBytes];
+    Player* held = new (held_block) Player();
+    Player* other = new (other_block) Player();
+    game_player_actor_set(3, held);
     g_draws = 0;
-    EXPECT_EQ(slot_call<Render>(&held), 1);
+    EXPECT_EQ(slot_call<Render>(held), 1);
     EXPECT_EQ(g_draws, 0) << "a Player of a player slot is drawn by the frame's player pass";
-    EXPECT_EQ(slot_call<Render>(&other), 1);
+    EXPECT_EQ(slot_call<Render>(other), 1);
     EXPECT_EQ(g_draws, 1) << "any other Player is drawn here";
     game_player_actor_set(3, nullptr);
+    other->~Player();
+    held->~Player();
 }
 
 bool in_actor_list(const dActor_c* actor) {

@@ -19,12 +19,13 @@
 #include "src/stage/stage_words.h"
 #include "tests/hosting/seats/stage_fake.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/game_heap.h"
 
 // The Stage the helpers read: a record with its level model and skybox
 // constructed, its areas the game's area array; the level's area count is the
-// taken level header's and the camera is the game's camera view. The level
-// model's texture animations are bound by a double (the level model holds no
-// file here): every other area gets one of the transformers below.
+// taken level header's and the camera is the game's camera view. The level's
+// areas 0 and 2 carry a texture animation, which the models' own binder gives
+// a transformer of the game heap.
 namespace {
 struct StageRecord {
     alignas(Stage) u8 bytes[sizeof(Stage)] = {};
@@ -33,16 +34,16 @@ struct StageRecord {
 StageRecord g_stage_record;
 Stage& stage() { return *g_stage_record.stage(); }
 Model g_skybox;
-TextureTransformer g_transformer[4];
-u32 transformer_word(int a) { return p32_narrow(&g_transformer[a]); }
 u32 area_word(int a) { return stage().mAreas[a].transformer.raw; }
 int g_binds, g_renders;
 std::vector<u32> g_advanced;
 
 // A level of so many areas, its header taken as the Stage takes a level's.
+// Every other area has a texture animation of its own (its frame count first).
 struct AreaLevel {
     LevelHeader header;
     LevelArea areas[4];
+    u8 texture_anims[2][0x20];
 };
 AreaLevel g_area_level;
 void take_level_of_areas(u8 areas) {
@@ -50,6 +51,11 @@ void take_level_of_areas(u8 areas) {
     g_area_level = {};
     g_area_level.header.areaTable = static_cast<u32>(reinterpret_cast<std::uintptr_t>(g_area_level.areas));
     g_area_level.header.areaCount = areas;
+    for (int a = 0; a < 4; a += 2) {
+        u8* anim = g_area_level.texture_anims[a / 2];
+        anim[0] = 8;  // frames
+        g_area_level.areas[a].textureAnim = static_cast<u32>(reinterpret_cast<std::uintptr_t>(anim));
+    }
     data.clear();
     data.object("stage_frame:level", &g_area_level, sizeof g_area_level);
     stage_level_header_take(&g_area_level.header);
@@ -61,16 +67,15 @@ void set_camera(fx32 x, fx32 y, fx32 z) {
     p.z = z;
 }
 }  // namespace
-int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride) {
+// The level model's texture animations bound, the transformers' step and the
+// models' draw, noted on their way to their own bodies.
+extern "C" {
+int __real__Z22Model_BindTextureAnimsP5ModelPjjj(Model* model, u32* transformers, u32 areas, u32 stride);
+int __wrap__Z22Model_BindTextureAnimsP5ModelPjjj(Model* model, u32* transformers, u32 areas, u32 stride) {
     EXPECT_EQ(model, &stage().mLevelModel);
     ++g_binds;
-    int n = 0;
-    for (u32 a = 0; a < areas; a += 2, ++n) transformers[a * stride] = transformer_word(static_cast<int>(a));
-    return n;
+    return __real__Z22Model_BindTextureAnimsP5ModelPjjj(model, transformers, areas, stride);
 }
-// The transformers' step and the models' draw, noted on their way to their own
-// bodies.
-extern "C" {
 void __real__Z17Animation_Advancej(u32 transformer);
 void __wrap__Z17Animation_Advancej(u32 transformer) {
     g_advanced.push_back(transformer);
@@ -90,10 +95,10 @@ struct StageFrame : ::testing::Test {
         // The models' tables as start-up seats them.
         model_seats_install();
         model_dispatch_tables_install();
+        ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
         g_stage_record = {};
         Model::Construct(&stage().mLevelModel);
         Model::Construct(&g_skybox);
-        for (TextureTransformer& t : g_transformer) TextureTransformer_Construct(&t);
         // Area 2 is hidden: its transformer does not run.
         for (int a = 0; a < 4; ++a) {
             stage().mAreas[a].transformer.raw = 0xDEAD;
@@ -114,7 +119,9 @@ struct StageFrame : ::testing::Test {
         stage_level_header_take(nullptr);
         set_camera(0, 0, 0);
         actor_freeze_bytes()[0] = 0;
+        game_heap::uninstall();
     }
+    static constexpr u32 kHeapBytes = 0x10000;
 };
 
 TEST_F(StageFrame, TheAnimationsAreReboundOncePerLevelAndTheEnabledOnesAdvance) {
@@ -124,8 +131,15 @@ TEST_F(StageFrame, TheAnimationsAreReboundOncePerLevelAndTheEnabledOnesAdvance) 
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[stage] texture transformers: 2 of 4 areas animate (level 5)\n");
     EXPECT_EQ(g_binds, 1);
     EXPECT_EQ(area_word(1), 0u) << "the rebind clears every area first";
-    EXPECT_EQ(g_advanced, (std::vector<u32>{transformer_word(0), transformer_word(0)}))
-        << "area 2's transformer is not enabled";
+    EXPECT_EQ(area_word(3), 0u);
+    ASSERT_NE(area_word(0), 0u) << "an area with a texture animation gets a transformer";
+    ASSERT_NE(area_word(2), 0u);
+    EXPECT_NE(area_word(0), area_word(2));
+    for (int a : {0, 2}) {
+        const auto* t = reinterpret_cast<const TextureTransformer*>(static_cast<std::uintptr_t>(area_word(a)));
+        EXPECT_EQ(t->file.get(), g_area_level.texture_anims[a / 2]) << "area " << a << "'s own animation";
+    }
+    EXPECT_EQ(g_advanced, (std::vector<u32>{area_word(0), area_word(0)})) << "area 2's transformer is not enabled";
     actor_freeze_bytes()[0] = 1;
     stage_texture_animation_step();
     EXPECT_EQ(g_advanced.size(), 2u) << "a freeze word stops the animations";
