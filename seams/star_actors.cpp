@@ -1,13 +1,11 @@
 // Stand-ins for the power star's neighbours until they are built: no ice block
-// holds a star, the star model's height word is not read from its file yet (0), and
-// no digit images are bound, stepped or given back.
+// holds a star, and no digit images are bound, stepped or given back.
 
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_services.h"
 #include "seams/weak.h"
 
 WEAK void ice_block_hold_star(dActor_c*, dActor_c*) {}
-WEAK s32 star_model_height_word(const PowerStar*) { return 0; }
 WEAK void number_bind_digits(bool, Model*, TextureSequence*, u32) {}
 WEAK void number_step_digits(TextureSequence*) {}
 WEAK void number_release_style(bool) {}

@@ -144,4 +144,7 @@ void demo_power_star_files(DemoSet& set) {
                       vanish = animation(set, "power_star", "vanish"), raise = animation(set, "power_star", "raise");
     set.table("power_star.model_files", records({star.c_str(), star.c_str(), star.c_str()}));
     set.table("power_star.anim_files", records({idle.c_str(), held.c_str(), vanish.c_str(), raise.c_str()}));
+    // The star's height word: the model's root bone's y scale (1.0), so the
+    // numbers and the vanish glow stand 13.0 above the first node.
+    set.table("power_star.height_word_at", DemoBytes().u32v(synthetic_model::kRootScaleY));
 }

@@ -18,6 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr int kBones = 3;
 inline constexpr std::int32_t kBone1X = 0x400;  // 0.25
+// The byte offset in the file of the root bone's y scale word (1.0): bone
+// records follow the 0x3C-byte header, the scale words at +0x10 of a record.
+inline constexpr std::uint32_t kRootScaleY = 0x3C + 0x14;
 // The picture: texel (x, y) is red when (x + y) is even, else blue (RGB555).
 inline constexpr std::uint16_t kRed = 0x801F, kBlue = 0xFC00;
 std::uint16_t texel(int x, int y);

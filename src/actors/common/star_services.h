@@ -48,8 +48,10 @@ bool player_in_star_carry_state(const Player* player);
 void sound_object_set_music(dActor_c* object, s32 music, s32 volume);
 void sound_object_stop(dActor_c* object);
 
-// The height word of the star's model data (game data of its model file,
-// which the vanish glow and the number point read); 0 when unknown.
+// The height word of the star's model data (a word of its normal model's file,
+// at the place the game data gives; the vanish glow and the number point read
+// it); 0 when the data gives no place, the star has no file yet or the place
+// lies outside the file (src/actors/common/power_star_number_point.cpp).
 struct PowerStar;
 s32 star_model_height_word(const PowerStar* star);
 

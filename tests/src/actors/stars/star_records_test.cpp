@@ -20,6 +20,7 @@
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_marker.h"
 #include "src/actors/common/star_services.h"
+#include "src/files/shared_file.h"
 #include "src/framework/actor.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/registered_class.h"
@@ -197,6 +198,65 @@ TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     s->motionAngle[1] = 0;
     EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1080 * U);
     EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+}
+
+// The height word is read from the star's normal model file at the place the
+// game data gives, bounded against the file; it raises the number point by 13
+// times its value.
+TEST(StarHeightWord, ReadFromTheModelFileAtTheGivenPlace) {
+    constexpr u32 kFileBytes = 64;
+    u8* file = static_cast<u8*>(low_map(kFileBytes));
+    std::memset(file, 0, kFileBytes);
+    const s32 word = 0x1800, last = -0x2000;
+    std::memcpy(file + 0x20, &word, 4);
+    std::memcpy(file + kFileBytes - 4, &last, 4);
+    file_extent_note(file, kFileBytes);
+    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.data.file = file;
+    s->position = {0, 100 * U, 0};
+    struct Case {
+        u32 place;
+        s32 expected;
+    };
+    const Case cases[] = {{0x20, word}, {kFileBytes - 4, last}, {0, 0},
+                          {kFileBytes, 0}, {kFileBytes - 2, 0}, {0x22, 0}, {0xFFFFFFFCu, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("place " + std::to_string(k.place));
+        u32 place[1] = {k.place};
+        TestGameData data;
+        data.bind("power_star.height_word_at", place);
+        EXPECT_EQ(star_model_height_word(s), k.expected);
+        s->numberPoint = {0, 0, 0};
+        EXPECT_EQ(PowerStar::GetNumberPoint(s)->y, 100 * U + 13 * k.expected);
+    }
+    {
+        // Before the model has its file the word reads 0.
+        u32 place[1] = {0x20};
+        TestGameData data;
+        data.bind("power_star.height_word_at", place);
+        s->modelNormal.data.file = nullptr;
+        EXPECT_EQ(star_model_height_word(s), 0);
+    }
+    file_extent_forget(file);
+}
+
+TEST(StarHeightWord, APlaceOutsideTheFileIsRefusedWithOneLine) {
+    u8* file = static_cast<u8*>(low_map(16));
+    std::memset(file, 0, 16);
+    file_extent_note(file, 16);
+    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.data.file = file;
+    u32 place[1] = {16};
+    TestGameData data;
+    data.bind("power_star.height_word_at", place);
+    testing::internal::CaptureStderr();
+    star_model_height_word(s);
+    star_model_height_word(s);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[star] the model's height word at +0x10 does not lie in the star's model file (16 bytes); it reads 0\n");
+    file_extent_forget(file);
 }
 
 TEST(StarCollectWords, ThePendingCoinRecordKeepsTheLargerCountOfACourseWithARecord) {
