@@ -211,7 +211,8 @@ TEST(StarHeightWord, ReadFromTheModelFileAtTheGivenPlace) {
     std::memcpy(file + 0x20, &word, 4);
     std::memcpy(file + kFileBytes - 4, &last, 4);
     file_extent_note(file, kFileBytes);
-    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ListedActors listed;
+    PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
     ModelAnim::Construct(&s->modelNormal);
     s->modelNormal.data.file = file;
     s->position = {0, 100 * U, 0};
@@ -245,7 +246,8 @@ TEST(StarHeightWord, APlaceOutsideTheFileIsRefusedWithOneLine) {
     u8* file = static_cast<u8*>(low_map(16));
     std::memset(file, 0, 16);
     file_extent_note(file, 16);
-    PowerStar* s = listed_as<PowerStar>(kProfileStar);
+    ListedActors listed;
+    PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
     ModelAnim::Construct(&s->modelNormal);
     s->modelNormal.data.file = file;
     u32 place[1] = {16};
