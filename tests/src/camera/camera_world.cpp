@@ -1,3 +1,4 @@
+#include "src/framework/process_create.h"
 #include "src/player/player_table.h"
 #include "tests/src/camera/camera_world.h"
 
@@ -202,6 +203,9 @@ void reset() {
     std::memset(g_modes, 0, sizeof(CameraMode) * kCameraModes);
     std::memset(g_kept, 0, sizeof *g_kept);
     std::memset(static_cast<void*>(g_owner), 0, sizeof(OwnerBlock));
+    // Made with no spawn pending: a case that spawned before leaves its
+    // parameter and parent in the create globals the constructor reads.
+    SetCreateGlobals(0, nullptr, 0, 0);
     new (g_owner) Player();
     game_player_actor_set(0, g_owner);  // the local player's actor owns the camera
     g_tables = {};
