@@ -2,8 +2,8 @@
 // is rasterised into the host picture and handed off; a split tick begins a
 // frame of its own; the rollback ring's skipped and checked frames; the level
 // is not submitted twice; the view record; the hand-off through the
-// interpolation; the older orbit camera. The services around it are recording
-// doubles here.
+// interpolation; the older orbit camera. The rollback ring's answers and the
+// interpolation pictures are recording doubles here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,7 +84,13 @@ void __wrap__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage) {
 }
 }
 // The shadows' draw is the game's own (src/models): counted on its way there.
-extern "C" void __wrap__Z24shadow_models_render_allv() { ++g.shadows; }
+extern "C" {
+void __real__Z24shadow_models_render_allv();
+void __wrap__Z24shadow_models_render_allv() {
+    ++g.shadows;
+    __real__Z24shadow_models_render_allv();
+}
+}
 // The Stage's skybox and texture animations: counted on their way to their
 // own bodies (which draw and step nothing without a current Stage).
 extern "C" {
@@ -110,10 +116,14 @@ double rollback_now_ms() { return 0; }
 void rollback_probe_add(int stage, double ms) {
     if (ms >= 0) g.probe_stages.push_back(stage);
 }
-int smoothmotion_active() { return g.interpolating ? 1 : 0; }
-void smoothmotion_present_end(int* presented, u64) {
+// SmoothMotion's presentation of the tick's own picture is its own, counted on
+// its way there.
+extern "C" {
+void __real__Z24smoothmotion_present_endPim(int* presented, u64 deadline);
+void __wrap__Z24smoothmotion_present_endPim(int* presented, u64 deadline) {
     ++g.present_ends;
-    if (presented) *presented = 1;
+    __real__Z24smoothmotion_present_endPim(presented, deadline);
+}
 }
 u32* interp_buffer(int index) {
     if (!g.interpolating || index < 1 || index > 5) return nullptr;
@@ -162,6 +172,17 @@ void submit_red_triangle(u32 colour = 0x001F) {
 
 u32 pixel(int x, int y) { return host_picture()[static_cast<std::size_t>(y) * PICTURE_STRIDE + x]; }
 
+// The display SmoothMotion presents to: 120 pictures a second, the main
+// picture alone, and a tick of two video frames under way. The clock, the
+// pictures, the hand-off, the render and the brightness are the frame loop's.
+class Display final : public SmoothPresentServices {
+public:
+    double tick_start_ms() override { return 1.0; }
+    double tick_length_ms() override { return 2 * 16.7; }
+    int presentation_rate() override { return 120; }
+    bool main_picture_presented() override { return true; }
+};
+
 class WorldRender : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -176,6 +197,15 @@ protected:
         state.spawn = true;
         state.camera_mode = 2;
         std::fill(host_picture(), host_picture() + PICTURE_STRIDE * PICTURE_MAX_ROWS, kMarker);
+        smoothmotion_reset_for_test();
+        smoothmotion_present_reset_for_test();
+        smoothmotion_present_services_set(&display_);
+    }
+    void TearDown() override {
+        smoothmotion_set_enabled(0);
+        smoothmotion_present_services_set(nullptr);
+        smoothmotion_reset_for_test();
+        smoothmotion_present_reset_for_test();
     }
     // A pass after a whole-frame tick: the tick began the frame and the game
     // submitted its geometry.
@@ -190,6 +220,7 @@ protected:
     }
     static constexpr u32 kMarker = 0x12345678u;
     StartupState state;
+    Display display_;
 };
 
 TEST_F(WorldRender, WhatTheGameSubmittedIsRasterisedIntoTheHostPictureAndHandedOff) {
@@ -285,11 +316,18 @@ TEST_F(WorldRender, TheViewRecordHoldsTheViewportOrTheWholePicture) {
 }
 
 TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
+    // SmoothMotion records two ticks of a triangle that stays where it is: the
+    // second can be blended, and its end picture, past the tick's end, is
+    // presented through SmoothMotion, once.
     FramePass p(state);
     g.interpolating = true;
+    smoothmotion_set_enabled(1);
     whole_frame_pass(p);
-    EXPECT_EQ(g.hand_offs, 0);
+    g.hand_offs = g.present_ends = 0;
+    whole_frame_pass(p);
+    ASSERT_EQ(smoothmotion_active(), 1) << "the second tick blends";
     EXPECT_EQ(g.present_ends, 1);
+    EXPECT_EQ(g.hand_offs, 1) << "the tick's own picture, handed off by SmoothMotion";
     EXPECT_GT(interp_clock().tick_length, 0u);
     // The fit allows blending for the tick (nothing has been suspended), so the
     // bare 3D picture is kept in the second interpolation picture.
@@ -312,8 +350,6 @@ TEST_F(WorldRender, DuringAFadeTheInBetweenPicturesCarryTheTicksBrightness) {
     // show each pixel as the tick's own picture does: darkened once.
     ASSERT_TRUE(io_init());
     main_screen_darkening(0);
-    smoothmotion_reset_for_test();
-    smoothmotion_present_reset_for_test();
     smoothmotion_set_enabled(1);
     g.interpolating = true;
     FramePass p(state);
@@ -331,9 +367,6 @@ TEST_F(WorldRender, DuringAFadeTheInBetweenPicturesCarryTheTicksBrightness) {
             EXPECT_EQ(interp_buffer(1)[at], host_picture()[at]) << "level " << level << " pixel " << at;
     }
     main_screen_darkening(0);
-    smoothmotion_set_enabled(0);
-    smoothmotion_reset_for_test();
-    smoothmotion_present_reset_for_test();
 }
 
 TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
