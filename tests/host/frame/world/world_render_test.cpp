@@ -2,8 +2,8 @@
 // is rasterised into the host picture and handed off; a split tick begins a
 // frame of its own; the rollback ring's skipped and checked frames; the level
 // is not submitted twice; the view record; the hand-off through the
-// interpolation; the older orbit camera. The rollback ring's answers and the
-// interpolation pictures are recording doubles here.
+// interpolation over start-up's pictures; the older orbit camera. The rollback
+// ring's answers are recording doubles here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
+#include "host/frame/world/interp_buffers.h"
 #include "host/frame/world/world_render.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/stage_services.h"
@@ -41,13 +42,10 @@ struct Calls {
     float eye[3] = {}, target[3] = {};
     // What the doubles answer.
     int skip = 0, check = 0;
-    bool interpolating = false;
     int probe_level = 0;
     std::vector<int> probe_stages;  // what the cost probe was given, in order
 };
 Calls g;
-
-std::vector<u32> g_buffers[5];
 
 // A Stage's record in low memory whose level model is constructed, over the
 // model tables as start-up seats them, and holds no file.
@@ -125,12 +123,6 @@ void __wrap__Z24smoothmotion_present_endPim(int* presented, u64 deadline) {
     __real__Z24smoothmotion_present_endPim(presented, deadline);
 }
 }
-u32* interp_buffer(int index) {
-    if (!g.interpolating || index < 1 || index > 5) return nullptr;
-    std::vector<u32>& b = g_buffers[index - 1];
-    b.resize(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
-    return b.data();
-}
 extern "C" {
 void __real__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]);
 void __wrap__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]) {
@@ -202,6 +194,7 @@ protected:
         smoothmotion_present_services_set(&display_);
     }
     void TearDown() override {
+        interp_buffers_release_for_test();
         smoothmotion_set_enabled(0);
         smoothmotion_present_services_set(nullptr);
         smoothmotion_reset_for_test();
@@ -320,7 +313,7 @@ TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
     // second can be blended, and its end picture, past the tick's end, is
     // presented through SmoothMotion, once.
     FramePass p(state);
-    g.interpolating = true;
+    ASSERT_TRUE(interp_buffers_allocate()) << "start-up's interpolation pictures";
     smoothmotion_set_enabled(1);
     whole_frame_pass(p);
     g.hand_offs = g.present_ends = 0;
@@ -351,7 +344,7 @@ TEST_F(WorldRender, DuringAFadeTheInBetweenPicturesCarryTheTicksBrightness) {
     ASSERT_TRUE(io_init());
     main_screen_darkening(0);
     smoothmotion_set_enabled(1);
-    g.interpolating = true;
+    ASSERT_TRUE(interp_buffers_allocate()) << "start-up's interpolation pictures";
     FramePass p(state);
     whole_frame_pass(p, 0x7FFF);
     whole_frame_pass(p, 0x7FFF);
