@@ -141,10 +141,6 @@ int rollback_frame(int frame, long) {
     return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
 }
 
-void selftest_end(FramePass&) {
-    log(kEvSelftestEnd);
-    std::exit(0);
-}
 
 // ---- Rollback and scene runs ----
 
@@ -213,6 +209,12 @@ void __real__Z25rollback_add_replay_stageid(int stage, double ms);
 void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
     log(kEvReplayStage, stage);
     __real__Z25rollback_add_replay_stageid(stage, ms);
+}
+// The self-test's end is its own (its report, its picture and the exit).
+void __real__Z12selftest_endR9FramePass(FramePass& pass);
+void __wrap__Z12selftest_endR9FramePass(FramePass& pass) {
+    log(kEvSelftestEnd);
+    __real__Z12selftest_endR9FramePass(pass);
 }
 void __real__Z12frame_probesR9FramePass(FramePass& pass);
 void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {

@@ -25,6 +25,7 @@
 #include "tests/support/run_vornax.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
+#include "host/frame/selftest/selftest.h"
 #include "qvo/io/io.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
@@ -60,6 +61,7 @@ struct LoopSetup {
     std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
     bool versus_clock_out = false;  // a versus match whose clock has run out
     s8 pending_level = -1;          // the game's pending level word (-1: none)
+    std::string folder;             // the run's folder (else a fresh one of its own)
 };
 
 struct LoopRun {
@@ -71,13 +73,16 @@ void test_vblank() {}
 
 LoopRun run_loop(const LoopSetup& setup) {
     LoopRun run{};
-    run.child = run_child(setup.env, run.record, [&setup](LoopRecord& r) {
+    const TempDir own_folder;
+    const std::string& folder = !setup.perf_folder.empty() ? setup.perf_folder
+                                : !setup.folder.empty()    ? setup.folder
+                                                           : own_folder.path();
+    run.child = run_child(setup.env, run.record, [&setup, &folder](LoopRecord& r) {
         r.console = child_console_ready();
         if (!r.console) return;
-        if (!setup.perf_folder.empty()) {
-            if (chdir(setup.perf_folder.c_str()) != 0) return;
-            perf_trace_arm();
-        }
+        // What a run writes (the self-test's picture, the perf trace) lands in its folder.
+        if (chdir(folder.c_str()) != 0) return;
+        if (!setup.perf_folder.empty()) perf_trace_arm();
         r.rom_loop = rom_loop_enabled();
         static FakeClock clock;
         install_pump(clock);
@@ -339,13 +344,19 @@ TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
 }
 
 TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
+    TempDir folder;
     LoopSetup setup;
     setup.state.selftest_frames = 3;
+    setup.folder = folder.path();
     LoopRun run = run_loop(setup);
     EXPECT_EQ(run.child.exit_code, 0) << run.child.err;
     ASSERT_TRUE(run.record.console) << "no console ranges here";
     EXPECT_EQ(run.record.log.count_of(kEvSelftestEnd), 1);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
+    // The self-test's own end: its line, its picture and the exit from inside the frame.
+    EXPECT_THAT(run.child.out, HasSubstr("selftest: 3 frames, pos=(0, 0, 0)\n"));
+    EXPECT_TRUE(folder.exists(kSelftestPicture)) << run.child.err;
+    EXPECT_THAT(run.child.err, HasSubstr("[r3b] B8: the run ends with exit(0) from inside the frame"));
 }
 
 // ---- The tick ----
