@@ -33,7 +33,6 @@ void log(Event e, s32 value = 0) {
 int g_renders = 0;
 int g_rollbacks = 0;
 int g_key_word_calls = 0;
-int g_focus_calls = 0;
 
 // Distinct addresses that stand for the three lists and the tree.
 char g_lists[4];
@@ -78,8 +77,6 @@ void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 
 // ---- The steps of a pass ----
 
-void hotkeys_step(FramePass&) { log(kEvHotkeys); }
-void host_input_step(FramePass&) { log(kEvHostInput); }
 void key_words_build(FramePass& pass) {
     int n = g_key_word_calls++;
     pass.key_word = n < 8 ? g_script.key_words[n] : 0;
@@ -100,10 +97,9 @@ const CommsTransport& script_transport() {
     return table;
 }
 void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
-bool input_window_has_focus() {
-    int pass = ++g_focus_calls;
-    return g_script.focus && pass != g_script.focus_lost_at_pass;
-}
+// Asked by the loop's head and by the host's key reads: the answer is the
+// pass's (the pass under way is the one after the renders so far).
+bool input_window_has_focus() { return g_script.focus && g_renders + 1 != g_script.focus_lost_at_pass; }
 void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
 // The relaunch's spawn of a fresh copy answers as the script says (a failed
@@ -186,6 +182,16 @@ NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
 NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
 NOTED(_Z10sync_framev, kEvSyncFrame, 0)
 NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
+void __real__Z12hotkeys_stepR9FramePass(FramePass& pass);
+void __wrap__Z12hotkeys_stepR9FramePass(FramePass& pass) {
+    log(kEvHotkeys);
+    __real__Z12hotkeys_stepR9FramePass(pass);
+}
+void __real__Z15host_input_stepR9FramePass(FramePass& pass);
+void __wrap__Z15host_input_stepR9FramePass(FramePass& pass) {
+    log(kEvHostInput);
+    __real__Z15host_input_stepR9FramePass(pass);
+}
 void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
 void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
     log(kEvPadStore, (s32{keys} << 16) | pressed);
