@@ -100,7 +100,6 @@ void script_install_transport() { comms_install_transport(g_script.transport ? &
 // Asked by the loop's head and by the host's key reads: the answer is the
 // pass's (the pass under way is the one after the renders so far).
 bool input_window_has_focus() { return g_script.focus && g_renders + 1 != g_script.focus_lost_at_pass; }
-void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
 
 // The relaunch's spawn of a fresh copy answers as the script says (a failed
 // one with the system's error 5); the relaunch itself is the program's own.
@@ -182,6 +181,11 @@ NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
 NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
 NOTED(_Z10sync_framev, kEvSyncFrame, 0)
 NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
+void __real__Z21cshim_Camera_BehaviorPv(void* camera);
+void __wrap__Z21cshim_Camera_BehaviorPv(void* camera) {
+    log(kEvCameraBehavior);
+    __real__Z21cshim_Camera_BehaviorPv(camera);
+}
 void __real__Z12hotkeys_stepR9FramePass(FramePass& pass);
 void __wrap__Z12hotkeys_stepR9FramePass(FramePass& pass) {
     log(kEvHotkeys);

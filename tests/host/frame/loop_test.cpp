@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -25,8 +26,10 @@
 #include "tests/support/run_vornax.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
+#include "hosting/seats/camera_seat.h"
 #include "host/frame/selftest/selftest.h"
 #include "qvo/io/io.h"
+#include "src/camera/camera.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
@@ -131,6 +134,16 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
         ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
             << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
+
+// The level's camera as the game lays one out, at rest: its behaviour after a
+// split tick is the camera's own.
+void* camera_record() {
+    alignas(16) static u8 record[sizeof(Camera)];
+    std::memset(record, 0, sizeof record);
+    const u32 table = camera_table().address();
+    std::memcpy(record, &table, sizeof table);
+    return record;
+}
 
 using Ev = std::pair<int, int>;
 
@@ -376,7 +389,6 @@ void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 class TickChoice : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
-    static int camera;
     const TickCase& c = GetParam();
     LoopSetup setup;
     setup.env = c.env;
@@ -384,7 +396,7 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
     setup.state.spawn = c.spawn;
     setup.state.old_camera = c.old_camera;
     setup.state.selftest_frames = c.selftest_frames;
-    setup.state.camera = &camera;
+    setup.state.camera = camera_record();
     setup.script.replaying = c.replaying;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
@@ -412,11 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The online window of a replayed frame is its stage 7: the session step and
 // state sync's frame step both fall inside it.
 TEST(FrameLoop, AReplayedFramesStageSevenTimesStateSyncsStep) {
-    static int camera;
     LoopSetup setup;
     setup.budget = 2;
     setup.state.spawn = true;
-    setup.state.camera = &camera;
+    setup.state.camera = camera_record();
     setup.script.replaying = true;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
