@@ -17,11 +17,11 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
+#include "src/framework/process_list.h"
 #include "src/game_services.h"
 #include "src/player/player_table.h"
 
 EventLog* g_log = nullptr;
-WalkList* g_walk_lists[3] = {};
 Script g_script;
 
 namespace {
@@ -34,11 +34,13 @@ int g_renders = 0;
 int g_rollbacks = 0;
 int g_key_word_calls = 0;
 
-// Distinct addresses that stand for the three lists and the tree.
-char g_lists[4];
+// The game's lists by the number the log gives them (1 cleanup, 2 pending, 3
+// behaviour; 0 another).
 int list_id(ProcessList* list) {
-    char* p = reinterpret_cast<char*>(list);
-    return p >= g_lists && p < g_lists + 3 ? static_cast<int>(p - g_lists) + 1 : 0;
+    return list == ProcessManager::CleanupList()    ? 1
+           : list == ProcessManager::CreateList()   ? 2
+           : list == ProcessManager::BehaviorList() ? 3
+                                                    : 0;
 }
 
 }  // namespace
@@ -50,33 +52,9 @@ void install_pump(PaceClock& clock) {
     thread_set_frame_pump([](u32) { return frame_idle_turn(); });
 }
 
-// ---- Process lists ----
-
-ProcessList* process_list_cleanup() { return reinterpret_cast<ProcessList*>(&g_lists[0]); }
-ProcessList* process_list_pending() { return reinterpret_cast<ProcessList*>(&g_lists[1]); }
-ProcessList* process_list_behaviour() { return reinterpret_cast<ProcessList*>(&g_lists[2]); }
-ProcessTree* process_scene_tree() { return reinterpret_cast<ProcessTree*>(&g_lists[3]); }
-int cshim_ProcessList_ForEach(ProcessList* list) {
-    const int id = list_id(list);
-    log(kEvListWalk, id * 16 + static_cast<s32>(process_phase()));
-    WalkList* walked = id >= 1 && id <= 3 ? g_walk_lists[id - 1] : nullptr;
-    if (!walked || !walked->step) return 1;
-    for (WalkNode* node = walked->head; node;) {
-        WalkNode* next = node->next;
-        walked->step(static_cast<char*>(node->owner) + walked->owner_offset);
-        node = next;
-    }
-    return 1;
-}
-int cshim_ProcessTree_ForEach(ProcessTree*) {
-    log(kEvTreeWalk, static_cast<s32>(process_phase()));
-    return 1;
-}
-void list_trace(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
-void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
-
 // ---- The steps of a pass ----
 
+void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 void key_words_build(FramePass& pass) {
     int n = g_key_word_calls++;
     pass.key_word = n < 8 ? g_script.key_words[n] : 0;
@@ -181,6 +159,23 @@ NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
 NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
 NOTED(_Z10sync_framev, kEvSyncFrame, 0)
 NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
+// The lists' and the tree's walks and the lists' trace are the game's and the
+// host's own, over the game's lists and tree.
+int __real__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list);
+int __wrap__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list) {
+    log(kEvListWalk, list_id(list) * 16 + static_cast<s32>(process_phase()));
+    return __real__Z25cshim_ProcessList_ForEachP11ProcessList(list);
+}
+int __real__Z25cshim_ProcessTree_ForEachP11ProcessTree(ProcessTree* tree);
+int __wrap__Z25cshim_ProcessTree_ForEachP11ProcessTree(ProcessTree* tree) {
+    log(kEvTreeWalk, static_cast<s32>(process_phase()));
+    return __real__Z25cshim_ProcessTree_ForEachP11ProcessTree(tree);
+}
+void __real__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list);
+void __wrap__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list) {
+    log(kEvTraceLists, list_id(list));
+    __real__Z10list_tracePKcP11ProcessList(name, list);
+}
 void __real__Z21cshim_Camera_BehaviorPv(void* camera);
 void __wrap__Z21cshim_Camera_BehaviorPv(void* camera) {
     log(kEvCameraBehavior);
