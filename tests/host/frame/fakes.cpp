@@ -54,7 +54,6 @@ void install_pump(PaceClock& clock) {
 
 // ---- The steps of a pass ----
 
-void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
 void key_words_build(FramePass& pass) {
     int n = g_key_word_calls++;
     pass.key_word = n < 8 ? g_script.key_words[n] : 0;
@@ -175,6 +174,12 @@ void __real__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list)
 void __wrap__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list) {
     log(kEvTraceLists, list_id(list));
     __real__Z10list_tracePKcP11ProcessList(name, list);
+}
+// The whole-frame tick is the host's own pass around the game's frame step.
+void __real__Z12k1_host_passi(int level);
+void __wrap__Z12k1_host_passi(int level) {
+    log(kEvK1Frame, level);
+    __real__Z12k1_host_passi(level);
 }
 void __real__Z21cshim_Camera_BehaviorPv(void* camera);
 void __wrap__Z21cshim_Camera_BehaviorPv(void* camera) {
