@@ -416,6 +416,35 @@ TEST_F(WorldRender, TheViewRecordHoldsTheViewportOrTheWholePicture) {
     EXPECT_EQ(world_view().height, 384);
 }
 
+// The allocator's calloc, refused once a case's count of calls runs out.
+int g_callocs_before_refusal = -1;  // -1: never refused
+}  // namespace
+extern "C" {
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    if (g_callocs_before_refusal == 0) return nullptr;
+    if (g_callocs_before_refusal > 0) --g_callocs_before_refusal;
+    return __real_calloc(count, size);
+}
+}
+namespace {
+
+// A refused third picture leaves none: the snapshots' copies never meet a
+// null picture beside an allocated first one.
+TEST(InterpBuffers, AreAllocatedAllFiveOrNone) {
+    interp_buffers_release_for_test();
+    g_callocs_before_refusal = 2;
+    EXPECT_FALSE(interp_buffers_allocate());
+    g_callocs_before_refusal = -1;
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(interp_buffer(i), nullptr) << "picture " << i;
+    ASSERT_TRUE(interp_buffers_allocate());
+    for (int i = 1; i <= 5; ++i) EXPECT_NE(interp_buffer(i), nullptr) << "picture " << i;
+    EXPECT_EQ(interp_buffer(0), nullptr);
+    EXPECT_EQ(interp_buffer(6), nullptr);
+    interp_buffers_release_for_test();
+    EXPECT_EQ(interp_buffer(1), nullptr);
+}
+
 TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
     // SmoothMotion records two ticks of a triangle that stays where it is: the
     // second can be blended, and its end picture, past the tick's end, is
