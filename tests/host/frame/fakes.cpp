@@ -20,6 +20,7 @@
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
 #include "src/player/player_table.h"
+#include "tests/support/card_mount.h"
 
 EventLog* g_log = nullptr;
 Script g_script;
@@ -44,6 +45,11 @@ int list_id(ProcessList* list) {
 }
 
 }  // namespace
+
+void loop_cartridge() {
+    static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
+    (void)cart;
+}
 
 bool child_console_ready() { return io_init(); }
 
@@ -100,12 +106,6 @@ int level_exit_fade() {
     return booted ? 1 : 0;
 }
 
-void world_render_step(FramePass& pass) {
-    ++g_renders;
-    log(kEvRender, static_cast<s32>(pass.state.frame));
-    if (g_renders == g_script.quit_at_render) post_quit_message();
-    if (g_renders == g_script.halt_at_render) fatal_halt();
-}
 // The sound's drain is noted only: the sound starts from the game's files.
 void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
 int rollback_frame(int frame, long) {
@@ -180,6 +180,16 @@ void __real__Z12k1_host_passi(int level);
 void __wrap__Z12k1_host_passi(int level) {
     log(kEvK1Frame, level);
     __real__Z12k1_host_passi(level);
+}
+// The world render is the host's own; a script's quit message arrives, or the
+// game halts, during the render of its pass.
+void __real__Z17world_render_stepR9FramePass(FramePass& pass);
+void __wrap__Z17world_render_stepR9FramePass(FramePass& pass) {
+    ++g_renders;
+    log(kEvRender, static_cast<s32>(pass.state.frame));
+    __real__Z17world_render_stepR9FramePass(pass);
+    if (g_renders == g_script.quit_at_render) post_quit_message();
+    if (g_renders == g_script.halt_at_render) fatal_halt();
 }
 void __real__Z21cshim_Camera_BehaviorPv(void* camera);
 void __wrap__Z21cshim_Camera_BehaviorPv(void* camera) {

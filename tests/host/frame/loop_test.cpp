@@ -29,7 +29,11 @@
 #include "hosting/seats/camera_seat.h"
 #include "host/frame/selftest/selftest.h"
 #include "qvo/io/io.h"
+#include "hosting/static_init.h"
+#include "platform/fixed_memory.h"
 #include "src/camera/camera.h"
+#include "src/models/model.h"
+#include "src/stage/stage.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
@@ -76,6 +80,7 @@ void test_vblank() {}
 
 LoopRun run_loop(const LoopSetup& setup) {
     LoopRun run{};
+    loop_cartridge();
     const TempDir own_folder;
     const std::string& folder = !setup.perf_folder.empty() ? setup.perf_folder
                                 : !setup.folder.empty()    ? setup.folder
@@ -143,6 +148,21 @@ void* camera_record() {
     const u32 table = camera_table().address();
     std::memcpy(record, &table, sizeof table);
     return record;
+}
+
+// A Stage's record in low memory whose level model is constructed, over the
+// model tables as start-up seats them, and holds no file.
+Stage* stage_record() {
+    static Stage* const stage = [] {
+        model_seats_install();
+        model_dispatch_tables_install();
+        void* block = low_map(sizeof(Stage));
+        std::memset(block, 0, sizeof(Stage));
+        auto* s = static_cast<Stage*>(block);
+        Model::Construct(&s->mLevelModel);
+        return s;
+    }();
+    return stage;
 }
 
 using Ev = std::pair<int, int>;
@@ -340,13 +360,12 @@ TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
     // The player stands in a zeroed block of a Player's size: the HUD's
     // diagnostics read the character byte off whatever the loop seats.
     alignas(16) static unsigned char player[sizeof(Player)];
-    static int stage;
     LoopSetup setup;
     setup.budget = 3;
     setup.pending_level = 1;
     setup.script.level_boot_at_pass = 2;
     setup.script.player_after_boot = &player;
-    setup.script.stage_after_boot = &stage;
+    setup.script.stage_after_boot = stage_record();
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0);
@@ -610,6 +629,7 @@ struct HaltRecord {
 // L, R, Select and Start, which leave it through the game's soft reset.
 TEST(FrameLoop, TheFatalHaltReadsTheKeysAndLeavesThroughTheReset) {
     HaltRecord r{};
+    loop_cartridge();
     ChildRun child = run_child({}, r, [](HaltRecord& out) {
         out.console = child_console_ready();
         if (!out.console) return;
@@ -737,7 +757,13 @@ TEST(FrameLoop, TheStarSaveDialogsKeyStepRunsOnTheGamesKeysBeforeThePadRecord) {
     EXPECT_RAN(run);
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
-        const std::vector<Ev> events = only(pass_events(run.record.log, pass), {kEvOwnerInput, kEvClearKeys, kEvPadStore});
+        // The pass's key steps, before its render (whose 2D layers ask the
+        // dialog's state too).
+        std::vector<Ev> head = pass_events(run.record.log, pass);
+        const int render = index_of(head, kEvRender);
+        ASSERT_GE(render, 0);
+        head.resize(static_cast<std::size_t>(render));
+        const std::vector<Ev> events = only(head, {kEvOwnerInput, kEvClearKeys, kEvPadStore});
         ASSERT_EQ(events.size(), 3u);
         EXPECT_EQ(events[0].first, kEvOwnerInput);
         EXPECT_EQ(events[1].first, kEvClearKeys);
