@@ -1,5 +1,7 @@
 #include "fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,10 +48,21 @@ int list_id(ProcessList* list) {
 
 }  // namespace
 
-void loop_cartridge() {
-    static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
-    (void)cart;
-}
+namespace {
+// A cartridge without the sub screen's files where the program looks for its
+// game, mounted before the program's first case, so that every case finds it
+// whatever ran before: the world render's panels keep their plain colours and
+// the sound drain starts the sound from it.
+class LoopCartridge final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
+        (void)cart;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_loop_cartridge =
+    ::testing::AddGlobalTestEnvironment(new LoopCartridge);
+}  // namespace
 
 bool child_console_ready() { return io_init(); }
 
@@ -106,8 +119,6 @@ int level_exit_fade() {
     return booted ? 1 : 0;
 }
 
-// The sound's drain is noted only: the sound starts from the game's files.
-void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
 int rollback_frame(int frame, long) {
     log(kEvRollback, frame);
     return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
@@ -158,6 +169,7 @@ NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
 NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
 NOTED(_Z10sync_framev, kEvSyncFrame, 0)
 NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
+NOTED(_Z15snd_frame_drainv, kEvSound, static_cast<s32>(data_0209d50c()))
 // The lists' and the tree's walks and the lists' trace are the game's and the
 // host's own, over the game's lists and tree.
 int __real__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list);

@@ -118,10 +118,6 @@ public:
     void advance_ms(double ms) { now += static_cast<u64>(ms * 1e6); }
 };
 
-// In the parent, before a loop's child starts: a cartridge without the sub
-// screen's files where the program looks for its game (once per process), so
-// that the world render's panels keep their plain colours.
-void loop_cartridge();
 // In a child: the console ranges and the register layer; false when they are
 // not available here.
 bool child_console_ready();

@@ -80,7 +80,6 @@ void test_vblank() {}
 
 LoopRun run_loop(const LoopSetup& setup) {
     LoopRun run{};
-    loop_cartridge();
     const TempDir own_folder;
     const std::string& folder = !setup.perf_folder.empty() ? setup.perf_folder
                                 : !setup.folder.empty()    ? setup.folder
@@ -389,6 +388,7 @@ TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
     EXPECT_THAT(run.child.out, HasSubstr("selftest: 3 frames, pos=(0, 0, 0)\n"));
     EXPECT_TRUE(folder.exists(kSelftestPicture)) << run.child.err;
     EXPECT_THAT(run.child.err, HasSubstr("[r3b] B8: the run ends with exit(0) from inside the frame"));
+    EXPECT_THAT(run.child.err, HasSubstr("[snd] sound init: ")) << "the frame's sound drain starts the sound";
 }
 
 // ---- The tick ----
@@ -629,7 +629,6 @@ struct HaltRecord {
 // L, R, Select and Start, which leave it through the game's soft reset.
 TEST(FrameLoop, TheFatalHaltReadsTheKeysAndLeavesThroughTheReset) {
     HaltRecord r{};
-    loop_cartridge();
     ChildRun child = run_child({}, r, [](HaltRecord& out) {
         out.console = child_console_ready();
         if (!out.console) return;
