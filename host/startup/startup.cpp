@@ -21,6 +21,7 @@
 #include "diag/watchdog/watchdog.h"
 #include "frontend/backdrop/backdrop.h"
 #include "frontend/menu/rozu_menu.h"
+#include "host/frame/world/interp_buffers.h"
 #include "hal/boot/boot_os.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/online/comms_conductor.h"
@@ -67,8 +68,6 @@ namespace {
 
 char g_stdout_buffer[64 * 1024];
 bool g_fake_snap = false;
-// The five interpolation buffers of motion interpolation, or none.
-void* g_interpolation_buffers[5] = {};
 
 // Step 2: the asset root is the program's folder unless VORNAX_ASSET_ROOT is set;
 // the folder is then also made the current folder. There is no play log yet, so
@@ -306,9 +305,7 @@ void prepare_loop_state(StartupState& state) {
 void prepare_interpolation(StartupState& state) {
     picture_hand_off_context(state.window, state.surface);
     int rate = frame_rate_target();
-    if (!settings_smooth_motion() || rate <= 0) return;
-    constexpr std::size_t kBufferBytes = 1368u * 768u * 4u;
-    for (void*& buffer : g_interpolation_buffers) buffer = std::calloc(1, kBufferBytes);
+    if (!settings_smooth_motion() || rate <= 0 || !interp_buffers_allocate()) return;
     smoothmotion_enable(1);
     std::fprintf(stderr, "[interp] SmoothMotion on at FrameRate %d: pictures between two ticks on a 3D level are blended from the recorded geometry; 2D, menus and scenes are the tick's own\n", rate);
 }
@@ -323,8 +320,6 @@ void low_memory_report() {
 }
 
 }  // namespace
-
-void* const* interpolation_buffers() { return g_interpolation_buffers; }
 
 bool host_fake_snap() { return g_fake_snap; }
 

@@ -18,7 +18,3 @@ void startup_register_savestates(StartupState& state);
 
 // VORNAX_FAKE_SNAP as start-up noted it (the debug menu reads it).
 bool host_fake_snap();
-
-// The five motion-interpolation buffers (1368 x 768 pixels each) in the order of
-// allocation, all null while interpolation is off.
-void* const* interpolation_buffers();

@@ -5,6 +5,7 @@
 // nothing (or says "none").
 #pragma once
 
+#include "host/frame/world/interp_buffers.h"
 #include "host/frame/world/world_render.h"
 #include "hosting/seats/stage_render_entries.h"
 #include "hosting/types.h"
@@ -66,9 +67,7 @@ bool adventure_player_shown(int slot);
 
 // ---- Motion interpolation ----
 
-// Interpolation buffer 1..5 (1368 x 768 pixels each) allocated at start-up
-// when motion interpolation is on; null when it is off.
-u32* interp_buffer(int index);
+// interp_buffer: host/frame/world/interp_buffers.h.
 // The fit of the tick: 0 when a blended picture fits beside the tick's work.
 int smoothmotion_fit();
 // What the tick line prints of a closed recorded frame.

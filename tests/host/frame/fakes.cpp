@@ -1,5 +1,7 @@
 #include "fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +19,12 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
+#include "src/framework/process_list.h"
 #include "src/game_services.h"
 #include "src/player/player_table.h"
+#include "tests/support/card_mount.h"
 
 EventLog* g_log = nullptr;
-WalkList* g_walk_lists[3] = {};
 Script g_script;
 
 namespace {
@@ -33,15 +36,32 @@ void log(Event e, s32 value = 0) {
 int g_renders = 0;
 int g_rollbacks = 0;
 int g_key_word_calls = 0;
-int g_focus_calls = 0;
 
-// Distinct addresses that stand for the three lists and the tree.
-char g_lists[4];
+// The game's lists by the number the log gives them (1 cleanup, 2 pending, 3
+// behaviour; 0 another).
 int list_id(ProcessList* list) {
-    char* p = reinterpret_cast<char*>(list);
-    return p >= g_lists && p < g_lists + 3 ? static_cast<int>(p - g_lists) + 1 : 0;
+    return list == ProcessManager::CleanupList()    ? 1
+           : list == ProcessManager::CreateList()   ? 2
+           : list == ProcessManager::BehaviorList() ? 3
+                                                    : 0;
 }
 
+}  // namespace
+
+namespace {
+// A cartridge without the sub screen's files where the program looks for its
+// game, mounted before the program's first case, so that every case finds it
+// whatever ran before: the world render's panels keep their plain colours and
+// the sound drain starts the sound from it.
+class LoopCartridge final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
+        (void)cart;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_loop_cartridge =
+    ::testing::AddGlobalTestEnvironment(new LoopCartridge);
 }  // namespace
 
 bool child_console_ready() { return io_init(); }
@@ -51,35 +71,8 @@ void install_pump(PaceClock& clock) {
     thread_set_frame_pump([](u32) { return frame_idle_turn(); });
 }
 
-// ---- Process lists ----
-
-ProcessList* process_list_cleanup() { return reinterpret_cast<ProcessList*>(&g_lists[0]); }
-ProcessList* process_list_pending() { return reinterpret_cast<ProcessList*>(&g_lists[1]); }
-ProcessList* process_list_behaviour() { return reinterpret_cast<ProcessList*>(&g_lists[2]); }
-ProcessTree* process_scene_tree() { return reinterpret_cast<ProcessTree*>(&g_lists[3]); }
-int cshim_ProcessList_ForEach(ProcessList* list) {
-    const int id = list_id(list);
-    log(kEvListWalk, id * 16 + static_cast<s32>(process_phase()));
-    WalkList* walked = id >= 1 && id <= 3 ? g_walk_lists[id - 1] : nullptr;
-    if (!walked || !walked->step) return 1;
-    for (WalkNode* node = walked->head; node;) {
-        WalkNode* next = node->next;
-        walked->step(static_cast<char*>(node->owner) + walked->owner_offset);
-        node = next;
-    }
-    return 1;
-}
-int cshim_ProcessTree_ForEach(ProcessTree*) {
-    log(kEvTreeWalk, static_cast<s32>(process_phase()));
-    return 1;
-}
-void list_trace(const char*, ProcessList* list) { log(kEvTraceLists, list_id(list)); }
-void k1_host_pass(int flag) { log(kEvK1Frame, flag); }
-
 // ---- The steps of a pass ----
 
-void hotkeys_step(FramePass&) { log(kEvHotkeys); }
-void host_input_step(FramePass&) { log(kEvHostInput); }
 void key_words_build(FramePass& pass) {
     int n = g_key_word_calls++;
     pass.key_word = n < 8 ? g_script.key_words[n] : 0;
@@ -100,11 +93,9 @@ const CommsTransport& script_transport() {
     return table;
 }
 void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
-bool input_window_has_focus() {
-    int pass = ++g_focus_calls;
-    return g_script.focus && pass != g_script.focus_lost_at_pass;
-}
-void cshim_Camera_Behavior(void*) { log(kEvCameraBehavior); }
+// Asked by the loop's head and by the host's key reads: the answer is the
+// pass's (the pass under way is the one after the renders so far).
+bool input_window_has_focus() { return g_script.focus && g_renders + 1 != g_script.focus_lost_at_pass; }
 
 // The relaunch's spawn of a fresh copy answers as the script says (a failed
 // one with the system's error 5); the relaunch itself is the program's own.
@@ -128,23 +119,11 @@ int level_exit_fade() {
     return booted ? 1 : 0;
 }
 
-void world_render_step(FramePass& pass) {
-    ++g_renders;
-    log(kEvRender, static_cast<s32>(pass.state.frame));
-    if (g_renders == g_script.quit_at_render) post_quit_message();
-    if (g_renders == g_script.halt_at_render) fatal_halt();
-}
-// The sound's drain is noted only: the sound starts from the game's files.
-void snd_frame_drain() { log(kEvSound, static_cast<s32>(data_0209d50c())); }
 int rollback_frame(int frame, long) {
     log(kEvRollback, frame);
     return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
 }
 
-void selftest_end(FramePass&) {
-    log(kEvSelftestEnd);
-    std::exit(0);
-}
 
 // ---- Rollback and scene runs ----
 
@@ -190,6 +169,55 @@ NOTED(_Z13func_02023498v, kEvKeyRead, static_cast<s32>(data_0209d50c()))
 NOTED(_Z12gx_reset_armv, kEvGxResetArm, static_cast<s32>(data_0209d50c()))
 NOTED(_Z10sync_framev, kEvSyncFrame, 0)
 NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
+NOTED(_Z15snd_frame_drainv, kEvSound, static_cast<s32>(data_0209d50c()))
+// The lists' and the tree's walks and the lists' trace are the game's and the
+// host's own, over the game's lists and tree.
+int __real__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list);
+int __wrap__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list) {
+    log(kEvListWalk, list_id(list) * 16 + static_cast<s32>(process_phase()));
+    return __real__Z25cshim_ProcessList_ForEachP11ProcessList(list);
+}
+int __real__Z25cshim_ProcessTree_ForEachP11ProcessTree(ProcessTree* tree);
+int __wrap__Z25cshim_ProcessTree_ForEachP11ProcessTree(ProcessTree* tree) {
+    log(kEvTreeWalk, static_cast<s32>(process_phase()));
+    return __real__Z25cshim_ProcessTree_ForEachP11ProcessTree(tree);
+}
+void __real__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list);
+void __wrap__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list) {
+    log(kEvTraceLists, list_id(list));
+    __real__Z10list_tracePKcP11ProcessList(name, list);
+}
+// The whole-frame tick is the host's own pass around the game's frame step.
+void __real__Z12k1_host_passi(int level);
+void __wrap__Z12k1_host_passi(int level) {
+    log(kEvK1Frame, level);
+    __real__Z12k1_host_passi(level);
+}
+// The world render is the host's own; a script's quit message arrives, or the
+// game halts, during the render of its pass.
+void __real__Z17world_render_stepR9FramePass(FramePass& pass);
+void __wrap__Z17world_render_stepR9FramePass(FramePass& pass) {
+    ++g_renders;
+    log(kEvRender, static_cast<s32>(pass.state.frame));
+    __real__Z17world_render_stepR9FramePass(pass);
+    if (g_renders == g_script.quit_at_render) post_quit_message();
+    if (g_renders == g_script.halt_at_render) fatal_halt();
+}
+void __real__Z21cshim_Camera_BehaviorPv(void* camera);
+void __wrap__Z21cshim_Camera_BehaviorPv(void* camera) {
+    log(kEvCameraBehavior);
+    __real__Z21cshim_Camera_BehaviorPv(camera);
+}
+void __real__Z12hotkeys_stepR9FramePass(FramePass& pass);
+void __wrap__Z12hotkeys_stepR9FramePass(FramePass& pass) {
+    log(kEvHotkeys);
+    __real__Z12hotkeys_stepR9FramePass(pass);
+}
+void __real__Z15host_input_stepR9FramePass(FramePass& pass);
+void __wrap__Z15host_input_stepR9FramePass(FramePass& pass) {
+    log(kEvHostInput);
+    __real__Z15host_input_stepR9FramePass(pass);
+}
 void __real__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed);
 void __wrap__Z21game_pad_record_storeitt(int slot, u16 keys, u16 pressed) {
     log(kEvPadStore, (s32{keys} << 16) | pressed);
@@ -213,6 +241,12 @@ void __real__Z25rollback_add_replay_stageid(int stage, double ms);
 void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
     log(kEvReplayStage, stage);
     __real__Z25rollback_add_replay_stageid(stage, ms);
+}
+// The self-test's end is its own (its report, its picture and the exit).
+void __real__Z12selftest_endR9FramePass(FramePass& pass);
+void __wrap__Z12selftest_endR9FramePass(FramePass& pass) {
+    log(kEvSelftestEnd);
+    __real__Z12selftest_endR9FramePass(pass);
 }
 void __real__Z12frame_probesR9FramePass(FramePass& pass);
 void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {

@@ -86,26 +86,6 @@ struct Script {
     u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
 };
 
-// A process list as the game lays one out (a head and a tail node, a step
-// routine and the offset from a node to its process) for the cases that walk
-// real nodes. When one is attached for a list, the walker double walks it as
-// the game's walker does: no step routine, no walk; otherwise the next node is
-// read before the step is called, so a step may unlink and free its own node.
-struct WalkNode {
-    WalkNode* previous;
-    WalkNode* next;
-    void* owner;
-};
-struct WalkList {
-    WalkNode* head;
-    WalkNode* tail;
-    void (*step)(void* process);
-    u32 owner_offset;
-};
-// The cleanup, pending and behaviour lists' records, or null (then the walker
-// double only logs the walk).
-extern WalkList* g_walk_lists[3];
-
 extern EventLog* g_log;
 extern Script g_script;
 // What the picture hand-off would present when the scene's picture was

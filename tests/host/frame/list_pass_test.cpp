@@ -1,10 +1,13 @@
-// The list pass and the tree pass: the diagnostics first, then the lists in
-// their order with the phase word of each, the phase word 0 afterwards, and
-// the counters; a list without a step routine and a process that destroys
-// itself during its step.
+// The list pass and the tree pass over the game's lists and tree, walked by
+// the game's own walkers: the diagnostics first, then the lists in their order
+// with the phase word of each, the phase word 0 afterwards, and the counters;
+// a list without a step routine and a process that destroys itself during its
+// step.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "fakes.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/process_list_pass.h"
+#include "platform/low_arena.h"
+#include "src/framework/process_list.h"
 
 namespace {
 
@@ -118,31 +123,26 @@ TEST(ListPass, WithoutTraceListsNoListIsTraced) {
     EXPECT_EQ(r.log.count_of(kEvTraceLists), 0);
 }
 
-// ---- Lists with real nodes ----
+// ---- The game's lists with nodes of their own ----
 
-// A process as the lists hold it: its list node, then what the steps record.
+// A process as the lists hold it: its list node, then what the steps record;
+// a record of a process's size in the console's address range.
 struct Process {
-    WalkNode node;
+    ProcessListNode node;
     int id;
     bool destroys_itself;
 };
+constexpr std::size_t kProcessBytes = sizeof(fBase_c) > sizeof(Process) ? sizeof(fBase_c) : sizeof(Process);
 
 struct StepRecord {
     int count;
     int ids[16];
     u32 phases[16];
-    bool walk_went_on;  // the step after a self-destruction ran
 };
 StepRecord* g_steps = nullptr;
-WalkList* g_walking = nullptr;  // the list a self-destroying process leaves
+ProcessList* g_walking = nullptr;  // the list a self-destroying process leaves
 
-void unlink(WalkList& list, WalkNode& node) {
-    (node.previous ? node.previous->next : list.head) = node.next;
-    (node.next ? node.next->previous : list.tail) = node.previous;
-    node.previous = node.next = nullptr;
-}
-
-void record_step(void* process) {
+s32 record_step(void* process) {
     auto* p = static_cast<Process*>(process);
     StepRecord& r = *g_steps;
     if (r.count < 16) {
@@ -151,19 +151,30 @@ void record_step(void* process) {
     }
     ++r.count;
     if (p->destroys_itself) {
-        unlink(*g_walking, p->node);
-        delete p;  // AddressSanitizer reports any later read of it
+        ProcessList::Remove(g_walking, &p->node);
+        // Given back poisoned: a walker that read its node afterwards would
+        // follow a wild next node.
+        std::memset(static_cast<void*>(p), 0xFF, kProcessBytes);
+        low_free(p);
     }
+    return 1;
 }
 
-// Three processes A, B, C on a list, B destroying itself when asked.
-WalkList* make_list(void (*step)(void*), int first_id, bool middle_destroys) {
-    auto* list = new WalkList{nullptr, nullptr, step, 0};
+// Three processes A, B, C on one of the game's lists, B destroying itself when
+// asked; the list walked with `step`, or not at all.
+ProcessList* fill_list(ProcessList* list, ProcessStepRoutine* step, int first_id, bool middle_destroys) {
+    list->head = nullptr;
+    list->tail = nullptr;
+    list->step = step ? Fn32<ProcessStepRoutine>(step) : Fn32<ProcessStepRoutine>(nullptr);
+    list->ownerOffset = 0;
     for (int i = 0; i < 3; ++i) {
-        auto* p = new Process{{list->tail, nullptr, nullptr}, first_id + i, middle_destroys && i == 1};
-        p->node.owner = p;
-        (list->tail ? list->tail->next : list->head) = &p->node;
-        list->tail = &p->node;
+        void* block = low_alloc(kProcessBytes, 16, "a test process");
+        std::memset(block, 0, kProcessBytes);
+        auto* p = new (block) Process{};
+        p->id = first_id + i;
+        p->destroys_itself = middle_destroys && i == 1;
+        p->node.owner = reinterpret_cast<fBase_c*>(p);
+        ProcessList::Append(list, &p->node);
     }
     return list;
 }
@@ -180,11 +191,11 @@ TEST(ListPass, AProcessThatDestroysItselfDuringItsStepDoesNotStopTheWalk) {
     ChildRun run = run_child({}, r, [](WalkRecord& out) {
         g_log = &out.log;
         g_steps = &out.steps;
-        g_walk_lists[1] = make_list(record_step, 10, false);                 // pending
-        g_walk_lists[2] = g_walking = make_list(record_step, 20, true);      // behaviour: 21 destroys itself
+        fill_list(ProcessManager::CreateList(), record_step, 10, false);                      // pending
+        g_walking = fill_list(ProcessManager::BehaviorList(), record_step, 20, true);        // 21 destroys itself
         k1_list_pass();
         out.phase_after = process_phase();
-        for (WalkNode* n = g_walk_lists[2]->head; n; n = n->next) ++out.behaviour_left;
+        for (ProcessListNode* n = g_walking->head; n; n = n->next) ++out.behaviour_left;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     ASSERT_EQ(r.steps.count, 6);
@@ -204,8 +215,8 @@ TEST(ListPass, AListWithoutAStepRoutineStillSetsItsPhaseWord) {
     ChildRun run = run_child({{"VORNAX_TRACE_LISTS", "1"}}, r, [](WalkRecord& out) {
         g_log = &out.log;
         g_steps = &out.steps;
-        g_walk_lists[0] = make_list(nullptr, 1, false);  // cleanup, no step routine
-        g_walk_lists[2] = make_list(record_step, 20, false);
+        fill_list(ProcessManager::CleanupList(), nullptr, 1, false);  // no step routine
+        fill_list(ProcessManager::BehaviorList(), record_step, 20, false);
         k1_list_pass();
         out.phase_after = process_phase();
     });

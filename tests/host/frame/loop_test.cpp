@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -25,7 +26,14 @@
 #include "tests/support/run_vornax.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
+#include "hosting/seats/camera_seat.h"
+#include "host/frame/selftest/selftest.h"
 #include "qvo/io/io.h"
+#include "hosting/static_init.h"
+#include "platform/fixed_memory.h"
+#include "src/camera/camera.h"
+#include "src/models/model.h"
+#include "src/stage/stage.h"
 #include "src/framework/soft_reset.h"
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
@@ -60,6 +68,7 @@ struct LoopSetup {
     std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
     bool versus_clock_out = false;  // a versus match whose clock has run out
     s8 pending_level = -1;          // the game's pending level word (-1: none)
+    std::string folder;             // the run's folder (else a fresh one of its own)
 };
 
 struct LoopRun {
@@ -71,13 +80,16 @@ void test_vblank() {}
 
 LoopRun run_loop(const LoopSetup& setup) {
     LoopRun run{};
-    run.child = run_child(setup.env, run.record, [&setup](LoopRecord& r) {
+    const TempDir own_folder;
+    const std::string& folder = !setup.perf_folder.empty() ? setup.perf_folder
+                                : !setup.folder.empty()    ? setup.folder
+                                                           : own_folder.path();
+    run.child = run_child(setup.env, run.record, [&setup, &folder](LoopRecord& r) {
         r.console = child_console_ready();
         if (!r.console) return;
-        if (!setup.perf_folder.empty()) {
-            if (chdir(setup.perf_folder.c_str()) != 0) return;
-            perf_trace_arm();
-        }
+        // What a run writes (the self-test's picture, the perf trace) lands in its folder.
+        if (chdir(folder.c_str()) != 0) return;
+        if (!setup.perf_folder.empty()) perf_trace_arm();
         r.rom_loop = rom_loop_enabled();
         static FakeClock clock;
         install_pump(clock);
@@ -126,6 +138,31 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
         ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
             << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
+
+// The level's camera as the game lays one out, at rest: its behaviour after a
+// split tick is the camera's own.
+void* camera_record() {
+    alignas(16) static u8 record[sizeof(Camera)];
+    std::memset(record, 0, sizeof record);
+    const u32 table = camera_table().address();
+    std::memcpy(record, &table, sizeof table);
+    return record;
+}
+
+// A Stage's record in low memory whose level model is constructed, over the
+// model tables as start-up seats them, and holds no file.
+Stage* stage_record() {
+    static Stage* const stage = [] {
+        model_seats_install();
+        model_dispatch_tables_install();
+        void* block = low_map(sizeof(Stage));
+        std::memset(block, 0, sizeof(Stage));
+        auto* s = static_cast<Stage*>(block);
+        Model::Construct(&s->mLevelModel);
+        return s;
+    }();
+    return stage;
+}
 
 using Ev = std::pair<int, int>;
 
@@ -322,13 +359,12 @@ TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
     // The player stands in a zeroed block of a Player's size: the HUD's
     // diagnostics read the character byte off whatever the loop seats.
     alignas(16) static unsigned char player[sizeof(Player)];
-    static int stage;
     LoopSetup setup;
     setup.budget = 3;
     setup.pending_level = 1;
     setup.script.level_boot_at_pass = 2;
     setup.script.player_after_boot = &player;
-    setup.script.stage_after_boot = &stage;
+    setup.script.stage_after_boot = stage_record();
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0);
@@ -339,13 +375,20 @@ TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
 }
 
 TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
+    TempDir folder;
     LoopSetup setup;
     setup.state.selftest_frames = 3;
+    setup.folder = folder.path();
     LoopRun run = run_loop(setup);
     EXPECT_EQ(run.child.exit_code, 0) << run.child.err;
     ASSERT_TRUE(run.record.console) << "no console ranges here";
     EXPECT_EQ(run.record.log.count_of(kEvSelftestEnd), 1);
     EXPECT_EQ(run.record.log.count_of(kEvRender), 3);
+    // The self-test's own end: its line, its picture and the exit from inside the frame.
+    EXPECT_THAT(run.child.out, HasSubstr("selftest: 3 frames, pos=(0, 0, 0)\n"));
+    EXPECT_TRUE(folder.exists(kSelftestPicture)) << run.child.err;
+    EXPECT_THAT(run.child.err, HasSubstr("[r3b] B8: the run ends with exit(0) from inside the frame"));
+    EXPECT_THAT(run.child.err, HasSubstr("[snd] sound init: ")) << "the frame's sound drain starts the sound";
 }
 
 // ---- The tick ----
@@ -365,7 +408,6 @@ void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 class TickChoice : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
-    static int camera;
     const TickCase& c = GetParam();
     LoopSetup setup;
     setup.env = c.env;
@@ -373,7 +415,7 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
     setup.state.spawn = c.spawn;
     setup.state.old_camera = c.old_camera;
     setup.state.selftest_frames = c.selftest_frames;
-    setup.state.camera = &camera;
+    setup.state.camera = camera_record();
     setup.script.replaying = c.replaying;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
@@ -401,11 +443,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The online window of a replayed frame is its stage 7: the session step and
 // state sync's frame step both fall inside it.
 TEST(FrameLoop, AReplayedFramesStageSevenTimesStateSyncsStep) {
-    static int camera;
     LoopSetup setup;
     setup.budget = 2;
     setup.state.spawn = true;
-    setup.state.camera = &camera;
+    setup.state.camera = camera_record();
     setup.script.replaying = true;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
@@ -715,7 +756,13 @@ TEST(FrameLoop, TheStarSaveDialogsKeyStepRunsOnTheGamesKeysBeforeThePadRecord) {
     EXPECT_RAN(run);
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
-        const std::vector<Ev> events = only(pass_events(run.record.log, pass), {kEvOwnerInput, kEvClearKeys, kEvPadStore});
+        // The pass's key steps, before its render (whose 2D layers ask the
+        // dialog's state too).
+        std::vector<Ev> head = pass_events(run.record.log, pass);
+        const int render = index_of(head, kEvRender);
+        ASSERT_GE(render, 0);
+        head.resize(static_cast<std::size_t>(render));
+        const std::vector<Ev> events = only(head, {kEvOwnerInput, kEvClearKeys, kEvPadStore});
         ASSERT_EQ(events.size(), 3u);
         EXPECT_EQ(events[0].first, kEvOwnerInput);
         EXPECT_EQ(events[1].first, kEvClearKeys);

@@ -1,5 +1,6 @@
 // The frame loop's probe switches on a scripted player: the character swaps
-// with their verdicts, the forced states and their exit, the door probe's hold
+// with their verdicts (through the Player's own swap, on a live Player over a
+// fixture cartridge), the forced states and their exit, the door probe's hold
 // of the walk axes, the death-plane probe, the course probe's unknown name,
 // the deceleration probe's stop and the picture dumps. Switches are read once
 // per process, so each case runs in a forked child.
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "hal/level/level_services.h"
@@ -27,7 +30,27 @@
 #include "src/level/level_objects.h"
 #include "src/player/player.h"
 #include "src/scenes/debug_level_select.h"
+#include "hal/cartridge/fs_catalogue.h"
+#include "hosting/models/model_seats.h"
+#include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "render/texture/texture_cache.h"
+#include "src/files/shared_file.h"
+#include "src/framework/heap.h"
+#include "src/framework/scene.h"
+#include "src/models/bmd.h"
+#include "src/player/player_files.h"
+#include "src/player/player_services.h"
+#include "src/player/player_table.h"
+#include "src/versus/vs_tag.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/cartridge_fixture.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/player_states.h"
+#include "tests/support/player_tables.h"
+#include "tests/support/synthetic_model.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -37,18 +60,19 @@ using testing::Not;
 // A scripted player: a Player record whose character, place and forward speed
 // (falling from frame 80) the probes read and write through the Player's own
 // bodies, and the states the Player's own state change put it in (the test
-// cartridge's state objects, with empty cells), noted by their numbers. Its swap takes every character but 2, as a swap
-// whose new body has no animation is refused.
+// cartridge's state objects, with empty cells), noted by their numbers.
 namespace {
 int g_placements = 0;
 int g_frame = 0;
 std::string g_events;
 Player g_player;
+// The player the probes of a run read (g_player, or the swap world's).
+Player* g_probed = &g_player;
 const PlayerState* g_noted_state = nullptr;
 
 // Notes a state change of the Player since the last note.
 void note_state() {
-    const PlayerState* now = g_player.mCurrentState.get();
+    const PlayerState* now = g_probed->mCurrentState.get();
     if (now == g_noted_state) return;
     g_noted_state = now;
     if (now) g_events += "state" + std::to_string(player_state_index_of(now)) + "@" + std::to_string(g_frame) + " ";
@@ -57,8 +81,83 @@ bool g_pinned = true;
 LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
 }  // namespace
 
-void player_swap_character(void* player, int index) {
-    if ((index & 3) != 2) static_cast<Player*>(player)->param = u32(index & 3);
+// ---- The swap world: a live Player for the character swaps ----
+
+// Pello (character 0) with his resources, over a fixture cartridge of one
+// model and two animations and a game heap of its own. Row 0 of the
+// animation table gives Garro and Dinnet a body animation with frames and
+// Brusk one without, so the Player's own swap takes 1 and 3 and refuses 2.
+TestPlayerFiles g_swap_files;
+SharedFilePtr g_swap_rows[4];
+SharedFilePtr g_swap_still;
+P32<SharedFilePtr> g_swap_anim_table[kPlayerAnimTableEntries];
+TestGameData g_swap_data;
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_swap_block;
+
+FixtureCart& swap_cart() {
+    static FixtureCart* const cart = [] {
+        auto* c = new FixtureCart;
+        c->build({
+            {"BUILDTIME", Bytes(40, '0')},
+            {"player/model.bmd", synthetic_model::bmd()},
+            {"player/anim.bca", synthetic_model::bca(8, 64, 0, 16)},
+            {"player/still.bca", synthetic_model::bca(0, 0, 0, 0)},
+        });
+        c->handles = {0, u16(c->id_of("player/model.bmd")), u16(c->id_of("player/anim.bca")),
+                      u16(c->id_of("player/still.bca"))};
+        return c;
+    }();
+    return *cart;
+}
+
+// In a child: the cartridge under `root`, the heap and the tables, and the
+// live Player; null when the console ranges are not available here.
+Player* seat_swap_world(const TempDir& root) {
+    if (!io_init()) return nullptr;
+    if (!range_is_mapped(kTexImageWindow, 0xA0000) && !fixed_reserve(kTexImageWindow, 0xA0000, MemProt::ReadWrite))
+        return nullptr;
+    constexpr u32 kHeapBytes = 8u << 20;
+    void* block = low_alloc(kHeapBytes, 32);
+    if (!block) return nullptr;
+    Heap* heap = ExpandingHeap::CreateInPlace(block, kHeapBytes);
+    model_table_seat();
+    animated_model_tables_seat();
+    shadow_model_table_seat();
+    seat_model_tables();
+    mount_fixture_cart(swap_cart(), root, HandleTable::FromCart);
+    g_swap_files.construct(1, 2);
+    for (int i = 0; i < 4; ++i) {
+        SharedFilePtr::Construct(&g_swap_rows[i], 2);
+        g_swap_anim_table[i] = g_swap_anim_table[68 + i] = &g_swap_rows[i];
+    }
+    SharedFilePtr::Construct(&g_swap_still, 3);
+    g_swap_anim_table[kBrusk] = &g_swap_still;
+    Memory::defaultHeapPtr() = heap;
+    Memory::gameHeapPtr() = heap;
+    InitTexVramAllocators(0x80000, 0x18000);
+    for (int slot = 0; slot < kPlayerTableSlots; ++slot) game_player_actor_set(slot, nullptr);
+    g_swap_files.bind(g_swap_data);
+    g_swap_data.bind("player.anim_files", g_swap_anim_table);
+    game_mode_set(0);
+    pending_level().currentLevel = 1;
+    *game_queued_swap() = -1;
+    VsTag_Reset();
+    Player* p = new (&g_swap_block) Player();
+    p->param = kPello;
+    Player::InitResources(p);
+    return p;
+}
+
+int call_body(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+// The Player's code runs on a stack in the console's address range.
+void run_low(const std::function<void()>& body) {
+    run_on_low_stack(256 * 1024, call_body, const_cast<std::function<void()>*>(&body));
 }
 // Each placement is counted on its way to the Player's own (the linker routes
 // it here first).
@@ -95,6 +194,7 @@ namespace {
 
 struct Rec {
     int local_character;
+    int player_character;  // the Player's own current character at the end
     int walk_during_hold[2];
     int walk_after_hold[2];
     int placements;
@@ -102,18 +202,26 @@ struct Rec {
 };
 
 // Runs frame_probes (and the door probe, as the loop does after the tick) for
-// frames 0..last of a 300-frame self-test in a child in its own folder.
-ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r, long selftest_frames = 300) {
+// frames 0..last of a 300-frame self-test in a child in its own folder; with
+// `live` the probes read the swap world's live Player.
+ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r, long selftest_frames = 300,
+                    bool live = false) {
+    const TempDir cart_root;
     return run_in_child(env, r, [&](Rec& out) {
         if (chdir(folder.path().c_str()) != 0) std::_Exit(99);
+        if (live) {
+            run_low([&] { g_probed = seat_swap_world(cart_root); });
+            if (!g_probed) std::_Exit(98);
+        }
+        run_low([&] {
         StartupState state;
         state.selftest_frames = selftest_frames;
-        state.player = &g_player;
+        state.player = g_probed;
         FramePass pass(state);
         for (int f = 0; f <= last; ++f) {
             g_frame = f;
             state.frame = f;
-            g_player.horzSpeed = f < 80 ? 900 : std::max(0, 900 - (f - 80) * 200);
+            g_probed->horzSpeed = f < 80 ? 900 : std::max(0, 900 - (f - 80) * 200);
             frame_probes(pass);
             versus_door_probes(pass);
             deceleration_probe(pass);
@@ -125,9 +233,11 @@ ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r
             if (f == 100) out.walk_during_hold[0] = v, out.walk_during_hold[1] = h;
             if (f == last) out.walk_after_hold[0] = v, out.walk_after_hold[1] = h;
             out.local_character = state.local_character;
+            out.player_character = Player::CurrentCharacter(g_probed);
             out.placements = g_placements;
             std::snprintf(out.events, sizeof out.events, "%s", g_events.c_str());
         }
+        });
         std::fprintf(stderr, "[test] ran to frame %d\n", last);
     });
 }
@@ -135,13 +245,19 @@ ChildRun run_frames(const ChildEnv& env, const TempDir& folder, int last, Rec& r
 TEST(FrameProbes, SelftestSwapsTakeEachListedCharacterAndJudgeTheSwap) {
     TempDir folder;
     Rec r{};
-    ChildRun run = run_frames({{"VORNAX_SELFTEST_SWAP", "1,,6"}, {"VORNAX_SELFTEST_SWAPMOVE", "7"}}, folder, 215, r);
+    ChildRun run = run_frames({{"VORNAX_SELFTEST_SWAP", "1,,6"}, {"VORNAX_SELFTEST_SWAPMOVE", "7"}}, folder, 215, r, 300,
+                              true);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[chr] f30 selftest swap -> 1\n[chr] f30 swap PASS: param1=1 want=1\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("[chr] f50 ")));  // an empty entry swaps nothing
-    EXPECT_THAT(run.err, HasSubstr("[chr] f70 selftest swap -> 2\n[chr] f70 swap FAIL: param1=1 want=2\n"));
+    // Brusk's body animation has no frames: the Player's swap refuses him.
+    EXPECT_THAT(run.err, HasSubstr("[chr] f70 selftest swap -> 2\n[chr] character 2 came out with no playable body "
+                                   "animation (anim base 0, file "));
+    EXPECT_THAT(run.err, HasSubstr("[chr] the swap to character 2 is refused: the player stays as it was\n"
+                                   "[chr] f70 swap FAIL: param1=1 want=2\n"));
     EXPECT_THAT(run.err, HasSubstr("[chr] f210 mid-run swap -> 3\n[chr] f210 swapmove PASS: param1=3 want=3\n"));
     EXPECT_EQ(r.local_character, 3);
+    EXPECT_EQ(r.player_character, 3) << "the Player wears the last swap's character";
 }
 
 TEST(FrameProbes, ForcedStatesEnterAtFrameTenAndTheirTestsEndWithZero) {
@@ -243,16 +359,23 @@ namespace {
 
 TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
     Rec r{};
-    ChildRun run = run_in_child({{"VORNAX_SWITCH", "5"}, {"VORNAX_INTERP_TRACE", "2"}}, r, [](Rec& out) {
+    const TempDir cart_root;
+    ChildRun run = run_in_child({{"VORNAX_SWITCH", "5"}, {"VORNAX_INTERP_TRACE", "2"}}, r, [&](Rec& out) {
         seat_level_camera();
+        Player* player = nullptr;
+        run_low([&] { player = seat_swap_world(cart_root); });
+        if (!player) std::_Exit(98);
         StartupState state;
         state.selftest_frames = 300;
-        state.player = &g_player;
+        state.player = player;
         FramePass pass(state);
-        for (int f = 88; f <= 91; ++f) {
-            state.frame = f;
-            switch_probe(pass);
-        }
+        run_low([&] {
+            for (int f = 88; f <= 91; ++f) {
+                state.frame = f;
+                switch_probe(pass);
+            }
+        });
+        out.player_character = Player::CurrentCharacter(player);
         state.frame = 7;
         selftest_camera_line(pass);
         SmoothViewRecord record;
@@ -264,6 +387,7 @@ TEST(RenderLines, TheCameraLineTheSwitchAtNinetyAndTheTickLineByItsPeriod) {
     EXPECT_THAT(run.err, HasSubstr("[char] VORNAX_SWITCH becoming "));
     EXPECT_EQ(run.err.find("VORNAX_SWITCH becoming"), run.err.rfind("VORNAX_SWITCH becoming")) << "once, at frame 90";
     EXPECT_EQ(r.local_character, 1) << "the value's low two bits";
+    EXPECT_EQ(r.player_character, 1) << "the Player became that character";
     EXPECT_THAT(run.err, HasSubstr("[cam] f007 eye(1.0,2.0,-3.0) at(0.0,0.0,-1.0) head=4000 pitch=0123 fov=45 angle=8000 dist=3\n"));
     const std::string tick = "groups 3 matched 2 unmatched 1 teleport 0 shape 0 snap 0 eye_step 0.500 turn 1.25 moved 2.000\n";
     EXPECT_THAT(run.err, HasSubstr("[interp] tick f0 " + tick));

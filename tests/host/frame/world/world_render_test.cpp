@@ -2,18 +2,29 @@
 // is rasterised into the host picture and handed off; a split tick begins a
 // frame of its own; the rollback ring's skipped and checked frames; the level
 // is not submitted twice; the view record; the hand-off through the
-// interpolation; the older orbit camera. The services around it are recording
-// doubles here.
+// interpolation over start-up's pictures; the older orbit camera. The skipped
+// frames are a rollback session's replayed ones and the determinism check's
+// re-run, in processes of their own.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "hal/online/comms_config.h"
+#include "hal/online/comms_seam.h"
+#include "hal/online/rollback_transport.h"
 #include "hal/rollback/rollback.h"
+#include "hal/rollback/rollback_internal.h"
+#include "platform/env.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
+#include "host/frame/world/interp_buffers.h"
 #include "host/frame/world/world_render.h"
 #include "host/frame/world/world_render_services.h"
 #include "hosting/seats/stage_services.h"
@@ -30,6 +41,8 @@
 #include "src/stage/stage_frame_counts.h"
 #include "src/game_services.h"
 #include "tests/support/card_mount.h"
+#include "tests/support/fresh_process.h"
+#include "tests/hal/online/udp/udp_fixture.h"
 
 namespace {
 
@@ -39,15 +52,9 @@ struct Calls {
     int skybox = 0, texture_animation = 0, stage_first = 0, shadows = 0;
     int look_ats = 0;
     float eye[3] = {}, target[3] = {};
-    // What the doubles answer.
-    int skip = 0, check = 0;
-    bool interpolating = false;
-    int probe_level = 0;
     std::vector<int> probe_stages;  // what the cost probe was given, in order
 };
 Calls g;
-
-std::vector<u32> g_buffers[5];
 
 // A Stage's record in low memory whose level model is constructed, over the
 // model tables as start-up seats them, and holds no file.
@@ -84,7 +91,13 @@ void __wrap__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage) {
 }
 }
 // The shadows' draw is the game's own (src/models): counted on its way there.
-extern "C" void __wrap__Z24shadow_models_render_allv() { ++g.shadows; }
+extern "C" {
+void __real__Z24shadow_models_render_allv();
+void __wrap__Z24shadow_models_render_allv() {
+    ++g.shadows;
+    __real__Z24shadow_models_render_allv();
+}
+}
 // The Stage's skybox and texture animations: counted on their way to their
 // own bodies (which draw and step nothing without a current Stage).
 extern "C" {
@@ -99,27 +112,22 @@ void __wrap__Z28stage_texture_animation_stepv() {
     __real__Z28stage_texture_animation_stepv();
 }
 }
-int rollback_replay_skips_render() { return g.skip; }
-int rollback_det_rerun_skips_render() { return g.check; }
-int rollback_replay_selected_render() { return 0; }
-void rollback_replay_actor_render() {}
-void rollback_mark_presented() {}
-int rollback_is_replaying() { return 0; }
-int rollback_probe_level() { return g.probe_level; }
-double rollback_now_ms() { return 0; }
-void rollback_probe_add(int stage, double ms) {
-    if (ms >= 0) g.probe_stages.push_back(stage);
+// What the rollback ring's cost probe is given, noted on its way there.
+extern "C" {
+void __real__Z18rollback_probe_addid(int stage, double ms);
+void __wrap__Z18rollback_probe_addid(int stage, double ms) {
+    g.probe_stages.push_back(stage);
+    __real__Z18rollback_probe_addid(stage, ms);
 }
-int smoothmotion_active() { return g.interpolating ? 1 : 0; }
-void smoothmotion_present_end(int* presented, u64) {
+}
+// SmoothMotion's presentation of the tick's own picture is its own, counted on
+// its way there.
+extern "C" {
+void __real__Z24smoothmotion_present_endPim(int* presented, u64 deadline);
+void __wrap__Z24smoothmotion_present_endPim(int* presented, u64 deadline) {
     ++g.present_ends;
-    if (presented) *presented = 1;
+    __real__Z24smoothmotion_present_endPim(presented, deadline);
 }
-u32* interp_buffer(int index) {
-    if (!g.interpolating || index < 1 || index > 5) return nullptr;
-    std::vector<u32>& b = g_buffers[index - 1];
-    b.resize(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
-    return b.data();
 }
 extern "C" {
 void __real__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]);
@@ -162,6 +170,70 @@ void submit_red_triangle(u32 colour = 0x001F) {
 
 u32 pixel(int x, int y) { return host_picture()[static_cast<std::size_t>(y) * PICTURE_STRIDE + x]; }
 
+// A rollback session in this process: the installed transport as the parent
+// and a second end as the child, which sends each round's block in time. A
+// frame serves a round and runs the ring's step as the frame loop does; the
+// ring rewinds when VORNAX_ROLLBACK_FORCE tells it to and replays.
+constexpr u8 kRoundRecord[kCommsRecordBytes] = {};
+struct Session {
+    CommsTransport* t = nullptr;
+    std::unique_ptr<UdpTransport> child;
+
+    bool start(Checks& c) {
+        const int base = udp_test::free_port_base(53);
+        env_set("VORNAX_COMMS_ROLE", "parent");
+        env_set("VORNAX_COMMS_PORT", std::to_string(base).c_str());
+        env_set("VORNAX_NETMODE", "rollback");
+        c.expect(loopback_configure(), "the parent's transport installed");
+        t = comms_get_transport();
+        if (!t) return false;
+        comms_transport_open(t, 1);
+        t->become_parent();
+        child = udp_test::end({{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_PORT", std::to_string(base)},
+                               {"VORNAX_NETMODE", "rollback"}});
+        if (!child) return false;
+        child->open(1);
+        child->become_child();
+        for (int i = 0; i < 2000 && (child->link_state != 4 || t->state() != 3); ++i) settle(1);
+        c.expect(rollback_transport_active(), "linked in rollback");
+        return rollback_transport_active();
+    }
+    void settle(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            t->poll();
+            child->poll();
+            usleep(500);
+        }
+    }
+    // Before the frame's work: the child's block of the round, then the mark.
+    void frame_start() {
+        const u32 r = rollback_current_round();
+        if (!rollback_is_replaying())
+            for (int i = 0; i < 400 && child->round <= r; ++i) {
+                child->exchange_round(kRoundRecord, nullptr);
+                if (child->round <= r) settle(1);
+            }
+        settle(2);
+        rollback_mark_frame_start();
+    }
+    // After it: the round served and the ring's step; the next frame's number.
+    int frame_end(int frame) {
+        t->exchange_round(kRoundRecord, nullptr);
+        return rollback_frame(frame, 0) + 1;
+    }
+};
+
+// The display SmoothMotion presents to: 120 pictures a second, the main
+// picture alone, and a tick of two video frames under way. The clock, the
+// pictures, the hand-off, the render and the brightness are the frame loop's.
+class Display final : public SmoothPresentServices {
+public:
+    double tick_start_ms() override { return 1.0; }
+    double tick_length_ms() override { return 2 * 16.7; }
+    int presentation_rate() override { return 120; }
+    bool main_picture_presented() override { return true; }
+};
+
 class WorldRender : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -176,6 +248,16 @@ protected:
         state.spawn = true;
         state.camera_mode = 2;
         std::fill(host_picture(), host_picture() + PICTURE_STRIDE * PICTURE_MAX_ROWS, kMarker);
+        smoothmotion_reset_for_test();
+        smoothmotion_present_reset_for_test();
+        smoothmotion_present_services_set(&display_);
+    }
+    void TearDown() override {
+        interp_buffers_release_for_test();
+        smoothmotion_set_enabled(0);
+        smoothmotion_present_services_set(nullptr);
+        smoothmotion_reset_for_test();
+        smoothmotion_present_reset_for_test();
     }
     // A pass after a whole-frame tick: the tick began the frame and the game
     // submitted its geometry.
@@ -190,6 +272,7 @@ protected:
     }
     static constexpr u32 kMarker = 0x12345678u;
     StartupState state;
+    Display display_;
 };
 
 TEST_F(WorldRender, WhatTheGameSubmittedIsRasterisedIntoTheHostPictureAndHandedOff) {
@@ -213,22 +296,50 @@ TEST_F(WorldRender, ASplitTickBeginsAFrameOfItsOwnWithTheDefaultLight) {
     EXPECT_EQ(g.hand_offs, 1);
 }
 
+// In a fresh process: the rollback session and the ring are the process's.
 TEST_F(WorldRender, ASkippedFrameDrawsNothingButTheTextureAnimationAdvances) {
-    state.stage = stage_record();
-    FramePass p(state);
-    g.skip = 1;
-    whole_frame_pass(p);
-    EXPECT_EQ(pixel(10, 370), kMarker);
-    EXPECT_EQ(g.hand_offs, 0);
-    EXPECT_EQ(g.texture_animation, 1);
-    EXPECT_EQ(g.skybox + g.stage_first + g.shadows, 0);
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        // A rewind of three rounds at frame 12, and no replayed frame shown.
+        env_set("VORNAX_HOST_ARENA_MB", "1");
+        env_set("VORNAX_ROLLBACK_FORCE", "12:3");
+        env_set("VORNAX_ROLLBACK_BUDGET_MS", "0");
+        rollback_switches_reread();
+        c.expect(io_init(), "the console's ranges, which the ring's snapshots hold");
+        StderrCapture err;
+        Session session;
+        if (!session.start(c)) return;
+        state.stage = stage_record();
+        FramePass p(state);
+        int frame = 0, replayed = 0, shown = 0;
+        for (int i = 0; i < 200 && frame < 20; ++i) {
+            session.frame_start();
+            const bool replay = rollback_is_replaying() != 0;
+            g = Calls{};
+            std::fill(host_picture(), host_picture() + PICTURE_STRIDE * PICTURE_MAX_ROWS, kMarker);
+            whole_frame_pass(p);
+            if (replay) {
+                ++replayed;
+                c.eq_hex(pixel(10, 370), kMarker, "a replayed frame draws nothing");
+                c.eq(g.hand_offs, 0, "nor hands a picture off");
+                c.eq(g.texture_animation, 1, "but the texture animation advances");
+                c.eq(g.skybox + g.stage_first + g.shadows, 0, "and the level is not drawn");
+            } else {
+                shown += pixel(10, 370) == 0xFFFF0000u && g.hand_offs == 1 ? 1 : 0;
+            }
+            frame = session.frame_end(frame);
+        }
+        c.eq(rollback_ring_counters().rollbacks, u64{1}, "one forced rewind: " + err.text());
+        c.eq(replayed, 3, "three replayed frames");
+        c.expect(shown > 10, "the frames in time draw and hand off");
+    });
 }
 
 TEST_F(WorldRender, TheCostProbeTimesTheParticlesTheStageAnimationsTheCylinderPassAndTheScenePass) {
     state.stage = stage_record();
     for (int level : {0, 1}) {
         g.probe_stages.clear();
-        g.probe_level = level;
+        env_set("VORNAX_ROLLBACK_PROBE", level ? "1" : "0");
+        rollback_switches_reread();
         FramePass p(state);
         p.split_tick = true;
         world_render_step(p);
@@ -241,14 +352,35 @@ TEST_F(WorldRender, TheCostProbeTimesTheParticlesTheStageAnimationsTheCylinderPa
         EXPECT_EQ(spans, want) << "probe level " << level;
         if (level) EXPECT_GT(g.probe_stages.size(), spans.size()) << "the stage slots are timed too";
     }
+    env_unset("VORNAX_ROLLBACK_PROBE");
+    rollback_switches_reread();
 }
 
+// In a fresh process: the check's record is the process's. The savestate path
+// of the determinism check saves at frame 0 and restores at frame 1; the
+// re-run's frame skips the raster and the present.
 TEST_F(WorldRender, TheDeterminismCheckClearsButNeitherDrawsNorHandsOff) {
-    FramePass p(state);
-    g.check = 1;
-    whole_frame_pass(p);
-    EXPECT_EQ(pixel(10, 370), raster_clear_colour());
-    EXPECT_EQ(g.hand_offs, 0);
+    EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
+        env_set("VORNAX_HOST_ARENA_MB", "1");
+        env_set("VORNAX_ROLLBACK_DET", "0");
+        env_set("VORNAX_ROLLBACK_DET_N", "1");
+        env_set("VORNAX_ROLLBACK_DET_SKIP", "1");
+        rollback_switches_reread();
+        c.expect(io_init(), "the console's ranges, which the savestate holds");
+        StderrCapture err;
+        FramePass p(state);
+        whole_frame_pass(p);
+        c.eq(g.hand_offs, 1, "the straight run's frame is handed off");
+        c.eq(rollback_det_step(0, 0), 0, "the save at frame 0");
+        c.eq(rollback_det_step(1, 0), 0, "the restore at frame 1 sets the counter back");
+        c.contains(err.text(), "[rb-det] restore ok in ", "the restore");
+        c.eq(rollback_det_rerun_skips_render(), 1, "the re-run skips the raster and the present");
+        g.hand_offs = 0;
+        std::fill(host_picture(), host_picture() + PICTURE_STRIDE * PICTURE_MAX_ROWS, kMarker);
+        whole_frame_pass(p);
+        c.eq_hex(pixel(10, 370), raster_clear_colour(), "the re-run's frame is cleared");
+        c.eq(g.hand_offs, 0, "and not handed off");
+    });
 }
 
 TEST_F(WorldRender, TheLevelIsSubmittedOnlyWhenTheStageHasNotRendered) {
@@ -284,12 +416,48 @@ TEST_F(WorldRender, TheViewRecordHoldsTheViewportOrTheWholePicture) {
     EXPECT_EQ(world_view().height, 384);
 }
 
+// The allocator's calloc, refused once a case's count of calls runs out.
+int g_callocs_before_refusal = -1;  // -1: never refused
+}  // namespace
+extern "C" {
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    if (g_callocs_before_refusal == 0) return nullptr;
+    if (g_callocs_before_refusal > 0) --g_callocs_before_refusal;
+    return __real_calloc(count, size);
+}
+}
+namespace {
+
+// A refused third picture leaves none: the snapshots' copies never meet a
+// null picture beside an allocated first one.
+TEST(InterpBuffers, AreAllocatedAllFiveOrNone) {
+    interp_buffers_release_for_test();
+    g_callocs_before_refusal = 2;
+    EXPECT_FALSE(interp_buffers_allocate());
+    g_callocs_before_refusal = -1;
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(interp_buffer(i), nullptr) << "picture " << i;
+    ASSERT_TRUE(interp_buffers_allocate());
+    for (int i = 1; i <= 5; ++i) EXPECT_NE(interp_buffer(i), nullptr) << "picture " << i;
+    EXPECT_EQ(interp_buffer(0), nullptr);
+    EXPECT_EQ(interp_buffer(6), nullptr);
+    interp_buffers_release_for_test();
+    EXPECT_EQ(interp_buffer(1), nullptr);
+}
+
 TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
+    // SmoothMotion records two ticks of a triangle that stays where it is: the
+    // second can be blended, and its end picture, past the tick's end, is
+    // presented through SmoothMotion, once.
     FramePass p(state);
-    g.interpolating = true;
+    ASSERT_TRUE(interp_buffers_allocate()) << "start-up's interpolation pictures";
+    smoothmotion_set_enabled(1);
     whole_frame_pass(p);
-    EXPECT_EQ(g.hand_offs, 0);
+    g.hand_offs = g.present_ends = 0;
+    whole_frame_pass(p);
+    ASSERT_EQ(smoothmotion_active(), 1) << "the second tick blends";
     EXPECT_EQ(g.present_ends, 1);
+    EXPECT_EQ(g.hand_offs, 1) << "the tick's own picture, handed off by SmoothMotion";
     EXPECT_GT(interp_clock().tick_length, 0u);
     // The fit allows blending for the tick (nothing has been suspended), so the
     // bare 3D picture is kept in the second interpolation picture.
@@ -312,10 +480,8 @@ TEST_F(WorldRender, DuringAFadeTheInBetweenPicturesCarryTheTicksBrightness) {
     // show each pixel as the tick's own picture does: darkened once.
     ASSERT_TRUE(io_init());
     main_screen_darkening(0);
-    smoothmotion_reset_for_test();
-    smoothmotion_present_reset_for_test();
     smoothmotion_set_enabled(1);
-    g.interpolating = true;
+    ASSERT_TRUE(interp_buffers_allocate()) << "start-up's interpolation pictures";
     FramePass p(state);
     whole_frame_pass(p, 0x7FFF);
     whole_frame_pass(p, 0x7FFF);
@@ -331,9 +497,6 @@ TEST_F(WorldRender, DuringAFadeTheInBetweenPicturesCarryTheTicksBrightness) {
             EXPECT_EQ(interp_buffer(1)[at], host_picture()[at]) << "level " << level << " pixel " << at;
     }
     main_screen_darkening(0);
-    smoothmotion_set_enabled(0);
-    smoothmotion_reset_for_test();
-    smoothmotion_present_reset_for_test();
 }
 
 TEST_F(WorldRender, TheOlderOrbitCameraLooksAtThePlayerFromItsPlacedEye) {
