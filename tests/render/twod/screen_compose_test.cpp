@@ -138,11 +138,6 @@ void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
     __real__Z27game_display_layer_mask_setih(engine, mask);
 }
 }
-// The scene's graph callback answer to the display slot, as a case sets it.
-namespace {
-int g_display_answer = 0;
-}  // namespace
-int graph_block_display_answer() { return g_display_answer; }
 void Stage::LoadGraphics2D(int flag, int number) {
     char text[48];
     std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, game_graphics_flag_byte());
@@ -260,13 +255,13 @@ TEST_F(ScreenCompose, TheRegisterFlushWritesTheMinimapsPublishedAffineSetOnce) {
     for (const Case& c : cases) {
         for (u32 a = 0x04001030; a < 0x04001040; a += 4) w32(a, 0);
         if (c.publish) Minimap::PublishBgAffine(matrix, 64, 64, -64, -32);
-        g_display_answer = c.answer;
+        display_block_install(c.answer);
         enga_compose_frame(picture.data());
         screen_compose_pass(picture.data(), 512, 384);
         EXPECT_EQ(r16(0x04001030), c.written ? 0x100 : 0) << c.name;
         EXPECT_EQ(r16(0x04001032), c.written ? 0x20 : 0) << c.name;
     }
-    g_display_answer = 0;
+
 }
 
 }  // namespace

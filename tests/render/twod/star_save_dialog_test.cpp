@@ -51,10 +51,6 @@ void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
     __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
 }
 }
-// The screen layout's walk probe drives the game's own sprite walker, which
-// this program does not link (its switch is never set here).
-int oam_walk_probe() { return 0; }
-
 namespace {
 
 using namespace twodtest;
