@@ -266,8 +266,11 @@ void __wrap__Z12doodle_probeiPKc(int frame, const char* label) {
 // The sound frame: the sound archive is not what these cases are about.
 void snd_frame_drain() {}
 
-// The sub screen's present composes the game's 2D files, which these cases
-// do not mount: only noted.
-void subscreen_scene_present(u32* picture, int width, int height) {
+// The sub screen's present, noted on its way to its own body.
+extern "C" {
+void __real__Z23subscreen_scene_presentPjii(u32* picture, int width, int height);
+void __wrap__Z23subscreen_scene_presentPjii(u32* picture, int width, int height) {
     std::fprintf(stderr, "<note> subscreen_scene_present %s %dx%d\n", picture ? "picture" : "null", width, height);
+    __real__Z23subscreen_scene_presentPjii(picture, width, height);
+}
 }

@@ -30,6 +30,7 @@
 #include "src/framework/scene.h"
 #include "render/picture/picture_geometry.h"
 #include "tests/hal/level/fakes.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -366,6 +367,9 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
         ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}};
         if (no_touch) env["VORNAX_SCENE_NO_TOUCH"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            // A cartridge without the sub screen's files: its panel keeps its
+            // plain colours.
+            mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
             game_heap_setup();
             fakes().host_scene = true;
             rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));
