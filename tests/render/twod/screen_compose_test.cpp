@@ -14,7 +14,8 @@
 #include "render/window/layout_services.h"
 #include "render/twod/stage_graphics_services.h"
 #include "render/twod/twod_services.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
+#include "tests/render/twod/game_files.h"
 #include "tests/support/fresh_process.h"
 #include "src/game_services.h"
 
@@ -32,7 +33,7 @@ std::string g_calls;
 using namespace twodtest;
 
 // The classic panel (the fixture switches the improved one off).
-class ScreenCompose : public TwodTest {
+class ScreenCompose : public ComposeTest {
 protected:
     void SetUp() override {
         TwodTest::SetUp();
@@ -146,7 +147,7 @@ void Stage::LoadGraphics2D(int flag, int number) {
 
 namespace {
 
-TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
+TEST_F(ComposeTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vornax_compose_improved-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
@@ -155,6 +156,7 @@ TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
         env_unset("VORNAX_MINIMAP_SCALE");
         settings_reset_for_test(dir.string().c_str());
         minimap_reset_for_tests();
+        mount_game_files({});  // a cartridge without the file-select graphics
         render_set_scale_and_aspect(16.0 / 9.0, 2);  // 682 x 384
         c.eq(dual_screen_layout(), 0, "inset");
         c.expect(improved_minimap_live(), "improved panel");

@@ -15,7 +15,7 @@
 #include "render/twod/twod_services.h"
 #include "src/pause/pause.h"
 #include "src/stage/stage_words.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 
 // The game's star-save dialog: its words as the dialog keeps them (the
@@ -170,7 +170,7 @@ TEST_F(ClearKeys, BBecomesStartAndTheDpadNeverReachesTheGame) {
     EXPECT_TRUE(g_highlights.empty());
 }
 
-class ClearDraw : public TwodTest {};
+class ClearDraw : public ComposeTest {};
 
 TEST_F(ClearDraw, PlatesAreScaledIntoThePictureAndTheBackdropStaysOut) {
     // Engine B: BG0 a text background of one tile in palette entry 1 over

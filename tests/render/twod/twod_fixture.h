@@ -14,10 +14,6 @@
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "render/twod/twod.h"
-#include "hosting/seats/seat.h"
-#include "hosting/seats/seat_services.h"
-#include "hosting/seats/slots.h"
-#include "src/framework/graph_callback.h"
 
 namespace twodtest {
 
@@ -62,29 +58,6 @@ void tile8(u32 base, u32 tile, F index) {
         for (int c = 0; c < 8; ++c) w8(base + tile * 64 + static_cast<u32>(r * 8 + c), index(c, r));
 }
 
-// The scene's graphics block, registered and made current as a scene does it:
-// the game's own display gate asks its gate slot, which answers as a case sets
-// it (0: the frame publishes no layer mask over the registers a case sets).
-struct DisplayBlock {
-    using seat_interface = GraphicsBlockInterface;
-    u32 seat;
-};
-inline int& display_gate_answer() {
-    static int answer = 0;
-    return answer;
-}
-inline u32 display_gate(DisplayBlock*) { return static_cast<u32>(display_gate_answer()); }
-inline void display_block_install(int answer) {
-    static GraphicsBlockSeat seat{};
-    static DisplayBlock block;
-    display_gate_answer() = answer;
-    seat.put<graphics_slot::DisplayGate>(entry<graphics_slot::DisplayGate, &display_gate>);
-    seat_bind(&block, seat);
-    port_beat_register_graph(&block);
-    game_current_graphics_block_set(&block);
-}
-inline void display_block_withdraw() { game_current_graphics_block_set(nullptr); }
-
 class TwodTest : public ::testing::Test {
 protected:
     std::vector<u32> picture;
@@ -118,11 +91,8 @@ protected:
         ppu_set_qv_aspect(false);
         picture.assign(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, kSentinel);
         std::memset(raster_coverage_buffer(), 0, static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
-        // The cases compose the registers as they set them.
-        display_block_install(0);
     }
     void TearDown() override {
-        display_block_withdraw();
         clear_console();
         render_set_scale_and_aspect(0.0, 0);
     }
