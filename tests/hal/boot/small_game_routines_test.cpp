@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "src/framework/small_game_routines.h"
 #include "hal/boot/small_game_routines_services.h"
@@ -11,30 +13,48 @@
 #include "qvo/backup/backup_services.h"
 #include "src/framework/fx_math.h"
 #include "src/models/model.h"
+#include "src/player/player.h"
+#include "src/player/player_state_hosting.h"
+#include "tests/support/frame_camera.h"
 #include "tests/support/game_data_fixture.h"
 
-// The Player's main step, as far as it sees the player and the camera.
+// The Player's main step: the mode, step and flag bytes and the step table
+// are given here (the game's per-state bytes and table are not hosted yet);
+// the camera request, the dispatch and the animation advance are the game's
+// own bodies, each noted on its way (the linker routes the step's calls here
+// first).
 namespace {
 PlayerStepBytes g_bytes{};
 u32 g_table[14] = {};
-bool g_have_table = true;
-int g_camera_token = 0;
-bool g_have_camera = true;
-void* g_requested = nullptr;
-u32 g_dispatched = 0;
-int g_dispatches = 0, g_advances = 0;
+int g_camera_asks = 0, g_requests = 0, g_advances = 0;
+std::vector<u32> g_dispatched;
 }  // namespace
 
 PlayerStepBytes player_step_bytes(void*) { return g_bytes; }
-const u32* player_step_table() { return g_have_table ? g_table : nullptr; }
-void* current_camera() { return g_have_camera ? &g_camera_token : nullptr; }
-void camera_player_request_set(void*, void* player) { g_requested = player; }
-s32 player_action_dispatch(void*, u32 address) {
-    g_dispatched = address;
-    ++g_dispatches;
-    return 1;
+const u32* player_step_table() { return g_table; }
+
+extern "C" {
+void* __real__Z14current_camerav();
+void* __wrap__Z14current_camerav() {
+    ++g_camera_asks;
+    return __real__Z14current_camerav();
 }
-void player_advance_anim(void*) { ++g_advances; }
+void __real__Z25camera_player_request_setPvS_(void* camera, void* player);
+void __wrap__Z25camera_player_request_setPvS_(void* camera, void* player) {
+    ++g_requests;
+    __real__Z25camera_player_request_setPvS_(camera, player);
+}
+s32 __real__Z22player_action_dispatchPvj(void* player, u32 address);
+s32 __wrap__Z22player_action_dispatchPvj(void* player, u32 address) {
+    g_dispatched.push_back(address);
+    return __real__Z22player_action_dispatchPvj(player, address);
+}
+void __real__Z19player_advance_animPv(void* player);
+void __wrap__Z19player_advance_animPv(void* player) {
+    ++g_advances;
+    __real__Z19player_advance_animPv(player);
+}
+}
 
 // The four restart angles of a set of screen records, bound under their key
 // as a cartridge binds them.
@@ -110,32 +130,59 @@ TEST(SmallRoutines, LookupsFallBackToTheirDefaultRecords) {
 }
 
 TEST(SmallRoutines, ThePlayersMainStep) {
+    // A Player of character 0 whose texture sequence runs 8 frames a frame at
+    // a time, and the level's camera, seated as the game seats it.
+    static struct {
+        alignas(8) u8 bytes[kPlayerBlockBytes];
+    } block;
+    std::memset(&block, 0, sizeof block);
+    Player* player = new (&block) Player();
+    Camera* camera = frame_camera_object();
+    seat_bind(camera, camera_table());
+    void* const level_camera_before = level_object_state().camera.get();
+
+    // Step 2 names a hosted state function (the entrance's clean-up, which
+    // does nothing), step 1 none.
+    constexpr u32 kHosted = 0x020c6f34;
+    std::memset(g_table, 0, sizeof g_table);
+    g_table[2 * 2] = kHosted;
     struct Case {
         u8 mode, step, flag;
         bool camera;
         bool requested;
         u32 dispatched;
-        int advances;
+        bool advances;
     };
-    g_table[2 * 2] = 0x020C7000;  // step 2 has a function, step 1 none
     const Case cases[] = {
-        {8, 2, 0, true, true, 0x020C7000, 1},   {18, 1, 0, true, true, 0, 1},
-        {10, 2, 0, true, false, 0x020C7000, 1}, {7, 2, 0, true, false, 0x020C7000, 1},
-        {19, 2, 1, true, false, 0x020C7000, 0}, {9, 2, 0, false, false, 0x020C7000, 1},
-        {12, 7, 0, true, true, 0, 1},
+        {8, 2, 0, true, true, kHosted, true},   {18, 1, 0, true, true, 0, true},
+        {10, 2, 0, true, false, kHosted, true}, {7, 2, 0, true, false, kHosted, true},
+        {19, 2, 1, true, false, kHosted, false}, {9, 2, 0, false, false, kHosted, true},
+        {12, 7, 0, true, true, 0, true},
     };
-    int player = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " step " << int(c.step));
+        level_object_state().camera = c.camera ? camera : nullptr;
+        camera->mLookAtActor = nullptr;
+        Animation& seq = player->mTexSeqs[0].anim;
+        seq.count_mode = 8u << 12;
+        seq.frame = 0;
+        seq.speed = 4096;
         g_bytes = {c.mode, c.step, c.flag};
-        g_have_camera = c.camera;
-        g_requested = nullptr;
-        g_dispatched = 0;
-        g_advances = 0;
-        EXPECT_EQ(player_step_state_main(&player), 1);
-        EXPECT_EQ(g_requested == &player, c.requested) << int(c.mode);
-        EXPECT_EQ(g_dispatched, c.dispatched) << int(c.mode) << " step " << int(c.step);
-        EXPECT_EQ(g_advances, c.advances) << int(c.mode);
+        g_camera_asks = g_requests = g_advances = 0;
+        g_dispatched.clear();
+        const u32 unhosted_before = g_player_unhosted_calls;
+
+        EXPECT_EQ(player_step_state_main(player), 1);
+        EXPECT_EQ(camera->mLookAtActor.get() == static_cast<dActor_c*>(player), c.requested);
+        EXPECT_EQ(g_requests, c.requested ? 1 : 0);
+        EXPECT_EQ(g_dispatched, c.dispatched ? std::vector<u32>{c.dispatched} : std::vector<u32>{});
+        EXPECT_EQ(g_player_unhosted_calls, unhosted_before) << "the dispatch reached the hosted body";
+        EXPECT_EQ(g_advances, c.advances ? 1 : 0);
+        EXPECT_EQ(seq.frame, c.advances ? 4096 : 0) << "the texture sequence moves on one frame";
     }
+    level_object_state().camera = level_camera_before;
+    camera->mLookAtActor = nullptr;
+    player->~Player();
 }
 
 ScreenMotionRecord homing(u16 angle, s32 speed) {

@@ -98,11 +98,13 @@ NOTED_STEP(_Z21subscreen_level_setupv, "subscreen_level_setup")
 NOTED_STEP(_Z19stage_display_setupv, "stage_display_setup")
 #undef NOTED_STEP
 }
-// The OAM walk probe walks the sprite templates of the game's 2D files, which
-// these cases do not mount: only noted.
-int oam_walk_probe() {
-    std::fputs("<note> oam_walk_probe\n", stderr);
-    return 0;
+// The OAM walk probe, noted on its way to its own body.
+extern "C" {
+int __real__Z14oam_walk_probev();
+int __wrap__Z14oam_walk_probev() {
+    note("oam_walk_probe");
+    return __real__Z14oam_walk_probev();
+}
 }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
@@ -266,8 +268,11 @@ void __wrap__Z12doodle_probeiPKc(int frame, const char* label) {
 // The sound frame: the sound archive is not what these cases are about.
 void snd_frame_drain() {}
 
-// The sub screen's present composes the game's 2D files, which these cases
-// do not mount: only noted.
-void subscreen_scene_present(u32* picture, int width, int height) {
+// The sub screen's present, noted on its way to its own body.
+extern "C" {
+void __real__Z23subscreen_scene_presentPjii(u32* picture, int width, int height);
+void __wrap__Z23subscreen_scene_presentPjii(u32* picture, int width, int height) {
     std::fprintf(stderr, "<note> subscreen_scene_present %s %dx%d\n", picture ? "picture" : "null", width, height);
+    __real__Z23subscreen_scene_presentPjii(picture, width, height);
+}
 }

@@ -28,6 +28,9 @@
 #include "qvo/io/io.h"
 #include "tests/support/boot_fixture.h"
 #include "src/player/player.h"
+#include "hosting/seats/stage_seat.h"
+#include "src/stage/stage.h"
+#include "tests/hal/level/fakes.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
@@ -324,18 +327,6 @@ TEST(StageTree, TheReportWithoutAStageOrScene) {
 
 }  // namespace
 
-// The collision dump and the area-table probe read the level through these.
-namespace {
-AreaTableView g_area_view;
-bool g_have_area_view = false;
-}  // namespace
-
-bool area_table_view(AreaTableView* out) {
-    if (!g_have_area_view) return false;
-    *out = g_area_view;
-    return true;
-}
-
 namespace {
 
 struct ClsnRec {
@@ -449,46 +440,45 @@ TEST(CollisionDump, NoColliderPrintsEmptySections) {
     EXPECT_THAT(run.err, Not(HasSubstr("vertices, world bounds")));
 }
 
+// The probe reads the current Stage's area table: one area with a texture
+// animation, two shown, two with a change list; the view of the Stage carries
+// no markers and no view object.
 TEST(AreaTableProbe, CountsTheAreasMarkersAndChangeLists) {
-    static u32 markers0[40] = {}, markers1[9] = {}, markers2[8] = {};
-    markers0[0] = 1;
-    markers0[39] = 2;
-    markers1[8] = 3;
-    static int anim, list3, list6;
-    g_area_view = AreaTableView{};
-    g_area_view.table = &g_area_view;
-    g_area_view.areas[0].animation = &anim;
-    g_area_view.areas[1].flag = 7;
-    g_area_view.areas[2].flag = 1;
-    g_area_view.areas[3].change_list = &list3;
-    g_area_view.areas[6].change_list = &list6;
-    g_area_view.markers[0] = markers0;
-    g_area_view.markers[1] = markers1;
-    g_area_view.markers[2] = markers2;
-    g_area_view.marker_words[0] = 40;
-    g_area_view.marker_words[1] = 9;
-    g_area_view.marker_words[2] = 8;
-    g_area_view.view_byte = 4;
-    g_have_area_view = true;
     struct Rec {
-        int none;
+        void* table;
     } r{};
     for (bool on : {false, true}) {
         ChildEnv env;
         if (on) env["VORNAX_MM_STALE"] = "1";
-        ChildRun run = run_in_child(env, r, [](Rec&) { area_table_probe("boot done"); });
+        ChildRun run = run_in_child(env, r, [](Rec& out) {
+            static u32 anim[5], list3[2], list6[2];
+            game_heap_setup();
+            stage_table_fill();
+            Stage* stage = Stage::Create();
+            if (!stage) return;
+            stage->mAreas[0].transformer = reinterpret_cast<TextureTransformer*>(anim);
+            stage->mAreas[1].visible = 7;
+            stage->mAreas[2].visible = 1;
+            stage->mAreas[3].nodes = reinterpret_cast<StageAreaNode*>(list3);
+            stage->mAreas[6].nodes = reinterpret_cast<StageAreaNode*>(list6);
+            stage_current_slot() = stage;
+            out.table = stage->mAreas;
+            area_table_probe("boot done");
+            stage_current_slot() = nullptr;
+        });
         ASSERT_EQ(run.exit_code, 0) << run.err;
         if (!on) {
             EXPECT_THAT(run.err, Not(HasSubstr("[mm-stale]")));
             continue;
         }
-        EXPECT_THAT(run.err, HasSubstr("[mm-stale] boot done: area table "));
-        EXPECT_THAT(run.err, HasSubstr(" anim=1 flag=2 CHANGELIST=2 | markers f40c=2 f3e8=1 f3a4=0 | viewobj f354=(nil) f1f8=4\n"));
+        char table[96];
+        std::snprintf(table, sizeof table, "[mm-stale] boot done: area table %p ", r.table);
+        EXPECT_THAT(run.err, HasSubstr(table));
+        EXPECT_THAT(run.err, HasSubstr(" anim=1 flag=2 CHANGELIST=2 | markers f40c=0 f3e8=0 f3a4=0 | viewobj f354=(nil) f1f8=0\n"));
         EXPECT_THAT(run.err, HasSubstr("[mm-stale]   area 3 change-list head "));
         EXPECT_THAT(run.err, HasSubstr("[mm-stale]   area 6 change-list head "));
         EXPECT_THAT(run.err, Not(HasSubstr("area 0 change-list")));
     }
-    g_have_area_view = false;
 }
 
 }  // namespace

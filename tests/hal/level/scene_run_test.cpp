@@ -29,7 +29,9 @@
 #include "src/framework/actor.h"
 #include "src/framework/scene.h"
 #include "render/picture/picture_geometry.h"
+#include "diag/faults/fault_hooks.h"
 #include "tests/hal/level/fakes.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/boot_fixture.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -233,6 +235,9 @@ TEST(SceneRun, TheSubScreensPanelStepRunsInTheSceneStep) {
         ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}};
         if (probe) env["VORNAX_OAM_WALK_PROBE"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            // The start-up's fault hooks: the probe's walks off the end of
+            // their lists are guarded calls.
+            fault_hooks_install();
             game_heap_setup();
             fakes().host_scene = true;
             rec.values[0] = static_cast<u64>(scene_loop_headless());
@@ -244,6 +249,14 @@ TEST(SceneRun, TheSubScreensPanelStepRunsInTheSceneStep) {
              at = run.err.find("<note> oam_walk_probe\n", at + 1))
             ++count;
         EXPECT_EQ(count, probe ? 1u : 0u) << run.err;
+        // The probe's own report: the walk on screen stops at 128 entries, the
+        // one off screen faults at the guard page.
+        if (probe) {
+            EXPECT_THAT(run.err, HasSubstr("  [oam]   on screen  (x=64):    128 entries emitted, returned\n"));
+            EXPECT_THAT(run.err, HasSubstr("  [oam]   off screen (x=0x108): 0 entries emitted, ACCESS VIOLATION at "));
+        } else {
+            EXPECT_THAT(run.err, Not(HasSubstr("[oam] walk probe")));
+        }
     }
 }
 
@@ -366,6 +379,9 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
         ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}};
         if (no_touch) env["VORNAX_SCENE_NO_TOUCH"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
+            // A cartridge without the sub screen's files: its panel keeps its
+            // plain colours.
+            mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
             game_heap_setup();
             fakes().host_scene = true;
             rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));

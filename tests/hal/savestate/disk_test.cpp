@@ -229,7 +229,7 @@ TEST(SavestateDisk, RefusedFilesLeaveTheWorldAndTheFileUntouched) {
         {"a world without a Camera, signed",
          [](File& f, const std::string& key, std::size_t arena, std::size_t) {
              const std::size_t at = kHeader + arena +
-                                    (reinterpret_cast<const u8*>(&vx_test_savestate_world.camera) - ss_image());
+                                    (reinterpret_cast<const u8*>(data_0209f318()) - ss_image());
              std::memset(f.data() + at, 0, 4);
              retag(f, key);
          },
@@ -312,7 +312,7 @@ TEST(SavestateDisk, NoGuardLoadsASignedWorldThatFailsTheWorldCheck) {
         c.expect(savestate_save_disk(), "written");
         std::vector<u8> file = ss_read(ss_disk_path());
         const std::size_t at =
-            kHeader + ss_arena_size() + (reinterpret_cast<const u8*>(&vx_test_savestate_world.camera) - ss_image());
+            kHeader + ss_arena_size() + (reinterpret_cast<const u8*>(data_0209f318()) - ss_image());
         std::memset(file.data() + at, 0, 4);
         retag(file, places.key());
         ss_write(ss_disk_path(), file);
@@ -323,7 +323,7 @@ TEST(SavestateDisk, NoGuardLoadsASignedWorldThatFailsTheWorldCheck) {
                    "the forensic line");
         c.contains(err.text(), "), loading it anyway.\n", "the line's end");
         c.eq(std::string(savestate_last_refusal()), std::string(), "no refusal");
-        c.eq(vx_test_savestate_world.camera, 0u, "the world inside the file came back, camera and all");
+        c.eq(*data_0209f318(), 0u, "the world inside the file came back, camera and all");
     });
 }
 

@@ -104,8 +104,13 @@ void plant() {
     auto* mesh = new (at(kColliderAt)) dBgW_Kc();
     mesh->file = reinterpret_cast<const KclFile*>(at(kKclAt));
     level_collision_owner_set(mesh);
-    level_state_reset();  // captures the collider's file for the late free
+    // The level's reset captures the collider's file for the late free and
+    // clears the level's tables, its camera word among them; the world's
+    // camera is the level's again after it, as the next level's boot seats it.
+    const u32 camera = *data_0209f318();
+    level_state_reset();
     level_collision_owner_forget();
+    *data_0209f318() = camera;
 
     ipc_reset_for_tests(&kQuietArm7);
     arm7_push(kFirstWord);

@@ -52,7 +52,7 @@ TEST(SavestateKeys, F8SavesToTheSlotAndDiskAndF9RestoresThroughTheFrameLoop) {
         ss_build_world(71, 2, true, true);
         StartupState state;
         state.player = world_player();
-        state.camera = reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.camera});
+        state.camera = reinterpret_cast<void*>(std::uintptr_t{*data_0209f318()});
         startup_register_savestates(state);
         FramePass pass(state);
         tap(pass, kF8);

@@ -38,7 +38,7 @@ struct HostSide {
 };
 
 void* world_player_now() { return reinterpret_cast<void*>(std::uintptr_t{data_0209f394()[0]}); }
-void* world_camera_now() { return reinterpret_cast<void*>(std::uintptr_t{vx_test_savestate_world.camera}); }
+void* world_camera_now() { return reinterpret_cast<void*>(std::uintptr_t{*data_0209f318()}); }
 
 TEST(SavestateReseat, ARestoreFromAnotherLevelMovesTheHostReferences) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {

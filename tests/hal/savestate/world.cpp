@@ -22,9 +22,8 @@ VX_IMAGE_BAND_OBJECT(SsWorldWords, vx_test_savestate_world, 4096);
 extern "C" u8 vornax_qvstate_begin[];
 extern "C" u8 vornax_qvstate_end[];
 
-// The world's camera word lives in the test's image band; the player table is
-// the game's own and the current level byte the scene base's.
-u32* data_0209f318() { return &vx_test_savestate_world.camera; }
+// The player table, the level's camera word and the current level byte are the
+// game's own.
 u8* ss_save_block() { return reinterpret_cast<u8*>(data_0209caa0()); }
 
 namespace {
@@ -68,7 +67,7 @@ void ss_build_world(unsigned seed, int character, bool camera, bool other) {
     reinterpret_cast<Camera*>(cam)->mMode.raw = low_address(&w.scratch);
     reinterpret_cast<Camera*>(cam)->mState.raw = low_address(&w.scratch[16]);
     data_0209f394()[0] = low_address(player);
-    w.camera = camera ? low_address(cam) : 0;
+    *data_0209f318() = camera ? low_address(cam) : 0;
     *data_0209f2f8() = 0xFF;  // no level: a restore starts no course music
     if (io_hw_image_size()) {
         fill(reinterpret_cast<u8*>(std::uintptr_t{0x05000000}), 0x800, seed + 1);

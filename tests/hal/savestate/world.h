@@ -1,6 +1,7 @@
 // A synthetic world for the savestate tests: a Player and a Camera in the host
-// arena, the console globals that point at them in an image band of the test
-// program, a block of image bytes, the game's save block, and patterns over the
+// arena, the game's own words that point at them (the player table and the
+// level's camera word), a block of image bytes in an image band of the test
+// program, the game's save block, and patterns over the
 // hardware stores.
 #pragma once
 
@@ -12,8 +13,6 @@
 #include "hosting/types.h"
 
 struct SsWorldWords {
-    u32 camera;
-    u8 pad[4];
     u8 scratch[2048];
     u32 planted;  // a captured word the scans look at
 };

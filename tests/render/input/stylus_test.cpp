@@ -19,21 +19,10 @@
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 #include "src/framework/soft_reset.h"
+#include "src/camera/camera.h"
+#include "src/level/level_objects.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
-
-// A fake of the game's corner routine (a stand-in in seams/ until the scenes
-// are built): it leaves L held, R pressed and a non-camera bit in the first
-// player's record.
-namespace {
-bool g_fake_corner_routine;
-}  // namespace
-void touch_camera_buttons() {
-    if (!g_fake_corner_routine) return;
-    const u16 held = 0x0201, pressed = 0x0100;
-    std::memcpy(PlayerTable_GameRecord(0) + 4, &held, 2);
-    std::memcpy(PlayerTable_GameRecord(0) + 6, &pressed, 2);
-}
 
 namespace {
 
@@ -313,34 +302,66 @@ TEST(Stylus, ProbeScriptInjectionAndCensus) {
     });
 }
 
+// The game's touch-button step reads the first player's touch record of the
+// pad state, as the frame's fan-out leaves it: the stylus down at (x, y) or up.
+void pad_touch(bool down, u8 x, u8 y) {
+    u8* touch = PadState_InputRecords();
+    touch[1] = static_cast<u8>((down ? 1 : 0) ^ touch[0]);
+    touch[0] = down ? 1 : 0;
+    if (down) {
+        touch[2] = x;
+        touch[3] = y;
+    }
+}
+
+// The stylus on the HUD's R button of the camera strip in frames 3 and 4: the
+// game's touch-button step leaves R held, and pressed on the first frame, in
+// the first player's record, and the camera buttons join them to the key words.
+// The extra button of the strip's second form leaves a bit that is no camera
+// button's.
 TEST(Stylus, TheCameraButtonsJoinTheKeyWordsAndTheProbeFramesTraceThem) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_TOUCH_PROBE", "3-4");
-        g_fake_corner_routine = true;
-        // A camera record whose flags word says the camera buttons are live.
-        static u8 camera[0x160] = {};
+        // The level's camera, whose flags word says the camera strip is live.
+        alignas(8) static u8 camera[sizeof(Camera)] = {};
         const u32 live = 0x1000;
         std::memcpy(camera + 0x154, &live, 4);
+        level_object_state().camera = camera;
+        PlayerTable_GameRecord(0)[22] = 0;  // the strip's first form
         StderrCapture err;
         StdoutCapture out;
         for (int f = 0; f < 6; ++f) {
             stylus_touch_frame();
+            const bool down = f == 3 || f == 4;
+            pad_touch(down, 60, 150);
             game_keys_current(0) = 0x0008;
             game_keys_pressed(0) = 0;
             camera_buttons_frame(camera);
-            c.eq_hex(game_keys_current(0), 0x0208u, "L joins the held keys, the other bit does not");
-            c.eq_hex(game_keys_pressed(0), 0x0100u, "R joins the pressed keys");
+            c.eq_hex(game_keys_current(0), down ? 0x0108u : 0x0008u, "R joins the held keys while the stylus is on it");
+            c.eq_hex(game_keys_pressed(0), f == 3 ? 0x0100u : 0u, "R joins the pressed keys on the touch's first frame");
         }
+        PlayerTable_GameRecord(0)[22] = 2;  // the strip's second form, with its extra button
+        pad_touch(true, 220, 140);
+        game_keys_current(0) = 0x0008;
+        game_keys_pressed(0) = 0;
+        camera_buttons_frame(camera);
+        u16 record_pressed;
+        std::memcpy(&record_pressed, PlayerTable_GameRecord(0) + 6, 2);
+        c.eq_hex(record_pressed, 0x8000u, "the extra button's bit in the record");
+        c.eq_hex(game_keys_current(0), 0x0008u, "the extra button joins no held key");
+        c.eq_hex(game_keys_pressed(0), 0x0000u, "nor a pressed one");
+        level_object_state().camera = nullptr;
         char camera_line[128];
         std::snprintf(camera_line, sizeof camera_line, "[sub] camera buttons: Camera %p, +0x154 = 00001000, live yes\n",
                       static_cast<void*>(camera));
         c.eq(out.text(), std::string(camera_line), "the first call names the camera, once");
         const std::string log = err.text();
-        for (int f : {3, 4})
-            c.contains(log,
-                       "[touch] f" + std::to_string(f) +
-                           " cam: Ctrl+4 held=0200 Ctrl+6 pressed=0100  f49c=0208 f49e=0100  gate(+0x154)=00001000\n",
-                       "a probe frame's camera line");
+        c.contains(log,
+                   "[touch] f3 cam: Ctrl+4 held=0100 Ctrl+6 pressed=0100  f49c=0108 f49e=0100  gate(+0x154)=00001000\n",
+                   "the first probe frame's camera line");
+        c.contains(log,
+                   "[touch] f4 cam: Ctrl+4 held=0100 Ctrl+6 pressed=0000  f49c=0108 f49e=0000  gate(+0x154)=00001000\n",
+                   "the second probe frame's camera line");
         for (int f : {0, 1, 2, 5})
             c.expect(log.find("[touch] f" + std::to_string(f) + " cam:") == std::string::npos,
                      "no camera line outside the script, frame " + std::to_string(f));
@@ -348,9 +369,8 @@ TEST(Stylus, TheCameraButtonsJoinTheKeyWordsAndTheProbeFramesTraceThem) {
     });
 }
 
-TEST(Stylus, WithoutTheCornerRoutinesBitsOrACameraTheKeysStayAsTheyAre) {
+TEST(Stylus, WithoutATouchOrACameraTheKeysStayAsTheyAre) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        g_fake_corner_routine = false;
         game_keys_current(0) = 0x0008;
         game_keys_pressed(0) = 0x0001;
         StdoutCapture out;
@@ -366,7 +386,6 @@ TEST(Stylus, WithoutTheCornerRoutinesBitsOrACameraTheKeysStayAsTheyAre) {
 // while nobody touches: those bytes are no camera bits.
 TEST(Stylus, ThePenUpTouchRecordsGiveNoCameraBits) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        g_fake_corner_routine = false;
         std::memset(PadState_InputRecords(), 0xFF, 8);
         std::memset(PlayerTable_GameRecord(0), 0, 8);
         game_keys_current(0) = 0x0008;

@@ -4,7 +4,7 @@
 // reference on busy random contents.
 #include <random>
 
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using namespace twodtest;
 
 constexpr u32 kDispcnt = 0x04000000;
 
-class EngineABg : public TwodTest {
+class EngineABg : public ComposeTest {
 protected:
     // BG1: 4 bpp, priority `prio`, chars at 0x06004000, map at 0x06001000.
     // Tile 1: texel (c, r) has index c + 1, except row 7, which is transparent.

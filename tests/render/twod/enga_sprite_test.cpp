@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr u32 kDispcnt = 0x04000000;
 constexpr u32 kObjTiles = 0x06400000;
 constexpr u32 kObjPalette = 0x05000200;
 
-class EngineASprites : public TwodTest {
+class EngineASprites : public ComposeTest {
 protected:
     // Every sprite tile solid in index 1 (16 colours) or 3 (256 colours).
     void solid_tiles() {

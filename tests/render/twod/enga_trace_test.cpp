@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "render/twod/twod_services.h"
 
@@ -24,7 +24,7 @@ int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-class EngineATrace : public TwodTest {
+class EngineATrace : public ComposeTest {
 protected:
     // BG1 (priority `prio`, map 0x06001000, chars 0x06004000) and BG2 (map
     // 0x06002000, chars 0x06008000): tile 1 has rows 0-6 opaque, row 7 clear.

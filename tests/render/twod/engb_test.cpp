@@ -6,7 +6,7 @@
 
 #include "platform/env.h"
 #include "render/twod/engb.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr u32 kDispcntB = 0x04001000;
 constexpr u32 kBgPalB = 0x05000400;
 constexpr u32 kObjPalB = 0x05000600;
 
-class EngineB : public TwodTest {
+class EngineB : public ComposeTest {
 protected:
     std::vector<u32> sub = std::vector<u32>(kQvCells, 0);
     u32 px(int x, int y) const { return sub[static_cast<std::size_t>(y) * kQvWidth + x]; }

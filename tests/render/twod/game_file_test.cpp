@@ -9,34 +9,21 @@
 
 #include "render/twod/minimap_panel.h"
 #include "render/twod/twod_services.h"
-
-// The cartridge's file store, as these tests fill it.
-// Files by id first; any other id reads g_file while g_have is set.
-std::map<u32, std::vector<u8>> g_files;
-namespace {
-std::vector<u8> g_file;
-bool g_have = false;
-}  // namespace
-const u8* cartridge_file_bytes(u32 id, u32* size) {
-    const auto it = g_files.find(id);
-    if (it != g_files.end()) {
-        *size = static_cast<u32>(it->second.size());
-        return it->second.data();
-    }
-    *size = static_cast<u32>(g_file.size());
-    return g_have ? g_file.data() : nullptr;
-}
+#include "tests/render/twod/game_files.h"
 
 namespace {
 
 std::vector<u8> bytes(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
 
+using twodtest::mount_game_files;
+
+// The minimap's map file is the en1 archive's member 1, as the cartridge holds it.
 TEST(GameFileUnpack, DecodesLiteralsAndBackReferences) {
-    g_file = {0x10, 0x20, 0x00, 0x00, 0x00};
-    for (u8 c : bytes("abcdefgh")) g_file.push_back(c);
-    for (u8 c : std::vector<u8>{0x80, 0xF0, 0x07}) g_file.push_back(c);
-    for (u8 c : bytes("uvwxyz")) g_file.push_back(c);
-    g_have = true;
+    std::vector<u8> file = {0x10, 0x20, 0x00, 0x00, 0x00};
+    for (u8 c : bytes("abcdefgh")) file.push_back(c);
+    for (u8 c : std::vector<u8>{0x80, 0xF0, 0x07}) file.push_back(c);
+    for (u8 c : bytes("uvwxyz")) file.push_back(c);
+    mount_game_files({{33793, file}});
     unsigned n = 0;
     u8* out = game_file_unpack(33793, &n);
     ASSERT_NE(out, nullptr);
@@ -54,16 +41,17 @@ TEST(GameFileUnpack, RefusesDamagedAndOutOfRangeFiles) {
         {0x10, 0x00, 0x00, 0x20, 0x00},                        // over 1 MiB
         {0x10, 0x20},                                          // no header
     };
-    g_have = true;
     for (const auto& c : cases) {
-        g_file = c;
+        const u32 id = mount_game_files({}, &c);
         unsigned n = 99;
-        EXPECT_EQ(game_file_unpack(1, &n), nullptr);
+        EXPECT_EQ(game_file_unpack(id, &n), nullptr);
         EXPECT_EQ(n, 0u);
     }
-    g_have = false;
+    // A file the cartridge does not hold.
+    mount_game_files({});
     unsigned n = 99;
-    EXPECT_EQ(game_file_unpack(1, &n), nullptr);
+    EXPECT_EQ(game_file_unpack(33794, &n), nullptr);
+    EXPECT_EQ(n, 0u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // centred; the bands switch's parser.
 #include <array>
 
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(HudPlacement, BandsParser) {
     }
 }
 
-class WideHud : public TwodTest {};
+class WideHud : public ComposeTest {};
 
 TEST_F(WideHud, ComposedCountersLandAtTheEdges) {
     render_set_scale_and_aspect(16.0 / 9.0, 2);  // 682 x 384

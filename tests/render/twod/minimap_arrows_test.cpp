@@ -2,13 +2,13 @@
 // with their lowest row just above the panel, at the picture's scale; an empty
 // capture draws nothing.
 #include "render/twod/twod_internal.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 
 namespace {
 
 using namespace twodtest;
 
-class MinimapArrows : public TwodTest {
+class MinimapArrows : public ComposeTest {
 protected:
     void SetUp() override {
         TwodTest::SetUp();

@@ -18,11 +18,8 @@
 #include "render/twod/twod_services.h"
 #include "render/window/dual_screen_layout.h"
 #include "tests/support/fresh_process.h"
+#include "tests/render/twod/game_files.h"
 #include "tests/support/minimap_art_fixture.h"
-
-
-// The cartridge's files, as the game-file tests of this program fill them.
-extern std::map<u32, std::vector<u8>> g_files;
 
 namespace {
 
@@ -95,6 +92,7 @@ u32 px(const std::vector<u32>& pic, int x, int y) { return pic[static_cast<std::
 TEST(MinimapPanel, TheGameDataPanelIsDrawnAroundTheMap) {
     EXPECT_IN_FRESH_PROCESS([](Checks& k) {
         start(fresh_dir("plain"), "1", "1");
+        twodtest::mount_game_files({});  // a cartridge without the file-select graphics
         render_set_scale_and_aspect(16.0 / 9.0, 2);
         std::vector<u32> pic(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0xFF808080u);
         StderrCapture err;
@@ -274,11 +272,9 @@ TEST(MinimapPanel, TheWallpaperMotifComesFromTheFileSelectGraphics) {
             palette[64 + 2 * i] = static_cast<u8>(c);
             palette[65 + 2 * i] = static_cast<u8>(c >> 8);
         }
-        g_files[33793] = lz_literals(map);
-        g_files[33794] = lz_literals(tiles);
-        g_files[33798] = palette;
         env_set("VORNAX_MINIMAP_TRACE", "1");
         start(fresh_dir("motif"), "1", "2");
+        twodtest::mount_game_files({{33793, lz_literals(map)}, {33794, lz_literals(tiles)}, {33798, palette}});
         render_set_scale_and_aspect(16.0 / 9.0, 2);
         const MinimapPanel p = minimap_geometry(682, 384, 2);
         k.eq(p.map_x, 410, "map x");

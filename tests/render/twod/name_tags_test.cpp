@@ -6,7 +6,7 @@
 
 #include "render/twod/name_tags.h"
 #include "render/twod/twod_services.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/frame_camera.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
@@ -42,7 +42,7 @@ namespace {
 
 using namespace twodtest;
 
-class NameTags : public TwodTest {
+class NameTags : public ComposeTest {
 protected:
     void SetUp() override {
         TwodTest::SetUp();

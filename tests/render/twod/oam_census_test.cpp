@@ -1,13 +1,13 @@
 // The OAM census: disabled entries are not counted, modes and mosaic are,
 // distinct triples are kept up to their limit, the first call's snapshot.
 #include "render/twod/oam_census.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 
 namespace {
 
 using namespace twodtest;
 
-class OamCensusTest : public TwodTest {
+class OamCensusTest : public ComposeTest {
 protected:
     void SetUp() override {
         TwodTest::SetUp();

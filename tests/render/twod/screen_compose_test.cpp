@@ -14,7 +14,8 @@
 #include "render/window/layout_services.h"
 #include "render/twod/stage_graphics_services.h"
 #include "render/twod/twod_services.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
+#include "tests/render/twod/game_files.h"
 #include "tests/support/fresh_process.h"
 #include "src/game_services.h"
 
@@ -32,7 +33,7 @@ std::string g_calls;
 using namespace twodtest;
 
 // The classic panel (the fixture switches the improved one off).
-class ScreenCompose : public TwodTest {
+class ScreenCompose : public ComposeTest {
 protected:
     void SetUp() override {
         TwodTest::SetUp();
@@ -138,11 +139,6 @@ void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
     __real__Z27game_display_layer_mask_setih(engine, mask);
 }
 }
-// The scene's graph callback answer to the display slot, as a case sets it.
-namespace {
-int g_display_answer = 0;
-}  // namespace
-int graph_block_display_answer() { return g_display_answer; }
 void Stage::LoadGraphics2D(int flag, int number) {
     char text[48];
     std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, game_graphics_flag_byte());
@@ -151,7 +147,7 @@ void Stage::LoadGraphics2D(int flag, int number) {
 
 namespace {
 
-TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
+TEST_F(ComposeTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& c) {
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vornax_compose_improved-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
@@ -160,6 +156,7 @@ TEST_F(TwodTest, TheImprovedPanelIsComposedAroundTheSubScreen) {
         env_unset("VORNAX_MINIMAP_SCALE");
         settings_reset_for_test(dir.string().c_str());
         minimap_reset_for_tests();
+        mount_game_files({});  // a cartridge without the file-select graphics
         render_set_scale_and_aspect(16.0 / 9.0, 2);  // 682 x 384
         c.eq(dual_screen_layout(), 0, "inset");
         c.expect(improved_minimap_live(), "improved panel");
@@ -260,13 +257,13 @@ TEST_F(ScreenCompose, TheRegisterFlushWritesTheMinimapsPublishedAffineSetOnce) {
     for (const Case& c : cases) {
         for (u32 a = 0x04001030; a < 0x04001040; a += 4) w32(a, 0);
         if (c.publish) Minimap::PublishBgAffine(matrix, 64, 64, -64, -32);
-        g_display_answer = c.answer;
+        display_block_install(c.answer);
         enga_compose_frame(picture.data());
         screen_compose_pass(picture.data(), 512, 384);
         EXPECT_EQ(r16(0x04001030), c.written ? 0x100 : 0) << c.name;
         EXPECT_EQ(r16(0x04001032), c.written ? 0x20 : 0) << c.name;
     }
-    g_display_answer = 0;
+
 }
 
 }  // namespace

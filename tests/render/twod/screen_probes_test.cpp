@@ -9,7 +9,7 @@
 #include "render/twod/screen_probes.h"
 #include "render/window/dual_screen_layout.h"
 #include "src/twod/twod_game.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -22,7 +22,7 @@ int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-class ScreenProbes : public TwodTest {};
+class ScreenProbes : public ComposeTest {};
 
 TEST_F(ScreenProbes, RoutingRegistersOnAChangeAndTheCensusEvery300Frames) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {

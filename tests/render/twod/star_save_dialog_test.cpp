@@ -15,7 +15,7 @@
 #include "render/twod/twod_services.h"
 #include "src/pause/pause.h"
 #include "src/stage/stage_words.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 
 // The game's star-save dialog: its words as the dialog keeps them (the
@@ -51,10 +51,6 @@ void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
     __real__ZN5Sound18PlayOnSystemHandleEjj(kind, id);
 }
 }
-// The screen layout's walk probe drives the game's own sprite walker, which
-// this program does not link (its switch is never set here).
-int oam_walk_probe() { return 0; }
-
 namespace {
 
 using namespace twodtest;
@@ -174,7 +170,7 @@ TEST_F(ClearKeys, BBecomesStartAndTheDpadNeverReachesTheGame) {
     EXPECT_TRUE(g_highlights.empty());
 }
 
-class ClearDraw : public TwodTest {};
+class ClearDraw : public ComposeTest {};
 
 TEST_F(ClearDraw, PlatesAreScaledIntoThePictureAndTheBackdropStaysOut) {
     // Engine B: BG0 a text background of one tile in palette entry 1 over

@@ -19,7 +19,7 @@
 #include "render/twod/screen_compose.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/x_server.h"
@@ -76,7 +76,7 @@ void panel_mouse(SDL_Window* w, bool down) {
     SDL_PushEvent(&e);
 }
 
-class SubPanelWindow : public TwodTest {
+class SubPanelWindow : public ComposeTest {
 protected:
     std::vector<u32> shown;
     SDL_Window* window = nullptr;

@@ -4,13 +4,13 @@
 // the display capture samples the copy (and counts it).
 #include "render/capture/display_capture.h"
 #include "render/raster/raster_shade.h"
-#include "tests/render/twod/twod_fixture.h"
+#include "tests/render/twod/compose_fixture.h"
 
 namespace {
 
 using namespace twodtest;
 
-class UnsmoothedCopy : public TwodTest {
+class UnsmoothedCopy : public ComposeTest {
 protected:
     u32 copy_at(int x, int y) const {
         return raster_unsmoothed_picture()[static_cast<std::size_t>(y) * PICTURE_STRIDE + x];

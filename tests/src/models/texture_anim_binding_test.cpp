@@ -12,12 +12,15 @@
 #include "hosting/models/model_services.h"
 #include "render/gx/frame_triangle.h"
 #include "src/framework/actor.h"
+#include "hosting/init/init_services.h"
+#include "src/fader/fader.h"
 #include "src/g3d/g3.h"
+#include "src/stage/stage.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace {
 
-std::vector<void*> g_table;  // the scene's texture-animation table
 struct Audit {
     u32 value, narrowed;
     int kind;
@@ -25,18 +28,33 @@ struct Audit {
 };
 std::vector<Audit> g_audits;
 
+// What the Stage's own teardown meets when it starts, after the seat's part:
+// the skybox's and each area transformer's table word (0: none there), seen
+// on its way to the game's own teardown. Areas listed in g_taken lose their
+// transformer first: the table-less ones of a case, which the game's teardown
+// would call through a table they do not carry.
+struct TeardownSeen {
+    bool ran = false;
+    u32 skybox_table = 0;
+    u32 transformer_tables[kStageAreas] = {};
+};
+TeardownSeen g_teardown;
+std::vector<u32> g_taken;
+
 }  // namespace
 
-// What the Stage's teardown reads of the Stage (stand-ins until the Stage is
-// built): a skybox and the per-area transformer words the test sets.
-StageMembers g_stage_members{};
-u32 g_stage_areas = 0;
-StageMembers stage_members(Stage*) { return g_stage_members; }
-u32 stage_level_area_count() { return g_stage_areas; }
-// The Stage's own teardown after the seat's: these cases play only the seat's.
-s32 Stage_CleanupResources(Stage*) { return 1; }
+extern "C" {
+s32 __real__Z22Stage_CleanupResourcesP5Stage(Stage* stage);
+s32 __wrap__Z22Stage_CleanupResourcesP5Stage(Stage* stage) {
+    g_teardown.ran = true;
+    if (const Model* sky = stage->mSkybox.get()) g_teardown.skybox_table = sky->seat;
+    for (u32 a : g_taken) stage->mAreas[a].transformer = nullptr;
+    for (int a = 0; a < kStageAreas; ++a)
+        if (const TextureTransformer* t = stage->mAreas[a].transformer.get()) g_teardown.transformer_tables[a] = t->anim.seat;
+    return __real__Z22Stage_CleanupResourcesP5Stage(stage);
+}
+}
 
-void* scene_texture_anim_file(u32 entry) { return entry < g_table.size() ? g_table[entry] : nullptr; }
 // The diagnostics' own narrow-return hook: a note of each report while the
 // case has it installed.
 namespace {
@@ -56,18 +74,56 @@ using synthetic_model::bta;
 class TextureAnimBinding : public ModelTest {
 protected:
     void TearDown() override {
-        g_table.clear();
+        stage_level_header_take(nullptr);
+        level_data.clear();
         ModelTest::TearDown();
     }
+    // The level in play, as the Stage takes its header: the header, its area
+    // table and the areas' texture animation files in one block of the level's
+    // data, one area per file (an empty one has no animation). The files, in
+    // the areas' order (null for none).
+    std::vector<void*> take_level(const std::vector<std::vector<u8>>& anims) {
+        const u32 areas_at = sizeof(LevelHeader);
+        u32 size = areas_at + u32(anims.size() * sizeof(LevelArea));
+        for (const std::vector<u8>& a : anims) size += (u32(a.size()) + 3) & ~3u;
+        auto* block = static_cast<u8*>(Memory::AllocFromHeap(size, 4, nullptr));
+        EXPECT_NE(block, nullptr);
+        std::memset(block, 0, size);
+        auto* header = reinterpret_cast<LevelHeader*>(block);
+        auto* areas = reinterpret_cast<LevelArea*>(block + areas_at);
+        header->areaTable = p32_narrow(areas);
+        header->areaCount = u8(anims.size());
+        std::vector<void*> placed;
+        u32 at = areas_at + u32(anims.size() * sizeof(LevelArea));
+        for (std::size_t i = 0; i < anims.size(); ++i) {
+            if (anims[i].empty()) {
+                placed.push_back(nullptr);
+                continue;
+            }
+            u8* file = block + at;
+            std::memcpy(file, anims[i].data(), anims[i].size());
+            file_extent_note(file, u32(anims[i].size()));
+            files.push_back(file);
+            areas[i].textureAnim = p32_narrow(file);
+            placed.push_back(file);
+            at += (u32(anims[i].size()) + 3) & ~3u;
+        }
+        level_data.clear();
+        level_data.object("models:level", block, size);
+        stage_level_header_take(header);
+        EXPECT_EQ(stage_level_header(), header) << "the Stage takes the level";
+        return placed;
+    }
+    TestGameData level_data;
 };
 
 TEST_F(TextureAnimBinding, EachEntryWithAFileGetsAStartedTransformerBoundByName) {
     static Model model;
     Model::Construct(&model);
     ASSERT_EQ(Model::DoSetFile(&model, load_bmd(sm::bmd()), 0, -1), 1);
-    void* paletted = heap_copy(bta(12, "paletted"));
-    void* direct = heap_copy(bta(30, "direct"));
-    g_table = {paletted, nullptr, direct};
+    const std::vector<void*> anims = take_level({bta(12, "paletted"), {}, bta(30, "direct")});
+    void* paletted = anims[0];
+    void* direct = anims[2];
     u32 words[4] = {0, 0, 0, 0xAAAA};
     EXPECT_EQ(Model_BindTextureAnims(&model, words, 4), 2);
     EXPECT_EQ(words[1], 0u) << "an entry without a file stays empty";
@@ -114,7 +170,7 @@ TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) 
     static Model model;
     Model::Construct(&model);
     ASSERT_EQ(Model::DoSetFile(&model, load_bmd(sm::bmd()), 0, -1), 1);
-    g_table = {heap_copy(bta(12, "paletted"))};
+    take_level({bta(12, "paletted")});
     u32 word = 0;
     ASSERT_EQ(Model_BindTextureAnims(&model, &word, 1), 1);
     auto* t = p32_widen<TextureTransformer>(word);
@@ -159,18 +215,50 @@ TEST_F(TextureAnimBinding, TheFrameHelpersStepTransformersAndMoveAndDrawAModel) 
     Model::Destroy(&model);
 }
 
+// A transformer of another class: its table's word 1 (destroy and free) gives
+// its storage back to the heap, counted.
+int g_foreign_frees = 0;
+void* foreign_destroy_and_free(void* self) {
+    ++g_foreign_frees;
+    Memory::FreeToHeap(self, nullptr);
+    return self;
+}
+
+// The Stage the level runs in, made as the game makes it, current, over the
+// fader globals as the start-up builds them (no fader current: the Stage's own
+// teardown puts the default one back); the seat's teardown view reset.
+Stage* current_stage() {
+    __sinit_02074edc();
+    fader_words() = {};
+    stage_table_fill();
+    Stage* stage = Stage::Create();
+    EXPECT_NE(stage, nullptr);
+    stage_current_slot() = stage;
+    g_teardown = {};
+    g_taken.clear();
+    return stage;
+}
+void drop_stage(Stage* stage) {
+    stage_current_slot() = nullptr;
+    g_taken.clear();
+    stage->Destroy();
+    Memory::operator_delete(stage);
+}
+
 // The Stage's teardown (its slot 3, here through the at-exit dispatch) gives
 // the skybox and the area transformers a table whose word 1 is the host's
-// freeing body; the game's teardown then destroys them through that word and
-// their storage goes back to the heap. A transformer with another table is
-// left alone.
+// freeing body; the game's own teardown then destroys them through that word
+// and their storage goes back to the heap. A transformer with another table is
+// left alone, and goes through its own table's word 1.
 TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeingBodyThatReturnsTheirStorage) {
     auto free_bytes = [&] { return slot_call<heap_slot::GetTotalFreeSize>(heap); };
     static Model level;
     Model::Construct(&level);
     ASSERT_EQ(Model::DoSetFile(&level, load_bmd(sm::bmd()), 0, -1), 1);
     void* sky_file = load_bmd(sm::bmd());
-    g_table = {heap_copy(bta(12, "paletted")), nullptr, heap_copy(bta(30, "direct")), heap_copy(bta(8, "paletted"))};
+    take_level({bta(12, "paletted"), {}, bta(30, "direct"), bta(8, "paletted")});
+    Stage* stage = current_stage();
+    ASSERT_NE(stage, nullptr);
     const u32 before = free_bytes();
 
     auto* sky = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
@@ -180,73 +268,67 @@ TEST_F(TextureAnimBinding, TheStageTeardownGivesTheSkyboxAndTransformersAFreeing
     u32 words[4] = {};
     ASSERT_EQ(Model_BindTextureAnims(&level, words, 4), 3);
     const u32 transformer_table = image_model_table(ModelTable::TextureTransformer).address();
-    const u32 foreign_table = image_model_table(ModelTable::TextureSequence).address();
+    static u32 foreign[8] = {};
+    foreign[1] = p32_narrow(reinterpret_cast<const void*>(&foreign_destroy_and_free));
+    const u32 foreign_table = p32_narrow(foreign);
     EXPECT_EQ(p32_widen<TextureTransformer>(words[0])->anim.seat, transformer_table);
     EXPECT_EQ(p32_widen<TextureTransformer>(words[2])->anim.seat, transformer_table);
     p32_widen<TextureTransformer>(words[3])->anim.seat = foreign_table;
     const u32 sky_table = sky->seat;
     u32 sky_words[8];
     std::memcpy(sky_words, p32_widen<u32>(sky_table), sizeof sky_words);
+    stage->mSkybox = sky;
+    for (int a = 0; a < 4; ++a) stage->mAreas[a].transformer = p32_widen<TextureTransformer>(words[a]);
+    g_foreign_frees = 0;
 
-    g_stage_members = {nullptr, sky, words};
-    g_stage_areas = 4;
-    stage_table_fill();
-    alignas(8) static u8 stage[0x100];
-    const u32 address = stage_table().address();
-    std::memcpy(stage, &address, 4);
-    stage_current_slot() = reinterpret_cast<Stage*>(stage);
     testing::internal::CaptureStderr();
     stage_slot3_at_exit();
     const std::string err = testing::internal::GetCapturedStderr();
-    stage_current_slot() = nullptr;
-    g_stage_members = {};
-    g_stage_areas = 0;
 
     EXPECT_NE(err.find("(skybox given the ROM's D0 at slot 1 (cdecl face); 2 area transformer(s) given the ROM's D0 "
                        "at slot 1;"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("[stage] slot 3: area 3's transformer "), std::string::npos) << err;
-    EXPECT_EQ(p32_widen<TextureTransformer>(words[3])->anim.seat, foreign_table) << "left alone";
-    ASSERT_NE(sky->seat, sky_table) << "the skybox carries the host's copy";
-    const u32* copy = p32_widen<u32>(sky->seat);
+    ASSERT_TRUE(g_teardown.ran) << "the game's own teardown ran after the seat's";
+    EXPECT_EQ(g_teardown.transformer_tables[3], foreign_table) << "left alone";
+    ASSERT_NE(g_teardown.skybox_table, sky_table) << "the skybox carries the host's copy";
+    const u32* copy = p32_widen<u32>(g_teardown.skybox_table);
     for (int k = 0; k < 8; ++k)
         if (k != 1) EXPECT_EQ(copy[k], sky_words[k]) << "skybox table word " << k;
-    EXPECT_EQ(p32_widen<TextureTransformer>(words[0])->anim.seat, p32_widen<TextureTransformer>(words[2])->anim.seat);
-    const u32* tcopy = p32_widen<u32>(p32_widen<TextureTransformer>(words[0])->anim.seat);
-    EXPECT_EQ(tcopy[0], p32_widen<u32>(transformer_table)[0]);
+    EXPECT_EQ(g_teardown.transformer_tables[0], g_teardown.transformer_tables[2]);
+    EXPECT_EQ(g_teardown.transformer_tables[1], 0u);
+    EXPECT_EQ(p32_widen<u32>(g_teardown.transformer_tables[0])[0], p32_widen<u32>(transformer_table)[0]);
 
-    // The game's teardown: slot 1 of each.
-    slot_call<model_slot::DestroyAndFree>(static_cast<ModelBase*>(sky));
-    for (u32 a : {0u, 2u})
-        reinterpret_cast<void* (*)(void*)>(static_cast<std::uintptr_t>(tcopy[1]))(p32_widen<void>(words[a]));
-    Memory::FreeToHeap(p32_widen<void>(words[3]), nullptr);
+    // The game's teardown destroyed each through its table's word 1.
+    EXPECT_EQ(g_foreign_frees, 1);
+    EXPECT_EQ(stage->mSkybox.get(), nullptr);
+    for (int a = 0; a < 4; ++a) EXPECT_EQ(stage->mAreas[a].transformer.get(), nullptr) << "area " << a;
     EXPECT_EQ(free_bytes(), before) << "the skybox, its node buffer and the transformers went back to the heap";
+    drop_stage(stage);
     Model::Destroy(&level);
 }
 
 // Transformers that carry no table give the teardown nothing to copy: none is
-// pointed at an unfilled copy.
+// pointed at an unfilled copy. (The game's teardown, which would call through
+// the table they lack, does not meet them.)
 TEST_F(TextureAnimBinding, TheStageTeardownLeavesTransformersWithoutATableAlone) {
     alignas(8) static u32 blank[2][5] = {};  // two transformers whose table word is 0
-    u32 words[3] = {p32_narrow(blank[0]), 0, p32_narrow(blank[1])};
-    g_stage_members = {nullptr, nullptr, words};
-    g_stage_areas = 3;
-    stage_table_fill();
-    alignas(8) static u8 stage[0x100];
-    const u32 address = stage_table().address();
-    std::memcpy(stage, &address, 4);
-    stage_current_slot() = reinterpret_cast<Stage*>(stage);
+    take_level({{}, {}, {}});
+    Stage* stage = current_stage();
+    ASSERT_NE(stage, nullptr);
+    stage->mAreas[0].transformer = reinterpret_cast<TextureTransformer*>(blank[0]);
+    stage->mAreas[2].transformer = reinterpret_cast<TextureTransformer*>(blank[1]);
+    g_taken = {0, 2};
     testing::internal::CaptureStderr();
     stage_slot3_at_exit();
     const std::string err = testing::internal::GetCapturedStderr();
-    stage_current_slot() = nullptr;
-    g_stage_members = {};
-    g_stage_areas = 0;
     EXPECT_NE(err.find("(skybox absent; 0 area transformer(s) given the ROM's D0 at slot 1;"), std::string::npos)
         << err;
+    EXPECT_TRUE(g_teardown.ran);
     EXPECT_EQ(blank[0][0], 0u);
     EXPECT_EQ(blank[1][0], 0u);
+    drop_stage(stage);
 }
 
 TEST(RotationSamples, EachIsToldToTheAuditWhenItIsArmed) {

@@ -3,8 +3,8 @@
 // update; a chained one counts down by the frame step to its done flag, the
 // save question saving on its first frame only; a chained save question that
 // closes opens its answer, and any other chained message that closes ends the
-// chain. The message box's step is a double that answers what the cases say
-// and clears the open flag when the box closes; the save is the game's own.
+// chain. The message box's step and the save are the game's own: the box
+// waits on its last page, and an advance request closes it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "hal/boot/boot_os.h"
 #include "hal/level/level_services.h"
 #include "hal/level/message_countdown.h"
+#include "hosting/message/message_box.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
 #include "qvo/backup/backup.h"
@@ -29,8 +30,15 @@ namespace {
 
 constexpr u32 kMessages = 663;
 std::vector<u8> g_bank;
-bool g_shown = false;
 int g_steps = 0, g_saves = 0;
+
+// The box on its last page: it stays shown through the step, or, asked to
+// advance, closes in it.
+void box_on_last_page(bool stays_shown) {
+    MessageBoxState& s = message_box_state();
+    s.state = kMessageLastPage;
+    s.advance_request = stays_shown ? 0 : 1;
+}
 
 // The header (text base at 4, count at 8), 663 entries of width 0 and one
 // line from 16, and one shared text (its end byte) after them.
@@ -48,12 +56,13 @@ std::vector<u8> bank_of_empty_messages() {
 
 }  // namespace
 
-bool MessageBox_Step() {
+// The message box's step, counted on its way to its own body.
+extern "C" {
+bool __real__Z15MessageBox_Stepv();
+bool __wrap__Z15MessageBox_Stepv() {
     ++g_steps;
-    if (!g_shown) {
-        if (u8* open = message_box_countdown_words().open) *open = 0;
-    }
-    return g_shown;
+    return __real__Z15MessageBox_Stepv();
+}
 }
 // The save is the game's own, counted on its way: it writes the current file
 // to a save memory of the program's own (a file in a folder of the process's,
@@ -87,9 +96,9 @@ struct MessageCountdown : ::testing::Test {
         ASSERT_TRUE(io_init());
         g_bank = bank_of_empty_messages();
         publish_message_bank(g_bank);
-        g_shown = false;
         g_steps = g_saves = 0;
         text_state() = TextState{};
+        message_box_state() = MessageBoxState{};
         game_frame_step_word() = 1;
         const MessageBoxCountdownWords w = message_box_countdown_words();
         ASSERT_NE(w.open, nullptr);
@@ -138,7 +147,7 @@ TEST_F(MessageCountdown, OneFrameOfEachCase) {
         *w.chain = c.chain;
         *w.countdown = c.countdown;
         text_state().id = c.message;
-        g_shown = c.shown;
+        box_on_last_page(c.shown);
         game_frame_step_word() = c.step;
         message_countdown_step();
         EXPECT_EQ(g_steps, c.steps);
@@ -158,7 +167,7 @@ TEST_F(MessageCountdown, APlainMessageGetsTheBoxsDisplayUpdate) {
     io_write(0x04000000, 0x00010000, 4);
     io_write(0x0400001C, 0, 4);
     *words().open = 1;
-    g_shown = true;
+    box_on_last_page(true);
     message_countdown_step();
     EXPECT_EQ(io_read(0x0400001C, 4), (0x45u << 16) | 0x123u) << "BG3's offset from the box's values";
     EXPECT_EQ(io_read(0x04000000, 4), 0x00011900u) << "engine A's layer bits";
@@ -179,7 +188,7 @@ TEST_F(MessageCountdown, TheSaveQuestionThenItsAnswer) {
     ASSERT_EQ(*words().open, 1);
     ASSERT_EQ(*words().countdown, kSaveCountdownStart);
     *words().chain = 1;
-    g_shown = true;
+    ASSERT_EQ(message_box_state().state, kMessageLastPage) << "the one page of the empty message waits";
     int frames_to_done = 0;
     for (int f = 1; f <= 100 && !*words().done; ++f) {
         message_countdown_step();
@@ -189,18 +198,18 @@ TEST_F(MessageCountdown, TheSaveQuestionThenItsAnswer) {
     EXPECT_EQ(g_saves, 1);
     for (int f = 0; f < 5; ++f) message_countdown_step();
     EXPECT_EQ(*words().countdown, 0) << "it stays at 0";
-    g_shown = false;
+    box_on_last_page(false);
     message_countdown_step();
     EXPECT_EQ(text_state().id, kSavedMessage);
     EXPECT_EQ(*words().open, 1) << "the answer's box is open";
     EXPECT_EQ(*words().countdown, kSaveCountdownStart);
     EXPECT_EQ(*words().chain, 1);
     *words().done = 0;
-    g_shown = true;
+    ASSERT_EQ(message_box_state().state, kMessageLastPage) << "the answer's one page waits";
     for (int f = 0; f < 60; ++f) message_countdown_step();
     EXPECT_EQ(*words().done, 1);
     EXPECT_EQ(g_saves, 1) << "the answer does not save";
-    g_shown = false;
+    box_on_last_page(false);
     message_countdown_step();
     EXPECT_EQ(*words().chain, 0);
     EXPECT_EQ(*words().open, 0);
