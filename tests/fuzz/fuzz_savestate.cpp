@@ -74,7 +74,7 @@ void write_seed(const std::string& folder, const char* name, bool camera, bool o
         if (!savestate_save_disk()) fuzz_finding("a seed world could not be saved");
         file = read_file(g_path);
         const std::size_t at = kSavestateHeaderBytes + ss_arena_size() +
-                               (reinterpret_cast<const u8*>(&vx_test_savestate_world.camera) - ss_image());
+                               (reinterpret_cast<const u8*>(data_0209f318()) - ss_image());
         std::memset(file.data() + at, 0, 4);
         sign(file);
     }
