@@ -14,6 +14,40 @@
 #include "render/raster/raster_pool.h"
 #include "render/raster/raster_services.h"
 
+namespace {
+
+// The exponent of the lowest set bit of a float (a large number for 0, a
+// small one for infinity and NaN, which rule the products out).
+int lowest_bit_exponent(float v) {
+    u32 bits;
+    std::memcpy(&bits, &v, 4);
+    const u32 exponent = bits >> 23 & 0xFF, mantissa = bits & 0x7FFFFF;
+    if (exponent == 0xFF) return -100000;
+    if (exponent == 0) return mantissa == 0 ? 100000 : -149 + __builtin_ctz(mantissa);
+    return static_cast<int>(exponent) - 150 + __builtin_ctz(mantissa | 0x800000);
+}
+
+}  // namespace
+
+bool raster_weights_by_product(const FrameTriangle& f, float area) {
+    // Edge k runs from vertex a to vertex b: its value at a pixel centre
+    // (px, py), both multiples of 1/2, is (py - ya) (xb - xa) - (px - xa) (yb - ya),
+    // each difference, product and the last difference rounded to float.
+    // Rounding keeps a multiple of a power of two at least 2^-149 one, so
+    // every nonzero edge value is at least 2^g.
+    int g = 100000;
+    for (int k = 0; k < 3; ++k) {
+        const FrameVertex &a = f.v[k], &b = f.v[(k + 1) % 3];
+        const int across = std::min(-1, lowest_bit_exponent(a.y)) +
+                           std::min(lowest_bit_exponent(a.x), lowest_bit_exponent(b.x));
+        const int along = std::min(-1, lowest_bit_exponent(a.x)) +
+                          std::min(lowest_bit_exponent(a.y), lowest_bit_exponent(b.y));
+        g = std::min(g, std::max(-149, std::min(across, along)));
+    }
+    if (g < -149 || !(std::fabs(area) < 3.0e38f)) return false;
+    return static_cast<double>(std::fabs(area)) <= std::ldexp(1.0, g + 125);
+}
+
 bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, TriSetup& t) {
     const FrameTriangle& f = c.triangles[i];
     float area;
@@ -21,6 +55,8 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
     if (!raster_clip_box(c, f, row_lo, row_hi, t.bx0, t.bx1, t.by0, t.by1)) return false;
     const FrameVertex &a = f.v[0], &b = f.v[1], &d = f.v[2];
     t.A = area;
+    t.weights_by_product = raster_weights_by_product(f, area);
+    t.inv_area = 1.0 / static_cast<double>(area);
     t.x0 = a.x, t.y0 = a.y, t.x1 = b.x, t.y1 = b.y, t.x2 = d.x, t.y2 = d.y;
     t.dx01 = b.x - a.x, t.dy01 = b.y - a.y;
     t.dx12 = d.x - b.x, t.dy12 = d.y - b.y;
@@ -209,6 +245,13 @@ struct V {
     static F sub(F a, F b) { return _mm_sub_ps(a, b); }
     static F mul(F a, F b) { return _mm_mul_ps(a, b); }
     static F div(F a, F b) { return _mm_div_ps(a, b); }
+    // float(double(a) x k) in each lane.
+    static F mul_double(F a, double k) {
+        const __m128d m = _mm_set1_pd(k);
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(a), m));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), m));
+        return _mm_movelh_ps(lo, hi);
+    }
     static F cmpge(F a, F b) { return _mm_cmpge_ps(a, b); }
     static F cmple(F a, F b) { return _mm_cmple_ps(a, b); }
     static F cmplt(F a, F b) { return _mm_cmplt_ps(a, b); }
@@ -348,6 +391,12 @@ struct V {
     static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
     static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F div(F a, F b) { return _mm256_div_ps(a, b); }
+    static F mul_double(F a, double k) {
+        const __m256d m = _mm256_set1_pd(k);
+        const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), m));
+        const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), m));
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+    }
     static F cmpge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
     static F cmple(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
     static F cmplt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
@@ -367,7 +416,12 @@ struct V {
     static void storeu(float* p, F a) { _mm256_storeu_ps(p, a); }
     static void storei(u32* p, I a) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), a); }
     static void storeui(u32* p, I a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a); }
-    static void store_lanes(u32* p, I a, I m) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), m, a); }
+    // A blend of what is there (the masked store is slow on some processors;
+    // the row is this lane's alone).
+    static void store_lanes(u32* p, I a, I m) {
+        const I old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(old, a, m));
+    }
     static void merge_bytes(u8* p, u8 v, int mask) {
         u64 word;
         std::memcpy(&word, p, 8);
@@ -390,15 +444,16 @@ struct V {
     static I clamp_byte(I v) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
     }
+    // a << 24 | r << 16 | g << 8 | b with each channel limited to 0..255: the
+    // saturating packs leave, in each half, the four blues, greens, reds and
+    // alphas in turn, and one shuffle puts every pixel's four together.
     static I pack_argb(I a, I r, I g, I b) {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(clamp_byte(a), 24), _mm256_slli_epi32(clamp_byte(r), 16)),
-                               _mm256_or_si256(_mm256_slli_epi32(clamp_byte(g), 8), clamp_byte(b)));
+        const I bytes = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, a));
+        const I order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2,
+                                         6, 10, 14, 3, 7, 11, 15);
+        return _mm256_shuffle_epi8(bytes, order);
     }
-    static I pack_pixels(I r, I g, I b) {
-        return _mm256_or_si256(
-            _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), _mm256_slli_epi32(clamp_byte(r), 16)),
-            _mm256_or_si256(_mm256_slli_epi32(clamp_byte(g), 8), clamp_byte(b)));
-    }
+    static I pack_pixels(I r, I g, I b) { return pack_argb(_mm256_set1_epi32(255), r, g, b); }
     static F max(F a, F b) { return _mm256_max_ps(a, b); }
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static I loadui(const u32* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -457,6 +512,12 @@ struct V {
     static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
     static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
     static F div(F a, F b) { return _mm512_div_ps(a, b); }
+    static F mul_double(F a, double k) {
+        const __m512d m = _mm512_set1_pd(k);
+        const __m256 lo = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(a)), m));
+        const __m256 hi = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(a, 1)), m));
+        return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+    }
     static F cmpge(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_GE_OS)); }
     static F cmple(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_LE_OS)); }
     static F cmplt(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_LT_OS)); }
