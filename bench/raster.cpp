@@ -58,8 +58,7 @@ void BM_RasterFrame(benchmark::State& state) {
     std::vector<u32>& p = picture();
     s64 pixels = 0;
     for (auto _ : state) {
-        raster_clear_picture(p.data());
-        raster_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
+        raster_clear_and_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
         benchmark::DoNotOptimize(p.data());
         pixels = raster_frame_stats().work;
     }
@@ -90,8 +89,7 @@ void BM_RasterFrameTranslucent(benchmark::State& state) {
     }
     std::vector<u32>& p = picture();
     for (auto _ : state) {
-        raster_clear_picture(p.data());
-        raster_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
+        raster_clear_and_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
         benchmark::DoNotOptimize(p.data());
     }
     state.counters["lanes"] = raster_frame_stats().lanes;
@@ -127,8 +125,7 @@ void recording(benchmark::State& state, const std::string& path, int lanes) {
                 state.SkipWithError(error.c_str());
                 break;
             }
-            raster_clear_picture(p.data());
-            raster_render_triangles(p.data(), f.triangles.data(), static_cast<int>(f.triangles.size()));
+            raster_clear_and_render_triangles(p.data(), f.triangles.data(), static_cast<int>(f.triangles.size()));
             benchmark::DoNotOptimize(p.data());
         }
     }
@@ -168,8 +165,7 @@ void BM_RasterFrameSmoothed(benchmark::State& state) {
     raster_scene::make(scene, triangle_count(), 4, 2048);
     std::vector<u32>& p = picture();
     for (auto _ : state) {
-        raster_clear_picture(p.data());
-        raster_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
+        raster_clear_and_render_triangles(p.data(), scene.triangles.data(), static_cast<int>(scene.triangles.size()));
         benchmark::DoNotOptimize(p.data());
     }
     raster_set_edge_smoothing(0);

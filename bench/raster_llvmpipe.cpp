@@ -276,8 +276,7 @@ void race(benchmark::State& state, const std::vector<BenchFrame>& frames) {
     // Our rasteriser on one frame, with its registers and geometry put back.
     auto ours = [&](const BenchFrame& f) {
         if (f.recorded) raster_recorded_frame_apply(*f.recorded, nullptr);
-        raster_clear_picture(p.data());
-        raster_render_triangles(p.data(), f.triangles, f.count);
+        raster_clear_and_render_triangles(p.data(), f.triangles, f.count);
         benchmark::DoNotOptimize(p.data());
     };
     long long gl_pixels = 0;

@@ -343,8 +343,15 @@ TEST_P(PixelLanes, LanesDrawWhatOnePixelAtATimeDraws) {
         raster_clear_picture(picture.data());
         raster_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
         const Snapshot drawn = Snapshot::take(picture.data());
+        // And with the picture cleared by the bands too, over a picture of
+        // another frame.
+        std::fill(b.depth, b.depth + kPixels, 0.0f);
+        std::fill(picture.begin(), picture.end(), 0xFF123456u);
+        raster_clear_and_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
+        const Snapshot cleared_by_bands = Snapshot::take(picture.data());
         const RasterContext& c = raster_context();
         EXPECT_EQ(first_difference_in_use(drawn, reference, c.width, c.height, c.tl_marks, c.id_needed), "");
+        EXPECT_EQ(first_difference_in_use(cleared_by_bands, reference, c.width, c.height, c.tl_marks, c.id_needed), "");
     }
 }
 
