@@ -1,5 +1,7 @@
 #include "hal/sdat/playback/mixer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,10 +165,17 @@ void frame_update() {
 
 // One frame of a channel into out[0] and out[1]: the sample at the position,
 // linearly interpolated toward the next, added with the channel's gains.
-inline void mix_frame(s16* out, double value, double lg, double rg) {
-    const double l = out[0] + value * lg, r = out[1] + value * rg;
-    out[0] = static_cast<s16>(l >= 32767 ? 32767 : l <= -32768 ? -32768 : static_cast<int>(l));
-    out[1] = static_cast<s16>(r >= 32767 ? 32767 : r <= -32768 ? -32768 : static_cast<int>(r));
+// Both sides at once: each out + value x gain, limited to -32768..32767 and
+// truncated toward zero (the limits first give the same as the truncation
+// of a sum inside them).
+inline void mix_frame(s16* out, double value, const __m128d gains) {
+    u32 pair;
+    std::memcpy(&pair, out, 4);
+    const __m128i sides = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(pair)), _mm_cvtsi32_si128(static_cast<int>(pair))), 16);
+    const __m128d sum = _mm_add_pd(_mm_cvtepi32_pd(sides), _mm_mul_pd(_mm_set1_pd(value), gains));
+    const __m128d held = _mm_min_pd(_mm_max_pd(sum, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
+    pair = static_cast<u32>(_mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvttpd_epi32(held), _mm_setzero_si128())));
+    std::memcpy(out, &pair, 4);
 }
 
 void render_channel(int n, s16* out, int frames) {
@@ -176,6 +185,7 @@ void render_channel(int n, s16* out, int frames) {
     const double amp = std::pow(10.0, (att < 0 ? att : 0) / 200.0);
     const int w = clamp_int(c.pan + c.osc_pan, 0, 127);
     const double lg = amp * (127 - w) / 127, rg = amp * w / 127;
+    const __m128d gains = _mm_set_pd(rg, lg);
     const s16* const wave = c.wave;
     const u32 count = c.sample_count;
     const double rate = c.rate;
@@ -194,7 +204,7 @@ void render_channel(int n, s16* out, int frames) {
         // A loop start at or past the end is no loop: the last sample holds.
         const bool loops = c.looping && c.loop_start < count;
         const double s1 = i + 1 < count ? wave[i + 1] : loops ? wave[c.loop_start] : s0;
-        mix_frame(out + 2 * f, s0 + (c.position - i) * (s1 - s0), lg, rg);
+        mix_frame(out + 2 * f, s0 + (c.position - i) * (s1 - s0), gains);
         c.position += rate;
         // The frames that follow while the position stays a whole sample
         // short of the end (the sum drifts from position + k x rate by far
@@ -206,7 +216,7 @@ void render_channel(int n, s16* out, int frames) {
         for (int k = 0; k < run; ++k) {
             const u32 j = static_cast<u32>(position);
             const double a = wave[j], b = wave[j + 1];
-            mix_frame(out + 2 * (f + 1 + k), a + (position - j) * (b - a), lg, rg);
+            mix_frame(out + 2 * (f + 1 + k), a + (position - j) * (b - a), gains);
             position += rate;
         }
         c.position = position;
