@@ -79,4 +79,39 @@ TEST(MixerRuns, TheFramesDoNotDependOnHowTheCallsCutThem) {
     }
 }
 
+// Two loud voices of one level add past the 16-bit range: every frame once
+// the envelope is up holds at the limit on the side they sound, the other
+// side stays silent, and no sum wraps round.
+TEST(MixerRuns, SumsPastTheRangeHoldAtItsLimits) {
+    SoundRecord r;
+    ChildRun run = run_sound({{"VORNAX_VOLUME", "100"}}, r, [&](SoundRecord& out) {
+        for (int sign = 0; sign < 2; ++sign) {
+            const std::vector<s16> samples(64, static_cast<s16>(sign ? -30000 : 30000));
+            const SdatWave wave{samples.data(), 64, true, 0, 32768};
+            snd_chan_trace_reset();
+            mixer_set_muted(0);
+            mixer_chan_start(0, &wave, nullptr, 0, 127, 1.0, 64);
+            mixer_chan_start(1, &wave, nullptr, 0, 127, 0.5, 64);
+            std::vector<s16> pcm(2 * 4000);
+            mixer_render(pcm.data(), 4000);
+            u64 held = 0, left_silent = 0, wrong = 0;
+            for (int f = 2000; f < 4000; ++f) {
+                const s16 left = pcm[2 * f], right = pcm[2 * f + 1];
+                held += right == (sign ? -32768 : 32767);
+                left_silent += left == 0;
+                wrong += sign ? right > 0 : right < 0;
+            }
+            out.values[3 * sign] = held;
+            out.values[3 * sign + 1] = left_silent;
+            out.values[3 * sign + 2] = wrong;
+        }
+    });
+    EXPECT_SOUND_RAN(run, r);
+    for (int sign = 0; sign < 2; ++sign) {
+        EXPECT_EQ(r.values[3 * sign], 2000u) << (sign ? "negative" : "positive");
+        EXPECT_EQ(r.values[3 * sign + 1], 2000u) << (sign ? "negative" : "positive");
+        EXPECT_EQ(r.values[3 * sign + 2], 0u) << (sign ? "negative" : "positive");
+    }
+}
+
 }  // namespace
