@@ -165,16 +165,15 @@ void frame_update() {
 
 // One frame of a channel into out[0] and out[1]: the sample at the position,
 // linearly interpolated toward the next, added with the channel's gains.
-// Both sides at once: each out + value x gain, limited to -32768..32767 and
-// truncated toward zero (the limits first give the same as the truncation
-// of a sum inside them).
+// Both sides at once: each out + value x gain, truncated toward zero and
+// limited to -32768..32767 (the saturating pack limits it: a sum is at most
+// 65536 from zero, well inside the conversion's range).
 inline void mix_frame(s16* out, double value, const __m128d gains) {
     u32 pair;
     std::memcpy(&pair, out, 4);
     const __m128i sides = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(pair)), _mm_cvtsi32_si128(static_cast<int>(pair))), 16);
     const __m128d sum = _mm_add_pd(_mm_cvtepi32_pd(sides), _mm_mul_pd(_mm_set1_pd(value), gains));
-    const __m128d held = _mm_min_pd(_mm_max_pd(sum, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
-    pair = static_cast<u32>(_mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvttpd_epi32(held), _mm_setzero_si128())));
+    pair = static_cast<u32>(_mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvttpd_epi32(sum), _mm_setzero_si128())));
     std::memcpy(out, &pair, 4);
 }
 
