@@ -3,7 +3,7 @@
 // at render scales 1 to 4 and on 1, 2, 4 and 8 lanes, opaque and translucent;
 // and on the program's own recorded frames (bench/record-frames). Ours alone,
 // without a peer: run it under callgrind for instruction counts
-// (--toggle-collect='raster_render_triangles*', one lane).
+// (--toggle-collect='raster_clear_and_render_triangles*', one lane).
 //
 // Environment:
 //   VORNAX_BENCH_TRIANGLES  triangles per frame (default 2048)
