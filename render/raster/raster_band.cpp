@@ -14,40 +14,6 @@
 #include "render/raster/raster_pool.h"
 #include "render/raster/raster_services.h"
 
-namespace {
-
-// The exponent of the lowest set bit of a float (a large number for 0, a
-// small one for infinity and NaN, which rule the products out).
-int lowest_bit_exponent(float v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    const u32 exponent = bits >> 23 & 0xFF, mantissa = bits & 0x7FFFFF;
-    if (exponent == 0xFF) return -100000;
-    if (exponent == 0) return mantissa == 0 ? 100000 : -149 + __builtin_ctz(mantissa);
-    return static_cast<int>(exponent) - 150 + __builtin_ctz(mantissa | 0x800000);
-}
-
-}  // namespace
-
-bool raster_weights_by_product(const FrameTriangle& f, float area) {
-    // Edge k runs from vertex a to vertex b: its value at a pixel centre
-    // (px, py), both multiples of 1/2, is (py - ya) (xb - xa) - (px - xa) (yb - ya),
-    // each difference, product and the last difference rounded to float.
-    // Rounding keeps a multiple of a power of two at least 2^-149 one, so
-    // every nonzero edge value is at least 2^g.
-    int g = 100000;
-    for (int k = 0; k < 3; ++k) {
-        const FrameVertex &a = f.v[k], &b = f.v[(k + 1) % 3];
-        const int across = std::min(-1, lowest_bit_exponent(a.y)) +
-                           std::min(lowest_bit_exponent(a.x), lowest_bit_exponent(b.x));
-        const int along = std::min(-1, lowest_bit_exponent(a.x)) +
-                          std::min(lowest_bit_exponent(a.y), lowest_bit_exponent(b.y));
-        g = std::min(g, std::max(-149, std::min(across, along)));
-    }
-    if (g < -149 || !(std::fabs(area) < 3.0e38f)) return false;
-    return static_cast<double>(std::fabs(area)) <= std::ldexp(1.0, g + 125);
-}
-
 bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, TriSetup& t) {
     const FrameTriangle& f = c.triangles[i];
     float area;
@@ -55,8 +21,6 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
     if (!raster_clip_box(c, f, row_lo, row_hi, t.bx0, t.bx1, t.by0, t.by1)) return false;
     const FrameVertex &a = f.v[0], &b = f.v[1], &d = f.v[2];
     t.A = area;
-    t.weights_by_product = raster_weights_by_product(f, area);
-    t.inv_area = 1.0 / static_cast<double>(area);
     t.x0 = a.x, t.y0 = a.y, t.x1 = b.x, t.y1 = b.y, t.x2 = d.x, t.y2 = d.y;
     t.dx01 = b.x - a.x, t.dy01 = b.y - a.y;
     t.dx12 = d.x - b.x, t.dy12 = d.y - b.y;
@@ -245,13 +209,6 @@ struct V {
     static F sub(F a, F b) { return _mm_sub_ps(a, b); }
     static F mul(F a, F b) { return _mm_mul_ps(a, b); }
     static F div(F a, F b) { return _mm_div_ps(a, b); }
-    // float(double(a) x k) in each lane.
-    static F mul_double(F a, double k) {
-        const __m128d m = _mm_set1_pd(k);
-        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(a), m));
-        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), m));
-        return _mm_movelh_ps(lo, hi);
-    }
     static F cmpge(F a, F b) { return _mm_cmpge_ps(a, b); }
     static F cmple(F a, F b) { return _mm_cmple_ps(a, b); }
     static F cmplt(F a, F b) { return _mm_cmplt_ps(a, b); }
@@ -391,12 +348,6 @@ struct V {
     static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
     static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F div(F a, F b) { return _mm256_div_ps(a, b); }
-    static F mul_double(F a, double k) {
-        const __m256d m = _mm256_set1_pd(k);
-        const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(a)), m));
-        const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(a, 1)), m));
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
-    }
     static F cmpge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
     static F cmple(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
     static F cmplt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
@@ -512,12 +463,6 @@ struct V {
     static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
     static F mul(F a, F b) { return _mm512_mul_ps(a, b); }
     static F div(F a, F b) { return _mm512_div_ps(a, b); }
-    static F mul_double(F a, double k) {
-        const __m512d m = _mm512_set1_pd(k);
-        const __m256 lo = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(a)), m));
-        const __m256 hi = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(a, 1)), m));
-        return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
-    }
     static F cmpge(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_GE_OS)); }
     static F cmple(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_LE_OS)); }
     static F cmplt(F a, F b) { return from_mask(_mm512_cmp_ps_mask(a, b, _CMP_LT_OS)); }

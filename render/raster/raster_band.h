@@ -44,24 +44,7 @@ struct TriSetup {
     bool narrow;             // span narrowing applies
     int wrap_mode_s, wrap_mode_t;  // kWrapClamp, kWrapMask, kWrapMirrorMask, kWrapOther
     bool uv_in_range;        // every covered pixel's u and v lie well inside the int range
-    // The weights e / A as products: every weight of the triangle's pixels is
-    // 0 or of normal magnitude, so float(double(e) x (1 / A)) is the
-    // quotient (raster_weights_by_product); inv_area is 1 / A in double.
-    bool weights_by_product;
-    double inv_area;
 };
-
-// Whether e / A may be taken as float(double(e) x (1 / double(A))) for every
-// edge value e of the triangle's pixels. The product of the reciprocal, both
-// rounded to double, lies within 2^-52 of the quotient relative to it, while
-// a quotient of two floats of normal magnitude lies at least 2^-49 from every
-// point halfway between two floats (its numerator, a float, would need more
-// than 24 bits otherwise): so both round to the same float. Below the normal
-// floats that margin is gone; so the rule asks that every nonzero edge value
-// (a multiple of the coarsest power of two that divides the pixel centres,
-// the vertex coordinates and their differences and products) divided by |A|
-// reach 2^-125.
-bool raster_weights_by_product(const FrameTriangle& f, float area);
 
 // How an axis wraps, for the several-at-a-time nearest fetch.
 enum : int { kWrapClamp = 0, kWrapMask = 1, kWrapMirrorMask = 2, kWrapOther = 3 };
