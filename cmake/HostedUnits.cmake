@@ -1,10 +1,11 @@
 # The actor classes' registry list: every hosting row of a header below src/
-# (a struct named <Class>_row at the start of a line) joins the program's
-# registry, in the order of the headers' paths and of the rows in each. The
-# build writes generated/hosted_units/hosted_units.h, which includes those
-# headers and lists the rows as one UnitList (src/framework/actor_classes.cpp
-# turns it into the registry's table); the header is rewritten only when the
-# list changes.
+# (a struct named <Class>_row at the start of a line, its base after a colon
+# on that line or the next) joins the program's registry, in the order of the
+# headers' paths and of the rows in each. The build writes
+# generated/hosted_units/hosted_units.h, which includes those headers and
+# lists the rows as one UnitList (src/framework/actor_classes.cpp turns it
+# into the registry's table); the header is rewritten only when the list
+# changes.
 set(hosted_units_out ${CMAKE_BINARY_DIR}/generated/hosted_units)
 file(MAKE_DIRECTORY ${hosted_units_out})
 file(GLOB_RECURSE hosted_units_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)

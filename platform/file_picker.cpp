@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -50,10 +51,31 @@ bool zenity_ask(std::vector<std::string> args, std::size_t limit, std::string* o
 
 namespace {
 
+// The ';'-separated patterns as zenity's blank-separated list, each followed
+// by its form in capitals when that differs (the desktop's filter tells
+// letter case apart).
+std::string zenity_patterns(const std::string& patterns) {
+    std::string out;
+    std::size_t at = 0;
+    while (at <= patterns.size()) {
+        std::size_t end = patterns.find(';', at);
+        if (end == std::string::npos) end = patterns.size();
+        const std::string one = patterns.substr(at, end - at);
+        at = end + 1;
+        if (one.empty()) continue;
+        std::string upper = one;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        out += (out.empty() ? "" : " ") + one;
+        if (upper != one) out += " " + upper;
+    }
+    return out;
+}
+
 // Zenity's answer; false when it could not be started.
 bool zenity_pick(const FilePickRequest& r, FilePick* outcome, std::string* path) {
     std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + r.title};
-    if (!r.filter_patterns.empty()) args.push_back("--file-filter=" + r.filter_name + " | " + r.filter_patterns);
+    const std::string patterns = zenity_patterns(r.filter_patterns);
+    if (!patterns.empty()) args.push_back("--file-filter=" + r.filter_name + " | " + patterns);
     std::string out;
     bool answered = false;
     if (!zenity_ask(std::move(args), 8192, &out, &answered)) return false;

@@ -10,7 +10,9 @@
 struct FilePickRequest {
     std::string title;
     std::string filter_name;      // "Pictures (PNG, JPEG, BMP)"
-    std::string filter_patterns;  // "*.png *.jpg"
+    // The patterns separated by ';' ("*.png;*.jpg"); each also matches its
+    // name in capitals.
+    std::string filter_patterns;
 };
 
 enum class FilePick { kChosen, kCancelled, kUnavailable };

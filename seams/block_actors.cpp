@@ -8,5 +8,3 @@
 #include "src/actors/common/block_services.h"
 
 WEAK void flame_keep_emitter(bool, const Vec3*) {}
-WEAK void switch_tick_sound(dActor_c*, u32) {}
-WEAK void switch_tick_sound_drop(dActor_c*) {}

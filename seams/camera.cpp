@@ -10,8 +10,3 @@
 
 // The camera takes no ceiling attribute yet.
 WEAK void camera_ceiling_attribute(void*, u32) {}
-
-// The camera takes no target behaviour yet: the player cannon's ride and aim
-// keep the camera's own view.
-#include "src/camera/camera.h"
-WEAK u32 cshim_Camera_SetTarget(Camera*, const void*) { return 0; }

@@ -1,16 +1,12 @@
 // Stand-ins for the later courses' actors until they are built: the water
-// enemies' state change, the glyph shapes are not drawn.
+// enemies' state change.
 
 #include "hosting/entries/entries_services.h"
 #include "hosting/overlays/overlay_services.h"
 #include "seams/weak.h"
 #include "src/actors/enemy/villain_services.h"
 #include "src/player/player_event_services.h"
-#include "src/g3d/primitive_draw.h"
 #include "src/player/player_services.h"
-
-// No glyph shape is drawn.
-WEAK void G3::DrawShapeGlyph(GlyphObject*, GlyphShape*, u32, u32, u32, void*) {}
 
 // No water enemy exists: a state change runs nothing and answers 1 (done).
 WEAK u32 RippletFamily_SetStateAndEnter(void*, u32) { return 1; }
@@ -26,10 +22,9 @@ WEAK void Gorrak_FallOff(Gorrak*) {}
 WEAK void Gorrak_UpdateMatrices(Gorrak*) {}
 
 // The monkey's class is not built: no state row changes, no contact step or
-// animation runs; its talker is never busy.
+// animation runs.
 #include "src/actors/enemy/chitterbo_services.h"
 WEAK void Chitterbo_ChangeState(daMky_c*, s32) {}
 WEAK void Chitterbo_ContactStep(daMky_c*) {}
 WEAK void Chitterbo_AnimStep(daMky_c*) {}
 WEAK void Chitterbo_AdvanceTexture(daMky_c*) {}
-WEAK bool Player_IsBusy(const Player*) { return false; }

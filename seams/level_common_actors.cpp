@@ -19,5 +19,4 @@ WEAK s32 cshim_Shutter_Behavior(Shutter*) { return 1; }
 WEAK s32 cshim_Shutter_Render(Shutter*) { return 1; }
 WEAK Model* model_member(Shutter*) { return nullptr; }
 WEAK void cshim_Shutter_Dtor(Shutter*) {}
-WEAK void cshim_daCamTag_c_Dtor(daCamTag_c*) {}
 WEAK s32 cshim_Seesaw_OnGroundPounded(Seesaw*, Player*) { return 0; }

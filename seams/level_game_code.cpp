@@ -17,6 +17,3 @@ WEAK bool session_slot_live(int) { return false; }
 WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}
 WEAK void player_slot_clear(int) {}
-
-// The level loader remembers nothing.
-WEAK void level_loader_remember(s8, u8) {}

@@ -1,16 +1,6 @@
-// Stand-ins for the title scene's menu engine until it is built: no texture
-// is bound, the other rectangle draws nothing, and the elements keep their
-// size; it has no cursor, touch state or last-item word, its navigation keeps
-// the request, and no page panel is set up.
+// Stand-in for the title scene's menu engine until it is built: the elements
+// keep their size.
 #include "seams/weak.h"
 #include "src/title/menu_engine_services.h"
 
-WEAK void MenuEngine_BindTexture(const u32*) {}
-WEAK void MenuEngine_DrawRectangle(u32, u32, s32, s32, u32, u32, u32, u32) {}
 WEAK fx32 menu_element_scale() { return 0x1000; }
-
-WEAK FileSelectCursor* file_select_cursor() { return nullptr; }
-WEAK FileSelectTouch* file_select_touch() { return nullptr; }
-WEAK s16* file_select_last_item() { return nullptr; }
-WEAK s16 FileSelect_Navigate(s16, s16 requested, const FileSelectTouch*) { return requested; }
-WEAK void FileSelect_SetUpPagePanel(PanelElement*, u32, fx32) {}

@@ -57,9 +57,7 @@ WEAK bool selftest_clip_view(SelftestClipView*) { return false; }
 WEAK bool head_watch_words(u32*) { return false; }
 WEAK int ambient_sound_views(AmbientSoundView*, int) { return 0; }
 
-// No forced state, collision or surface record: the
-// probes that read them say so.
-WEAK void* player_probe_state(ProbeState) { return nullptr; }
+// No collision or surface record: the probes that read them say so.
 WEAK void player_hit_death_plane(void*) {}
 WEAK bool player_collision_view(void*, PlayerCollisionView*) { return false; }
 WEAK bool player_surface_view(void*, PlayerSurfaceView*) { return false; }
@@ -67,7 +65,6 @@ WEAK bool player_seat_nearest_tree(void*) { return false; }
 WEAK bool player_swing_view(void*, u32*, bool*, s32*) { return false; }
 WEAK void player_versus_release_set(void*) {}
 WEAK bool player_bounce_view(void*, u32*, s32*) { return false; }
-WEAK bool player_scale_vector(void*, s32*) { return false; }
 WEAK bool player_anim_probe_view(void*, PlayerAnimProbeView*) { return false; }
 WEAK void course_sound_probe() {}
 

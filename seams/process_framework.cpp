@@ -28,7 +28,4 @@ WEAK void* process_scene_tree_head() { return nullptr; }
 
 
 
-// The actor base's carried-matrix pointer is kept nowhere.
-WEAK void actor_carried_matrix_set(dActor_c*, const Matrix4x3*) {}
-WEAK const Matrix4x3* actor_carried_matrix(const dActor_c*) { return nullptr; }
 

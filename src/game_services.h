@@ -154,6 +154,8 @@ struct LevelWords {
     u8& versus_mode;       // 1 in a versus match
 };
 LevelWords& game_level_words();
+// The previous-entrance byte when it holds no entrance to come back to.
+inline constexpr u8 kNoPreviousEntrance = 0xFF;
 // The game's frame-step word (2 on a level) and its current graphics block.
 u32& game_frame_step_word();
 // GetCourseOfLevel: src/save/save_data.h.

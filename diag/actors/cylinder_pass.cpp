@@ -8,7 +8,6 @@
 #include "diag/actors/actor_diag_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/framework/framework_services.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/fx_math.h"

@@ -1,11 +1,16 @@
 #include "frontend/lobby/lobby_http.h"
 
 #include <chrono>
+#include <string>
+#include <string_view>
 
 namespace {
 
 const char* const kUnreachable = "Lobby unreachable - check connection";
 const char* const kNoServer = "Could not reach lobby server";
+// The request's one header line as it goes on the wire; libcurl ends each
+// line itself, so it is handed over without its line end.
+const std::string_view kJsonHeaderLine = "Content-Type: application/json\r\n";
 
 struct Reply {
     std::string body;
@@ -84,7 +89,8 @@ JsonValue lobby_http_post(WinHttpApi& winhttp, const ServerProfile& profile, con
     Exchange x(winhttp);
     x.easy = winhttp.easy_init();
     if (!x.easy) throw LobbyError(kNoServer);
-    x.headers = winhttp.slist_append(nullptr, "Content-Type: application/json");
+    const std::string json_header(kJsonHeaderLine.substr(0, kJsonHeaderLine.size() - 2));
+    x.headers = winhttp.slist_append(nullptr, json_header.c_str());
     curl_slist* with_expect = x.headers ? winhttp.slist_append(x.headers, "Expect:") : nullptr;
     if (!with_expect) throw LobbyError(kNoServer);
     x.headers = with_expect;

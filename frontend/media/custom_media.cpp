@@ -220,8 +220,7 @@ bool custom_media_add(bool music, void*, MenuState& menu) {
     FilePickRequest request;
     request.title = music ? "Add custom menu music" : "Add custom menu background";
     request.filter_name = music ? "Music (MP3, FLAC, WAV)" : "Pictures (PNG, JPEG, BMP)";
-    request.filter_patterns = music ? "*.mp3 *.flac *.wav *.MP3 *.FLAC *.WAV"
-                                    : "*.png *.jpg *.jpeg *.bmp *.PNG *.JPG *.JPEG *.BMP";
+    request.filter_patterns = music ? "*.mp3;*.flac;*.wav" : "*.png;*.jpg;*.jpeg;*.bmp";
     std::string chosen;
     switch (file_pick_open(request, &chosen)) {
     case FilePick::kUnavailable: set_status(menu, "File picker unavailable."); return false;

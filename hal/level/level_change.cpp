@@ -105,7 +105,7 @@ void sublevel_bookkeeping() {
     }
     if (w.pending_reason == 1) {
         w.previous_level = w.current_level;
-        w.previous_entrance = 255;
+        w.previous_entrance = kNoPreviousEntrance;
     }
     course_set_from_level(w.current_level);
     w.current_level = w.pending_level;

@@ -8,7 +8,7 @@
 // The scene base keeps no current entrance, no reason for the running level,
 // no previous level and no level-part byte; those are the level path's own
 // bytes, kept here with the start values a fresh process has (no previous
-// level, the level part unset), in a band of the image.
+// level or entrance, the level part unset), in a band of the image.
 #include "frontend/backdrop/backdrop_services.h"
 #include "hal/level/level_services.h"
 #include "hosting/image_band.h"
@@ -27,7 +27,7 @@ struct HostLevelBytes {
 };
 VX_IMAGE_BAND_OBJECT(HostLevelBytes, vx_level_bytes, 16);
 VX_IMAGE_BAND_START(level_bytes_start) {
-    vx_level_bytes = {0, 0, -1, 0, 255};
+    vx_level_bytes = {0, 0, -1, kNoPreviousEntrance, 255};
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ CommsInputWords input_words(u32 frame, u16 x, u16 y, u16 touch, u16 flags, u16 k
 void comms_local_input_words(CommsInputWords* out) {
     if (!out) return;
     const MpLocalBlock& l = mp_game_data().local;
-    *out = input_words(l.frame, l.stylus_x, l.stylus_y, l.touch, l.flags, l.keys, l.heading);
+    *out = input_words(l.frame, l.stylus_x, l.stylus_y, l.touch, mp_local_flags(), l.keys, l.heading);
 }
 
 void comms_slot_words(int slot, CommsSlotWords* out) {

@@ -19,6 +19,7 @@
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/framework/heap.h"
+#include "src/message/text_box_printer.h"
 #include "src/system/touch_panel.h"
 #include "src/wireless/wireless_services.h"
 #include "src/wireless/wire_bytes.h"
@@ -49,11 +50,12 @@ using wire::put16;
 using wire::put32;
 
 bool fresh(const MpReceiveRecord& r) { return (r.flags & kMpFresh) != 0; }
+u16& local_flags() { return session_flag_halfword(); }
 
 void pack_normal_record() {
     u8* s = d.send;
     std::memset(s, 0, sizeof d.send);
-    put16(s + kSendFlags, d.local.flags);
+    put16(s + kSendFlags, local_flags());
     put32(s + kSendFrame, d.local.frame);
     put16(s + kSendKeys, d.local.keys);
     s[kSendX] = static_cast<u8>(d.local.stylus_x);
@@ -73,12 +75,12 @@ bool build_send_record() {
         if (d.info.countdown != 0) {
             const int index = d.info.countdown <= 4 ? d.info.countdown - 1 : 3;
             std::memset(d.send, 0, sizeof d.send);
-            put16(d.send + kSendFlags, static_cast<u16>(d.local.flags | kMpInfoMode));
+            put16(d.send + kSendFlags, static_cast<u16>(local_flags() | kMpInfoMode));
             d.send[kSendBlockIndex] = static_cast<u8>(index);
             std::memcpy(d.send + kSendBlock, d.info.blocks[index], kMpInfoBlockBytes);
             return true;
         }
-        d.local.flags &= static_cast<u16>(~kMpInfoMode);
+        local_flags() &= static_cast<u16>(~kMpInfoMode);
     }
     pack_normal_record();
     return false;
@@ -111,9 +113,9 @@ bool exchange_by_status() {
             return answered || (slot0 & kMpHandshakeA);
         }
         case kWlChildRunning: {
-            if ((d.local.flags & kMpHandshakeB) && (slot0 & kMpHandshakeA)) return true;
+            if ((local_flags() & kMpHandshakeB) && (slot0 & kMpHandshakeA)) return true;
             const bool answered = exchange();
-            return answered || (d.local.flags & kMpHandshakeB);
+            return answered || (local_flags() & kMpHandshakeB);
         }
         default:
             return false;
@@ -141,7 +143,7 @@ bool unpack_round(int slots, bool wide) {
         note_info_path(wide);
         if (d.comms_slot != 0) {
             const u8 index = first[kSendBlockIndex];
-            if (index == 0) d.local.flags &= static_cast<u16>(~kMpInfoMode);
+            if (index == 0) local_flags() &= static_cast<u16>(~kMpInfoMode);
             if (index <= 3) std::memcpy(d.info.blocks[index], first + kSendBlock, kMpInfoBlockBytes);
         }
         return false;
@@ -199,14 +201,14 @@ bool after_round(int slots, bool wide, bool done) {
             if ((f & kMpFresh) && !(f & kMpHandshakeB)) all_b = false;
             if ((f & kMpFresh) && (f & kMpHandshakeB)) any_both = true;
         }
-        if (all_b && !(d.receive[0].flags & kMpHandshakeA) && !(d.local.flags & kMpHandshakeA)) {
+        if (all_b && !(d.receive[0].flags & kMpHandshakeA) && !(local_flags() & kMpHandshakeA)) {
             if (d.fresh_peers > 2) os_wake_waiting_thread();
             wm_power_request(0);
-            d.local.flags |= kMpHandshakeA;
+            local_flags() |= kMpHandshakeA;
         }
-        if (!any_both && (d.receive[0].flags & kMpHandshakeA) && (d.local.flags & kMpHandshakeA)) {
+        if (!any_both && (d.receive[0].flags & kMpHandshakeA) && (local_flags() & kMpHandshakeA)) {
             wm_power_request(1);
-            d.local.flags &= static_cast<u16>(~kMpHandshakeA);
+            local_flags() &= static_cast<u16>(~kMpHandshakeA);
         }
     }
     // Every record of a round was sent on the same frame as the own one; with
@@ -246,19 +248,19 @@ void leave_step() {
     for (const MpReceiveRecord& r : d.receive)
         if (fresh(r) && r.info[kMpInfoBytes - 1] != d.local.info[kMpInfoBytes - 1]) any_info_differs = true;
     if (any_info_differs) d.status |= kStatusInfoMismatch;
-    if ((d.receive[0].flags & kMpHandshakeA) || (d.local.flags & kMpHandshakeB)) d.info.ack_countdown = 3;
+    if ((d.receive[0].flags & kMpHandshakeA) || (local_flags() & kMpHandshakeB)) d.info.ack_countdown = 3;
     if (d.info.ack_countdown != 0) {
-        d.local.flags &= static_cast<u16>(~kMpPendingRequest);
+        local_flags() &= static_cast<u16>(~kMpPendingRequest);
         d.input_byte = 0;
         d.status &= static_cast<u16>(~0x009Fu);
-        d.info.request_word = 0;
+        session_sync_arrived() = 0;
         if (--d.info.ack_countdown != 0) return;
     }
-    if (d.local.flags & kMpPendingRequest) {
+    if (local_flags() & kMpPendingRequest) {
         for (const MpReceiveRecord& r : d.receive)
             if (fresh(r) && !(r.flags & kMpPendingRequest)) return;
-        d.local.flags &= static_cast<u16>(~kMpPendingRequest);
-        d.info.request_word = 1;
+        local_flags() &= static_cast<u16>(~kMpPendingRequest);
+        session_sync_arrived() = 1;
     }
 }
 
@@ -311,18 +313,19 @@ MpTouchSample calibrated(const MpTouchSample& s) { return MpTouchSample{s.x, s.y
 }  // namespace
 
 MpGameData& mp_game_data() { return d; }
+u16& mp_local_flags() { return local_flags(); }
 
 // Solo play reads its own input in every slot: the local block, its fresh
 // bit cleared, goes into each receive record.
 void mp_solo_step() {
-    d.local.flags = static_cast<u16>(d.local.flags & ~kMpFresh);
+    local_flags() = static_cast<u16>(local_flags() & ~kMpFresh);
     MpReceiveRecord& r = d.receive[0];
     r = MpReceiveRecord{};
     r.frame = d.local.frame;
     r.stylus_x = d.local.stylus_x;
     r.stylus_y = d.local.stylus_y;
     r.touch = d.local.touch;
-    r.flags = d.local.flags;
+    r.flags = local_flags();
     r.keys = d.local.keys;
     r.heading = d.local.heading;
     std::memcpy(r.info, d.local.info, kMpInfoBytes);
@@ -356,7 +359,7 @@ void wide_frame_input() {
     d.local.stylus_y = point.y;
     d.local.touch = point.touch;
     d.local.invalid = point.invalid;
-    d.local.flags |= kMpFresh;
+    local_flags() |= kMpFresh;
     u8& role = session_role_byte();
     switch (role) {
         case 0: mp_solo_step(); break;
@@ -438,5 +441,7 @@ MpWideCounters mp_wide_counters() { return g_wide.counters; }
 
 void mp_frame_step_reset_for_tests() {
     d = MpGameData{};
+    local_flags() = 0;
+    session_sync_arrived() = 0;
     g_wide = {};
 }

@@ -33,10 +33,13 @@ enum : u16 {
     kStatusRoundSeen = 0x8000,
 };
 
+// The local block's flags word is the game's session flag halfword
+// (mp_local_flags): the game asks a sync round and shows its loading there,
+// and the step answers in it.
 struct MpLocalBlock {
     u32 frame;
     u16 stylus_x, stylus_y, touch, invalid;
-    u16 flags, keys, heading;
+    u16 keys, heading;
     u8 info[kMpInfoBytes];
     u8 unused;
 };
@@ -72,7 +75,6 @@ struct MpInfoArea {
     u8 ack_countdown;
     u8 short_bound;
     u8 open_oneshot;  // data_02099e1c: the step re-initialises the wireless library when set
-    u32 request_word;
 };
 static_assert(sizeof(MpInfoArea::blocks) == 176);
 
@@ -99,6 +101,9 @@ struct MpGameData {
     MpTouchSample point;  // the filtered point
 };
 MpGameData& mp_game_data();
+// The local block's flags: the game's session flag halfword. The step's answer
+// to a sync round is the game's sync-arrived byte.
+u16& mp_local_flags();
 
 // The per-frame entry of the game's main loop.
 void wide_frame_input();

@@ -53,8 +53,10 @@ void UdpTransport::on_join(int k, const u8* image) {
     }
     // 2. Seated. Once rounds run at a depth, the rounds already under way
     // go on without a newcomer: it is needed from the round it is told.
+    // The parent is in its own roster from the first JOIN it answers, though
+    // the game may ask for the parent's role only after that JOIN came in.
     const bool fresh = !(live & bit);
-    live |= bit;
+    live |= bit | 1u;
     if (fresh) silent_since[k] = 0;
     if (fresh && frozen && cfg.input_delay > 0 && !cfg.rollback && !cfg.owner_sync) {
         seated_late |= bit;

@@ -9,6 +9,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "host/settings/env_switch.h"
 #include "src/player/player.h"
+#include "src/stage/stage.h"
 
 namespace {
 SavestateHostRefs g_refs;

@@ -18,6 +18,3 @@ u32 player_binding_word(const void* player);
 // After a restore: the course music of the restored sublevel starts again
 // (hal/level/course_hooks.h).
 void course_restore_music();
-// After a restore: the host's collision world is pointed at the Stage's
-// collision mesh unless it is the host's own placeholder floor.
-void collision_world_reseat(void* stage);

@@ -72,6 +72,9 @@ float voice_distance_gain(int distance, int volume_percent, int near, int far);
 // ---- Capture and the frame ----
 void voice_frame();
 void voice_frame_step();
+// The audio system's recording side, started on the first call and kept:
+// false (said once) when this machine's audio system offers no recording.
+bool winmm_wavein_load();
 int voice_capture_open(const char* name, int index);
 void voice_capture_close();
 int voice_capture_read(s16* frame);

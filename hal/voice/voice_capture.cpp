@@ -45,6 +45,9 @@ struct Capture {
     int seen_index = -1;
     char seen_name[kNameMax] = {};
     bool hook_installed = false;
+    // The audio system's recording side: tried once.
+    bool wavein_tried = false;
+    bool wavein_present = false;
     // Sending.
     s16 pending[2][kVoiceFrameSamples] = {};
     int pending_count = 0;
@@ -310,6 +313,15 @@ int voice_select_device(const char* name, int index) {
     return -1;
 }
 
+bool winmm_wavein_load() {
+    if (!g.wavein_tried) {
+        g.wavein_tried = true;
+        g.wavein_present = audio_capture_device_count() >= 0;
+        if (!g.wavein_present) std::fprintf(stderr, "[voice] winmm.dll not available -- no capture\n");
+    }
+    return g.wavein_present;
+}
+
 void voice_capture_close() {
     if (!g.open) return;
     audio_capture_close(g.handle);
@@ -337,10 +349,7 @@ int voice_capture_open(const char* name, int index) {
         copy_name(g.failed_name, n);
         return 0;
     };
-    if (audio_capture_device_count() < 0) {
-        std::fprintf(stderr, "[voice] the audio system offers no recording here -- no capture\n");
-        return failed(-1);
-    }
+    if (!winmm_wavein_load()) return failed(-1);
     const int device = voice_select_device(n, index);
     char why[128];
     const unsigned h =
@@ -367,7 +376,7 @@ int voice_capture_read(s16* frame) {
 
 void voice_mic_probe() {
     std::fprintf(stderr, "[voice-probe] requesting %d Hz, 1 channel, 16-bit PCM\n", kVoiceRate);
-    if (audio_capture_device_count() < 0) {
+    if (!winmm_wavein_load()) {
         std::fprintf(stderr, "[voice-probe] FAILED: winmm unavailable\n");
         return;
     }

@@ -9,8 +9,10 @@
 #include "hal/rollback/rollback.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/pacer.h"
+#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "platform/env.h"
+#include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
 
 namespace {
@@ -64,7 +66,12 @@ int scene_crossing_frame(int frame) {
     }
     int stacked = dual_screen_layout();
     void* picture = scene_picture();
-    void* previous = picture_alternate_set(picture);
+    // The scene's picture is the one the hand-off presents: in the stacked
+    // layout the stacked image its present step builds (the window's own
+    // source), otherwise the scene's picture itself, in place of any other
+    // current picture (the front end's, the level path's).
+    AlternatePicture scene{static_cast<const u32*>(picture), PICTURE_STRIDE, picture_width, picture_height};
+    void* previous = picture_alternate_set(stacked ? nullptr : &scene);
     if (int closed = scene_window_messages(window, frame); closed != 0) {
         picture_alternate_set(previous);
         return closed;

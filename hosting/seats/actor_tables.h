@@ -9,7 +9,7 @@
 // - host seat: a table in the host's zero-initialised static storage, written
 //   only by its filler; the class's host factory stores its address in the
 //   object after the base constructor and before the members
-//   (common_actor_seats.h);
+//   (hosting/units/hosting_unit.h);
 // - preset seat: a table whose words hold host entries from the start (the
 //   ArrowSignRight table, the two abstract-class tables, preset_tables.h); a
 //   filler may still overwrite some of them;

@@ -42,20 +42,8 @@ struct daStarGate_c;
 struct daTree_c;
 struct daBmb_c;
 
-// BIRD (its Render also draws the classes whose rows name it)
-s32 cshim_Bird_Render(Bird* self);
-// BLACK_BRICK_BLOCK (its objects are plain dBgActor_c)
-s32 cshim_BlackBrickBlock_InitResources(dBgActor_c* self);
-s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c* self);
-s32 cshim_BlackBrickBlock_Behavior(dBgActor_c* self);
-s32 cshim_BlackBrickBlock_Render(dBgActor_c* self);
+// BLACK_BRICK_BLOCK (its objects' model lies where a plain dBgActor_c's does)
 Model* model_member(dBgActor_c* self);
-s32 cshim_BlackBrickBlock_OnGroundPounded(dBgActor_c* self, Player* player);
-s32 cshim_BlackBrickBlock_OnAttacked1(dBgActor_c* self, Player* player);
-s32 cshim_BlackBrickBlock_OnAttacked2(dBgActor_c* self, Player* player);
-s32 cshim_BlackBrickBlock_OnKicked(dBgActor_c* self, Player* player);
-s32 cshim_BlackBrickBlock_OnHitByMegaChar(dBgActor_c* self, Player* player);
-s32 cshim_BlackBrickBlock_Virtual31(dBgActor_c* self);
 // BLUE_COIN_SWITCH
 Model* model_member(daObjBC_Switch_c* self);
 // CASTLE_WATER
@@ -69,16 +57,11 @@ Model* later_model_member(QuestionBlock* self);
 Model* model_member(SignPost* self);
 // TREE (its Render is reached through the render gate's tree probe)
 s32 cshim_daTree_c_Render(daTree_c* self);
-// PUSHABLE_BLOCK
-s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c* self, Player* player);
-// the abstract daObjMaruta_c table
-s32 cshim_daObjMaruta_c_OnHitByMegaChar(daObjMaruta_c* self, Player* player);
+// the abstract daObjMaruta_c table (the rolling logs' base: its slot 27 is
+// RollingLog::OnHitByMegaChar)
 Model* model_member(daObjMaruta_c* self);
 dBgW_KcMbg* mesh_member(daObjMaruta_c* self);
-// the abstract daObjFallBlock_c table
-s32 cshim_daObjFallBlock_c_Behavior(daObjFallBlock_c* self);
-s32 cshim_daObjFallBlock_c_Render(daObjFallBlock_c* self);
-s32 cshim_daObjFallBlock_c_OnHitByMegaChar(daObjFallBlock_c* self, Player* player);
-s32 cshim_daObjFallBlock_c_Virtual31(daObjFallBlock_c* self);
+// the abstract daObjFallBlock_c table (its own slots are the class's,
+// src/actors/courses/fall_block.h)
 Model* model_member(daObjFallBlock_c* self);
 dBgW_KcMbg* mesh_member(daObjFallBlock_c* self);

@@ -26,14 +26,11 @@ UNBUILT_CLASS_ENTRIES(daObjCvShutter_c)  // SHUTTER_CAV
 UNBUILT_CLASS_ENTRIES(daYurei_Bokur_c)   // MASKLET (renders through daPropeller_Nomim_c::Render)
 UNBUILT_CLASS_ENTRIES(Duskflap)          // DUSKFLAP
 UNBUILT_CLASS_ENTRIES(WorkElevator)      // WORK_ELEVATOR
-UNBUILT_CLASS_ENTRIES(Painting)          // PAINTING
-UNBUILT_CLASS_ENTRIES(Fireball)          // FIREBALL
 UNBUILT_CLASS_ENTRIES(GorrakShockwaves)  // GORRAK_SHOCKWAVES
-UNBUILT_CLASS_ENTRIES(daObjAbuku_c)      // BUBBLE
-UNBUILT_CLASS_ENTRIES(DinnetEgg)         // DINNET_EGG
 
 
 struct daPropeller_Nomim_c;
+struct Painting;
 s32 cshim_Ripplet_OnTurnIntoEgg(void* self, Player* player);  // shared by four classes
 
 // The image tables of the image-seated classes: the class's own table in its

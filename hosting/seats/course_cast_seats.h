@@ -5,9 +5,9 @@
 // surface draw and its texture-cache reset) and the spawn and egg probes.
 //
 // Each seat is the seat builder of the class's hosting row (hosting/units, the
-// rows in src/framework/course_cast_seats.cpp, home LevelCommon, over the
-// game's own table but for the shockwaves'): the level-common set with slot
-// 12 empty, the family's traps in 13 and 14, then the class's own words.
+// rows in src/framework/course_cast_rows.h, home LevelCommon, over the game's
+// own table but for the shockwaves'): the level-common set with slot 12
+// empty, the family's traps in 13 and 14, then the class's own words.
 //
 // Start: the registry install at the first level bring-up runs each seat once
 // per row that names it. Stop: the tables live for the process. Hooks no
@@ -19,26 +19,6 @@
 #pragma once
 
 #include "hosting/seats/slots.h"
-
-struct Painting;
-
-void seat_ClkRotatingCube();
-void seat_daObjCtMecha03_c();
-void seat_daObjCtMecha04_c();
-void seat_daObjCtMecha05_c();
-void seat_CLK_MovingBar();
-void seat_ClkMovingCube();
-void seat_CLK_MovingBeam();
-void seat_Plesko();
-void seat_daPuwakCap_c();
-void seat_RollingRock();
-void seat_daObjCvShutter_c();
-void seat_daYurei_Bokur_c();
-void seat_Duskflap();
-void seat_WorkElevator();
-void seat_Painting();
-void seat_GorrakShockwaves();
-ActorSeat& GorrakShockwaves_seat();
 
 // The profile ids each seat serves, as the registry rows name them.
 inline constexpr int kClkRotatingCube = 108, kClkPendulum = 110, kClkConveyor = 111, kClkMovingBar = 113,

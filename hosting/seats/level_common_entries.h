@@ -12,7 +12,6 @@
 struct Model;
 struct Player;
 struct ArrowSignRight;
-struct daCamTag_c;
 struct daObjCannonShutter_c;
 struct daObjPelloCap_c;
 struct Coin;
@@ -30,8 +29,7 @@ struct WaterBomb;
 // ARROW_SIGN_LEFT, ARROW_SIGN_RIGHT (renders through Bird::Render; its slots
 // are ArrowSignRight's own, src/framework/arrow_sign.h)
 Model* model_member(ArrowSignRight* self);
-// CAMERA_TAG (image table)
-void cshim_daCamTag_c_Dtor(daCamTag_c* self);
+// CAMERA_TAG (image table; destroyed as a plain actor)
 // CANNON_HATCH (a dBgActor_c; destroyed as one)
 Model* model_member(daObjCannonShutter_c* self);
 // COIN, RED_COIN, BLUE_COIN (drawn through Coin_Render, render_entries.h)

@@ -18,8 +18,8 @@
 //     s32 r = state_call(actor, actor->mStates[actor->mState].main);
 //     state_call(door, callbacks[i], record);   // one argument passed through
 // Host entries are made with the thunks below:
-//     state_forward<&cshim_Rabbit_StateWait>    calls the routine, returns its result
-//     state_forward_arg<&cshim_Door_OnOpen>     the same with one argument
+//     state_forward<&Walker::TickWalk>          calls the routine, returns its result
+//     state_forward_arg<&Walker::Push>          the same with one argument
 //     state_returns_one, state_empty            constant bodies
 #pragma once
 

@@ -23,8 +23,7 @@
 //         static constexpr char trap_word[] = "Seaweed";
 //         static constexpr char probe_name[] = "SEAWEED";
 //         static constexpr auto probe_model = &daObjWakame_c::model;
-//         using own = OwnSlots<Own<slot::InitResources, &daObjWakame_c::InitResources>, ...,
-//                              ProbedRender<&daObjWakame_c::Render>>;
+//         using own = OwnSlots<MainSlots<daObjWakame_c>, ProbedRender<&daObjWakame_c::Render>>;
 //     };
 //
 // The columns (UnitRow below gives every default):
@@ -470,6 +469,12 @@ template <class S, auto Word = static_cast<const char*>(nullptr)> struct Trapped
 template <class... Items> struct OwnSlots {
     template <class Row, class T> static void put(T& t) { (Items::template put<Row>(t), ...); }
 };
+// The main slots of a class that has all three: 0 its InitResources, 3 its
+// CleanupResources, 6 its Behavior (Render, 9, is the row's to say: drawn,
+// probed, or the body that returns 1).
+template <class C>
+using MainSlots = OwnSlots<Own<slot::InitResources, &C::InitResources>,
+                           Own<slot::CleanupResources, &C::CleanupResources>, Own<slot::Behavior, &C::Behavior>>;
 
 // ---- The unit ----
 

@@ -329,9 +329,6 @@ void camera_save_view_points();
 
 // The C entry other code changes the camera state through.
 u32 cshim_Camera_SetState(Camera* camera, const void* state_record);
-// Gives the camera a target behaviour (the player cannon's ride and aim); a
-// stand-in in seams/camera.cpp until the camera's targets are built.
-u32 cshim_Camera_SetTarget(Camera* camera, const void* target);
 
 // ---- The layout in the image ----
 

@@ -77,6 +77,40 @@ PlayerScriptFields& player_script_fields(Player* player) {
     return f;
 }
 
+// The cutscene pose (command 10): leaving the old kind, entering the new one.
+void Player_SetCutscenePose(Player* p, u8 kind) {
+    const u8 old = p->mPoseScript;
+    if (kind == old) return;
+    if (old >= kCapPoseFirst && old <= kCapPoseLast) {
+        if (old == kCapPoseFirst && p->param != 0) p->mCapPoseFlag = 0;
+        live_prop_destroy(p);
+    } else if (old == kPoseWithFlag) {
+        p->mPoseFlag = 0;
+    }
+    switch (kind) {
+        case 2: Sound::PlayBank0(kPoseSoundA, &p->cameraPosition.x); break;
+        case 4: Sound::PlayBank0(kPoseSoundB, &p->cameraPosition.x); break;
+        case 5:
+            if (!Player::IsInState(p, ST_WAIT)) Player::ChangeState(p, ST_WAIT);
+            break;
+        case 8: case 9: case 10:
+            if (!live_prop(p)) {
+                const u32 param = (p->param << 8) | (20 + (kind - kCapPoseFirst));
+                fBase_c* cap = Actor::Spawn(kProfileCap, param, &p->position, nullptr, p->area, 0xFFFF);
+                if (cap) {
+                    dActor_c* c = static_cast<dActor_c*>(cap);
+                    std::memcpy(c->rotation, p->rotation, sizeof c->rotation);
+                    p->mTarget = c;
+                }
+            }
+            break;
+        case 14: p->mPoseFlag = 1; break;
+        default: break;
+    }
+    p->mPoseScript = kind;
+    p->mPoseStep = 0;
+}
+
 namespace {
 
 s32 place(void* t, const u8* a, s16, s16) {
@@ -183,38 +217,7 @@ s32 knock_back(void* t, const u8* a, s16, s16) {
 }
 
 s32 pose(void* t, const u8* a, s16, s16) {
-    Player* p = as_player(t);
-    const u8 kind = a[0];
-    const u8 old = p->mPoseScript;
-    if (kind == old) return 1;
-    if (old >= kCapPoseFirst && old <= kCapPoseLast) {
-        if (old == kCapPoseFirst && p->param != 0) p->mCapPoseFlag = 0;
-        live_prop_destroy(p);
-    } else if (old == kPoseWithFlag) {
-        p->mPoseFlag = 0;
-    }
-    switch (kind) {
-        case 2: Sound::PlayBank0(kPoseSoundA, &p->cameraPosition.x); break;
-        case 4: Sound::PlayBank0(kPoseSoundB, &p->cameraPosition.x); break;
-        case 5:
-            if (!Player::IsInState(p, ST_WAIT)) Player::ChangeState(p, ST_WAIT);
-            break;
-        case 8: case 9: case 10:
-            if (!live_prop(p)) {
-                const u32 param = (p->param << 8) | (20 + (kind - kCapPoseFirst));
-                fBase_c* cap = Actor::Spawn(kProfileCap, param, &p->position, nullptr, p->area, 0xFFFF);
-                if (cap) {
-                    dActor_c* c = static_cast<dActor_c*>(cap);
-                    std::memcpy(c->rotation, p->rotation, sizeof c->rotation);
-                    p->mTarget = c;
-                }
-            }
-            break;
-        case 14: p->mPoseFlag = 1; break;
-        default: break;
-    }
-    p->mPoseScript = kind;
-    p->mPoseStep = 0;
+    Player_SetCutscenePose(as_player(t), a[0]);
     return 1;
 }
 

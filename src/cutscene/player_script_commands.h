@@ -23,6 +23,12 @@ struct PlayerScriptFields {
 };
 PlayerScriptFields& player_script_fields(Player* player);
 
+// The player's cutscene pose (the script's pose command, and what the
+// castle's scripted actors ask): nothing when the kind is the current one;
+// else the old kind's prop or flag goes, the new kind's sound, state, prop
+// or flag comes, and the pose byte takes the kind with its step at 0.
+void Player_SetCutscenePose(Player* player, u8 kind);
+
 inline constexpr u32 kScriptFlagBits = 0x24000000;
 inline constexpr u16 kWingPowerFrames = 408;
 inline constexpr u16 kProfileCap = 269;

@@ -1,12 +1,14 @@
 // The scene base's calls into a fader: through the fader's own table, so that
 // each class answers with its own slot bodies. A missing fader counts as at
 // its end (the screen is covered), never at its start or between, so a scene
-// change that finds none goes ahead at once.
+// change that finds none goes ahead at once. Beside them the fades of the
+// local player's view.
 
 #include "hosting/p32.h"
 #include "hosting/seats/seat.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene_services.h"
+#include "src/player/player_event_services.h"
 
 namespace FaderOps {
 
@@ -40,4 +42,19 @@ void FadeOutPlayerView(u32 frames) {
     if (!f) f = default_fader();
     if (FaderOps::IsBetweenStartAndEnd(f)) return;
     FaderOps::SetForwardTime(f, frames);
+}
+
+// The versus respawn: the local player's view fades in on the current fader
+// (the default one when none is current) from covered, over the scenes' 30
+// frames; when the respawn ends the view is shown whole.
+void respawn_fade(bool start) {
+    constexpr u32 kRespawnFadeFrames = 30;
+    Fader* f = p32_widen<Fader>(fader_words().current);
+    if (!f) f = default_fader();
+    if (!start) {
+        FaderOps::SetToStart(f);
+        return;
+    }
+    FaderOps::SetToEnd(f);
+    FaderOps::SetBackwardTime(f, kRespawnFadeFrames);
 }

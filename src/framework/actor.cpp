@@ -229,6 +229,10 @@ void dActor_c::SetClipRanges(dActor_c* a, fx32 height_offset, fx32 radius, fx32 
     a->clipNearDist = near_dist >> 3;
 }
 
+// An actor eaten (turned into an egg) or removed in place of a defeat is gone
+// for the level part: its level flag bit is set and it is marked.
+void dActor_c::ReleaseAfterEat() { DestroyForLevelPart(this); }
+
 bool dActor_c::IsSpawnSlotDead() const {
     // The death table holds 512 slots: a slot past it (the object numbering of
     // a level with more objects runs on) has no bit and is never dead.

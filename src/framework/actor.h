@@ -59,7 +59,11 @@ struct dActor_c : dBase_c {
     u8 lastClipPlane;
     u8 classBytes[7];
     s8 area;
-    u8 pad;
+    // The extra flag byte (in what the console's layout leaves between the
+    // area and the spawn slot): bit 1 a cap enemy's copy may end its special
+    // state, bit 2 it keeps its cap icon; the cap-wearing enemies' own
+    // classes set it.
+    u8 extraFlags;
     s16 spawnSlot;
 
     dActor_c();

@@ -65,9 +65,7 @@ struct ArrowSignRight_row : LevelCommonRow {
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr auto census_target = &ArrowSignRight::Destroy;
     static constexpr char probe_name[] = "ARROW_SIGN";
-    using own = OwnSlots<Own<slot::InitResources, &ArrowSignRight::InitResources>,
-                         Own<slot::CleanupResources, &ArrowSignRight::CleanupResources>,
-                         Own<slot::Behavior, &ArrowSignRight::Behavior>, ProbedRender<&Bird::Render>,
+    using own = OwnSlots<MainSlots<ArrowSignRight>, ProbedRender<&Bird::Render>,
                          OwnThenZero<slot::OnAttacked1, &ArrowSignRight::OnAttacked1>,
                          OwnThenZero<slot::OnHitByMegaChar, &ArrowSignRight::OnHitByMegaChar>,
                          Own<slot::BgActorSlot31, &ArrowSignRight::Break>>;

@@ -10,7 +10,7 @@
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
-#include "hosting/seats/common_actor_seats.h"
+#include "src/framework/hosting_parts.h"
 #include "hosting/seats/level_common_entries.h"
 #include "src/framework/heap.h"
 #include "src/models/model.h"
@@ -79,15 +79,9 @@ u8 brick_block_variant(u16 id) { return id == kBlackBrick ? 1 : id == kTowerWall
 const fx32* big_brick_block_scale() { return kBigScale; }
 
 fBase_c* daObjBlockL_c_Create() {
-    void* memory = Memory::operator_new(sizeof(daObjBlockL_c));
-    if (!memory) return nullptr;
-    // The dActor_c constructor, the seat, then the members (the block's own
-    // fields are the heap's zeroes).
-    auto* block = static_cast<daObjBlockL_c*>(static_cast<dBgActor_c*>(new (memory) dActor_c));
-    seat_bind(block, BlackBrickBlock_seat());
-    dBgActor_c_ConstructMembers(block);
-    block->starSlot = 255;
-    return block;
+    fBase_c* made = HostingUnit<daObjBlockL_c_row>::create();
+    if (made) static_cast<daObjBlockL_c*>(static_cast<void*>(made))->starSlot = 255;
+    return made;
 }
 
 dActor_c* daObjBlockL_c::Partner(daObjBlockL_c* b) {
@@ -196,41 +190,12 @@ s32 daObjBlockL_c::OnAttackSecond(daObjBlockL_c* b, Player* attacker) {
     return OnAttackFirst(b, attacker);
 }
 
-// ---- The C entries the BLACK_BRICK_BLOCK seat holds ----
-//
-// The seat's slots: 21 (ground pounded), 22 (first attack) and 24 (kicked) are
-// the first reaction; 23 (second attack) the second; 27 (the giant character)
-// breaks any block, as the giant breaks whatever solid it runs into; 31 the
-// shared break.
-
-namespace {
-daObjBlockL_c* block_of(dBgActor_c* self) { return static_cast<daObjBlockL_c*>(self); }
-}  // namespace
-
-s32 cshim_BlackBrickBlock_InitResources(dBgActor_c* self) { return daObjBlockL_c::InitResources(block_of(self)); }
-s32 cshim_BlackBrickBlock_CleanupResources(dBgActor_c* self) {
-    return daObjBlockL_c::CleanupResources(block_of(self));
-}
-s32 cshim_BlackBrickBlock_Behavior(dBgActor_c* self) { return daObjBlockL_c::Behavior(block_of(self)); }
-s32 cshim_BlackBrickBlock_Render(dBgActor_c* self) { return daObjBlockL_c::Render(block_of(self)); }
-s32 cshim_BlackBrickBlock_OnGroundPounded(dBgActor_c* self, Player* player) {
-    return daObjBlockL_c::OnAttackFirst(block_of(self), player);
-}
-s32 cshim_BlackBrickBlock_OnAttacked1(dBgActor_c* self, Player* player) {
-    return daObjBlockL_c::OnAttackFirst(block_of(self), player);
-}
-s32 cshim_BlackBrickBlock_OnAttacked2(dBgActor_c* self, Player* player) {
-    return daObjBlockL_c::OnAttackSecond(block_of(self), player);
-}
-s32 cshim_BlackBrickBlock_OnKicked(dBgActor_c* self, Player* player) {
-    return daObjBlockL_c::OnAttackFirst(block_of(self), player);
-}
-s32 cshim_BlackBrickBlock_OnHitByMegaChar(dBgActor_c* self, Player*) {
-    break_block(block_of(self));
+s32 daObjBlockL_c::OnHitByMegaChar(daObjBlockL_c* b, Player*) {
+    break_block(b);
     return 0;
 }
-s32 cshim_BlackBrickBlock_Virtual31(dBgActor_c* self) {
-    BreakBlock(block_of(self));
+s32 daObjBlockL_c::Virtual31(daObjBlockL_c* b) {
+    BreakBlock(b);
     return 0;
 }
 

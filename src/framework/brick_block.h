@@ -25,7 +25,6 @@
 #include "src/collision/bgw.h"
 #include "hal/cartridge/load_file.h"
 #include "src/framework/bg_actor.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "src/framework/hosting_row.h"
 
 struct Player;
@@ -62,14 +61,19 @@ struct daObjBlockL_c : dBgActor_c {
     // second a fortress tower wall first breaks unconditionally.
     static s32 OnAttackFirst(daObjBlockL_c* block, Player* attacker);
     static s32 OnAttackSecond(daObjBlockL_c* block, Player* attacker);
+    // The giant character breaks any block, as it breaks whatever solid it
+    // runs into; 0.
+    static s32 OnHitByMegaChar(daObjBlockL_c* block, Player* giant);
+    // Slot 31: the shared break (BreakBlock); 0.
+    static s32 Virtual31(daObjBlockL_c* block);
     // The partner switch while it is live, else null.
     static dActor_c* Partner(daObjBlockL_c* block);
 };
 static_assert(sizeof(daObjBlockL_c) == sizeof(dBgActor_c) + 16);
 
-// The factory of the five ids: the object on the game heap with its dBgActor_c
-// members constructed and the BLACK_BRICK_BLOCK seat bound; null when the heap
-// is full.
+// The factory of the five ids: the unit's object (its dBgActor_c members
+// constructed, the BLACK_BRICK_BLOCK seat bound) with no star slot; null when
+// the heap is full or the seat was never built.
 fBase_c* daObjBlockL_c_Create();
 // The variant of an actor id (0 for ids the class does not name).
 u8 brick_block_variant(u16 profile_id);
@@ -104,18 +108,35 @@ bool player_is_in_blocking_state(const Player* player);
 int exclamation_switch_number(const dActor_c* sw);
 void exclamation_switch_timers(const dActor_c* sw, s32* first, s32* second);
 
-// The brick blocks: one factory for the five ids. BRICK_BLOCK and
-// BIG_BRICK_BLOCK run no seat builder of their own and share the
-// BLACK_BRICK_BLOCK table; the switch-activated block and the fortress tower
-// wall are the same class on the same table, and run its builder too so that
-// the table is built whichever of the rows is registered first (the builder
-// writes the same words each time).
+// The brick blocks: one factory for the five ids on the BLACK_BRICK_BLOCK
+// table, a hub table of 32 slots built after the shared base table: its own
+// 21, 22 and 24 (the first reaction to an attack), 23 (the second), 27 (the
+// giant) and 31 (the shared break), slot 12 empty, the dBgActor_c census.
+// BRICK_BLOCK and BIG_BRICK_BLOCK run no seat builder of their own and share
+// the table; the switch-activated block and the fortress tower wall are the
+// same class on the same table, and run its builder too so that the table is
+// built whichever of the rows is registered first (the builder writes the
+// same words each time).
 struct daObjBlockL_c_row : UnitRow {
+    using cls = daObjBlockL_c;
     static constexpr UnitId ids[] = {{15, "BRICK_BLOCK", false},
                                      {16, "BIG_BRICK_BLOCK", false},
                                      {17, "BLACK_BRICK_BLOCK", true},
                                      {19, "BRICK_BLOCK_SWITCH_ACTIVATED", true},
                                      {46, "FORTRESS_TOWER_WALL", true}};
+    static constexpr TableHome home = TableHome::Hub;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    static constexpr char probe_name[] = "BLACK_BRICK_BLOCK";
+    static constexpr auto census_target = &cshim_dBgActor_c_Dtor;
     static constexpr auto factory = &daObjBlockL_c_Create;
-    static constexpr auto seat_builder = &seat_BlackBrickBlock;
+    using own = OwnSlots<MainSlots<daObjBlockL_c>,
+                         ProbedRender<&daObjBlockL_c::Render, &model_member_of<dBgActor_c>>,
+                         Empty<slot::OnPendingDestroy>, Own<slot::OnGroundPounded, &daObjBlockL_c::OnAttackFirst>,
+                         Own<slot::OnAttacked1, &daObjBlockL_c::OnAttackFirst>,
+                         Own<slot::OnAttacked2, &daObjBlockL_c::OnAttackSecond>,
+                         Own<slot::OnKicked, &daObjBlockL_c::OnAttackFirst>,
+                         Own<slot::OnHitByMegaChar, &daObjBlockL_c::OnHitByMegaChar>,
+                         Own<slot::BgActorSlot31, &daObjBlockL_c::Virtual31>>;
 };

@@ -1,34 +1,86 @@
-// The factories of the common and course objects whose classes are hosted
-// elsewhere or not yet: the sliding platforms, the rotating up-down platform,
-// the shelled walker, the slide billboards, the ship's wing and
-// the dragonfly enemy (the walking enemy with a cap is the cap enemy's, the seesaws
-// the level-common set's and the shockwaves the course cast's: each beside its
-// table). Each comes from its class's hosting row: the game heap's block of the
-// class's size, zero-filled, the base, the class's table, the members in order.
-//
-// Their registry rows are joined by the classes' own code when it is hosted;
-// until then these classes stay refused by the spawn gate.
+// The hosting rows of the common and course objects whose classes are not
+// built yet: the sliding platforms, the rotating up-down platform, the shelled
+// walker, the slide billboards, the ship's wing and the dragonfly enemy (the
+// walking enemy with a cap is the cap enemy's, the seesaws the level-common
+// set's and the shockwaves the course cast's: each beside its table). Each
+// class's table is a hub table of the host's own, with the main slots
+// returning 1 and traps in the slots the class would host; its factory makes
+// the game heap's block of the class's size, zero-filled, the base, the
+// class's table, the members in order. A course variant whose profile name
+// the class-name table does not know yet stays out of the registry.
 #pragma once
 
-#include "hosting/actors/actor_registry.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
+#include "src/models/model.h"
 
-struct fBase_c;
+// The records: the base, then the members first to last, the class's own
+// fields after them (the heap's zeroes until the class is built).
+namespace common_factory_layout {
+inline constexpr u32 kBg = sizeof(dBgActor_c), kEnemy = sizeof(dEnemyBase_c), kActor = sizeof(dActor_c);
+// The dragonfly enemy: two positioned cylinders, its checker, its model and
+// its shadow behind the enemy base.
+inline constexpr u32 kTonbottaChecker = kEnemy + 2 * sizeof(dCcAcPos_c);
+inline constexpr u32 kTonbottaModel = kTonbottaChecker + sizeof(dBgCh_Actr);
+}  // namespace common_factory_layout
 
-// The registry rows of the factories here, in the order of the factories'
-// table, ended by the row with an empty name. The records are looked up again
-// at every call (null here: the caller's lookup gives them).
-const ActorClassRow* common_factory_rows(SpawnInfo* (*record_of)(u16 id));
-// The walking enemy with a cap's rows (beside dCapEnemy_c's).
-const ActorClassRow* cap_walker_rows(SpawnInfo* (*record_of)(u16 id));
-// The shockwaves' rows (the course cast's).
-const ActorClassRow* shockwave_rows(SpawnInfo* (*record_of)(u16 id));
+struct SlidingPlatform_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{55, nullptr, true},   {124, nullptr, false}, {138, nullptr, false},
+                                     {146, nullptr, false}, {147, nullptr, false}, {154, nullptr, false},
+                                     {155, nullptr, false}};
+    static constexpr u32 size = 816;
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+};
+struct RotatingUpDownPlatform_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{29, "ROTATING_UP_DOWN_PLATFORM", true}, {30, nullptr, false}};
+    static constexpr u32 size = 936;
+    using base = BgActorRoot;
+    using members = MembersAt<Member<ShadowModel, common_factory_layout::kBg>>;
+    static constexpr int words = 32;
+};
+struct ShelledWalker_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{203, "TARRAK", true}, {204, "TARRAK_SMALL", false}};
+    static constexpr u32 size = 976;
+    using base = EnemyRoot;
+    using members = MembersAt<
+        Member<dCcAc_c, common_factory_layout::kEnemy>,
+        Member<dBgCh_Actr, common_factory_layout::kEnemy + sizeof(dCcAc_c)>,
+        Member<ModelAnim, common_factory_layout::kEnemy + sizeof(dCcAc_c) + sizeof(dBgCh_Actr)>,
+        Member<ShadowModel, common_factory_layout::kEnemy + sizeof(dCcAc_c) + sizeof(dBgCh_Actr) + sizeof(ModelAnim)>>;
+};
+struct daObjHsBillboard_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{302, "SLIDE_DECORATION_SILVER_STAR", true},
+                                     {303, "SLIDE_DECORATION_YELLOW_STAR", false},
+                                     {304, "SLIDE_DECORATION_ORANGE_SMILEY", false},
+                                     {305, "SLIDE_DECORATION_BLUE_SMILEY", false}};
+    static constexpr u32 size = 296;
+    using base = ActorRoot;
+    using members = MembersAt<Member<Model, common_factory_layout::kActor>>;
+};
+struct daObjRc_Hane_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{125, "SHIP_WING", true}};
+    static constexpr u32 size = 284;
+    using base = ActorRoot;
+    using members = MembersAt<Member<CommonModel, common_factory_layout::kActor>>;
+};
 
-// The factories the rows give.
-fBase_c* SlidingPlatform_Create();
-fBase_c* RotatingUpDownPlatform_Create();
-fBase_c* ShelledWalker_Create();
-fBase_c* daObjHsBillboard_c_Create();
-fBase_c* daObjRc_Hane_c_Create();
-fBase_c* daTonbotta_c_Create();
-fBase_c* CapWalker_Create();
-fBase_c* GorrakShockwaves_Create();
+struct daTonbotta_c_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{228, "GULPAR", true}};
+    static constexpr u32 size = 1080;
+    using base = EnemyRoot;
+    using members = MembersAt<Member<dCcAcPos_c, common_factory_layout::kEnemy>,
+                              Member<dCcAcPos_c, common_factory_layout::kEnemy + sizeof(dCcAcPos_c)>,
+                              Member<dBgCh_Actr, common_factory_layout::kTonbottaChecker>,
+                              Member<ModelAnim, common_factory_layout::kTonbottaModel>,
+                              Member<ShadowModel, common_factory_layout::kTonbottaModel + sizeof(ModelAnim)>>;
+};

@@ -1,4 +1,5 @@
 #include "hosting/seats/course_cast_seats.h"
+#include "src/framework/course_cast_rows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,13 +14,11 @@
 #include "hosting/models/model_services.h"
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/level_common_entries.h"
-#include "hosting/seats/probed_bodies.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/actor_state_ex.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/actors/common/dinnet_egg.h"
-#include "src/framework/common_factories.h"
 #include "src/framework/runtime_spawn_row.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
@@ -51,19 +50,20 @@ char g_spawn_reason[128];
     std::snprintf(buffer, 128, reason, slot, id, name);
     actor_quarantine_msg(object, buffer);
 }
-[[noreturn]] void cast_trap(void* object, int slot) {
-    trap_report(object, slot, "UNHOSTED: cav-cast vtable slot %d is not hosted (actor id %u %s)\n",
-                "unhosted cav-cast vtable slot %d on id %u %s", g_cast_reason);
-}
-template <class S> inline constexpr typename S::entry_type* course_cast_trap =
-    &trap_detail::Trap<S, &cast_trap>::run;
 
 // ---- Module preparation ----
 
 int g_cav_preparations, g_clk_preparations;
 bool g_cav_prepared;
 
-void prepare_cav() {
+}  // namespace
+
+void course_cast_trap_report(void* object, int slot) {
+    trap_report(object, slot, "UNHOSTED: cav-cast vtable slot %d is not hosted (actor id %u %s)\n",
+                "unhosted cav-cast vtable slot %d on id %u %s", g_cast_reason);
+}
+
+void course_cast_prepare_cav() {
     if (g_cav_prepared) return;
     g_cav_prepared = true;
     ++g_cav_preparations;
@@ -72,8 +72,8 @@ void prepare_cav() {
     ov065_state_record_check();
     cav_module_static_initialisers();
 }
-void prepare_clk() {
-    prepare_cav();
+void course_cast_prepare_clk() {
+    course_cast_prepare_cav();
     ++g_clk_preparations;
     module_check_and_relink(35);
     seat_shared_actor_base_tables();
@@ -82,18 +82,11 @@ void prepare_clk() {
 
 // ---- Bodies ----
 
+namespace {
+
 s32 whole(fx32 v) { return v / 4096; }
 
-using slot_bodies::probed_bird_render;
-using slot_bodies::probed_render;
-using slot_bodies::then_zero;
-
-constexpr char kCube[] = "CLK_ROTATING_CUBE", kPendulum[] = "CLK_PENDULUM", kConveyor[] = "CLK_CONVEYOR_BELT",
-               kMovingBar[] = "CLK_MOVING_BAR", kGear[] = "CLK_ROTATING_GEAR", kMovingCube[] = "CLK_MOVING_CUBE",
-               kBeam[] = "CLK_MOVING_BEAM", kPleskoLabel[] = "PLESKO", kPleskoCapLabel[] = "PLESKO_CAP",
-               kRock[] = "ROLLING_ROCK", kShutterLabel[] = "SHUTTER_CAV", kMaskletLabel[] = "MASKLET",
-               kDuskflapLabel[] = "DUSKFLAP", kElevator[] = "WORK_ELEVATOR", kPaintingLabel[] = "PAINTING",
-               kShockwaves[] = "GORRAK_SHOCKWAVES", kEggLabel[] = "DINNET_EGG";
+constexpr char kMaskletLabel[] = "MASKLET", kPaintingLabel[] = "PAINTING", kEggLabel[] = "DINNET_EGG";
 
 // ---- The painting ----
 
@@ -104,6 +97,8 @@ bool paint_tex() {
 
 u32 g_refusals;
 int g_paint_renders, g_egg_renders;
+
+}  // namespace
 
 s32 painting_init(void* self) {
     Painting* p = static_cast<Painting*>(self);
@@ -162,8 +157,6 @@ s32 masklet_render(void* self) {
 }
 
 s32 painting_turn_aim(void* self) { return cshim_dActor_c_OnAimedAtWithEgg(static_cast<dActor_c*>(self)), 0; }
-
-}  // namespace
 
 s32 dinnet_egg_probed_render(void* self) {
     static const bool tris = switch_present("VORNAX_EGG_TRIS");
@@ -224,188 +217,13 @@ ActorSeat* image_actor_table(int profile_id) {
 
 // ---- The seats ----
 
-namespace {
-
-// PLESKO_CAP's two words past slot 30: cleared, then the address of the
-// cartridge's type-information record _ZTI9daPuwak_c (0 when the game data
-// has none). Without the image's table there are no such words.
-void puwak_cap_extra_words() {
+void course_cast_puwak_cap_extra_words() {
     ActorSeat* table = image_actor_table(kPleskoCap);
     if (!table) return;
     u32* extra = table->word + ActorSeat::words;
     extra[0] = 0;
     extra[1] = p32_narrow(data_binding<const u32>("course_casts.plesko.type_info"));
 }
-
-// The rows: every table is the game's own, reached by its profile id, over the
-// level-common set with slot 12 empty; the casts' traps in 13 and 14 name the
-// cav cast, the run-time spawns' name the spawns; the census and the deleting
-// entry run the class's destruction routine (a dBgActor_c's for the solid
-// classes destroyed as one). The solid tables keep the dBgActor_c entry in 31.
-#define MAIN3(Class)                                                                            \
-    Own<InitResources, &cshim_##Class##_InitResources>,                                        \
-        Own<CleanupResources, &cshim_##Class##_CleanupResources>, Own<Behavior, &cshim_##Class##_Behavior>
-#define CAST_TRAPS OwnWord<Virtual34, course_cast_trap<Virtual34>>, OwnWord<Virtual38, course_cast_trap<Virtual38>>
-#define SPAWN_TRAPS \
-    OwnWord<Virtual34, runtime_spawn_trap<Virtual34>>, OwnWord<Virtual38, runtime_spawn_trap<Virtual38>>
-
-template <int Id> struct CastActorRow : UnitRow {
-    static constexpr TableHome home = TableHome::LevelCommon;
-    static u32* image_table() {
-        ActorSeat* t = image_actor_table(Id);
-        return t ? t->word : nullptr;
-    }
-};
-template <int Id> struct CastSolidRow : UnitRow {
-    static constexpr TableHome home = TableHome::LevelCommon;
-    static constexpr int words = 32;
-    static u32* image_table() {
-        BgActorSeat* t = image_course_cast_table(Id);
-        return t ? t->word : nullptr;
-    }
-};
-template <int Id> struct ClkRow : CastSolidRow<Id> {
-    using prelude = Calls<&prepare_clk>;
-};
-
-struct ClkRotatingCube_row : ClkRow<kClkRotatingCube> {
-    static constexpr auto census_target = &cshim_ClkRotatingCube_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(ClkRotatingCube),
-                         OwnWord<Render, &probed_render<kCube, &cshim_ClkRotatingCube_Render>>>;
-};
-struct daObjCtMecha03_c_row : ClkRow<kClkPendulum> {
-    static constexpr auto census_target = &cshim_daObjCtMecha03_c_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCtMecha03_c),
-                         OwnWord<Render, &probed_bird_render<kPendulum, daObjCtMecha03_c>>>;
-};
-struct daObjCtMecha04_c_row : ClkRow<kClkConveyor> {
-    static constexpr auto census_target = &cshim_daObjCtMecha04_c_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCtMecha04_c),
-                         OwnWord<Render, &probed_render<kConveyor, &cshim_daObjCtMecha04_c_Render>>>;
-};
-struct daObjCtMecha05_c_row : ClkRow<kClkMovingBar> {
-    static constexpr auto census_target = &cshim_daObjCtMecha05_c_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCtMecha05_c),
-                         OwnWord<Render, &probed_bird_render<kMovingBar, daObjCtMecha05_c>>>;
-};
-struct CLK_MovingBar_row : ClkRow<kClkRotatingGear> {
-    static constexpr auto census_target = &cshim_CLK_MovingBar_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(CLK_MovingBar), OwnWord<Render, &probed_bird_render<kGear, CLK_MovingBar>>>;
-};
-struct ClkMovingCube_row : ClkRow<kClkMovingCube> {
-    static constexpr auto census_target = &dbgactor_destroy;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(ClkMovingCube),
-                         OwnWord<Render, &probed_bird_render<kMovingCube, ClkMovingCube>>>;
-};
-struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
-    static constexpr auto census_target = &cshim_CLK_MovingBeam_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(CLK_MovingBeam), OwnWord<Render, &probed_bird_render<kBeam, CLK_MovingBeam>>>;
-};
-struct Plesko_row : CastActorRow<kPlesko> {
-    using prelude = Calls<&prepare_cav>;
-    static constexpr auto census_target = &cshim_Plesko_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(Plesko), OwnWord<Render, &probed_render<kPleskoLabel, &cshim_Plesko_Render>>>;
-};
-struct daPuwakCap_c_row : CastActorRow<kPleskoCap> {
-    using prelude = Calls<&prepare_cav, &puwak_cap_extra_words>;
-    static constexpr auto census_target = &cshim_daPuwakCap_c_Dtor;
-    using own = OwnSlots<CAST_TRAPS, Own<InitResources, &cshim_daPuwakCap_c_InitResources>,
-                         Own<Behavior, &cshim_daPuwakCap_c_Behavior>,
-                         OwnWord<Render, &probed_render<kPleskoCapLabel, &cshim_daPuwakCap_c_Render>>,
-                         Own<OnDinnetTryEat, &SharedBody_EatAnswer4>>;
-};
-struct RollingRock_row : CastActorRow<kRollingRock> {
-    using prelude = Calls<&prepare_cav>;
-    static constexpr auto census_target = &cshim_RollingRock_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(RollingRock), OwnWord<Render, &probed_render<kRock, &cshim_RollingRock_Render>>,
-                         Returns<OnAimedAtWithEgg, 0>>;
-};
-struct daObjCvShutter_c_row : CastSolidRow<kShutterCav> {
-    using prelude = Calls<&prepare_cav>;
-    static constexpr auto census_target = &dbgactor_destroy;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(daObjCvShutter_c),
-                         OwnWord<Render, &probed_bird_render<kShutterLabel, daObjCvShutter_c>>>;
-};
-struct daYurei_Bokur_c_row : CastActorRow<kMasklet> {
-    using prelude = Calls<&prepare_cav>;
-    static constexpr auto census_target = &cshim_daYurei_Bokur_c_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(daYurei_Bokur_c), OwnWord<Render, &masklet_render>,
-                         Own<OnDinnetTryEat, &SharedBody_EatAnswer4>,
-                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Ripplet_OnTurnIntoEgg>>, Returns<OnAimedAtWithEgg, 0>>;
-};
-struct Duskflap_row : CastActorRow<kDuskflap> {
-    using prelude = Calls<&prepare_cav>;
-    static constexpr auto census_target = &cshim_Duskflap_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(Duskflap),
-                         OwnWord<Render, &probed_render<kDuskflapLabel, &cshim_Duskflap_Render>>,
-                         Own<OnDinnetTryEat, &SharedBody_EatAnswer4>,
-                         OwnWord<OnTurnIntoEgg, &then_zero<&cshim_Ripplet_OnTurnIntoEgg>>, Returns<OnAimedAtWithEgg, 0>>;
-};
-struct WorkElevator_row : CastSolidRow<kWorkElevator> {
-    using prelude = Calls<&prepare_cav>;
-    static constexpr auto census_target = &cshim_WorkElevator_Dtor;
-    using own = OwnSlots<CAST_TRAPS, MAIN3(WorkElevator),
-                         OwnWord<Render, &probed_render<kElevator, &cshim_WorkElevator_Render>>>;
-};
-// The painting: the level-common set and its generic traps.
-struct Painting_row : CastActorRow<kPaintingId> {
-    static constexpr char class_name[] = "Painting";
-    static constexpr UnitId ids[] = {{kPaintingId, "PAINTING", true}};
-    static constexpr u32 size = kPaintingFactorySize;
-    using base = ActorRoot;
-    static constexpr auto census_target = &cshim_Painting_Dtor;
-    using own = OwnSlots<OwnWord<InitResources, &painting_init>, Own<CleanupResources, &Painting::CleanupResources>,
-                         OwnWord<Behavior, &painting_behavior>, OwnWord<Render, &painting_render>,
-                         OwnWord<OnAimedAtWithEgg, &painting_turn_aim>>;
-};
-// The shockwaves' table is the host's own.
-constexpr u32 kWave = sizeof(dActor_c), kWaveHalf = sizeof(ModelAnim) + 3 * sizeof(TextureSequence);
-struct GorrakShockwaves_row : UnitRow {
-    static constexpr char class_name[] = "GorrakShockwaves";
-    static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
-    static constexpr u32 size = 536;
-    using base = ActorRoot;
-    using members = MembersAt<Member<ModelAnim, kWave>, Member<TextureSequence, kWave + 100>,
-                            Member<MaterialChanger, kWave + 120>, Member<TextureTransformer, kWave + 140>,
-                            Member<ModelAnim, kWave + kWaveHalf>, Member<TextureSequence, kWave + kWaveHalf + 100>,
-                            Member<MaterialChanger, kWave + kWaveHalf + 120>,
-                            Member<TextureTransformer, kWave + kWaveHalf + 140>>;
-    static constexpr TableHome home = TableHome::LevelCommon;
-    static constexpr auto census_target = &cshim_GorrakShockwaves_Dtor;
-    using own = OwnSlots<SPAWN_TRAPS, MAIN3(GorrakShockwaves),
-                         OwnWord<Render, &probed_render<kShockwaves, &cshim_GorrakShockwaves_Render>>>;
-};
-
-#undef MAIN3
-#undef CAST_TRAPS
-#undef SPAWN_TRAPS
-
-}  // namespace
-
-#define SEAT(Class) \
-    void seat_##Class() { HostingUnit<Class##_row>::seat(); }
-SEAT(ClkRotatingCube)
-SEAT(daObjCtMecha03_c)
-SEAT(daObjCtMecha04_c)
-SEAT(daObjCtMecha05_c)
-SEAT(CLK_MovingBar)
-SEAT(ClkMovingCube)
-SEAT(CLK_MovingBeam)
-SEAT(Plesko)
-SEAT(daPuwakCap_c)
-SEAT(RollingRock)
-SEAT(daObjCvShutter_c)
-SEAT(daYurei_Bokur_c)
-SEAT(Duskflap)
-SEAT(WorkElevator)
-SEAT(Painting)
-SEAT(GorrakShockwaves)
-#undef SEAT
-fBase_c* Painting_Create() { return HostingUnit<Painting_row>::create(); }
-void cshim_Painting_Dtor(Painting* self) { HostingUnit<Painting_row>::destruct(self); }
-fBase_c* GorrakShockwaves_Create() { return HostingUnit<GorrakShockwaves_row>::create(); }
-const ActorClassRow* shockwave_rows(SpawnInfo* (*record_of)(u16 id)) { return UnitList<GorrakShockwaves_row>::rows(record_of); }
-ActorSeat& GorrakShockwaves_seat() { return HostingUnit<GorrakShockwaves_row>::hosted_table(); }
 
 int course_cast_cav_preparations() { return g_cav_preparations; }
 int course_cast_clk_preparations() { return g_clk_preparations; }

@@ -2,9 +2,10 @@
 #include "src/actors/castle/bird.h"
 #include "src/framework/hosting_row.h"
 
+// The camera tag has no members of its own: it is destroyed as a plain actor.
 struct daCamTag_c_row : LevelCommonRow {
     static u32* image_table() { return data_binding<u32>("camera_tag.class_table"); }
-    static constexpr auto census_target = &cshim_daCamTag_c_Dtor;
+    using base = ActorRoot;
     using own = OwnSlots<OwnWord<slot::Behavior, &camera_tag_probed_behavior>>;
 };
 

@@ -31,7 +31,6 @@
 #include "src/actors/common/water_bomb.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/actor.h"
-#include "src/framework/common_factories.h"
 #include "src/framework/hosting_parts.h"
 #include "src/game_services.h"
 #include "src/player/player_services.h"

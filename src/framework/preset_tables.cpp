@@ -7,6 +7,8 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "src/actors/castle/bird.h"
+#include "src/actors/common/rolling_log.h"
+#include "src/actors/courses/fall_block.h"
 #include "src/framework/actor.h"
 #include "src/framework/arrow_sign.h"
 #include "src/framework/bg_actor.h"
@@ -105,7 +107,8 @@ BgActorSeat& maruta_replacement_table() {
         t.put<Render>(entry<Render, &Bird::Render>);
         t.put<Virtual34>(trap<Virtual34, &maruta_unhosted>);
         t.put<Virtual38>(trap<Virtual38, &maruta_unhosted>);
-        t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjMaruta_c_OnHitByMegaChar>);
+        // The log base's own: the rolling logs' giant reaction.
+        t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &RollingLog::OnHitByMegaChar>);
         t.put<BgActorSlot31>(&dbgactor_slot31_entry);
         return t;
     }();
@@ -118,12 +121,12 @@ BgActorSeat& fall_block_replacement_table() {
         abstract_common<daObjFallBlock_c, &fall_block_replacement_table>(t);
         t.put<InitResources>(trap<InitResources, &fall_block_null>);
         t.put<CleanupResources>(trap<CleanupResources, &fall_block_null>);
-        t.put<Behavior>(entry<Behavior, &cshim_daObjFallBlock_c_Behavior>);
-        t.put<Render>(entry<Render, &cshim_daObjFallBlock_c_Render>);
+        t.put<Behavior>(entry<Behavior, &daObjFallBlock_c::Behavior>);
+        t.put<Render>(entry<Render, &daObjFallBlock_c::Render>);
         t.put<Virtual34>(trap<Virtual34, &fall_block_unhosted>);
         t.put<Virtual38>(trap<Virtual38, &fall_block_unhosted>);
-        t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &cshim_daObjFallBlock_c_OnHitByMegaChar>);
-        t.put<BgActorSlot31>(entry<BgActorSlot31, &cshim_daObjFallBlock_c_Virtual31>);
+        t.put<OnHitByMegaChar>(entry<OnHitByMegaChar, &daObjFallBlock_c::OnHitByMegaChar>);
+        t.put<BgActorSlot31>(entry<BgActorSlot31, &daObjFallBlock_c::Break>);
         return t;
     }();
     return table;

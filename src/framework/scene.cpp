@@ -227,6 +227,13 @@ void LoadLevelWithReturnRule(s8 level, u8 entrance, s32 start, u8 exit_kind, s32
     }
 }
 
+// The level to come back to and its entrance, remembered for the next level
+// change (the Player's set-up in the key stage names the course it came from).
+void level_loader_remember(s8 level, u8 entrance) {
+    vx_scene_words.level.returnLevel = level;
+    vx_scene_words.level.returnEntrance = entrance;
+}
+
 void LoadLevelNoReturn(s8 level, u8 entrance, s32 start, u8 exit_kind) {
     LoadLevelWithReturnRule(level, entrance, start, exit_kind, -1);
     vx_scene_words.level.exitLevel = -1;

@@ -73,6 +73,8 @@ struct PendingLevelState {
     u8 playMode;
 };
 PendingLevelState& pending_level();
+// The remembered return level and entrance (src/player/player_services.h).
+void level_loader_remember(s8 level, u8 entrance);
 
 namespace Scene {
 bool SetSceneToSpawn(u16 id, u32 param);

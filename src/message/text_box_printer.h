@@ -136,13 +136,21 @@ struct SessionWords {
     u32 wordA, wordB;
     u32 wordC;
     u16 half;
-    u16 flags;            // bits 12, 14
-    u16 flags2;           // bit 13
+    // The session flag halfword, which the link layer keeps as its local
+    // input block's flags: the game sets bit 12 (a sync request) and bit 14
+    // (loading); the link sets bit 13 once every console shows bit 14 and
+    // clears it once none does; bits 15 (fresh) and 0 (information form) are
+    // the link's own.
+    u16 flags;
     u8 downloadByte;
-    u8 pad;
+    u8 syncArrived;       // set by the link layer when a sync round has come back
     u8 names[8][kNameRecordBytes];  // 4 records, then the mode-3 set
 };
 SessionWords& session_words();
+// The session flag halfword and the sync-arrived byte, as the link layer
+// reaches them.
+u16& session_flag_halfword();
+u8& session_sync_arrived();
 void TextBox_SessionReset(u32 mode);
 void Session_ResetStatus();
 void Session_ClearHalfword();

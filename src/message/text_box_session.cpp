@@ -13,6 +13,8 @@ constexpr u32 kSharedBootType = 0x027FFC40;
 }  // namespace
 
 SessionWords& session_words() { return vx_session_words; }
+u16& session_flag_halfword() { return vx_session_words.flags; }
+u8& session_sync_arrived() { return vx_session_words.syncArrived; }
 
 void Session_ResetStatus() {
     SessionWords& s = session_words();
@@ -34,7 +36,7 @@ void Session_ClearHalfword() { session_words().half = 0; }
 void Session_SetFlag12() { session_words().flags |= 1u << 12; }
 void Session_SetFlag14() { session_words().flags |= 1u << 14; }
 void Session_ClearFlag14() { session_words().flags &= static_cast<u16>(~(1u << 14)); }
-bool Session_TestFlag13() { return (session_words().flags2 >> 13) & 1; }
+bool Session_TestFlag13() { return (session_words().flags >> 13) & 1; }
 u8 Session_GetByte(u32 index) { return index < sizeof session_words().data ? session_words().data[index] : 0; }
 u8* Session_NameRecord(u32 index) {
     SessionWords& s = session_words();

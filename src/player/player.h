@@ -416,6 +416,12 @@ struct Player : dActor_c {
     static void EndMouthPower(Player* player);
     // The mouth power: the other forms end, 600 frames, its song and hint.
     static void StartMouthPower(Player* player);
+    // The flight form (Pello only outside versus play): the giant form ends,
+    // 1800 frames, its song and, with `hint`, the flight hint; 0 when refused.
+    static s32 StartFlightForm(Player* player, bool hint);
+    // The alternate (float) form: the other forms end, 600 frames, its song
+    // and hint, and the player floats (ST_FLOAT).
+    static void StartAltForm(Player* player);
     static void EndFlightForm(Player* player);
     static void EndTextureForm(Player* player);
     static void EndExtraBodyForm(Player* player);
@@ -431,7 +437,6 @@ struct Player : dActor_c {
     // Movement, floors, walls and water.
     static void UpdatePosition(Player* player);
     static void UpdateBgResponse(Player* player);
-    static void SetFloorKind(Player* player, u8 kind);
     static void KeepRipple(Player* player, fx32 speed);
     // Models and animation.
     static void UpdateScaleBounce(Player* player);

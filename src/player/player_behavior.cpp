@@ -2,6 +2,7 @@
 // frame and the bone matrices.
 #include "src/player/player.h"
 
+#include "src/actors/enemy/enemy_services.h"
 #include "src/models/bmd.h"
 #include "src/player/player_services.h"
 #include "src/sound/sound_entries.h"
@@ -15,6 +16,8 @@ constexpr u32 kVoiceLongFallLanding = 46, kVoiceLongFall = 29;
 constexpr u32 kBodyCylGiant = 0x10;
 constexpr u32 kBodyCylLastInvincibleFrame = 0x10000000;
 constexpr u16 kFormBlinkBelow = 63;
+// The floor kind of a giant standing on the water's bottom.
+constexpr s32 kFloorKindWaterBottom = 3;
 constexpr int kHoldBone = 14, kHeadBone = 15;
 
 void count_down(u16& counter) {
@@ -171,7 +174,7 @@ s32 Player::Behavior(Player* p) {
     else if (IsInState(p, ST_POLE_TOP)) offset.y = 100 * 4096;
     Vec3::RotateYAdd(&p->mBodyCyl.position, &p->position, p->rotation[1], &offset);
     UpdateBgResponse(p);  // 17
-    if (p->mSunk && !p->mInWater && !p->mAirborne && p->mGiantForm) SetFloorKind(p, 3);
+    if (p->mSunk && !p->mInWater && !p->mAirborne && p->mGiantForm) p->mFloorKind = kFloorKindWaterBottom;
     if (u32* request = game_ledge_hang_request(); request && *request) {  // 18
         *request = 0;
         ChangeState(p, ST_FALL);
@@ -194,6 +197,18 @@ s32 Player::Behavior(Player* p) {
         if (CurrentCharacter(p) == kDinnet && p->mMouth && p->mMouth[0]) *carried = p->mMouth[0]->kind;
     }
     return 1;  // 26
+}
+
+// The hand a holder carries with: the body's hold bone matrix through the
+// body's model matrix, as the frame's bone update stores it for a held actor.
+bool Player_HandMatrix(const Player* p, Matrix4x3* out) {
+    ModelAnim* body = p ? body_model(const_cast<Player*>(p)) : nullptr;
+    if (!body || !body->data.matrices) return false;
+    // A body file with fewer bones has no hold bone to read.
+    const auto* file = reinterpret_cast<const BmdHeader*>(body->data.file.get());
+    if (!file || file->bone_count <= kHoldBone) return false;
+    Mtx43::Multiply(&body->data.matrices[kHoldBone], &body->transform, out);
+    return true;
 }
 
 // Dinnet's animated head part sits on the body's head bone.

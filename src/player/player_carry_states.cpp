@@ -6,6 +6,7 @@
 #include "src/player/player_data.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_moves.h"
+#include "src/actors/castle/castle_services.h"
 #include "src/actors/common/star_services.h"
 #include "src/sound/sound_entries.h"
 
@@ -52,6 +53,10 @@ void pose_at_pickup(Player* p, int set) {
     if (frames && a && anim_passes(p, frames[set & 1][p->mSubStep & 1])) a->actorFlags |= kCarryPose;
 }
 
+// The carrying animations a player stands in with what it carries (light,
+// heavy).
+constexpr s32 kCarryAnim = 51, kCarryHeavyAnim = 135;
+
 void carry_walk_anim(Player* p, bool heavy, s32 standing) {
     const s32* walks = data_binding<const s32>("player.carry_walk_anims");
     if (p->horzSpeed == 0 || !walks) anim_loop(p, standing);
@@ -68,6 +73,10 @@ void put_down(Player* p) {
 }
 
 }  // namespace
+
+bool Player_IsPlayingCarryAnim(const Player* p) {
+    return Player::IsPlayingAnim(p, kCarryAnim) || Player::IsPlayingAnim(p, kCarryHeavyAnim);
+}
 
 // ---- Letting go ----
 
@@ -116,9 +125,10 @@ bool Player::IsTalkOrSpecialKind(const Player* p) {
 }
 s32 Player::GetLookState(const Player* p) { return IsInState(p, ST_LOOK) ? 1 : IsInState(p, ST_INERT) ? 2 : 0; }
 bool Player::IsInEntranceState(const Player* p) { return IsInState(p, ST_ENTRANCE) || IsInState(p, ST_FREE_MOVE); }
-// The power star's test of its collector: the plain carrying state, the held
-// thing over the head while the player walks (not the heavy pair nor the swing).
-bool player_in_star_carry_state(const Player* p) { return p && Player::IsInState(p, ST_CARRY); }
+// The power star's test of its collector: the special state a pick-up puts it
+// in, where it holds the caught star up until it stands in the pick-up's pose
+// (a star caught in the air rides over it until it lands).
+bool player_in_star_carry_state(const Player* p) { return p && Player::IsInState(p, ST_SPECIAL); }
 
 namespace player_states {
 
@@ -175,7 +185,7 @@ s32 CarryMain(Player* p) {
         }
         if (pressed(kKeyCrouch)) return put_down(p), 1;
         if (p->mAirborne) return Player::ChangeState(p, ST_FALL), 1;
-        carry_walk_anim(p, heavy, heavy ? 135 : 51);
+        carry_walk_anim(p, heavy, heavy ? kCarryHeavyAnim : kCarryAnim);
     } else {
         return put_down(p), 1;
     }
@@ -219,7 +229,7 @@ s32 CarryHeavyMain(Player* p) {
         Player::MoveToward(p, target, U);
         if (Player::CurrentCharacter(p) == kGarro) ApproachAngle(&p->rotation[1], p->motionAngle[1], 16, 4096, 256);
         else ApproachAngle(&p->rotation[1], p->motionAngle[1], 8, 8192, 1024);
-        carry_walk_anim(p, true, 135);
+        carry_walk_anim(p, true, kCarryHeavyAnim);
     }
     Player::AdvanceAnim(p);
     return 1;

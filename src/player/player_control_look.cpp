@@ -4,6 +4,7 @@
 // the shell ride and the ceiling-hang probe.
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/actors/actor_registry.h"
+#include "src/actors/common/tarrak_shell.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
@@ -316,7 +317,7 @@ s32 Player::StartShellRide(Player* p, dActor_c* target) {
 void Player::EndShellRide(Player* p) {
     dActor_c* target = p->mTarget.get();
     if (!target) return;
-    shell_ride_end(target);
+    TarrakShell::ReleaseRider(target);
     ChangeState(p, ST_WALK);
 }
 

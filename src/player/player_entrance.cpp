@@ -279,7 +279,7 @@ s32 EntranceInit(Player* p) {
             const auto others = data_table<const s32>("player.entrance_anims_others");
             if (p->mStep < others.count) anim_loop(p, others[p->mStep]);
         } else {
-            Player_StartFlightForm(p);
+            Player::StartFlightForm(p, false);
             p->mSubStep = 3;
             p->velocity.y = 0;
             p->gravity = 0;

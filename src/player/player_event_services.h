@@ -112,10 +112,6 @@ void game_talk_flag_set();
 
 // ---- Other actors and the ending ----
 
-// The flight form starts (the giant form ends, the flight form's song).
-void Player_StartFlightForm(Player* player);
-// The shell ride's end routine of the ridden actor.
-void shell_ride_end(dActor_c* target);
 // A star handed to the player as collected (marked in the save for the level).
 void star_hand_to_player(dActor_c* star, Player* player);
 // An actor's whirl height.

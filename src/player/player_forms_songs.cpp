@@ -12,8 +12,14 @@ using namespace player_moves;
 namespace {
 
 constexpr fx32 U = kOne;
-constexpr s32 kGiantSong = 49, kTextureSong = 51, kExtraBodySong = 52, kFlightSong = 51;
+constexpr s32 kGiantSong = 49, kTextureSong = 51, kExtraBodySong = 52, kFlightSong = 51, kFlightVersusSong = 78;
+constexpr u16 kFlightFrames = 1800;
+constexpr u32 kFlightHint = 1;
 constexpr u16 kGiantFrames = 600;
+// The float form's frames, song and hint (the hint kinds 1-5 are the forms').
+constexpr u16 kAltFormFrames = 600;
+constexpr s32 kAltFormSong = 48;
+constexpr u32 kAltFormHint = 2;
 constexpr u8 kGiantPickupKind = 13;
 constexpr u32 kGiantSound = 46;
 constexpr u32 kCameraGiant = 0x80;
@@ -132,6 +138,26 @@ void Player::EndTextureForm(Player* p) {
     RestartBodyMaterials(p, kGarro);
     p->mTextureForm = 0;
     EndFormSong(p, kTextureSong);
+}
+
+s32 Player::StartFlightForm(Player* p, bool hint) {
+    const bool versus = game_mode() == kVersus;
+    if (!versus && CurrentCharacter(p) != kPello) return 0;
+    EndGiantForm(p);
+    p->mFlightForm = 1;
+    p->mCapTimer = kFlightFrames;
+    StartFormSong(p, versus ? kFlightVersusSong : kFlightSong);
+    if (hint) RequestHint(p, kFlightHint);
+    return 1;
+}
+
+void Player::StartAltForm(Player* p) {
+    EndAllForms(p);
+    p->mAltForm = 1;
+    p->mAltFormTimer = kAltFormFrames;
+    StartFormSong(p, kAltFormSong);
+    RequestHint(p, kAltFormHint);
+    ChangeState(p, ST_FLOAT);
 }
 
 void Player::EndFlightForm(Player* p) {

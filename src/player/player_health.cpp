@@ -4,6 +4,7 @@
 // and the borrowed form lost on a hit; the links to other actors by which a
 // grabber, holder or carried actor that has gone is found gone.
 #include "hal/sdat/sound_game_services.h"
+#include "src/actors/enemy/chitterbo_services.h"
 #include "src/framework/scene.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player_data.h"
@@ -92,6 +93,13 @@ bool Player::CanBeHurt(Player* p) {
            !p->mIsNoControl;
 }
 
+// A talker that holds the monkey waits for the player while it is in its
+// first power-up form (the giant form), dying, or blinking after a hurt.
+bool Player_IsBusy(const Player* p) {
+    return p->mGiantForm || p->mInvincibleTimer || Player::IsInState(p, ST_DEAD_HIT) ||
+           Player::IsInState(p, ST_DEAD_PIT);
+}
+
 void Player_SetNoDamageFlag(Player* p) { p->mStayInEvent = 1; }
 
 // ---- Links ----
@@ -99,6 +107,8 @@ void Player_SetNoDamageFlag(Player* p) { p->mStayInEvent = 1; }
 void Player::LinkGrabber(Player* p, dActor_c* a) {
     p->mGrabber = a;
     p->mGrabberId = LinkId(a);
+    // A new holder (or none) has not shown its hand yet.
+    actor_carried_matrix_set(p, nullptr);
 }
 void Player::LinkCarrier(Player* p, Player* a) {
     p->mCarrier = a;

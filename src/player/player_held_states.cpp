@@ -3,6 +3,9 @@
 // let go, and squashed; with the throw-off and the crushed state's probes.
 // A holder or grabber that has gone is found gone through its link's id, and
 // the player leaves by the state's let-go path.
+#include "hosting/image_band.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/actors/common/shell_services.h"
 #include "src/framework/scene.h"
 #include "src/player/player_moves.h"
 
@@ -52,6 +55,77 @@ s32 leave_crush(Player* p) {
 }
 
 }  // namespace
+
+// ---- The egg around a swallowed player ----
+
+// A player spat out in an egg sits in it in ST_CARRIED's step 3; its
+// struggle of the frame (kept in the sub-step) wobbles the egg in one of four
+// directions picked by bits 4-5 of the random step.
+// The carried-matrix pointer of a held player, by its player number: the
+// Player's record has no word left for it, so it lives beside the record in
+// the console image (a savestate carries it). The other actors' records keep
+// no such word either; what they need of their holder's hand they read from
+// the holder (Player_HandMatrix).
+namespace {
+struct CarriedMatrices {
+    P32<const Matrix4x3> byPlayer[4];
+};
+}  // namespace
+VX_IMAGE_BAND_OBJECT(CarriedMatrices, vx_player_carried_matrices, 16);
+
+namespace {
+P32<const Matrix4x3>* carried_slot(const dActor_c* actor) {
+    if (!actor || actor->profileId != kPlayerActor) return nullptr;
+    const u8 no = static_cast<const Player*>(actor)->mPlayerNo;
+    return no < 4 ? &vx_player_carried_matrices.byPlayer[no] : nullptr;
+}
+}  // namespace
+
+void actor_carried_matrix_set(dActor_c* actor, const Matrix4x3* matrix) {
+    if (P32<const Matrix4x3>* slot = carried_slot(actor)) *slot = matrix;
+}
+const Matrix4x3* actor_carried_matrix(const dActor_c* actor) {
+    const P32<const Matrix4x3>* slot = carried_slot(actor);
+    return slot ? slot->get() : nullptr;
+}
+
+// What an egg reads of the player it trails: the player's alpha is the egg's
+// (a player faded below 10 has its eggs pinned behind it); the trail byte of
+// Dinnet's trail record (none for the others) lets it cast its shadow; a player
+// swallowed into another's mouth hides its eggs unless it is being thrown off;
+// the eggs keep their line while the player is in the air, in water or in a
+// scripted sequence, and stand still while its timers do; in the mouth an
+// egg sits at the player's head.
+EggOwnerView egg_owner_view(const Player* o) {
+    EggOwnerView v{31, 0, false, false, false, nullptr};
+    if (!o) return v;
+    v.fade = o->mAlpha;
+    v.trailIndex = o->mScratch ? o->mScratch.get()[0] : 0;
+    v.hides = Player::IsInState(o, ST_CARRIED) && o->mStep != kThrownOff;
+    v.blocked = o->mAirborne || o->mInWater || Player::IsInState(o, ST_SPECIAL);
+    v.flagByte = o->mFreezeTimers != 0;
+    v.attach = &o->mHeadMatrix;
+    return v;
+}
+
+// The attachment point of a player carrying another actor (a shell) is its
+// hand, moved by the offset in the hand's frame (world units, an eighth in
+// the matrix as the model's).
+bool actor_attachment_matrix(dActor_c* carrier, const Vec3* offset, Matrix4x3* out) {
+    if (!carrier || carrier->profileId != kPlayerActor || !out) return false;
+    *out = static_cast<const Player*>(carrier)->mHoldMatrix;
+    if (offset) Mtx43::Translate(out, offset->x >> 3, offset->y >> 3, offset->z >> 3);
+    return true;
+}
+
+bool Player_HoldsEgg(const Player* p) { return p && Player::IsInState(p, ST_CARRIED) && p->mStep == kSwallowed; }
+
+s32 Player_GetEggWobble(Player* p, u32* direction, u32* strength) {
+    if (!Player_HoldsEgg(p) || p->mSubStep == 0) return 0;
+    *direction = (SceneRandom() >> 4) & 3;
+    *strength = p->mSubStep;
+    return 1;
+}
 
 // ---- Struggling ----
 

@@ -1,7 +1,8 @@
 // What a self-test's per-pass player line reads of a Player: its place and
 // forward speed, its state word, the driving pad's stick magnitude, the slot
 // and animation of the body model that draws it, that model's bone data and
-// the floor path.
+// the floor path; its scale vector, the words at 0x80 of its record; and the
+// state records the probes force.
 #include <cstring>
 
 #include "src/player/player.h"
@@ -28,4 +29,23 @@ bool selftest_player_view(void* player, SelftestPlayerView* out) {
     v.path = static_cast<u32>(p->mFloorPath);
     *out = v;
     return true;
+}
+
+bool player_scale_vector(void* player, s32 out[3]) {
+    if (!player) return false;
+    const Vec3& scale = static_cast<const Player*>(player)->classVector;
+    out[0] = scale.x, out[1] = scale.y, out[2] = scale.z;
+    return true;
+}
+
+void* player_probe_state(ProbeState state) {
+    switch (state) {
+        case ProbeState::DeadPit: return player_state_object_by_index(ST_DEAD_PIT);
+        case ProbeState::Bounce: return player_state_object_by_index(ST_CRUSHED);
+        case ProbeState::WallJump: return player_state_object_by_index(ST_WALL_JUMP);
+        case ProbeState::Climb: return player_state_object_by_index(ST_CLIMB);
+        case ProbeState::LedgeHang: return player_state_object_by_index(ST_LEDGE_HANG);
+        case ProbeState::Swing: return player_state_object_by_index(ST_SWINGPLAYER);
+    }
+    return nullptr;
 }

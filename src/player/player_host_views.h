@@ -46,3 +46,12 @@ struct SelftestPlayerView {
     u32 path;
 };
 bool selftest_player_view(void* player, SelftestPlayerView* out);
+// The player's scale vector (the words at 0x80 of its record), 20.12.
+bool player_scale_vector(void* player, s32 out[3]);
+
+// The player states the self-test's probes enter through the Player's own
+// state change: the death in a pit, the squish (the crushed state), the wall
+// jump, the climb, the ledge hang and Brusk's swing of another player. The
+// state's record (null when the game's state table is not there).
+enum class ProbeState { DeadPit, Bounce, WallJump, Climb, LedgeHang, Swing };
+void* player_probe_state(ProbeState state);

@@ -1,9 +1,11 @@
 // What becomes of the actor Dinnet keeps in his mouth once the area timer has
 // run out, the swallow that a swallowed power flower asks for, and Dinnet's
-// second form (the head part that shows while something is in the mouth).
+// second form (the head part that shows while something is in the mouth), and
+// the mouth animation started again from frame 0.
 #include "hosting/seats/slots.h"
 #include "src/player/player.h"
 #include "src/player/player_data.h"
+#include "src/player/player_event_services.h"
 #include "src/sound/sound_entries.h"
 
 namespace {
@@ -88,3 +90,13 @@ void Player::UpdateSwallow(Player* p) {
 }
 
 bool Player::IsTongueForm(const Player* p) { return CurrentCharacter(p) == kDinnet && p->mDinnetVariant; }
+
+// Dinnet's head part is the one part with an animation of its own (his mouth):
+// it plays once more from frame 0. The plain parts of the others have none.
+void player_hand_frame_reset(Player* p) {
+    if (!p) return;
+    auto* head = static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get());
+    if (!head) return;
+    Animation::SetFlags(&head->anim, kAnimHold);
+    head->anim.frame = 0;
+}

@@ -187,9 +187,6 @@ void camera_climb_view(void* camera, Player* player);
 // background check's wall contact (src/player/player_move_anims.cpp).
 bool player_stick_fine(const Player* player);
 bool player_wall_push(const Player* player);
-// The game's pick-up of the tongue's catch at the end of the pull, which may
-// take over the frame (1).
-s32 player_tongue_pickup(Player* player);
 // The game's restart latch (set once a death has asked for the level's exit).
 u8* game_restart_latch();
 // The actor whose mesh the checker's head hit is told so (1), else 0.

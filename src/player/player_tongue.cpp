@@ -126,7 +126,9 @@ s32 step_pulling(Player* p) {
         Player::ChangeState(p, ST_TONGUE);
         return 1;
     }
-    if (player_tongue_pickup(p)) return 1;
+    // What is still on the tongue may take the frame over (a player not yet
+    // in the mouth is caught again).
+    if (Player::HandleTongueHeld(p)) return 1;
     p->mAreaTimer = kPickupBlock;
     return leave_tongue(p);
 }

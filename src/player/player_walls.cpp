@@ -19,6 +19,7 @@ constexpr fx32 kBumpSpeed = 16 * U, kBounceSpeed = 10 * U;
 constexpr u32 kBumpSound = 19, kBumpParticle = 200;
 constexpr fx32 kBumpParticleUp = 50 * U, kBumpParticleOut = 40 * U;
 constexpr u8 kBumpStepAir = 34, kBumpStepGround = 32;
+constexpr u8 kHurtResultFlash = 2;  // the hurt's result byte: blink at its end
 constexpr fx32 kKickSpeed = 12 * U, kKickBounce = -18 * U;
 constexpr fx32 kPushProbe = 80 * U, kPushProbeUp = 50 * U;
 constexpr s32 kPushStraight = 5460;  // 30 degrees
@@ -76,6 +77,10 @@ s32 Player::WallBump(Player* p, u16 w) {
     BumpWall(p, w);
     return 1;
 }
+
+// The hurt's result byte with bit 1 gives the invincible blink at the hurt's
+// end; the bounce back asks for it without a damaging hit.
+void Player::HurtFlash(Player* p) { p->mEventFlag |= kHurtResultFlash; }
 
 void Player::BumpWall(Player* p, u16 w) {
     sound(p, kBumpSound);

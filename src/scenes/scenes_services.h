@@ -73,7 +73,8 @@ void download_play_language_sprites_load();
 // The shared archives, the language archives, the sound group and heap of the
 // versus menu, loaded in the archive job.
 void download_play_archives_load();
-// The multiplayer link's sync round: asked for, and arrived.
+// The multiplayer link's sync round: asked for, and arrived
+// (src/versus/vs_entry_helpers.cpp).
 void VsRequestSync();
 bool VsSyncArrived();
 // The versus menu's and the lobby's graphics: src/versus/vs_entry_graphics.h.

@@ -33,7 +33,7 @@ constexpr u8 kExitFrames = 16;
 constexpr u16 kRepeatFirst = 16, kRepeatNext = 8;
 constexpr s16 kArrowIdle = 120;
 
-int course_of_level() { return GetCourseOfLevel(game_level_words().current_level); }
+int course_of_level() { return GetCourseOfLevel(starsel_level()); }
 bool main_course(int course) { return course <= kSecretCourse; }
 u32 frame_step() { return game_frame_step_word(); }
 u8 character() { return static_cast<u8>(starsel_current_character() & 3); }

@@ -28,6 +28,10 @@ inline constexpr u16 kStarSelectScene = 4;
 // level boot reads is the pending act of game_level_words; the character-swap
 // byte is the Player's queued swap, game_queued_swap.)
 u8 starsel_current_character();
+// The level the star select leads into, whose course it shows: the level the
+// change that asked for it has pending (the level that runs is still the one
+// being left); with none pending, the level that runs.
+s8 starsel_level();
 void starsel_level_character_set(u8 character);
 u8 starsel_control_mode();
 // The scene's tables, by key from the game's data (star_select.*): the icon

@@ -18,6 +18,11 @@ const void* single(const Sprite* word) { return word ? word->get() : nullptr; }
 
 u8 starsel_current_character() { return game_current_character_byte(); }
 
+s8 starsel_level() {
+    const LevelWords& w = game_level_words();
+    return w.pending_level >= 0 ? w.pending_level : w.current_level;
+}
+
 void starsel_level_character_set(u8 character) {
     if (u8* entry = game_player_character_entry(GetLocalPlayerIndex())) *entry = character;
 }

@@ -153,7 +153,7 @@ void text_line(u32 message, u32 map, u32 tiles, u16 first_tile) {
     Text::DrawGlyphLine(kMainText, glyphs, n, map, tiles);
 }
 
-int current_course() { return GetCourseOfLevel(game_level_words().current_level); }
+int current_course() { return GetCourseOfLevel(starsel_level()); }
 
 }  // namespace
 
@@ -162,7 +162,7 @@ void starsel_display_setup(dScStarSel_c* s, int course) {
     const bool archive = LoadArchive(&fs_archive_slots[0]);
     GX::Enable3D();
     Sound::StartSequence(3);
-    const s8 level = game_level_words().current_level;
+    const s8 level = starsel_level();
     if (level == 36 || level == 38 || level == 40) {
         Sound::LoadAndSetMusic_Layer1(36);
         Sound::PlayCategory3(184);

@@ -214,7 +214,7 @@ void StarSel_DrawCoinRecord(dScStarSel_c* s, int course) {
 
 s32 cshim_dScStarSel_c_Render(dScStarSel_c* s) {
     const StarSelData d = scene_data();
-    const int course = GetCourseOfLevel(game_level_words().current_level);
+    const int course = GetCourseOfLevel(starsel_level());
     const bool main_course = course <= kSecretCourse;
     StarSel_DrawLives(s, main_course);
     StarSel_DrawTotalStars(s, main_course);

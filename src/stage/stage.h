@@ -156,6 +156,11 @@ u32 stage_level_areas();
 // The texture-animation data of area i, when it lies inside the level's data.
 void* stage_area_texture_anim(u32 i);
 
+// After a savestate restore: the collision world points at the Stage's own
+// collision mesh again, in the slot the mesh keeps (registered anew when it
+// keeps none); a Stage without a loaded mesh (or none) leaves the world alone.
+void collision_world_reseat(void* stage);
+
 // ---- Level modules ----
 
 // The routine gets the module record (the 7 x 7 module table's entry, or one of

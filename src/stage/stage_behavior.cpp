@@ -72,13 +72,16 @@ void message_box_leaves(StageWords& s) {
     Sound::StopMusic(60);
 }
 
-// Step 9: the next scene of a pending level change.
+// Step 9: the next scene of a pending level change. The star select comes
+// between when a course is entered from another, unless a previous entrance
+// is held to come back to (0xFF holds none: a course left after a star, or a
+// fresh game).
 void request_level_scene(const StageWords& s) {
     const LevelWords& w = game_level_words();
     const int pending = w.pending_level, current = w.current_level;
     const int course = GetCourseOfLevel(pending);
     const bool stage_again = w.versus_mode == 2 || course > 14 || course == GetCourseOfLevel(current) ||
-                             w.previous_entrance != 0 || (pending == 12 && w.pending_entrance == 4);
+                             w.previous_entrance != kNoPreviousEntrance || (pending == 12 && w.pending_entrance == 4);
     Scene::SetSceneToSpawn(stage_again ? kStageProfileId : 4, 0);
     const bool keeps_music = (IsCastleIndoorLevel(pending) && IsCastleIndoorLevel(current)) ||
                              (IsTwinSizeLevel(pending) && IsTwinSizeLevel(current)) || w.versus_mode == 2;

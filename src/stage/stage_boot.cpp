@@ -7,7 +7,6 @@
 #include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
 #include "qvo/io/io.h"
-#include "src/actors/common/power_star.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/fader/fader.h"
 #include "src/framework/fx_math.h"
@@ -217,11 +216,13 @@ void stage_boot_after_objects(Stage* stage, bool bind_anims) {
     s.exitDialogFlag = s.exitDialogStep = 0;
     s.exitDialogByte = 0;
     s.exitDialogHalf = 0;
-    // A course left with a star (entry mode 1) keeps the dialog's bytes; a
-    // star new to the save opens the star-save dialog here.
+    // A course left with a star (entry mode 1) keeps the dialog's bytes and
+    // opens the star-save dialog here: its coins count toward the course's
+    // record and the game offers to save, a star the save held as well (the
+    // dialog's jingle is for a new one).
     if (w.current_reason != 1) {
         s.starSaveFlag = s.starSaveStep = 0;
-    } else if (w.versus_mode != 1 && star_collect_words().newStar) {
+    } else if (w.versus_mode != 1 && !s.starSaveFlag) {
         s.starSaveFlag = 1;
         s.starSaveStep = 0;
     }
@@ -272,7 +273,7 @@ s32 Stage::InitResources() {
         w.current_reason = w.pending_reason;
         if (w.pending_reason == 1) {
             w.previous_level = w.current_level;
-            w.previous_entrance = 0xFF;
+            w.previous_entrance = kNoPreviousEntrance;
         }
         w.current_entrance = w.pending_entrance;
         w.current_act = w.pending_act;

@@ -1,6 +1,7 @@
 // The level's collision file in the Stage's collision mesh: loaded by id,
 // checked and relocated (a damaged file is refused with one line), set up with
-// the level's collision parameters and registered as a collision world.
+// the level's collision parameters and registered as a collision world; and
+// the collision world pointed at that mesh again after a restore.
 #include <cstdio>
 
 #include "hal/cartridge/load_file.h"
@@ -33,4 +34,12 @@ void level_object_take_file(void* level_object, u16 file_id) {
                            : nullptr;
     dBgW_Kc::SetFile(mesh, static_cast<const KclFile*>(data), clps);
     dBgW::Register(mesh, nullptr);
+}
+
+void collision_world_reseat(void* stage) {
+    if (!stage) return;
+    dBgW_Kc* mesh = &static_cast<Stage*>(stage)->mCollision;
+    if (!mesh->GetFileData()) return;
+    if (dBgW::IsRegistered(mesh) && mesh->listSlot < kCollisionWorldSize) collision_world()[mesh->listSlot] = mesh;
+    else dBgW::Register(mesh, nullptr);
 }

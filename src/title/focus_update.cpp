@@ -2,8 +2,9 @@
 // a new focus the marker's kind and look follow the item's group (and a focus
 // from nothing slides the marker in from below); then, by screen and top
 // state, the next focus comes from the navigation map, is moved for the file
-// select's pages, forced onto the yes and no items while they are shown, or
-// cleared.
+// select's pages, forced onto the yes and no items while they are shown (the
+// marker sliding in from the side) and back to the item focused before, or
+// cleared. A file focused on the file select is the one the focus returns to.
 #include "src/title/camera.h"
 #include "src/title/engine.h"
 #include "src/title/engine_record.h"
@@ -61,7 +62,13 @@ void title_screen(TitleEngineRecord* e, StateCursor* focus) {
     focus->requested = FocusNavigate();
 }
 
-void file_select(TitleEngineRecord* e, FocusCursor* f) {
+void slide(FocusCursor* f, s16 x, s16 y) {
+    f->slide_x = x;
+    f->slide_y = y;
+}
+
+// False when the top state has the focus cleared and nothing else done.
+bool file_select(TitleEngineRecord* e, FocusCursor* f) {
     StateCursor* focus = f->focus;
     const StateCursor* top = e->top;
     const s16 item = focus->current;
@@ -78,7 +85,7 @@ void file_select(TitleEngineRecord* e, FocusCursor* f) {
             break;
         case 11: case 12:
             focus->requested = kNone;
-            return;
+            return false;
         default: break;
         }
     }
@@ -90,12 +97,18 @@ void file_select(TitleEngineRecord* e, FocusCursor* f) {
             if (now == kNone) SoundBank::Play(3);
             f->remembered = now;
             focus->requested = 23;
+            slide(f, 1, 0);
         }
-    } else if ((now == 22 || now == 23) && f->remembered >= 0) {
+    } else if (now == 22 || now == 23) {
+        // With nothing remembered the request is none: the focus stays.
         focus->requested = static_cast<s16>(f->remembered);
         f->remembered = -1;
+        slide(f, 0, 1);
     }
+    return true;
 }
+
+bool is_file(s16 item) { return item >= 14 && item <= 16; }
 
 }  // namespace
 
@@ -107,9 +120,12 @@ void FocusUpdate() {
     if (focus->frames == 0 && focus->current != kNone) new_focus(e, f, focus->current);
     switch (e->screen->current) {
     case 0: title_screen(e, focus); break;
-    case 5: file_select(e, f); break;
+    case 5:
+        if (!file_select(e, f)) return;
+        break;
     default: focus->requested = kNone; break;
     }
+    if (is_file(focus->current)) f->remembered = focus->current;
 }
 
 }  // namespace title::TitleEngine

@@ -1,10 +1,11 @@
 // What the title engine's drawing toy, rubber sheet, message window and text
-// layers call in services that are not built yet: the 3D layer's ribbon and
-// sheet mesh drawing; the engine record's words (its touch history, top state,
-// page cursor, light, face index and sheet-marker words), the touch items, the
-// pad focus cursor and the toon fade of the display set-up; and the
-// cartridge's tables in the game-data image whose console addresses are not
-// known yet. Stand-ins in seams/ answer until their owners build them.
+// layers call in other services: the 3D layer's ribbon (ribbon.cpp) and sheet
+// mesh (sheet_mesh.cpp) drawing; the engine record's words (its touch
+// history, top state, page cursor, light, face index and sheet-marker words),
+// the touch items, the pad focus cursor and the toon fade of the display
+// set-up; and the cartridge's tables in the game-data image whose console
+// addresses are not known yet. Stand-ins in seams/ answer until their owners
+// build them.
 #pragma once
 
 #include "hosting/p32.h"

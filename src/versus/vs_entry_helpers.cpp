@@ -66,8 +66,19 @@ bool VsAllReady() { return every_joined(&func_02020364); }
 bool VsAllRematch() { return every_joined(&func_020201f0); }
 
 // A sync round: the sync-request bit of the session flags, which the link
-// layer reads and answers through the sync-arrived byte.
+// layer sends with this console's record and, once every console's record
+// carries it, clears and answers through the sync-arrived byte.
 void VsRequestSync() { Session_SetFlag12(); }
+
+// Asks again on every poll (the link drops a request while its loading
+// handshake settles) and takes the answer once.
+bool VsSyncArrived() {
+    Session_SetFlag12();
+    u8& arrived = session_sync_arrived();
+    if (arrived == 0) return false;
+    arrived = 0;
+    return true;
+}
 
 int VsSlotOfOrdinal(int ordinal) {
     const u8* ordinals = vs_globals().ordinal;

@@ -102,10 +102,9 @@ void VsClearJoinRows();
 void* vs_lobby_heap_enter();
 void vs_lobby_heap_leave(void* previous);
 
-// Declared by their callers elsewhere too (stand-ins: seams/boot_scene.cpp,
-// seams/common_actors.cpp): both screens set up for the versus menu, the
-// link's sync round asked for and arrived, the object slots reset for n
-// players.
+// Declared by their callers elsewhere too: both screens set up for the versus
+// menu, the link's sync round asked for and arrived (vs_entry_helpers.cpp),
+// the object slots reset for n players.
 void VsSetupDisplay();
 void VsRequestSync();
 bool VsSyncArrived();

@@ -173,6 +173,36 @@ void DemoSet::archive_member(const std::string& path, u32 member, const std::vec
     it->second[member] = bytes;
 }
 
+void DemoSet::file_at_id(u32 id, const std::string& name, const std::vector<u8>& bytes) {
+    if (finished_) refuse("a file at id " + std::to_string(id) + " after the set was finished");
+    if (id_files_.count(id)) refuse("two files at id " + std::to_string(id));
+    id_files_[id] = {name, bytes};
+}
+
+// The files at their ids go in a folder deeper than any other, so that it
+// comes last in the cartridge's numbering (folder by folder, a level at a
+// time); its files run from the first id after everyone else's, fillers up to
+// each file asked for.
+void DemoSet::place_id_files() {
+    if (id_files_.empty()) return;
+    std::size_t depth = 0;
+    for (const DemoFile& f : files_)
+        depth = std::max<std::size_t>(depth, static_cast<std::size_t>(std::count(f.path.begin(), f.path.end(), '/')));
+    std::string folder = "demo_ids";
+    for (std::size_t d = 0; d < depth; ++d) folder += "/ids";
+    const u32 first = kOverlayFiles + static_cast<u32>(files_.size());
+    if (first > id_files_.begin()->first)
+        refuse("file id " + std::to_string(id_files_.begin()->first) + " is taken by the cartridge's own files (they run to " +
+               std::to_string(first - 1) + ")");
+    for (u32 id = first; id <= id_files_.rbegin()->first; ++id) {
+        auto it = id_files_.find(id);
+        if (it == id_files_.end())
+            files_.push_back({folder + "/" + named("unused%u.bin", id), std::vector<u8>(4, 0)});
+        else
+            files_.push_back({folder + "/" + it->second.path, it->second.bytes});
+    }
+}
+
 u32 DemoSet::file_id_of(const std::string& path) const {
     auto it = file_ids_.find(path);
     if (it == file_ids_.end()) refuse("no file " + path + " on the cartridge");
@@ -217,6 +247,7 @@ void DemoSet::finish() {
     // Every file the references name, and the file no handle of the demo's
     // names; their ids as the cartridge numbers them.
     file(kNoFile, std::vector<u8>(4, 0));
+    place_id_files();
     std::vector<std::string> paths;
     for (const DemoFile& f : files_) paths.push_back(f.path);
     const std::vector<u32> ids = dump_file_ids(paths, kOverlayFiles);

@@ -173,6 +173,10 @@ public:
     // member's bytes; a member no call gives is sixteen zero bytes. The
     // archive is made when the set is finished.
     void archive(const std::string& path, u32 members, int handle = -1);
+    // A file the game's code names by its file id rather than by a handle: it
+    // takes that id of the cartridge's numbering, in a folder of its own after
+    // every other file's (files of no use fill the ids before it).
+    void file_at_id(u32 id, const std::string& name, const std::vector<u8>& bytes);
     void archive_member(const std::string& path, u32 member, const std::vector<u8>& bytes);
 
     // Fills in every reference and makes overlay 0's path table; run once,
@@ -215,6 +219,7 @@ public:
 
 private:
     u32 address_of(const std::string& object, std::string* module) const;
+    void place_id_files();
     u64 level_next(u32 overlay, std::size_t size);
 
     std::vector<DemoObject> objects_;
@@ -222,6 +227,7 @@ private:
     std::vector<DemoBinding> bindings_;
     std::vector<DemoFile> files_;
     std::map<std::string, int> fixed_handles_;
+    std::map<u32, DemoFile> id_files_;
     std::map<std::string, std::vector<std::vector<u8>>> archives_;
     std::map<std::string, u32> file_ids_;
     std::map<std::string, u32> handles_;

@@ -270,10 +270,13 @@ Bytes group_record(const std::vector<GroupItem>& items) {
     return b;
 }
 
-SdatBuilder standard_sdat_builder() {
+SdatBuilder standard_sdat_builder(bool lasting) {
     SdatBuilder s;
     {
-        const Bytes effect_data = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+        // Each sequence ends at once, or after a rest of 16383 ticks.
+        const Bytes ends = lasting ? Bytes{0x80, 0xFF, 0x7F, 0xFF} : Bytes{0xFF, 0, 0, 0};
+        Bytes effect_data;
+        for (int i = 0; i < 3; ++i) effect_data.insert(effect_data.end(), ends.begin(), ends.end());
         s.add_file(make_ssar({{0, 0, 100, 64, 50, 0}, {4, 0, 127, 70, 60, 1}, {8, 1, 90, 40, 40, 2}}, effect_data));
         const NoteRegionSpec w0{0, 0, 60, 127, 100, 90, 80, 64}, w1{1, 0, 62, 127, 100, 90, 80, 40},
             w2{2, 0, 64, 127, 100, 90, 80, 90};
@@ -288,7 +291,7 @@ SdatBuilder standard_sdat_builder() {
             make_swav(2, true, 22050, 1, 2, {0x00, 0x00, 0x00, 0x00, 0x87, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}),
         }));
         s.add_file(make_sseq({0xFF, 0, 0, 0}));
-        s.add_file(make_ssar({{0, 0, 127, 80, 100, 3}}, {0xFF, 0, 0, 0}));
+        s.add_file(make_ssar({{0, 0, 127, 80, 100, 3}}, ends));
         s.add_file(make_sbnk({direct}));
 
         s.set_record(0, 0, seq_record(SyntheticSdat::kSeq, 0, 127, 33, 64, 0));
@@ -309,6 +312,10 @@ SdatBuilder standard_sdat_builder() {
 
 const SyntheticSdat& synthetic_sdat() {
     static const SyntheticSdat archive{standard_sdat_builder().build()};
+    return archive;
+}
+const SyntheticSdat& lasting_sdat() {
+    static const SyntheticSdat archive{standard_sdat_builder(true).build()};
     return archive;
 }
 

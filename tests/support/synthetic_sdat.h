@@ -84,7 +84,11 @@ struct SyntheticSdat {
     static constexpr u32 kEffects = 0, kBank0 = 1, kWaves = 2, kSeq = 3, kMusic = 4, kBank1 = 5;
 };
 const SyntheticSdat& synthetic_sdat();
-// The builder of the standard archive, for cases that change it.
-SdatBuilder standard_sdat_builder();
+// The same archive whose effects and music rest 16383 ticks (minutes of
+// play) before their end, for cases that follow a sound over many frames.
+const SyntheticSdat& lasting_sdat();
+// The builder of the standard archive (or the lasting one), for cases that
+// change it.
+SdatBuilder standard_sdat_builder(bool lasting = false);
 // Writes bytes to a file; false when it cannot.
 bool write_bytes(const std::string& path, const Bytes& bytes);

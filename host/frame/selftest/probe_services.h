@@ -14,14 +14,12 @@
 #include "hosting/types.h"
 #include "src/camera/camera_services.h"
 #include "src/pause/pause_services.h"
+#include "src/player/player_host_views.h"
 
 // ---- The player ----
 
-// The player states the probes enter through the player's state change.
-enum class ProbeState { DeadPit, Bounce, WallJump, Climb, LedgeHang, Swing };
-// The state's record (null when the player has none); the probes enter it by
-// the Player's own state change.
-void* player_probe_state(ProbeState state);
+// The player states the probes enter (ProbeState, player_probe_state):
+// src/player/player_host_views.h.
 // The game's death-plane step on the player.
 void player_hit_death_plane(void* player);
 // The player's collision slots, cylinder, speed and wall record.
@@ -50,8 +48,6 @@ bool player_swing_view(void* player, u32* step, bool* pinned, s32* angular_speed
 void player_versus_release_set(void* player);
 // The bounce state's step and the player's vertical scale (20.12).
 bool player_bounce_view(void* player, u32* step, s32* scale_y);
-// The player's scale vector (the words at 0x80 of its record), 20.12.
-bool player_scale_vector(void* player, s32 out[3]);
 // The player's jump timing and bone animation words as the jump and bone
 // probes print them: the state's frame counter, its vertical speed, whether it
 // is airborne, the body animation's frame and length and its first bone's

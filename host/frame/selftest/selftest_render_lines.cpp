@@ -22,6 +22,7 @@
 #include "render/gx/frame_triangle.h"
 #include "render/gx/gx_engine.h"
 #include "src/game_services.h"
+#include "src/player/player_host_views.h"
 
 namespace {
 

@@ -76,9 +76,7 @@ struct daObjC0_Switch_c_row : UnitRow {
     static constexpr char trap_word[] = "ov012";
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "SWITCH_PILLAR";
-    using own = OwnSlots<Own<slot::InitResources, &daObjC0_Switch_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjC0_Switch_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjC0_Switch_c::Behavior>, ProbedRender<&daObjC0_Switch_c::Render>,
+    using own = OwnSlots<MainSlots<daObjC0_Switch_c>, ProbedRender<&daObjC0_Switch_c::Render>,
                          OwnAddress<slot::OnGroundPounded, &daObjC0_Switch_c::OnGroundPounded>>;
 };
 
@@ -94,7 +92,5 @@ struct BasementWater_row : UnitRow {
     static constexpr char trap_word[] = "ov012";
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "BASEMENT_WATER";
-    using own = OwnSlots<Own<slot::InitResources, &BasementWater::InitResources>,
-                         Own<slot::CleanupResources, &BasementWater::CleanupResources>,
-                         Own<slot::Behavior, &BasementWater::Behavior>, ProbedRender<&BasementWater_Render>>;
+    using own = OwnSlots<MainSlots<BasementWater>, ProbedRender<&BasementWater_Render>>;
 };

@@ -166,5 +166,3 @@ s32 Bird::Render(Bird* b) {
     if (model->data.file) slot_call<model_slot::Render>(model, static_cast<const fx32*>(nullptr));
     return 1;
 }
-
-s32 cshim_Bird_Render(Bird* self) { return Bird::Render(self); }

@@ -67,7 +67,5 @@ struct Bird_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&Bird::model, &Bird::shadow>;
     static constexpr char probe_name[] = "BIRD";
-    using own =
-        OwnSlots<Own<slot::InitResources, &Bird::InitResources>, Own<slot::CleanupResources, &Bird::CleanupResources>,
-                 Own<slot::Behavior, &Bird::Behavior>, ProbedRender<&Bird::Render>>;
+    using own = OwnSlots<MainSlots<Bird>, ProbedRender<&Bird::Render>>;
 };

@@ -85,7 +85,5 @@ struct Butterfly_row : UnitRow {
     using members = Members<&Butterfly::model, &Butterfly::bomb, &Butterfly::shadow, &Butterfly::bombShadow,
                             &Butterfly::checker, &Butterfly::cylinder>;
     static constexpr char probe_name[] = "BUTTERFLY";
-    using own = OwnSlots<Own<slot::InitResources, &Butterfly::InitResources>,
-                         Own<slot::CleanupResources, &Butterfly::CleanupResources>,
-                         Own<slot::Behavior, &Butterfly::Behavior>, ProbedRender<&Butterfly::Render>>;
+    using own = OwnSlots<MainSlots<Butterfly>, ProbedRender<&Butterfly::Render>>;
 };

@@ -91,9 +91,7 @@ struct daMcFlag_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&daMcFlag_c::model>;
     static constexpr char probe_name[] = "FLAG";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daMcFlag_c::InitResources>,
-                                  Own<slot::CleanupResources, &daMcFlag_c::CleanupResources>,
-                                  Own<slot::Behavior, &daMcFlag_c::Behavior>, ProbedRender<&daMcFlag_c::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<daMcFlag_c>, ProbedRender<&daMcFlag_c::Render>>,
                          Empty<slot::OnPendingDestroy>>;
 };
 

@@ -20,20 +20,17 @@ struct dActor_c;
 // The camera's choice of a mode record for the ground under a player (the
 // chosen record's number).
 u32 camera_choose_ground_mode(Camera* camera, Player* player);
-// cshim_Camera_SetTarget with the camera's default target behaviour.
+// The camera's default target behaviour (src/camera/camera_targets.cpp).
 void camera_default_target(Camera* camera);
 // Whether the music is idle: the duck timer at 0, the music volume at its
 // full 127 and the third sound-state word 0.
 namespace Sound {
 bool IsMusicIdle();
 }  // namespace Sound
-// The current character's voice at a point, and the player's own voice.
-void Player_PlayVoice(Player* player, u32 voice);
 // The player's waiting state (state 15 with body animation 9).
 void Player_EnterWaitState(Player* player);
-// The player's cutscene pose byte, its reaction routine, and whether it is
-// back in its idle state after a talk.
-void Player_SetCutscenePose(Player* player, u8 pose);
+// The player's reaction routine, and whether it is back in its idle state
+// after a talk.
 void Player_React(Player* player);
 bool Player_IsInTalkEndIdle(const Player* player);
 // The player's pick-up of an actor that offers itself (Player::TryPickUp).

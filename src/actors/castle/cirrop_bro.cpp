@@ -12,6 +12,7 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
+#include "src/cutscene/player_script_commands.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/camera/camera.h"
 #include "src/files/static_file_refs.h"

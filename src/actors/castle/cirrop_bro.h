@@ -115,7 +115,5 @@ struct CirropBro_row : UnitRow {
     using members =
         Members<&CirropBro::body, &CirropBro::spareBody, &CirropBro::lens, &CirropBro::shadowA, &CirropBro::shadowB>;
     static constexpr char probe_name[] = "CIRROP_BRO";
-    using own = OwnSlots<Own<slot::InitResources, &CirropBro::InitResources>,
-                         Own<slot::CleanupResources, &CirropBro::CleanupResources>,
-                         Own<slot::Behavior, &CirropBro::Behavior>, ProbedRender<&CirropBro::Render>>;
+    using own = OwnSlots<MainSlots<CirropBro>, ProbedRender<&CirropBro::Render>>;
 };

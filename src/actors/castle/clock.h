@@ -70,9 +70,7 @@ struct daObjClock_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov013";
     static constexpr char probe_name[] = "CLOCK_HAND";
-    using own = OwnSlots<Own<slot::InitResources, &daObjClock_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjClock_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjClock_c::Behavior>, ProbedRender<&daObjClock_c::Render>>;
+    using own = OwnSlots<MainSlots<daObjClock_c>, ProbedRender<&daObjClock_c::Render>>;
 };
 
 struct daObjClockHuriko_c_row : UnitRow {
@@ -87,8 +85,6 @@ struct daObjClockHuriko_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov013";
     static constexpr char probe_name[] = "CLOCK_PENDULUM";
-    using own = OwnSlots<Own<slot::InitResources, &daObjClockHuriko_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjClockHuriko_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjClockHuriko_c::Behavior>,
+    using own = OwnSlots<MainSlots<daObjClockHuriko_c>,
                          ProbedRender<&daObjClockHuriko_c::Render>>;
 };

@@ -63,6 +63,9 @@ constexpr u16 kFacing = 0x2000, kHalfTurn = 0x8000;
 constexpr u32 kPlayOnce = 0x40000000;
 constexpr u32 kCamDoorBits = 0xC00, kCamAfterDoorClear = 0x508, kCamAfterDoorSet = 0x4;
 constexpr u32 kCameraModeAfterDoor = 10;
+// The voices of a key door's opening: the current character's at the door,
+// the player's own at the player for the last door.
+constexpr u32 kDoorVoice = 33, kEndDoorVoice = 39;
 constexpr u16 kKeyActorId = 282;
 constexpr u8 kActionDoor = 7, kActionKey = 11, kActionStar = 14, kActionCharacter16 = 16, kActionCharacter17 = 17;
 constexpr u32 kMessageNoKey = 23, kMessageNoStarKey = 35, kMessageStarKeys = 40;
@@ -460,8 +463,10 @@ void Door::TickOpening(Door* d, Player* p) {
     if (d->keyVariant != 0) {
         if (Animation::WillPassFrame(&a, frames - 28)) {
             cam_clear(kCamDoorBits);
-            if (s32(d->param) != kKindEnd) Player_PlayVoice(p, 33);
-            else if (!d->characterDoor) Player_PlayVoice(p, 39);
+            if (s32(d->param) != kKindEnd)
+                Sound::PlayCharVoice(Player::CurrentCharacter(p), kDoorVoice, &d->cameraPosition.x);
+            else if (!d->characterDoor)
+                Sound::PlayCharVoice(p->mCharacter, kEndDoorVoice, &p->cameraPosition.x);
         }
     } else if (Animation::WillPassFrame(&a, frames - 24)) {
         CameraStepAfterDoor(p->mPlayerNo);

@@ -140,7 +140,5 @@ struct Door_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&Door::model>;
     static constexpr char probe_name[] = "DOOR";
-    using own =
-        OwnSlots<Own<slot::InitResources, &Door::InitResources>, Own<slot::CleanupResources, &Door::CleanupResources>,
-                 Own<slot::Behavior, &Door::Behavior>, ProbedRender<&Door::Render>>;
+    using own = OwnSlots<MainSlots<Door>, ProbedRender<&Door::Render>>;
 };

@@ -92,7 +92,5 @@ struct Fish_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&Fish::model>;
     static constexpr char probe_name[] = "FISH";
-    using own =
-        OwnSlots<Own<slot::InitResources, &Fish::InitResources>, Own<slot::CleanupResources, &Fish::CleanupResources>,
-                 Own<slot::Behavior, &Fish::Behavior>, ProbedRender<&Fish::Render>>;
+    using own = OwnSlots<MainSlots<Fish>, ProbedRender<&Fish::Render>>;
 };

@@ -67,9 +67,7 @@ struct daObjMcWater_c_row : UnitRow {
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "CASTLE_WATER";
     using own =
-        OwnSlots<OwnSlots<Own<slot::InitResources, &daObjMcWater_c::InitResources>,
-                          Own<slot::CleanupResources, &daObjMcWater_c::CleanupResources>,
-                          Own<slot::Behavior, &daObjMcWater_c::Behavior>, ProbedRender<&daObjMcWater_c::Render>>,
+        OwnSlots<OwnSlots<MainSlots<daObjMcWater_c>, ProbedRender<&daObjMcWater_c::Render>>,
                  Empty<slot::OnPendingDestroy>>;
 };
 
@@ -83,7 +81,5 @@ struct daObjMc_Metalnet_c_row : UnitRow {
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "METAL_NET";
     static constexpr auto census_target = &dbgactor_destroy;
-    using own = OwnSlots<Own<slot::InitResources, &daObjMc_Metalnet_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjMc_Metalnet_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjMc_Metalnet_c::Behavior>, ProbedRender<&daObjMc_Metalnet_c::Render>>;
+    using own = OwnSlots<MainSlots<daObjMc_Metalnet_c>, ProbedRender<&daObjMc_Metalnet_c::Render>>;
 };

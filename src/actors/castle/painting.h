@@ -117,6 +117,4 @@ fx32 painting_wave_height(const RippleParams& ripple, u16 timer, s16 phase, fx32
 // The normals of a rows x columns grid from the neighbours' differences.
 void painting_normals(PaintingVertex* vertices, u32 columns, u32 rows);
 
-fBase_c* Painting_Create();
 Model* model_member(Painting* self);
-void cshim_Painting_Dtor(Painting* self);

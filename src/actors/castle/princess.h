@@ -81,7 +81,6 @@ struct PrincessAmarel_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";
     static constexpr char probe_name[] = "PRINCESS_AMAREL";
-    using own = OwnSlots<Own<slot::InitResources, &PrincessAmarel::InitResources>,
-                         Own<slot::CleanupResources, &PrincessAmarel::CleanupResources>, Own<slot::Behavior, &PrincessAmarel::Behavior>,
+    using own = OwnSlots<MainSlots<PrincessAmarel>,
                          ProbedRender<&PrincessAmarel::Render>>;
 };

@@ -134,8 +134,6 @@ struct daHopsel_c_row : UnitRow {
                             &daHopsel_c::mirrorShadow>;
     using prelude = Calls<&rabbit_module_start>;
     static constexpr char probe_name[] = "RABBIT";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daHopsel_c::InitResources>,
-                                  Own<slot::CleanupResources, &daHopsel_c::CleanupResources>,
-                                  Own<slot::Behavior, &daHopsel_c::Behavior>, ProbedRender<&daHopsel_c::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<daHopsel_c>, ProbedRender<&daHopsel_c::Render>>,
                          Own<slot::OnDinnetTryEat, &daHopsel_c::OnDinnetTryEat>>;
 };

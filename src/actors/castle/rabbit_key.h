@@ -70,7 +70,5 @@ struct RabbitKey_row : UnitRow {
     using base = EnemyRoot;
     using members = Members<&RabbitKey::body, &RabbitKey::shadow>;
     static constexpr char probe_name[] = "RABBIT_KEY";
-    using own = OwnSlots<Own<slot::InitResources, &RabbitKey::InitResources>,
-                         Own<slot::CleanupResources, &RabbitKey::CleanupResources>,
-                         Own<slot::Behavior, &RabbitKey::Behavior>, ProbedRender<&RabbitKey::Render>>;
+    using own = OwnSlots<MainSlots<RabbitKey>, ProbedRender<&RabbitKey::Render>>;
 };

@@ -91,7 +91,6 @@ struct Sporr_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";
     static constexpr char probe_name[] = "SPORR";
-    using own = OwnSlots<Own<slot::InitResources, &Sporr::InitResources>,
-                         Own<slot::CleanupResources, &Sporr::CleanupResources>, Own<slot::Behavior, &Sporr::Behavior>,
+    using own = OwnSlots<MainSlots<Sporr>,
                          ProbedRender<&Sporr::Render>>;
 };

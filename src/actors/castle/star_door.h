@@ -94,7 +94,5 @@ struct daStarGate_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&daStarGate_c::model>;
     static constexpr char probe_name[] = "STAR_DOOR";
-    using own = OwnSlots<Own<slot::InitResources, &daStarGate_c::InitResources>,
-                         Own<slot::CleanupResources, &daStarGate_c::CleanupResources>,
-                         Own<slot::Behavior, &daStarGate_c::Behavior>, ProbedRender<&daStarGate_c::Render>>;
+    using own = OwnSlots<MainSlots<daStarGate_c>, ProbedRender<&daStarGate_c::Render>>;
 };

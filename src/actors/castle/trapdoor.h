@@ -83,7 +83,5 @@ struct daObjC1_Trap_c_row : UnitRow {
     static constexpr char trap_word[] = "ov010";
     using prelude = Calls<&trapdoor_record_seat, &seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "TRAP";
-    using own = OwnSlots<Own<slot::InitResources, &daObjC1_Trap_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjC1_Trap_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjC1_Trap_c::Behavior>, ProbedRender<&daObjC1_Trap_c::Render>>;
+    using own = OwnSlots<MainSlots<daObjC1_Trap_c>, ProbedRender<&daObjC1_Trap_c::Render>>;
 };

@@ -104,9 +104,7 @@ struct TunnoMole_row : UnitRow {
     using members = Members<&TunnoMole::body, &TunnoMole::cylinder>;
     using prelude = Calls<&tunno_mole_record_seat>;
     static constexpr char probe_name[] = "TUNNO_MOLE";
-    using own = OwnSlots<Own<slot::InitResources, &TunnoMole::InitResources>,
-                         Own<slot::CleanupResources, &TunnoMole::CleanupResources>,
-                         Own<slot::Behavior, &TunnoMole::Behavior>, ProbedRender<&TunnoMole::Render>,
+    using own = OwnSlots<MainSlots<TunnoMole>, ProbedRender<&TunnoMole::Render>,
                          Own<slot::OnAimedAtWithEgg, &SharedBody_CentreHeight40>>;
 };
 
@@ -119,7 +117,5 @@ struct TunnoMoleRock_row : UnitRow {
     using base = EnemyRoot;
     using members = Members<&TunnoMoleRock::model, &TunnoMoleRock::cylinder, &TunnoMoleRock::checker>;
     static constexpr char probe_name[] = "TUNNO_MOLE_ROCK";
-    using own = OwnSlots<Own<slot::InitResources, &TunnoMoleRock::InitResources>,
-                         Own<slot::CleanupResources, &TunnoMoleRock::CleanupResources>,
-                         Own<slot::Behavior, &TunnoMoleRock::Behavior>, ProbedRender<&TunnoMoleRock::Render>>;
+    using own = OwnSlots<MainSlots<TunnoMoleRock>, ProbedRender<&TunnoMoleRock::Render>>;
 };

@@ -58,7 +58,6 @@ struct WallSign_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";
     static constexpr char probe_name[] = "WALL_SIGN";
-    using own = OwnSlots<Own<slot::InitResources, &WallSign::InitResources>,
-                         Own<slot::CleanupResources, &WallSign::CleanupResources>, Own<slot::Behavior, &WallSign::Behavior>,
+    using own = OwnSlots<MainSlots<WallSign>,
                          ProbedRender<&WallSign::Render>>;
 };

@@ -30,6 +30,7 @@ struct daObjBC_Switch_c : dBgActor_c {
     u8 eventBit;
     s8 homeArea;
     u8 filesHeld;    // host bookkeeping: bit 0 the model, bit 1 the mesh
+    u32 tickSound;   // the looping-sound handle of the ticking (0 none)
 
     static s32 InitResources(daObjBC_Switch_c* sw);
     static s32 CleanupResources(daObjBC_Switch_c* sw);
@@ -55,8 +56,6 @@ struct daObjBC_Switch_c_row : UnitRow {
     static constexpr char probe_name[] = "BLUE_COIN_SWITCH";
     static constexpr auto census_target = &dbgactor_destroy;
     using own =
-        OwnSlots<OwnSlots<Own<slot::InitResources, &daObjBC_Switch_c::InitResources>,
-                          Own<slot::CleanupResources, &daObjBC_Switch_c::CleanupResources>,
-                          Own<slot::Behavior, &daObjBC_Switch_c::Behavior>, ProbedRender<&daObjBC_Switch_c::Render>>,
+        OwnSlots<OwnSlots<MainSlots<daObjBC_Switch_c>, ProbedRender<&daObjBC_Switch_c::Render>>,
                  Empty<slot::OnPendingDestroy>>;
 };

@@ -44,16 +44,16 @@ struct WaterBombYaws {
 };
 WaterBombYaws water_bomb_fragment_yaws();
 
-// The player's interaction test of a grab touch (hit flag 0x1000): whether
-// the player may take the actor into its hands now. The Player's own; until
-// it is built the touch alone decides.
+// The player's interaction test of a grab touch (hit flag 0x1000): the
+// player's pick-up of an actor that offers itself, when its state allows it
+// (Player::TryPickUp; true when it took the actor).
 struct Player;
 struct dActor_c;
-bool player_grab_test(Player* player, dActor_c* actor);
+bool Player_TryPickUp(Player* player, dActor_c* actor);
 
 // The camera's target records of the player cannon: 0 the ride, 1 the aim
-// (null: none); the camera takes one through its target setter
-// (cshim_Camera_SetTarget, src/camera/camera.h).
+// (null: none); the camera takes one through its state change
+// (cshim_Camera_SetState, src/camera/camera.h; src/camera/camera_targets.cpp).
 const void* cannon_camera_target(int which);
 
 // The camera state record of the focus on an object (the game data's under

@@ -38,8 +38,8 @@ Player* player_of(dActor_c* a) {
 
 void camera_target(Player* p, int which) {
     if (!p || p->mPlayerNo != GetLocalPlayerIndex()) return;
-    if (const void* t = cannon_camera_target(which))
-        cshim_Camera_SetTarget(static_cast<Camera*>(game_current_camera()), t);
+    auto* camera = static_cast<Camera*>(game_current_camera());
+    if (const void* t = cannon_camera_target(which); t && camera) cshim_Camera_SetState(camera, t);
 }
 
 // The mode table: one routine per mode, the host entries its mounted rows

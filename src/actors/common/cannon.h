@@ -97,8 +97,6 @@ struct Cannon_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&Cannon::model, &Cannon::cylinder>;
     static constexpr char probe_name[] = "CANNON";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &Cannon::InitResources>,
-                                  Own<slot::CleanupResources, &Cannon::CleanupResources>,
-                                  Own<slot::Behavior, &Cannon::Behavior>, ProbedRender<&Cannon::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<Cannon>, ProbedRender<&Cannon::Render>>,
                          Empty<slot::OnPendingDestroy>>;
 };

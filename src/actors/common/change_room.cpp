@@ -32,7 +32,7 @@ s32 daChRoom_c::Behavior(daChRoom_c* g) {
     if (abs_of(r.x) < g->classVector.x && r.y > kBelow && r.y < g->classVector.y && z > kNear && z < kFar) {
         const s8 area = s8(r.z < 0 ? g->rotation[0] & 0xFF : g->rotation[2] & 0xFF);
         p->area = area;
-        Player_AnnounceAreaChange(p, area);
+        SetCurrentArea(area);
     }
     return 1;
 }

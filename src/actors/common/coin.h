@@ -145,8 +145,7 @@ struct Coin_row : LevelCommonRow {
     using prelude = Calls<&seat_CommonModel>;
     using states =
         States<OneFunction<&Coin::kind>, StateMemberFn, kCoinStateRows, kCoinStateTable, SeatWith<&coin_state_table_seat>>;
-    using own = OwnSlots<Own<slot::InitResources, &Coin::InitResources>,
-                         Own<slot::CleanupResources, &Coin::CleanupResources>, Own<slot::Behavior, &Coin::Behavior>,
+    using own = OwnSlots<MainSlots<Coin>,
                          OwnWord<slot::Render, &coin_probed_render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          OwnThenZero<slot::OnTurnIntoEgg, &Coin::OnTurnIntoEgg>>;
 };

@@ -53,8 +53,9 @@ bool Player_HoldsEgg(const Player* owner);
 void Smorv_OnEggHit(dActor_c* smorv, dActor_c* egg);
 
 // ---- The change room ----
-// The area change the change room announces for the player.
-void Player_AnnounceAreaChange(Player* player, s8 area);
+// The level's current area, entered when the change room gives the player
+// another (src/stage/stage_current_area.cpp).
+void SetCurrentArea(s8 area);
 
 // ---- The seaweed, the mega-mushroom tags, the ski lift and the logs ----
 

@@ -119,8 +119,7 @@ struct Crate_row : UnitRow {
     using states = States<ByIndex<&Crate::stateIndex>, ActorState, kCrateStates, kCrateStateTable,
                           SeatWith<&crate_state_seat>>;
     using own =
-        OwnSlots<Own<slot::InitResources, &Crate::InitResources>, Own<slot::CleanupResources, &Crate::CleanupResources>,
-                 Own<slot::Behavior, &Crate::Behavior>, Own<slot::Render, &Crate::Render>,
+        OwnSlots<MainSlots<Crate>, Own<slot::Render, &Crate::Render>,
                  Own<slot::OnDinnetTryEat, &Crate::OnDinnetTryEat>, Own<slot::OnTurnIntoEgg, &Crate::OnTurnIntoEgg>,
                  Own<slot::OnGroundPounded, &Crate::OnGroundPounded>, Own<slot::BgActorSlot31, &Crate::Break>>;
 };

@@ -129,8 +129,8 @@ using DinnetEggStates = States<ByIndex<&DinnetEgg::stateIndex>, ActorState, kDin
 // its FATAL line; src/actors/common/dinnet_egg_check.cpp).
 void dinnet_egg_adjustment_check(const StateMemberFn& half, u32 index);
 
-// The Render body the probed render entry runs.
-
+// The model the actor probe reports.
+Model* model_member(DinnetEgg* self);
 // Slot 9: the actor probe, then the egg's Render (with VORNAX_EGG_TRIS, a line
 // of the triangles each render submitted).
 s32 dinnet_egg_probed_render(void* self);

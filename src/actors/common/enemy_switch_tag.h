@@ -66,16 +66,12 @@ struct EnemySwitchTag_row : UnitRow {
     static constexpr u32 size = kEnemySwitchTagFactorySize;
     using base = ActorRoot;
     using members = Members<&EnemySwitchTag::cylinder>;
-    using own = OwnSlots<Own<slot::InitResources, &EnemySwitchTag::InitResources>,
-                         Own<slot::CleanupResources, &EnemySwitchTag::CleanupResources>,
-                         Own<slot::Behavior, &EnemySwitchTag::Behavior>>;
+    using own = OwnSlots<MainSlots<EnemySwitchTag>>;
 };
 struct EnemySpawner_row : UnitRow {
     using cls = EnemySpawner;
     static constexpr UnitId ids[] = {{kProfileEnemySpawner, "ENEMY_SPAWNER", true}};
     static constexpr u32 size = kEnemySpawnerFactorySize;
     using base = ActorRoot;
-    using own = OwnSlots<Own<slot::InitResources, &EnemySpawner::InitResources>,
-                         Own<slot::CleanupResources, &EnemySpawner::CleanupResources>,
-                         Own<slot::Behavior, &EnemySpawner::Behavior>>;
+    using own = OwnSlots<MainSlots<EnemySpawner>>;
 };

@@ -202,8 +202,7 @@ s16 ExclamationSwitch::DurationOf(u8 byte) { return byte == 0 || byte == 0xFF ? 
 
 void exclamation_switch_state_seat(StateTable<ActorState>& table) {
     state_seat_image_or_host<"exclamation_switch.states", "exclamation_switch.state_words">(
-        {"FATAL: ExclamationSwitch state record %d: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG "
-         "BYTES\n"},
+        {"FATAL: ExclamationSwitch state record %d: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"},
         table, kEntries);
 }
 

@@ -46,6 +46,9 @@ struct ExclamationSwitch : dBgActor_c {
     s8 ownArea;
     u8 filesHeld;       // host bookkeeping: bits 0-1 the set's files, 2-4 the star switch's
     s32 musicTarget;
+    // The looping-sound handle of the ticking (0 none), in what the factory's
+    // block leaves after the switch's own fields.
+    u32 tickSound;
 
     static s32 InitResources(ExclamationSwitch* sw);
     static s32 CleanupResources(ExclamationSwitch* sw);
@@ -81,8 +84,6 @@ struct ExclamationSwitch_row : LevelCommonSolidRow {
     using states = States<ByIndex<&ExclamationSwitch::stateIndex>, ActorState, kSwitchStates, kSwitchStateTable,
                           SeatWith<&exclamation_switch_state_seat>>;
     static constexpr char probe_name[] = "EXCLAMATION_SWITCH";
-    using own = OwnSlots<Own<slot::InitResources, &ExclamationSwitch::InitResources>,
-                         Own<slot::CleanupResources, &ExclamationSwitch::CleanupResources>,
-                         Own<slot::Behavior, &ExclamationSwitch::Behavior>, ProbedRender<&ExclamationSwitch::Render>,
+    using own = OwnSlots<MainSlots<ExclamationSwitch>, ProbedRender<&ExclamationSwitch::Render>,
                          OwnThenZero<slot::OnGroundPounded, &ExclamationSwitch::OnGroundPounded>>;
 };

@@ -44,7 +44,5 @@ struct HealingHeart_row : UnitRow {
     static constexpr TableHome home = TableHome::LevelCommon;
     static constexpr char probe_name[] = "HEALING_HEART";
     static constexpr auto probe_model = &HealingHeart::model;
-    using own = OwnSlots<Own<slot::InitResources, &HealingHeart::InitResources>,
-                         Own<slot::CleanupResources, &HealingHeart::CleanupResources>,
-                         Own<slot::Behavior, &HealingHeart::Behavior>, ProbedRender<&HealingHeart::Render>>;
+    using own = OwnSlots<MainSlots<HealingHeart>, ProbedRender<&HealingHeart::Render>>;
 };

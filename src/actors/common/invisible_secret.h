@@ -55,7 +55,5 @@ struct daSCoin_c_row : LevelCommonRow {
     using base = ActorRoot;
     using members = Members<&daSCoin_c::cylinder>;
     static u32* image_table() { return data_binding<u32>("invisible_secret.class_table"); }
-    using own =
-        OwnSlots<Own<slot::InitResources, &daSCoin_c::InitResources>,
-                 Own<slot::CleanupResources, &daSCoin_c::CleanupResources>, Own<slot::Behavior, &daSCoin_c::Behavior>>;
+    using own = OwnSlots<MainSlots<daSCoin_c>>;
 };

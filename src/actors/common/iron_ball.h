@@ -103,8 +103,6 @@ struct RollingIronBall_row : LevelCommonRow {
     using members = Members<&RollingIronBall::checker, &RollingIronBall::model, &RollingIronBall::shadow,
                             &RollingIronBall::cylinder>;
     static constexpr char probe_name[] = "ROLLING_IRON_BALL";
-    using own = OwnSlots<Own<slot::InitResources, &RollingIronBall::InitResources>,
-                         Own<slot::CleanupResources, &RollingIronBall::CleanupResources>,
-                         Own<slot::Behavior, &RollingIronBall::Behavior>, ProbedRender<&RollingIronBall::Render>,
+    using own = OwnSlots<MainSlots<RollingIronBall>, ProbedRender<&RollingIronBall::Render>,
                          Own<slot::OnAimedAtWithEgg, &RollingIronBall::OnAimedAtWithEgg>>;
 };

@@ -80,10 +80,7 @@ struct daObjCannonShutter_c_row : LevelCommonSolidRow {
     static constexpr u32 size = 816;
     using base = BgActorRoot;
     static constexpr char probe_name[] = "CANNON_HATCH";
-    using own =
-        OwnSlots<Own<slot::InitResources, &daObjCannonShutter_c::InitResources>,
-                 Own<slot::CleanupResources, &daObjCannonShutter_c::CleanupResources>,
-                 Own<slot::Behavior, &daObjCannonShutter_c::Behavior>, ProbedRender<&daObjCannonShutter_c::Render>>;
+    using own = OwnSlots<MainSlots<daObjCannonShutter_c>, ProbedRender<&daObjCannonShutter_c::Render>>;
 };
 
 struct BrickBlock_row : LevelCommonRow {
@@ -108,7 +105,5 @@ struct WarpPipe_row : LevelCommonSolidRow {
     static constexpr u32 size = 800;
     using base = BgActorRoot;
     static constexpr char probe_name[] = "WARP_PIPE";
-    using own = OwnSlots<Own<slot::InitResources, &WarpPipe::InitResources>,
-                         Own<slot::CleanupResources, &WarpPipe::CleanupResources>,
-                         Own<slot::Behavior, &WarpPipe::Behavior>, ProbedRender<&Bird::Render>>;
+    using own = OwnSlots<MainSlots<WarpPipe>, ProbedRender<&Bird::Render>>;
 };

@@ -1,5 +1,7 @@
 #include "src/actors/common/light_beam.h"
 
+#include "src/framework/hosting_parts.h"
+
 #include "hal/cartridge/load_file.h"
 #include "hosting/seats/common_actor_entries.h"
 #include "qvo/backup/backup_services.h"
@@ -138,3 +140,10 @@ s32 AmarelPainting::Render(AmarelPainting* a) {
 
 // ---- The C entries of the classes' seats ----
 
+void light_beam_destroy(LightBeam* beam) {
+    if (process_profile_id(beam) == 37) {
+        HostingUnit<LightBeam_row>::destruct(beam);
+    } else {
+        cshim_dActor_c_DestructThunk(static_cast<dActor_c*>(static_cast<void*>(beam)));
+    }
+}

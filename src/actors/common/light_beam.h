@@ -71,9 +71,7 @@ struct AmarelPainting_row : UnitRow {
     using members = Members<&AmarelPainting::model>;
     static constexpr char probe_name[] = "AMAREL_PAINTING";
     using own =
-        OwnSlots<OwnSlots<Own<slot::InitResources, &AmarelPainting::InitResources>,
-                          Own<slot::CleanupResources, &AmarelPainting::CleanupResources>,
-                          Own<slot::Behavior, &AmarelPainting::Behavior>, ProbedRender<&AmarelPainting::Render>>,
+        OwnSlots<OwnSlots<MainSlots<AmarelPainting>, ProbedRender<&AmarelPainting::Render>>,
                  Empty<slot::OnPendingDestroy>>;
 };
 
@@ -94,8 +92,6 @@ struct LightBeam_row : UnitRow {
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "TRAP";
     static constexpr auto census_target = &light_beam_destroy;
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &LightBeam::InitResources>,
-                                  Own<slot::CleanupResources, &LightBeam::CleanupResources>,
-                                  Own<slot::Behavior, &LightBeam::Behavior>, ProbedRender<&LightBeam::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<LightBeam>, ProbedRender<&LightBeam::Render>>,
                          Empty<slot::OnPendingDestroy>>;
 };

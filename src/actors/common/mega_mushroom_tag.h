@@ -54,7 +54,5 @@ struct daObjKinokoTag_c_row : UnitRow {
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "KinokoTag";
-    using own = OwnSlots<Own<slot::InitResources, &daObjKinokoTag_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjKinokoTag_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjKinokoTag_c::Behavior>>;
+    using own = OwnSlots<MainSlots<daObjKinokoTag_c>>;
 };

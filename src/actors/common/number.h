@@ -49,7 +49,6 @@ struct Number_row : UnitRow {
     static constexpr u32 size = kNumberFactorySize;
     using base = ActorRoot;
     using members = Members<&Number::model, &Number::digits>;
-    using own = OwnSlots<Own<slot::InitResources, &Number::InitResources>,
-                         Own<slot::CleanupResources, &Number::CleanupResources>, Own<slot::Behavior, &Number::Behavior>,
+    using own = OwnSlots<MainSlots<Number>,
                          Own<slot::Render, &Number::Render>>;
 };

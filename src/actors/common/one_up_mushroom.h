@@ -114,9 +114,7 @@ struct da1up_c_row : UnitRow {
     using members = Members<&da1up_c::cylinder, &da1up_c::checker, &da1up_c::model, &da1up_c::shadow>;
     using prelude = Calls<&mushroom_type_mount>;
     static constexpr char probe_name[] = "ONE_UP_MUSHROOM";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &da1up_c::InitResources>,
-                                  Own<slot::CleanupResources, &da1up_c::CleanupResources>,
-                                  Own<slot::Behavior, &da1up_c::Behavior>, ProbedRender<&da1up_c::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<da1up_c>, ProbedRender<&da1up_c::Render>>,
                          Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          Own<slot::OnTurnIntoEgg, &da1up_c::OnTurnIntoEgg>>;
 };

@@ -425,5 +425,4 @@ s32 daObjPathLift_c::Render(daObjPathLift_c* l) {
     return 1;
 }
 
-s32 cshim_dPathLiftActor_c_OnRide(dPathLiftActor_c* self) { return self->OnRide(); }
 Model* model_member(daObjPathLift_c* self) { return lift_model(self); }

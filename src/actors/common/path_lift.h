@@ -121,7 +121,6 @@ PathLiftFiles path_lift_files();
 // mismatch); without both tables, to the host's own rows.
 void port_pathlift_state_seat();
 
-s32 cshim_dPathLiftActor_c_OnRide(dPathLiftActor_c* self);
 Model* model_member(daObjPathLift_c* self);
 
 // The path lifts: the abstract base's 33-slot table (its main slots trap, 32
@@ -136,7 +135,7 @@ struct dPathLiftActor_c_row : UnitRow {
     static constexpr char trap_word[] = "path-lift";
     using own = OwnSlots<Trapped<slot::InitResources, kPathLiftBase>, Trapped<slot::CleanupResources, kPathLiftBase>,
                          Trapped<slot::Behavior, kPathLiftBase>, Trapped<slot::Render, kPathLiftBase>,
-                         Own<slot::PathLiftSlot32, &cshim_dPathLiftActor_c_OnRide>>;
+                         Own<slot::PathLiftSlot32, &dPathLiftActor_c::OnRide>>;
 };
 struct daObjPathLift_c_row : UnitRow {
     using cls = daObjPathLift_c;
@@ -149,8 +148,6 @@ struct daObjPathLift_c_row : UnitRow {
     static constexpr char trap_word[] = "path-lift";
     static constexpr char probe_name[] = "PATH_LIFT";
     using prelude = Calls<&port_pathlift_state_seat>;
-    using own = OwnSlots<Own<slot::InitResources, &daObjPathLift_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjPathLift_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjPathLift_c::Behavior>, ProbedRender<&daObjPathLift_c::Render>,
-                         Own<slot::PathLiftSlot32, &cshim_dPathLiftActor_c_OnRide>>;
+    using own = OwnSlots<MainSlots<daObjPathLift_c>, ProbedRender<&daObjPathLift_c::Render>,
+                         Own<slot::PathLiftSlot32, &dPathLiftActor_c::OnRide>>;
 };

@@ -174,7 +174,8 @@ void tick_put_on(Cap* c) {
             return;
         default:
             if (!c->model.bca) {
-                if (Player_PickupReport(p) != 1) return;
+                // The cap is in hand once the pick-up pose of kind 8 plays.
+                if (!Player::IsSpecialStateKind(p, 8)) return;
                 start_animation(c, 0, kAnimHold);
                 if (c->model.bca) return;
             }

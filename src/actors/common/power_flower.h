@@ -96,9 +96,7 @@ struct PowerFlower_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov002g200";
     static constexpr char probe_name[] = "POWER_FLOWER";
-    using own = OwnSlots<Own<slot::InitResources, &PowerFlower::InitResources>,
-                         Own<slot::CleanupResources, &PowerFlower::CleanupResources>,
-                         Own<slot::Behavior, &PowerFlower::Behavior>,
+    using own = OwnSlots<MainSlots<PowerFlower>,
                          ProbedRender<&PowerFlower::Render, &power_flower_probe_model>,
                          Own<slot::OnDinnetTryEat, &PowerFlower::OnDinnetTryEat>>;
 };

@@ -10,6 +10,7 @@
 #include "src/game_services.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
+#include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
 
 struct SharedWaterSurface {
@@ -69,6 +70,15 @@ fx32 steep_floor_threshold() {
 }
 
 }  // namespace
+
+// The player number of the player holding a star (the fanfare of a held
+// silver star is that player's); 0xFF when no player holds it.
+u8 actor_held_player_no(dActor_c* actor) {
+    if (!actor || (actor->profileId != kProfileStar && actor->profileId != kProfileSilverStarActor)) return 0xFF;
+    const dActor_c* holder = static_cast<PowerStar*>(actor)->holder.get();
+    if (!holder || holder->profileId != kPlayerProfile) return 0xFF;
+    return static_cast<const Player*>(holder)->mPlayerNo;
+}
 
 void PowerStar::SetFallParams(PowerStar* s) {
     s->gravity = kFallAccel;

@@ -110,6 +110,11 @@ struct PowerStar : dEnemyBase_c {
     // Ends a collection once the collect animation stands on its last frame
     // (0 until then): the jingle, the entry, the freeze and event bits 29-30.
     static s32 FinishCollect(PowerStar* star);
+    // A collection still under way when its star goes (the level ends under
+    // it: a star other than a course's first stays in its presentation until
+    // then) ends with it: the freeze and event bits 29-30 are released, so the
+    // next level does not start frozen.
+    static void EndCollectWithStar(PowerStar* star);
     // The jingle: a SOUND_OBJECT playing the star's tune at the given music
     // volume (false when one is linked already or none could be made), and
     // its stop or removal by jingleMode.
@@ -253,9 +258,7 @@ struct PowerStar_row : UnitRow {
     // The enemy death states, then the star's own table, before its slots.
     using states = StateSeats<EnemyDeathStates, StateSeat<&port_powerstar_state_seat>>;
     static constexpr char probe_name[] = "POWER_STAR";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &PowerStar::InitResources>,
-                                  Own<slot::CleanupResources, &PowerStar::CleanupResources>,
-                                  Own<slot::Behavior, &PowerStar::Behavior>, ProbedRender<&PowerStar::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<PowerStar>, ProbedRender<&PowerStar::Render>>,
                          Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
                          Own<slot::OnTurnIntoEgg, &PowerStar::OnTurnIntoEgg>>;
 };

@@ -234,6 +234,15 @@ s32 PowerStar::FinishCollect(PowerStar* s) {
     return 1;
 }
 
+void PowerStar::EndCollectWithStar(PowerStar* s) {
+    const u32 row = s->state;
+    if (versus() || (row != kStarPickedUp && row != kStarRaise && row != kStarPresent && row != kStarAfterCollect))
+        return;
+    clear_all_freeze(s);
+    ClearEventBit(kCollectingBit);
+    ClearEventBit(kPlainPickupBit);
+}
+
 void PowerStar::StepPickedUp(PowerStar* s) {
     Player* p = s->collector.get();
     if (!p) return;

@@ -278,6 +278,7 @@ s32 PowerStar::InitResources(PowerStar* s) {
 }
 
 s32 PowerStar::CleanupResources(PowerStar* s) {
+    EndCollectWithStar(s);
     if (s->profileId == kProfileStar) {
         if (s->kind != 8) {
             if (s->kind == 6) ReleaseSharedBlockModels();

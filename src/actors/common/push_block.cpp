@@ -141,10 +141,7 @@ s32 daObjPushblock_c::Break(daObjPushblock_c* b) {
     return 1;
 }
 
-// The giant counts the block toward its chain bonus and knocks it away; its
-// Behavior then runs the tumble, which breaks it (slot 31) when the count is
-// out. A block already tumbling keeps its count.
-s32 cshim_daObjPushblock_c_OnHitByMegaChar(daObjPushblock_c* b, Player* giant) {
+s32 daObjPushblock_c::OnHitByMegaChar(daObjPushblock_c* b, Player* giant) {
     if (b->tumble) return 0;
     if (giant) Player::AwardChainBonus(giant);
     dBgActor_c::KnockAwayByGiant(b, giant);

@@ -362,3 +362,6 @@ s32 QuestionBlock::TickUsed(QuestionBlock* b) {
 
 Model* model_member(QuestionBlock* self) { return model_of(self); }
 Model* later_model_member(QuestionBlock* self) { return &self->inactive; }
+Model* question_block_probe_model(QuestionBlock* self) {
+    return process_profile_id(self) == 20 ? later_model_member(self) : model_member(self);
+}

@@ -161,10 +161,9 @@ void port_questionblock_content_seat();
 u32 questionblock_state_cell_address(u32 cell);
 u32 questionblock_content_cell_address(u32 cell);
 
-// The five block rows: one hit body in 21, 22 and 24.
-// Slot 9: the actor probe (QUESTION_BLOCK, id 20 reporting the model member
-// that lies later in the object), then the block's Render.
-s32 question_block_render(void* self);
+// The model the actor probe reports in slot 9 (as QUESTION_BLOCK): for id 20
+// the model member that lies later in the object, else the usual one.
+Model* question_block_probe_model(QuestionBlock* self);
 
 // The seat of the row's state table: the six pairs checked and seated, then
 // the table bound to them as three rows.
@@ -174,6 +173,7 @@ inline constexpr char kQuestionBlockStateTable[] = "QuestionBlock";
 struct QuestionBlock_row : UnitRow {
     using cls = QuestionBlock;
     static constexpr TableHome home = TableHome::Hub;
+    static constexpr char probe_name[] = "QUESTION_BLOCK";
     static constexpr UnitId ids[] = {{20, "QUESTION_BLOCK", true},        {21, "EXCLAMATION_BLOCK", false},
                                      {22, "EXCLAMATION_BLOCK_VS", false}, {23, "CAP_BLOCK_PELLO", false},
                                      {24, "CAP_BLOCK_BRUSK", false},      {25, "CAP_BLOCK_GARRO", false}};
@@ -185,9 +185,7 @@ struct QuestionBlock_row : UnitRow {
     using states = States<ByIndex<&QuestionBlock::stateIndex>, ActorState, 3, kQuestionBlockStateTable,
                           SeatWith<&question_block_state_table_seat>>;
     using own =
-        OwnSlots<Own<slot::InitResources, &QuestionBlock::InitResources>,
-                 Own<slot::CleanupResources, &QuestionBlock::CleanupResources>,
-                 Own<slot::Behavior, &QuestionBlock::Behavior>, OwnWord<slot::Render, &question_block_render>,
+        OwnSlots<MainSlots<QuestionBlock>, ProbedRender<&QuestionBlock::Render, &question_block_probe_model>,
                  Empty<slot::OnPendingDestroy>, Own<slot::OnGroundPounded, &QuestionBlock::OnStruck>,
                  Own<slot::OnAttacked1, &QuestionBlock::OnStruck>, Own<slot::OnKicked, &QuestionBlock::OnStruck>,
                  Own<slot::OnHitByMegaChar, &QuestionBlock::OnHitByMegaChar>,

@@ -225,12 +225,8 @@ s32 daObjHatenaSwitch_c::Render(daObjHatenaSwitch_c* s) {
     return 1;
 }
 
-s32 daObjHatenaSwitch_c::OnGroundPounded(daObjHatenaSwitch_c* s) {
+s32 daObjHatenaSwitch_c::OnGroundPounded(daObjHatenaSwitch_c* s, Player*) {
     s->count = 0;
     return 0;
-}
-
-s32 cshim_daObjHatenaSwitch_c_OnGroundPounded(daObjHatenaSwitch_c* self, Player*) {
-    return daObjHatenaSwitch_c::OnGroundPounded(self);
 }
 Model* model_member(daObjHatenaSwitch_c* self) { return &self->switchModel; }

@@ -43,7 +43,7 @@ struct daObjHatenaSwitch_c : dBgActor_c {
     static s32 CleanupResources(daObjHatenaSwitch_c* sw);
     static s32 Behavior(daObjHatenaSwitch_c* sw);
     static s32 Render(daObjHatenaSwitch_c* sw);
-    static s32 OnGroundPounded(daObjHatenaSwitch_c* sw);
+    static s32 OnGroundPounded(daObjHatenaSwitch_c* sw, Player* pounder);
     // The raised mesh's touch: a player or a crate higher than 100.0 above the
     // switch's position sets landed.
     static void OnLanded(dBgW* mesh, dActor_c* owner, dActor_c* toucher);
@@ -66,7 +66,6 @@ struct QuestionSwitchFiles {
 // blocks.
 u32* question_switch_flag_word();
 
-s32 cshim_daObjHatenaSwitch_c_OnGroundPounded(daObjHatenaSwitch_c* self, Player* player);
 Model* model_member(daObjHatenaSwitch_c* self);
 
 // The question switch: a unit of its own; its objects hold the class's
@@ -81,9 +80,7 @@ struct daObjHatenaSwitch_c_row : UnitRow {
     static constexpr int words = 32;
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr char probe_name[] = "QUESTION_SWITCH";
-    using own = OwnSlots<Own<slot::InitResources, &daObjHatenaSwitch_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjHatenaSwitch_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjHatenaSwitch_c::Behavior>,
+    using own = OwnSlots<MainSlots<daObjHatenaSwitch_c>,
                          ProbedRender<&daObjHatenaSwitch_c::Render>,
-                         Own<slot::OnGroundPounded, &cshim_daObjHatenaSwitch_c_OnGroundPounded>>;
+                         Own<slot::OnGroundPounded, &daObjHatenaSwitch_c::OnGroundPounded>>;
 };

@@ -132,7 +132,7 @@ s32 RollingLog::OnHitByMegaChar(RollingLog* l, Player* giant) {
     return 0;
 }
 
-// ---- ROLLING_LOG_MTN: the table's one-line entries ----
+// ---- ROLLING_LOG_MTN: its own slots ----
 
 // The mountain log's file record and its leash length, the mountain module's
 // data (null: none carried; the log is not built, or not held).
@@ -141,10 +141,10 @@ const BgActorFiles* mtn_files() { return data_binding<const BgActorFiles>("cours
 const s32* mtn_leash() { return data_binding<const s32>("courses.rolling_log_mtn.leash"); }
 }  // namespace
 
-s32 cshim_RollingLogMtn_InitResources(RollingLog* self) { return RollingLog::InitBody(self, mtn_files()); }
-s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self) {
+s32 RollingLog::MountainInitResources(RollingLog* self) { return InitBody(self, mtn_files()); }
+s32 RollingLog::MountainCleanupResources(RollingLog* self) {
     if (dBgW::IsRegistered(&self->mesh)) dBgW::Unregister(&self->mesh);
     dBgActor_c_ReleaseFiles(mtn_files(), &self->filesHeld);
     return 1;
 }
-s32 cshim_RollingLogMtn_Behavior(RollingLog* self) { return RollingLog::Step(self, mtn_leash()); }
+s32 RollingLog::MountainBehavior(RollingLog* self) { return Step(self, mtn_leash()); }

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "hosting/types.h"
-#include "hosting/seats/probed_bodies.h"
+#include "src/actors/castle/bird.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/hosting_row.h"
 
@@ -43,22 +43,22 @@ struct RollingLog : dBgActor_c {
     static void OnRide(RollingLog* log, dActor_c* toucher);
     static s32 OnHitByMegaChar(RollingLog* log, Player* giant);
     static void UpdateCollisionMtx(RollingLog* log);
+    // The mountain log's own slots 0, 3 and 6: the set-up and the release
+    // with its file record, the step with its leash.
+    static s32 MountainInitResources(RollingLog* log);
+    static s32 MountainCleanupResources(RollingLog* log);
+    static s32 MountainBehavior(RollingLog* log);
 };
 static_assert(sizeof(RollingLog) <= kRollingLogFactorySize);
 
-// The mountain log's own slots: its files and its leash.
-s32 cshim_RollingLogMtn_InitResources(RollingLog* self);
-s32 cshim_RollingLogMtn_CleanupResources(RollingLog* self);
-s32 cshim_RollingLogMtn_Behavior(RollingLog* self);
-
-inline constexpr char kRollingLogMtnProbe[] = "ROLLING_LOG_MTN";
 struct RollingLogMtn_row : HubSolidRow {
     using cls = RollingLog;
     static constexpr UnitId ids[] = {{kProfileRollingLogMtn, "ROLLING_LOG_MTN", true}};
     static constexpr u32 size = kRollingLogFactorySize;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_RollingLogMtn_InitResources>,
-                         Own<slot::CleanupResources, &cshim_RollingLogMtn_CleanupResources>,
-                         Own<slot::Behavior, &cshim_RollingLogMtn_Behavior>,
-                         OwnWord<slot::Render, &slot_bodies::probed_bird_render<kRollingLogMtnProbe, RollingLog>>,
+    static constexpr char probe_name[] = "ROLLING_LOG_MTN";
+    using own = OwnSlots<Own<slot::InitResources, &RollingLog::MountainInitResources>,
+                         Own<slot::CleanupResources, &RollingLog::MountainCleanupResources>,
+                         Own<slot::Behavior, &RollingLog::MountainBehavior>,
+                         ProbedRender<&Bird::Render>,
                          Own<slot::OnHitByMegaChar, &RollingLog::OnHitByMegaChar>>;
 };

@@ -42,7 +42,5 @@ struct daObjWakame_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "Seaweed";
     static constexpr char probe_name[] = "SEAWEED";
-    using own = OwnSlots<Own<slot::InitResources, &daObjWakame_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjWakame_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjWakame_c::Behavior>, ProbedRender<&daObjWakame_c::Render>>;
+    using own = OwnSlots<MainSlots<daObjWakame_c>, ProbedRender<&daObjWakame_c::Render>>;
 };

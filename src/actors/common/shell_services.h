@@ -1,6 +1,5 @@
-// What the shell uses of services not built here: the attachment point of an
-// actor that carries the shell. Its owner provides the body; until then the
-// stand-in in seams/shell_actors.cpp does.
+// What the shell uses of services built elsewhere: the attachment point of an
+// actor that carries the shell (a player's hand: src/player/player_held_states.cpp).
 #pragma once
 
 #include "hosting/states/state_member_fn.h"

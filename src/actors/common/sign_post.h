@@ -106,9 +106,7 @@ struct SignPost_row : UnitRow {
                           SeatWith<&sign_post_state_seat>>;
     static constexpr char probe_name[] = "SIGN_POST";
     using own =
-        OwnSlots<OwnSlots<Own<slot::InitResources, &SignPost::InitResources>,
-                          Own<slot::CleanupResources, &SignPost::CleanupResources>,
-                          Own<slot::Behavior, &SignPost::Behavior>, ProbedRender<&SignPost::Render>>,
+        OwnSlots<OwnSlots<MainSlots<SignPost>, ProbedRender<&SignPost::Render>>,
                  Empty<slot::OnPendingDestroy>, Own<slot::OnGroundPounded, &SignPost::OnGroundPounded>,
                  Own<slot::OnAttacked1, &SignPost::OnAttacked1>, Own<slot::OnHitByMegaChar, &SignPost::OnHitByMegaChar>,
                  Own<slot::BgActorSlot31, &SignPost::Break>>;

@@ -18,7 +18,7 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
-#include "hosting/seats/probed_bodies.h"
+#include "src/actors/castle/bird.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/hosting_row.h"
 
@@ -57,13 +57,12 @@ struct SkiLift : dBgActor_c {
 };
 static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
 
-inline constexpr char kSkiLiftProbe[] = "SKI_LIFT";
 struct SkiLift_row : HubSolidRow {
     using cls = SkiLift;
     static constexpr UnitId ids[] = {{kProfileSkiLift, "SKI_LIFT", true}};
     static constexpr u32 size = kSkiLiftFactorySize;
-    using own = OwnSlots<Own<slot::InitResources, &SkiLift::InitResources>,
-                         Own<slot::CleanupResources, &SkiLift::CleanupResources>, Own<slot::Behavior, &SkiLift::Behavior>,
-                         OwnWord<slot::Render, &slot_bodies::probed_bird_render<kSkiLiftProbe, SkiLift>>,
+    static constexpr char probe_name[] = "SKI_LIFT";
+    using own = OwnSlots<MainSlots<SkiLift>,
+                         ProbedRender<&Bird::Render>,
                          Own<slot::OnHitByMegaChar, &SkiLift::OnHitByMegaChar>>;
 };

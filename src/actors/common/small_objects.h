@@ -82,6 +82,10 @@ struct daObjPushblock_c : dBgActor_c {
     static s32 Render(daObjPushblock_c* b);
     static s32 OnPushed(daObjPushblock_c* b, Player* pusher);
     static s32 Break(daObjPushblock_c* b);
+    // The giant counts the block toward its chain bonus and knocks it away;
+    // its Behavior then runs the tumble, which breaks it (slot 31) when the
+    // count is out. A block already tumbling keeps its count.
+    static s32 OnHitByMegaChar(daObjPushblock_c* b, Player* giant);
     // The floor under a point (the probe's start height when there is none).
     fx32 FloorAt(const Vec3& from) const;
 };
@@ -97,9 +101,7 @@ struct OneUpLogo_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&OneUpLogo::model, &OneUpLogo::sequence>;
     static constexpr char probe_name[] = "ONE_UP_LOGO";
-    using own = OwnSlots<Own<slot::InitResources, &OneUpLogo::InitResources>,
-                         Own<slot::CleanupResources, &OneUpLogo::CleanupResources>,
-                         Own<slot::Behavior, &OneUpLogo::Behavior>, ProbedRender<&OneUpLogo::Render>>;
+    using own = OwnSlots<MainSlots<OneUpLogo>, ProbedRender<&OneUpLogo::Render>>;
 };
 
 struct daChRoom_c_row : UnitRow {
@@ -120,11 +122,9 @@ struct daObjPushblock_c_row : UnitRow {
     static constexpr int words = 32;
     static u32* image_table() { return image_pushblock_table().word; }
     using prelude = Calls<&base_tables_init>;
-    using own = OwnSlots<Own<slot::InitResources, &daObjPushblock_c::InitResources>,
-                         Own<slot::CleanupResources, &daObjPushblock_c::CleanupResources>,
-                         Own<slot::Behavior, &daObjPushblock_c::Behavior>, Own<slot::Render, &daObjPushblock_c::Render>,
+    using own = OwnSlots<MainSlots<daObjPushblock_c>, Own<slot::Render, &daObjPushblock_c::Render>,
                          Own<slot::OnPushed, &daObjPushblock_c::OnPushed>,
-                         Own<slot::OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>,
+                         Own<slot::OnHitByMegaChar, &daObjPushblock_c::OnHitByMegaChar>,
                          Own<slot::BgActorSlot31, &daObjPushblock_c::Break>>;
 };
 

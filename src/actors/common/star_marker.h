@@ -64,8 +64,6 @@ struct StarMarker_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&StarMarker::cylinder, &StarMarker::model, &StarMarker::shadow>;
     static constexpr char probe_name[] = "STAR_MARKER";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &StarMarker::InitResources>,
-                                  Own<slot::CleanupResources, &StarMarker::CleanupResources>,
-                                  Own<slot::Behavior, &StarMarker::Behavior>, ProbedRender<&StarMarker::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<StarMarker>, ProbedRender<&StarMarker::Render>>,
                          Own<slot::OnPendingDestroy, &StarMarker::OnPendingDestroy>>;
 };

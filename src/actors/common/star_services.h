@@ -40,8 +40,8 @@ void ice_block_hold_star(dActor_c* ice, dActor_c* star);
 void RaisePendingCoinRecord(int course, u8 coins);
 // The versus star order's index moves to the next star.
 void vs_star_order_advance();
-// Whether the player stands in its fixed carrying state (a star held over
-// its head while it walks).
+// Whether the player stands in its fixed carrying state: the special state a
+// pick-up starts, which holds a caught star up until the pick-up's pose.
 bool player_in_star_carry_state(const Player* player);
 // A SOUND_OBJECT told the tune to play and the music volume meanwhile, and
 // told to stop playing.

@@ -123,9 +123,7 @@ struct TarrakShell_row : UnitRow {
     using states = States<ByRow<&TarrakShell::stateRow>, ActorState, kShellRows, kTarrakShellStateTable,
                           SeatWith<&tarrak_shell_state_table_seat>, Also<&CheckEnemyDeathStates>>;
     static constexpr char probe_name[] = "TARRAK_SHELL";
-    using own = OwnSlots<Own<slot::InitResources, &TarrakShell::InitResources>,
-                         Own<slot::CleanupResources, &TarrakShell::CleanupResources>,
-                         Own<slot::Behavior, &TarrakShell::Behavior>,
+    using own = OwnSlots<MainSlots<TarrakShell>,
                          ProbedRender<&TarrakShell::Render, &tarrak_shell_probe_model>, Empty<slot::OnPendingDestroy>,
                          Own<slot::OnDinnetTryEat, &TarrakShell::OnDinnetTryEat>>;
 };

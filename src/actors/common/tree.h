@@ -68,7 +68,5 @@ struct daTree_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&daTree_c::models>;
     using prelude = Calls<&seat_pos_hit_cylinder_table>;
-    using own = OwnSlots<Own<slot::InitResources, &daTree_c::InitResources>,
-                         Own<slot::CleanupResources, &daTree_c::CleanupResources>,
-                         Own<slot::Behavior, &daTree_c::Behavior>, Own<slot::Render, &tree_render_probe>>;
+    using own = OwnSlots<MainSlots<daTree_c>, Own<slot::Render, &tree_render_probe>>;
 };

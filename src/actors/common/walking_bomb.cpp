@@ -224,7 +224,7 @@ void daBmb_c::HitReactions() {
     }
     if ((hit & kHitGrab) && move != kBombHeld && move != kBombThrown && !(fuse && fuse <= 4)) {
         Player* p = as_player(who);
-        if (p && player_grab_test(p, this)) {
+        if (p && Player_TryPickUp(p, this)) {
             holder = p;
             move = kBombHeld;
             horzSpeed = 0;

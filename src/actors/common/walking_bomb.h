@@ -107,9 +107,7 @@ struct daBmb_c_row : UnitRow {
     using base = EnemyRoot;
     using members = Members<&daBmb_c::cylinder, &daBmb_c::checker, &daBmb_c::model, &daBmb_c::shadow>;
     static constexpr char probe_name[] = "FIZ_ZOT";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &daBmb_c::InitResources>,
-                                  Own<slot::CleanupResources, &daBmb_c::CleanupResources>,
-                                  Own<slot::Behavior, &daBmb_c::Behavior>, ProbedRender<&daBmb_c::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<daBmb_c>, ProbedRender<&daBmb_c::Render>>,
                          Own<slot::OnDinnetTryEat, &daBmb_c::OnDinnetTryEat>,
                          Own<slot::OnTurnIntoEgg, &daBmb_c::OnTurnIntoEgg>>;
 };

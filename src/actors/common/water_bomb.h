@@ -81,7 +81,5 @@ struct WaterBomb_row : LevelCommonRow {
     using states = States<OneFunction<&WaterBomb::stateIndex>, StateMemberFn, kWaterBombStates, kWaterBombStateTable,
                           SeatWith<&water_bomb_state_seat>>;
     static constexpr char probe_name[] = "WATER_BOMB";
-    using own = OwnSlots<Own<slot::InitResources, &WaterBomb::InitResources>,
-                         Own<slot::CleanupResources, &WaterBomb::CleanupResources>,
-                         Own<slot::Behavior, &WaterBomb::Behavior>, ProbedRender<&WaterBomb::Render>>;
+    using own = OwnSlots<MainSlots<WaterBomb>, ProbedRender<&WaterBomb::Render>>;
 };

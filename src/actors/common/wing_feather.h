@@ -58,7 +58,5 @@ struct WingFeather_row : UnitRow {
     static constexpr u32 size = kWingFeatherFactorySize;
     using base = ActorRoot;
     using members = Members<&WingFeather::model, &WingFeather::cylinder, &WingFeather::checker, &WingFeather::shadow>;
-    using own = OwnSlots<Own<slot::InitResources, &WingFeather::InitResources>,
-                         Own<slot::CleanupResources, &WingFeather::CleanupResources>,
-                         Own<slot::Behavior, &WingFeather::Behavior>, Own<slot::Render, &WingFeather::Render>>;
+    using own = OwnSlots<MainSlots<WingFeather>, Own<slot::Render, &WingFeather::Render>>;
 };

@@ -14,11 +14,14 @@
 
 #include <cstddef>
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/courses/course_modules.h"
+#include "src/actors/courses/placed_model.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
-
-struct fBase_c;
 
 inline constexpr u16 kProfileCloud = 314;
 inline constexpr u32 kCloudFactorySize = 292;
@@ -30,7 +33,6 @@ struct daObjKumo_c : dActor_c {
     u8 fileHeld;  // host bookkeeping: the model file is held by this cloud
     u8 pad[3];
 
-    static fBase_c* Create();
     static s32 InitResources(daObjKumo_c* c);
     static s32 CleanupResources(daObjKumo_c* c);
     static s32 Behavior(daObjKumo_c* c);
@@ -41,6 +43,16 @@ static_assert(sizeof(daObjKumo_c) == kCloudFactorySize);
 static_assert(offsetof(daObjKumo_c, model) == sizeof(dActor_c));
 #pragma GCC diagnostic pop
 
-// The seat builder: on its first run the module's set-up (ov039_module_setup),
-// then every one of the 31 slots of the hosted table, which the objects hold.
-void seat_daObjKumo_c();
+// The hosted table is the cartridge's own in the game's image (the module's
+// data, by key; without it the unit's own), over the default base bodies; the
+// objects dispatch through it, so its census counts their destruction. The
+// seat builder runs the module's set-up (ov039_module_setup) first. Slot 9 is
+// the shared model render (the model right after the actor, drawn through its
+// own table); 13 and 14 the generic traps.
+struct daObjKumo_c_row : PlacedModelRow<daObjKumo_c> {
+    static constexpr UnitId ids[] = {{kProfileCloud, "CLOUD", true}};
+    // The key's least size is the class's whole table (31 words).
+    static u32* image_table() { return data_binding<u32>("courses.cloud.class_table"); }
+    using prelude = Calls<&ov039_module_setup>;
+    using own = OwnSlots<MainSlots<daObjKumo_c>, Own<slot::Render, &Bird::Render>>;
+};

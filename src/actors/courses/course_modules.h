@@ -1,8 +1,8 @@
 // src/actors/courses: the objects of the later courses' modules: the cloud of
 // the wing-cap tower (ov039, cloud.h) and the orange-ball billboard of the
 // dark-world arena (ov044, orange_ball_billboard.h), which place their one
-// model alike (placed_model.h), each with its hosting row
-// (courses_unit.cpp). Calls the framework, the models, the files and the
+// model alike (placed_model.h), each with its hosting row in its header.
+// Calls the framework, the models, the files and the
 // hosting toolkit below it.
 //
 // This header: the two modules' one-time set-up, which their seat builders

@@ -116,9 +116,7 @@ struct Gustel_row : UnitRow {
     static constexpr const char* probe_name = kGustelProbe;
     static constexpr auto probe_model = &Gustel::model;
     using prelude = Calls<&ov091_unit_init>;
-    using own = OwnSlots<Own<slot::InitResources, &Gustel::InitResources>,
-                         Own<slot::CleanupResources, &Gustel::CleanupResources>,
-                         Own<slot::Behavior, &Gustel::Behavior>, ProbedRender<&Gustel::Render>,
+    using own = OwnSlots<MainSlots<Gustel>, ProbedRender<&Gustel::Render>,
                          OwnWord<slot::Virtual34, ov091_trap<slot::Virtual34>>,
                          OwnWord<slot::Virtual38, ov091_trap<slot::Virtual38>>,
                          Returns<slot::OnAimedAtWithEgg, fx32(0x1F000)>>;
@@ -134,9 +132,7 @@ struct ArrowPathLift_row : UnitRow {
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kArrowPathLiftProbe;
     using prelude = Calls<&ov091_unit_init, &seat_shared_actor_base_tables>;
-    using own = OwnSlots<Own<slot::InitResources, &ArrowPathLift::InitResources>,
-                         Own<slot::CleanupResources, &ArrowPathLift::CleanupResources>,
-                         Own<slot::Behavior, &ArrowPathLift::Behavior>, ProbedRender<&ArrowPathLift::Render>,
+    using own = OwnSlots<MainSlots<ArrowPathLift>, ProbedRender<&ArrowPathLift::Render>,
                          OwnWord<slot::Virtual34, ov091_trap<slot::Virtual34>>,
                          OwnWord<slot::Virtual38, ov091_trap<slot::Virtual38>>,
                          OwnWord<slot::DeletingDestructor, unhosted_slot_trap<slot::DeletingDestructor>>>;

@@ -16,11 +16,13 @@
 
 #include <cstddef>
 
+#include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
+#include "src/actors/courses/course_modules.h"
+#include "src/actors/courses/placed_model.h"
 #include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/model.h"
-
-struct fBase_c;
 
 inline constexpr u16 kProfileOrangeBallBillboard = 301;
 inline constexpr u32 kOrangeBallBillboardFactorySize = 292;
@@ -40,7 +42,20 @@ static_assert(sizeof(daObjKb1Billboard_c) == kOrangeBallBillboardFactorySize);
 static_assert(offsetof(daObjKb1Billboard_c, model) == sizeof(dActor_c));
 #pragma GCC diagnostic pop
 
-fBase_c* daObjKb1Billboard_c_Create();
-// The seat builder: on its first run the module's set-up (ov044_module_setup),
-// then every one of the 31 slots of the hosted table.
-void seat_daObjKb1Billboard_c();
+// The hosted table is the cartridge's own in the game's image (the module's
+// data, by key; without it the unit's own), over the default base bodies; the
+// seat builder runs the module's set-up (ov044_module_setup) first. Slot 6
+// keeps the body that returns 1 (the billboard has no behaviour).
+struct daObjKb1Billboard_c_row : PlacedModelRow<daObjKb1Billboard_c> {
+    static constexpr UnitId ids[] = {{kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", true}};
+    // The key's least size is the class's whole table (31 words).
+    static u32* image_table() { return data_binding<u32>("courses.orange_ball_billboard.class_table"); }
+    static constexpr ObjectTable object_table = ObjectTable::Compiled;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov044";
+    static constexpr char probe_name[] = "ORANGE_BALL_BILLBOARD";
+    using prelude = Calls<&ov044_module_setup>;
+    using own = OwnSlots<Own<slot::InitResources, &daObjKb1Billboard_c::InitResources>,
+                         Own<slot::CleanupResources, &daObjKb1Billboard_c::CleanupResources>,
+                         ProbedRender<&daObjKb1Billboard_c::Render>>;
+};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/framework/hosting_row.h"
 
 struct dActor_c;
 struct Model;
@@ -21,3 +22,12 @@ s32 placed_model_set_up(const dActor_c* object, Model* model, u8* held, SharedFi
                         s32 polygon_id);
 // Gives `file` back when the object holds it; the object holds it no more.
 void placed_model_release(u8* held, SharedFilePtr* file);
+
+// The row such a class starts from: an actor whose one member is the model,
+// which the actor probe reports.
+template <class C> struct PlacedModelRow : UnitRow {
+    using cls = C;
+    using base = ActorRoot;
+    using members = Members<&C::model>;
+    static constexpr auto probe_model = &C::model;
+};

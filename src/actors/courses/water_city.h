@@ -28,8 +28,12 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/common/rotating_platform.h"
+#include "src/actors/courses/floating_raft.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
 #include "src/models/animation.h"
 #include "src/models/model.h"
 
@@ -183,8 +187,6 @@ fx32 water_city_rest_height(const dActor_c* platform);
 
 // ---- Hosting ----
 
-struct daObjKi_Ita_c;
-struct RotatingPlatform;
 // The module's set-ups of the shared platforms: one per floating platform's
 // profile (each with its own file set), the rotating platform's from its
 // record and spin word, and its release.
@@ -193,20 +195,87 @@ s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* platform);
 s32 ov029_RotatingPlatform_InitResources(RotatingPlatform* platform);
 s32 ov029_RotatingPlatform_CleanupResources(RotatingPlatform* platform);
 
-// The seat builders and factories of the module's eight classes.
-void seat_daObjWc_Obj02_c();
-void seat_daObjWc_Obj05_c();
-void seat_FloatOnWaterPlatformTidRectangle();
-void seat_FloatOnWaterPlatformTidSquare();
-void seat_RotatingPlatformTid();
-void seat_daObjWc_Obj04_c();
-void seat_daObjWc_Obj03_c();
-void seat_daObjWc_Mizu_c();
-fBase_c* daObjWc_Obj02_c_Create();
-fBase_c* daObjWc_Obj05_c_Create();
-fBase_c* FloatOnWaterPlatformTidRectangle_Create();
-fBase_c* FloatOnWaterPlatformTidSquare_Create();
-fBase_c* RotatingPlatformTid_Create();
-fBase_c* daObjWc_Obj04_c_Create();
-fBase_c* daObjWc_Obj03_c_Create();
-fBase_c* daObjWc_Mizu_c_Create();
+// ---- The hosting rows ----
+
+// The ov029 unit's rows: the water city's eight classes. Each seat builder
+// runs the module's once block when its flag is clear, then writes the
+// class's table in the game's image (the unit's own when the image has none):
+// the default base bodies with the unit's traps ("ov029") in slots 13 and 14,
+// then the class's own slots. The solid lifts and platforms run the shared
+// dBgActor_c census and destructors; the diamond, the plank and the water
+// their own. Slot 9 is the shared model draw unless a row says otherwise.
+template <u16 Profile> struct Ov029Row : UnitRow {
+    static u32* image_table() { return water_city_class_table(Profile); }
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov029";
+    using prelude = Calls<&ov029_unit_init>;
+};
+// The solid ones: 32 slots, the shared dBgActor_c tables first.
+template <u16 Profile> struct Ov029SolidRow : Ov029Row<Profile> {
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&ov029_unit_init, &seat_shared_actor_base_tables>;
+};
+// ... with the dBgActor_c census and destructors.
+template <u16 Profile> struct Ov029SharedDtorRow : Ov029SolidRow<Profile> {
+    static constexpr auto census_target = &dbgactor_destroy;
+};
+
+struct daObjWc_Obj02_c_row : Ov029SharedDtorRow<kProfileArrowLift> {
+    using cls = daObjWc_Obj02_c;
+    static constexpr UnitId ids[] = {{kProfileArrowLift, "ARROW_LIFT", true}};
+    static constexpr u32 size = kArrowLiftFactorySize;
+    using own = OwnSlots<MainSlots<daObjWc_Obj02_c>, Own<slot::Render, &Bird::Render>>;
+};
+struct daObjWc_Obj05_c_row : Ov029SharedDtorRow<kProfileCageLift> {
+    using cls = daObjWc_Obj05_c;
+    static constexpr UnitId ids[] = {{kProfileCageLift, "CAGE_LIFT", true}};
+    static constexpr u32 size = kCageLiftFactorySize;
+    static constexpr char probe_name[] = "CAGE_LIFT";
+    using own = OwnSlots<MainSlots<daObjWc_Obj05_c>,
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+};
+// The floating platforms: rafts, each profile with its own set-up.
+template <u16 Profile, auto Init> struct FloatingPlatformRow : Ov029SharedDtorRow<Profile> {
+    using cls = daObjKi_Ita_c;
+    using own = OwnSlots<Own<slot::InitResources, Init>, Own<slot::CleanupResources, &daObjKi_Ita_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjKi_Ita_c::Behavior>, Own<slot::Render, &Bird::Render>>;
+};
+struct FloatOnWaterPlatformTidRectangle_row
+    : FloatingPlatformRow<kProfileFloatRectangle, &ov029_FloatRectangle_InitResources> {
+    static constexpr UnitId ids[] = {{kProfileFloatRectangle, "FLOAT_ON_WATER_PLATFORM_TID_RECTANGLE", true}};
+};
+struct FloatOnWaterPlatformTidSquare_row
+    : FloatingPlatformRow<kProfileFloatSquare, &ov029_FloatSquare_InitResources> {
+    static constexpr UnitId ids[] = {{kProfileFloatSquare, "FLOAT_ON_WATER_PLATFORM_TID_SQUARE", true}};
+};
+struct RotatingPlatformTid_row : Ov029SharedDtorRow<kProfileRotatingPlatformTid> {
+    using cls = RotatingPlatform;
+    static constexpr UnitId ids[] = {{kProfileRotatingPlatformTid, "ROTATING_PLATFORM_TID", true}};
+    static constexpr u32 size = kRotatingPlatformTidFactorySize;
+    using own = OwnSlots<Own<slot::InitResources, &ov029_RotatingPlatform_InitResources>,
+                         Own<slot::CleanupResources, &ov029_RotatingPlatform_CleanupResources>,
+                         Own<slot::Behavior, &RotatingPlatform::Behavior>, Own<slot::Render, &Bird::Render>>;
+};
+struct daObjWc_Obj04_c_row : Ov029SolidRow<kProfileSwitchPlank> {
+    using cls = daObjWc_Obj04_c;
+    static constexpr UnitId ids[] = {{kProfileSwitchPlank, "SWITCH_ACTIVATED_PLANK", true}};
+    static constexpr u32 size = kSwitchPlankFactorySize;
+    using members = Members<&daObjWc_Obj04_c::plank>;
+    using own = OwnSlots<MainSlots<daObjWc_Obj04_c>, Own<slot::Render, &daObjWc_Obj04_c::Render>>;
+};
+struct daObjWc_Obj03_c_row : Ov029Row<kProfileWaterDiamond> {
+    using cls = daObjWc_Obj03_c;
+    static constexpr UnitId ids[] = {{kProfileWaterDiamond, "WATER_DIAMOND", true}};
+    static constexpr u32 size = kWaterDiamondFactorySize;
+    using base = ActorRoot;
+    using members = Members<&daObjWc_Obj03_c::model, &daObjWc_Obj03_c::cylinder>;
+    using own = OwnSlots<MainSlots<daObjWc_Obj03_c>, Own<slot::Render, &Bird::Render>>;
+};
+struct daObjWc_Mizu_c_row : Ov029SolidRow<kProfileTidWater> {
+    using cls = daObjWc_Mizu_c;
+    static constexpr UnitId ids[] = {{kProfileTidWater, "TID_WATER", true}};
+    static constexpr u32 size = kTidWaterFactorySize;
+    using members = Members<&daObjWc_Mizu_c::texture>;
+    using own = OwnSlots<MainSlots<daObjWc_Mizu_c>, Own<slot::Render, &daObjWc_Mizu_c::Render>>;
+};

@@ -68,7 +68,7 @@ s32 dCapEnemy_c::CheckCapIcon() {
     if ((cap & 7) >= kNoCap || versus()) return 1;
     const auto* p = reinterpret_cast<const dActor_c*>(ClosestPlayer());
     if (!p || character_of(p) != cap) return 1;
-    if (!(actor_extra_flags(this) & 4)) dCapIcon_c::Unlink(&capIcon);
+    if (!(extraFlags & 4)) dCapIcon_c::Unlink(&capIcon);
     return 0;
 }
 
@@ -118,7 +118,7 @@ s32 dCapEnemy_c::RestoreCopy() {
         const auto* p = reinterpret_cast<const dActor_c*>(ClosestPlayer());
         if (p && character_of(p) == (cap & 7)) return 0;
     }
-    if (!(actor_extra_flags(this) & 2)) return 0;
+    if (!(extraFlags & 2)) return 0;
     actorFlags = savedFlags;
     cap &= 7;
     copied = 0;
@@ -126,7 +126,7 @@ s32 dCapEnemy_c::RestoreCopy() {
 }
 
 void dCapEnemy_c::PlaceCapModel(const Vec3* offset, const u16* angles) {
-    const u8 extra = actor_extra_flags(this);
+    const u8 extra = extraFlags;
     if ((extra & 4) || !(extra & 2)) {
         if ((cap & 0xF) < kNoCap) cap |= kCapOfPlayer;
     } else {

@@ -11,8 +11,13 @@
 // Start: none. Stop: none. State: the actor's own fields. Game thread only.
 #pragma once
 
+#include "hosting/seats/seat_services.h"
 #include "src/actors/common/cap_icon.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/hosting_row.h"
+#include "src/models/animation.h"
 #include "src/models/model.h"
 
 inline constexpr u8 kNoCap = 6, kCapOfPlayer = 0x80, kCapDroppedAlternate = 0x08;
@@ -52,6 +57,32 @@ static_assert(offsetof(dCapEnemy_c, alternate) == sizeof(dEnemyBase_c));
 static_assert(offsetof(dCapEnemy_c, capModel) == sizeof(dEnemyBase_c) + 4);
 #pragma GCC diagnostic pop
 
-// The class's seat builder (seat_dCapEnemy_c) is declared for the seat pass in
-// hosting/seats/seat_services.h; its row tears down the cap icon, the cap
-// model, then the enemy base.
+// The class as a row: an abstract base (no factory) whose table is the game
+// image's, seated by the common overlay's base-table pass through its seat
+// builder (seat_dCapEnemy_c, declared for that pass in
+// hosting/seats/seat_services.h): the main slots return 1, slot 16 counts and
+// runs the complete destructor, 17 the deleting one, the enemy base's bodies
+// elsewhere; it tears down the cap icon, the cap model, then the enemy base.
+struct dCapEnemy_c_row : UnitRow {
+    using cls = dCapEnemy_c;
+    using base = EnemyRoot;
+    using members = Members<&dCapEnemy_c::capModel, &dCapEnemy_c::capIcon>;
+    static u32* image_table() { return image_dcapenemy_table().word; }
+};
+// The walking enemy with a cap (its factory; the class is hosted with its
+// course): the cap enemy, then its cylinder, checker, animated model, shadow
+// and material changer.
+namespace cap_walker_layout {
+inline constexpr u32 kCylinder = sizeof(dCapEnemy_c), kChecker = kCylinder + sizeof(dCcAc_c),
+                     kModel = kChecker + sizeof(dBgCh_Actr), kShadow = kModel + sizeof(ModelAnim),
+                     kChanger = kShadow + sizeof(ShadowModel);
+}  // namespace cap_walker_layout
+struct CapWalker_row : UnitRow {
+    static constexpr TableHome home = TableHome::Hub;
+    static constexpr UnitId ids[] = {{200, "MULGIN", true}, {201, "MULGIN_SMALL", false}, {202, "MULGIN_LARGE", false}};
+    static constexpr u32 size = 1144;
+    using base = dCapEnemy_c_row;
+    using members = MembersAt<Member<dCcAc_c, cap_walker_layout::kCylinder>, Member<dBgCh_Actr, cap_walker_layout::kChecker>,
+                              Member<ModelAnim, cap_walker_layout::kModel>, Member<ShadowModel, cap_walker_layout::kShadow>,
+                              Member<MaterialChanger, cap_walker_layout::kChanger>>;
+};

@@ -1,7 +1,8 @@
 // What the monkey's talk, carry and return states call of the rest of its
 // class (its course module) and of the Player: the change of state row, the
-// contact step, the animation steps, and the talker's busy test. The bodies
-// are their owners'; stand-ins answer until they are built.
+// contact step, the animation steps, and the talker's busy test (the
+// Player's, src/player/player_health.cpp). The bodies are their owners';
+// stand-ins answer until they are built.
 #pragma once
 
 #include "hosting/types.h"
@@ -18,6 +19,6 @@ void Chitterbo_ContactStep(daMky_c* monkey);
 // The class's body animation step and its texture animation's advance.
 void Chitterbo_AnimStep(daMky_c* monkey);
 void Chitterbo_AdvanceTexture(daMky_c* monkey);
-// Whether any of the player's three busy bytes (a first power-up form, its
-// death, a further protected condition) is set.
+// Whether the player is busy: in its first power-up form (the giant form),
+// dying (a hit or pit death state) or blinking after a hurt.
 bool Player_IsBusy(const Player* player);

@@ -51,18 +51,13 @@ struct EnemyDeathStateSources {
 };
 const EnemyDeathStateSources* enemy_death_state_sources();
 
-// The actor's extra flag byte (bit 1: a copy may end its special state; bit 2:
-// keeps a cap enemy's icon).
-u8 actor_extra_flags(const dActor_c* actor);
 
 // ---- What the cap in the world (daObjPelloCap_c) uses ----
 
-// The two 600-frame powers a cap can give: A sets the player's second water
-// flag, B its untouchable flag (each with its own timer).
+// The two timed powers a cap can give: A the extra body form (the player
+// walks under water), B the texture form (things pass through the player).
 void Player_GivePowerA(Player* player, u16 frames);
 void Player_GivePowerB(Player* player, u16 frames);
-// The progress the player's pick-up pose reports (1: the cap is in hand).
-s32 Player_PickupReport(Player* player);
 
 // ---- What the shared enemy routines use ----
 

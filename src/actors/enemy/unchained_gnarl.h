@@ -92,8 +92,6 @@ struct UnchainedGnarl_row : UnitRow {
     using members = Members<&UnchainedGnarl::cylinder, &UnchainedGnarl::checker, &UnchainedGnarl::body,
                             &UnchainedGnarl::links, &UnchainedGnarl::linkShadows, &UnchainedGnarl::bodyShadow>;
     static constexpr char probe_name[] = "UNCHAINED_GNARL";
-    using own = OwnSlots<OwnSlots<Own<slot::InitResources, &UnchainedGnarl::InitResources>,
-                                  Own<slot::CleanupResources, &UnchainedGnarl::CleanupResources>,
-                                  Own<slot::Behavior, &UnchainedGnarl::Behavior>, ProbedRender<&UnchainedGnarl::Render>>,
+    using own = OwnSlots<OwnSlots<MainSlots<UnchainedGnarl>, ProbedRender<&UnchainedGnarl::Render>>,
                          Returns<slot::OnAimedAtWithEgg, 0>>;
 };

@@ -16,11 +16,10 @@
 #include "src/stage/stage_services.h"
 #include "tests/support/fresh_process.h"
 
-// The versus king mode's target and the player's notification, which the
-// pass asks for (neither is built yet): the tests set the one and record the
-// other.
+// The player's notification, which the pass asks for: the tests record it
+// (and may take a cylinder out of the list from it). The versus king mode's
+// target is the game's own switch.
 namespace {
-int g_king_target = 0;
 struct Notified {
     u32 id;
     dCc_c* cylinder;
@@ -30,7 +29,6 @@ std::vector<Notified> g_notified;
 dCc_c* g_drop_on_notify = nullptr;
 }  // namespace
 
-int vs_king_target() { return g_king_target; }
 void Player_SeparateOnNodeById(u32 unique_id, dCc_c* cylinder) {
     g_notified.push_back({unique_id, cylinder});
     if (g_drop_on_notify) g_drop_on_notify->Unlink();
@@ -187,7 +185,6 @@ std::vector<Result> results(const std::vector<TestCylinder*>& cs) {
 class CylinderLayouts : public ::testing::TestWithParam<Layout> {
 protected:
     void SetUp() override {
-        g_king_target = 0;
         g_notified.clear();
     }
     void TearDown() override { collider_list_head() = nullptr; }
@@ -248,28 +245,32 @@ std::map<u32, std::pair<u32, u32>> records_by_owner(const std::vector<TestCylind
     return out;
 }
 
-TEST(CylinderKingMode, RecordsTheSmallestOwnerIdWhateverTheListOrder) {
+TEST(CylinderKingMode, WithoutItTheListOrderShows) {
     g_notified.clear();
-    g_king_target = 0;
     auto plain_first = build(0, kKingFirst);
     cylinder_pass();
     auto plain_last = build(1, kKingLast);
     cylinder_pass();
     EXPECT_NE(records_by_owner(plain_first), records_by_owner(plain_last))
         << "without the king mode the last pair decides, so the order shows";
+}
 
-    g_king_target = 2;
-    auto first = build(0, kKingFirst);
-    cylinder_pass();
-    auto king_first = records_by_owner(first);
-    auto last = build(1, kKingLast);
-    cylinder_pass();
-    auto king_last = records_by_owner(last);
-    EXPECT_EQ(king_first, king_last);
-    EXPECT_EQ(king_first[1], std::make_pair(T, 4u)) << "the king records the smaller of 9 and 4";
-    EXPECT_EQ(king_first[4], std::make_pair(T, 1u));
-    EXPECT_EQ(king_first[9], std::make_pair(T, 1u));
-    g_king_target = 0;
+// The king mode's target comes from its switch, read once a process: the
+// case runs in a fresh one.
+TEST(CylinderKingMode, RecordsTheSmallestOwnerIdOfEachPairInEitherOrder) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_VS_KING_TARGET", "2");
+        auto first = build(0, kKingFirst);
+        cylinder_pass();
+        auto king_first = records_by_owner(first);
+        auto last = build(1, kKingLast);
+        cylinder_pass();
+        auto king_last = records_by_owner(last);
+        c.expect(king_first == king_last, "the same records whatever the order");
+        c.expect(king_first[1] == std::make_pair(T, 4u), "the king records the smaller of 9 and 4");
+        c.expect(king_first[4] == std::make_pair(T, 1u), "owner 4");
+        c.expect(king_first[9] == std::make_pair(T, 1u), "owner 9");
+    });
 }
 
 TEST(CylinderPass, AnEmptyListIsLeftAlone) {
@@ -281,7 +282,6 @@ TEST(CylinderPass, AnEmptyListIsLeftAlone) {
 // A notification whose player code takes the cylinder after the pair out of
 // the list: the pass goes on from the list as it now stands.
 TEST(CylinderPass, ReadsTheListAgainAfterANotification) {
-    g_king_target = 0;
     g_notified.clear();
     auto cs = build(0, {{0, 0, 0, 10, 20, T | 0xC, T, 1}, {4, 0, 0, 10, 20, T, T, 7}, {-4, 0, 0, 10, 20, T, T, 8}});
     g_drop_on_notify = cs[2];

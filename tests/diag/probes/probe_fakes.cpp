@@ -5,14 +5,16 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/game_services.h"
+#include "src/level/level_objects_services.h"
 #include "tests/support/game_data_fixture.h"
+
+#include <cstring>
 
 namespace probe_fakes {
 
 std::vector<const void*> g_collected;
 VsProbeState g_vs{};
-int g_king = 0;
-s32 g_total = 0;
 u8 g_course_of_level[52] = {};
 std::map<const fBase_c*, TalkPartnerView> g_buddies;
 std::map<const fBase_c*, u32> g_talk_armed;
@@ -22,13 +24,17 @@ std::map<const fBase_c*, GnarlView> g_gnarls;
 std::map<const fBase_c*, s32> g_posts;
 
 u32& cannon_word() { return *save_cannon_word(); }
+void vs_stars_obtained_set(u8 n) {
+    std::memset(game_vs_star_counts(), 0, 4);
+    game_vs_star_counts()[0] = n;
+    if (game_player_count() == 0) game_player_count_set(1);
+}
 
 void reset() {
     g_collected.clear();
     g_vs = VsProbeState{};
     g_vs.result = -1;
-    g_king = 0;
-    g_total = 0;
+    vs_stars_obtained_set(0);
     for (int slot = 0; slot < 4; ++slot) game_player_actor_set(slot, nullptr);
     cannon_word() = 0;
     for (u8& c : g_course_of_level) c = 0xFF;
@@ -46,10 +52,15 @@ void reset() {
 
 using namespace probe_fakes;
 
-void cshim_StarMarker_Collect(void* marker) { g_collected.push_back(marker); }
+// The marker's collect step, noted on its way to its own body.
+extern "C" {
+void __real__Z24cshim_StarMarker_CollectPv(void* marker);
+void __wrap__Z24cshim_StarMarker_CollectPv(void* marker) {
+    g_collected.push_back(marker);
+    __real__Z24cshim_StarMarker_CollectPv(marker);
+}
+}
 VsProbeState vs_probe_state() { return g_vs; }
-int vs_king_target() { return g_king; }
-u8 NumVsStarsObtained() { return u8(g_total); }
 
 template <class V> bool view_of(const std::map<const fBase_c*, V>& m, const fBase_c* a, V* out) {
     auto it = m.find(a);

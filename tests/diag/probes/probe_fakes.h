@@ -1,8 +1,8 @@
 // The game classes and data the probes read that are not built yet, as the
 // probe tests set them: the buddies and gnarls of a "built" class are
-// those in the maps; the versus state, the king target, the stars total, the
-// player table's first four slots, the save data's cannon word, the level
-// course table and the marker collects are plain values. Stars, markers, feathers, doors, rabbits, keys and sign posts
+// those in the maps; the versus state, the player table's first four slots,
+// the save data's cannon word and the level course table are plain values;
+// the marker collects are the game's own, noted on their way. Stars, markers, feathers, doors, rabbits, keys and sign posts
 // are the built classes themselves (ProbeWorld::build).
 #pragma once
 
@@ -15,8 +15,9 @@ namespace probe_fakes {
 
 extern std::vector<const void*> g_collected;
 extern VsProbeState g_vs;
-extern int g_king;
-extern s32 g_total;  // the versus rules' stars obtained (not built yet)
+// The versus stars the players hold, where the game sums them (player 0's
+// count of the band, one player taking part).
+void vs_stars_obtained_set(u8 n);
 // The save data's cannon word (the active save record's).
 u32& cannon_word();
 extern u8 g_course_of_level[52];  // the game data's level-to-course table (bound by reset)

@@ -15,6 +15,7 @@
 #include "diag/probes/probe_services.h"
 #include "diag/probes/versus_probes.h"
 #include "platform/env.h"
+#include "qvo/io/io.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/star_marker.h"
 #include "tests/diag/probes/probe_fakes.h"
@@ -57,7 +58,7 @@ TEST_F(VersusProbes, TheScoreTracePrintsFirstAndOnChangesOnly) {
         probe_vs_score(0);
         probe_vs_score(1);
         probe_vs_score(2);
-        g_total = 1;
+        vs_stars_obtained_set(1);
         probe_vs_score(3);
         star->state = 5;
         probe_vs_score(4);
@@ -99,6 +100,10 @@ TEST_F(VersusProbes, BreakAllCollectsEveryMarkerWithAStateOrOnlyTheCurrentOneInK
     for (const Case& k : cases) {
         EXPECT_IN_FRESH_PROCESS([this, &k](Checks& c) {
             env_set("VORNAX_VS_BREAKALL", "50");
+            // The collected markers' sounds go to a sound library with no
+            // archive, over the console's ranges.
+            env_set("VORNAX_SDAT", "/nonexistent/sound_data.sdat");
+            c.expect(io_init(), "the console's ranges");
             static const u8 order[5] = {3, 1, 4, 1, 5};
             StarMarker* markers[3];
             // {uid, mode (its state), star number, flags}; the one of mode 0 is left alone.
@@ -110,7 +115,7 @@ TEST_F(VersusProbes, BreakAllCollectsEveryMarkerWithAStateOrOnlyTheCurrentOneInK
                 markers[i]->starNumber = made[i].star;
                 markers[i]->flags = made[i].flags;
             }
-            g_king = k.king;
+            env_set("VORNAX_VS_KING_TARGET", std::to_string(k.king).c_str());  // read at the first ask
             g_vs.order = k.order ? order : nullptr;
             g_vs.orderIndex = 1;
             StderrCapture err;

@@ -125,6 +125,12 @@ TEST_P(CustomMediaAdd, GivesThePartsOutcome) {
     EXPECT_NE(picker.args().find(k.music ? "--title=Add custom menu music" : "--title=Add custom menu background"),
               std::string::npos)
         << picker.args();
+    // The filter's patterns, each also in capitals: the desktop's filter tells letter case apart.
+    EXPECT_NE(picker.args().find(k.music ? "--file-filter=Music (MP3, FLAC, WAV) | *.mp3 *.MP3 *.flac *.FLAC *.wav *.WAV"
+                                         : "--file-filter=Pictures (PNG, JPEG, BMP) | *.png *.PNG *.jpg *.JPG *.jpeg "
+                                           "*.JPEG *.bmp *.BMP"),
+              std::string::npos)
+        << picker.args();
     const auto& list = custom_media_list(k.music);
     if (*k.listed) {
         const int choice = k.music ? st.music - 33 : st.background - 8;

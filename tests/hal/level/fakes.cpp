@@ -84,16 +84,29 @@ LevelFakes& fakes() {
 
 // ---- The level boot's steps ----
 
-void LoadLanguageArchives() { note("LoadLanguageArchives"); }
+// The boot's own steps, noted on their way to their bodies (the linker routes
+// the boot's calls here first).
+extern "C" {
+#define NOTED_STEP(mangled, what)  \
+    void __real_##mangled();       \
+    void __wrap_##mangled() {      \
+        note(what);                \
+        __real_##mangled();        \
+    }
+NOTED_STEP(_Z20LoadLanguageArchivesv, "LoadLanguageArchives")
+NOTED_STEP(_Z21subscreen_level_setupv, "subscreen_level_setup")
+NOTED_STEP(_Z19stage_display_setupv, "stage_display_setup")
+#undef NOTED_STEP
+}
+// The OAM walk probe walks the sprite templates of the game's 2D files, which
+// these cases do not mount: only noted.
 int oam_walk_probe() {
     std::fputs("<note> oam_walk_probe\n", stderr);
     return 0;
 }
-void subscreen_level_setup() { note("subscreen_level_setup"); }
 bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
 unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
 void stage_model_setup(void*) { note("stage_model_setup"); }
-void stage_display_setup() { note("stage_display_setup"); }
 // The Stage takes every header the fake boot mounts.
 bool stage_level_accepted(const void*) { return true; }
 // The fake Stage is a scene of the tests, not a Stage: nothing of a Stage to
@@ -107,10 +120,16 @@ void stage_level_boot_dispatch(void*) {
     level_boot_stored_args(&collider, &spawn);
     level_boot_result_store(level_boot(collider, spawn));
 }
-void LoadClsnAndObjects(void*, int entrance, void*) {
+extern "C" {
+void __real__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider);
+void __wrap__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider) {
     fakes().entrance = entrance;
     std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
+    __real__Z18LoadClsnAndObjectsPviS_(stage, entrance, collider);
 }
+}
+// The particle tracker's check asks the particle classes' tables, which these
+// cases do not seat: only noted.
 void particle_tracker_check() { note("particle_tracker_check"); }
 
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
@@ -125,9 +144,6 @@ SpawnInfo* hosted_scene_profile(u16 id) {
 HostedSceneFactory* hosted_scene_factory(u16 id) {
     return fakes().host_scene && id == fakes().host_scene_id ? &scene_factory : nullptr;
 }
-
-// The sound frame: the sound archive is not what these cases are about.
-void snd_frame_drain() {}
 
 void installed_fader_set(int value) {
     if (value < 0) {
@@ -247,6 +263,9 @@ void __wrap__Z12doodle_probeiPKc(int frame, const char* label) {
     __real__Z12doodle_probeiPKc(frame, label);
 }
 }
+// The sound frame: the sound archive is not what these cases are about.
+void snd_frame_drain() {}
+
 // The sub screen's present composes the game's 2D files, which these cases
 // do not mount: only noted.
 void subscreen_scene_present(u32* picture, int width, int height) {

@@ -10,6 +10,7 @@
 
 #include "hal/online/comms_conductor.h"
 #include "hal/online/mp_frame_step.h"
+#include "src/message/text_box_printer.h"
 #include "src/scenes/scenes_services.h"
 #include "tests/support/game_heap.h"
 #include "hal/boot/cartridge_main.h"
@@ -114,7 +115,7 @@ TEST(InfoExchange, ARoundFillsEveryFreshSlotsReceiveRecord) {
         for (int s = 0; s < 3; ++s) stamp(s, 0, static_cast<u16>(0x100 + s));
         online::link().round_ready = true;
         mp_game_data().local.keys = 0x100;
-        mp_game_data().local.flags = kMpFresh;
+        mp_local_flags() = kMpFresh;
         mp_game_data().info.ack_countdown = 0;
         mp_info_exchange();
         const MpGameData& d = mp_game_data();
@@ -184,7 +185,7 @@ TEST(InfoExchange, TheParentStartsItsInformationRoundsWhenTheOthersAreInTheInfor
         stamp(1, 0, 0, kMpFresh | kMpInfoMode);
         online::link().round_ready = true;
         MpGameData& d = mp_game_data();
-        d.local.flags = kMpFresh;
+        mp_local_flags() = kMpFresh;
         const u8 id[6] = {1, 2, 3, 4, 5, 6};
         std::memcpy(d.info.identifiers[0][0], id, 6);  // the first identifier names parent block 1
         std::memcpy(d.info.identifiers[1][2], id, 6);  // and the second table's third entry: block 7
@@ -213,7 +214,7 @@ TEST(InfoExchange, ASlotOnAnotherFrameSetsTheMismatchAndTakesSlotZerosFrame) {
         stamp(1, 9, 0);
         online::link().round_ready = true;
         mp_game_data().local.frame = 5;
-        mp_game_data().local.flags = kMpFresh;
+        mp_local_flags() = kMpFresh;
         mp_game_data().info.countdown = 1;
         mp_game_data().info.short_bound = 1;
         mp_info_exchange();
@@ -247,7 +248,7 @@ TEST_P(FrameCheck, TheSlotsAgainstTheOwnRecordOfTheRound) {
         stamp(1, c.slot1, 0);
         online::link().round_ready = true;
         mp_game_data().local.frame = c.local;
-        mp_game_data().local.flags = kMpFresh;
+        mp_local_flags() = kMpFresh;
         mp_game_data().info.short_bound = 1;
         mp_info_exchange();
         u64 exchanges = 0;
@@ -288,6 +289,90 @@ TEST(InfoExchange, WithoutRoundsTheBoundDropsTheSessionToSolo) {
     EXPECT_TRUE(r.values[0] & kStatusBoundExpired);
     EXPECT_EQ(r.values[1], 0u);
     EXPECT_GE(r.values[2], 300u);
+}
+
+u16 handed_flags() {
+    u16 flags = 0;
+    std::memcpy(&flags, online::link().handed + kSendFlags, 2);
+    return flags;
+}
+
+// The game's sync round goes out with this console's record and comes back
+// through the sync-arrived byte once every fresh record carries the request;
+// a console that has not asked yet keeps it pending.
+struct SyncCase {
+    const char* name;
+    u16 other;  // slot 1's flags
+    bool arrives;
+};
+
+class SyncRound : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(SyncRound, TheGamesRequestReachesTheLinkAndItsAnswerTheGame) {
+    const SyncCase c = GetParam();
+    Record r;
+    ChildRun run = run_boot_child({}, r, [&c](Record& out) {
+        if (!parent_running(2)) return;
+        mp_game_data().info.ack_countdown = 0;
+        VsRequestSync();
+        out.values[0] = VsSyncArrived();  // no round yet
+        stamp(0, 0, 0, kMpFresh | kMpPendingRequest);
+        stamp(1, 0, 0, c.other);
+        online::link().round_ready = true;
+        mp_local_flags() |= kMpFresh;
+        mp_info_exchange();
+        out.values[1] = handed_flags();
+        out.values[2] = mp_local_flags();
+        out.values[3] = VsSyncArrived();
+        out.values[4] = VsSyncArrived();
+        out.values[5] = mp_local_flags();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u) << "nothing arrives before a round";
+    EXPECT_TRUE(r.values[1] & kMpPendingRequest) << "the request travels with this console's record";
+    EXPECT_EQ((r.values[2] & kMpPendingRequest) == 0, c.arrives) << "the link takes the request it answers";
+    EXPECT_EQ(r.values[3], c.arrives ? 1u : 0u);
+    EXPECT_EQ(r.values[4], 0u) << "the answer is taken once";
+    EXPECT_TRUE(r.values[5] & kMpPendingRequest) << "polling asks again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncRound,
+                         testing::Values(SyncCase{"EveryConsoleAsked", kMpFresh | kMpPendingRequest, true},
+                                         SyncCase{"TheOtherHasNotAsked", kMpFresh, false},
+                                         SyncCase{"TheOtherIsSilent", 0, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The loading handshake: the game shows bit 14 while it loads; once every
+// console does, the link sets bit 13, which the game waits on, and clears it
+// again once the others have finished.
+TEST(LoadingHandshake, TheLinksAnswerReachesTheGame) {
+    Record r;
+    ChildRun run = run_boot_child({}, r, [](Record& out) {
+        if (!parent_running(2)) return;
+        Session_SetFlag14();
+        mp_local_flags() |= kMpFresh;
+        stamp(0, 0, 0, kMpFresh | kMpHandshakeB);
+        stamp(1, 0, 0, kMpFresh | kMpHandshakeB);
+        online::link().round_ready = true;
+        out.values[0] = Session_TestFlag13();
+        mp_info_exchange();
+        out.values[1] = handed_flags();
+        out.values[2] = Session_TestFlag13();
+        Session_ClearFlag14();
+        mp_local_flags() |= kMpFresh;
+        stamp(0, 0, 0, kMpFresh | kMpHandshakeA);
+        stamp(1, 0, 0, kMpFresh);
+        online::link().round_ready = true;
+        mp_info_exchange();
+        out.values[3] = Session_TestFlag13();
+    });
+    EXPECT_CHILD_RAN(run, r);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.values[0], 0u);
+    EXPECT_TRUE(r.values[1] & kMpHandshakeB) << "the game's loading bit travels with the record";
+    EXPECT_EQ(r.values[2], 1u) << "every console loads: the link's bit 13 reaches the game";
+    EXPECT_EQ(r.values[3], 0u) << "the others have finished: cleared again";
 }
 
 TEST(InfoExchange, SlotZeroInTheInformationFormKeepsTheTurnFromCounting) {
@@ -366,12 +451,12 @@ TEST(FrameInput, TheSoloStepCopiesTheLocalBlockIntoEverySlotWithoutItsFreshBit) 
     mp_frame_step_reset_for_tests();
     MpGameData& g = mp_game_data();
     for (MpReceiveRecord& rec : g.receive) rec.keys = 0x0155, rec.unused_0a = 9, rec.flags = kMpFresh;
-    g.local.flags = kMpFresh | kMpHandshakeA;
+    mp_local_flags() = kMpFresh | kMpHandshakeA;
     g.local.keys = 0x0201;
     g.local.stylus_x = 33;
     g.local.info[0] = 0x5A;
     mp_solo_step();
-    EXPECT_EQ(g.local.flags, kMpHandshakeA);
+    EXPECT_EQ(mp_local_flags(), kMpHandshakeA);
     for (int slot = 0; slot < kMpSlots; ++slot) {
         const MpReceiveRecord& rec = g.receive[slot];
         EXPECT_EQ(rec.flags, kMpHandshakeA) << slot;

@@ -12,133 +12,44 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "tests/hal/online/session_copies.h"
 #include "tests/hal/online/udp/relay_process.h"
 #include "tests/hal/online/udp/udp_fixture.h"
-#include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/run_vornax.h"
 
 namespace online_road {
 
+using namespace session_copies;
+
 constexpr int kFrames = 600;
-constexpr const char* kKey = "3c1f9a7e55d20b6481c4e7f3a9d8b2c6073e5f1a4b9c8d2e6f0a1b3c5d7e9f21";
 
 // The entrance holds both Players for their first 30 frames. The parent walks
 // right, the child walks left later and jumps.
 std::string parent_script() { return "8@60-120"; }
 std::string child_script() { return "4@90-150,1000@200-204"; }
 
-struct FrameHash {
-    int actors = 0;
-    unsigned sum = 0, order = 0;
-    unsigned long long rounds = 0;
-    bool operator==(const FrameHash& o) const { return actors == o.actors && sum == o.sum && order == o.order; }
-};
-
-// The detector's summary line of each frame, by frame.
-std::map<int, FrameHash> frame_hashes(const std::string& err) {
-    std::map<int, FrameHash> out;
-    for (std::size_t at = err.find("[dh] f"); at != std::string::npos; at = err.find("[dh] f", at + 1)) {
-        int frame = 0, slot = 0;
-        FrameHash h;
-        if (std::sscanf(err.c_str() + at, "[dh] f%d n=%d w=%x o=%x rounds=%llu slot=%d", &frame, &h.actors, &h.sum,
-                        &h.order, &h.rounds, &slot) == 6)
-            out[frame] = h;
-    }
-    return out;
-}
-
-struct Place {
-    int x = 0, y = 0, z = 0;
-};
-
-// Where the versus probe saw the Player of `slot`, by frame.
-std::map<int, Place> slot_places(const std::string& err, int slot) {
-    std::map<int, Place> out;
-    const std::string head = "[vs] f";
-    for (std::size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
-        int frame = 0, s = 0, no = 0, ch = 0;
-        Place p;
-        if (std::sscanf(err.c_str() + at, "[vs] f%d slot%d actor=%*s no=%d char=%d pos=(%d,%d,%d)", &frame, &s, &no,
-                        &ch, &p.x, &p.y, &p.z) == 7 &&
-            s == slot)
-            out[frame] = p;
-    }
-    return out;
-}
-
-double distance(const Place& a, const Place& b) {
-    return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.z) - b.z);
-}
-
 struct PlayedSession {
     VornaxRun parent, child;
 };
 
-using Env = std::map<std::string, std::string>;
-
 PlayedSession run_session(const Env& more, const Env& parent_more = {}, const Env& child_more = {},
                           int base = udp_test::free_port_base(7)) {
-    TempDir parent_dir, child_dir;
-    place_demo_cartridge(parent_dir);
-    place_demo_cartridge(child_dir);
-    const std::map<std::string, std::string> common = {{"VORNAX_LEVEL", "1"},
-                                                       {"VORNAX_SCENE_FRAMES", std::to_string(kFrames)},
-                                                       {"VORNAX_VS_PLAYERS", "2"},
-                                                       {"VORNAX_COMMS_PORT", std::to_string(base)},
-                                                       {"VORNAX_COMMS_KEY", kKey},
-                                                       {"VORNAX_NETMODE", "lockstep"},
-                                                       {"VORNAX_COMMS_WAIT_MS", "60000"},
-                                                       {"VORNAX_VS_STATE_HASH", "1"},
-                                                       {"VORNAX_VS_PROBE", "1"}};
-    VornaxRunOptions p = demo_run_options(parent_dir, common);
-    VornaxRunOptions c = demo_run_options(child_dir, common);
-    p.env["VORNAX_COMMS_ROLE"] = "parent";
-    p.env["VORNAX_HOST_PAD"] = parent_script();
-    c.env["VORNAX_COMMS_ROLE"] = "child";
-    c.env["VORNAX_COMMS_SLOT"] = "1";
-    c.env["VORNAX_HOST_PAD"] = child_script();
-    for (VornaxRunOptions* o : {&p, &c}) {
-        for (const auto& [name, value] : more) o->env[name] = value;
-        for (const auto& [name, value] : o == &p ? parent_more : child_more) o->env[name] = value;
-        o->unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-        // The leak check's stop-the-world tracer now and then dies of SIGSEGV at
-        // the exit of a copy that ran a session, after the run ended cleanly:
-        // these children run without it (every other run keeps it).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        o->env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
-        o->timeout_seconds = 150;
-    }
-    PlayedSession s;
-    // Each copy is started and waited for by a thread of its own: both run at once.
-    std::thread parent([&] { s.parent = run_vornax(p); });
-    std::thread child([&] { s.child = run_vornax(c); });
-    parent.join();
-    child.join();
-    return s;
-}
-
-// The last part of a copy's log, where the reason it stopped is.
-std::string log_tail(const std::string& err) {
-    constexpr std::size_t kTail = 20000;
-    return err.size() > kTail ? err.substr(err.size() - kTail) : err;
-}
-
-// A counter of the transport's closing line ("[comms:loopback] closed after N
-// rounds; ... sent=.. recvd=.. resends=..").
-unsigned long long closing_count(const std::string& err, const std::string& name) {
-    const std::size_t line = err.rfind("[comms:loopback] closed after ");
-    if (line == std::string::npos) return 0;
-    const std::size_t at = err.find(" " + name + "=", line);
-    return at == std::string::npos ? 0 : std::strtoull(err.c_str() + at + name.size() + 2, nullptr, 10);
+    Env p = session_env(base, 0, 2, kFrames), c = session_env(base, 1, 2, kFrames);
+    p["VORNAX_HOST_PAD"] = parent_script();
+    c["VORNAX_HOST_PAD"] = child_script();
+    for (Env* e : {&p, &c})
+        for (const auto& [name, value] : more) (*e)[name] = value;
+    for (const auto& [name, value] : parent_more) p[name] = value;
+    for (const auto& [name, value] : child_more) c[name] = value;
+    // Both run at once.
+    RunningCopy parent, child;
+    parent.start(p);
+    child.start(c);
+    return {parent.finish(), child.finish()};
 }
 
 // What every session must show: both ends out with code 0 after the whole
@@ -159,14 +70,8 @@ void expect_one_world(const PlayedSession& s) {
     const std::map<int, FrameHash> ph = frame_hashes(s.parent.err), ch = frame_hashes(s.child.err);
     ASSERT_EQ(ph.size(), std::size_t(kFrames)) << log_tail(s.parent.err);
     ASSERT_EQ(ch.size(), std::size_t(kFrames)) << log_tail(s.child.err);
-    int differing = 0, first = -1;
-    for (const auto& [frame, hash] : ph) {
-        const auto other = ch.find(frame);
-        if (other != ch.end() && other->second == hash) continue;
-        if (first < 0) first = frame;
-        ++differing;
-    }
-    EXPECT_EQ(differing, 0) << "first differing frame " << first;
+    int first = -1;
+    EXPECT_EQ(differing_frames(ph, ch, &first), 0) << "first differing frame " << first;
     // Lockstep: by the last frame both ends completed a round for every frame.
     // Pipelined, the ends may stand up to the depth apart: the one that ends
     // first takes the rounds its blocks were still to complete with it.

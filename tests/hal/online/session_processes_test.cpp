@@ -1,14 +1,13 @@
-// Whole sessions in processes of their own over loopback: each end reads the
-// session variables, installs the UDP transport, holds its world until the
-// players are in and then runs frames the way the frame loop does (the
-// conductor's key write, the game's multiplayer step, the fan-out's two
-// steps). Every end writes the records and fanned-out keys of every slot per
-// frame to a file; the files must agree line by line (the sessions run in
-// lockstep: a rollback session serves guesses that only the rollback ring
-// takes back). A child that dies
-// mid-run is retired and the others play on, or, with a stall grace past the
-// game's own wait bound, drops them to solo; a session of more than four runs the
-// sixteen-slot step; a time limit with a missing player ends with code 2.
+// The transport and the game's multiplayer step between processes of their
+// own over loopback: each end reads the session variables, installs the UDP
+// transport, holds its world until the players are in and then runs frames the
+// way the frame loop does (the conductor's key write, the game's multiplayer
+// step, the fan-out's two steps). Every end writes the records and fanned-out
+// keys of every slot per frame to a file; the files must agree line by line (the
+// sessions run in lockstep). A session of more than four runs the sixteen-slot
+// step, one of four never does. What the players see of a session (one world,
+// a copy that dies, a player who never comes) is tested on the real program
+// (session_road_test.cpp, online_road_test.cpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,7 +41,6 @@ using udp_test::Vars;
 struct EndPlan {
     Vars vars;
     int frames;
-    int die_at;  // the frame at which this end kills itself, or -1
     std::string records;  // where the end writes its records
     std::string log;      // its standard error
 };
@@ -76,10 +74,6 @@ EndResult run_end(const EndPlan& plan) {
     const int players = loopback_transport() ? loopback_transport()->cfg.players : 1;
     const int own = res.slot;
     for (int f = 0; f < plan.frames; ++f) {
-        if (f == plan.die_at) {
-            std::fclose(out);
-            raise(SIGKILL);
-        }
         comms_conductor_frame(keys_of(own, f));
         wide_frame_input();
         fanout_head_check();
@@ -145,9 +139,7 @@ struct Ended {
 struct SessionPlan {
     int players;
     int frames;
-    int die_slot = -1;
-    int die_at = -1;
-    Vars extra;
+    Vars extra = {};
 };
 
 std::vector<Ended> run_session(const SessionPlan& p, int salt) {
@@ -162,7 +154,7 @@ std::vector<Ended> run_session(const SessionPlan& p, int salt) {
                {"VORNAX_NETMODE", "lockstep"}};
         if (e > 0) v["VORNAX_COMMS_SLOT"] = std::to_string(e);
         for (const auto& [name, value] : p.extra) v[name] = value;
-        plans.push_back({v, p.frames, e == p.die_slot ? p.die_at : -1, dir + std::to_string(e) + ".rec",
+        plans.push_back({v, p.frames, dir + std::to_string(e) + ".rec",
                          dir + std::to_string(e) + ".log"});
     }
     std::vector<Started> started;
@@ -234,37 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, Sessions, testing::Values(2, 3), [](const auto& i
     return std::to_string(info.param) + "Ends";
 });
 
-// A child killed mid-run: its slot is retired once it has been silent for
-// the stall grace and the other two play on; with a grace longer than the
-// game's own wait bound, that bound drops them to solo first.
-TEST(SessionEnds, AChildKilledMidRunIsRetiredOrDropsTheOthersToSolo) {
-    const std::vector<Ended> ends = run_session({3, 120, 2, 40}, 7);
-    ASSERT_EQ(ends.size(), 3u);
-    EXPECT_EQ(ends[2].signal, SIGKILL);
-    for (int e = 0; e < 2; ++e) {
-        const Ended& x = ends[e];
-        ASSERT_TRUE(x.reported) << x.log;
-        EXPECT_EQ(x.result.up, 1);
-        EXPECT_EQ(x.result.dropped_at, -1) << x.log;
-        EXPECT_EQ(x.result.frames_run, 120) << x.log;
-    }
-    EXPECT_EQ(count_of(ends[0].log, "[comms:loopback] slot 2 sent no record for "), 1) << ends[0].log;
-    EXPECT_THAT(ends[0].log, HasSubstr("(stall grace 1000 ms); retired at round 4"));
-    EXPECT_THAT(ends[0].log, HasSubstr("live mask now 0x3\n"));
-
-    const std::vector<Ended> long_grace = run_session({3, 120, 2, 40, {{"VORNAX_COMMS_TIMEOUT_MS", "60000"}}}, 8);
-    ASSERT_EQ(long_grace.size(), 3u);
-    EXPECT_EQ(long_grace[2].signal, SIGKILL);
-    for (int e = 0; e < 2; ++e) {
-        const Ended& x = long_grace[e];
-        ASSERT_TRUE(x.reported) << x.log;
-        EXPECT_EQ(x.result.up, 1);
-        EXPECT_GE(x.result.dropped_at, 39) << x.log;
-        EXPECT_LE(x.result.dropped_at, 41) << x.log;
-        EXPECT_TRUE(x.result.status & kStatusBoundExpired) << x.log;
-    }
-}
-
 TEST(SessionEnds, FivePlayersRunTheSixteenSlotStepAndSayItOnce) {
     const std::vector<Ended> ends = run_session({5, 120}, 11);
     ASSERT_EQ(ends.size(), 5u);
@@ -292,39 +253,6 @@ TEST(SessionEnds, FourPlayersNeverRunTheWideStep) {
         ASSERT_TRUE(x.reported) << x.log;
         EXPECT_EQ(x.result.frames_run, 60) << x.log;
         EXPECT_THAT(x.log, Not(HasSubstr("WIDE CONDUCTOR")));
-    }
-}
-
-TEST(SessionEnds, ATimeLimitWithAMissingPlayerEndsWithCodeTwoAndWithoutOneBootsSolo) {
-    // Only the parent of a two-player session starts.
-    const int base = udp_test::free_port_base(17);
-    const std::string dir = ::testing::TempDir() + "session-" + std::to_string(getpid()) + "-lone-";
-    for (int limit = 0; limit < 2; ++limit) {
-        EndPlan plan{{{"VORNAX_COMMS_ROLE", "parent"}, {"VORNAX_COMMS_PORT", std::to_string(base)}, {"VORNAX_VS_PLAYERS", "2"}},
-                     5,
-                     -1,
-                     dir + "rec",
-                     dir + "log"};
-        if (limit) plan.vars["VORNAX_COMMS_WAIT_MS"] = "400";
-        Started s = start_end(plan);
-        EndResult r{};
-        const bool reported = read(s.result_fd, &r, sizeof r) == static_cast<ssize_t>(sizeof r);
-        close(s.result_fd);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-        const std::string log = slurp(plan.log);
-        if (limit) {
-            EXPECT_FALSE(reported);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 2) << log;
-            EXPECT_THAT(log, HasSubstr("multiplayer startup timed out after 400 ms (1/2 players); no solo world was seated\n"));
-        } else {
-            ASSERT_TRUE(reported) << log;
-            EXPECT_EQ(r.up, 0) << log;
-            EXPECT_THAT(log, HasSubstr("the session reached 1 of the 2 players it was told to expect within 150 turns"));
-        }
-        std::remove(plan.records.c_str());
-        std::remove(plan.log.c_str());
     }
 }
 

@@ -1,7 +1,8 @@
 // Proximity voice: the codec's round trip, the packet filter, the ring and
 // its jitter start, the distance gain and staleness, the mixing hook, the
-// test tone's pace, device choice on SDL's disk driver, and a peer's tone
-// arriving in the disk driver's output file at the level its distance gives.
+// test tone's pace, device choice on SDL's disk driver, an audio system
+// without recording, and a peer's tone arriving in the disk driver's output
+// file at the level its distance gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -298,6 +299,27 @@ TEST(VoiceDevices, ChoiceByIndexNameAndDefaultOnTheDiskDriver) {
                    "open line");
         c.contains(t, "[voice] capture closed\n", "a new selection closes the old device");
         voice_capture_close();
+    });
+}
+
+TEST(VoiceDevices, AnAudioSystemWithoutRecordingIsSaidOnceAndNothingOpens) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("SDL_AUDIODRIVER", "no-such-audio-driver");
+        voice_reset_for_tests(nullptr);
+        StderrCapture err;
+        c.eq(voice_capture_open("", -1), 0, "the default device");
+        c.eq(voice_capture_open("", 2), 0, "another selection");
+        c.expect(!voice_capture_is_open(), "nothing is open");
+        voice_mic_probe();
+        const std::string t = err.text();
+        const std::string missing = "[voice] winmm.dll not available -- no capture\n";
+        c.contains(t, missing, "the audio system's line");
+        c.expect(t.find(missing) == t.rfind(missing), "said once");
+        c.contains(t, "[voice] waveInOpen failed at 16000 Hz mono on device -1 -- no capture until the device or the "
+                      "setting changes\n",
+                   "a failed open");
+        c.contains(t, "[voice-probe] FAILED: winmm unavailable\n", "the probe");
+        c.expect(t.find("[voice-probe] SUCCESS") == std::string::npos, "the probe opened nothing");
     });
 }
 

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "hal/savestate/savestate.h"
 #include "platform/env.h"
 #include "platform/fixed_memory.h"
+#include "src/collision/bgw.h"
 #include "src/player/player.h"
+#include "src/stage/stage.h"
 #include "tests/hal/savestate/world.h"
 #include "tests/support/fresh_process.h"
 
@@ -20,8 +23,10 @@ struct HostSide {
     void* camera = nullptr;
     void* controlled = nullptr;
     int character = 0, requested = 0, camera_mode = 0;
+    void* stage = nullptr;
     SavestateHostRefs refs() {
         SavestateHostRefs r;
+        r.stage = &stage;
         r.player = &player;
         r.camera = &camera;
         r.controlled = &controlled;
@@ -69,6 +74,45 @@ TEST(SavestateReseat, ARestoreFromAnotherLevelMovesTheHostReferences) {
         const std::string second = again.text();
         c.contains(second, "both already the world's own", "nothing to move");
         c.contains(second, "-- agree", "the census agrees");
+    });
+}
+
+// The restored world's collision list lost the Stage's mesh (as a world whose
+// list was saved before the mesh was seated would): the reseat seats it
+// again in its own slot, and a Stage with no loaded mesh changes nothing.
+TEST(SavestateReseat, TheCollisionWorldPointsAtTheStagesMeshAgain) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_HOST_ARENA_MB", "1");
+        static HostSide host;
+        savestate_register_context(host.refs());
+        collision_world_reset_for_tests();
+        static void* block = low_map(sizeof(Stage));
+        std::memset(block, 0, sizeof(Stage));
+        Stage* stage = static_cast<Stage*>(block);
+        dBgW_Kc* mesh = new (&stage->mCollision) dBgW_Kc();
+        static const u32 kcl_bytes[16] = {};
+        mesh->file = reinterpret_cast<const KclFile*>(kcl_bytes);
+        static dBgW_Kc other;  // an actor's mesh in slot 0
+        dBgW::Register(&other, nullptr);
+        dBgW::Register(mesh, nullptr);
+        c.eq(int(mesh->listSlot), 1, "the Stage's mesh in slot 1");
+        host.stage = stage;
+        ss_build_world(64, 2, true, true);
+        c.expect(savestate_save_memory() == 1, "saved");
+        ss_build_world(65, 1);
+        host.player = host.controlled = world_player_now();
+        host.camera = world_camera_now();
+        c.expect(savestate_load_memory() == 1, "restored");
+        collision_world()[1] = nullptr;
+        savestate_reseat("after an F9 restore");
+        c.expect(collision_world()[1].get() == mesh, "the collision world points at the Stage's mesh");
+        c.expect(collision_world()[0].get() == &other, "the other mesh keeps its slot");
+        // Without a loaded mesh there is nothing to point at.
+        mesh->file = nullptr;
+        collision_world()[1] = nullptr;
+        host.player = host.camera = nullptr;
+        savestate_reseat("again");
+        c.expect(collision_world()[1].get() == nullptr, "left alone");
     });
 }
 

@@ -63,7 +63,13 @@ bool holds(void* list, void* item) {
 FakePlayer& fake_player(int player) { return g_players[player & 15]; }
 std::vector<std::string>& fake_sequencer_calls() { return g_calls; }
 std::function<void(const std::string&)>& fake_sequencer_hook() { return g_hook; }
-void fake_sequence_end(int player) { g_players[player & 15].active = false; }
+// The sequence ends on the sound side: the sequencer lets its player go (not
+// a call of the consumer's, so not noted as one).
+extern "C" void __real__Z16sseq_stop_playeri(int player);
+void fake_sequence_end(int player) {
+    g_players[player & 15].active = false;
+    __real__Z16sseq_stop_playeri(player & 15);
+}
 FakeGame& fake_game() { return g_game; }
 SndHandle& fake_music_handle() { return *sound_music_handle(); }
 int fake_frame_allocations() { return g_frame_allocations; }
@@ -108,76 +114,101 @@ void* __wrap__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment) 
 
 // ---- The sequencer and the output ----
 
-int sseq_start_player(int player, const u8* sequence, u32 offset, const u8* bank) {
-    if (player > 15 || !sequence) return 0;
-    FakePlayer& p = g_players[player];
-    const int starts = p.starts + 1;
-    p = FakePlayer{};
-    p.active = true;
-    p.sequence = sequence;
-    p.offset = offset;
-    p.bank = bank;
-    p.volume = 0;
-    p.starts = starts;
-    p.priority = sdat_seq_priority(sequence, offset);
-    call("start %d", player);
-    return 1;
+// The sequencer is the library's own: what the consumer tells it is noted on
+// its way there (the linker routes the calls here first), and the notes keep
+// what it was told for the cases to read.
+extern "C" {
+int __real__Z17sseq_start_playeriPKhjS0_(int player, const u8* sequence, u32 offset, const u8* bank);
+int __wrap__Z17sseq_start_playeriPKhjS0_(int player, const u8* sequence, u32 offset, const u8* bank) {
+    if (player >= 0 && player <= 15 && sequence) {
+        FakePlayer& p = g_players[player];
+        const int starts = p.starts + 1;
+        p = FakePlayer{};
+        p.active = true;
+        p.sequence = sequence;
+        p.offset = offset;
+        p.bank = bank;
+        p.volume = 0;
+        p.starts = starts;
+        p.priority = sdat_seq_priority(sequence, offset);
+        call("start %d", player);
+    }
+    return __real__Z17sseq_start_playeriPKhjS0_(player, sequence, offset, bank);
 }
-void sseq_stop_player(int player) {
-    if (player > 15) return;
-    g_players[player].active = false;
-    call("stop %d", player);
+void __real__Z16sseq_stop_playeri(int player);
+void __wrap__Z16sseq_stop_playeri(int player) {
+    if (player >= 0 && player <= 15) {
+        g_players[player].active = false;
+        call("stop %d", player);
+    }
+    __real__Z16sseq_stop_playeri(player);
 }
-void sseq_pause_player(int player, int flag) {
-    if (player > 15) return;
-    g_players[player].paused = flag;
-    call("pause %d %ld", player, flag);
+void __real__Z17sseq_pause_playerii(int player, int flag);
+void __wrap__Z17sseq_pause_playerii(int player, int flag) {
+    if (player >= 0 && player <= 15) {
+        g_players[player].paused = flag;
+        call("pause %d %ld", player, flag);
+    }
+    __real__Z17sseq_pause_playerii(player, flag);
 }
-void sseq_set_player_priority(int player, int priority) {
-    if (player > 15) return;
-    g_players[player].priority = priority;
-    call("priority %d %ld", player, priority);
+void __real__Z24sseq_set_player_priorityii(int player, int priority);
+void __wrap__Z24sseq_set_player_priorityii(int player, int priority) {
+    if (player >= 0 && player <= 15) {
+        g_players[player].priority = priority;
+        call("priority %d %ld", player, priority);
+    }
+    __real__Z24sseq_set_player_priorityii(player, priority);
 }
-void sseq_set_player_volume_offset(int player, int tenths_db) {
-    if (player > 15) return;
-    g_players[player].volume = tenths_db;
-    call("volume %d %ld", player, tenths_db);
+void __real__Z29sseq_set_player_volume_offsetii(int player, int tenths_db);
+void __wrap__Z29sseq_set_player_volume_offsetii(int player, int tenths_db) {
+    if (player >= 0 && player <= 15) {
+        g_players[player].volume = tenths_db;
+        call("volume %d %ld", player, tenths_db);
+    }
+    __real__Z29sseq_set_player_volume_offsetii(player, tenths_db);
 }
-void sseq_set_player_pan(int player, int pan) {
-    if (player > 15) return;
-    g_players[player].pan = pan;
-    call("pan %d %ld", player, pan);
+void __real__Z19sseq_set_player_panii(int player, int pan);
+void __wrap__Z19sseq_set_player_panii(int player, int pan) {
+    if (player >= 0 && player <= 15) {
+        g_players[player].pan = pan;
+        call("pan %d %ld", player, pan);
+    }
+    __real__Z19sseq_set_player_panii(player, pan);
+}
 }
 namespace {
 template <class F> void for_tracks(int player, u32 mask, F&& f) {
-    if (player > 15) return;
+    if (player < 0 || player > 15) return;
     for (int t = 0; t < 16; ++t)
         if (mask & (1u << t)) f(g_players[player].tracks[t]);
 }
 }  // namespace
-void sseq_set_track_volume_offset(int player, u32 mask, int value) {
+extern "C" {
+void __real__Z28sseq_set_track_volume_offsetiji(int player, u32 mask, int value);
+void __wrap__Z28sseq_set_track_volume_offsetiji(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.volume = value; });
     call("track-volume %d %#lx %ld", player, mask, value);
+    __real__Z28sseq_set_track_volume_offsetiji(player, mask, value);
 }
-void sseq_set_track_pitch_offset(int player, u32 mask, int value) {
+void __real__Z27sseq_set_track_pitch_offsetiji(int player, u32 mask, int value);
+void __wrap__Z27sseq_set_track_pitch_offsetiji(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.pitch = value; });
     call("track-pitch %d %#lx %ld", player, mask, value);
+    __real__Z27sseq_set_track_pitch_offsetiji(player, mask, value);
 }
-void sseq_set_track_mod_speed(int player, u32 mask, int value) {
+void __real__Z24sseq_set_track_mod_speediji(int player, u32 mask, int value);
+void __wrap__Z24sseq_set_track_mod_speediji(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.mod_speed = value; });
     call("mod-speed %d %#lx %ld", player, mask, value);
+    __real__Z24sseq_set_track_mod_speediji(player, mask, value);
 }
-void sseq_set_track_mod_depth(int player, u32 mask, int value) {
+void __real__Z24sseq_set_track_mod_depthiji(int player, u32 mask, int value);
+void __wrap__Z24sseq_set_track_mod_depthiji(int player, u32 mask, int value) {
     for_tracks(player, mask, [&](FakeTrack& t) { t.mod_depth = value; });
     call("mod-depth %d %#lx %ld", player, mask, value);
+    __real__Z24sseq_set_track_mod_depthiji(player, mask, value);
 }
-u32 sseq_active_players() {
-    u32 bits = 0;
-    for (int i = 0; i < 16; ++i)
-        if (g_players[i].active) bits |= 1u << i;
-    return bits;
 }
-int snd_voice_is_active(int player) { return player >= 0 && player < 16 && g_players[player].active; }
 // This program's cases run the mixer without an output device (their children
 // inherit the switch).
 namespace {

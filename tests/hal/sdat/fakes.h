@@ -1,9 +1,10 @@
 // Test doubles for what the sound library needs of services not built yet:
 // they replace the stand-ins for the whole test program. The game's list and
 // frame heap work as the game's do (the list refuses a link it does not hold);
-// the game's archive open reads the case's archive from a cartridge; the sequencer
-// records what it is told; the game-side entry points the library calls are
-// the game's own, noted on their way. Every case runs in a child process, so
+// the game's archive open reads the case's archive from a cartridge; the
+// sequencer is the library's own, what it is told noted on its way; the
+// game-side entry points the library calls are the game's own, noted on their
+// way. Every case runs in a child process, so
 // their state starts fresh.
 #pragma once
 
@@ -15,7 +16,7 @@
 
 struct SndHandle;
 
-// The sequencer as the consumer left it.
+// What the consumer told the sequencer, as the notes keep it.
 struct FakeTrack {
     int volume = 0, pitch = 0, mod_speed = 0, mod_depth = 0;
 };

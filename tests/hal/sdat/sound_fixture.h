@@ -57,12 +57,13 @@ template <class F> ChildRun run_sound(const ChildEnv& env, SoundRecord& record, 
         ASSERT_EQ((run).exit_code, 0) << (run).err;                         \
     } while (0)
 
-// An archive written into a folder of the case's own, with the environment that
-// names it to the reader.
+// An archive written into a folder of the case's own (the lasting one: its
+// sounds go on over every case's frames unless a case ends them), with the
+// environment that names it to the reader.
 struct ArchiveFile {
     TempDir dir;
     std::string path;
-    explicit ArchiveFile(const Bytes& bytes = synthetic_sdat().bytes) : path(dir.file("sound_data.sdat")) {
+    explicit ArchiveFile(const Bytes& bytes = lasting_sdat().bytes) : path(dir.file("sound_data.sdat")) {
         write_bytes(path, bytes);
     }
     ChildEnv env(ChildEnv more = {}) const {

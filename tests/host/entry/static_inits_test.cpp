@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "hal/cartridge/card.h"
+#include "hal/cartridge/load_file.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/backup/card_state.h"
 #include "hal/memory/hosted_tables.h"
 #include "hal/threads/boot2_thread.h"
 #include "hal/threads/irq.h"
@@ -70,6 +73,14 @@ std::vector<Row> pre_main_rows() {
          }},
         {"5, 7: the wipe record is constructed on the wipe class's seated table",
          [] { return global_wipe()->seat == wipe_seat().address() && seated(wipe_seat(), 12); }},
+        {"6: the card file system's thirteen archive rows are seeded, no slot on demand",
+         [] {
+             const FsArchiveSlot& first = fs_archive_slots[0];
+             const FsArchiveSlot& last = fs_archive_slots[FS_ARCHIVE_SLOTS - 1];
+             return first.first == 0x8000 && first.end == 0x80C6 && first.path.get() &&
+                    std::string(first.path.get()) == "/ARCHIVE/arc0.narc" && last.first == 0xB000 && last.end == 0xB010 &&
+                    fs_on_demand_slot == -1;
+         }},
         {"8: the sound command pool's layout proof passes", [] { return layout_proof_sound_pool() == 0; }},
         {"9: the interrupt hooks are installed", [] { return irq_hooks().enter && irq_hooks().leave; }},
         {"10: the collision world's base table holds host words in its dispatched slots",
@@ -78,6 +89,12 @@ std::vector<Row> pre_main_rows() {
              for (int slot : {0, 1, 2, 6, 7, 8, 9, 10, 11, 12})
                  if (t.word[slot] == 0 || console_address(t.word[slot])) return false;
              return true;
+         }},
+        {"11: the card library's work block holds its first contents and its layout proof passes",
+         [] {
+             const CardState* state = card_state();
+             return state->command.get() == &card_command_buffer && state->lock_owner == kCardLockFree &&
+                    state->dma_channel == -1 && state->worker_priority == 4 && layout_proof_card_work() == 0;
          }},
         {"12: the modelled second processor is attached", [] { return ipc_model_attach(&kHostArm7); }},
         {"13: every interrupt entry is seated; timers 3-6 and DMA 8-11 on their completion stubs",

@@ -10,6 +10,7 @@
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
+#include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "hosting/seats/stage_seat.h"
 #include "platform/spawn.h"
@@ -157,8 +158,11 @@ int scene_window_messages(void*, int) {
     log(kEvSceneMessages);
     return g_script.scene_close;
 }
+PresentedPicture g_presented{};
 int scene_present(void*, int, void*) {
     log(kEvScenePresent);
+    const AlternatePicture* current = picture_alternate();
+    g_presented = {current ? current->pixels : nullptr, current ? current->width : 0};
     return 0;
 }
 

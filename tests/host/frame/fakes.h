@@ -108,6 +108,13 @@ extern WalkList* g_walk_lists[3];
 
 extern EventLog* g_log;
 extern Script g_script;
+// What the picture hand-off would present when the scene's picture was
+// presented: the current picture's pixels and width then (null and 0 for none).
+struct PresentedPicture {
+    const void* pixels;
+    int width;
+};
+extern PresentedPicture g_presented;
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 // The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).

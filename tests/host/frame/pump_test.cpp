@@ -14,6 +14,7 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
+#include "render/picture/picture_geometry.h"
 
 namespace {
 
@@ -118,11 +119,15 @@ struct CrossingRecord {
     int result;
     u64 deadline_before, deadline_after;
     void* picture_after;
+    PresentedPicture presented;
+    const void* scene_picture;
+    int picture_width;
 };
 
 struct CrossingCase {
     const char* name;
     bool window;
+    bool stacked;
     int close;
     bool menu;
     std::vector<std::pair<int, int>> events;  // (kind, value) of the scene events and the sound
@@ -137,7 +142,7 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
     static CrossingCase c;
     c = GetParam();
     CrossingRecord r{};
-    ChildRun run = run_child({}, r, [](CrossingRecord& out) {
+    ChildRun run = run_child({{"VORNAX_DUAL_SCREEN", c.stacked ? "1" : "0"}}, r, [](CrossingRecord& out) {
         static FakeClock clock;
         static int window, previous;
         g_log = &out.log;
@@ -152,6 +157,9 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         out.deadline_after = process_pacer().deadline();
         const void* now = picture_alternate();
         out.picture_after = now == &previous ? nullptr : const_cast<void*>(now);
+        out.presented = g_presented;
+        out.scene_picture = scene_picture();
+        out.picture_width = picture_width;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::pair<int, int>> seen;
@@ -164,22 +172,42 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.deadline_after != r.deadline_before, c.paced);
     EXPECT_EQ(r.picture_after, nullptr) << "the previous current picture comes back";
+    if (!c.window || c.close) return;
+    // The hand-off presents the scene's picture in place of the one that was
+    // current; in the stacked layout, the stacked image its present step
+    // builds (no current picture of its own then).
+    if (c.stacked) {
+        EXPECT_EQ(r.presented.pixels, nullptr) << "the stacked image is the window's own source";
+    } else {
+        EXPECT_EQ(r.presented.pixels, r.scene_picture) << "the scene's picture is presented";
+        EXPECT_EQ(r.presented.width, r.picture_width);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, CrossingFrame,
     ::testing::Values(
-        CrossingCase{"no_window", false, 0, false, {{kEvSceneStep, 7 * 2 + 1}}, 0, false},
+        CrossingCase{"no_window", false, false, 0, false, {{kEvSceneStep, 7 * 2 + 1}}, 0, false},
         CrossingCase{"window",
+                     true,
+                     false,
+                     0,
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
+                     0,
+                     true},
+        CrossingCase{"window_stacked",
+                     true,
                      true,
                      0,
                      false,
                      {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
                      0,
                      true},
-        CrossingCase{"window_closed", true, 1, false, {{kEvSceneMessages, 0}}, 1, false},
+        CrossingCase{"window_closed", true, false, 1, false, {{kEvSceneMessages, 0}}, 1, false},
         CrossingCase{"host_menu",
                      true,
+                     false,
                      0,
                      true,
                      {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2}, {kEvScenePresent, 0}, {kEvSound, 0}},

@@ -8,15 +8,14 @@
 #include "platform/env.h"
 #include "platform/low_arena.h"
 #include "src/fader/fader.h"
+#include "src/framework/process_list.h"
 #include "src/player/player.h"
 #include "tests/hosting/actors/actor_fixture.h"
 #include "tests/support/fresh_process.h"
 
-// The framework's words, as these tests set them (the current fader is the
-// game's own word).
-void* g_walker_node = nullptr;
+// The scene tree's head, as these tests set it (the current fader and the
+// node the walker steps are the game's own words).
 void* g_tree_head = nullptr;
-void* process_walker_current_node() { return g_walker_node; }
 void* process_scene_tree_head() { return g_tree_head; }
 
 namespace {
@@ -54,16 +53,29 @@ TEST(ListCanary, NumbersTheNodesOfEachWalkAndReportsThem) {
             nodes[i] = {0, 0, low(&blocks[i].actor), 0, 0};
         }
         blocks[2].actor.table = 0x40;  // no table
-        u32 list_head = low(&nodes[0]);
-        int counter = 77;
+        for (int i = 0; i < 2; ++i) {
+            nodes[i].next = low(&nodes[i + 1]);
+            nodes[i + 1].prev = low(&nodes[i]);
+        }
+        // The game's walker steps the list: the canary sees the node it steps.
+        static u32 list_head;
+        static int counter;
+        static std::vector<int> numbers;
+        list_head = low(&nodes[0]);
+        counter = 77;
+        struct Walked {
+            u32 head, tail, step;
+            s32 owner_offset;
+        };
+        auto* list = static_cast<Walked*>(low_alloc(sizeof(Walked)));
+        ProcessStepRoutine* step = [](void* actor) -> s32 {
+            process_list_canary(noop_step, actor, &list_head, &counter);
+            numbers.push_back(counter - 1);
+            return 1;
+        };
+        *list = {low(&nodes[0]), low(&nodes[2]), low(reinterpret_cast<const void*>(step)), 0};
         StreamCapture out(stdout);
-        std::vector<int> numbers;
-        for (int walk = 0; walk < 4; ++walk)
-            for (int i = 0; i < 3; ++i) {
-                g_walker_node = &nodes[i];
-                process_list_canary(noop_step, &blocks[i].actor, &list_head, &counter);
-                numbers.push_back(counter - 1);
-            }
+        for (int walk = 0; walk < 4; ++walk) ProcessList::ForEach(reinterpret_cast<ProcessList*>(list));
         const std::vector<int> want = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
         c.expect(numbers == want, "each walk numbers its nodes from 0");
         const std::string text = out.text();

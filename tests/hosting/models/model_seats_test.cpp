@@ -87,7 +87,14 @@ void* shared_file_load_bmd(void* fp) {
     call("LoadBMD");
     return reinterpret_cast<void*>(0x4321);
 }
-void gx_load_tex_palette(const void*, u32 offset, u32 size) { call("palette " + std::to_string(offset) + " " + std::to_string(size)); }
+// The palette upload is the 3D engine's own, noted on its way there.
+extern "C" {
+void __real__Z19gx_load_tex_palettePKvjj(const void* data, u32 offset, u32 size);
+void __wrap__Z19gx_load_tex_palettePKvjj(const void* data, u32 offset, u32 size) {
+    call("palette " + std::to_string(offset) + " " + std::to_string(size));
+    __real__Z19gx_load_tex_palettePKvjj(data, offset, size);
+}
+}
 ModelDrawView model_draw_view(const Model* m) {
     const auto* f = reinterpret_cast<const FakeModel*>(m);
     return {f->file, 21, f->matrix, f->node};
@@ -316,8 +323,10 @@ TEST(ModelEntries, PaletteUploadLine) {
             } else {
                 env_unset("VORNAX_TEX_LOG");
             }
+            c.expect(io_init(), "the console's ranges");
+            static const u8 colours[0x200] = {};
             StdoutCapture out;
-            cshim_GX_LoadTexPalette(nullptr, 0x1A30, 0x200);
+            cshim_GX_LoadTexPalette(colours, 0x1A30, 0x200);
             c.eq(out.text(), on ? std::string("[palup]  off=01a30 size=00200 -> pltt 01a3\n") : std::string(),
                  "line");
             c.eq(g_calls.size(), 1u, "uploads");

@@ -13,6 +13,7 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/traps.h"
+#include "src/framework/course_cast_rows.h"
 #include "src/actors/castle/painting.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
@@ -73,22 +74,22 @@ struct Row {
 
 std::vector<Row> rows() {
     return {
-        {"CLK_ROTATING_CUBE", seat_ClkRotatingCube, image_course_cast_table(kClkRotatingCube)->word, true, true, {}},
-        {"CLK_PENDULUM", seat_daObjCtMecha03_c, image_course_cast_table(kClkPendulum)->word, true, true, {}},
-        {"CLK_CONVEYOR_BELT", seat_daObjCtMecha04_c, image_course_cast_table(kClkConveyor)->word, true, true, {}},
-        {"CLK_MOVING_BAR", seat_daObjCtMecha05_c, image_course_cast_table(kClkMovingBar)->word, true, true, {}},
-        {"CLK_ROTATING_GEAR", seat_CLK_MovingBar, image_course_cast_table(kClkRotatingGear)->word, true, true, {}},
-        {"CLK_MOVING_CUBE", seat_ClkMovingCube, image_course_cast_table(kClkMovingCube)->word, true, true, {}},
-        {"CLK_MOVING_BEAM", seat_CLK_MovingBeam, image_course_cast_table(kClkMovingBeam)->word, true, true, {}},
-        {"PLESKO", seat_Plesko, image_actor_table(kPlesko)->word, false, true, {}},
-        {"PLESKO_CAP", seat_daPuwakCap_c, image_actor_table(kPleskoCap)->word, false, true, {{3, 1}, {18, 4}}},
-        {"ROLLING_ROCK", seat_RollingRock, image_actor_table(kRollingRock)->word, false, true, {{29, 0}}},
-        {"SHUTTER_CAV", seat_daObjCvShutter_c, image_course_cast_table(kShutterCav)->word, true, true, {}},
-        {"MASKLET", seat_daYurei_Bokur_c, image_actor_table(kMasklet)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
-        {"DUSKFLAP", seat_Duskflap, image_actor_table(kDuskflap)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
-        {"WORK_ELEVATOR", seat_WorkElevator, image_course_cast_table(kWorkElevator)->word, true, true, {}},
+        {"CLK_ROTATING_CUBE", &unit_seat<ClkRotatingCube_row>, image_course_cast_table(kClkRotatingCube)->word, true, true, {}},
+        {"CLK_PENDULUM", &unit_seat<daObjCtMecha03_c_row>, image_course_cast_table(kClkPendulum)->word, true, true, {}},
+        {"CLK_CONVEYOR_BELT", &unit_seat<daObjCtMecha04_c_row>, image_course_cast_table(kClkConveyor)->word, true, true, {}},
+        {"CLK_MOVING_BAR", &unit_seat<daObjCtMecha05_c_row>, image_course_cast_table(kClkMovingBar)->word, true, true, {}},
+        {"CLK_ROTATING_GEAR", &unit_seat<CLK_MovingBar_row>, image_course_cast_table(kClkRotatingGear)->word, true, true, {}},
+        {"CLK_MOVING_CUBE", &unit_seat<ClkMovingCube_row>, image_course_cast_table(kClkMovingCube)->word, true, true, {}},
+        {"CLK_MOVING_BEAM", &unit_seat<CLK_MovingBeam_row>, image_course_cast_table(kClkMovingBeam)->word, true, true, {}},
+        {"PLESKO", &unit_seat<Plesko_row>, image_actor_table(kPlesko)->word, false, true, {}},
+        {"PLESKO_CAP", &unit_seat<daPuwakCap_c_row>, image_actor_table(kPleskoCap)->word, false, true, {{3, 1}, {18, 4}}},
+        {"ROLLING_ROCK", &unit_seat<RollingRock_row>, image_actor_table(kRollingRock)->word, false, true, {{29, 0}}},
+        {"SHUTTER_CAV", &unit_seat<daObjCvShutter_c_row>, image_course_cast_table(kShutterCav)->word, true, true, {}},
+        {"MASKLET", &unit_seat<daYurei_Bokur_c_row>, image_actor_table(kMasklet)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"DUSKFLAP", &unit_seat<Duskflap_row>, image_actor_table(kDuskflap)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"WORK_ELEVATOR", &unit_seat<WorkElevator_row>, image_course_cast_table(kWorkElevator)->word, true, true, {}},
         {"FIREBALL", &unit_seat<Fireball_row>, image_actor_table(kFireballId)->word, false, false, {{3, 1}, {9, 1}}},
-        {"GORRAK_SHOCKWAVES", seat_GorrakShockwaves, GorrakShockwaves_seat().word, false, false, {}},
+        {"GORRAK_SHOCKWAVES", &unit_seat<GorrakShockwaves_row>, unit_table<GorrakShockwaves_row>().word, false, false, {}},
         {"BUBBLE", &unit_seat<daObjAbuku_c_row>, image_actor_table(kBubble)->word, false, false, {{3, 1}, {9, 1}}},
         {"DINNET_EGG", &unit_seat<DinnetEgg_row>, image_actor_table(kDinnetEgg)->word, false, false, {}},
     };
@@ -123,7 +124,7 @@ TEST(CourseCastSeats, EveryTableHoldsItsSetItsTrapsAndItsOwnSlots) {
     EXPECT_NE(image_actor_table(kPlesko)->word[17], image_actor_table(kPlesko)->word[13]);
     // One family per set: every cast shares its trap words, every spawn its own.
     EXPECT_EQ(image_actor_table(kPlesko)->word[13], image_course_cast_table(kClkRotatingCube)->word[13]);
-    EXPECT_EQ(image_actor_table(kFireballId)->word[13], GorrakShockwaves_seat().word[13]);
+    EXPECT_EQ(image_actor_table(kFireballId)->word[13], unit_table<GorrakShockwaves_row>().word[13]);
     EXPECT_NE(image_actor_table(kPlesko)->word[13], image_actor_table(kFireballId)->word[13]);
     // The cap's words past slot 30: cleared, then the type record's address.
     EXPECT_EQ(image_actor_table(kPleskoCap)->word, g_actor[1]) << "the image's table";
@@ -132,7 +133,7 @@ TEST(CourseCastSeats, EveryTableHoldsItsSetItsTrapsAndItsOwnSlots) {
 }
 
 TEST(CourseCastSeats, TheTrapsNameTheirFamilyAndDeclineTheActor) {
-    seat_Plesko();
+    unit_seat<Plesko_row>();
     unit_seat<Fireball_row>();
     FakeActor plesko, fireball;
     plesko.profile_id = kPlesko;
@@ -148,11 +149,11 @@ TEST(CourseCastSeats, TheTrapsNameTheirFamilyAndDeclineTheActor) {
 
 TEST(CourseCastSeats, ThePrismAfterTheCubePreparesTheCavModulesOnceAndTheClkModuleTwice) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        seat_ClkRotatingCube();
-        seat_ClkRotatingCube();  // CLK_ROTATING_PRISM names the same seat
+        unit_seat<ClkRotatingCube_row>();
+        unit_seat<ClkRotatingCube_row>();  // CLK_ROTATING_PRISM names the same seat
         c.eq(course_cast_cav_preparations(), 1, "ov065/ov021 preparations");
         c.eq(course_cast_clk_preparations(), 2, "CLK module preparations");
-        seat_Plesko();
+        unit_seat<Plesko_row>();
         c.eq(course_cast_cav_preparations(), 1, "a cav seat after them prepares nothing again");
     });
 }
@@ -164,7 +165,7 @@ struct FakePainting : FakeActor {
 
 TEST(Painting, ABehaviorBeforeInitIsRefusedAndReportedOnTheFirstAndThe257th) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
-        seat_Painting();
+        unit_seat<Painting_row>();
         static FakePainting painting;
         painting.table = image_actor_table(kPaintingId)->address();
         testing::internal::CaptureStderr();

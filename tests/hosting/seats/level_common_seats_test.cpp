@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <new>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "hosted_units.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "platform/env.h"
+#include "platform/fixed_memory.h"
 #include "platform/low_stack.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/coin_services.h"
 #include "src/actors/common/healing_heart.h"
+#include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
@@ -168,6 +172,22 @@ TEST(LevelCommonSeats, TheConstantAndOwnBodiesAnswerThroughTheDispatch) {
     // runs the real break on a real object: tests/src/framework/bg_actors).
     for (auto* words : {unit_table<Seesaw_row>().word, unit_table<Shutter_row>().word, unit_table<WarpPipe_row>().word})
         EXPECT_EQ(words[31], entry_word(&dbgactor_slot31_entry));
+}
+
+TEST(LevelCommonSeats, TheCameraTagIsDestroyedAsAPlainActor) {
+    unit_seat<daCamTag_c_row>();
+    static void* block = low_map(sizeof(dActor_c));
+    std::memset(block, 0, sizeof(dActor_c));
+    dActor_c* tag = new (block) dActor_c();
+    *reinterpret_cast<u32*>(tag) = p32_narrow(g_cam_tag);  // the class's table in word 0
+    auto listed = [tag] {
+        for (ActorListNode* n = actor_list_head(); n; n = n->next.get())
+            if (n->owner.get() == tag) return true;
+        return false;
+    };
+    ASSERT_TRUE(listed());
+    slot_call<CompleteDestructor>(tag, 0u);
+    EXPECT_FALSE(listed()) << "the destructor's dActor_c part leaves the actor list";
 }
 
 TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheCheck) {

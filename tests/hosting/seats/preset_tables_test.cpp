@@ -16,6 +16,8 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "platform/env.h"
+#include "src/actors/common/rolling_log.h"
+#include "src/actors/courses/fall_block.h"
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
 #include "src/models/model.h"
@@ -125,12 +127,12 @@ TEST(AbstractTables, TheSlotsTheCartridgeFillsAreHosted) {
     EXPECT_EQ(seat_first_bad_word(maruta), -1);
     EXPECT_EQ(seat_first_bad_word(fall), -1);
     EXPECT_EQ(maruta.word[9], w(entry<Render, &Bird::Render>)) << "the shared actor render";
-    EXPECT_EQ(fall.word[6], w(entry<Behavior, &cshim_daObjFallBlock_c_Behavior>));
-    EXPECT_EQ(fall.word[9], w(entry<Render, &cshim_daObjFallBlock_c_Render>));
-    EXPECT_EQ(maruta.word[27], w(entry<OnHitByMegaChar, &cshim_daObjMaruta_c_OnHitByMegaChar>));
-    EXPECT_EQ(fall.word[27], w(entry<OnHitByMegaChar, &cshim_daObjFallBlock_c_OnHitByMegaChar>));
+    EXPECT_EQ(fall.word[6], w(entry<Behavior, &daObjFallBlock_c::Behavior>));
+    EXPECT_EQ(fall.word[9], w(entry<Render, &daObjFallBlock_c::Render>));
+    EXPECT_EQ(maruta.word[27], w(entry<OnHitByMegaChar, &RollingLog::OnHitByMegaChar>)) << "the logs' own";
+    EXPECT_EQ(fall.word[27], w(entry<OnHitByMegaChar, &daObjFallBlock_c::OnHitByMegaChar>));
     EXPECT_EQ(maruta.word[31], w(&dbgactor_slot31_entry));
-    EXPECT_EQ(fall.word[31], w(entry<BgActorSlot31, &cshim_daObjFallBlock_c_Virtual31>));
+    EXPECT_EQ(fall.word[31], w(entry<BgActorSlot31, &daObjFallBlock_c::Break>));
     EXPECT_EQ(maruta.word[12], w(empty<OnPendingDestroy>));
     // The rest are the level-common defaults.
     BgActorSeat defaults = {};

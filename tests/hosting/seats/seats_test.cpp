@@ -13,7 +13,6 @@
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/census.h"
 #include "hosting/seats/common_actor_entries.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
 #include "src/framework/bg_actor.h"
@@ -115,7 +114,8 @@ TEST(BaseTemplates, TheConstantAndForwardingBodiesAnswer) {
     EXPECT_TRUE(slot_call<OnHeapCreated>(&actor));
     EXPECT_EQ(slot_call<Virtual50>(&actor), 1);
     EXPECT_EQ(slot_call<OnDinnetTryEat>(&actor, nullptr), 0);
-    EXPECT_EQ(slot_call<OnTurnIntoEgg>(&actor, nullptr), 0) << "dActor_c's runs, the slot answers 0";
+    // Slot 19 (dActor_c's OnTurnIntoEgg) destroys the actor for the level
+    // part: a real actor's case (tests/src/player/ground/held_queries_test.cpp).
     for (int k = 0; k < 8; ++k) {
         // Slots 21-28 take one argument and answer 0.
         auto* e = reinterpret_cast<OnPushed::entry_type*>(static_cast<std::uintptr_t>(t.word[21 + k]));
@@ -159,7 +159,7 @@ TEST(SharedTables, TheSharedBaseTableIsBuiltOnceAndItsDestructorSlotsDestroyAfte
         // Seven routines call the builder; only the first builds.
         t.word[5] = 0x10000004;
         seat_shared_actor_base_tables();
-        seat_BlackBrickBlock();
+        unit_seat<daObjBlockL_c_row>();
         unit_seat<daObjBC_Switch_c_row>();
         unit_seat<daObjMcWater_c_row>();
         unit_seat<daObjMc_Metalnet_c_row>();
@@ -197,7 +197,7 @@ TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
         BgActorSeat& push = image_pushblock_table();
         c.eq(seat_first_bad_word(push), -1, "every pushblock word");
         c.eq_hex(push.word[25], w(entry<OnPushed, &daObjPushblock_c::OnPushed>), "pushblock 25");
-        c.eq_hex(push.word[27], w(entry<OnHitByMegaChar, &cshim_daObjPushblock_c_OnHitByMegaChar>), "pushblock 27");
+        c.eq_hex(push.word[27], w(entry<OnHitByMegaChar, &daObjPushblock_c::OnHitByMegaChar>), "pushblock 27");
         c.eq_hex(push.word[31], w(entry<BgActorSlot31, &daObjPushblock_c::Break>), "pushblock 31");
         c.eq_hex(push.word[12], w(returns<OnPendingDestroy, false>), "pushblock 12 from the default template");
         push.word[1] = 0x10000008;
@@ -234,7 +234,7 @@ std::vector<ClassSeat> class_seats() {
     return {
         {"daSetSE_c", &unit_seat<daSetSE_c_row>, unit_table<daSetSE_c_row>().word, 31},
         {"Bird", &unit_seat<Bird_row>, unit_table<Bird_row>().word, 31},
-        {"BlackBrickBlock", seat_BlackBrickBlock, BlackBrickBlock_seat().word, 32},
+        {"BlackBrickBlock", &unit_seat<daObjBlockL_c_row>, unit_table<daObjBlockL_c_row>().word, 32},
         {"daObjBC_Switch_c", &unit_seat<daObjBC_Switch_c_row>, unit_table<daObjBC_Switch_c_row>().word, 32},
         {"Butterfly", &unit_seat<Butterfly_row>, unit_table<Butterfly_row>().word, 31},
         {"Cannon", &unit_seat<Cannon_row>, unit_table<Cannon_row>().word, 31},
@@ -280,10 +280,10 @@ TEST(ClassSeats, OwnWordsByClass) {
     // A BRICK_BLOCK object made by the BLACK_BRICK_BLOCK factory dispatches
     // through that seat.
     static FakeActor brick;
-    seat_bind(&brick, BlackBrickBlock_seat());
-    EXPECT_EQ(seated_entry<Behavior>(&brick), (entry<Behavior, &cshim_BlackBrickBlock_Behavior>));
-    EXPECT_EQ(seated_entry<OnKicked>(&brick), (entry<OnKicked, &cshim_BlackBrickBlock_OnKicked>));
-    EXPECT_EQ(seated_entry<BgActorSlot31>(&brick), (entry<BgActorSlot31, &cshim_BlackBrickBlock_Virtual31>));
+    seat_bind(&brick, unit_table<daObjBlockL_c_row>());
+    EXPECT_EQ(seated_entry<Behavior>(&brick), (entry<Behavior, &daObjBlockL_c::Behavior>));
+    EXPECT_EQ(seated_entry<OnKicked>(&brick), (entry<OnKicked, &daObjBlockL_c::OnAttackFirst>));
+    EXPECT_EQ(seated_entry<BgActorSlot31>(&brick), (entry<BgActorSlot31, &daObjBlockL_c::Virtual31>));
     // Own hit slots.
     const BgActorSeat& qb = unit_table<QuestionBlock_row>();
     const u32 hit = w(entry<OnGroundPounded, &QuestionBlock::OnStruck>);
@@ -319,7 +319,7 @@ TEST(ClassSeats, SlotsThreeAndNineReturnOneWhereTheClassHasNoneAndSlot12ChangesN
     };
     const Case cases[] = {
         {"daSetSE_c", unit_table<daSetSE_c_row>().word, zero},   {"Bird", unit_table<Bird_row>().word, zero},
-        {"BlackBrick", BlackBrickBlock_seat().word, none}, {"BC_Switch", unit_table<daObjBC_Switch_c_row>().word, none},
+        {"BlackBrick", unit_table<daObjBlockL_c_row>().word, none}, {"BC_Switch", unit_table<daObjBC_Switch_c_row>().word, none},
         {"Butterfly", unit_table<Butterfly_row>().word, zero},   {"Cannon", unit_table<Cannon_row>().word, none},
         {"McWater", unit_table<daObjMcWater_c_row>().word, none}, {"Door", unit_table<Door_row>().word, zero},
         {"daChScene_c", unit_table<daChScene_c_row>().word, zero}, {"Fish", unit_table<Fish_row>().word, zero},

@@ -339,15 +339,21 @@ std::vector<bool> mounted_now() {
 }  // namespace
 
 // The build's mount rows, as this test's synthetic tables give them (none
-// while g_tables_present is false), and the overlay set-ups.
+// while g_tables_present is false).
 StateMountBuildSet state_mount_build_rows() {
     if (!g_tables_present) return {};
     build_rows();
     return {g_kinds, static_cast<u32>(state_mount_kind_count)};
 }
-void actor_overlay_setup(int module) {
+// The overlay set-ups run their own bodies, each noted (what was mounted
+// when it ran) on its way there.
+extern "C" {
+void __real__Z19actor_overlay_setupi(int module);
+void __wrap__Z19actor_overlay_setupi(int module) {
     if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
     g_seen.push_back({module, mounted_now(), ov029_once_flag()});
+    __real__Z19actor_overlay_setupi(module);
+}
 }
 
 namespace {

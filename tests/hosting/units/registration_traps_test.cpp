@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/fiber.h"
 #include "src/actors/common/coin.h"
+#include "src/framework/brick_block.h"
 #include "src/framework/hosting_parts.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/hosting/units/synthetic_units.h"
@@ -131,6 +132,36 @@ TEST(UnitRegistration, TheProgramsRedCoinMakesNothingWhenTheCoinIsSkipped) {
         c.expect(red->factory() == nullptr, "nor the next time");
         c.eq(err.text(),
              std::string("  [spawn] the class of COIN has no seated table (its seat builder never ran): none is made\n"),
+             "said once");
+    });
+}
+
+// The brick blocks: BIG_BRICK_BLOCK runs no seat builder of its own and
+// shares the table the black brick block's row seats. With the three rows that
+// seat it skipped, BIG_BRICK_BLOCK is still registered, and its factory (the
+// class's own, over the unit's) makes nothing rather than an object on an
+// empty table.
+TEST(UnitRegistration, TheBigBrickBlockMakesNothingWhenTheRowsThatSeatItAreSkipped) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        env_set("VORNAX_SKIP_CLASS", "BLACK_BRICK_BLOCK BRICK_BLOCK_SWITCH_ACTIVATED FORTRESS_TOWER_WALL");
+        const ActorClassRow* big = nullptr;
+        for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+            if (r->id == 16) big = r;
+        c.expect(big != nullptr && std::string(big->name) == "BIG_BRICK_BLOCK", "the registry lists BIG_BRICK_BLOCK");
+        if (!big || !big->factory) return;
+        c.expect(big->setup == nullptr, "its row runs no seat builder");
+        {
+            StreamCapture quiet(stdout);
+            StderrCapture quiet_err;
+            actor_registry_install_rows(actor_class_rows());
+        }
+        c.expect(!HostingUnit<daObjBlockL_c_row>::is_seated(), "the brick blocks' seat builder did not run");
+        StderrCapture err;
+        c.expect(big->factory() == nullptr, "BIG_BRICK_BLOCK's factory makes nothing");
+        c.expect(big->factory() == nullptr, "nor the next time");
+        c.eq(err.text(),
+             std::string("  [spawn] the class of BRICK_BLOCK has no seated table (its seat builder never ran): none is "
+                         "made\n"),
              "said once");
     });
 }

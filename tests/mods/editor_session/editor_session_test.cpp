@@ -23,14 +23,7 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
-// The game's side of a command: here every command is answered by its kind
-// alone, which is all the session needs.
-bool editor_execute(const EditorCommand& command, std::string& out, std::size_t bound) {
-    const std::string reply = command.kind == kEditorPing ? "pong\n" : "ok\n";
-    if (out.size() + reply.size() > bound) return false;
-    out += reply;
-    return true;
-}
+// The game's side of a command is the editor's own (a ping answers "pong").
 
 namespace {
 

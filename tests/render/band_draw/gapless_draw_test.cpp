@@ -41,14 +41,25 @@ u16* mg_draw_entry(const void* sprite, s32 x, s32 y, s32 palette, s32 priority, 
     g_calls.push_back({"entry", sprite, {x, y, palette, priority, scale, angle}, nullptr});
     return g_entry;
 }
-s32 OAM::AddObj(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, const s16* affine) {
+// The 2D side's own sprite adds, noted (with what they answer) on their way.
+namespace {
+s32 g_add_answer = 0;
+}  // namespace
+extern "C" {
+s32 __real__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
+                                      const s16* affine);
+s32 __wrap__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
+                                      const s16* affine) {
     g_calls.push_back({"AddObj", sprite, {list, x, y, palette, priority}, affine});
-    return 7;
+    return g_add_answer = __real__ZN3OAM6AddObjEiPKviiiiPKs(list, sprite, x, y, palette, priority, affine);
 }
-u16* OAM::AddObjRotScale(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
-                         s32 angle) {
+u16* __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
+                                               s32 priority, s32 scale, s32 angle);
+u16* __wrap__ZN3OAM14AddObjRotScaleEiPKviiiiii(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
+                                               s32 priority, s32 scale, s32 angle) {
     g_calls.push_back({"AddObjRotScale", sprite, {list, x, y, palette, priority, scale, angle}, nullptr});
-    return nullptr;
+    return __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(list, sprite, x, y, palette, priority, scale, angle);
+}
 }
 
 namespace {
@@ -80,7 +91,8 @@ const Case kCases[] = {
     {"entry", "entry", {128, 96, 2, 3, 2048, 0x4000}, false,
      [] { return gapless_draw_obj_entry(kSprite, 128, 96, 2, 3, 2048, 0x4000) == g_entry ? 1 : 0; }, 1},
     {"cell_shifted", "AddObj", {0, 12, 224, 5, 2}, true,
-     [] { return gapless_draw_obj_cell_shifted(0, kSprite, 12, 224, 5, 2, kMatrix); }, 7},
+     // It gives back what the add answered.
+     [] { return gapless_draw_obj_cell_shifted(0, kSprite, 12, 224, 5, 2, kMatrix) == g_add_answer ? 7 : -7; }, 7},
     {"entry_shifted", "AddObjRotScale", {1, -8, 40, -1, -1, 4096, 0xC000}, false,
      [] {
          gapless_draw_obj_entry_shifted(1, kSprite, -8, 40, -1, -1, 4096, 0xC000);

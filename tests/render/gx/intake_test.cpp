@@ -12,10 +12,15 @@ std::vector<TagRecord>* g_tags = nullptr;
 
 }  // namespace
 
-// Replaces the command probe for this test program: after every
-// executed command, note the source tag in force.
-void gx_probe_command(u32 opcode, const u32*, int) {
+// The command probe runs after every executed command: on its way to its own
+// body (the linker routes the engine's calls here first) the source tag in
+// force is noted.
+extern "C" {
+void __real__Z16gx_probe_commandjPKji(u32 opcode, const u32* words, int count);
+void __wrap__Z16gx_probe_commandjPKji(u32 opcode, const u32* words, int count) {
     if (g_tags) g_tags->push_back({opcode, gx_source_tag()});
+    __real__Z16gx_probe_commandjPKji(opcode, words, count);
+}
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
+#include "src/player/player.h"
 #include "src/player/player_table.h"
 #include "tests/support/frame_camera.h"
 #include "tests/support/fresh_process.h"
@@ -45,17 +48,8 @@ struct PaintCall {
 std::vector<PaintCall> g_paint;
 }  // namespace
 
-bool versus_match_running() { return false; }
 int game_local_player_slot() { return g_local; }
 bool game_player_present(int slot) { return slot >= 0 && slot < 16 && g_peers[slot].present; }
-// The camera below puts a world point at picture (x / 32768, y / 32768); the
-// anchor is 200 world units (25 picture rows) above the feet.
-void player_position_get(void* player, s32* x, s32* y, s32* z) {
-    const Peer* p = static_cast<const Peer*>(player);
-    *x = static_cast<s32>(p->sx * 32768.0f);
-    *y = static_cast<s32>((p->sy - 25.0f) * 32768.0f);
-    *z = 0;
-}
 const char* player_name(int slot) { return g_peers[slot].name; }
 // The frame's camera: the view is the identity; the projection puts a
 // world point at picture (x, -y) on a 2 x 2 viewport.
@@ -85,10 +79,25 @@ void overlay_draw_text(OverlayPainter& p, int x, int y, const char* text, u32 co
 
 namespace {
 
-// Each present peer is seated in the game's player table, an absent one's slot
-// emptied.
+// Each present peer is seated in the game's player table as a Player record
+// where its anchor lands, an absent one's slot emptied. The camera below puts
+// a world point at picture (x / 32768, y / 32768); the anchor is 200 world
+// units (25 picture rows) above the feet.
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_players[16];
 void seat_peers() {
-    for (int slot = 0; slot < 16; ++slot) game_player_actor_set(slot, g_peers[slot].present ? &g_peers[slot] : nullptr);
+    for (int slot = 0; slot < 16; ++slot) {
+        Player* p = nullptr;
+        if (g_peers[slot].present) {
+            std::memset(&g_players[slot], 0, sizeof g_players[slot]);
+            p = new (&g_players[slot]) Player();
+            p->position = {static_cast<s32>(g_peers[slot].sx * 32768.0f),
+                           static_cast<s32>((g_peers[slot].sy - 25.0f) * 32768.0f), 0};
+        }
+        game_player_actor_set(slot, p);
+    }
 }
 
 int measure_ten(const char* text, int scale) { return 10 * scale * static_cast<int>(std::string(text).size()); }

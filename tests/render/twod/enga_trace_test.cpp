@@ -222,8 +222,15 @@ TEST(DialogueTrace, WithoutTheSwitchOnlyTheStepRuns) {
 
 }  // namespace
 
-// The game's message box as these tests set it.
-void message_box_step() { ++g_steps; }
+// The game's message-box step, counted on its way to its own body (no box is
+// open here); its trace view as these tests set it.
+extern "C" {
+void __real__Z16message_box_stepv();
+void __wrap__Z16message_box_stepv() {
+    ++g_steps;
+    __real__Z16message_box_stepv();
+}
+}
 bool message_box_trace(MessageBoxTrace* out) {
     *out = g_box;
     return true;

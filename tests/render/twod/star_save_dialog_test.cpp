@@ -13,22 +13,33 @@
 #include "render/twod/screen_compose.h"
 #include "render/twod/star_save_dialog.h"
 #include "render/twod/twod_services.h"
+#include "src/pause/pause.h"
+#include "src/stage/stage_words.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
 
-// The game's dialog, as this program's tests set it.
+// The game's star-save dialog: its words as the dialog keeps them (the
+// Stage's flag, step and input wait, the pause words' cursor and press timer),
+// which the cases set and read; its highlighter is its own, noted on its way.
 namespace {
-ClearDialogState g_dialog;
+struct DialogWords {
+    u8& flag = stage_star_save_flag();
+    u8& step = stage_star_save_step();
+    u8& selected = pause_words().cursor;
+    u8& busy0 = pause_words().pressTimer;
+    u8& busy1 = stage_input_wait();
+    void reset() { flag = step = selected = busy0 = busy1 = 0; }
+};
+DialogWords g_dialog;
 std::vector<int> g_highlights;
 std::vector<u32> g_sounds;
 }  // namespace
-bool clear_dialog_state(ClearDialogState* out) {
-    *out = g_dialog;
-    return true;
-}
-void clear_dialog_highlight(int selected) {
-    g_dialog.selected = selected;
+extern "C" {
+void __real__Z22clear_dialog_highlighti(int selected);
+void __wrap__Z22clear_dialog_highlighti(int selected) {
     g_highlights.push_back(selected);
+    __real__Z22clear_dialog_highlighti(selected);
+}
 }
 // The interface sounds of the second bank reach the shared effect handle
 // through the game's own Sound::PlayBank2; they are noted there on their way
@@ -125,14 +136,13 @@ class ClearKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         clear_compose_reset_for_tests();
-        g_dialog = ClearDialogState{};
+        g_dialog.reset();
         g_dialog.flag = 1;
         g_dialog.step = 3;
-        g_dialog.buttons = 3;
         g_highlights.clear();
         g_sounds.clear();
     }
-    void TearDown() override { g_dialog = ClearDialogState{}; }
+    void TearDown() override { g_dialog.reset(); }
     static u16 press(u16 keys) {
         game_keys_pressed(0) = keys;
         game_keys_current(0) = keys;
@@ -209,7 +219,7 @@ TEST_F(ClearDraw, SwapTracePrintsOnDialogStateChangesOnly) {
         clear_compose_reset_for_tests();
         render_set_scale_and_aspect(0.0, 2);  // 512 x 384
         w32(0x04001000, 0x10000);
-        g_dialog = ClearDialogState{};
+        g_dialog.reset();
         StderrCapture err;
         const auto frame = [&] { screen_compose_pass(picture.data(), 512, 384); };
         frame();
@@ -234,7 +244,7 @@ TEST_F(ClearDraw, SwapTracePrintsOnDialogStateChangesOnly) {
                  "[compose] f6 f20c=1 f2d4=3 f2e0=2 composed=1" + layout +
                  "[compose] f7 f20c=1 f2d4=4 f2e0=2 composed=0" + layout,
              "the lines");
-        g_dialog = ClearDialogState{};
+        g_dialog.reset();
     });
 }
 
@@ -261,7 +271,7 @@ TEST_F(ClearDraw, ALiftWithoutItsDrawIsToldOnce) {
         clear_compose_reset_for_tests();
         render_set_scale_and_aspect(0.0, 2);
         w32(0x04001000, 0x10000);
-        g_dialog = ClearDialogState{};
+        g_dialog.reset();
         g_dialog.flag = 1;
         g_dialog.step = 1;
         screen_compose_pass(picture.data(), 512, 384);
@@ -280,7 +290,7 @@ TEST_F(ClearDraw, ALiftWithoutItsDrawIsToldOnce) {
         const std::string text = err.text();
         c.contains(text, line, "two lifts without a draw between them");
         c.eq(text.find("LIFT WITHOUT DRAW"), text.rfind("LIFT WITHOUT DRAW"), "told once");
-        g_dialog = ClearDialogState{};
+        g_dialog.reset();
     });
 }
 
@@ -311,7 +321,7 @@ TEST_F(ClearDraw, ThePanelSwitchDecidesWhetherTheLetteringIsLifted) {
                            what + ": the bring-up line");
             }
             c.eq(sub_panel_on(), k.lifted, what + ": the switch");
-            g_dialog = ClearDialogState{};
+            g_dialog.reset();
             g_dialog.flag = 1;
             g_dialog.step = 2;
             clear_compose_geometry(512, 384);
@@ -322,7 +332,7 @@ TEST_F(ClearDraw, ThePanelSwitchDecidesWhetherTheLetteringIsLifted) {
             StderrCapture err;
             clear_lettering_lift(&a, &b, &d, &e);
             c.eq(err.text().find("LIFT WITHOUT DRAW"), std::string::npos, what + ": no lift is left undrawn");
-            g_dialog = ClearDialogState{};
+            g_dialog.reset();
         });
     }
 }

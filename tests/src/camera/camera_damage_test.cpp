@@ -13,6 +13,8 @@
 #include "src/camera/camera.h"
 #include "src/camera/camera_follow_internal.h"
 #include "src/level/level_objects.h"
+#include "src/stage/stage_words.h"
+#include "src/player/player.h"
 #include "tests/src/camera/camera_world.h"
 
 namespace {
@@ -86,7 +88,7 @@ TEST_F(CameraWorld, DamagedCameraRecordsAndPathsAreNeverReadOutsideTheLevel) {
     const std::vector<u8> pristine(level_begin(), level_begin() + level_used());
     const LevelObjectState published = level_object_state();
 
-    player_view_on() = true;
+    player_view_on(true);
     owner()->profileId = 191;
     std::mt19937 rng(60);
     testing::internal::CaptureStderr();
@@ -104,16 +106,16 @@ TEST_F(CameraWorld, DamagedCameraRecordsAndPathsAreNeverReadOutsideTheLevel) {
         owner()->position = Vec3{fx32(rng() % (400u << 12)) - (200 << 12), 0, fx32(rng() % (400u << 12)) - (200 << 12)};
         Camera::InitResources(c);
         for (int f = 0; f < 6; ++f) {
-            player_view() = {0, u8(rng() % 16), u8(rng() % 64), false, false, false, false};
+            player_view(0, u8(rng() % 16), u8(rng() % 64));
             if (rng() % 3 == 0) c->mMode = &modes()[rng() % kCameraModes];
             if (rng() % 5 == 0) c->mFlags |= kCamSnap;
             c->mStateStep = u8(rng() % 2);
             Camera::Behavior(c);
             Camera::Render(c);
         }
-        stage().pauseOpen = rng() % 2;
+        stage_words().pauseState = u8(rng() % 2);
         Camera::Render(c);
-        stage().pauseOpen = false;
+        stage_words().pauseState = 0;
         Camera::CleanupResources(c);
     }
     const std::string err = testing::internal::GetCapturedStderr();

@@ -7,6 +7,7 @@
 
 #include "src/camera/camera.h"
 #include "src/particle/particle_manager_services.h"
+#include "src/player/player.h"
 #include "tests/src/camera/camera_world.h"
 
 namespace {
@@ -135,10 +136,10 @@ TEST_F(Follow, AFloorWithoutAttributeKeepsTheAreaModeOnlyUnderFlag0x10) {
 TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
     struct Case { u32 attribute; u32 want; };
     const Case cases[] = {{2, 21}, {6, 11}, {8, 10}, {9, 22}, {10, 14}, {11, 15}, {3, 10}};
-    player_view_on() = true;
+    player_view_on(true);
     owner()->profileId = 191;
     for (const Case& k : cases) {
-        player_view() = {5 * kUnit, u8(k.attribute), 63, false, false, false, false};
+        player_view(5 * kUnit, u8(k.attribute), 63);
         c->mAreaMode = nullptr;
         const CameraMode* m = &modes()[10];
         const CameraRecord* r = nullptr;
@@ -148,7 +149,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
         EXPECT_EQ(c->mAreaMode.get(), &modes()[k.want]) << k.attribute;
     }
     // Another start mode keeps itself; one that ignores attributes too.
-    player_view().floorAttribute = 6;
+    followed_player().mFloorAttr15 = 6;
     const CameraMode* m = &modes()[3];
     const CameraRecord* r = nullptr;
     bool look = false;
@@ -156,7 +157,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
     EXPECT_EQ(m, &modes()[3]);
     // A floor naming a camera record past the level's: no record, one line.
     publish_records({CameraRecord{0, 255, 1, 2, 3, 0, 0, 0}});
-    player_view().floorRecord = 40;
+    followed_player().mFloorAttr6 = 40;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
         m = &modes()[10];
@@ -167,7 +168,7 @@ TEST_F(Follow, FloorAttributesPickTheirModesFromTheStartMode) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "[cam] a floor names camera record 40, the level has 1 -- no record\n");
     // Record 0 of kind 0 turns the mode to 12.
-    player_view().floorRecord = 0;
+    followed_player().mFloorAttr6 = 0;
     m = &modes()[10];
     Camera::SelectArea(c, &owner()->position, &r, &m, &look);
     EXPECT_EQ(m, &modes()[12]);

@@ -17,6 +17,7 @@
 #include "src/framework/scene.h"
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
+#include "src/player/player.h"
 #include "tests/src/camera/camera_world.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -346,8 +347,8 @@ TEST_F(ScriptCamera, CastCommandsWithoutAMemberDoNothing) {
 }
 
 TEST_F(ScriptCamera, LiftTargetStartsHighAndOnlyRaisesTheTarget) {
-    player_view_on() = true;
-    player_view().groundY = 0;
+    player_view_on(true);
+    followed_player().mGroundY = 0;
     owner()->position = v(0, 0, 0);
     Camera* c = make_camera();
     c->mTarget = v(0, 100, 0);

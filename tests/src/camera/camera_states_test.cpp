@@ -14,7 +14,9 @@
 #include "src/framework/heap.h"
 #include "src/g3d/g3.h"
 #include "src/level/level_objects.h"
+#include "src/stage/stage_words.h"
 #include "tests/src/camera/camera_world.h"
+#include "tests/support/stage_areas.h"
 #include "tests/support/actor_tree.h"
 
 void __sinit_02073a24();
@@ -217,7 +219,7 @@ TEST_F(CameraSetUp, ARecordNamedByTheParameterPlacesTheEyeAndKindSevenIsTheFixed
 }
 
 TEST_F(CameraSetUp, AWideLevelWidensTheViewUnlessTheAreaModeRefuses) {
-    stage().headerFlags = 1;
+    publish_stage_areas(nullptr, 0, 1);  // a level whose header flags are 1
     Camera* c = spawn(15);
     EXPECT_NE(c->mFlags & kCamWide, 0u);
     EXPECT_EQ(sounds(), (std::vector<std::pair<u32, u32>>{{2, 7}}));
@@ -307,7 +309,7 @@ TEST_F(CameraRender, AnglesWithoutASineOrCosineAndAnEyeOnTheTargetKeepTheLastVie
 }
 
 TEST_F(CameraRender, ThePauseViewNeedsAFixedPoint) {
-    stage().pauseOpen = true;
+    stage_words().pauseState = 1;
     render();
     EXPECT_EQ(global_frustum().angle, 0x1000) << "no kind-7 record: no pause view";
     static Vec3 point{100 * kUnit, 50 * kUnit, 0};
@@ -318,7 +320,7 @@ TEST_F(CameraRender, ThePauseViewNeedsAFixedPoint) {
     EXPECT_EQ(global_frustum().angle, 3640);
     EXPECT_EQ(c->mFlags & kCamUnderWater, 0u);
     // The star-save and exit dialogs keep the camera's own view.
-    stage().starSaveOpen = true;
+    stage_words().starSaveFlag = 1;
     render();
     EXPECT_EQ(global_frustum().angle, 0x1000);
 }

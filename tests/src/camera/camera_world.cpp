@@ -15,7 +15,10 @@
 #include "src/framework/soft_reset.h"
 #include "hosting/seats/camera_seat.h"
 #include "src/level/level_objects.h"
+#include "src/player/player.h"
+#include "src/stage/stage_words.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/stage_areas.h"
 
 namespace {
 
@@ -45,7 +48,13 @@ u8* g_records = nullptr;
 
 CameraMode* const g_modes = low_zeroed<CameraMode>(kCameraModes);
 CameraMode* const g_kept = low_zeroed<CameraMode>();
-dActor_c* const g_owner = low_zeroed<dActor_c>();
+// The local player's actor: a Player's record (of the game heap's size), a
+// player the camera reads or another actor as a case says.
+struct OwnerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+Player* const g_owner_player = reinterpret_cast<Player*>(low_zeroed<OwnerBlock>());
+dActor_c* const g_owner = g_owner_player;
 CameraTables g_tables;
 u32 g_pivot_rows = 1;
 TestGameData& camera_data() {
@@ -65,9 +74,6 @@ void bind_tables() {
         .bind("camera.script_work", t.scriptWork)
         .bind("camera.offset_vectors", t.offsets);
 }
-CameraStageView g_stage;
-bool g_player_on = false;
-CameraPlayerView g_player;
 
 RomdataBuild g_build;
 std::vector<std::pair<u32, u32>> g_sounds;
@@ -91,12 +97,6 @@ const RomdataBuild& romdata_build() {
     g_build.cammod_size = kCameraModes * sizeof(CameraMode);
     return g_build;
 }
-CameraStageView camera_stage_view() { return g_stage; }
-bool camera_player_view(const dActor_c*, CameraPlayerView* out) {
-    if (!g_player_on) return false;
-    *out = g_player;
-    return true;
-}
 
 namespace cam_test {
 
@@ -108,9 +108,13 @@ void pivot_rows(u32 rows) {
 }
 void game_tables_unbind() { camera_data().clear(); }
 CameraMode* kept_mode() { return g_kept; }
-CameraStageView& stage() { return g_stage; }
-bool& player_view_on() { return g_player_on; }
-CameraPlayerView& player_view() { return g_player; }
+void player_view_on(bool on) { g_owner_player->profileId = on ? kPlayerProfileId : 0; }
+void player_view(fx32 ground, u8 attribute, u8 record) {
+    g_owner_player->mGroundY = ground;
+    g_owner_player->mFloorAttr15 = attribute;
+    g_owner_player->mFloorAttr6 = record;
+}
+Player& followed_player() { return *g_owner_player; }
 dActor_c* owner() { return g_owner; }
 std::vector<std::pair<u32, u32>>& sounds() { return g_sounds; }
 
@@ -197,7 +201,8 @@ void world_reset() { collision_world_reset_for_tests(); }
 void reset() {
     std::memset(g_modes, 0, sizeof(CameraMode) * kCameraModes);
     std::memset(g_kept, 0, sizeof *g_kept);
-    std::memset(static_cast<void*>(g_owner), 0, sizeof(dActor_c));
+    std::memset(static_cast<void*>(g_owner), 0, sizeof(OwnerBlock));
+    new (g_owner) Player();
     game_player_actor_set(0, g_owner);  // the local player's actor owns the camera
     g_tables = {};
     g_tables.up[0] = Vec3{0, kUnit, 0};
@@ -206,11 +211,14 @@ void reset() {
     g_pivot_rows = 1;
     camera_data().clear();
     bind_tables();
-    g_stage = {};
-    g_player_on = false;
-    g_player = {};
-    g_player.groundY = static_cast<fx32>(0x80000000u);
-    g_player.floorRecord = 63;
+    // The Stage's words the camera reads: no dialog open, no level header.
+    stage_words().pauseState = 0;
+    stage_words().starSaveFlag = 0;
+    forget_stage_areas();
+    // Not a player until a case says so; as a player, no ground under it
+    // and floor record 63.
+    player_view_on(false);
+    player_view(static_cast<fx32>(0x80000000u), 0, 63);
     std::memset(level_page(), 0, kLevelBytes);
     g_level_start = g_level_used = 0;
     publish_level();

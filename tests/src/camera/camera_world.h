@@ -5,6 +5,8 @@
 // registered in the collision world, and a camera in low memory.
 #pragma once
 
+struct Player;
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -40,10 +42,12 @@ void pivot_rows(u32 rows);
 // No camera key bound: the camera runs without the game's data.
 void game_tables_unbind();
 CameraMode* kept_mode();
-CameraStageView& stage();
-// With `on`, the followed actor is a player and reads as `view`.
-bool& player_view_on();
-CameraPlayerView& player_view();
+// With `on`, the followed actor is a player (the local player's actor, a
+// Player's record), which the camera reads through the Player's own view: its
+// ground height and its floor's camera attribute and record.
+void player_view_on(bool on);
+void player_view(fx32 ground, u8 attribute, u8 record);
+Player& followed_player();
 // The actor the camera takes as the local player's (low memory).
 dActor_c* owner();
 // The local player's controller record: held and pressed keys, the stick.

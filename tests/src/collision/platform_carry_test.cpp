@@ -12,6 +12,8 @@
 #include "src/collision/bg_check.h"
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
+#include "src/level/level_objects.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 
 namespace {
@@ -53,7 +55,17 @@ template <class T> T* low_zeroed() {
 
 }  // namespace
 
-PathNodes level_path_nodes() { return {g_nodes, sizeof g_nodes / sizeof g_nodes[0] / 3}; }
+// The level's object loader publishes the nodes (kind 2) as an object of the
+// level's data; the path reads what it published.
+namespace {
+struct LevelNodes {
+    TestGameData data;
+    LevelNodes() {
+        data.object("path nodes", g_nodes, sizeof g_nodes);
+        level_object_state().tables[2] = {reinterpret_cast<const u8*>(g_nodes), sizeof g_nodes / 6, 0};
+    }
+} g_level_nodes;
+}  // namespace
 
 struct PlatformCarry : ::testing::Test {
     dBgActor_c* platform = nullptr;

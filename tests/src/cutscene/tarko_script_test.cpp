@@ -18,6 +18,8 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects.h"
 #include "tests/support/actor_tree.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
 #include "tests/support/game_data_fixture.h"
 
 using actor_tree::spawned;
@@ -47,7 +49,12 @@ void publish_span() { script_data().object("scripts", g_data + g_start, g_end - 
 
 std::vector<std::string> g_calls;
 u32 g_camera_word;  // stands for the level's camera
-bool g_skip = false;
+// The skip input: the local player's buttons pressed this frame, in its
+// pad-state entry, where the game reads them.
+void set_skip_pressed(bool pressed) {
+    const u16 keys = pressed ? 0x0001 : 0;
+    std::memcpy(PadState_Block() + (kPadStateBytes / 4) * static_cast<u32>(GetLocalPlayerIndex()) + 2, &keys, 2);
+}
 
 struct Script {
     std::vector<u8> bytes;
@@ -85,7 +92,6 @@ void Camera_RunScriptCommand(void* camera, u8 entry, const u8* args, s16, s16) {
     g_calls.push_back("camera " + std::to_string(entry) + " " + std::to_string(args[0]));
 }
 
-bool tarko_skip_input() { return g_skip; }
 
 struct Tarko : ::testing::Test {
     actor_tree::Tree tree;
@@ -99,7 +105,7 @@ struct Tarko : ::testing::Test {
         g_end = kPage;
         publish_span();
         g_calls.clear();
-        g_skip = false;
+        set_skip_pressed(false);
         ResetTarkoScriptActors();
     }
     void TearDown() override {
@@ -234,7 +240,7 @@ TEST_F(Tarko, ASkipRecordHoldsTheScriptAndAsksForTheTitleOnInput) {
     for (int i = 0; i < 5; ++i) RunTarkoScript();
     EXPECT_TRUE(cutscene_running());  // open-ended, yet the skip record holds it
     EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
-    g_skip = true;
+    set_skip_pressed(true);  // A
     RunTarkoScript();
     EXPECT_EQ(scene_state().pendingId, 1);
     EXPECT_TRUE(cutscene_running());

@@ -27,8 +27,8 @@
 #include "src/twod/twod_game_services.h"
 #include "tests/support/game_data_fixture.h"
 
-// The glyph shapes are drawn by the actors' shape drawer: recorded here with
-// the glyph's x and image index at the time of the draw.
+// The glyph shapes are drawn by the actors' shape drawer: noted here, with
+// the glyph's x and image index at the time of the draw, on the way to it.
 struct GlyphDraw {
     const GlyphShape* shape;
     fx32 x;
@@ -37,8 +37,13 @@ struct GlyphDraw {
     bool operator==(const GlyphDraw&) const = default;
 };
 std::vector<GlyphDraw> g_glyph_draws;
-void G3::DrawShapeGlyph(GlyphObject*, GlyphShape* shape, u32, u32 alpha, u32, void*) {
+extern "C" void __real__ZN2G314DrawShapeGlyphEP11GlyphObjectP10GlyphShapejjjPv(GlyphObject*, GlyphShape*, u32, u32,
+                                                                              u32, void*);
+extern "C" void __wrap__ZN2G314DrawShapeGlyphEP11GlyphObjectP10GlyphShapejjjPv(GlyphObject* object, GlyphShape* shape,
+                                                                              u32 polygon_id, u32 alpha, u32 flags,
+                                                                              void* out) {
     g_glyph_draws.push_back({shape, shape->x, shape->image, alpha});
+    __real__ZN2G314DrawShapeGlyphEP11GlyphObjectP10GlyphShapejjjPv(object, shape, polygon_id, alpha, flags, out);
 }
 // Digit d is 4 + d wide, under the glyph widths' key.
 namespace {
@@ -520,6 +525,16 @@ TEST_F(G3Writes, DigitsAreCentredOnThePlateWithoutLeadingZeros) {
         EXPECT_EQ(g_glyph_draws.size(), c.draws) << c.value;
     }
     EXPECT_EQ(g_glyph_draws[0].shape, &glyph) << "a negative value draws the single glyph";
+}
+
+// No class of this build gives a glyph shape's own words: the shape drawer
+// sends nothing to the geometry engine.
+TEST_F(G3Writes, AGlyphShapeSendsNothingWhileNoClassGivesItsWords) {
+    static GlyphShape glyph{5 << 12, 3, 0};
+    static GlyphObject o{};
+    o.shape = &glyph;
+    G3::DrawShapeGlyph(&o, &glyph, 6, 31, 0, nullptr);
+    EXPECT_TRUE(writes().empty());
 }
 
 // ---- The scene set-ups, the camera's projection and the screen projection ----

@@ -15,9 +15,16 @@
 #include "qvo/io/io.h"
 #include "src/cutscene/cutscene_object_services.h"
 #include "src/cutscene/ending_star_services.h"
+#include "qvo/backup/backup_services.h"
+#include "src/framework/soft_reset.h"
+#include "src/game_services.h"
+#include "src/message/message_words.h"
 #include "src/message/text_box.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data.h"
 #include "src/message/text_services.h"
 #include "src/twod/g2_blend.h"
+#include "tests/support/message_bank_publish.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
 #include "tests/support/text_layers.h"
@@ -39,8 +46,24 @@ u16 g_pairs[98 * 2];
 const LayerBytes g_chars[4] = {layer_chars(0), layer_chars(1), layer_chars(2), layer_chars(3)};
 const LayerBytes g_screen[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
 std::vector<u8> g_bank;
-TextInterface g_interface;
-MessageBoxInput g_input;
+// The interface's and the box's input bytes where the game keeps them: the
+// level words' versus byte, the message words' confirm mode, the current
+// player's newly pressed keys in the pad-state block, the save record's
+// control scheme; the current player's status (its health word's low byte)
+// and the frame step.
+void set_pressed(u16 keys) {
+    std::memcpy(PadState_Block() + 4 * static_cast<u32>(game_current_player_index()) + 2, &keys, sizeof keys);
+}
+void set_interface(u8 vs_mode, u8 prompt, u16 pressed, u8 scheme) {
+    game_level_words().versus_mode = vs_mode;
+    message_input_byte() = prompt;
+    set_pressed(pressed);
+    reinterpret_cast<SaveFileRecord*>(data_0209caa0())->controlScheme = scheme;
+}
+void set_box_input(u8 player_status, u32 frame_step) {
+    *game_player_health(game_current_player_index()) = player_status;
+    game_frame_step_word() = frame_step;
+}
 
 u8 marker(u8 c) { return u8(c % 15 + 1); }
 
@@ -128,9 +151,6 @@ const RomdataBuild& romdata_build() {
     g_text_box_build.objmsg_size = sizeof g_pairs;
     return g_text_box_build;
 }
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
-TextInterface text_interface() { return g_interface; }
-MessageBoxInput message_box_input() { return g_input; }
 
 struct TextBox : ::testing::Test {
     void SetUp() override {
@@ -145,8 +165,8 @@ struct TextBox : ::testing::Test {
         // The font lies at the start of the characters, below the boxes' lines.
         build_font();
         place_text_font(g_font.data(), u32(g_font.size()));
-        g_interface = {};
-        g_input = {};
+        set_interface(0, 0, 0, 0);
+        set_box_input(0, 0);
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
     }
@@ -162,6 +182,7 @@ TEST_F(TextBox, AMessageWithEveryControlSequenceLandsAtItsGlyphPlaces) {
         12,
         255};
     g_bank = make_bank({{255}, text}, 96, 3);
+    publish_message_bank(g_bank);
     Message::Open(1);
     // Widths are 5 + code % 4.
     const std::vector<Placement> want = {
@@ -192,6 +213,7 @@ TEST_F(TextBox, AMessageWithEveryControlSequenceLandsAtItsGlyphPlaces) {
 TEST_F(TextBox, OpeningChecksTheIdAndSetsTheBrightnessByRange) {
     std::vector<std::vector<u8>> texts(43, std::vector<u8>{1, 255});
     g_bank = make_bank(texts, 64, 2);
+    publish_message_bank(g_bank);
     message_box_state().state = 77;
     Message::Open(43);  // id == count: nothing
     EXPECT_EQ(message_box_state().state, 77);
@@ -214,6 +236,7 @@ TEST_F(TextBox, MeasuringAndTheLineStates) {
     // A control sequence of length 5 inside a line is skipped whole.
     const std::vector<u8> with_control = {3, 254, 5, 9, 3, 3, 3, 255};
     g_bank = make_bank({wide, with_control, {3, 3, 255}}, 64, 2);
+    publish_message_bank(g_bank);
     Message::Open(0);
     TextState& t = text_state();
     t.text = t.entry;
@@ -248,7 +271,7 @@ TEST_F(TextBox, TheAdvanceTest) {
         {0, 1, 0x001, 0},
     };
     for (const Case& c : cases) {
-        g_interface = {0, 0, 0, c.prompt, c.pressed, c.scheme};
+        set_interface(0, c.prompt, c.pressed, c.scheme);
         EXPECT_EQ(Message::CheckAdvanceInput(), c.advances) << int(c.scheme) << " " << c.pressed;
     }
 }
@@ -278,6 +301,7 @@ TEST_F(TextBox, DamagedBanksNeverReadOutsideTheFile) {
         if (rng() % 8 == 0) damaged.resize(rng() % damaged.size());
         g_bank.assign(damaged.begin(), damaged.end());
         g_bank.shrink_to_fit();
+        publish_message_bank(g_bank);
         text_state() = TextState{};
         message_box_state() = MessageBoxState{};
         Message::Open(u16(rng() % 3));
@@ -304,6 +328,7 @@ TEST_F(TextBox, ASubScreenLineIsComposedFromTheMainFont) {
         g_chars[0][0x8000 + cell + 16 * 32 + 7 * 4] = marker(c);  // bottom half, row 7
     }
     g_bank = make_bank({{1, 2, 17, 255}}, 64, 1);
+    publish_message_bank(g_bank);
     Text_BeginMessage(0);  // sets the entry up (and draws it the other way first)
     g_chars[3].assign(0x10000, 0);
     text_state().tileCounter = 10;
@@ -332,6 +357,7 @@ namespace {
 TEST_F(TextBox, TheWindowOpensThenClosesAndHandsTheRegistersBackToTheShadows) {
     std::vector<std::vector<u8>> texts(42, std::vector<u8>{1, 255});
     g_bank = make_bank(texts, 64, 2);
+    publish_message_bank(g_bank);
     display_shadow(0) = 0x0100;  // BG0 shown before the box
     text_flags_word() = 0x80000005u;
     display_register_shadows(0) = {0x1234, 0x0A0B, 0x0003, 0x3F1F, 0x001D};
@@ -441,6 +467,7 @@ namespace {
 
 TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
     g_bank = make_bank({{1, 255}}, 64, 2);  // 8 tiles wide
+    publish_message_bank(g_bank);
     struct Case {
         u8 vs_mode;
         s16 x, y;
@@ -450,8 +477,7 @@ TEST_F(TextBox, OpeningSetsTheTextLayersScrollPairInTheOffsetCache) {
     for (const Case c : {Case{0, -16, 4 - 100}, Case{2, -88, 8 - 160}, Case{1, -88, 4 - (92 - 8 * 2)}}) {
         SCOPED_TRACE(int(c.vs_mode));
         for (int i = 0; i < kBgOffsetPairs; ++i) bg_offset_cache()[i] = {77, 77};
-        g_interface = {};
-        g_interface.vsMode = c.vs_mode;
+        set_interface(c.vs_mode, 0, 0, 0);
         Message::Open(0);
         EXPECT_EQ(bg_offset_cache()[1].x, c.x);
         EXPECT_EQ(bg_offset_cache()[1].y, c.y);
@@ -510,8 +536,8 @@ namespace {
 TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     // Widths 5 + code % 4: codes 4 and 8 are 5 pixels wide.
     g_bank = make_bank({{4, 8, 253, 12, 16, 253, 20, 24, 253, 28, 32, 255}}, 32, 2);  // 4 tiles
-    g_input.player_status = 0x80;  // the player may advance the box
-    g_input.frame_step = 2;
+    publish_message_bank(g_bank);
+    set_box_input(0x80, 2);  // the player may advance the box; a frame step of 2
     MessageBoxState& s = message_box_state();
     s.scroll_counter = 16;  // left over from an earlier box: the open starts afresh
     Message::Open(0);
@@ -527,9 +553,9 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     EXPECT_EQ(s.scroll_counter, 0) << "nothing scrolled on the first page";
 
     // The player's button: the page advances.
-    g_interface.pressed = 0x001;
+    set_pressed(0x001);
     cshim_Message_Next(nullptr);
-    g_interface.pressed = 0;
+    set_pressed(0);
     ASSERT_EQ(s.state, 1);
     EXPECT_EQ(s.new_page, 1);
     EXPECT_EQ(s.page_line_count, 0);
@@ -570,7 +596,7 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     EXPECT_EQ(s.page_line_count, 2);
 
     // The player closes the last page.
-    g_interface.pressed = 0x001;
+    set_pressed(0x001);
     cshim_Message_Next(nullptr);
     EXPECT_EQ(s.state, 9);
     EXPECT_EQ(s.answered, 1);
@@ -588,6 +614,7 @@ TEST_F(TextBox, AnEndingTextIsCentredOnTheSubScreensPlainMap) {
     std::vector<std::vector<u8>> texts(592, std::vector<u8>{255});
     texts[591] = {10, 11, 253, 12, 255};
     g_bank = make_bank(texts, 0, 2);
+    publish_message_bank(g_bank);
     g_chars[3].assign(0x9000, 0xFF);
     ending_text_print(1);
     // Every glyph is 8 wide on the sub screen: 16 pixels, then 8.
@@ -615,6 +642,7 @@ TEST_F(TextBox, AnEndingTextIsCentredOnTheSubScreensPlainMap) {
 // 9 tiles), its page printed, BG3 shown at the offset (-17, -60).
 TEST_F(TextBox, TheLetterPrintsMessageZeroInABlockAWidthAndAnEighthWide) {
     g_bank = make_bank({{10, 11, 253, 12, 255}}, 64, 2);
+    publish_message_bank(g_bank);
     g_screen[0].assign(2048, 0x11);
     display_shadow(0) = 0;
     cutscene_letter_print();

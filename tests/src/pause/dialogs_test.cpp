@@ -165,7 +165,7 @@ TEST_F(StarSaveDialog, TheSavingShows661ThenWritesAnd662HalfWay) {
 TEST_F(StarSaveDialog, TheStarSpriteCyclesItsPaletteFromFile602) {
     std::vector<u8> palette(96);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<u8>(i);
-    world().files[602] = palette;
+    mount_cartridge_file(602, palette);
     u8* obj = reinterpret_cast<u8*>(std::uintptr_t{0x05000200 + 448});
     std::memset(obj, 0xEE, 16);
     StarSaveDialog_DrawStar();
@@ -179,7 +179,7 @@ TEST_F(StarSaveDialog, TheStarSpriteCyclesItsPaletteFromFile602) {
         EXPECT_EQ(obj[15], first + 15);
     }
     // A file too short for the colours of the cycle's step: nothing copied.
-    world().files[602] = std::vector<u8>(40, 0x55);
+    mount_cartridge_file(602, std::vector<u8>(40, 0x55));
     pause_words().starCounter = 6;  // the next step is 8: colours at 64
     std::memset(obj, 0xEE, 16);
     StarSaveDialog_DrawStar();

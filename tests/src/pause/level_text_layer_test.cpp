@@ -8,6 +8,7 @@
 #include "qvo/io/io.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "src/message/text_box_printer.h"
 #include "tests/src/pause/pause_fixture.h"
 
 namespace {
@@ -31,7 +32,14 @@ protected:
 
 TEST_F(LevelTextLayer, StartsWithThreeCentredLinesFromTile640) {
     ASSERT_EQ(G2::GetBG2ScrPtr(), 0x06000000u + 28 * 0x800);
-    world().sub_line_tiles = {{640, 4}, {641, 2}, {642, 6}};
+    // Messages 640 to 642: one line of 4, 2 and 6 glyphs of 8 pixels.
+    world().printer.count = 643;
+    for (const auto& [message, glyphs] : {std::pair{640u, 4}, std::pair{641u, 2}, std::pair{642u, 6}}) {
+        std::vector<u8> text(static_cast<size_t>(glyphs), 1);
+        text.push_back(kPrinterEndOfMessage);
+        world().printer.texts[message] = text;
+    }
+    publish_printer();
     TextLayer::Start(640);
     struct Case {
         u32 row, width, first_tile;

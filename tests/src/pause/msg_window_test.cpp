@@ -9,6 +9,7 @@
 
 #include "hal/level/level_services.h"
 #include "qvo/io/io.h"
+#include "src/message/text_box_printer.h"
 #include "src/message/text_services.h"
 #include "tests/src/pause/pause_fixture.h"
 #include "tests/support/fresh_process.h"
@@ -36,6 +37,7 @@ protected:
         game_level_words().versus_mode = 1;
         world().printer.count = 20;
         world().printer.entries[19] = {160, 2};  // 20 tiles, 2 lines
+        publish_printer();
     }
 };
 
@@ -171,12 +173,12 @@ TEST_F(MsgWindow, AScrollMovesTheTextUpOneLineInFourSteps) {
     const u32 incoming = 0x4000 + 2 * 2 * 20 * 32;
     chars[incoming] = 0xAB;
     stage_msg_window_state() = 3;
-    world().printer.flushed = 3;
+    printer_words().flushed = 3;
     for (int i = 0; i < 4; ++i) MsgWindow_Scroll();
     EXPECT_EQ(chars[0x4000 + 1 * 2 * 20 * 32], 0xAB) << "line 2 is now line 1";
     EXPECT_EQ(chars[incoming], 0) << "the incoming line's slot is clear";
     EXPECT_EQ(stage_msg_window_state(), 1);
-    EXPECT_EQ(world().printer.flushed, 2) << "the next line goes to the emptied slot";
+    EXPECT_EQ(printer_words().flushed, 2) << "the next line goes to the emptied slot";
 }
 
 TEST_F(MsgWindow, AnOverLongMessageIsClampedToTheScreenWithOneLine) {
@@ -197,6 +199,7 @@ TEST_F(MsgWindow, AnOverLongMessageIsClampedToTheScreenWithOneLine) {
         reset_world(12);
         world().printer.count = 20;
         world().printer.entries[5] = {c.width, c.lines};
+        publish_printer();
         StderrCapture err;
         MsgWindow_Open(5);
         const std::string text = err.text();
@@ -208,8 +211,8 @@ TEST_F(MsgWindow, AnOverLongMessageIsClampedToTheScreenWithOneLine) {
     }
 }
 
-// Damaged and over-long messages, 1,000 of them: random widths and line
-// counts, a printer that reports random states, and random input, in
+// Damaged and over-long messages, 1,000 of them: random widths, line counts
+// and texts (so the printer reports states of every kind), and random input, in
 // memories the exact size of the BG3 map and character block (the address
 // sanitizer stops any write past them).
 TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
@@ -225,10 +228,25 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
         const u16 width = run % 3 == 0 ? static_cast<u16>(rng()) : static_cast<u16>(rng() % 320);
         const u8 lines = run % 4 == 0 ? static_cast<u8>(rng()) : static_cast<u8>(rng() % 16);
         w.printer.entries[message] = {width, lines};
-        for (int i = 0, n = 1 + static_cast<int>(rng() % 12); i < n; ++i)
-            w.printer.script.push_back(static_cast<u8>(rng() % 10 == 0 ? rng() : rng() % 9));
-        w.printer.choice_line = static_cast<u8>(rng());
-        for (u8& s : w.printer.choice_slots) s = static_cast<u8>(rng());
+        // A damaged text: random glyphs, line and message ends and commands
+        // (choices among them), so that the printer reports states of every
+        // kind.
+        std::vector<u8> text;
+        for (int i = 0, n = 1 + static_cast<int>(rng() % 40); i < n; ++i) {
+            const u32 pick = rng() % 10;
+            if (pick == 0) {
+                text.push_back(kPrinterEndOfLine);
+            } else if (pick == 1) {
+                text.push_back(kPrinterEndOfMessage);
+            } else if (pick == 2) {
+                const u8 sub = static_cast<u8>(rng() % 5);
+                text.insert(text.end(), {kPrinterCommand, static_cast<u8>(rng() % 8 == 0 ? rng() : 5), 2, 0, sub});
+            } else {
+                text.push_back(static_cast<u8>(rng() % 250));
+            }
+        }
+        if (message < 8) w.printer.texts[message] = text;
+        publish_printer();
         *save_record_view().flags2 |= 0x80;
         MsgWindow_Open(message);
         for (int f = 0; f < 60 && stage_msg_window_active(); ++f) {
@@ -237,7 +255,7 @@ TEST_F(MsgWindow, DamagedMessagesNeverWriteOutsideTheMapOrTheCharacterBlock) {
                        static_cast<s16>(rng() % 600 - 300), static_cast<u16>(rng())});
             set_pressed_keys(static_cast<u16>(rng() % 8 == 0));
             if (rng() % 16 == 0) stage_msg_window_state() = 3;
-            if (rng() % 32 == 0) w.printer.flushed = static_cast<u8>(rng());
+            if (rng() % 32 == 0) printer_words().flushed = static_cast<u8>(rng());
             MsgWindow_Step();
         }
         const PauseWords& p = pause_words();

@@ -20,6 +20,7 @@
 #include "render/twod/twod_services.h"
 #include "src/message/text_box.h"
 #include "src/message/text_box_printer.h"
+#include "tests/support/printer_bank.h"
 #include "src/message/text_services.h"
 #include "src/save/save_data_services.h"
 #include "src/sound/sound_entries.h"
@@ -33,10 +34,12 @@
 #include "qvo/backup/backup.h"
 #include "qvo/backup/save_blocks.h"
 #include "src/save/save_data.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/run_vornax.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/text_data.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/message_bank_publish.h"
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 
@@ -103,6 +106,10 @@ void reset_world(int level) {
     game_display_layer_mask_set(1, 0);
     star_collect_words().newStar = 0;
     w.bank = make_bank(700, 4);
+    publish_message_bank(w.bank);
+    publish_printer();
+    printer_words() = PrinterWords{};
+    printer_words().message = -1;
     // The rows as the castle page lays them out: map row 4 + 5 r.
     for (auto& rows : w.rows) rows = {128, 288, 448, 608};
     w.boxes[kBoxOk] = {612, 12};
@@ -254,10 +261,6 @@ void Backlight_Set(bool on) {
 }
 bool Backlight_IsOn() { return world().backlight_on; }
 
-MessageBank message_bank() {
-    const World& w = world();
-    return {w.bank.data(), static_cast<u32>(w.bank.size()), 16, 0};
-}
 namespace {
 // Every glyph 8 pixels wide, the digits' glyphs from 20 and the place values,
 // bound under their keys.
@@ -348,90 +351,78 @@ void bind_pause_tables() {
     (void)tables;
 }
 }  // namespace
-const u8* cartridge_file_bytes(u32 id, u32* size) {
-    const auto it = world().files.find(id);
-    if (it == world().files.end()) {
-        if (size) *size = 0;
-        return nullptr;
+namespace pausetest {
+void mount_cartridge_file(u32 id, const std::vector<u8>& bytes) {
+    std::vector<CartFile> files;
+    for (u32 i = 0; i <= id; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04u", i);
+        files.push_back({name, i == id ? bytes : Bytes(1, 0)});
     }
-    if (size) *size = static_cast<u32>(it->second.size());
-    return it->second.data();
+    static auto* const carts = new std::vector<FixtureCart*>;  // each lasts until the process ends
+    carts->push_back(mount_world_cart(files));
+    cartridge_file_bytes_reset_for_tests();
 }
+}  // namespace pausetest
 
-namespace TextBox {
-u32 MessageCount() { return world().printer.count; }
-bool MessageEntry(u32 message, u16* width, u8* lines) {
-    Printer& p = world().printer;
-    const auto it = p.entries.find(message);
-    if (it == p.entries.end()) {
-        *width = 64;
-        *lines = 2;
-        return message < p.count;
+namespace pausetest {
+void publish_printer() {
+    World& w = world();
+    std::vector<PrinterBankMessage> messages(w.printer.count);
+    for (u32 m = 0; m < w.printer.count; ++m) {
+        PrinterBankMessage& out = messages[m];
+        const auto entry = w.printer.entries.find(m);
+        out.width = entry == w.printer.entries.end() ? 64 : entry->second.first;
+        out.pages = entry == w.printer.entries.end() ? 2 : entry->second.second;
+        const auto text = w.printer.texts.find(m);
+        if (text != w.printer.texts.end()) {
+            out.text = text->second;
+            continue;
+        }
+        for (u32 line = 0; line < out.pages; ++line) {
+            out.text.insert(out.text.end(), 4, static_cast<u8>(m % 200 + 1));
+            out.text.push_back(line + 1 < out.pages ? kPrinterEndOfLine : kPrinterEndOfMessage);
+        }
+        if (out.pages == 0) out.text.push_back(kPrinterEndOfMessage);
     }
-    *width = it->second.first;
-    *lines = it->second.second;
-    return true;
-}
-void SetMessage(u32 message) { world().printer.current = message; }
-void ResetState() {
-    Printer& p = world().printer;
-    p.laid = 0;
-    p.flushed = 0;
-    p.state = 1;
-}
-void LayoutLine() {
-    Printer& p = world().printer;
-    ++p.layouts;
-    if (!p.script.empty()) {
-        p.state = p.script[static_cast<size_t>(p.layouts - 1) % p.script.size()];
-        return;
+    w.printer_bank = build_printer_bank(messages);
+    w.printer_bank.shrink_to_fit();
+    static u8 widths[256];
+    std::fill(std::begin(widths), std::end(widths), u8{8});
+    static const u8 digits[10] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    static TestGameData* const data = new TestGameData;
+    data->clear();
+    PrinterTables t{};
+    for (int i = 0; i < 5; ++i) {
+        t.banks[i] = w.printer_bank.data();
+        t.bankSizes[i] = static_cast<u32>(w.printer_bank.size());
     }
-    u16 width = 0;
-    u8 lines = 0;
-    MessageEntry(p.current, &width, &lines);
-    if (p.laid < lines) {
-        ++p.laid;
-        p.state = 2;
-    } else {
-        p.state = p.final_state;
-    }
+    t.narrow = t.wide = widths;
+    t.digits = digits;
+    bind_printer_tables(*data, t);
 }
-// Where a printer flushes: line `flushed` of the box's tiles, from +0x4000.
-u32 FlushLine(u32 tiles) {
-    Printer& p = world().printer;
-    ++p.flushes;
-    const TextMemory m = text_layer_chars(0);
-    const u64 at = 0x4000u + static_cast<u64>(p.flushed) * tiles * 64u;
-    // A real printer writes the whole line: past the memory is a fault of the
-    // caller, which the address sanitizer or this check catches.
-    const u32 limit = world().chars_limit ? world().chars_limit : m.size;
-    if (at + tiles * 64u > limit) ADD_FAILURE() << "a flush past the layer's memory: line " << int(p.flushed);
-    for (u64 i = 0; i < tiles * 64u && at + i < m.size; ++i) m.data[at + i] |= 0x11;
-    ++p.flushed;
-    return tiles;
+}  // namespace pausetest
+
+// The printer's line layouts and flushes, counted on their way to its own
+// bodies; a flush that would pass the end of the box's characters a case
+// gives (chars_limit) is a fault of the caller.
+extern "C" {
+void __real__ZN7TextBox10LayoutLineEv();
+void __wrap__ZN7TextBox10LayoutLineEv() {
+    ++world().printer.layouts;
+    __real__ZN7TextBox10LayoutLineEv();
 }
-u8 State() { return world().printer.state; }
-u8& FlushedLines() { return world().printer.flushed; }
-u8 ChoiceLine() { return world().printer.choice_line; }
-u8 ChoiceSlot(u32 choice) { return world().printer.choice_slots[choice % 3]; }
-u32 PrintCentred(u32, u32) { return 0; }
-u32 PrintSubLine() {
-    const auto it = world().sub_line_tiles.find(world().printer.current);
-    return it == world().sub_line_tiles.end() ? 0 : it->second;
+u32 __real__ZN7TextBox9FlushLineEj(u32 tiles);
+u32 __wrap__ZN7TextBox9FlushLineEj(u32 tiles) {
+    World& w = world();
+    ++w.printer.flushes;
+    const PrinterWords& g = printer_words();
+    const u64 at = 0x4000u + (u64(g.tileBase) + u64(tiles) * g.flushed) * 64u;
+    const u32 limit = w.chars_limit ? w.chars_limit : text_layer_chars(0).size;
+    if (!g.subTarget && at + tiles * 64u > limit)
+        ADD_FAILURE() << "a flush past the layer's memory: line " << int(g.flushed);
+    return __real__ZN7TextBox9FlushLineEj(tiles);
 }
-void ClearText(bool) {}
-// The versus entry's texts (linked in with the scene table) print nothing here.
-void PrintBox(u32, u32, u32, s32) {}
-void LoadFontAndBank() {}
-void PrintPlayerRow(u32, u32, bool) {}
-void PrintWithCaptions(u32) {}
-void PrintWaitingRow() {}
-void PrintWithTwoCaptions(u32) {}
-void PrintBlocks(u32) {}
-}  // namespace TextBox
-PrinterWords& printer_words() {
-    static PrinterWords words{};
-    return words;
 }
 
 // ---- the sounds: the interface sounds and the music stop watched on their

@@ -1,9 +1,10 @@
 // The pause menu's and the dialogs' tests share one world: the services not
 // built yet answered by this program (the local player's input, the Player,
-// the save write, the printer of the message-box bank, the game's tables, the
-// text layers' memory, the cartridge files), a synthetic message bank, and a
-// record of the sounds and saves the code under test asked for; the 2D side's
-// layer masks and the life count are the game's own. The sounds are the real
+// the save write, the game's tables, the text layers' memory), a cartridge of
+// the case's own, synthetic message banks for the text boxes and the message-box
+// printer, and a record of the sounds and saves the code under test asked
+// for; the 2D side's layer masks, the life count and the printer are the
+// game's own. The sounds are the real
 // entry points, watched on their way (the linker wraps them).
 #pragma once
 
@@ -37,30 +38,23 @@ struct Record {
 Record& rec();
 int count(const std::vector<u32>& v, u32 value);
 
-// The message-box bank's printer as the tests script it: per message a width
-// and a line count; the print step reports a line end until the message's
-// lines are laid out, then `final_state`; a flush ORs a marker into the
-// line's tiles where a printer flushes them.
+// The message-box bank the printer prints from, as the tests lay it out: per
+// message a width and a line count (64 pixels and 2 lines unless given) and
+// its text (unless given: its lines of four glyphs n % 200 + 1, each ended by
+// the end-of-line byte, the last by the end of the message). publish_printer()
+// binds it under the printer's keys; the printer and its words are the
+// game's own, its line layouts and flushes counted on their way.
 struct Printer {
     u32 count = 40;
     std::map<u32, std::pair<u16, u8>> entries;
-    u32 current = 0;
-    u32 laid = 0;
-    u8 state = 1;
-    u8 final_state = 7;
-    u8 flushed = 0;
-    u8 choice_line = 0;
-    u8 choice_slots[3] = {0, 1, 2};
+    std::map<u32, std::vector<u8>> texts;
     int layouts = 0;  // print steps run
     int flushes = 0;
-    // Scripted states instead of the line count (the damaged-message runs).
-    std::vector<u8> script;
 };
 
 struct World {
     bool backlight_on = true;
     Printer printer;
-    std::map<u32, std::vector<u8>> files;
     // The text layers' memory: 0 engine-A BG3, 1 engine-B BG1, 2 engine-A BG1,
     // 3 the sub screen's BG0 (characters and map), where the background
     // registers put them (tests/support/text_layers.h places them apart).
@@ -68,8 +62,7 @@ struct World {
     LayerBytes screens[4] = {layer_screen(0), layer_screen(1), layer_screen(2), layer_screen(3)};
     // Where a printer's flush must end in layer 0's characters (0: the layer's end).
     u32 chars_limit = 0;
-    // The tiles of a message's one sub line, by message (none: 0 tiles).
-    std::map<u32, u32> sub_line_tiles;
+    std::vector<u8> printer_bank;  // the published bank's bytes
     std::vector<u8> bank;
     // The game's tables, bound under their keys (the sound label's and the
     // answer boxes' widths are the pause's own).
@@ -81,6 +74,12 @@ struct World {
 };
 World& world();
 
+// A cartridge of the case's own mounted, whose file `id` holds `bytes` (the
+// files before it a byte each), read through the game's own file reads.
+void mount_cartridge_file(u32 id, const std::vector<u8>& bytes);
+// The world's printer bank built and bound under the printer's keys (every
+// language's), with 8-pixel glyphs in both width tables.
+void publish_printer();
 // Everything back to a fresh level: the world's defaults, the stage words,
 // the pause words, the record, the console registers and memory the code
 // touches, the frame divider 2, level `level` current (its course from the

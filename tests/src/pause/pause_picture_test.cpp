@@ -136,6 +136,7 @@ TEST(PausePicture, TheMessageWindowHalfOpenOverTheTopScreen) {
         // column; the odd columns are clear and show the field behind.
         w.printer.count = 20;
         w.printer.entries[19] = {160, 2};
+        publish_printer();
         MsgWindow_Open(19);
         std::memset(vram(0x06008000 + 0x4000), 0x02, 2 * 2 * 20 * 32);
         w16(0x05000000 + 2 * 2, white);

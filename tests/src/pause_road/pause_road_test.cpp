@@ -30,6 +30,7 @@
 #include "qvo/backup/save_blocks.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/src/pause/level_frame.h"
+#include "tests/support/message_bank_publish.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
 #include "tests/support/text_layers.h"
@@ -78,6 +79,7 @@ void build_bank(int messages) {
         for (int k = 0; k < 4; ++k) g_bank.push_back(static_cast<u8>(i % 200 + 1));
         g_bank.push_back(kTextEndOfMessage);
     }
+    publish_message_bank(g_bank);
 }
 
 // One level frame on a low stack, as the game's code runs (the save's card
@@ -152,7 +154,6 @@ protected:
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), static_cast<u32>(g_bank.size()), 16, 0}; }
 
 namespace {
 

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "hosting/seats/player_services.h"
+#include "mods/lua/mod_api.h"
+#include "mods/lua/mod_host.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
+#include "src/collision/bg_check.h"
 #include "src/player/player.h"
 #include "src/player/player_hook_state.h"
 #include "src/player/player_state_hosting.h"
@@ -24,6 +27,7 @@
 #include "src/stage/stage_words.h"
 #include "src/wireless/wl_session.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/run_vornax.h"
 
 // ---- The helpers of later groups and the neighbours, recorded ----
 
@@ -35,33 +39,51 @@ void set_seats_active(bool on) {
 }
 std::vector<std::string> g_log;
 void log(const char* what) { g_log.push_back(what); }
-s32 g_hint_running;
-int g_hooks_asked_to_apply = -1;  // the hook kind whose record is to be applied
 std::vector<int> g_hook_kinds;
 }  // namespace
 
-s32 Player::UpdateHint(Player*) { return log("UpdateHint"), g_hint_running; }
-void Player::CheckWarp(Player*) { log("CheckWarp"); }
-void Player::UpdateLookToggle(Player*) { log("UpdateLookToggle"); }
-void Player::UpdateSwallow(Player*) { log("UpdateSwallow"); }
-void Player::EndMouthPower(Player*) { log("EndMouthPower"); }
-void Player::EndFlightForm(Player*) { log("EndFlightForm"); }
-void Player::EndTextureForm(Player*) { log("EndTextureForm"); }
-void Player::EndExtraBodyForm(Player*) { log("EndExtraBodyForm"); }
-void Player::EndGiantForm(Player*) { log("EndGiantForm"); }
-s32 Player::CheckMouthContents(Player*) { return log("CheckMouthContents"), 0; }
-void Player::UpdatePosition(Player*) { log("UpdatePosition"); }
-void Player::UpdateDinnetTrail(Player*) { log("UpdateDinnetTrail"); }
-void Player::UpdateBgResponse(Player*) { log("UpdateBgResponse"); }
-void Player::SetFloorKind(Player*, u8) { log("SetFloorKind"); }
-void Player::KeepRipple(Player*, fx32) { log("KeepRipple"); }
-void Player::UpdateScaleBounce(Player*) { log("UpdateScaleBounce"); }
-s32 Player_UpdateHeldObject(Player*) { return log("UpdateHeldObject"), 0; }
-void Player::UpdateCharacterChange(Player*) { log("UpdateCharacterChange"); }
-s32 Player::UpdateHandTexture(Player*) { return log("HandTexture"), 0; }
-u8 cshim_Player_LevelModeGate(Player*) { return log("LevelModeGate"), 2; }
-// The current player's index, noted on its way to the game's own word (the
-// linker routes it here first).
+// The frame's steps are the game's own bodies, each noted on its way there
+// (the linker routes the frame's calls here first).
+extern "C" {
+#define NOTED_STEP(mangled, name)          \
+    void __real_##mangled(Player*);        \
+    void __wrap_##mangled(Player* p) {     \
+        log(name);                         \
+        __real_##mangled(p);               \
+    }
+#define NOTED_ANSWER(type, mangled, name)  \
+    type __real_##mangled(Player*);        \
+    type __wrap_##mangled(Player* p) {     \
+        log(name);                         \
+        return __real_##mangled(p);        \
+    }
+NOTED_ANSWER(s32, _ZN6Player10UpdateHintEPS_, "UpdateHint")
+NOTED_STEP(_ZN6Player9CheckWarpEPS_, "CheckWarp")
+NOTED_STEP(_ZN6Player16UpdateLookToggleEPS_, "UpdateLookToggle")
+NOTED_STEP(_ZN6Player13UpdateSwallowEPS_, "UpdateSwallow")
+NOTED_STEP(_ZN6Player13EndMouthPowerEPS_, "EndMouthPower")
+NOTED_STEP(_ZN6Player13EndFlightFormEPS_, "EndFlightForm")
+NOTED_STEP(_ZN6Player14EndTextureFormEPS_, "EndTextureForm")
+NOTED_STEP(_ZN6Player16EndExtraBodyFormEPS_, "EndExtraBodyForm")
+NOTED_STEP(_ZN6Player12EndGiantFormEPS_, "EndGiantForm")
+NOTED_ANSWER(s32, _ZN6Player18CheckMouthContentsEPS_, "CheckMouthContents")
+NOTED_STEP(_ZN6Player14UpdatePositionEPS_, "UpdatePosition")
+NOTED_STEP(_ZN6Player17UpdateDinnetTrailEPS_, "UpdateDinnetTrail")
+NOTED_STEP(_ZN6Player16UpdateBgResponseEPS_, "UpdateBgResponse")
+NOTED_STEP(_ZN6Player17UpdateScaleBounceEPS_, "UpdateScaleBounce")
+NOTED_ANSWER(s32, _Z23Player_UpdateHeldObjectP6Player, "UpdateHeldObject")
+NOTED_STEP(_ZN6Player21UpdateCharacterChangeEPS_, "UpdateCharacterChange")
+NOTED_ANSWER(s32, _ZN6Player17UpdateHandTextureEPS_, "HandTexture")
+NOTED_ANSWER(u8, _Z26cshim_Player_LevelModeGateP6Player, "LevelModeGate")
+#undef NOTED_STEP
+#undef NOTED_ANSWER
+void __real__ZN6Player10KeepRippleEPS_i(Player* p, fx32 speed);
+void __wrap__ZN6Player10KeepRippleEPS_i(Player* p, fx32 speed) {
+    log("KeepRipple");
+    __real__ZN6Player10KeepRippleEPS_i(p, speed);
+}
+}
+// The current player's index, noted on its way to the game's own word.
 extern "C" {
 void __real__Z29game_current_player_index_seti(int index);
 void __wrap__Z29game_current_player_index_seti(int index) {
@@ -83,18 +105,36 @@ void stick_yaw_set(u16 angle) {
     for (PlayerInputCopy& copy : stage_words().inputCopies) copy.angle = angle;
 }
 }  // namespace
-bool mods_call_hooks(int kind, ModPlayerRecord* record) {
+// The hooks are the mod API's own, noted with the record they are given on
+// their way there; the hooks that apply are a mod's in a mods folder of the
+// case's own (hooks_apply).
+extern "C" {
+bool __real__Z15mods_call_hooksiP15ModPlayerRecord(int kind, ModPlayerRecord* record);
+bool __wrap__Z15mods_call_hooksiP15ModPlayerRecord(int kind, ModPlayerRecord* record) {
     g_hook_kinds.push_back(kind);
     g_last_record = *record;
     log("hook");
-    if (kind != g_hooks_asked_to_apply) return false;
-    record->horizontal_speed = 2.5f;
-    record->vertical_speed = -1.75f;
-    record->gravity = -3.0f;
-    record->terminal_velocity = -50.0f;
-    record->previous_yaw = -16384;
-    return true;
+    return __real__Z15mods_call_hooksiP15ModPlayerRecord(kind, record);
 }
+}
+namespace {
+// A mod whose hook of event `kind` writes the five fields, or no mod at all
+// (kind -1).
+void hooks_apply(int kind) {
+    static TempDir dir;
+    std::string error;
+    if (kind < 0) {
+        mods_init(dir.file("none").c_str(), 0, &error);
+        return;
+    }
+    dir.write("mods/apply/main.lua", std::string("vornax.hook('") + kModEventNames[kind] +
+                                         "', function(p)\n"
+                                         "p.horizontal_speed = 2.5 p.vertical_speed = -1.75 p.gravity = -3\n"
+                                         "p.terminal_velocity = -50 p.previous_yaw = -16384\nend)\n");
+    dir.write("mods/enabled.txt", "apply\n");
+    EXPECT_TRUE(mods_init(dir.file("mods").c_str(), 0, &error)) << error;
+}
+}  // namespace
 
 namespace {
 
@@ -119,22 +159,24 @@ protected:
         p = new (&g_block) Player();
         p->mCurrentState = &g_plain;
         p->mBodyCylOn = 0;
+        // The wall checker as the Player's set-up seats it: the frame's surface
+        // response runs it (over no level mesh here).
+        dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
         game_mode_set(0);
         set_seats_active(true);
         session_role_byte() = 0;
-        g_hint_running = 0;
         __real__Z29game_current_player_index_seti(-1);
         g_mains = 0;
-        g_hooks_asked_to_apply = -1;
+        hooks_apply(-1);
         g_hook_kinds.clear();
         g_log.clear();
         stick_yaw_set(0);
     }
-    // The hooks' double answers every suite of the program: a case leaves it
-    // applying nothing, so no later state change takes its gravity and fall.
+    // The mods answer every suite of the program: a case leaves none loaded,
+    // so no later state change takes its gravity and fall.
     void TearDown() override {
         p->~Player();
-        g_hooks_asked_to_apply = -1;
+        hooks_apply(-1);
         g_link_up = false;
     }
     Player* p = nullptr;
@@ -142,6 +184,7 @@ protected:
 
 TEST_F(Frame, TheStepsRunInTheirOrder) {
     p->param = kDinnet;
+    p->mStoredCapVariant = 0x55;
     EXPECT_EQ(Player::Behavior(p), 1);
     // The form timers stand at 0, so their ends run (on every frame at 0).
     const std::vector<std::string> want = {
@@ -153,7 +196,7 @@ TEST_F(Frame, TheStepsRunInTheirOrder) {
         "index",           "UpdateCharacterChange", "LevelModeGate", "HandTexture",      "LevelModeGate",
     };
     EXPECT_EQ(g_log, want);
-    EXPECT_EQ(p->mStoredCapVariant, 2);
+    EXPECT_EQ(p->mStoredCapVariant, 0) << "the capless test's answer: Dinnet keeps its cap";
     EXPECT_EQ(p->mBodyChar, kDinnet);
 }
 
@@ -163,16 +206,20 @@ TEST_F(Frame, AVersusPlayerWithoutASeatAndARunningHintDoNothingMore) {
     EXPECT_EQ(Player::Behavior(p), 1);
     EXPECT_TRUE(g_log.empty());
     set_seats_active(true);
+    // A hint past its camera step: it locks the events and waits.
     p->mEntryKind = 3;
+    p->mEntryStep = 1;
     p->mTimer = 5;
-    g_hint_running = 1;
     EXPECT_EQ(Player::Behavior(p), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"index", "UpdateHint"}));
     EXPECT_EQ(p->mTimer, 5) << "the counters wait for the hint";
-    g_hint_running = 0;
+    EXPECT_EQ(p->mEntryStep, 2);
+    // Its last step, with the camera free: the hint ends and the frame runs.
+    p->mEntryStep = 4;
     g_log.clear();
     Player::Behavior(p);
     EXPECT_EQ(g_log.at(1), "UpdateHint");
+    EXPECT_EQ(p->mEntryKind, 0);
     EXPECT_EQ(p->mTimer, 4);
     EXPECT_EQ(g_mains, 1);
 }
@@ -249,6 +296,7 @@ TEST_F(Frame, TheLongFallBoundary) {
         std::memset(&g_block, 0, sizeof g_block);
         Player* p = new (&g_block) Player();
         p->mCurrentState = &g_plain;
+        dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
         struct Case {
             const char* what;
             fx32 drop;
@@ -314,6 +362,32 @@ TEST_F(Frame, TheSizeFollowsTheForm) {
         EXPECT_EQ(p->mBodyCyl.radius, c.radius);
         EXPECT_EQ(p->mBodyCyl.height, c.height);
         EXPECT_EQ((p->mBodyCyl.kind & 0x10) != 0, c.giant_flag);
+    }
+}
+
+TEST_F(Frame, AGiantOnTheWaterBottomStandsOnFloorKindThree) {
+    struct Case {
+        const char* what;
+        u8 sunk, in_water, airborne, giant;
+        s32 kind;  // after the frame; the floor response left 9
+    };
+    const Case cases[] = {
+        {"giant, feet in water, on the bottom", 1, 0, 0, 1, 3},
+        {"not giant", 1, 0, 0, 0, 9},
+        {"swimming", 1, 1, 0, 1, 9},
+        {"in the air", 1, 0, 1, 1, 9},
+        {"dry feet", 0, 0, 0, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->mCurrentState = player_state_object_by_index(ST_WALK);
+        const PlayerState saved = *p->mCurrentState;
+        *p->mCurrentState = PlayerState{};  // an empty state: only the frame runs
+        p->mFloorKind = 9;
+        p->mSunk = c.sunk, p->mInWater = c.in_water, p->mAirborne = c.airborne, p->mGiantForm = c.giant;
+        Player::Behavior(p);
+        *p->mCurrentState = saved;
+        EXPECT_EQ(p->mFloorKind, c.kind);
     }
 }
 
@@ -416,7 +490,7 @@ TEST_F(Frame, TheHostBodyRunsTheModHooksAroundTheFrame) {
     EXPECT_EQ(g_log.front(), "hook");
     EXPECT_EQ(g_log.back(), "hook");
     EXPECT_EQ(p->horzSpeed, 4096) << "a hook that does not ask leaves every field";
-    g_hooks_asked_to_apply = kHookPlayerUpdate;
+    hooks_apply(kHookPlayerUpdate);
     player_behavior_host(p);
     EXPECT_EQ(p->horzSpeed, 10240);
     EXPECT_EQ(p->velocity.y, -7168);
@@ -429,7 +503,7 @@ TEST_F(Frame, TheStateHookSeesTheActionAndTheOnlineLinkHoldsEveryHookOff) {
     p->horzSpeed = 3 * 4096;
     p->mJumpStage = 2;
     p->mStateFlags = kStateFlagJump;
-    g_hooks_asked_to_apply = kHookState;
+    hooks_apply(kHookState);
     testing::internal::CaptureStderr();
     EXPECT_EQ(player_action_dispatch(p, 0x020d2404), 1);
     testing::internal::GetCapturedStderr();
@@ -454,12 +528,12 @@ TEST_F(Frame, TheStateHookSeesTheActionAndTheOnlineLinkHoldsEveryHookOff) {
 }
 
 TEST_F(Frame, TheWalkHookTakesTheStickAndTheTargetYaw) {
-    g_hooks_asked_to_apply = kHookWalk;
+    hooks_apply(kHookWalk);
     EXPECT_EQ(player_walk_speed_hook(p, 2048, 0x1234), 1);
     EXPECT_EQ(g_last_record.stick, 0.5f);
     EXPECT_EQ(g_last_record.previous_yaw, 0x1234);
     EXPECT_EQ(p->horzSpeed, 10240);
-    g_hooks_asked_to_apply = -1;
+    hooks_apply(-1);
     p->horzSpeed = 0;
     EXPECT_EQ(player_walk_speed_hook(p, 2048, 0), 0);
     EXPECT_EQ(p->horzSpeed, 0);

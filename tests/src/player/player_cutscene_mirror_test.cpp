@@ -14,7 +14,7 @@
 #include "src/player/player_services.h"
 #include "tests/support/game_data_fixture.h"
 
-// ---- The game data and model services, recorded ----
+// ---- The game data, and the model services noted ----
 
 namespace {
 u32 g_record_flags;  // the global animation record's first word
@@ -23,11 +23,21 @@ Matrix4x3 g_drawn;
 u8 g_drawn_alpha;
 }  // namespace
 
-void model_cull_mirrored(Model*, bool mirrored) { g_draws.push_back(mirrored ? "cull mirrored" : "cull plain"); }
-void model_render_alpha(Model* model, const fx32*, u8 alpha) {
+// The model's culling swap and its draw at an alpha are the game's own, noted
+// (with the matrix and alpha of the draw) on their way there.
+extern "C" {
+void __real__Z19model_cull_mirroredP5Modelb(Model* model, bool mirrored);
+void __wrap__Z19model_cull_mirroredP5Modelb(Model* model, bool mirrored) {
+    g_draws.push_back(mirrored ? "cull mirrored" : "cull plain");
+    __real__Z19model_cull_mirroredP5Modelb(model, mirrored);
+}
+void __real__Z18model_render_alphaP5ModelPKih(Model* model, const fx32* scale, u8 alpha);
+void __wrap__Z18model_render_alphaP5ModelPKih(Model* model, const fx32* scale, u8 alpha) {
     g_draws.push_back("draw");
     g_drawn = model->transform;
     g_drawn_alpha = alpha;
+    __real__Z18model_render_alphaP5ModelPKih(model, scale, alpha);
+}
 }
 
 namespace {

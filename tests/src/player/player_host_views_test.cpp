@@ -56,6 +56,17 @@ TEST(PlayerHostViews, ThePathByteAndItsIndexAreTheFloorPathWord) {
     player_path_byte_set(nullptr, 1);  // nothing to set
 }
 
+TEST(PlayerHostViews, TheScaleVectorIsTheRecordsWordsAt0x80) {
+    Player* p = fresh_player();
+    p->classVector = {4096, 2 * 4096, 12288};
+    s32 scale[3] = {0, 0, 0};
+    EXPECT_TRUE(player_scale_vector(p, scale));
+    EXPECT_EQ(scale[0], 4096);
+    EXPECT_EQ(scale[1], 2 * 4096);
+    EXPECT_EQ(scale[2], 12288);
+    EXPECT_FALSE(player_scale_vector(nullptr, scale));
+}
+
 TEST(PlayerHostViews, NoPlayerGivesNoViews) {
     PlayerFrameView frame{1, 2, 3, 4, 5, 6};
     EXPECT_FALSE(player_frame_view(nullptr, &frame));

@@ -257,6 +257,36 @@ TEST_F(Resources, AnEntryKindPastTheTableIsKindZero) {
     });
 }
 
+// The Player's set-up in level 29 remembers level 2, entrance 14 as the
+// level to come back to; elsewhere the remembered level stays as it was.
+TEST_F(Resources, LevelTwentyNineRemembersLevelTwoEntranceFourteen) {
+    struct Case {
+        s8 level;
+        s8 return_level;
+        u8 return_entrance;
+    };
+    for (const Case c : {Case{29, 2, 14}, Case{1, -1, 0}}) {
+        SCOPED_TRACE(int(c.level));
+        run_low([&] {
+            pending_level().returnLevel = -1;
+            pending_level().returnEntrance = 0;
+            pending_level().currentLevel = c.level;
+            bind_files(false);
+            Player* p = make(0x0000);
+            testing::internal::CaptureStderr();
+            Player::InitResources(p);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(pending_level().returnLevel, c.return_level);
+            EXPECT_EQ(pending_level().returnEntrance, c.return_entrance);
+            Player::CleanupResources(p);
+            p->~Player();
+            bind_files(true);
+            pending_level().returnLevel = -1;
+            pending_level().currentLevel = 1;
+        });
+    }
+}
+
 TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
     struct Case {
         const char* what;

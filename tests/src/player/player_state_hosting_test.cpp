@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qvo/io/io.h"
 #include "src/player/player.h"
 #include "src/player/player_hook_state.h"
 #include "src/player/player_services.h"
@@ -27,8 +28,10 @@ PlayerBlock g_block;
 ModelAnim g_body;
 
 // A Player in a fresh process (whose states the program's environment has
-// filled and seated); its body animation counts frames.
+// filled and seated); its body animation counts frames. The console's ranges
+// are there, which the sound library reads when a state's sound starts it.
 Player* fresh_player() {
+    if (!io_init()) ADD_FAILURE() << "the console's ranges";
     std::memset(&g_block, 0, sizeof g_block);
     Player* p = new (&g_block) Player();
     ModelAnim::Construct(&g_body);

@@ -8,8 +8,11 @@
 #include <new>
 #include <string>
 
+#include "hosting/seats/camera_seat.h"
 #include "hosting/states/player_state_cells.h"
 #include "qvo/io/io.h"
+#include "src/camera/camera.h"
+#include "src/level/level_objects.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
@@ -19,15 +22,22 @@
 #include "tests/support/fresh_process.h"
 #include "tests/support/player_states.h"
 
-// ---- The neighbours the state machine calls (stand-ins in seams/) ----
+// ---- The level's camera ----
 
 namespace {
-u8 g_camera_record;
-bool g_camera_present;
-int g_follow_requests;
+// A record on the camera's table in no state, published as the level's own
+// camera (or none): a change of the local player's state puts it into its
+// player-following state.
+alignas(Camera) u8 g_camera_record[sizeof(Camera)];
+Camera& camera() { return *reinterpret_cast<Camera*>(g_camera_record); }
+void set_camera(bool present) {
+    std::memset(g_camera_record, 0, sizeof g_camera_record);
+    const u32 table = camera_table().address();
+    std::memcpy(g_camera_record, &table, 4);
+    level_object_state().camera = present ? g_camera_record : nullptr;
+}
+bool camera_follows() { return camera().mState.get() == camera_state(7); }
 }  // namespace
-void* game_current_camera() { return g_camera_present ? &g_camera_record : nullptr; }
-void camera_follow_player(void*) { ++g_follow_requests; }
 
 namespace {
 
@@ -61,12 +71,12 @@ protected:
         ASSERT_TRUE(io_init());  // the console's ranges, which the sound library reads when a voice starts it
         std::memset(&g_block, 0, sizeof g_block);
         p = new (&g_block) Player();
-        g_camera_present = false;
-        g_follow_requests = 0;
+        set_camera(false);
         local_player_index_set(0);
     }
     void TearDown() override {
         p->~Player();
+        set_camera(false);
         local_player_index_set(0);
     }
     // Enters a state directly, as the state sync does under owner sync.
@@ -278,12 +288,11 @@ TEST_F(StateMachine, TheCameraFollowsTheLocalPlayerOnAChange) {
     };
     static PlayerState bare{};
     for (const Case c : {Case{false, 0, 0, 0}, Case{true, 0, 0, 1}, Case{true, 1, 0, 0}, Case{true, 2, 2, 1}}) {
-        g_camera_present = c.camera;
+        set_camera(c.camera);
         local_player_index_set(c.local);
         p->mPlayerNo = c.player;
-        g_follow_requests = 0;
         Player::ChangeState(p, &bare);
-        EXPECT_EQ(g_follow_requests, c.requests) << c.camera << " " << c.local << " " << int(c.player);
+        EXPECT_EQ(camera_follows() ? 1 : 0, c.requests) << c.camera << " " << c.local << " " << int(c.player);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/stage_areas.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ SaveFileRecord& record() { return *reinterpret_cast<SaveFileRecord*>(data_0209ca
 
 }  // namespace
 
-GameByteTable game_area_table() { return {g_areas, 3}; }
 namespace {
 // The game's shared event mask, bit by bit as the game sets and clears it.
 void event_bits_set(u32 bits) {
@@ -77,6 +77,7 @@ protected:
         arm_audit(false);
         g_audits.clear();
         std::memset(g_areas, 0, sizeof g_areas);
+        publish_stage_areas(g_areas, 3);  // the level's three areas, as the Stage publishes them
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 2);
     }
     TestGameData data_;

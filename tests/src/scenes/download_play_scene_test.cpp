@@ -75,8 +75,9 @@ struct DownloadPlay : ::testing::Test {
         std::memset(&g_mb, 0, sizeof g_mb);
         bind_graphics();
         ASSERT_EQ(dScMB_c_InitResources(&g_mb), 1);
-        session_words().flags2 = 0;
+        session_words().flags = 0;
         session_words().status = 0;
+        session_sync_arrived() = 0;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(dScMB_c_Behavior(&g_mb), 1);
@@ -87,7 +88,7 @@ TEST_F(DownloadPlay, ItWaitsForTheSessionFlagThenForTheBusyBit) {
     EXPECT_EQ(fader_words().current, p32_narrow(&g_mb.fader)) << "its own fader is the current one";
     frames(5);
     EXPECT_EQ(g_mb.step, 0) << "no session flag yet";
-    session_words().flags2 = 1 << 13;
+    session_words().flags |= 1 << 13;
     session_words().status = 0x80;
     frames(1);
     EXPECT_EQ(g_mb.step, 1) << "the graphics end the frame's work";
@@ -96,13 +97,20 @@ TEST_F(DownloadPlay, ItWaitsForTheSessionFlagThenForTheBusyBit) {
     EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
     EXPECT_EQ(g_mb.frames, 306u);
     session_words().status = 0;
-    session_words().flags = 1 << 14;
+    session_words().flags |= 1 << 14;
+    frames(1);
+    EXPECT_EQ(g_mb.step, 7) << "the sync round asked of the link";
+    EXPECT_EQ(session_words().flags & (1 << 12), 1 << 12);
+    frames(20);
+    EXPECT_EQ(g_mb.step, 7) << "until the link answers it";
+    EXPECT_EQ(scene_state().pendingId, kNoPendingScene);
+    session_sync_arrived() = 1;  // the link's answer
     frames(1);
     EXPECT_EQ(g_mb.step, 8);
     EXPECT_EQ(scene_state().pendingId, 6) << "the versus menu";
     EXPECT_EQ(session_words().flags & (1 << 14), 0) << "bit 14 cleared";
     frames(3);
-    EXPECT_EQ(g_mb.frames, 306u) << "the frame word stops at step 8";
+    EXPECT_EQ(g_mb.frames, 327u) << "the frame word stops at step 8";
 }
 
 TEST_F(DownloadPlay, CleanupPutsTheDefaultFaderBack) {
@@ -147,7 +155,7 @@ TEST_F(DownloadPlay, ItsSpritesComeAtSetUpAndTheLanguagesOnceTheSessionIsUp) {
     std::memset(at(0x06600000), 0, g_sub.size());
     frames(1);
     EXPECT_EQ(bytes_at(0x06400000, g_main.size()), Bytes(g_main.size(), 0)) << "not before the session flag";
-    session_words().flags2 = 1 << 13;
+    session_words().flags |= 1 << 13;
     frames(1);
     EXPECT_EQ(bytes_at(0x06400000, g_main.size()), g_main);
     EXPECT_EQ(bytes_at(0x06600000, g_sub.size()), g_sub);
@@ -159,7 +167,7 @@ TEST_F(DownloadPlay, ALanguageWordOutsideTheGameDataIsRefusedWithOneLine) {
     g_data.bind("download_play.language_main", g_language_main);
     std::memset(at(0x06400000), 0, g_main.size());
     StreamCapture err(stderr);
-    session_words().flags2 = 1 << 13;
+    session_words().flags |= 1 << 13;
     frames(1);
     const std::string text = err.text();
     EXPECT_NE(text.find("[mb] the language sprites of language 0 lie outside the game's data; not loaded\n"),

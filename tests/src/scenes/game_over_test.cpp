@@ -53,8 +53,14 @@ struct LetterData {
     }
 } g_letter_data;
 }  // namespace
-void GameOver_PaintMenuRows(dScGameOver_c* scene, bool all_normal) {
+// The menu rows' paint is the scene's own, noted (the cursor and blink it
+// paints by) on its way there.
+extern "C" {
+void __real__Z22GameOver_PaintMenuRowsP13dScGameOver_cb(dScGameOver_c* scene, bool all_normal);
+void __wrap__Z22GameOver_PaintMenuRowsP13dScGameOver_cb(dScGameOver_c* scene, bool all_normal) {
     g_paints.push_back(all_normal ? -1 : scene->cursor * 10 + (scene->blinkTimer ? 1 : 0));
+    __real__Z22GameOver_PaintMenuRowsP13dScGameOver_cb(scene, all_normal);
+}
 }
 
 namespace {

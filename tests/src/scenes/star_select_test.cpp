@@ -1,7 +1,8 @@
 // The star select scene on synthetic save records, each case in a fresh
-// process: which slots are shown and open with the preselection and their x
-// positions, a secret course's single confirm, and the repeat timing of a
-// held Right.
+// process and each course entered from the castle (the scene shows the
+// course being entered, not the castle being left): which slots are shown
+// and open with the preselection and their x positions, a secret course's
+// single confirm, and the repeat timing of a held Right.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,8 +31,8 @@ namespace {
 
 namespace sd = scene_doubles;
 
-constexpr s8 kLevel = 5, kSecretLevel = 9;
-constexpr int kCourse = 3, kSecretCourse = 16;
+constexpr s8 kLevel = 5, kSecretLevel = 9, kCastleLevel = 2;
+constexpr int kCourse = 3, kSecretCourse = 16, kCastleCourse = 29;
 
 dScStarSel_c& scene() {
     static auto* s = static_cast<dScStarSel_c*>(low_map(sizeof(dScStarSel_c)));
@@ -45,15 +46,19 @@ void keys(u16 held, u16 pressed) {
     std::memcpy(pad + 2, &pressed, 2);
 }
 
-// A level of the main course (or of the secret one) whose save holds the given star bits.
+// A level of the main course (or of the secret one) whose save holds the
+// given star bits, entered from the castle: the change that asks for the star
+// select has the level pending while the castle still runs.
 void enter(s8 level, const std::vector<int>& star_bits) {
     io_init();
     std::memset(sd::courses, -1, sizeof sd::courses);
     sd::courses[kLevel] = kCourse;
     sd::courses[kSecretLevel] = kSecretCourse;
+    sd::courses[kCastleLevel] = kCastleCourse;
     sd::bind_courses();
     for (int b : star_bits) SaveData::SetStarCollected(GetCourseOfLevel(level), b);
-    game_level_words().current_level = level;
+    game_level_words().current_level = kCastleLevel;
+    game_level_words().pending_level = level;
     std::memset(static_cast<void*>(&scene()), 0, sizeof(dScStarSel_c));
     // The set-up's file requests carry records on the game thread's stack,
     // which is in low memory.

@@ -189,10 +189,11 @@ TEST_F(StageBoot, TheEntryModeSettingBitAndAreaDoneBytesAreTheBootedLevels) {
     });
 }
 
-// The star-save dialog opens where a course left with a star new to the save
-// comes back (entry mode 1), at its step 0; any other entry closes it, and a
-// star the save already held or a versus match leaves it as it stands.
-TEST_F(StageBoot, ALevelEnteredAfterANewStarOpensTheStarSaveDialog) {
+// The star-save dialog opens where a course left with a star comes back
+// (entry mode 1), at its step 0, for a star the save already held as well (its
+// coins may raise the course's record); any other entry closes it, and a
+// versus match or a dialog already open leaves it as it stands.
+TEST_F(StageBoot, ALevelEnteredAfterAStarOpensTheStarSaveDialog) {
     struct Case {
         const char* name;
         u8 reason, versus, new_star, open_before;
@@ -200,8 +201,9 @@ TEST_F(StageBoot, ALevelEnteredAfterANewStarOpensTheStarSaveDialog) {
     };
     const Case cases[] = {
         {"a new star, entry mode 1", 1, 0, 1, 0, 1},
-        {"a star the save held", 1, 0, 0, 0, 0},
+        {"a star the save held", 1, 0, 0, 0, 1},
         {"a star the save held keeps an open dialog", 1, 0, 0, 1, 1},
+        {"a new star keeps an open dialog at its step", 1, 0, 1, 1, 1},
         {"a course exit, entry mode 0", 0, 0, 1, 1, 0},
         {"after a lost life, entry mode 2", 2, 0, 1, 1, 0},
         {"a versus match", 1, 1, 1, 0, 0},

@@ -11,17 +11,20 @@
 #include "hal/level/level_crossing.h"
 #include "hal/level/level_mount.h"
 #include "hal/level/level_services.h"
+#include "hosting/seats/camera_seat.h"
 #include "hosting/seats/stage_seat.h"
 #include "platform/low_arena.h"
 #include "qvo/io/io.h"
 #include "render/gx/frame_triangle.h"
 #include "render/gx/gx.h"
+#include "src/camera/camera.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/cutscene/tarko_script.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/framework/soft_reset.h"
 #include "src/g3d/g3.h"
+#include "src/level/level_objects.h"
 #include "src/hud/hud_services.h"
 #include "src/hud/hud_words.h"
 #include "src/pause/pause_services.h"
@@ -37,16 +40,27 @@
 #include "src/hud/hud_seat.h"
 #include "platform/env.h"
 
-// The sprite buffers' reset (a stand-in until the 2D side's sprites are built)
-// and the camera's fog-zone flag (the camera's), as the cases set them.
+// The sprite buffers' reset, counted on its way to the game's own, and the
+// level's camera, whose under-water flag is the fog zone the Stage reads.
 namespace {
 int g_hides = 0;
-bool g_fog_zone = false;
+alignas(Camera) u8 g_camera_record[sizeof(Camera)];
+// The level's camera: a record on the camera's table, under water or not.
+void set_fog_zone(bool zone) {
+    std::memset(g_camera_record, 0, sizeof g_camera_record);
+    const u32 table = camera_table().address();
+    std::memcpy(g_camera_record, &table, 4);
+    if (zone) reinterpret_cast<Camera*>(g_camera_record)->mFlags |= kCamUnderWater;
+    level_object_state().camera = g_camera_record;
+}
 }  // namespace
-namespace OAM {
-void HideAll() { ++g_hides; }
-}  // namespace OAM
-bool camera_fog_zone() { return g_fog_zone; }
+extern "C" {
+void __real__ZN3OAM7HideAllEv();
+void __wrap__ZN3OAM7HideAllEv() {
+    ++g_hides;
+    __real__ZN3OAM7HideAllEv();
+}
+}
 // The HUD's sprite definitions of the test's game data: each one entry whose
 // tile names it, so the sprite lists tell which the level's draw asked for.
 namespace {
@@ -95,12 +109,12 @@ class StageFrameTest : public StageTest {
     void SetUp() override {
         StageTest::SetUp();
         g_hides = 0;
-        g_fog_zone = false;
+        level_object_state().camera = nullptr;
         std::memset(PadState_Block(), 0, kPadStateBytes);
         opening_seen(true);
         fader_words() = {};
         game_level_words().pending_level = -1;
-        game_level_words().previous_entrance = 0;
+        game_level_words().previous_entrance = kNoPreviousEntrance;
         scene_pending_id() = kNoScene;
     }
 };
@@ -221,17 +235,24 @@ struct SceneCase {
     const char* name;
     int pending, current, entrance;
     u8 versus;
+    u8 previous_entrance;
     u16 scene;
 };
 
+// The star select comes between a course and another one entered from it,
+// also after a star (which leaves no previous entrance); a previous entrance
+// held to come back to (0 is an entrance) leads to the Stage again.
 TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
+    constexpr u8 kNone = kNoPreviousEntrance;
     const SceneCase cases[] = {
-        {"same course", 5, 5, 0, 0, 3},
-        {"another course up to 14", 6, 1, 0, 0, 4},
-        {"a course above 14", 20, 1, 0, 0, 3},
-        {"level 12 at entrance 4", 12, 1, 4, 0, 3},
-        {"level 12 at entrance 3", 12, 1, 3, 0, 4},
-        {"a scripted entry", 6, 1, 0, 2, 3},
+        {"same course", 5, 5, 0, 0, kNone, 3},
+        {"another course up to 14", 6, 1, 0, 0, kNone, 4},
+        {"a course above 14", 20, 1, 0, 0, kNone, 3},
+        {"level 12 at entrance 4", 12, 1, 4, 0, kNone, 3},
+        {"level 12 at entrance 3", 12, 1, 3, 0, kNone, 4},
+        {"a scripted entry", 6, 1, 0, 2, kNone, 3},
+        {"a previous entrance 14 held", 6, 1, 0, 0, 14, 3},
+        {"a previous entrance 0 held", 6, 1, 0, 0, 0, 3},
     };
     run_low([&] {
         Stage* stage = build();
@@ -242,6 +263,7 @@ TEST_F(StageFrameTest, APendingLevelAsksForTheStageAgainOrTheStarSelect) {
             w.current_level = static_cast<s8>(c.current);
             w.pending_entrance = static_cast<u8>(c.entrance);
             w.versus_mode = c.versus;
+            w.previous_entrance = c.previous_entrance;
             scene_pending_id() = kNoScene;
             scene_spawned_latch() = 0;
             keys(kStart, kStart);
@@ -791,7 +813,7 @@ TEST_F(StageRender, TheFogComesFromTheRecordOfTheCamerasZone) {
         ASSERT_NE(stage, nullptr);
         stage->InitFog();
         for (bool zone : {false, true}) {
-            g_fog_zone = zone;
+            set_fog_zone(zone);
             stage->UpdateFog();
             const FogRecord& r = stage->mFog[zone ? 1 : 0];
             const u32 cnt = static_cast<u32>(io_read(g3reg::DISP3DCNT, 2));

@@ -8,6 +8,7 @@
 #include "src/player/player_table.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "hal/level/level_services.h"
@@ -20,11 +21,11 @@
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
+#include "src/player/player.h"
 #include "tests/support/game_data_fixture.h"
 
-// The sprites the draw adds (a stand-in until the 2D side's sprites are built),
-// the game data's digit sprites (one entry each, its first word 300 + the
-// digit) and the player the cap icons look at, as the cases set them.
+// The sprites the draw adds (noted on their way to the 2D side's own) and the
+// game data's digit sprites (one entry each, its first word 300 + the digit).
 namespace {
 struct Added {
     s32 list;
@@ -41,18 +42,20 @@ struct DigitSprites {
         data.bind("stage.sprites.digits", entries);
     }
 } g_digit_sprites;
-bool g_gate = false;
-bool g_changing = false;
 }  // namespace
-namespace OAM {
-s32 AddObj(s32 list, const void* def, s32 x, s32 y, s32, s32, const s16*) {
+// The sprites are the 2D side's own, each noted on its way there.
+extern "C" {
+s32 __real__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* def, s32 x, s32 y, s32 a, s32 b, const s16* m);
+s32 __wrap__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* def, s32 x, s32 y, s32 a, s32 b, const s16* m) {
     g_added.push_back({list, *static_cast<const u32*>(def), x, y});
-    return 0;
+    return __real__ZN3OAM6AddObjEiPKviiiiPKs(list, def, x, y, a, b, m);
 }
-void DrawSpriteAt(const void* def, s32 x, s32 y) { g_added.push_back({0, *static_cast<const u32*>(def), x, y}); }
-}  // namespace OAM
-bool player_level_mode_gate(const Player*) { return g_gate; }
-bool player_is_changing_character(const Player*) { return g_changing; }
+void __real__ZN3OAM12DrawSpriteAtEPKvii(const void* def, s32 x, s32 y);
+void __wrap__ZN3OAM12DrawSpriteAtEPKvii(const void* def, s32 x, s32 y) {
+    g_added.push_back({0, *static_cast<const u32*>(def), x, y});
+    __real__ZN3OAM12DrawSpriteAtEPKvii(def, x, y);
+}
+}
 
 namespace {
 
@@ -80,8 +83,6 @@ class CapIcons : public ::testing::Test {
         stage_words_reset_for_tests();
         game_level_words().versus_mode = 0;
         game_player_actor_set(0, nullptr);
-        g_gate = false;
-        g_changing = false;
         actors = static_cast<dActor_c*>(low_alloc(4 * sizeof(dActor_c), 16));
         icons = static_cast<CapIcon*>(low_alloc(4 * sizeof(CapIcon), 16));
         std::memset(static_cast<void*>(icons), 0, 4 * sizeof(CapIcon));
@@ -182,9 +183,12 @@ TEST_F(CapIcons, AVersusMatchShowsTheIconOfTheHighestPriority) {
 
 TEST_F(CapIcons, SinglePlayReleasesTheIconsWhenThePlayersGateOpens) {
     StageWords& s = stage_words();
-    static u8 player[0x800];
+    // The local player: Pello without its cap, so its capless test opens.
+    alignas(8) static u8 block[kPlayerBlockBytes];
+    std::memset(block, 0, sizeof block);
+    Player* player = new (block) Player();
+    player->mCapLost = 1;
     game_player_actor_set(0, player);
-    g_gate = true;
     CapIcon* plain = icon(0, 0);
     CapIcon* special = icon(1, 4);
     plain->slot = 3;
@@ -203,7 +207,7 @@ TEST_F(CapIcons, SinglePlayReleasesTheIconsWhenThePlayersGateOpens) {
     EXPECT_EQ(s.capIcons[1].state & 0x02, 0x02);
     EXPECT_EQ(special->slot, -1);
     // While the player changes character the gate does not release.
-    g_changing = true;
+    player->mChangePhase = 1;
     s.capRelease = 1;
     CapIcons_Step();
     EXPECT_EQ(s.capRelease, 0);

@@ -25,12 +25,17 @@ struct DrawSeen {
 DrawSeen g_drawn;
 }  // namespace
 
-// The 3D layer's billboard drawing, as this program sees it: what was drawn.
-void title::Billboard::Draw(Billboard* b) {
+// The 3D layer's billboard drawing, noted (what was drawn) on its way to its
+// own body.
+extern "C" {
+void __real__ZN5title9Billboard4DrawEPS0_(Billboard* b);
+void __wrap__ZN5title9Billboard4DrawEPS0_(Billboard* b) {
     ++g_drawn.calls;
     g_drawn.world = b->world;
     g_drawn.alpha = b->alpha;
     g_drawn.x = b->x;
+    __real__ZN5title9Billboard4DrawEPS0_(b);
+}
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// The title display's frame order and its 3D screen switch, with the services
-// no branch of this stop builds (the title screen, the drawing toy, the item
-// markers, the number billboards, the camera presets) recording their calls:
+// The title display's frame order and its 3D screen switch, with the title
+// screen's, the drawing toy's, the item markers', the number billboards' and
+// the camera presets' own bodies noted on their way:
 // the 3D pass by screen state (the title frames, the drawing toy's, the file
 // select's), the sprite pass, and the switch's light target, shading bits,
 // toon table and its files.
@@ -26,19 +26,55 @@ std::vector<std::string>& calls() {
 void note(const std::string& s) { calls().push_back(s); }
 }  // namespace draw_order
 
-// The test program's recording services.
-void title::TitleScreen::FaceFrame() { draw_order::note("face frame"); }
-void title::TitleScreen::DrawFaceBillboards() { draw_order::note("face billboards"); }
-void title::DrawingToy::Draw() { draw_order::note("toy"); }
-void title::DrawingToy::DrawMarkers(const TitleCamera*) { draw_order::note("toy markers"); }
-void title::DrawingToy::Load(u32 mode, u32 face) {
+// The title screen's, the drawing toy's, the item markers', the number
+// billboards' and the camera presets' own bodies, each noted on its way there
+// (the linker routes the display's calls here first).
+namespace title {
+struct TitleCamera;
+struct TouchItem;
+}  // namespace title
+extern "C" {
+void __real__ZN5title11TitleScreen9FaceFrameEv();
+void __wrap__ZN5title11TitleScreen9FaceFrameEv() {
+    draw_order::note("face frame");
+    __real__ZN5title11TitleScreen9FaceFrameEv();
+}
+void __real__ZN5title11TitleScreen18DrawFaceBillboardsEv();
+void __wrap__ZN5title11TitleScreen18DrawFaceBillboardsEv() {
+    draw_order::note("face billboards");
+    __real__ZN5title11TitleScreen18DrawFaceBillboardsEv();
+}
+void __real__ZN5title10DrawingToy4DrawEv();
+void __wrap__ZN5title10DrawingToy4DrawEv() {
+    draw_order::note("toy");
+    __real__ZN5title10DrawingToy4DrawEv();
+}
+void __real__ZN5title10DrawingToy11DrawMarkersEPKNS_11TitleCameraE(const title::TitleCamera* camera);
+void __wrap__ZN5title10DrawingToy11DrawMarkersEPKNS_11TitleCameraE(const title::TitleCamera* camera) {
+    draw_order::note("toy markers");
+    __real__ZN5title10DrawingToy11DrawMarkersEPKNS_11TitleCameraE(camera);
+}
+void __real__ZN5title10DrawingToy4LoadEjj(u32 mode, u32 face);
+void __wrap__ZN5title10DrawingToy4LoadEjj(u32 mode, u32 face) {
     draw_order::note("toy loaded " + std::to_string(mode) + " " + std::to_string(face));
+    __real__ZN5title10DrawingToy4LoadEjj(mode, face);
 }
-void title::TitleCamera::Preset(s32 preset) { draw_order::note("preset " + std::to_string(preset)); }
-void title::MarkerPair::Draw(u32 item, const TitleCamera*) {
+void __real__ZN5title11TitleCamera6PresetEi(s32 preset);
+void __wrap__ZN5title11TitleCamera6PresetEi(s32 preset) {
+    draw_order::note("preset " + std::to_string(preset));
+    __real__ZN5title11TitleCamera6PresetEi(preset);
+}
+void __real__ZN5title10MarkerPair4DrawEjPKNS_11TitleCameraE(u32 item, const title::TitleCamera* camera);
+void __wrap__ZN5title10MarkerPair4DrawEjPKNS_11TitleCameraE(u32 item, const title::TitleCamera* camera) {
     if (item == 0 || item == 23) draw_order::note("item markers " + std::to_string(item));
+    __real__ZN5title10MarkerPair4DrawEjPKNS_11TitleCameraE(item, camera);
 }
-void title::Billboard::DrawNumber(const TouchItem*, s32 value) { draw_order::note("number " + std::to_string(value)); }
+void __real__ZN5title9Billboard10DrawNumberEPKNS_9TouchItemEi(const title::TouchItem* item, s32 value);
+void __wrap__ZN5title9Billboard10DrawNumberEPKNS_9TouchItemEi(const title::TouchItem* item, s32 value) {
+    draw_order::note("number " + std::to_string(value));
+    __real__ZN5title9Billboard10DrawNumberEPKNS_9TouchItemEi(item, value);
+}
+}
 
 namespace {
 

@@ -22,9 +22,11 @@ struct RibbonCall {
 std::vector<RibbonCall> g_ribbons;
 }  // namespace drawing_set_test
 
-void title::Ribbon::SetMaterial(u16, u32) {}
-void title::Ribbon::Draw(u32 count, const Vec3* points, fx32, fx32 blend) {
+// Noted on its way to the 3D layer's own ribbon.
+extern "C" void __real__ZN5title6Ribbon4DrawEjPK4Vec3ii(u32, const Vec3*, fx32, fx32);
+extern "C" void __wrap__ZN5title6Ribbon4DrawEjPK4Vec3ii(u32 count, const Vec3* points, fx32 width, fx32 blend) {
     drawing_set_test::g_ribbons.push_back({count, std::vector<Vec3>(points, points + count), blend});
+    __real__ZN5title6Ribbon4DrawEjPK4Vec3ii(count, points, width, blend);
 }
 
 namespace title {

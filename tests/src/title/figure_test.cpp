@@ -16,6 +16,8 @@
 #include "src/title/title_screen_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/file_cache_fixture.h"
+#include "src/title/engine.h"
+#include "src/title/engine_record.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
@@ -30,10 +32,21 @@ void set_anim_slots(const u16* slots) {
     data().clear();
     if (slots) data().bind("title.figure.anim_slots", slots, sizeof kAnimSlots);
 }
-bool g_no_file_yet = true;
+// Whether a save file is written yet, as the engine record's menu summary
+// says: no record at all (none written), or one whose summary marks file 1
+// written.
+void set_no_file_yet(bool none) {
+    title::title_engine_words().record = nullptr;
+    if (none) return;
+    auto* e = static_cast<title::TitleEngineRecord*>(title::Engine::AllocZeroed(sizeof(title::TitleEngineRecord)));
+    auto* menu = static_cast<title::MenuContext*>(title::Engine::AllocZeroed(sizeof(title::MenuContext)));
+    auto* summary = static_cast<u8*>(title::Engine::AllocZeroed(64));
+    summary[11] = 1;  // file 1's written byte
+    menu->resume = summary;
+    e->menu = menu;
+    title::title_engine_words().record = e;
+}
 }  // namespace figure_test
-
-bool title::title_no_file_yet() { return figure_test::g_no_file_yet; }
 
 namespace title {
 namespace {
@@ -47,7 +60,7 @@ struct FigureTest : modeltest::ModelTest {
         Engine::ResetHooks();
         fc::install();
         figure_test::set_anim_slots(figure_test::kAnimSlots);
-        figure_test::g_no_file_yet = true;
+        figure_test::set_no_file_yet(true);
         fc::put(Figure::kModelSlot, sm::bmd());
         for (u32 s = 5; s <= 10; ++s) fc::put(s, sm::bca(6, 0, 0, 0x800));
         fc::put(14, sm::bca(4, 0, 0, 0x800));
@@ -63,6 +76,7 @@ struct FigureTest : modeltest::ModelTest {
         TitleFiles::ReleaseAll();
         figure_test::set_anim_slots(nullptr);
         fc::set_slot_ids(nullptr);
+        figure_test::set_no_file_yet(true);
         ModelTest::TearDown();
     }
 };
@@ -80,7 +94,7 @@ TEST_F(FigureTest, EachKindAndVariantLoadsItsFilesAndItsInstanceFlags) {
         {1, 1, true, 8, 14, ModelInstance::kInBetween | ModelInstance::kUploaded, 1},
     };
     for (const Case& c : cases) {
-        figure_test::g_no_file_yet = c.no_file_yet;
+        figure_test::set_no_file_yet(c.no_file_yet);
         Figure* f = Figure::New(c.kind, c.variant);
         ASSERT_NE(f, nullptr) << c.kind << " " << c.variant;
         EXPECT_EQ(f->instance->flags, c.flags);

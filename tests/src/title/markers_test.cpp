@@ -9,28 +9,24 @@
 
 #include "src/particle/particle_engine.h"
 #include "src/title/camera.h"
+#include "src/title/engine_record.h"
 #include "src/title/figure.h"
 #include "src/title/markers.h"
 #include "src/title/model_instance.h"
 #include "src/title/resources.h"
+#include "src/title/sprite_set.h"
 #include "src/title/title_screen_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/src/title/file_cache_fixture.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
+// The markers read the engine record's face words, top state, camera preset
+// and sub screen's sprite buffer: a record of the cases' own is the engine's.
 namespace markers_test {
-title::TitleFaceWords* g_face = nullptr;
-s32 g_top_state = 0;
-s32 g_preset = 0;
 const s16 kFaceOffsets[2] = {-7, 9};
 u16 g_sub_buffer[128][4];
 }  // namespace markers_test
-
-title::TitleFaceWords* title::title_engine_face() { return markers_test::g_face; }
-s32 title::title_engine_top_state() { return markers_test::g_top_state; }
-s32 title::title_engine_camera_preset() { return markers_test::g_preset; }
-u16 (*title::title_engine_sprite_buffer(u32 screen))[4] { return screen == 1 ? markers_test::g_sub_buffer : nullptr; }
 
 namespace title {
 namespace {
@@ -40,12 +36,12 @@ namespace fc = file_cache_fixture;
 struct MarkersTest : modeltest::ModelTest {
     struct Data {
         u32 layout[1 + 4];
-        TitleFaceWords face;
         ModelInstance face_model;
         ModelInstance figure_models[2];
         Figure figures[2];
     };
     Data* d = nullptr;
+    TitleEngineRecord* e = nullptr;
     // The game data's template (the four items of one cell each) and face
     // offsets.
     TestGameData data;
@@ -54,23 +50,26 @@ struct MarkersTest : modeltest::ModelTest {
         ModelTest::SetUp();
         Engine::ResetHooks();
         d = static_cast<Data*>(Engine::AllocZeroed(sizeof(Data)));
+        e = static_cast<TitleEngineRecord*>(Engine::AllocZeroed(sizeof(TitleEngineRecord)));
+        e->top = StateCursor::New(0);
+        auto* sprites = static_cast<SpriteSet*>(Engine::AllocZeroed(sizeof(SpriteSet)));
+        sprites->buffers[1] = reinterpret_cast<SpriteEntry*>(markers_test::g_sub_buffer);
+        e->sprites = sprites;
+        title_engine_words().record = e;
         d->layout[0] = 4;
         for (u32 i = 1; i <= 4; ++i) d->layout[i] = 1;
         data.bind("title.markers.template", d->layout, sizeof d->layout)
             .bind("title.markers.face_offsets", markers_test::kFaceOffsets);
-        d->face.loaded = 1;
-        d->face.model = &d->face_model;
+        e->face.loaded = 1;
+        e->face.model = &d->face_model;
         d->face_model.joint_cursor = FrameCursor::New();
         for (u32 i = 0; i < 2; ++i) {
             d->figure_models[i].joint_cursor = FrameCursor::New();
             d->figure_models[i].visible = 1;
             d->figures[i].instance = &d->figure_models[i];
             d->figures[i].marker = static_cast<u8>(i);
-            d->face.figures[i] = &d->figures[i];
+            e->face.figures[i] = &d->figures[i];
         }
-        markers_test::g_face = &d->face;
-        markers_test::g_top_state = 0;
-        markers_test::g_preset = 0;
         title_engine_camera(0) = TitleCamera::New();
         // The main camera 20.0 in front of the scene, so that points of every
         // case's z lie in front of it.
@@ -82,7 +81,7 @@ struct MarkersTest : modeltest::ModelTest {
         Markers::Delete();
         title_engine_camera(0) = nullptr;
         data.clear();
-        markers_test::g_face = nullptr;
+        title_engine_words().record = nullptr;
         ModelTest::TearDown();
     }
     static constexpr fx32 kViewDistance = 20 * 4096;
@@ -149,10 +148,10 @@ TEST_F(MarkersTest, TheSourceFollowsTheFacesAnimationFrameAndState) {
         {1, 1, 500, 11, 1, 0}, {0, -1, 0, 11, 1, 0}, {1, 0, 124, 0, 0, -1},
     };
     for (const Case& c : cases) {
-        d->face.index = c.face_index;
-        d->face.loaded = c.loaded;
+        e->face.index = c.face_index;
+        e->face.loaded = c.loaded;
         face_plays(c.anim, c.frame);
-        markers_test::g_top_state = c.top_state;
+        e->top->current = static_cast<s16>(c.top_state);
         Figure* want = c.figure < 0 ? nullptr : &d->figures[c.figure];
         EXPECT_EQ(Markers::Source(), want) << c.face_index << " " << c.anim << " " << c.frame << " " << c.top_state;
         EXPECT_EQ(Markers::Step(), want != nullptr);
@@ -194,7 +193,7 @@ TEST_F(MarkersTest, TheArrowPointsTheHeadingAndSwitchesCellAndSlotByVariantAndFr
         EXPECT_EQ(arrow->y, (60 + markers_test::kFaceOffsets[0]) * 4096) << "the face's y offset";
         EXPECT_EQ(arrow->visible, 1u);
     }
-    markers_test::g_preset = 4;
+    e->camera_preset = 4;
     Markers::Step();
     EXPECT_EQ(arrow->y, (60 + Markers::kPresetOffset) * 4096) << "preset 4's offset";
     f.instance->visible = 0;

@@ -84,9 +84,9 @@ TEST_F(PageSprites, TheLogoDipsOnlyWithFaceOne) {
         e->face.model = model;
         e->face.index = r.face;
         frames(3, 0);
-        world().figure_frame = r.frame;
+        set_figure_frame(e, r.frame);
         frame(0);
-        world().figure_frame = -1;
+        set_figure_frame(e, -1);
         s32 lowest = 0;
         for (u32 n = 0; n < 10; ++n) {
             frame(0);

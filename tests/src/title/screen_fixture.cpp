@@ -3,6 +3,11 @@
 
 #include "qvo/io/io.h"
 #include "src/title/display.h"
+#include "src/title/drawing_toy.h"
+#include "src/title/engine_record.h"
+#include "src/title/figure.h"
+#include "src/title/model_instance.h"
+#include "src/title/toy_internal.h"
 #include "src/title/focus_cursor.h"
 #include "src/title/msg_window.h"
 #include "src/title/page_sprites.h"
@@ -89,6 +94,7 @@ void ScreenTest::SetUp() {
 }
 
 void ScreenTest::TearDown() {
+    title::toy_set(nullptr);
     title::TitleEngine::FocusDelete();
     title::MsgWindow::Delete();
     if (e) {
@@ -171,10 +177,29 @@ void ScreenTest::frames(u32 n, u16 keys, bool down, s32 x, s32 y) {
 
 }  // namespace screen_fixture
 
-// The test program's answers in place of the services not built here.
-s32 title::figure_anim_frame(const title::Figure*) { return screen_fixture::world().figure_frame; }
-u32 title::DrawingToy::DisplayState() { return screen_fixture::world().display_state; }
-bool title::DrawingToy::Locked() { return screen_fixture::world().locked; }
+namespace screen_fixture {
+void set_toy(u32 display_state, bool locked) {
+    auto* toy = static_cast<title::DrawingToyRecord*>(title::Engine::AllocZeroed(sizeof(title::DrawingToyRecord)));
+    toy->display = title::StateCursor::New(static_cast<s16>(display_state));
+    toy->locked = locked ? 1 : 0;
+    title::toy_set(toy);
+}
+void set_figure_frame(title::TitleEngineRecord* e, s32 frame) {
+    title::Figure* figure = e->face.figures[1].get();
+    if (!figure) {
+        figure = static_cast<title::Figure*>(title::Engine::AllocZeroed(sizeof(title::Figure)));
+        auto* instance = static_cast<title::ModelInstance*>(title::Engine::AllocZeroed(sizeof(title::ModelInstance)));
+        instance->joint_cursor = title::FrameCursor::New();
+        figure->instance = instance;
+        e->face.figures[1] = figure;
+    }
+    title::FrameCursor* c = figure->instance->joint_cursor.get();
+    c->index = frame >= 0 ? 0 : -1;
+    c->frame = frame >= 0 ? frame : 0;
+}
+}  // namespace screen_fixture
+
+// The test program's answer in place of the focus update.
 void title::TitleEngine::FocusUpdate() {
     if (!screen_fixture::world().navigate) return;
     title::StateCursor* focus = title::TitleEngine::FocusState();

@@ -32,15 +32,18 @@ inline constexpr s16 item_y(u32 k) { return static_cast<s16>(20 + (k / 6) * 40);
 inline constexpr s16 kHalf = 10;
 
 struct World {
-    u32 display_state = 0;
-    bool locked = true;
     // The focus update runs the navigation map (the file select's and the
     // title's top states that navigate).
     bool navigate = true;
     std::vector<u8> commands;  // system commands sent
-    s32 figure_frame = -1;     // the second part figure's animation frame
 };
 World& world();
+// The drawing toy, as its record tells its display state and lock (no toy:
+// state 0, locked), made the game's toy.
+void set_toy(u32 display_state, bool locked);
+// The face's second part figure, whose animation is at `frame` (-1: none
+// running), made the engine's; the engine record must be made.
+void set_figure_frame(title::TitleEngineRecord* e, s32 frame);
 
 // The synthetic cartridge tables (reset by every test's set-up and bound
 // under their keys in data(); a test may change them in place or bind more).

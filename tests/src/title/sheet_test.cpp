@@ -8,22 +8,23 @@
 #include <cstring>
 
 #include "src/title/camera.h"
+#include "src/title/engine.h"
+#include "src/title/engine_record.h"
 #include "src/title/input_history.h"
 #include "src/title/sheet.h"
+#include "src/title/touch_items.h"
 #include "src/title/title_screen_services.h"
 #include "tests/src/title/title_fixture.h"
 #include "tests/support/game_data_fixture.h"
 
+// The sheet reads the engine record's touch history, its items' billboards
+// (items shown on the page) and its sheet markers: a record of the cases' own
+// is the engine's.
 namespace sheet_test {
-title::TouchHistory* g_touch = nullptr;
-title::Billboard* g_items[24] = {};
-P32<title::Billboard> g_markers[3] = {};
+title::TitleEngineRecord* engine() { return title::title_engine(); }
+title::Billboard* item_billboard(u32 i) { return engine()->items[i]->billboard.get(); }
+P32<title::Billboard>* markers() { return engine()->sheet_markers; }
 }  // namespace sheet_test
-
-title::TouchHistory* title::title_engine_touch() { return sheet_test::g_touch; }
-title::Billboard* title::title_touch_item_billboard(u32 i) { return i < 24 ? sheet_test::g_items[i] : nullptr; }
-bool title::title_touch_item_visible(u32 i) { return i < 24 && sheet_test::g_items[i] != nullptr; }
-P32<title::Billboard>* title::title_engine_sheet_markers() { return sheet_test::g_markers; }
 
 namespace title {
 namespace {
@@ -35,8 +36,7 @@ constexpr SheetParams kParams{U, 0x400, 0x80, 0x100, 0x2000, -0x8000};
 struct SheetTest : title_fixture::TitleTest {
     void TearDown() override {
         SheetScene::Delete();
-        sheet_test::g_touch = nullptr;
-        for (auto& b : sheet_test::g_items) b = nullptr;
+        title_engine_words().record = nullptr;
         title_engine_camera(0) = nullptr;
         title_engine_camera(1) = nullptr;
         TitleTest::TearDown();
@@ -209,13 +209,24 @@ struct SheetScreen : SheetTest {
             .bind("title.sheet_markers.height", d->mh)
             .bind("title.sheet_markers.cells", d->cells);
         touch = TouchHistory::New();
-        sheet_test::g_touch = touch;
+        TitleEngineRecord* e = make<TitleEngineRecord>();
+        ASSERT_NE(e, nullptr);
+        title_engine_words().record = e;
+        e->touch = touch;
         for (u32 i = 0; i < 24; ++i) {
             Billboard* b = Billboard::New(1);
             b->x = static_cast<fx32>((100 + 8 * (i % 8)) * U);
             b->y = static_cast<fx32>((90 + 10 * (i / 8)) * U);
             b->width = b->height = 8;
-            sheet_test::g_items[i] = b;
+            // A shown item holding its billboard.
+            TouchItem* item = make<TouchItem>();
+            ItemMotion* motion = make<ItemMotion>();
+            ASSERT_TRUE(item && motion);
+            motion->visible = 1;
+            motion->state = StateCursor::New(0);
+            item->motion = motion;
+            item->billboard = b;
+            e->items[i] = item;
         }
     }
 };
@@ -247,9 +258,9 @@ TEST_F(SheetScreen, TheStylusRipplesTheSheetAndTheRidersTiltAndSwayTheirItems) {
     SheetSceneRecord* scene = SheetScene::Get();
     ASSERT_NE(scene, nullptr);
     for (u32 n = 0; n < 3; ++n) {
-        ASSERT_NE(sheet_test::g_markers[n].get(), nullptr);
-        EXPECT_EQ(sheet_test::g_markers[n]->cell_offset, d->cells[n]);
-        EXPECT_EQ(sheet_test::g_markers[n]->x, d->mx[n] * U);
+        ASSERT_NE(sheet_test::markers()[n].get(), nullptr);
+        EXPECT_EQ(sheet_test::markers()[n]->cell_offset, d->cells[n]);
+        EXPECT_EQ(sheet_test::markers()[n]->x, d->mx[n] * U);
     }
     for (u32 i = 0; i < 8; ++i) EXPECT_GE(scene->riders[i]->centre_vertex, 0) << "rider " << i << " is pinned";
     // The stylus drags across the middle of the sheet for 40 frames.
@@ -263,15 +274,15 @@ TEST_F(SheetScreen, TheStylusRipplesTheSheetAndTheRidersTiltAndSwayTheirItems) {
     EXPECT_GT(rippled, 20u);
     u32 posed = 0;
     for (u32 i = 0; i < 8; ++i) {
-        const Billboard* b = sheet_test::g_items[i];
+        const Billboard* b = sheet_test::item_billboard(i);
         posed += b->tilt1 != 0 || b->tilt2 != 0 || b->sway_x != 0 || b->sway_y != 0;
     }
     EXPECT_GT(posed, 0u) << "the riders pass the sheet's ripples to their items";
-    EXPECT_EQ(sheet_test::g_items[8]->tilt1, 0) << "items past the eighth ride nothing";
+    EXPECT_EQ(sheet_test::item_billboard(8)->tilt1, 0) << "items past the eighth ride nothing";
     SheetScene::Draw();
     SheetScene::Delete();
     EXPECT_EQ(SheetScene::Get(), nullptr);
-    EXPECT_EQ(sheet_test::g_markers[0].get(), nullptr);
+    EXPECT_EQ(sheet_test::markers()[0].get(), nullptr);
 }
 
 TEST_F(SheetScreen, WithoutGameDataNoSheetIsMade) {

@@ -70,8 +70,7 @@ TEST_F(TouchItems, TheLongPressOfTheDrawingItemsComesOnThe59thFrame) {
                                         << r.display_state << " locked " << r.locked << " held " << r.held);
         TearDown();
         SetUp();
-        world().display_state = r.display_state;
-        world().locked = r.locked;
+        set_toy(r.display_state, r.locked);
         make_engine(r.screen, 0);
         frames(3, 0);
         // The touch starts outside and slides in.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "src/cutscene/tarko_script.h"
@@ -46,13 +47,56 @@ u32 addr(const void* p) { return static_cast<u32>(reinterpret_cast<std::uintptr_
 
 }  // namespace
 
-u32 LoadFileAndUncompress(u32 file, void* dst) {
-    g_calls.push_back("unpack " + std::to_string(file) + " " + hex(addr(dst)));
-    return 1;
+// The file loads, the font load and the text layer's start are the game's
+// own, each noted on its way there (the linker routes the screens' calls here
+// first); no cartridge is mounted, so the loads find no file. The game's code
+// runs on its thread's low stack (the file requests keep the addresses of
+// their locals in 32-bit fields); the cases call the screens from the test's
+// own, so the loads run on a low one, as they do in the program.
+namespace {
+// Only the screens' own calls are noted, not the loads the font load makes.
+int g_depth = 0;
+void note(const std::string& call) {
+    if (g_depth == 0) g_calls.push_back(call);
 }
-void LoadFileTo(u32 file, void* dst) { g_calls.push_back("load " + std::to_string(file) + " " + hex(addr(dst))); }
-void Message::LoadFont(int mode) { g_calls.push_back("font " + std::to_string(mode)); }
-void TextLayer::Start(u32 value) { g_calls.push_back("text " + std::to_string(value)); }
+template <class F> void on_low_stack(F&& f) {
+    ++g_depth;
+    run_on_low_stack(
+        64 * 1024,
+        [](void* p) {
+            (*static_cast<F*>(p))();
+            return 0;
+        },
+        &f);
+    --g_depth;
+}
+}  // namespace
+extern "C" {
+u32 __real__Z21LoadFileAndUncompressjPv(u32 file, void* dst);
+u32 __wrap__Z21LoadFileAndUncompressjPv(u32 file, void* dst) {
+    note("unpack " + std::to_string(file) + " " + hex(addr(dst)));
+    u32 size = 0;
+    on_low_stack([&] { size = __real__Z21LoadFileAndUncompressjPv(file, dst); });
+    return size;
+}
+void __real__Z10LoadFileTojPv(u32 file, void* dst);
+void __wrap__Z10LoadFileTojPv(u32 file, void* dst) {
+    note("load " + std::to_string(file) + " " + hex(addr(dst)));
+    on_low_stack([&] { __real__Z10LoadFileTojPv(file, dst); });
+}
+void __real__ZN7Message8LoadFontEi(int mode);
+void __wrap__ZN7Message8LoadFontEi(int mode) {
+    note("font " + std::to_string(mode));
+    on_low_stack([&] { __real__ZN7Message8LoadFontEi(mode); });
+}
+void __real__ZN9TextLayer5StartEj(u32 value);
+void __wrap__ZN9TextLayer5StartEj(u32 value) {
+    note("text " + std::to_string(value));
+    ++g_depth;
+    __real__ZN9TextLayer5StartEj(value);
+    --g_depth;
+}
+}
 bool level_screens_alt_second_flag() { return g_second; }
 
 namespace {

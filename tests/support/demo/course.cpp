@@ -3,8 +3,8 @@
 // collision mesh (which adds a death plane in the pit behind the entrance),
 // and the level's data in its overlay's image: the header, the collision
 // parameters, one area, the path, the camera record and the object sections
-// that spawn the cast below. Level 2 stands on the same ground with the
-// Player and an exit back.
+// that spawn the cast below. Level 2, the castle the course comes back to,
+// stands on the same ground with the Player and the course's door.
 //
 // The cast is one row per class the course stands up: its profile record
 // (g_profile_NAME with the class id at +4), the function that adds its
@@ -227,19 +227,24 @@ DemoLevel course_level() {
     return l;
 }
 
-// Level 2, a course of its own (course 2) on the same ground: the Player at
-// its entrances and an exit at the far end back to the course. Leaving the
-// course leads here (the exit table, below), through the star
-// select, since the courses differ.
-DemoLevel second_level() {
+// Level 2, the castle (course 29, a castle indoor level) on the same ground:
+// the Player at its entrances and, at the far end, the course's door, an exit
+// into level 1. The course, left with a star or a lost life, comes back at
+// entrance 0, a return that drops the Player in (the HUD takes the lost life
+// once the Player's health is back); the star-save dialog opens after a star.
+// The door leads into the course through the star select, since the courses
+// differ.
+DemoLevel castle_level() {
     DemoLevel l{kSecondOverlay, kSecondHeaderAddress, {}};
     const std::vector<CastRow>& rows = cast();
-    l.rows.push_back({0, rows[0]});
+    CastRow player = rows[0];
+    player.spawns[0] = player.spawns[kEntrances - 1];
+    l.rows.push_back({0, player});
     for (const CastRow& row : rows)
         if (row.section == Section::Exits) {
-            CastRow back = row;
-            back.spawns = {{2900, 0, 0, 0xC000, exit_bytes(1, 0, 0x33)}};
-            l.rows.push_back({0, back});
+            CastRow door = row;
+            door.spawns = {{2900, 0, 0, 0xC000, exit_bytes(1, 0, 0x33)}};
+            l.rows.push_back({0, door});
         }
     return l;
 }
@@ -336,11 +341,11 @@ void demo_tables_course(DemoSet& set) {
     set.file(kModelPath, level_model());
     set.file(kCollisionPath, level_collision());
     level_data(set, course_level());
-    level_data(set, second_level());
-    // The exit table: leaving the course leads to level 2's entrance 0, and
-    // leaving level 2 (a lost life there) back to its own entrance after a
-    // lost life; no other level has a row.
-    DemoBytes exits = DemoBytes().u8v(1).u8v(2).u8v(0).u8v(2).u8v(2).u8v(13);
-    for (int row = 2; row < 8; ++row) exits.u8v(0xFF).u8v(0xFF).u8v(0);
+    level_data(set, castle_level());
+    // The exit table: leaving the course (after a star or a lost life) leads
+    // to the castle's entrance 0; no other level has a row (a life lost in
+    // the castle, course 29, comes back at level 1's entrance 13).
+    DemoBytes exits = DemoBytes().u8v(1).u8v(2).u8v(0);
+    for (int row = 1; row < 8; ++row) exits.u8v(0xFF).u8v(0xFF).u8v(0);
     set.table("framework.exit_table", exits);
 }

@@ -3,7 +3,13 @@
 // clock, the minimap's arrow and markers), the tables of definition words
 // (the OAM tables the game's data names, and the unnamed ones), the digit
 // divisors, the power meter's colours, and the 2D layer's minimap arrows and
-// camera-button templates.
+// camera-button templates. And the sprite characters and palettes of both
+// engines that the HUD loads (the star select's upper screen loads them as
+// well): solid tiles in colours of their own.
+#include <vector>
+
+#include "tests/support/cart_formats.h"
+#include "tests/support/demo_art.h"
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -32,9 +38,30 @@ DemoBytes words(DemoSet& set, u32 count, u32 tile, u32 palette) {
     return b;
 }
 
+// The adventure HUD's files in the default language: the characters of both
+// engines' first bank (617), the main engine's second bank (member 14 of the
+// language archive) and the sub engine's (553); the first 288 bytes of both
+// sprite palettes (member 10 of the language archive) and the next 224 of the
+// main (member 15 of the 2D archive) and the sub engine's (554).
+void sprite_files(DemoSet& set) {
+    using demo_art::palettes;
+    using demo_art::solid_tiles;
+    auto first = [](std::vector<u8> b, std::size_t n) {
+        b.resize(n);
+        return b;
+    };
+    set.file_at_id(617, "hud_sprites.chr", lz77_compress(solid_tiles(256)));
+    set.file_at_id(553, "hud_sprites_sub_second.chr", lz77_compress(solid_tiles(256)));
+    set.file_at_id(554, "hud_sprites_sub.pal", lz77_compress(first(palettes(7), 224)));
+    set.archive_member("ARCHIVE/cee.narc", 14, lz77_compress(solid_tiles(256)));
+    set.archive_member("ARCHIVE/cee.narc", 10, lz77_compress(first(palettes(9), 288)));
+    set.archive_member("ARCHIVE/c2d.narc", 15, lz77_compress(first(palettes(7), 224)));
+}
+
 }  // namespace
 
 void demo_tables_hud(DemoSet& set) {
+    sprite_files(set);
     set.table("hud.sprites.silver_star", icon(0x1C, 3));
     set.table("hud.sprites.red_coin", icon(0x20, 4));
     set.table("hud.sprites.timer_minute_mark", icon(0x24, 0));

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kLevels = 52;
 constexpr int kNoLevel = 41;  // the one level no overlay holds
+constexpr int kCastle = 2;
+constexpr u32 kCastleCourse = 29;
 // Where the base layout (tests/support/synthetic_set.cpp) puts the game's
 // SUBLEVEL_LEVEL_TABLE, the course table the registry names.
 constexpr u64 kCourseTable = 0x10300;
@@ -78,11 +80,13 @@ void demo_tables_level(DemoSet& set) {
     set.table("level.module_overlays", module_overlays);
     set.table("level.extra_modules", extras);
 
-    // Courses: levels 0..29 are courses 0..29, the rest go round again; three
-    // level parts in turn; each course's eight star camera settings.
+    // Courses: levels 0..29 are courses 0..29, the rest go round again, but
+    // for level 2, the castle the course comes back to, which is the castle's
+    // course 29; three level parts in turn; each course's eight star camera
+    // settings.
     DemoBytes courses, parts, star_cameras;
     for (int n = 0; n < kLevels; ++n) {
-        courses.u8v(static_cast<u32>(n % 30));
+        courses.u8v(n == kCastle ? kCastleCourse : static_cast<u32>(n % 30));
         parts.u8v(static_cast<u32>(n % 3));
     }
     for (u32 c = 0; c < 30; ++c) star_cameras.u32v(0x76543210u + c * 0x11111111u);

@@ -3,13 +3,15 @@
 // script through the program's own input paths: the title's touches start
 // file 1 on level 1, and the left key walks the Player back off the ground
 // into the pit behind the entrance, whose floor is a death plane. A fall
-// with lives left leaves the level as its exit table says: level 1 for
-// level 2, a course of its own, so the star select comes between and a touch
-// takes its star; level 2 for its own entrance after a lost life, where the
-// HUD counts one life off. With no life left the next fall ends in the game
-// over scene, and a touch on its menu's second row leads back to the title,
-// which the program spawns; the scripted run's backstop on the scenes after
-// a level then ends the session. The run lists the stand-ins it
+// with lives left leaves the level as its exit table says: the course for
+// the castle (level 2, course 29), where the Player is dropped in at its
+// return entrance and the HUD takes the life; the castle, which stands on
+// the same ground, for level 1's entrance after a lost life (the castle's
+// course has no exit row), through the star select, since the courses
+// differ: a touch takes its star. With no life left the next fall ends in
+// the game over scene, and a touch on its menu's second row leads back to
+// the title, which the program spawns; the scripted run's backstop on the
+// scenes after a level then ends the session. The run lists the stand-ins it
 // reached; each must be on the checked-in list
 // tests/data/stand_ins_game_over_road.txt.
 #include <gmock/gmock.h>
@@ -29,18 +31,21 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The touch frames: the title's opening page, its file button, file 1's
-// plate; the star select's row of the character's face after the first
-// fall; then, about 220 frames into the game over scene, its menu's second
-// row (twice, the menu opens within that time).
+// plate; the star select's row of the character's face after the second and
+// the fourth fall, each some forty frames into its scene (once its fade-in
+// is over); then, about 220 frames into the game over scene, its menu's
+// second row (twice, the menu opens within that time).
 const char* const kTouches =
-    "40-43:128:96,260-263:128:112,340-343:128:40,700-703:128:96,2380-2383:128:120,2420-2423:128:120";
+    "40-43:128:96,260-263:128:112,340-343:128:40,920-923:130:100,1608-1611:130:100,2180-2183:128:120,"
+    "2220-2223:128:120";
 // The level's frames: the left key (A) for a hundred frames every 300, long
 // enough to reach the pit and short enough to let the Player come back and
-// the HUD take its life before the next walk. Six walks: the fall that leaves
-// level 1 for level 2, four lives there and the fall with none left.
-const char* const kWalks = "41@20-120,41@320-420,41@620-720,41@920-1020,41@1220-1320,41@1520-1620";
+// the HUD take its life before the next walk. Five walks: four lives, from
+// the course to the castle and back twice, and the fall with none left.
+const char* const kWalks = "41@20-120,41@320-420,41@620-720,41@920-1020,41@1220-1320";
 
 // The life counts the HUD's "[hud]" lines show, in order, hidden ones (-1)
 // left out and each change once.
@@ -82,20 +87,20 @@ TEST(GameOverRoad, FallingIntoThePitUntilTheLivesRunOutShowsTheGameOverAndItsMen
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
 
-    // The first fall leaves level 1 for level 2 through the star select; four
-    // more come back to level 2 after a lost life, and the HUD counts the
-    // four lives down to none.
-    EXPECT_EQ(occurrences(run.err, "[lvl] change: level 1 -> 2, entrance 0, reason 2\n"), 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("[starsel] the star select asked for SCENE 3 at frame "));
-    EXPECT_EQ(occurrences(run.err, "[lvl] change: level 2 -> 2, entrance 13, reason 2\n"), 4) << run.err;
+    // The falls go from the course to the castle and back, through the star
+    // select, twice, and the HUD counts the four lives down to none.
+    EXPECT_EQ(occurrences(run.err, "[lvl] change: level 1 -> 2, entrance 0, reason 2\n"), 2) << run.err;
+    EXPECT_EQ(occurrences(run.err, "[lvl] change: level 2 -> 1, entrance 13, reason 2\n"), 2) << run.err;
+    EXPECT_EQ(occurrences(run.err, "[starsel] the star select asked for SCENE 3 at frame "), 2) << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("[starsel] the star select is being TORN DOWN unfinished")));
     EXPECT_EQ(hud_lives(run.err), (std::vector<int>{4, 3, 2, 1, 0})) << run.err;
 
     // The fifth ends the level in the game over scene, and its menu's second
     // row hands over to the title.
     const std::size_t over = run.err.find("[scene] CARRIER: scene 8 pending -> SpawnIfNecessary SPAWNED");
     ASSERT_NE(over, std::string::npos) << run.err;
-    EXPECT_EQ(occurrences(run.err, "reason 2\n"), 5) << "no level after the last fall";
-    EXPECT_NE(run.err.find("[touch] f2420 PRESS (scripted probe, no mouse) -> QV (128,120)", over), std::string::npos);
+    EXPECT_EQ(occurrences(run.err, "reason 2\n"), 4) << "no level after the last fall";
+    EXPECT_NE(run.err.find("[touch] f2220 PRESS (scripted probe, no mouse) -> QV (128,120)", over), std::string::npos);
     EXPECT_NE(run.err.find("[scene] CARRIER: scene 1 pending -> SpawnIfNecessary SPAWNED", over), std::string::npos)
         << run.err;
     EXPECT_THAT(run.err, HasSubstr("[cross] the scripted-run backstop fired at crossing frame 400 (pending scene 391"));

@@ -6,20 +6,21 @@
 // the jump key takes the three steps up to the ledge, the five coins are
 // collected on the way (the HUD's counter, read back from the sprite memory,
 // shows 5), and a jump under the power star catches it: the star dance ends
-// in the game's exit after a star, which the exit table leads to level 2, a
-// course of its own, so the star select comes between: it shows the star
-// collected and the next one open, a touch takes it, and level 2 comes up
-// with the star-save dialog, whose first row writes the star and the coin
-// record to the save file. The same walk without the jump under the star
-// passes it by and leaves through the course's exit instead. The road with
-// the star runs in windows on a private X server, and the test keeps what the
-// window shows at the title's menu, in the level once the HUD shows the five
-// coins and at the star select: the pictures differ, and the title's and the
-// level's each hold more than a handful of colours. A fresh run reads the
-// saved file back. The game over
-// scene on the demo slides its letters onto their places and opens its menu;
-// a touch on the second row leads back to the title. The run lists the
-// stand-ins it reached; each must be on the checked-in list
+// in the game's exit after a star, which the exit table leads to the castle
+// (level 2, course 29). There the star-save dialog counts the course's coins,
+// and its first row writes the star and the coin record to the save file.
+// The Player then walks through the castle to the course's door, which leads
+// into level 1 through the star select: it shows the star collected and the
+// next one open, a touch takes it, and level 1 comes up again for the act
+// chosen. The same walk without the jump under the star passes it by and
+// leaves through the course's exit instead. The road with the star runs in
+// windows on a private X server, and the test keeps what the window shows at
+// the title's menu, in the level once the HUD shows the five coins and at the
+// star select: the pictures differ, and each holds more than a handful of
+// colours. A fresh run reads the saved file back. The game over scene on the
+// demo slides its letters onto their places and opens its menu; a touch on
+// the second row leads back to the title. The run lists the stand-ins it
+// reached; each must be on the checked-in list
 // tests/data/stand_ins_whole_road.txt.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,23 +56,27 @@ using ::testing::Not;
 // its file button the file select, one on the first file's plate starts file
 // 1 (the boxes are the title's own, as its element trace gives them).
 const char* const kTitleTouches = "40-43:128:96,260-263:128:112,340-343:128:40";
-// After the star the course is left for level 2 through the star select: a
-// touch on its row of the character's face (x 88-167, y 56-135) takes the
-// preselected star. Level 2 opens with the star-save dialog, whose choice
-// waits from about frame 1045: a touch on its first row (y 40-71) saves and
-// continues.
-const char* const kSaveTouch = ",900-903:128:96,1080-1083:128:56";
+// After the star the castle opens the star-save dialog, whose choice waits
+// from about frame 925: a touch on its first row (y 40-71) saves and
+// continues. In the star select, some forty frames in (its fade-in is over),
+// a touch that meets nothing (the moment its picture is kept), then, some
+// five seconds later, one on its row of the character's face (x 88-167,
+// y 56-135), which takes the preselected star.
+const char* const kStarTouches = ",1080-1083:128:56,1480-1483:240:180,1800-1803:130:100";
+const char* const kStarSelectShown = "[touch] f1480 PRESS (scripted probe, no mouse) -> QV (240,180)";
 // The level's frames, by virtual key: the right key (D) from frame 20, the
-// jump key (space) at the three steps and, with `catch_star`, under the star.
+// jump key (space) at the three steps and, with `catch_star`, under the star;
+// then, once the dialog has closed, the walk through the castle, on the same
+// ground, to the door at its far end.
 std::string level_keys(bool catch_star) {
     std::string keys = "20@130-133,20@150-153,20@170-173";
-    keys += catch_star ? ",44@20-252,20@246-249" : ",44@20-285";
+    keys += catch_star ? ",44@20-252,20@246-249,44@720-1000,20@830-833,20@850-853,20@870-873" : ",44@20-285";
     return keys;
 }
 
 VornaxRunOptions road_options(const TempDir& dir, bool catch_star) {
-    const std::string touches = std::string(kTitleTouches) + (catch_star ? kSaveTouch : "");
-    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", "800"},
+    const std::string touches = std::string(kTitleTouches) + (catch_star ? kStarTouches : "");
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE_FRAMES", catch_star ? "1100" : "800"},
                                                 {"VORNAX_STARSEL_FRAMES", "600"},
                                                 {"VORNAX_TOUCH_PROBE", touches},
                                                 {"VORNAX_SWAP_TRACE", "1"},
@@ -133,8 +138,9 @@ VornaxRun read_back_fresh(const TempDir& dir) {
     return run_vornax(o);
 }
 
-// What the windowed road shows: the window's picture at the title's menu and
-// in the level, and the run's standard error (its play log).
+// What the windowed road shows: the window's picture at the title's menu, in
+// the level and at the star select, and the run's standard error (its play
+// log).
 struct WindowedRoad {
     VornaxRun run;
     std::string log;
@@ -211,7 +217,7 @@ WindowedRoad play_windowed_road() {
     // level's HUD shows the fifth coin.
     road.title = shot_at(dir, display, "[touch] f264 release", ended);
     road.level = shot_at(dir, display, "the counters show coins 5 ", ended);
-    road.star_select = shot_at(dir, display, "[starsel] f0 grid icons", ended);
+    road.star_select = shot_at(dir, display, kStarSelectShown, ended);
     child.join();
     road.log = play_log(dir);
     road.save = dir.read("save/vornax.sav");
@@ -269,7 +275,40 @@ void expect_title_to_level(const VornaxRun& run) {
     EXPECT_EQ(std::find(coins.begin(), coins.end(), 6), coins.end()) << "the course holds five coins on the way";
 }
 
-TEST(WholeRoad, TheScriptedRoadCatchesTheStarTakesTheNextOnTheStarSelectAndSavesIt) {
+// The road from the star on: the castle, its dialog, the door, the star
+// select and level 1 again.
+void expect_the_castle_and_the_star_select(const std::string& err) {
+    // The star's exit: the exit table's castle, exit kind 1, straight to the
+    // Stage (a course above 14); the dialog saves there.
+    EXPECT_THAT(err, HasSubstr(" pending=1 level=2 entrance=0 act=1 reason=1\n")) << err;
+    EXPECT_THAT(err, HasSubstr("[lvl] change: level 1 -> 2, entrance 0, reason 1\n"));
+    EXPECT_THAT(err, HasSubstr("[lvl] level 2 up."));
+    const std::size_t castle = err.find("[lvl] change: level 1 -> 2, entrance 0, reason 1\n");
+    const std::size_t door = err.find("[lvl] change: level 2 -> 1, entrance 0, reason 0\n");
+    ASSERT_NE(door, std::string::npos) << "the castle's door was not reached\n" << err;
+    EXPECT_LT(castle, door);
+    EXPECT_GT(err.find("[starsel] at the seam"), door) << "no star select on the way into the castle";
+    EXPECT_LT(err.find(" f20c=1 f2d4=6 "), door) << "the dialog closed before the walk to the door";
+    // Through the star select (the courses differ), which shows the course's
+    // star collected, the next one open and preselected, and takes it: act 2,
+    // the level the door leads to.
+    const std::size_t seam = err.find("[starsel] at the seam: pending scene 4", door);
+    ASSERT_NE(seam, std::string::npos) << err;
+    EXPECT_NE(err.find(" grid icons 2 mask 03 cur 1 (act 2) ", seam), std::string::npos) << err;
+    EXPECT_NE(err.find("[starsel] the star select asked for SCENE 3 at frame ", seam), std::string::npos);
+    EXPECT_NE(err.find("the act it chose is data_0209f1f0 = 2 ", seam), std::string::npos);
+    EXPECT_THAT(err, Not(HasSubstr("[starsel] the star select did not finish")));
+    EXPECT_THAT(err, Not(HasSubstr("TORN DOWN unfinished")));
+    const std::size_t again = err.find("[lvl] level 1 up.", seam);
+    ASSERT_NE(again, std::string::npos) << "level 1 did not come up again\n" << err;
+    EXPECT_NE(err.find(" pending=0 level=-1 entrance=0 act=2 reason=0\n", again), std::string::npos)
+        << "level 1 runs the act the star select chose\n" << err;
+    EXPECT_THAT(err, Not(HasSubstr("past the entrance table")));
+    EXPECT_THAT(err, Not(HasSubstr("[lvl] the new level spawned no player")));
+    EXPECT_THAT(err, Not(HasSubstr("[lvl] change: level 1 -> 1, entrance 0, reason 0"))) << "the course's own exit was not reached";
+}
+
+TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)
         << "xdotool is not installed (scripts/install-deps installs it)";
     const WindowedRoad road = play_windowed_road();
@@ -281,26 +320,10 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarTakesTheNextOnTheStarSelectAndSaves
     VornaxRun logged = run;
     logged.err = err;
     expect_title_to_level(logged);
-    // The star's exit: the exit table's level 2, exit kind 1, through the
-    // star select (the courses differ), which shows the course's star
-    // collected, the next one open and preselected, and takes it: act 2.
-    EXPECT_THAT(err, HasSubstr(" pending=1 level=2 entrance=0 act=1 reason=1\n")) << err;
-    EXPECT_THAT(err, HasSubstr("[lvl] change: level 1 -> 2, entrance 0, reason 1\n"));
-    EXPECT_THAT(err, HasSubstr("[starsel] at the seam: pending scene 4"));
-    EXPECT_THAT(err, HasSubstr(" grid icons 2 mask 03 cur 1 (act 2) ")) << err;
-    EXPECT_THAT(err, HasSubstr("[starsel] the star select asked for SCENE 3 at frame "));
-    EXPECT_THAT(err, HasSubstr("the act it chose is data_0209f1f0 = 2 "));
-    EXPECT_THAT(err, Not(HasSubstr("[starsel] the star select did not finish")));
-    EXPECT_THAT(err, Not(HasSubstr("TORN DOWN unfinished")));
-    EXPECT_THAT(err, HasSubstr("[lvl] level 2 up."));
-    EXPECT_THAT(err, Not(HasSubstr("past the entrance table")));
-    EXPECT_THAT(err, Not(HasSubstr("[lvl] the new level spawned no player")));
-    EXPECT_THAT(err, Not(HasSubstr("entrance 0, reason 0"))) << "the course's own exit was not reached";
-    // Level 2 opens the star-save dialog after the new star; its first row
-    // saves.
     expect_the_star_saved(err, road.save);
+    expect_the_castle_and_the_star_select(err);
 
-    // The pictures of the title and of the level.
+    // The pictures of the title, of the level and of the star select.
     ASSERT_FALSE(road.title.pixels.empty()) << "no picture of the title\n" << err;
     ASSERT_FALSE(road.level.pixels.empty()) << "no picture of the level\n" << err;
     ASSERT_FALSE(road.star_select.pixels.empty()) << "no picture of the star select\n" << err;
@@ -311,9 +334,7 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarTakesTheNextOnTheStarSelectAndSaves
     // plain, but each picture draws more than a handful.
     EXPECT_GT(colours(road.title), kHandful);
     EXPECT_GT(colours(road.level), kHandful);
-    // The demo cartridge holds none of the star select's art yet (its
-    // backdrop, sprite and star model files): its picture is kept, but its
-    // colours are not held to the handful.
+    EXPECT_GT(colours(road.star_select), kHandful);
     // The pictures are kept for a look, in the build folder.
     const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "whole_road";
     std::error_code ec;
@@ -323,6 +344,8 @@ TEST(WholeRoad, TheScriptedRoadCatchesTheStarTakesTheNextOnTheStarSelectAndSaves
         const std::string path = (kept / (std::string(name) + ".ppm")).string();
         if (write_ppm(path, shot->pixels, shot->width, shot->height)) std::printf("kept %s\n", path.c_str());
     }
+    std::printf("colours: title %zu, level %zu, star select %zu\n", colours(road.title), colours(road.level),
+                colours(road.star_select));
 
     const StandInList list = stand_in_list(err);
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << err;
@@ -351,6 +374,7 @@ TEST(WholeRoad, TheStarIsSavedAndAFreshRunReadsItBack) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     const std::string image = dir.read("save/vornax.sav");
     expect_the_star_saved(run.err, image);
+    expect_the_castle_and_the_star_select(run.err);
 
     const VornaxRun fresh = read_back_fresh(dir);
     EXPECT_EQ(fresh.exit_code, 0) << fresh.err;

@@ -3,8 +3,8 @@
 // update; a chained one counts down by the frame step to its done flag, the
 // save question saving on its first frame only; a chained save question that
 // closes opens its answer, and any other chained message that closes ends the
-// chain. The game's message box step, not built yet, is a double that
-// answers what the cases say and clears the open flag when the box closes.
+// chain. The message box's step is a double that answers what the cases say
+// and clears the open flag when the box closes; the save is the game's own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,10 +14,15 @@
 #include "hal/boot/boot_os.h"
 #include "hal/level/level_services.h"
 #include "hal/level/message_countdown.h"
+#include "platform/env.h"
+#include "platform/low_stack.h"
+#include "qvo/backup/backup.h"
 #include "qvo/io/io.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
+#include "tests/support/message_bank_publish.h"
+#include "tests/support/run_vornax.h"
 #include "src/message/text_services.h"
 
 namespace {
@@ -43,7 +48,6 @@ std::vector<u8> bank_of_empty_messages() {
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 bool MessageBox_Step() {
     ++g_steps;
     if (!g_shown) {
@@ -51,7 +55,30 @@ bool MessageBox_Step() {
     }
     return g_shown;
 }
-void SaveGame() { ++g_saves; }
+// The save is the game's own, counted on its way: it writes the current file
+// to a save memory of the program's own (a file in a folder of the process's,
+// blank at the start), on a low stack as the game's thread runs it (the card
+// driver is handed the addresses of its locals).
+extern "C" {
+void __real__Z8SaveGamev();
+void __wrap__Z8SaveGamev() {
+    ++g_saves;
+    static TempDir dir;
+    static const bool blank = [] {
+        env_set("VORNAX_SAVE_PATH", dir.file("save/vornax.sav").c_str());
+        backup_reset_for_tests();
+        return true;
+    }();
+    (void)blank;
+    run_on_low_stack(
+        64 * 1024,
+        [](void*) {
+            __real__Z8SaveGamev();
+            return 0;
+        },
+        nullptr);
+}
+}
 
 namespace {
 
@@ -59,6 +86,7 @@ struct MessageCountdown : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(io_init());
         g_bank = bank_of_empty_messages();
+        publish_message_bank(g_bank);
         g_shown = false;
         g_steps = g_saves = 0;
         text_state() = TextState{};

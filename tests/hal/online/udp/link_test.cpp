@@ -116,6 +116,28 @@ TEST(UdpLink, TwoEndsJoinAndTheirCountersAgree) {
     EXPECT_EQ(quiet.text(), "");
 }
 
+// A child's JOIN can come in before the game asks for the parent's role (the
+// relay pairs the two ends first): the roster the child is told holds the
+// parent all the same.
+TEST(UdpLink, AJoinAnsweredBeforeTheParentsRoleIsAskedForCountsTheParent) {
+    const int base = udp_test::free_port_base(3);
+    auto p = udp_test::end(loopback("parent", base));
+    auto c = udp_test::end(loopback("child", base));
+    StderrCapture err;
+    p->open(1);
+    c->open(1);
+    c->become_child();
+    ASSERT_TRUE(run_until({p.get(), c.get()}, [&] { return c->link_state == 4; })) << err.text();
+    EXPECT_EQ(c->player_count(), 2);
+    p->become_parent();
+    EXPECT_EQ(p->link_state, 3);
+    EXPECT_EQ(p->player_count(), 2);
+    const std::string text = err.text();
+    EXPECT_NE(text.find("slot 1 joined at round 0; live mask 0x3, players 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("accepted as slot 1 at round 0; live mask 0x3, players 2"), std::string::npos) << text;
+    c->close();
+}
+
 TEST(UdpLink, DirectJoinsBackOffToOneSecond) {
     const int base = udp_test::free_port_base(4);
     Vars v = loopback("child", base);

@@ -35,16 +35,13 @@
 #include "render/window/window.h"
 #include "src/camera/camera.h"
 #include "src/cutscene/tarko_script.h"
+#include "diag/actors/frame_counts.h"
 #include "src/framework/actor.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
 
-namespace {
-bool g_whole_frame = false;
-}  // namespace
-
-// The camera's render slot runs its body only in a whole-frame tick.
-bool k1_whole_frame_raised() { return g_whole_frame; }
+// The camera's render slot runs its body only in a whole-frame tick: the
+// frame pass's own flag.
 
 namespace {
 
@@ -199,9 +196,9 @@ void check_views(Checks& c, double render_aspect, int render_scale) {
         }
         hostcam_frame_set({mode, false, player, nullptr});
         gx_frame_begin();
-        g_whole_frame = true;
+        k1_in_pass_set(1);
         slot_call<slot::Render>(camera);
-        g_whole_frame = false;
+        k1_in_pass_set(0);
         draw_marker(marker);
         pass.split_tick = false;
         world_render_step(pass);

@@ -27,6 +27,7 @@
 #include "src/level/level_objects.h"
 #include "src/player/player.h"
 #include "src/scenes/debug_level_select.h"
+#include "tests/support/player_states.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/thread_child.h"
 
@@ -35,14 +36,13 @@ using testing::Not;
 
 // A scripted player: a Player record whose character, place and forward speed
 // (falling from frame 80) the probes read and write through the Player's own
-// bodies, and the states the Player's own state change put it in (state
-// records with empty cells). Its swap takes every character but 2, as a swap
+// bodies, and the states the Player's own state change put it in (the test
+// cartridge's state objects, with empty cells), noted by their numbers. Its swap takes every character but 2, as a swap
 // whose new body has no animation is refused.
 namespace {
 int g_placements = 0;
 int g_frame = 0;
 std::string g_events;
-PlayerState g_state_records[6];
 Player g_player;
 const PlayerState* g_noted_state = nullptr;
 
@@ -51,7 +51,7 @@ void note_state() {
     const PlayerState* now = g_player.mCurrentState.get();
     if (now == g_noted_state) return;
     g_noted_state = now;
-    if (now) g_events += "state" + std::to_string(now - g_state_records) + "@" + std::to_string(g_frame) + " ";
+    if (now) g_events += "state" + std::to_string(player_state_index_of(now)) + "@" + std::to_string(g_frame) + " ";
 }
 bool g_pinned = true;
 LevelMarkView g_doors[2] = {{0, 1, 3, {0x1000, 0x2000, 0x3000}}, {1, 2, 4, {0x5000, 0x6000, 0x7000}}};
@@ -69,7 +69,6 @@ void __wrap__Z19player_position_setPviii(void* player, s32 x, s32 y, s32 z) {
     __real__Z19player_position_setPviii(player, x, y, z);
 }
 }
-void* player_probe_state(ProbeState s) { return &g_state_records[int(s)]; }
 bool player_swing_view(void*, u32* step, bool* pinned, s32* speed) {
     *step = 3, *pinned = g_pinned, *speed = -12;
     return true;
@@ -153,9 +152,9 @@ TEST(FrameProbes, ForcedStatesEnterAtFrameTenAndTheirTestsEndWithZero) {
         const char* events;
     };
     const Case cases[] = {
-        {"ledgehang", true, "[lh] 45 frames of hang survived, no fault\n", "state4@10 "},
-        {"swing", true, "[swing] final: step=3 pin=STUCK SET (victim still pinned) aspd=-12\n", "state5@10 release@40 "},
-        {"swing", false, "[swing] final: step=3 pin=cleared (victim released) aspd=-12\n", "state5@10 release@40 "},
+        {"ledgehang", true, "[lh] 45 frames of hang survived, no fault\n", "state0@10 "},
+        {"swing", true, "[swing] final: step=3 pin=STUCK SET (victim still pinned) aspd=-12\n", "state65@10 release@40 "},
+        {"swing", false, "[swing] final: step=3 pin=cleared (victim released) aspd=-12\n", "state65@10 release@40 "},
     };
     for (const Case& c : cases) {
         TempDir folder;
@@ -194,7 +193,7 @@ TEST(FrameProbes, TheDeathPlaneProbeRunsOnceAtItsFrameInAnyRun) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("[oob] f12 ChangeState -> ST_DEAD_PIT ("));
     EXPECT_THAT(run.err, HasSubstr("[oob] after HitDeathPlane: next sublevel 7 entrance 2 reason 4\n"));
-    EXPECT_STREQ(r.events, "state0@12 deathplane ");
+    EXPECT_STREQ(r.events, "state13@12 deathplane ");
     const std::string unknown = "[course] unknown probe 'bogus'\n";
     const std::size_t first = run.err.find(unknown);
     ASSERT_NE(first, std::string::npos) << run.err;

@@ -16,6 +16,7 @@
 #include "render/capture/bitmap_writer.h"
 #include "render/picture/picture_geometry.h"
 #include "src/player/player.h"
+#include "src/player/player_state_hosting.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ struct FontCall {
 };
 std::vector<FontCall> g_font;
 int g_rows = 0;  // the picture's height as the double clips it
-u32 g_unhosted = 0;
 // A player record at (1234.5, -50, 7) with speeds 12.25 and -3, in the state
 // whose record begins with 0x020C6F3C.
 alignas(16) unsigned char g_player_record[sizeof(Player)];
@@ -111,7 +111,6 @@ extern "C" int __wrap__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int 
     return 6 * scale * n;
 }
 u16 player_facing_angle(void*) { return 0x4000; }
-u32 unhosted_slot_calls() { return g_unhosted; }
 
 // ---- Lines and colours ----
 
@@ -153,18 +152,18 @@ TEST(StatsOverlay, StageTrianglePlayerMemoryAndGraphicsLines) {
     EXPECT_STREQ(lines[5].text, "gpu off");
 
     r.player = scripted_player();
-    g_unhosted = 0;
+    g_player_unhosted_calls = 0;  // the game\'s count of unhosted state calls
     lines = lines_of(r);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_STREQ(lines[4].text, "pos  1234.5   -50.0     7.0");
     EXPECT_STREQ(lines[5].text, "spd h  12.25 v  -3.00  yaw 4000");
     EXPECT_STREQ(lines[6].text, "state 020c6f3c  unhosted 0");
     EXPECT_EQ(lines[6].colour, 0xFFFFFFFFu);
-    g_unhosted = 3;
+    g_player_unhosted_calls = 3;  // the game\'s count of unhosted state calls
     lines = lines_of(r);
     EXPECT_STREQ(lines[6].text, "state 020c6f3c  unhosted 3");
     EXPECT_EQ(lines[6].colour, 0xFFFFC040u);
-    g_unhosted = 0;
+    g_player_unhosted_calls = 0;  // the game\'s count of unhosted state calls
 
     struct Gpu {
         int mode;
@@ -232,7 +231,7 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
     const int rows = 384, width = 420;
     g_rows = rows;
     g_font.clear();
-    g_unhosted = 2;
+    g_player_unhosted_calls = 2;  // the game\'s count of unhosted state calls
     std::vector<u32> picture = background(rows);
     FrameStatsRecord r = base_record();
     r.player = scripted_player();
@@ -243,7 +242,7 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
     r.dropped_share = 0.25;
     r.dropped = 12;
     stats_overlay_draw_sized(picture.data(), PICTURE_STRIDE, width, rows, &r);
-    g_unhosted = 0;
+    g_player_unhosted_calls = 0;  // the game\'s count of unhosted state calls
     ASSERT_EQ(g_font.size(), 9u);
     const u64 sum = fnv1a(picture.data(), PICTURE_STRIDE, width, rows);
     const u64 expected = 0x237666cc2a82602eull;

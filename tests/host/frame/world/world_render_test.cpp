@@ -22,7 +22,12 @@
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "render/smoothmotion/smoothmotion.h"
+#include "platform/fixed_memory.h"
 #include "src/player/player.h"
+#include "hosting/static_init.h"
+#include "src/models/model.h"
+#include "src/stage/stage.h"
+#include "src/stage/stage_frame_counts.h"
 #include "src/game_services.h"
 #include "tests/support/card_mount.h"
 
@@ -35,7 +40,6 @@ struct Calls {
     int look_ats = 0;
     float eye[3] = {}, target[3] = {};
     // What the doubles answer.
-    u32 stage_renders = 0;
     int skip = 0, check = 0;
     bool interpolating = false;
     int probe_level = 0;
@@ -45,14 +49,40 @@ Calls g;
 
 std::vector<u32> g_buffers[5];
 
+// A Stage's record in low memory whose level model is constructed, over the
+// model tables as start-up seats them, and holds no file.
+Stage* stage_record() {
+    static Stage* const stage = [] {
+        model_seats_install();
+        model_dispatch_tables_install();
+        void* block = low_map(sizeof(Stage));
+        std::memset(block, 0, sizeof(Stage));
+        auto* s = static_cast<Stage*>(block);
+        Model::Construct(&s->mLevelModel);
+        return s;
+    }();
+    return stage;
+}
+
 }  // namespace
 
 // ---- Doubles of the services around the world render ----
 
-void picture_hand_off() { ++g.hand_offs; }
-u32 stage_render_count(void*) { return g.stage_renders; }
-void Stage_RenderLevelOpaque(Stage*) { ++g.stage_first; }
-void Stage_RenderLevelTranslucent(Stage*) {}
+// The picture's hand-off and the Stage's level passes are their own bodies,
+// counted on their way (no window is bound, and the Stage holds no level
+// model); the Stage's render count is the Stage's own counter.
+extern "C" {
+void __real__Z16picture_hand_offv();
+void __wrap__Z16picture_hand_offv() {
+    ++g.hand_offs;
+    __real__Z16picture_hand_offv();
+}
+void __real__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage);
+void __wrap__Z23Stage_RenderLevelOpaqueP5Stage(Stage* stage) {
+    ++g.stage_first;
+    __real__Z23Stage_RenderLevelOpaqueP5Stage(stage);
+}
+}
 // The shadows' draw is the game's own (src/models): counted on its way there.
 extern "C" void __wrap__Z24shadow_models_render_allv() { ++g.shadows; }
 // The Stage's skybox and texture animations: counted on their way to their
@@ -91,12 +121,16 @@ u32* interp_buffer(int index) {
     b.resize(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
     return b.data();
 }
-void orbit_view_upload(const float eye[3], const float target[3]) {
+extern "C" {
+void __real__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]);
+void __wrap__Z17orbit_view_uploadPKfS0_(const float eye[3], const float target[3]) {
     ++g.look_ats;
     for (int i = 0; i < 3; ++i) {
         g.eye[i] = eye[i];
         g.target[i] = target[i];
     }
+    __real__Z17orbit_view_uploadPKfS0_(eye, target);
+}
 }
 
 namespace {
@@ -147,7 +181,7 @@ protected:
     // submitted its geometry.
     void whole_frame_pass(FramePass& p, u32 colour = 0x001F) {
         p.split_tick = false;
-        p.stage_renders = g.stage_renders;
+        p.stage_renders = stage_frame_render_counter();
         gx_frame_begin();
         gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
         gx_enable(1);
@@ -180,8 +214,7 @@ TEST_F(WorldRender, ASplitTickBeginsAFrameOfItsOwnWithTheDefaultLight) {
 }
 
 TEST_F(WorldRender, ASkippedFrameDrawsNothingButTheTextureAnimationAdvances) {
-    int stage = 0;
-    state.stage = &stage;
+    state.stage = stage_record();
     FramePass p(state);
     g.skip = 1;
     whole_frame_pass(p);
@@ -192,8 +225,7 @@ TEST_F(WorldRender, ASkippedFrameDrawsNothingButTheTextureAnimationAdvances) {
 }
 
 TEST_F(WorldRender, TheCostProbeTimesTheParticlesTheStageAnimationsTheCylinderPassAndTheScenePass) {
-    int stage = 0;
-    state.stage = &stage;
+    state.stage = stage_record();
     for (int level : {0, 1}) {
         g.probe_stages.clear();
         g.probe_level = level;
@@ -220,15 +252,14 @@ TEST_F(WorldRender, TheDeterminismCheckClearsButNeitherDrawsNorHandsOff) {
 }
 
 TEST_F(WorldRender, TheLevelIsSubmittedOnlyWhenTheStageHasNotRendered) {
-    int stage = 0;
-    state.stage = &stage;
+    state.stage = stage_record();
     FramePass p(state);
     p.split_tick = false;
     p.stage_renders = 4;
-    g.stage_renders = 5;  // the Stage rendered inside the whole-frame tick
+    stage_frame_render_counter() = 5;  // the Stage rendered inside the whole-frame tick
     world_render_step(p);
     EXPECT_EQ(g.skybox + g.texture_animation + g.stage_first + g.shadows, 0);
-    g.stage_renders = 4;
+    stage_frame_render_counter() = 4;
     world_render_step(p);
     EXPECT_EQ(g.skybox, 1);
     EXPECT_EQ(g.texture_animation, 1);

@@ -18,9 +18,20 @@ bool cross_fields_relinked() {
 
 }  // namespace
 
-// The game's static initialisers of this program: each notes what it finds.
-void game_static_init(int index) { g_seen.push_back({index, cross_fields_relinked()}); }
-void common_actor_static_init(int which) { g_seen.push_back({100 + which, cross_fields_relinked()}); }
+// The game's static initialisers: each notes what it finds on its way to its
+// own body (the linker routes the stage's calls here first).
+extern "C" {
+void __real__Z16game_static_initi(int index);
+void __wrap__Z16game_static_initi(int index) {
+    g_seen.push_back({index, cross_fields_relinked()});
+    __real__Z16game_static_initi(index);
+}
+void __real__Z24common_actor_static_initi(int which);
+void __wrap__Z24common_actor_static_initi(int which) {
+    g_seen.push_back({100 + which, cross_fields_relinked()});
+    __real__Z24common_actor_static_initi(which);
+}
+}
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "hosting/init/init_services.h"
 #include "hosting/message/message_box.h"
 #include "hosting/p32.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/course_cast_seats.h"
+#include "src/framework/course_cast_rows.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/states/state_mount_rows.h"
 #include "qvo/backup/backup_services.h"
@@ -157,7 +157,7 @@ const ActorClassRow* rows() {
         {kProfileStar, "POWER_STAR", &g_info[12], &counted<kProfileStar>, &seat_plain},
         {269, "CAP", &g_info[13], &counted<269>, &seat_plain},
         {kProfileTrapdoor, "TRAP", &g_info[14], unit_factory<daObjC1_Trap_c_row>(), &unit_seat<daObjC1_Trap_c_row>},
-        {kProfilePainting, "PAINTING", &g_info[15], &Painting_Create, &seat_Painting},
+        {kProfilePainting, "PAINTING", &g_info[15], unit_factory<Painting_row>(), &unit_seat<Painting_row>},
         {kProfileTunnoMole, "TUNNO_MOLE", &g_info[16], unit_factory<TunnoMole_row>(), &unit_seat<TunnoMole_row>},
         {kProfileTunnoMoleRock, "TUNNO_MOLE_ROCK", &g_info[17], unit_factory<TunnoMoleRock_row>(), &unit_seat<TunnoMoleRock_row>},
         {kProfileOneUp, "ONE_UP_MUSHROOM", &g_info[18], &counted<kProfileOneUp>, &seat_plain},
@@ -344,6 +344,7 @@ void World::SetUp() {
     collision_world_reset_for_tests();  // no mesh of an earlier test
     stage_words_reset_for_tests();
     castle_courses_bind();
+    castle_areas_publish();
     made().clear();
     level_object_state().camera = nullptr;
     game_level_words().versus_mode = 0;

@@ -26,8 +26,10 @@ struct Player;
 struct SharedFilePtr;
 struct RippleParams;
 
-// Binds the castle world's course table (tests/src/actors/castle/castle_courses.cpp).
+// Binds the castle world's course table and publishes its areas, area 0
+// shown (tests/src/actors/castle/castle_courses.cpp).
 void castle_courses_bind();
+void castle_areas_publish();
 
 namespace castle_world {
 

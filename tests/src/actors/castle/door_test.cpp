@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "src/actors/castle/door.h"
 #include "src/actors/castle/star_door.h"
@@ -12,6 +13,21 @@
 #include "src/player/player.h"
 #include "src/sound/sound_entries.h"
 #include "tests/src/actors/castle/castle_world.h"
+
+// The character voices the doors play, noted on their way to the game's own
+// (the linker routes them here first).
+struct Voice {
+    u32 character, id;
+    const fx32* at;
+};
+std::vector<Voice> g_voices;
+extern "C" {
+void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 character, u32 id, const fx32* at);
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 character, u32 id, const fx32* at) {
+    g_voices.push_back({character, id, at});
+    __real__ZN5Sound13PlayCharVoiceEjjPKi(character, id, at);
+}
+}
 
 namespace {
 
@@ -160,6 +176,7 @@ TEST_F(Doors, ACharacterDoorFreesItsCharacterAfterItsOpening) {
         Player* p = player();
         p->mCharacter = 2;
         at_door(p);
+        g_voices.clear();
         castle_world::frames(1);
         ASSERT_EQ(d->StateId(), kDoorCharacterOpening);
         int n = 0;
@@ -170,6 +187,16 @@ TEST_F(Doors, ACharacterDoorFreesItsCharacterAfterItsOpening) {
             if (d->StateId() == kDoorCharacterOpening) castle_world::player_state(p, ST_WAIT);
         }
         ASSERT_EQ(d->StateId(), kDoorFinishing) << "the opening of a character door ends in its finish";
+        // The key door's voice near the opening's end: the current
+        // character's voice 33, at the door.
+        int door_voices = 0;
+        for (const Voice& v : g_voices) {
+            if (v.id != 33) continue;
+            ++door_voices;
+            EXPECT_EQ(v.character, Player::CurrentCharacter(p));
+            EXPECT_EQ(v.at, &d->cameraPosition.x);
+        }
+        EXPECT_EQ(door_voices, 1);
         EXPECT_EQ(save_word(2) & 1u, 0u) << "not yet";
         castle_world::player_state(p, ST_WAIT);
         n = 0;
@@ -196,6 +223,7 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
             p->rotation[1] = behind ? kFacingFromBehind : 0;
             castle_world::player_state(p, ST_WAIT);
             p->area = 0;
+            castle_world::camera()->mState = camera_state(7);
             castle_world::frames(1);
             ASSERT_EQ(d->StateId(), kDoorOpening);
             EXPECT_EQ(p->rotation[1], behind ? kFacingFromBehind : 0) << "facing through";
@@ -211,6 +239,7 @@ TEST_F(Doors, TheOpeningPlaysItsAnimationAndSwitchesToTheFarSide) {
             EXPECT_EQ(p->area, behind ? 2 : 3) << "the far side";
             EXPECT_EQ(castle_world::camera()->mFlags & 0xC00, 0u);
             EXPECT_NE(castle_world::camera()->mFlags & 0x4, 0u) << "the camera's step after the door";
+            EXPECT_EQ(castle_world::camera()->mState.get(), camera_state(0)) << "the camera's default target";
         }
     });
 }

@@ -17,6 +17,7 @@
 #include "src/actors/enemy/enemy_services.h"
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
+#include "tests/support/message_bank_publish.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/text_font_fixture.h"
 #include "tests/support/text_layers.h"
@@ -61,7 +62,6 @@ u16 reg16(u32 a) { return u16(io_read(a, 2)); }
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 
 namespace {
 
@@ -110,6 +110,7 @@ TEST_F(MessageBox, TheLayoutFromWidthAndLines) {
 
 TEST_F(MessageBox, OpeningLaysTheBoxOutDrawsThePageAndDarkensTheScene) {
     g_bank = one_message(64, 2, {10, 11, 255});
+    publish_message_bank(g_bank);
     StartMessageBox(0);
     // The open words and the text box.
     const MessageBoxOpenWords w = message_box_open_words();
@@ -152,6 +153,7 @@ TEST_F(MessageBox, ItsStepRunsWhileTheBoxIsOpenAndTheCloseClearsTheOpenFlag) {
     EXPECT_FALSE(MessageBox_Step()) << "no box is open";
     EXPECT_EQ(message_box_state().state, 0) << "no step ran";
     g_bank = one_message(64, 2, {10, 11, 255});
+    publish_message_bank(g_bank);
     StartMessageBox(0);
     ASSERT_EQ(message_box_state().state, kMessageLastPage);
     EXPECT_TRUE(MessageBox_Step()) << "the last page waits for the player";
@@ -174,6 +176,7 @@ TEST_F(MessageBox, ItsStepRunsWhileTheBoxIsOpenAndTheCloseClearsTheOpenFlag) {
 
 TEST_F(MessageBox, AMessageTheBankLacksOpensNothing) {
     g_bank = one_message(64, 2, {10, 255});
+    publish_message_bank(g_bank);
     testing::internal::CaptureStderr();
     StartMessageBox(1);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -184,6 +187,7 @@ TEST_F(MessageBox, AMessageTheBankLacksOpensNothing) {
     // An entry past the file's end.
     g_bank.assign(20, 0);
     g_bank[8] = 1;
+    publish_message_bank(g_bank);
     testing::internal::CaptureStderr();
     StartMessageBox(0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("past the message file"), std::string::npos);

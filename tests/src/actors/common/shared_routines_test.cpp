@@ -3,6 +3,10 @@
 // ducks to 64 before a talk and comes back to 127 after it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
+#include "src/actors/common/power_star.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bgw.h"
@@ -17,30 +21,26 @@ StarSlot* game_star_slots();
 
 namespace {
 
-struct Star {
-    u8 trackSlot = 0xFF, lookMode = 0, starFlags = 0, kind = 0, starId = 0, row = 0;
-};
-Star g_stars[14];
-bool g_is_star = true;
-
-dActor_c* as_actor(Star& s) { return reinterpret_cast<dActor_c*>(&s); }
+// Fourteen power stars in the image, read through the class's own view of
+// their tracking fields.
+alignas(PowerStar) u8 g_star_bytes[14][sizeof(PowerStar)];
+PowerStar& star(int i) { return *reinterpret_cast<PowerStar*>(g_star_bytes[i]); }
+void reset_star(int i) {
+    std::memset(g_star_bytes[i], 0, sizeof g_star_bytes[i]);
+    new (g_star_bytes[i]) dActor_c();
+    star(i).profileId = kProfileStar;
+    star(i).trackSlot = 0xFF;
+}
+dActor_c* as_actor(PowerStar& s) { return &s; }
 
 }  // namespace
-
-bool power_star_track_fields(dActor_c* star, StarTrackFields* out) {
-    if (!g_is_star) return false;
-    Star* s = reinterpret_cast<Star*>(star);
-    *out = {&s->trackSlot, &s->lookMode, s->starFlags, s->kind, s->starId, s->row};
-    return true;
-}
 
 namespace {
 
 struct TrackedStars : ::testing::Test {
     void SetUp() override {
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 2);
-        for (Star& s : g_stars) s = Star{};
-        g_is_star = true;
+        for (int i = 0; i < 14; ++i) reset_star(i);
         tracked_star_words() = {0, 1, 0};
         stage_words().vsCountdownStep = 0;
     }
@@ -56,13 +56,13 @@ TEST_F(TrackedStars, AStarTakesTheFirstFreeEntryWithItsIconKind) {
     const Case cases[] = {{0, 0, 2}, {0, 4, 3}, {2, 4, 3}, {2, 0, 2}, {1, 4, 1}, {5, 0, 5}};
     for (const Case& c : cases) {
         SetUp();
-        Star& s = g_stars[0];
+        PowerStar& s = star(0);
         s.lookMode = c.lookMode;
         s.starFlags = c.starFlags;
-        SlotTable12::Set(0, &g_stars[13], 2);  // entry 0 is taken
+        SlotTable12::Set(0, as_actor(star(13)), 2);  // entry 0 is taken
         SlotTable12::TakeForStar(as_actor(s));
         EXPECT_EQ(s.trackSlot, 1) << int(c.lookMode) << "/" << int(c.starFlags);
-        EXPECT_EQ(slot(1).owner.get(), &s);
+        EXPECT_EQ(slot(1).owner.get(), as_actor(s));
         EXPECT_EQ(slot(1).kind, c.icon) << int(c.lookMode) << "/" << int(c.starFlags);
         EXPECT_EQ(tracked_star_words().timer, 180) << "the tracked-star timer";
         EXPECT_EQ(tracked_star_words().paired, 0);
@@ -70,34 +70,34 @@ TEST_F(TrackedStars, AStarTakesTheFirstFreeEntryWithItsIconKind) {
 }
 
 TEST_F(TrackedStars, AFiledStarStaysAndAFullTableTakesNoMore) {
-    SlotTable12::TakeForStar(as_actor(g_stars[0]));
-    SlotTable12::TakeForStar(as_actor(g_stars[0]));
-    EXPECT_EQ(g_stars[0].trackSlot, 0);
+    SlotTable12::TakeForStar(as_actor(star(0)));
+    SlotTable12::TakeForStar(as_actor(star(0)));
+    EXPECT_EQ(star(0).trackSlot, 0);
     EXPECT_EQ(slot(1).owner.get(), nullptr) << "filed once";
-    for (int i = 1; i < 12; ++i) SlotTable12::TakeForStar(as_actor(g_stars[i]));
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(slot(i).owner.get(), &g_stars[i]) << i;
-    SlotTable12::TakeForStar(as_actor(g_stars[12]));
-    EXPECT_EQ(g_stars[12].trackSlot, 0xFF) << "no entry: it keeps 0xFF";
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(slot(i).owner.get(), &g_stars[i]) << "nothing overwritten " << i;
+    for (int i = 1; i < 12; ++i) SlotTable12::TakeForStar(as_actor(star(i)));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(slot(i).owner.get(), as_actor(star(i))) << i;
+    SlotTable12::TakeForStar(as_actor(star(12)));
+    EXPECT_EQ(star(12).trackSlot, 0xFF) << "no entry: it keeps 0xFF";
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(slot(i).owner.get(), as_actor(star(i))) << "nothing overwritten " << i;
 }
 
 TEST_F(TrackedStars, TheTimerWaitsForAMarkerStarAndTheVersusCountdown) {
-    g_stars[0].row = 9;
-    SlotTable12::TakeForStar(as_actor(g_stars[0]));
+    star(0).state = 9;
+    SlotTable12::TakeForStar(as_actor(star(0)));
     EXPECT_EQ(tracked_star_words().timer, 0) << "row 9 while no star of row 9 was collected";
     stage_words().vsCountdownStep = 3;
-    SlotTable12::TakeForStar(as_actor(g_stars[1]));
+    SlotTable12::TakeForStar(as_actor(star(1)));
     EXPECT_EQ(tracked_star_words().timer, 0) << "the versus countdown runs";
-    EXPECT_EQ(g_stars[1].trackSlot, 1) << "filed all the same";
+    EXPECT_EQ(star(1).trackSlot, 1) << "filed all the same";
     stage_words().vsCountdownStep = 0;
     tracked_star_words().row9Collected = 1;
-    g_stars[3].row = 9;
-    SlotTable12::TakeForStar(as_actor(g_stars[3]));
+    star(3).state = 9;
+    SlotTable12::TakeForStar(as_actor(star(3)));
     EXPECT_EQ(tracked_star_words().timer, 180) << "row 9 once a star of row 9 was collected";
     EXPECT_EQ(tracked_star_words().paired, 0);
-    g_is_star = false;
-    SlotTable12::TakeForStar(as_actor(g_stars[4]));
-    EXPECT_EQ(g_stars[4].trackSlot, 0xFF) << "not a power star";
+    star(4).profileId = kProfileStarMarker;
+    SlotTable12::TakeForStar(as_actor(star(4)));
+    EXPECT_EQ(star(4).trackSlot, 0xFF) << "not a power star";
 }
 
 TEST(MusicDuck, TheMusicDucksTo64AndComesBackTo127) {

@@ -1,5 +1,6 @@
-// The shared spawn helpers with a seeded random word and synthetic records of
-// the egg, the stars, the markers and the key: the scattered coins'
+// The shared spawn helpers with a seeded random word over actors laid out as
+// their classes are (the egg, the stars, the markers, the coins, the numbers,
+// read through the classes' own record views) and a synthetic key record: the scattered coins'
 // directions and speeds, a refused spawn that draws nothing, the egg's
 // contents and its single break, a brick that holds a red coin, the star's
 // hand-over to a free marker, and the key's poses.
@@ -11,25 +12,54 @@
 #include <vector>
 
 #include "platform/fixed_memory.h"
+#include "src/actors/common/coin.h"
+#include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/number.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/actor.h"
+#include "src/framework/actor_services.h"
 #include "src/framework/brick_block.h"
+#include "src/framework/scene.h"
 #include "src/models/model.h"
 #include "tests/support/game_data_fixture.h"
 
 namespace spawn_test {
 
-// An actor on the actor list, in low memory, of `bytes` bytes (for a block).
-dActor_c* listed(u16 profile, std::size_t bytes = sizeof(dActor_c)) {
+// An actor on the actor list, in low memory, with room for any of the
+// classes these cases lay out (or of `bytes` bytes, for a block); their fields
+// are read and set through the classes' own record views: a star waits in
+// state 4, a marker holds no star slot.
+constexpr std::size_t kActorRoom = 2048;
+static_assert(sizeof(DinnetEgg) <= kActorRoom && sizeof(Coin) <= kActorRoom && sizeof(Number) <= kActorRoom);
+StarRecord star_of(dActor_c* a);
+StarMarkerRecord marker_of(dActor_c* a);
+dActor_c* listed(u16 profile, std::size_t bytes = 0) {
+    if (bytes < kActorRoom) bytes = kActorRoom;
     void* block = low_map(bytes);
     std::memset(block, 0, bytes);
     dActor_c* a = new (block) dActor_c();
     a->profileId = profile;
+    if (profile == kProfilePowerStar || profile == kProfileSilverStar) *star_of(a).state = 4;
+    if (profile == kProfileStarMarker) *marker_of(a).starSlot = -1;
     return a;
+}
+StarRecord star_of(dActor_c* a) {
+    StarRecord r{};
+    EXPECT_TRUE(star_record(a, &r)) << "a star";
+    return r;
+}
+StarMarkerRecord marker_of(dActor_c* a) {
+    StarMarkerRecord r{};
+    EXPECT_TRUE(star_marker_record(a, &r)) << "a star marker";
+    return r;
+}
+DinnetEgg& egg_of(dActor_c* a) {
+    EggRecord r{};
+    EXPECT_TRUE(dinnet_egg_record(a, &r)) << "an egg";
+    return *static_cast<DinnetEgg*>(a);
 }
 
 struct Spawned {
@@ -49,23 +79,6 @@ struct PoseCall {
 std::vector<PoseCall> g_pose_calls;
 std::vector<dActor_c*> g_made;
 
-struct EggRec {
-    u8 content = 0, dropIndex = 0, dropDone[kEggDrops] = {}, slotEntry = 255, broken = 0;
-    dActor_c* owner = nullptr;
-};
-std::map<dActor_c*, EggRec> g_egg_recs;
-struct StarRec {
-    u32 markerId = 0x77;
-    u32 state = 4;
-};
-std::map<dActor_c*, StarRec> g_star_recs;
-struct MarkerRec {
-    u32 starId = 0;
-    u8 starState = 0;
-    s16 starSlot = -1;
-    u8 state = 0, linkFlags = 0;
-};
-std::map<dActor_c*, MarkerRec> g_marker_recs;
 struct KeyRec {
     ModelAnim body{};
     u32 pose = 0;
@@ -73,7 +86,6 @@ struct KeyRec {
 };
 std::map<dActor_c*, KeyRec> g_key_recs;
 P32<SharedFilePtr> g_pose_files[5];
-std::vector<dActor_c*> g_red_coins_let_go;
 
 }  // namespace spawn_test
 
@@ -82,7 +94,7 @@ using namespace spawn_test;
 extern "C" {
 fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16*, s8, u16) {
     if (g_refuse) return nullptr;
-    dActor_c* a = listed(id, id == 330 ? sizeof(Number) : sizeof(dActor_c));
+    dActor_c* a = listed(id);
     a->position = *at;
     g_made.push_back(a);
     g_spawned.push_back({id, param, *at, a});
@@ -99,38 +111,12 @@ void __wrap__ZN9ModelAnim7SetAnimEPS_Pvjij(ModelAnim*, void* file, u32 mode, fx3
 }
 }
 
-bool dinnet_egg_record(dActor_c* egg, EggRecord* out) {
-    auto it = g_egg_recs.find(egg);
-    if (it == g_egg_recs.end()) return false;
-    EggRec& e = it->second;
-    *out = {&e.content, &e.dropIndex, e.dropDone, &e.slotEntry, &e.broken, e.owner};
-    return true;
-}
-bool star_record(dActor_c* star, StarRecord* out) {
-    auto it = g_star_recs.find(star);
-    if (it == g_star_recs.end()) return false;
-    *out = {&it->second.markerId, &it->second.state};
-    return true;
-}
-bool star_marker_record(dActor_c* marker, StarMarkerRecord* out) {
-    auto it = g_marker_recs.find(marker);
-    if (it == g_marker_recs.end()) return false;
-    MarkerRec& m = it->second;
-    *out = {&m.starId, &m.starState, &m.starSlot, &m.state, &m.linkFlags};
-    return true;
-}
 bool key_record(dActor_c* key, KeyRecord* out) {
     auto it = g_key_recs.find(key);
     if (it == g_key_recs.end()) return false;
     *out = {&it->second.body, &it->second.pose, it->second.variant};
     return true;
 }
-void red_coin_holder_clear(dActor_c* coin) { g_red_coins_let_go.push_back(coin); }
-namespace spawn_test {
-std::map<dActor_c*, Player*> g_number_links;
-}  // namespace spawn_test
-void number_link_player(dActor_c* number, Player* player) { g_number_links[number] = player; }
-
 namespace {
 
 class SpawnHelpers : public testing::Test {
@@ -141,11 +127,7 @@ protected:
         g_voices.clear();
         g_bank3.clear();
         g_pose_calls.clear();
-        g_egg_recs.clear();
-        g_star_recs.clear();
-        g_marker_recs.clear();
         g_key_recs.clear();
-        g_red_coins_let_go.clear();
         g_refuse = false;
         game_random_word() = 0x1234567;
         source = listed(9);
@@ -221,9 +203,9 @@ TEST_F(SpawnHelpers, NoCoinOrARefusedSpawnDrawsNothing) {
 // quietly for its owner; a second break does nothing.
 TEST_F(SpawnHelpers, AnEggOf0x88DropsTwoCoinsAndASilverStarOnce) {
     dActor_c* owner = listed(191);
-    EggRec& e = g_egg_recs[source];
-    e.content = 0x88;
-    e.owner = owner;
+    DinnetEgg& e = egg_of(source);
+    e.variantBits = 0x88;
+    e.owner = reinterpret_cast<Player*>(owner);
     source->position = {0, 1000, 0};
     dActor_c::BreakAndDropContents(source);
     ASSERT_EQ(coins().size(), 2u);
@@ -236,7 +218,7 @@ TEST_F(SpawnHelpers, AnEggOf0x88DropsTwoCoinsAndASilverStarOnce) {
     EXPECT_EQ(g_effects, (std::vector<u32>{63, 64, 65, 66}));
     EXPECT_EQ(g_voices, std::vector<u32>{259});
     EXPECT_EQ(e.broken, 1);
-    EXPECT_EQ(e.dropDone[0], 1);
+    EXPECT_EQ(e.rewarded[0], 1);
     EXPECT_EQ(source->shouldBeKilled, 1);
     const std::size_t made = g_spawned.size();
     dActor_c::BreakAndDropContents(source);
@@ -246,14 +228,14 @@ TEST_F(SpawnHelpers, AnEggOf0x88DropsTwoCoinsAndASilverStarOnce) {
 }
 
 TEST_F(SpawnHelpers, TheEggsDropsByIndex) {
-    EggRec& e = g_egg_recs[source];
-    e.content = (3 << 2) | 0x40;
+    DinnetEgg& e = egg_of(source);
+    e.variantBits = (3 << 2) | 0x40;
     for (u8 index : {5, 9, 255}) {
-        e.dropIndex = index;
+        e.stage = index;
         DropContents(source);
         EXPECT_TRUE(g_spawned.empty()) << int(index);
     }
-    e.dropIndex = 4;
+    e.stage = 4;
     DropContents(source);
     EXPECT_EQ(coins().size(), 3u);
     EXPECT_EQ(coins(290).size(), 1u);
@@ -264,10 +246,11 @@ TEST_F(SpawnHelpers, TheEggsDropsByIndex) {
 TEST_F(SpawnHelpers, ABrickWithARedCoinScattersNoCoinsAndLetsItGo) {
     auto* block = reinterpret_cast<daObjBlockL_c*>(listed(15, sizeof(daObjBlockL_c)));
     dActor_c* red = listed(289);
+    static_cast<Coin*>(red)->inBrick = 1;
     block->contents = red;
     BreakBlock(block);
     EXPECT_TRUE(coins().empty());
-    EXPECT_EQ(g_red_coins_let_go, std::vector<dActor_c*>{red});
+    EXPECT_EQ(static_cast<Coin*>(red)->inBrick, 0) << "the red coin is let go";
     EXPECT_EQ(g_effects, (std::vector<u32>{10, 290, 291})) << "the break and its smoke puff";
     EXPECT_EQ(g_bank3, std::vector<u32>{65});
     EXPECT_EQ(block->shouldBeKilled, 1);
@@ -282,6 +265,33 @@ TEST_F(SpawnHelpers, ABrickWithARedCoinScattersNoCoinsAndLetsItGo) {
     for (dActor_c* a : {static_cast<dActor_c*>(block), red, static_cast<dActor_c*>(empty),
                         static_cast<dActor_c*>(sw)})
         a->~dActor_c();
+}
+
+// A brick the level placed (it has a spawn slot) saves its death in the
+// level part, so that it stays broken there; one spawned at run time has no
+// slot and simply goes.
+TEST_F(SpawnHelpers, APlacedBrickSavesItsDeathInTheLevelPart) {
+    static const u8 parts[8] = {0, 1, 2, 0, 0, 0, 0, 0};  // level 1 is part 1
+    TestGameData data;
+    data.bind("level.parts", parts);
+    const s8 level_before = pending_level().currentLevel;
+    pending_level().currentLevel = 1;
+    struct Case {
+        s16 slot;
+        bool dead;
+    };
+    for (const Case c : {Case{7, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.slot);
+        auto* block = reinterpret_cast<daObjBlockL_c*>(listed(15, sizeof(daObjBlockL_c)));
+        block->spawnSlot = c.slot;
+        EXPECT_EQ(actor_saves_death(block), c.dead);
+        BreakBlock(block);
+        EXPECT_EQ(block->shouldBeKilled, 1);
+        EXPECT_EQ(block->IsSpawnSlotDead(), c.dead);
+        block->~daObjBlockL_c();
+    }
+    if (u32* flags = const_cast<u32*>(level_part_death_table(1))) flags[0] = 0;
+    pending_level().currentLevel = level_before;
 }
 
 // A black brick holding star 3: placed stars spawn it 150 units above; one
@@ -312,19 +322,23 @@ TEST_F(SpawnHelpers, ABlackBrickGivesItsStarAndASlottedOneGivesBackItsSlot) {
 
 TEST_F(SpawnHelpers, AStarFindsNoQualifyingMarker) {
     dActor_c* star = listed(178);
-    g_star_recs[star].markerId = 0x77;
+    *star_of(star).markerId = 0x77;
     AssignStarMarker(star);  // no marker in the level
-    EXPECT_EQ(g_star_recs[star].markerId, 0x77u);
+    EXPECT_EQ(*star_of(star).markerId, 0x77u);
     dActor_c* live = listed(179);
     dActor_c* markers[2] = {listed(180), listed(180)};
-    for (dActor_c* m : markers) g_marker_recs[m] = {live->serialId, 0, -1, 3, 1};
+    for (dActor_c* m : markers) {
+        *marker_of(m).starId = live->serialId;
+        *marker_of(m).state = 3;
+        *marker_of(m).linkFlags = 1;
+    }
     AssignStarMarker(star);  // every marker holds a live star
-    EXPECT_EQ(g_star_recs[star].markerId, 0x77u);
+    EXPECT_EQ(*star_of(star).markerId, 0x77u);
     EXPECT_EQ(game_random_word(), 0x1234567u);
-    g_marker_recs[markers[1]].starId = 0;  // free again, waiting for a star
+    *marker_of(markers[1]).starId = 0;  // free again, waiting for a star
     AssignStarMarker(star);
-    EXPECT_EQ(g_star_recs[star].markerId, markers[1]->serialId);
-    EXPECT_EQ(g_marker_recs[markers[1]].starId, star->serialId);
+    EXPECT_EQ(*star_of(star).markerId, markers[1]->serialId);
+    EXPECT_EQ(*marker_of(markers[1]).starId, star->serialId);
     for (dActor_c* a : {star, live, markers[0], markers[1]}) a->~dActor_c();
 }
 
@@ -340,10 +354,10 @@ TEST_F(SpawnHelpers, ANumberShowsItsValueAndLinksItsPlayer) {
     // The value is the frames the number waits before it shows.
     EXPECT_EQ(static_cast<Number*>(big)->delay, 7u);
     EXPECT_EQ(static_cast<Number*>(small)->delay, 8u);
-    EXPECT_EQ(g_number_links[big], link);
+    EXPECT_EQ(static_cast<Number*>(big)->linkId, source->serialId) << "linked to its player";
+    EXPECT_EQ(static_cast<Number*>(small)->linkId, 0u);
     g_refuse = true;
     EXPECT_EQ(dActor_c::SpawnNumber(source, &at, 1, false, 1, link), nullptr);
-    g_number_links.clear();
 }
 
 TEST_F(SpawnHelpers, TheKeysPoses) {

@@ -19,6 +19,7 @@
 #include "src/actors/courses/orange_ball_billboard.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
+#include "tests/support/registered_class.h"
 #include "tests/src/actors/courses/courses_world.h"
 #include "tests/support/fresh_process.h"
 
@@ -265,7 +266,7 @@ TEST_F(Billboard, TheSeatsDeletingDestructorGivesTheBlockBackAndTheOwnTablesAbor
         // Made by the factory the registration wrote into the record, as the
         // process creation makes it, but never stepped.
         SetCreateGlobals(kProfileOrangeBallBillboard, &scene->treeNode, 0, 2);
-        auto* b = static_cast<daObjKb1Billboard_c*>(daObjKb1Billboard_c_Create());
+        auto* b = static_cast<daObjKb1Billboard_c*>(unit_factory<daObjKb1Billboard_c_row>()());
         ASSERT_NE(b, nullptr);
         EXPECT_LT(cshim_Heap_TotalFree(heap), before);
         EXPECT_DEATH(slot_call<DeletingDestructor>(static_cast<dActor_c*>(b)),

@@ -27,6 +27,7 @@
 #include "src/actors/castle/bird.h"
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/registered_class.h"
 #include "tests/src/actors/courses/water_city_world.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -55,14 +56,14 @@ TEST_F(WaterCity, EachBuilderWritesTheBaseFillerTheUnitsTrapsAndItsOwnSlots) {
     std::set<int> solid = main;
     solid.insert(31);
     const Case cases[] = {
-        {kProfileArrowLift, &daObjWc_Obj02_c_Create, 32, solid, true},
-        {kProfileCageLift, &daObjWc_Obj05_c_Create, 32, solid, true},
-        {kProfileFloatRectangle, &FloatOnWaterPlatformTidRectangle_Create, 32, solid, true},
-        {kProfileFloatSquare, &FloatOnWaterPlatformTidSquare_Create, 32, solid, true},
-        {kProfileRotatingPlatformTid, &RotatingPlatformTid_Create, 32, solid, true},
-        {kProfileSwitchPlank, &daObjWc_Obj04_c_Create, 32, solid, false},
-        {kProfileWaterDiamond, &daObjWc_Obj03_c_Create, 31, main, false},
-        {kProfileTidWater, &daObjWc_Mizu_c_Create, 32, solid, false},
+        {kProfileArrowLift, unit_factory<daObjWc_Obj02_c_row>(), 32, solid, true},
+        {kProfileCageLift, unit_factory<daObjWc_Obj05_c_row>(), 32, solid, true},
+        {kProfileFloatRectangle, unit_factory<FloatOnWaterPlatformTidRectangle_row>(), 32, solid, true},
+        {kProfileFloatSquare, unit_factory<FloatOnWaterPlatformTidSquare_row>(), 32, solid, true},
+        {kProfileRotatingPlatformTid, unit_factory<RotatingPlatformTid_row>(), 32, solid, true},
+        {kProfileSwitchPlank, unit_factory<daObjWc_Obj04_c_row>(), 32, solid, false},
+        {kProfileWaterDiamond, unit_factory<daObjWc_Obj03_c_row>(), 31, main, false},
+        {kProfileTidWater, unit_factory<daObjWc_Mizu_c_row>(), 32, solid, false},
     };
     BgActorSeat filler{};
     default_base_template(filler);
@@ -107,7 +108,7 @@ TEST_F(WaterCity, TheUnitsTrapsNameTheUnitTheSlotAndTheActor) {
     dActor_c* lift = nullptr;
     on_low_stack([&] {
         SetCreateGlobals(kProfileArrowLift, &scene->treeNode, 0, 2);
-        lift = static_cast<dActor_c*>(daObjWc_Obj02_c_Create());
+        lift = static_cast<dActor_c*>(unit_factory<daObjWc_Obj02_c_row>()());
     });
     ASSERT_NE(lift, nullptr);
     EXPECT_DEATH(slot_call<Virtual34>(lift, 0u, static_cast<Heap*>(nullptr)),
@@ -128,28 +129,28 @@ TEST_F(WaterCity, TheSlotsLeadToTheBodiesTheTableNames) {
             return t;
         };
         const u32 model_draw = word_of(entry<Render, &Bird::Render>);
-        const u32* arrow = table(kProfileArrowLift, &daObjWc_Obj02_c_Create);
+        const u32* arrow = table(kProfileArrowLift, unit_factory<daObjWc_Obj02_c_row>());
         EXPECT_EQ(arrow[0], word_of(entry<InitResources, &daObjWc_Obj02_c::InitResources>));
         EXPECT_EQ(arrow[9], model_draw) << "the common model draw";
-        const u32* cage = table(kProfileCageLift, &daObjWc_Obj05_c_Create);
+        const u32* cage = table(kProfileCageLift, unit_factory<daObjWc_Obj05_c_row>());
         EXPECT_NE(cage[9], model_draw) << "the probe first";
-        for (auto [id, create] : {std::pair{kProfileFloatRectangle, &FloatOnWaterPlatformTidRectangle_Create},
-                                  std::pair{kProfileFloatSquare, &FloatOnWaterPlatformTidSquare_Create}}) {
+        for (auto [id, create] : {std::pair{kProfileFloatRectangle, unit_factory<FloatOnWaterPlatformTidRectangle_row>()},
+                                  std::pair{kProfileFloatSquare, unit_factory<FloatOnWaterPlatformTidSquare_row>()}}) {
             const u32* f = table(id, create);
             EXPECT_EQ(f[3], word_of(entry<CleanupResources, &daObjKi_Ita_c::CleanupResources>)) << id;
             EXPECT_EQ(f[6], word_of(entry<Behavior, &daObjKi_Ita_c::Behavior>)) << id;
             EXPECT_EQ(f[9], model_draw) << id;
         }
-        const u32* rect = table(kProfileFloatRectangle, &FloatOnWaterPlatformTidRectangle_Create);
-        const u32* square = table(kProfileFloatSquare, &FloatOnWaterPlatformTidSquare_Create);
+        const u32* rect = table(kProfileFloatRectangle, unit_factory<FloatOnWaterPlatformTidRectangle_row>());
+        const u32* square = table(kProfileFloatSquare, unit_factory<FloatOnWaterPlatformTidSquare_row>());
         EXPECT_NE(rect[0], square[0]) << "a set-up of its own for each profile";
-        const u32* rotating = table(kProfileRotatingPlatformTid, &RotatingPlatformTid_Create);
+        const u32* rotating = table(kProfileRotatingPlatformTid, unit_factory<RotatingPlatformTid_row>());
         EXPECT_EQ(rotating[6], word_of(entry<Behavior, &RotatingPlatform::Behavior>));
         EXPECT_EQ(rotating[9], model_draw);
-        EXPECT_EQ(table(kProfileWaterDiamond, &daObjWc_Obj03_c_Create)[9], model_draw);
-        const u32* plank = table(kProfileSwitchPlank, &daObjWc_Obj04_c_Create);
+        EXPECT_EQ(table(kProfileWaterDiamond, unit_factory<daObjWc_Obj03_c_row>())[9], model_draw);
+        const u32* plank = table(kProfileSwitchPlank, unit_factory<daObjWc_Obj04_c_row>());
         EXPECT_NE(plank[9], model_draw) << "the plank's own draw";
-        const u32* water = table(kProfileTidWater, &daObjWc_Mizu_c_Create);
+        const u32* water = table(kProfileTidWater, unit_factory<daObjWc_Mizu_c_row>());
         EXPECT_EQ(water[0], word_of(entry<InitResources, &daObjWc_Mizu_c::InitResources>));
         EXPECT_EQ(water[3], word_of(entry<CleanupResources, &daObjWc_Mizu_c::CleanupResources>));
         EXPECT_EQ(water[6], word_of(entry<Behavior, &daObjWc_Mizu_c::Behavior>));
@@ -169,9 +170,9 @@ TEST_F(WaterCity, TheOnceBlockMadeEachFileReferenceOnceAcrossTheEightBuilders) {
     };
     EXPECT_EQ(ov029_once_flag(), 1u);
     const u32 head = game_dtor_chain_head();
-    for (void (*seat)() : {&seat_daObjWc_Obj02_c, &seat_daObjWc_Obj05_c, &seat_FloatOnWaterPlatformTidRectangle,
-                           &seat_FloatOnWaterPlatformTidSquare, &seat_RotatingPlatformTid, &seat_daObjWc_Obj04_c,
-                           &seat_daObjWc_Obj03_c, &seat_daObjWc_Mizu_c})
+    for (void (*seat)() : {&unit_seat<daObjWc_Obj02_c_row>, &unit_seat<daObjWc_Obj05_c_row>, &unit_seat<FloatOnWaterPlatformTidRectangle_row>,
+                           &unit_seat<FloatOnWaterPlatformTidSquare_row>, &unit_seat<RotatingPlatformTid_row>, &unit_seat<daObjWc_Obj04_c_row>,
+                           &unit_seat<daObjWc_Obj03_c_row>, &unit_seat<daObjWc_Mizu_c_row>})
         seat();
     EXPECT_EQ(game_dtor_chain_head(), head) << "the builders found the block done";
     for (u16 h : kWaterCityFiles) {

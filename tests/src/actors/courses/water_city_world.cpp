@@ -27,6 +27,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/stage_areas.h"
 #include "tests/support/synthetic_model.h"
 
 namespace water_city_world {
@@ -178,6 +179,7 @@ void World::SetUp() {
     ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
     collision_world_reset_for_tests();
     stage_words_reset_for_tests();
+    publish_stage_areas(g_areas, 4);  // the level's four areas, as the Stage publishes them
     level_object_state().camera = nullptr;
     game_level_words().versus_mode = 0;
     game_level_words().pending_level = -1;
@@ -231,7 +233,6 @@ void World::TearDown() {
 
 // ---- The game's tables and the services the world answers ----
 
-GameByteTable game_area_table() { return {water_city_world::area_bytes(), 4}; }
 
 // The raft is not built: its set-up here only records what it was given and
 // answers as the test asks.

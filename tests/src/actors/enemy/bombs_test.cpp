@@ -21,11 +21,13 @@
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/walking_bomb.h"
 #include "src/actors/common/water_bomb.h"
+#include "src/camera/camera.h"
 #include "src/collision/bgw.h"
 #include "src/collision/kcl.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
+#include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
@@ -302,16 +304,28 @@ TEST_F(Bombs, AHoldOffsetPastTheTableIsRefused) {
 // bomb's offset closes on by half the way a frame; a bomb in the last frames
 // of its fuse cannot be taken.
 TEST_F(Bombs, AGrabTakesTheBombWithItsFuseLit) {
-    for (u16 fuse : {u16(0), u16(3)}) {
-        SCOPED_TRACE(fuse);
+    // The grab is the player's own pick-up: a swimming giant takes what
+    // offers itself (actor flag 0x80) and keeps its state.
+    the_player()->mCurrentState = player_state_object_by_index(ST_SWIM);
+    the_player()->mGiantForm = 1;
+    struct Case {
+        u16 fuse;
+        bool offers;
+    };
+    for (const Case c : {Case{0, true}, Case{3, true}, Case{0, false}}) {
+        const u16 fuse = c.fuse;
+        SCOPED_TRACE(testing::Message() << fuse << (c.offers ? " offered" : " not offered"));
         auto* b = spawn<daBmb_c>(kProfileWalkingBomb, 1, {0, 0, 0});
         ASSERT_NE(b, nullptr);
+        if (c.offers) b->actorFlags |= 0x80;
         place_player(0, 0, 1500);
         the_player()->param = 3 << 16;
+        the_player()->mHeldObj = nullptr;
         b->fuse = fuse;
         touch(&b->cylinder, 0x1000);
         frames(1);
-        const bool taken = fuse == 0;
+        const bool taken = fuse == 0 && c.offers;
+        EXPECT_EQ(the_player()->mHeldObj.get() == b, taken) << "in the player's hands";
         EXPECT_EQ(b->move == kBombHeld, taken);
         EXPECT_EQ(b->holder.get() == the_player(), taken);
         if (taken) {
@@ -335,9 +349,12 @@ TEST_F(Bombs, AGrabTakesTheBombWithItsFuseLit) {
             EXPECT_EQ(b->holdOffset.y, b->holdTarget.y);
         }
         the_player()->param = 0;
+        the_player()->mHeldObj = nullptr;
         b->MarkForDestruction();
         frames(1);
     }
+    the_player()->mCurrentState = nullptr;
+    the_player()->mGiantForm = 0;
 }
 
 // A kick throws the bomb at the thrower's power's speeds; a power past the
@@ -457,6 +474,11 @@ TEST_F(Bombs, ThePlayerCannonSinksBackToBaseMinus400) {
         c = static_cast<Cannon*>(static_cast<dActor_c*>(Actor::Spawn(kProfileCannon, 2, &at, turned, 0, 0xFFFF)));
     });
     ASSERT_NE(c, nullptr);
+    // The local player's camera takes the cannon's targets: the view from
+    // behind for the ride, the first-person scope for the aim.
+    level_object_state().camera = Camera::Create();
+    auto* camera = static_cast<Camera*>(level_object_state().camera.get());
+    ASSERT_NE(camera, nullptr);
     frames(1);
     const fx32 base = fx(1000 - 80);
     EXPECT_EQ(c->position.y, base - fx(400));
@@ -465,9 +487,11 @@ TEST_F(Bombs, ThePlayerCannonSinksBackToBaseMinus400) {
     frames(1);
     ASSERT_EQ(c->mode, kCannonCarry);
     EXPECT_TRUE(Player::IsInState(the_player(), ST_CANNON));
+    EXPECT_EQ(camera->mState.get(), camera_state(9)) << "the ride's view from behind";
     int n = 0;
     while (c->sequence < 3 && n++ < 200) frames(1);
     ASSERT_EQ(c->sequence, 3);
+    EXPECT_EQ(camera->mState.get(), camera_state(12)) << "the aim's scope";
     EXPECT_EQ(c->position.y, base);
     EXPECT_EQ(c->rotation[1], 0x2000) << "turned to its placed direction";
     EXPECT_EQ(the_player()->mStep, 1) << "the player aims";
@@ -481,6 +505,7 @@ TEST_F(Bombs, ThePlayerCannonSinksBackToBaseMinus400) {
     EXPECT_EQ(c->player.get(), nullptr);
     EXPECT_EQ(c->cylinder.kind & 1, 0u) << "the cylinder is enabled again";
     EXPECT_EQ(c->rotation[1], c->restYaw);
+    level_object_state().camera = nullptr;
 }
 
 // ---- The water bomb ----

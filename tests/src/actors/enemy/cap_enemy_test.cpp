@@ -100,6 +100,35 @@ TEST_F(CapEnemy, TheCapIsAPlayersWhenTheClosestPlaysItOrAnyDoesInVersus) {
     });
 }
 
+// The closest player comes to play the cap's character: the icon goes, unless
+// bit 2 of the enemy's extra flag byte keeps it.
+TEST_F(CapEnemy, TheExtraFlagBytesBitTwoKeepsTheIconOfAPlayedCap) {
+    enemy_world::on_low_stack([&] {
+        Player* p = cap_player(1);
+        enemy_world::player_seat(0) = p;
+        game_player_count_set(1);
+        for (const u8 extra : {u8(0), u8(4)}) {
+            SCOPED_TRACE(int(extra));
+            dCapEnemy_c* x = spawn_cap_enemy({0, 0, 0});
+            ASSERT_NE(x, nullptr);
+            closest_player_cache() = {};
+            x->SetCap(2);
+            ASSERT_EQ(listed(2), 1);
+            x->extraFlags = extra;
+            p->param = 2;  // the player takes on the cap's character
+            closest_player_cache() = {};
+            EXPECT_EQ(x->CheckCapIcon(), 0);
+            EXPECT_EQ(listed(2), extra ? 1 : 0) << "the icon stays only with bit 2";
+            dCapIcon_c::Unlink(&x->capIcon);
+            x->MarkForDestruction();
+            p->param = 1;
+        }
+        enemy_world::player_seat(0) = nullptr;
+        game_player_count_set(0);
+        closest_player_cache() = {};
+    });
+}
+
 TEST_F(CapEnemy, AFailedCapLoadLeavesEveryFileReferenceAsItWas) {
     enemy_world::on_low_stack([&] {
         cap_files()[1].file_id = enemy_world::cart_file_id("obj/broken.bmd");  // refused by the load

@@ -580,6 +580,30 @@ TEST_F(Coins, ThePressedSwitchSinksSetsItsBitAndItsBlueCoinsAppear) {
     });
 }
 
+// The running switch ticks on a looping sound of its own handle, kept from
+// frame to frame; on the frame exactly 45 frames are left the handle is
+// dropped, and the last ticks take a new one.
+TEST_F(Coins, TheRunningSwitchTicksOnItsOwnHandle) {
+    enemy_world::on_low_stack([&] {
+        auto* sw = static_cast<daObjBC_Switch_c*>(static_cast<dBgActor_c*>(spawn(10, 0x0C03)));
+        ASSERT_NE(sw, nullptr);
+        ASSERT_NE(coin(290, 1 | 3 << 4, {0, 0, 1000 * kWhole}), nullptr);
+        EXPECT_EQ(sw->tickSound, 0u);
+        sw->pressed = 1;
+        frames(7);
+        ASSERT_GT(sw->timer, 100);
+        const u32 handle = sw->tickSound;
+        EXPECT_NE(handle, 0u) << "ticking";
+        frames(1);
+        EXPECT_EQ(sw->tickSound, handle) << "the same loop is kept";
+        sw->timer = 46;
+        frames(1);
+        EXPECT_EQ(sw->tickSound, 0u) << "dropped with exactly 45 left";
+        frames(1);
+        EXPECT_NE(sw->tickSound, 0u) << "the last ticks";
+    });
+}
+
 TEST_F(Coins, TheTimeEndsWhenNoBlueCoinIsLeft) {
     enemy_world::on_low_stack([&] {
         auto* sw = static_cast<daObjBC_Switch_c*>(static_cast<dBgActor_c*>(spawn(10, 0x0C03)));

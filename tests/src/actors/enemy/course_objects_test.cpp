@@ -6,17 +6,20 @@
 // loaded-model list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
+#include "hosting/seats/preset_tables.h"
 #include "src/actors/common/course_object_services.h"
 #include "src/actors/common/mega_mushroom_tag.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/one_up_mushroom_services.h"
 #include "src/actors/common/rolling_log.h"
 #include "src/actors/common/seaweed.h"
+#include "src/actors/courses/fall_block.h"
 #include "src/actors/common/ski_lift.h"
 #include "src/collision/bgw.h"
 #include "src/framework/bg_actor.h"
@@ -78,7 +81,49 @@ ActorSeat& stump_seat() {
 void seat_stump() { dactor_seat_defaults(stump_seat()); }
 fBase_c* stump_create() { return FrameworkFactory<EnemyRecord744, &stump_seat>(); }
 
-SpawnInfo g_info[6];
+// A course's falling block as its hosting unit makes it: the class's table
+// with the course's set-up and clean-up in slots 0 and 3 (here the log's file
+// record), the stepped setter as the mesh's touch callback, the ground 100.0
+// below, the start timer.
+constexpr u16 kProfileFallBlock = 45;
+constexpr fx32 kFallBlockGround = 100 * kWhole;
+s32 fall_block_setup(daObjFallBlock_c* b) {
+    if (!dBgActor_c::InitCollisionFromFile(b, &g_log_files, 0)) return 0;
+    b->mesh.SetTouchCallback(&touch_entry<&daObjFallBlock_c::OnStep>);
+    b->home = b->position;
+    b->groundHeight = b->position.y - kFallBlockGround;
+    b->gravity = -4 * kWhole;
+    b->terminalVelocity = -200 * kWhole;
+    b->timer = kFallBlockStartTimer;
+    b->far = 1;
+    b->waitingForStar = b->profileId == kFallBlockStarWaiter;
+    // Its view test runs every frame; in view until a case puts it beyond.
+    b->actorFlags |= kActorNoDrawFar;
+    b->clipFarDist = 0x7FFFFFFF;
+    return 1;
+}
+// The view test's far distance below every answer: the block is beyond view.
+void out_of_view(daObjFallBlock_c* b) { b->clipFarDist = -0x7FFFFFFF - 1; }
+s32 fall_block_cleanup(daObjFallBlock_c* b) { return dBgActor_c::ReleaseCollision(b, &g_log_files); }
+BgActorSeat& course_fall_block_seat() {
+    static BgActorSeat seat{};
+    return seat;
+}
+void seat_course_fall_block() {
+    course_fall_block_seat() = fall_block_replacement_table();
+    course_fall_block_seat().put<slot::InitResources>(entry<slot::InitResources, &fall_block_setup>);
+    course_fall_block_seat().put<slot::CleanupResources>(entry<slot::CleanupResources, &fall_block_cleanup>);
+}
+fBase_c* fall_block_create() {
+    void* block = Memory::operator_new(sizeof(daObjFallBlock_c));
+    if (!block) return nullptr;
+    std::memset(block, 0, sizeof(daObjFallBlock_c));
+    dBgActor_c* base = cshim_dBgActor_c_ctor(static_cast<dBgActor_c*>(block));
+    seat_bind(base, course_fall_block_seat());
+    return base;
+}
+
+SpawnInfo g_info[7];
 
 const ActorClassRow* course_rows() {
     static ActorClassRow table[] = {
@@ -89,9 +134,10 @@ const ActorClassRow* course_rows() {
         {kProfileSkiLift, "SKI_LIFT", &g_info[3], unit_factory<SkiLift_row>(), &unit_seat<SkiLift_row>},
         {kProfileRollingLogMtn, "ROLLING_LOG_MTN", &g_info[4], unit_factory<RollingLogMtn_row>(), &unit_seat<RollingLogMtn_row>},
         {kProfileSeaweed, "SEAWEED", &g_info[5], unit_factory<daObjWakame_c_row>(), &unit_seat<daObjWakame_c_row>},
+        {kProfileFallBlock, "FALL_BLOCK_FRT", &g_info[6], &fall_block_create, &seat_course_fall_block},
         {0, "", nullptr, nullptr, nullptr},
     };
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         g_info[i].factory = nullptr;
         g_info[i].behaviorPriority = table[i].id;
     }
@@ -514,6 +560,133 @@ TEST_F(CourseObjects, ALogPastItsLeashGoesBack) {
             ASSERT_LE(Vec3::Dist(&log->position, &log->restPos), 30 * kWhole) << "frame " << i;
         }
         g_leash = 200 * kWhole;
+    });
+}
+
+// The logs' abstract base table answers a giant's hit with the logs' own
+// reaction: the knock away, the mesh out of the collision world.
+TEST_F(CourseObjects, TheLogBaseTableTakesTheGiantsHitAsTheLogsOwn) {
+    enemy_world::on_low_stack([&] {
+        auto* log = static_cast<RollingLog*>(spawn(kProfileRollingLogMtn, 0, {0, 0, 0}));
+        ASSERT_NE(log, nullptr);
+        Player* p = the_player();
+        p->position = {-100 * kWhole, 0, 0};
+        const u32 own_table = *reinterpret_cast<u32*>(log);
+        seat_bind(log, maruta_replacement_table());
+        slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(log), p);
+        *reinterpret_cast<u32*>(log) = own_table;
+        EXPECT_EQ(log->tumble, 1);
+        EXPECT_EQ(log->tumbleCountdown, 30);
+        EXPECT_EQ(log->motionAngle[1], 0x4000) << "away from the player, along +x";
+        EXPECT_FALSE(dBgW::IsRegistered(&log->mesh));
+    });
+}
+
+// ---- The falling blocks ----
+
+// Stepped on, a block shakes, drops, breaks below its ground and stays gone
+// at home until it is out of view with the player far away; then it is back.
+TEST_F(CourseObjects, AFallingBlockShakesDropsBreaksAndComesBackWhenFar) {
+    enemy_world::on_low_stack([&] {
+        auto* b = static_cast<daObjFallBlock_c*>(spawn(kProfileFallBlock, 0, {0, 500 * kWhole, 0}));
+        ASSERT_NE(b, nullptr);
+        Player* p = the_player();
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->state, kFallBlockIdle) << "nobody on it";
+        touch(b, p);
+        ProcessManager::StepFrame();
+        ASSERT_EQ(b->state, kFallBlockShaking);
+        bool moved = false;
+        int shaking = 0;
+        while (b->state == kFallBlockShaking && shaking < 10) {
+            ProcessManager::StepFrame();
+            moved |= b->position.y != b->home.y;
+            ++shaking;
+        }
+        EXPECT_EQ(shaking, 4) << "four frames of shaking";
+        EXPECT_TRUE(moved);
+        ASSERT_EQ(b->state, kFallBlockFalling);
+        EXPECT_EQ(b->timer, 90);
+        int falling = 0;
+        s32 lowest = b->position.y;
+        while (b->state == kFallBlockFalling && falling < 100) {
+            ProcessManager::StepFrame();
+            if (b->state == kFallBlockFalling) lowest = std::min(lowest, b->position.y);
+            ++falling;
+        }
+        EXPECT_LT(falling, 90) << "it breaks below its ground before the 90 frames are out";
+        EXPECT_LT(lowest, b->home.y);
+        ASSERT_EQ(b->state, kFallBlockGone);
+        EXPECT_EQ(b->position.y, b->home.y) << "back home";
+        EXPECT_EQ(b->timer, 30) << "the break's timer";
+        // Gone while in view; out of view with the player 3000.0 away, it is back.
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->state, kFallBlockGone);
+        EXPECT_EQ(b->far, 0);
+        out_of_view(b);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->far, 1);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->state, kFallBlockIdle);
+        EXPECT_EQ(b->timer, kFallBlockStartTimer);
+        EXPECT_EQ(b->rotation[0], 0);
+    });
+}
+
+// Two blocks side by side are one chain: it comes back only when both are far.
+TEST_F(CourseObjects, AChainOfFallingBlocksComesBackTogether) {
+    enemy_world::on_low_stack([&] {
+        // Both made in one frame, as the level's blocks are.
+        static Vec3 at[2] = {{0, 500 * kWhole, 0}, {0, 500 * kWhole, 100 * kWhole}};
+        static u16 rotation[3] = {0, 0, 0};
+        u32 serials[2];
+        for (int i = 0; i < 2; ++i) {
+            auto* a = static_cast<dActor_c*>(Actor::Spawn(kProfileFallBlock, 0, &at[i], rotation, 0, 0xFFFF));
+            ASSERT_NE(a, nullptr);
+            serials[i] = a->serialId;
+        }
+        ProcessManager::StepFrame();
+        auto* head = static_cast<daObjFallBlock_c*>(dActor_c::FindWithUniqueId(serials[0]));
+        auto* next = static_cast<daObjFallBlock_c*>(dActor_c::FindWithUniqueId(serials[1]));
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(next, nullptr);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(head->front.get(), next) << "the block ahead along its yaw";
+        EXPECT_EQ(next->behind.get(), head);
+        EXPECT_EQ(head->behind.get(), nullptr);
+        for (daObjFallBlock_c* b : {head, next}) {
+            b->state = kFallBlockGone;
+            b->far = 0;
+        }
+        out_of_view(head);
+        for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(head->state, kFallBlockGone) << "one block of the chain is still in view";
+        out_of_view(next);
+        for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(head->state, kFallBlockIdle);
+        EXPECT_EQ(next->state, kFallBlockIdle);
+    });
+}
+
+// The giant breaks a block at once: the result 60, gone, and 10 frames later
+// its mesh leaves the collision world.
+TEST_F(CourseObjects, TheGiantBreaksAFallingBlockAtOnce) {
+    enemy_world::on_low_stack([&] {
+        auto* b = static_cast<daObjFallBlock_c*>(spawn(kProfileFallBlock, 0, {0, 0, 0}));
+        ASSERT_NE(b, nullptr);
+        Player* p = the_player();
+        p->position = {0, 0, 0};
+        ProcessManager::StepFrame();
+        EXPECT_EQ(slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(b), p), 60);
+        EXPECT_EQ(b->state, kFallBlockGone);
+        EXPECT_EQ(b->removedTimer, 10);
+        for (int i = 0; i < 9; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(b->removedTimer, 1);
+        ProcessManager::StepFrame();
+        EXPECT_EQ(b->removedTimer, 0);
+        EXPECT_FALSE(dBgW::IsRegistered(&b->mesh));
+        EXPECT_EQ(slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(b), p), 60) << "a second hit changes nothing";
+        p->position = {0, 0, 3000 * kWhole};
     });
 }
 

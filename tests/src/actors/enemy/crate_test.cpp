@@ -159,6 +159,44 @@ TEST_F(Crates, TheGrabTouchIsThePlayersPickUpOfACrateThatOffersItself) {
     }
 }
 
+// The throw tables' entry is the holder's throw power: its character, or the
+// last entry in its giant form.
+TEST_F(Crates, AThrownCratesSpeedIsTheHoldersThrowPowersEntry) {
+    struct Case {
+        const char* what;
+        u32 character;
+        u8 giant;
+        int entry;
+    };
+    const Case cases[] = {{"Pello", 0, 0, 0}, {"Garro", 1, 0, 1}, {"Brusk", 2, 0, 2},
+                          {"Dinnet", 3, 0, 3}, {"a giant Garro", 1, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enemy_world::on_low_stack([&] {
+            for (int i = 0; i < 5; ++i) g_throw_speeds[i] = (10 + 10 * i) * kWhole;
+            Crate* crate = spawn({200 * kWhole, 0, 0}, kInView);
+            ASSERT_NE(crate, nullptr);
+            crate->body.hitFlags = 0x1000;
+            crate->body.hitOwnerId = player()->serialId;
+            course_scene::step_frame();
+            ASSERT_EQ(crate->stateIndex, kCrateHeld);
+            player()->param = c.character;
+            player()->mGiantForm = c.giant;
+            crate->actorFlags |= 0x100 | 0x400;
+            player()->mHeldObj = nullptr;
+            course_scene::step_frame();
+            ASSERT_EQ(crate->stateIndex, kCrateThrown);
+            const fx32 want = g_throw_speeds[c.entry];
+            EXPECT_LE(crate->horzSpeed, want);
+            EXPECT_GT(crate->horzSpeed, want - 2 * kWhole) << "thrown at entry " << c.entry;
+            crate->actorFlags &= ~(0x100u | 0x400u);
+            player()->param = 0;
+            player()->mGiantForm = 1;
+            crate->MarkForDestruction();
+            course_scene::step_frame();
+        });
+    }
+}
 
 TEST_F(Crates, AThrownCrateBreaksAgainstAWallAbove20AndBouncesOffBelow) {
     struct Case {

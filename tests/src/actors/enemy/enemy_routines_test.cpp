@@ -87,19 +87,32 @@ TEST_F(Routines, TheHitMarkFollowsTheClosestPlayersAttack) {
         Player* p = far_player(10 * kWhole);
         enemy_world::player_seat(0) = p;
         game_player_count_set(1);
+        // The player attacks in its punch, kicks, ground pound and dive, and
+        // always in its giant form.
         struct Case {
-            bool attacks;
+            const char* what;
+            PlayerStateId state;
+            u8 giant;
             u32 before, after;
         };
-        const Case cases[] = {{false, 0x7, 0x5}, {true, 0x5, 0x7}, {true, 0x0, 0x2}, {false, 0x2, 0x0}};
+        const Case cases[] = {
+            {"walking", ST_WALK, 0, 0x7, 0x5},          {"punching", ST_PUNCH, 0, 0x5, 0x7},
+            {"pounding", ST_GROUND_POUND, 0, 0x0, 0x2}, {"diving", ST_DIVE, 0, 0x0, 0x2},
+            {"slide kick", ST_SLIDE_KICK, 0, 0x0, 0x2}, {"crouch kick", ST_CROUCH_KICK, 0, 0x0, 0x2},
+            {"giant walking", ST_WALK, 1, 0x0, 0x2},    {"jumping", ST_JUMP, 0, 0x2, 0x0},
+        };
         for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
             dCcAc_c cylinder;
             cylinder.kind = k.before;
-            enemy_world::player_attacks() = k.attacks;
+            p->mCurrentState = player_state_object_by_index(k.state);
+            p->mGiantForm = k.giant;
             closest_player_cache() = {};
             EXPECT_EQ(MarkHitIfPlayerAttacking(e, &cylinder), p);
-            EXPECT_EQ(cylinder.kind, k.after) << k.attacks << " " << k.before;
+            EXPECT_EQ(cylinder.kind, k.after) << k.before;
         }
+        p->mCurrentState = nullptr;
+        p->mGiantForm = 0;
         enemy_world::player_seat(0) = nullptr;
         game_player_count_set(0);
         closest_player_cache() = {};

@@ -13,7 +13,6 @@
 #include "hal/cartridge/orvelfs.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/seats/actor_tables.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "src/actors/castle/bird.h"
 #include "src/actors/castle/butterfly.h"
@@ -101,10 +100,6 @@ PlayerSeat player_seat(int i) { return {i}; }
 SharedFilePtr* common_files() {
     static SharedFilePtr files[2];
     return files;
-}
-bool& player_attacks() {
-    static bool on = false;
-    return on;
 }
 u32& cannon_word() { return *save_cannon_word(); }
 fx32& kill_height() { return level_kill_height(); }
@@ -295,7 +290,7 @@ const ActorClassRow* rows() {
         {180, "STAR_MARKER", nullptr, &marker_counted, &unit_seat<StarMarker_row>},
         {kProfileExclamationSwitch, "EXCLAMATION_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), &unit_seat<ExclamationSwitch_row>},
         {kProfileStarSwitch, "STAR_SWITCH", nullptr, unit_factory<ExclamationSwitch_row>(), nullptr},
-        {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &seat_BlackBrickBlock},
+        {15, "BRICK_BLOCK", nullptr, &daObjBlockL_c_Create, &unit_seat<daObjBlockL_c_row>},
         {321, "ONE_UP_MUSHROOM_BLOCK_TAG", nullptr, unit_factory<BrickBlock_row>(), &unit_seat<BrickBlock_row>},
         {324, "SILVER_STAR_BLOCK_TAG", nullptr, unit_factory<BrickBlock_row>(), nullptr},
         {kProfileCannonHatch, "CANNON_HATCH", nullptr, unit_factory<daObjCannonShutter_c_row>(), &unit_seat<daObjCannonShutter_c_row>},
@@ -597,7 +592,6 @@ void World::SetUp() {
     collider_list_head() = nullptr;  // no collider of an earlier test's actors, whose heap is gone
     game_level_words().versus_mode = 0;
     kill_height() = -0x7FFFFFFF - 1;
-    player_attacks() = false;
     cannon_word() = 0;
     common_files()[0] = {u16(c.id_of("obj/other.bmd")), 0, 0, nullptr};
     common_files()[1] = {u16(c.id_of("obj/cap0.bmd")), 0, 0, nullptr};
@@ -679,4 +673,3 @@ DeathStateImage& death_state_image() {
 
 // ---- The player's attack, a stand-in's answer ----
 
-bool Player_IsAttacking(const Player*) { return enemy_world::player_attacks(); }

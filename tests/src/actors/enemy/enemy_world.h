@@ -53,9 +53,8 @@ PlayerSeat player_seat(int i);
 // cart's cap models, the others one more model).
 SharedFilePtr* cap_files();
 // The two shared enemy files bound as their table (obj/other.bmd,
-// obj/cap0.bmd), whether the player attacks, the save data's cannon word.
+// obj/cap0.bmd), the save data's cannon word.
 SharedFilePtr* common_files();
-bool& player_attacks();
 u32& cannon_word();
 // The level's kill height (each SetUp puts the lowest: none).
 fx32& kill_height();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hosting/actors/actor_registry.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/level_common_seats.h"
 #include "platform/fixed_memory.h"
@@ -24,6 +23,7 @@
 #include "src/actors/courses/water_city.h"
 #include "src/actors/enemy/cap_enemy.h"
 #include "src/framework/common_factories.h"
+#include "src/framework/course_cast_rows.h"
 #include "src/framework/heap.h"
 #include "src/framework/hosting_parts.h"
 #include "src/framework/process_list.h"
@@ -138,7 +138,10 @@ std::vector<ActorClassRow>& registry() {
     static std::vector<ActorClassRow> rows;
     rows.clear();
     rows.push_back({1, "FACTORY_SCENE", &g_scene_record, &actor_world::make_scene, nullptr});
-    for (auto accessor : {&common_factory_rows, &cap_walker_rows, &UnitList<Seesaw_row>::rows, &shockwave_rows})
+    using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row,
+                               daObjHsBillboard_c_row, daObjRc_Hane_c_row, daTonbotta_c_row>;
+    for (auto accessor : {&Factories::rows, &UnitList<CapWalker_row>::rows, &UnitList<Seesaw_row>::rows,
+                          &UnitList<GorrakShockwaves_row>::rows})
         for (const ActorClassRow* r = accessor(&record_of); r->name[0]; ++r) rows.push_back(*r);
     struct Hand {
         u16 id;
@@ -154,8 +157,8 @@ std::vector<ActorClassRow>& registry() {
         {179, unit_factory<PowerStar_row>(), nullptr},      {321, unit_factory<BrickBlock_row>(), &unit_seat<BrickBlock_row>},
         {322, unit_factory<BrickBlock_row>(), nullptr},     {323, unit_factory<BrickBlock_row>(), nullptr}, {324, unit_factory<BrickBlock_row>(), nullptr},
         {316, unit_factory<daObjFire_c_row>(), &unit_seat<daObjFire_c_row>}, {317, unit_factory<daObjFire_c_row>(), nullptr},
-        {301, &daObjKb1Billboard_c_Create, &seat_daObjKb1Billboard_c}, {314, &daObjKumo_c::Create, &seat_daObjKumo_c},
-        {97, &daObjWc_Obj03_c_Create, &seat_daObjWc_Obj03_c},
+        {301, unit_factory<daObjKb1Billboard_c_row>(), &unit_seat<daObjKb1Billboard_c_row>}, {314, unit_factory<daObjKumo_c_row>(), &unit_seat<daObjKumo_c_row>},
+        {97, unit_factory<daObjWc_Obj03_c_row>(), &unit_seat<daObjWc_Obj03_c_row>},
     };
     for (const Hand& h : hand) rows.push_back({h.id, actor_class_name_of_id(h.id), record_of(h.id), h.factory, h.seat});
     rows.push_back({0, "", nullptr, nullptr, nullptr});

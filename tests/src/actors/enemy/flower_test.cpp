@@ -29,7 +29,6 @@ namespace {
 using enemy_world::kWhole;
 
 SharedFilePtr g_files[2];
-std::vector<u32> g_powers;
 
 alignas(16) u8 g_player_block[sizeof(Player)];
 alignas(16) u8 g_held_block[sizeof(dActor_c)];
@@ -44,7 +43,6 @@ struct World : enemy_world::World {
         const u16 model = enemy_world::cart_file_id("obj/other.bmd");
         for (SharedFilePtr& h : g_files) h = {model, 0, 0, nullptr};
         files.bind("power_flower.model_files", g_files);
-        g_powers.clear();
         enemy_world::list_player(the_player(), 0x7600);
         game_player_count_set(1);
         enemy_world::player_seat(0) = the_player();
@@ -139,7 +137,19 @@ struct FlowerRows {
     }
 } g_flower_rows;
 }  // namespace
-void Player_GivePowerOfCharacter(Player*, u32 character) { g_powers.push_back(character); }
+namespace {
+// The characters whose power the player has now: 0 the float form, 1 the
+// texture form, 2 the extra body form, 3 the mouth power.
+std::vector<u32> powers_of(const Player* p) {
+    std::vector<u32> v;
+    if (p->mAltForm) v.push_back(0);
+    if (p->mTextureForm) v.push_back(1);
+    if (p->mExtraBodyForm) v.push_back(2);
+    if (p->mMouthPower) v.push_back(3);
+    return v;
+}
+void clear_powers(Player* p) { p->mAltForm = p->mTextureForm = p->mExtraBodyForm = p->mMouthPower = 0; }
+}  // namespace
 
 namespace {
 
@@ -277,15 +287,16 @@ TEST_F(PowerFlowers, ATouchGivesThePowerOfThePlayersCharacter) {
         PowerFlower* f = standing(c.flower_param);
         ASSERT_NE(f, nullptr);
         const u32 serial = f->serialId;
-        g_powers.clear();
         Player* p = the_player();
+        clear_powers(p);
         p->param = c.character;
         std::memset(static_cast<void*>(held), 0, sizeof(dActor_c));
         held->profileId = c.held;
         p->mHeldObj = c.held ? held : nullptr;
         touch(f);
         frames(1);
-        EXPECT_EQ(g_powers, c.powers) << c.character << " holding " << c.held;
+        EXPECT_EQ(powers_of(p), c.powers) << c.character << " holding " << c.held;
+        if (c.powers == std::vector<u32>{0}) EXPECT_TRUE(Player::IsInState(p, ST_FLOAT)) << "the float form floats";
         EXPECT_EQ(alive(serial), !c.taken) << c.character << " holding " << c.held;
         p->mHeldObj = nullptr;
         f->MarkForDestruction();
@@ -299,9 +310,10 @@ TEST_F(PowerFlowers, ATouchWhileGrabbedOnlyRefreshesItsLife) {
     ASSERT_NE(f, nullptr);
     frames(30);
     f->actorFlags |= 0x20000;
+    clear_powers(the_player());
     touch(f);
     frames(1);
-    EXPECT_TRUE(g_powers.empty());
+    EXPECT_TRUE(powers_of(the_player()).empty());
     EXPECT_EQ(f->lifeTimer, 100);
     EXPECT_TRUE(alive(f->serialId));
 }

@@ -17,6 +17,8 @@
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
 #include "src/level/level_objects_services.h"
+#include "src/actors/common/course_object_services.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/player/player.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/src/actors/enemy/course_scene.h"
@@ -220,6 +222,31 @@ TEST_F(IronBalls, OnlyKindsZeroToFourAreCreated) {
             course_scene::step_frame();
         });
     }
+}
+
+// A player whose texture form a clear cap gave is untouchable: the ball
+// passes through it, where the same attack of the giant character breaks it.
+TEST_F(IronBalls, AnUntouchablePlayerPassesThroughABall) {
+    enemy_world::on_low_stack([&] {
+        Player* p = the_player();
+        p->param = 2;  // the giant character
+        for (const bool untouchable : {false, true}) {
+            SCOPED_TRACE(untouchable ? "untouchable" : "plain");
+            p->mTextureForm = 0;
+            if (untouchable) Player_GivePowerB(p, 600);
+            ASSERT_EQ(Player_IsUntouchable(p), untouchable);
+            RollingIronBall* b = spawn(0, {0, 200 * kWhole, 0});
+            ASSERT_NE(b, nullptr);
+            b->cylinder.hitFlags = 0x40;  // an attack
+            b->cylinder.hitOwnerId = p->serialId;
+            EXPECT_EQ(b->Contact(), !untouchable) << "the giant's attack breaks the ball";
+            b->MarkForDestruction();
+            course_scene::step_frame();
+        }
+        p->mTextureForm = 0;
+        p->mCapTimer = 0;
+        p->param = 0;
+    });
 }
 
 }  // namespace

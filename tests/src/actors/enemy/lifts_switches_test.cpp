@@ -30,7 +30,6 @@
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "src/actors/common/walking_bomb.h"
 #include "src/framework/factories.h"
 #include "tests/src/actors/enemy/enemy_world.h"

@@ -16,6 +16,7 @@
 #include "src/framework/scene.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
+#include "src/stage/stage_words.h"
 #include "tests/src/actors/enemy/course_scene.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
@@ -178,9 +179,11 @@ TEST_F(LogoBubbleRoomBlock, TheChangeRoomGivesThePlayerTheAreaOfTheSideItIsOn) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.at.x / kWhole << "," << c.at.y / kWhole << "," << c.at.z / kWhole);
             player()->area = 9;
+            SetCurrentArea(9);
             player()->position = c.at;
             course_scene::step_frame();
             EXPECT_EQ(player()->area, c.area);
+            EXPECT_EQ(stage_words().currentArea, c.area) << "the gate's area becomes the level's current area";
         }
     });
 }

@@ -10,6 +10,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/seats/level_common_entries.h"
 #include "qvo/backup/backup_services.h"
+#include "src/actors/common/course_object_services.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/framework/framework.h"
 #include "src/framework/scene.h"
@@ -256,26 +257,33 @@ TEST_F(Cap, APlayersTouchGivesPowersOrThePutOn) {
             u8 record_after;
             bool no_control;  // the player's pick-up pose is refused
             u8 step_after;
+            char form;  // the timed form the player has after it: 't' texture, 'e' extra body, 0 none
         };
         const Case cases[] = {
-            {6, 0x1, false, true, kCapLying, false, 0},     {7, 0x1, false, true, kCapLying, false, 0},
-            {8, 0x1, false, true, kCapLying, false, 0},     {9, 0x1, false, true, kCapLying, false, 0},
-            {4, 0x8001, false, false, kCapLying, false, 0},  // the player's hit carries 0x8000: nothing
-            {4, 0x1, true, false, kCapPutOn, false, 1},     // the save bit holds: straight to the put-on
-            {4, 0x1, false, false, kCapLying, true, 0},     // the pick-up pose is refused: it stays
-            {4, 0x1, false, false, kCapPutOn, false, 0},    // the pose is taken: the put-on begins with it
+            {6, 0x1, false, true, kCapLying, false, 0, 't'},  {7, 0x1, false, true, kCapLying, false, 0, 't'},
+            {8, 0x1, false, true, kCapLying, false, 0, 'e'},  {9, 0x1, false, true, kCapLying, false, 0, 'e'},
+            {4, 0x8001, false, false, kCapLying, false, 0, 0},  // the player's hit carries 0x8000: nothing
+            {4, 0x1, true, false, kCapPutOn, false, 1, 0},     // the save bit holds: straight to the put-on
+            {4, 0x1, false, false, kCapLying, true, 0, 0},     // the pick-up pose is refused: it stays
+            {4, 0x1, false, false, kCapPutOn, false, 0, 0},    // the pose is taken: the put-on begins with it
         };
         auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
         for (const Case& k : cases) {
             record->character = 1;
             record->fileFlags = k.save_bit ? 1u << 25 : 0;
             p->mIsNoControl = k.no_control ? 1 : 0;
+            p->mTextureForm = p->mExtraBodyForm = 0;
+            p->mCapTimer = 0;
             daObjPelloCap_c* c = spawn(cap_param(k.kind, 1));
             ASSERT_NE(c, nullptr);
             touched_by(c, p, k.hit_kind);
             c->TryPickup();
             EXPECT_EQ(c->shouldBeKilled != 0, k.removed) << "kind " << k.kind;
             EXPECT_EQ(c->record, k.record_after) << "kind " << k.kind;
+            EXPECT_EQ(p->mTextureForm, k.form == 't' ? 1 : 0) << "kind " << k.kind;
+            EXPECT_EQ(p->mExtraBodyForm, k.form == 'e' ? 1 : 0) << "kind " << k.kind;
+            EXPECT_EQ(p->mCapTimer, k.form ? 600 : 0) << "kind " << k.kind << ": the cap's 600 frames";
+            EXPECT_EQ(Player_IsUntouchable(p), k.form == 't') << "kind " << k.kind;
             if (k.record_after == kCapPutOn) {
                 EXPECT_EQ(c->collectedStep, k.step_after);
                 EXPECT_EQ(c->player.get(), p);
@@ -293,6 +301,40 @@ TEST_F(Cap, APlayersTouchGivesPowersOrThePutOn) {
         c->TryPickup();
         EXPECT_FALSE(c->shouldBeKilled);
         record->fileFlags = 0;
+        leave_player(p);
+    });
+}
+
+TEST_F(Cap, ATakenCapGoesWithItsPickupAnimationOnceThePlayersPoseHasItInHand) {
+    enemy_world::on_low_stack([&] {
+        Player* p = enter_player(1, 1);
+        auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
+        record->character = 1;
+        record->fileFlags = 0;
+        u32 serial = 0;
+        daObjPelloCap_c* c = spawn(cap_param(4, 1), &serial);
+        ASSERT_NE(c, nullptr);
+        c->icon.view.flags |= kCapIconShown;  // the stage's icon step shows it
+        c->savedPosition = {40 * kWhole, 0, 0};
+        touched_by(c, p, 0x1);
+        c->TryPickup();
+        ASSERT_EQ(c->record, kCapPutOn);
+        ASSERT_EQ(c->collectedStep, 0);
+        ASSERT_TRUE(Player::IsInState(p, ST_SPECIAL) && p->mSpecialKind == 8);
+        ASSERT_TRUE(Player::IsSpecialStateKind(p, 8) == false) << "the pose has not reached its pick-up mode yet";
+        for (int i = 0; i < 20; ++i) ProcessManager::StepFrame();
+        EXPECT_EQ(c->model.bca, nullptr) << "no pick-up animation before the pose holds the cap";
+        EXPECT_NE(dActor_c::FindWithUniqueId(serial), nullptr);
+        // The pose of kind 8 reaches its pick-up mode (9): the cap is in hand.
+        p->mStep = 9;
+        const int caps_before = made_count(kCapProfile);
+        int frames = 0;
+        while (dActor_c::FindWithUniqueId(serial) && frames < 120) {
+            ProcessManager::StepFrame();
+            ++frames;
+        }
+        EXPECT_LT(frames, 120) << "the cap goes at the end of its pick-up animation";
+        EXPECT_EQ(made_count(kCapProfile), caps_before + 1) << "a kind-4 cap leaves a new cap at its saved place";
         leave_player(p);
     });
 }

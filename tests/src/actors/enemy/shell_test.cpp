@@ -298,6 +298,25 @@ TEST_F(Shells, AShellWhoseRiderLetGoIsRemoved) {
     EXPECT_FALSE(alive(serial));
 }
 
+// The player ending its ride (its own end of the shell ride) lets go of the
+// shell, which goes up in smoke.
+TEST_F(Shells, APlayerEndingItsRideLetsGoOfTheShell) {
+    TarrakShell* s = settled(0, {0, 0, 0});
+    ASSERT_NE(s, nullptr);
+    const u32 serial = s->serialId;
+    the_player()->position = s->position;
+    touch(s, kBodyTouch);
+    frames(1);
+    ASSERT_EQ(s->CurrentRow(), u32(kShellRide));
+    ASSERT_EQ(the_player()->mTarget.get(), s);
+    Player::EndShellRide(the_player());
+    EXPECT_EQ(s->rider.get(), nullptr);
+    EXPECT_TRUE(Player::IsInState(the_player(), ST_WALK));
+    frames(1);
+    EXPECT_FALSE(alive(serial));
+    the_player()->mTarget = nullptr;
+}
+
 TEST_F(Shells, OnlyAnIdleShellWithoutOtherHitsIsMounted) {
     struct Case {
         u32 param;

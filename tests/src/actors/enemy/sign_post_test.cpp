@@ -13,7 +13,6 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/message/message_services.h"
 #include "hosting/actors/actor_registry.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/common/sign_post.h"
 #include "src/actors/enemy/enemy_base.h"

@@ -30,7 +30,6 @@ namespace {
 
 std::vector<s32> g_changes;
 int g_contacts = 0, g_textures = 0, g_anims = 0;
-bool g_busy = false;
 
 }  // namespace
 
@@ -43,7 +42,6 @@ void Chitterbo_ChangeState(daMky_c* m, s32 state) {
 void Chitterbo_ContactStep(daMky_c*) { ++g_contacts; }
 void Chitterbo_AnimStep(daMky_c*) { ++g_anims; }
 void Chitterbo_AdvanceTexture(daMky_c*) { ++g_textures; }
-bool Player_IsBusy(const Player*) { return g_busy; }
 
 namespace {
 
@@ -59,7 +57,6 @@ struct Chitterbo : ::testing::Test {
         clear_records();
         g_changes.clear();
         g_contacts = g_textures = g_anims = 0;
-        g_busy = false;
         message_box_state().answer = 0;
         void* block = low_map(sizeof(daMky_c));
         std::memset(block, 0, sizeof(daMky_c));
@@ -181,12 +178,12 @@ TEST_F(Chitterbo, ABusyTalkerKeepsTheThiefWaitingUntilItIsLetGo) {
     monkey->profileId = kChitterboThief;
     monkey->step = 4;
     monkey->capFlag = 0;
-    g_busy = true;
+    player->mGiantForm = 1;
     monkey->actorFlags = kMonkeyCarried;
     daMky_c::TickGrabbedThief(monkey);
     EXPECT_EQ(monkey->step, 4);
     EXPECT_TRUE(g_changes.empty()) << "still grabbed";
-    g_busy = false;
+    player->mGiantForm = 0;
     daMky_c::TickGrabbedThief(monkey);
     EXPECT_EQ(monkey->step, 0);
     EXPECT_EQ(monkey->capFlag, 1) << "the cap flag flips";

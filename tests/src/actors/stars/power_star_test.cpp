@@ -17,17 +17,15 @@
 #include "src/actors/common/star_services.h"
 #include "src/framework/actor.h"
 #include "src/framework/fbase.h"
+#include "src/actors/common/star_marker.h"
 #include "src/game_services.h"
 #include "src/versus/vs_star_order.h"
 
 namespace star_test {
 
-struct Marker {
-    P32<Player> collector;
-    u16 delayTimer = 0;
-    u8 mode = 0, starNumber = 0, startState = 0, flags = 0;
-};
-std::map<dActor_c*, Marker> g_markers;
+// A star marker, laid out as its class is and read by the stars through the
+// class's own view of its fields.
+StarMarker& marker_of(dActor_c* m) { return *static_cast<StarMarker*>(m); }
 // The versus star order as the level boot sets it: one entry, or none (0xFF).
 void set_star_order(u8 star) {
     static u8* cell = static_cast<u8*>(low_map(1));
@@ -60,13 +58,6 @@ fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32, const Vec3*, const u
 void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { g_bank3.push_back(id); }
 }
 
-bool star_marker_fields(dActor_c* marker, StarMarkerFields* out) {
-    auto it = g_markers.find(marker);
-    if (it == g_markers.end()) return false;
-    Marker& m = it->second;
-    *out = {&m.collector, &m.delayTimer, &m.mode, &m.starNumber, &m.startState, &m.flags};
-    return true;
-}
 
 namespace {
 
@@ -75,7 +66,6 @@ constexpr fx32 U = 4096;
 class PowerStarTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_markers.clear();
         g_spawned.clear();
         g_bank3.clear();
         set_star_order(0xFF);
@@ -110,11 +100,10 @@ protected:
         return s;
     }
     dActor_c* marker(u8 number, Vec3 at, u8 mode = 0) {
-        dActor_c* m = listed<dActor_c>(kProfileStarMarker);
+        dActor_c* m = listed<StarMarker>(kProfileStarMarker);
         m->position = at;
-        g_markers[m] = Marker{};
-        g_markers[m].starNumber = number;
-        g_markers[m].mode = mode;
+        marker_of(m).starNumber = number;
+        marker_of(m).mode = mode;
         made.push_back(m);
         return m;
     }
@@ -201,7 +190,7 @@ TEST_F(PowerStarTest, TheWorldEndsPastEightyThousand) {
 
 TEST_F(PowerStarTest, ALostWaitingStarGoesBackHiddenAndTheMarkerShowsAgain) {
     dActor_c* m = marker(4, {0, 0, 0}, 1);
-    g_markers[m].flags = kMarkerRelease;
+    marker_of(m).flags = kMarkerRelease;
     PowerStar* s = star(4, 3, {10 * U, 0, 0});
     s->homeState = kStarWaitMarker;
     ASSERT_EQ(PowerStar::FindMarker(s), m);
@@ -213,7 +202,7 @@ TEST_F(PowerStarTest, ALostWaitingStarGoesBackHiddenAndTheMarkerShowsAgain) {
     EXPECT_EQ(s->position.x, 10 * U);
     EXPECT_EQ(s->position.y, 0);
     EXPECT_EQ(s->starFlags, kStarNotYet);
-    EXPECT_EQ(g_markers[m].flags, kMarkerShown);
+    EXPECT_EQ(marker_of(m).flags, kMarkerShown);
     EXPECT_EQ(s->cylinder.kind & 1, 1u);
     EXPECT_FALSE(s->shouldBeKilled);
 }
@@ -227,16 +216,16 @@ TEST_F(PowerStarTest, AHiddenVersusStarShowsInItsTurnAndFallsWhenReleased) {
     PowerStar::RunRow(s);
     EXPECT_FALSE(s->starFlags & kStarVisible);  // not its turn
     set_star_order(2);
-    g_markers[m].delayTimer = 1;
+    marker_of(m).delayTimer = 1;
     PowerStar::RunRow(s);
     EXPECT_FALSE(s->starFlags & kStarVisible);  // the marker's timer runs
-    g_markers[m].delayTimer = 0;
+    marker_of(m).delayTimer = 0;
     PowerStar::RunRow(s);
     EXPECT_TRUE(s->starFlags & kStarVisible);
     EXPECT_EQ(g_bank3, std::vector<u32>{84});
     PowerStar::RunRow(s);
     EXPECT_EQ(s->state, u32(kStarWaitMarker));
-    g_markers[m].flags = kMarkerRelease;
+    marker_of(m).flags = kMarkerRelease;
     PowerStar::RunRow(s);
     EXPECT_EQ(s->state, u32(kStarLoose));
     EXPECT_EQ(s->velocity.y, 32 * U);

@@ -18,18 +18,13 @@
 #include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/stage_areas.h"
 
 namespace {
-bool g_areas_shown = false;  // every area of the level shows (the camera cases)
+u8 g_areas[8 * 12];  // the level's eight areas, every one shown (the camera cases)
 int g_blocked_lines = 0;  // how many line checks in a row hit the ground
 std::vector<Vec3> g_line_ends;
 }  // namespace
-
-GameByteTable game_area_table() {
-    static u8 areas[8 * 12];
-    for (int i = 0; i < 8; ++i) areas[i * 12 + 4] = 1;
-    return g_areas_shown ? GameByteTable{areas, 8} : GameByteTable{nullptr, 0};
-}
 
 extern "C" u32 __wrap__ZN9dBgCh_Lin5CheckEPS_(dBgCh_Lin* line) {
     g_line_ends.push_back(line->end);
@@ -54,13 +49,14 @@ protected:
         actor_flag_mask() = 0;
         g_blocked_lines = 0;
         g_line_ends.clear();
-        g_areas_shown = true;
+        for (int i = 0; i < 8; ++i) g_areas[i * 12 + 4] = 1;
+        publish_stage_areas(g_areas, 8);
     }
     void TearDown() override {
         for (dActor_c* a : made) a->MarkForDestruction();
         level_object_state().camera = nullptr;
         actor_flag_mask() = 0;
-        g_areas_shown = false;
+        forget_stage_areas();
     }
     template <class T> T* listed(u16 profile, u32 size) {
         void* block = low_map(size);

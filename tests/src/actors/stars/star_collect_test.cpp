@@ -39,7 +39,13 @@ extern std::vector<u16> g_spawned;
 
 namespace {
 
-u8 g_vs_stars_obtained = 0;
+// The versus stars the players hold, where the game sums them: player 0's
+// count of the band, with at least one player taking part.
+void vs_stars_obtained_set(u8 n) {
+    std::memset(game_vs_star_counts(), 0, kVsPlayers);
+    game_vs_star_counts()[0] = n;
+    if (game_player_count() == 0) game_player_count_set(1);
+}
 constexpr fx32 kUnit = 4096;
 
 constexpr u32 kCollectTouch = 0x400000;
@@ -84,7 +90,6 @@ protected:
         ClearEventBit(30);
         ClearEventBit(29);
         std::memset(game_vs_star_counts(), 0, kVsPlayers);
-        g_vs_stars_obtained = 0;
         star_collect_words() = {};
     }
     void TearDown() override {
@@ -133,7 +138,6 @@ protected:
 
 }  // namespace
 
-u8 NumVsStarsObtained() { return g_vs_stars_obtained; }
 
 TEST_F(StarCollectTest, ATouchIsRefusedWhileAnotherCollectionRunsOrThePlayerMayNotCollect) {
     struct Case {
@@ -239,12 +243,19 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     EXPECT_EQ(p->mSpecialKind, 1);
     EXPECT_EQ(p->mEventMessage, 390) << "the first star's music";
 
-    // Row 5 waits for the player to hold the star up.
-    PowerStar::RunRow(s);
-    EXPECT_EQ(s->state, kStarLoose) << "a player who is not in its pose lets go";
-    s->state = kStarPickedUp;
-    holds_star_up(p);
+    // Row 5 holds the star up over the player while it lands in its pick-up
+    // state (a star caught in the air), takes it into the pose once the player
+    // stands in it, and falls from a player who has left the state.
     p->position = {10 * kUnit, 20 * kUnit, 30 * kUnit};
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarPickedUp) << "a player landing in its pick-up state holds the star up";
+    EXPECT_EQ(s->position.y, 20 * kUnit + 200 * kUnit) << "200.0 over the player";
+    Player::ChangeState(p, ST_WALK);
+    PowerStar::RunRow(s);
+    EXPECT_EQ(s->state, kStarLoose) << "a player who left its pick-up state lets go";
+    s->state = kStarPickedUp;
+    ASSERT_EQ(Player::StartPickupState(p, 1, 390, false), 1);
+    holds_star_up(p);
     PowerStar::RunRow(s);
     ASSERT_EQ(s->state, kStarRaise);
     EXPECT_EQ(s->position.y, 20 * kUnit + 30 * kUnit) << "held 30.0 above the player";
@@ -264,6 +275,36 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     PowerStar::RunRow(s);
     EXPECT_EQ(s->afterStep, 2);
     EXPECT_TRUE(TestGlobalFlagBit(30));
+}
+
+// A course's second star stays in its presentation (row 7) with the world
+// frozen until the level ends: the star's clean-up, as the level goes, ends
+// the collection, so the next level starts unfrozen (on the old code the
+// freeze outlived the level and every actor of the next one stood still). A
+// star that is not being collected leaves another's collection as it stands.
+TEST_F(StarCollectTest, ALevelEndingUnderAPresentationTakesTheFreezeWithIt) {
+    Player* p = player(0);
+    PowerStar* s = star(1, 0);
+    touch(s, p);
+    PowerStar::StateIdle(s);
+    holds_star_up(p);
+    PowerStar::RunRow(s);  // 5
+    PowerStar::RunRow(s);  // 6
+    PowerStar::RunRow(s);  // 7
+    PowerStar::RunRow(s);
+    ASSERT_EQ(s->state, kStarPresent) << "a second star waits in its presentation";
+    ASSERT_TRUE(actor_flag_mask() & kStarFreeze);
+
+    PowerStar* idle = star(2, 0);
+    PowerStar::CleanupResources(idle);
+    EXPECT_TRUE(actor_flag_mask() & kStarFreeze) << "a star that was not being collected";
+    EXPECT_TRUE(TestGlobalFlagBit(30));
+
+    PowerStar::CleanupResources(s);
+    EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "the next level runs";
+    EXPECT_FALSE(p->actorFlags & kStarFreeze);
+    EXPECT_FALSE(TestGlobalFlagBit(30)) << "the next level's stars can be collected";
+    EXPECT_FALSE(TestGlobalFlagBit(29));
 }
 
 TEST_F(StarCollectTest, TheAfterStarChoiceOpensTheMessageOrOnlyRestoresTheMusic) {
@@ -312,7 +353,9 @@ TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
     EXPECT_EQ(band(0), 0);
     EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "no freeze in a match";
     EXPECT_FALSE(TestGlobalFlagBit(30));
-    // Player 1 lets go before its pose: the star falls and the count goes.
+    // Player 1 leaves its pick-up state before its pose: the star falls and
+    // the count goes.
+    Player::ChangeState(p1, ST_WALK);
     PowerStar::RunRow(a);
     EXPECT_EQ(a->state, kStarLoose);
     EXPECT_EQ(a->velocity.y, 32 * kUnit);
@@ -403,7 +446,7 @@ TEST_F(StarCollectTest, ASilverStarShowsItsCountAsTheCollectionEnds) {
 
 TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     // Five stars obtained: a star of the level grows from nothing.
-    g_vs_stars_obtained = 5;
+    vs_stars_obtained_set(5);
     PowerStar* s = star(3, 6);
     s->classVector = {0, 0, 0};
     int frames = 0;
@@ -419,7 +462,7 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     EXPECT_EQ(s->scaleTimer, 61);
 
     // It stops qualifying: 61 frames at full size, 16 held, then 16 to nothing.
-    g_vs_stars_obtained = 4;
+    vs_stars_obtained_set(4);
     actor_flag_mask() = 0;
     frames = 0;
     while (s->classVector.x != 0 && frames < 400) {
@@ -434,7 +477,7 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     PowerStar* m = star(4, 6);
     m->starFlags |= kStarFromMarker;
     m->classVector = {0, 0, 0};
-    g_vs_stars_obtained = 5;
+    vs_stars_obtained_set(5);
     for (int i = 0; i < 100; ++i) PowerStar::StepVersusStar(m);
     EXPECT_EQ(m->classVector.x, 0);
 }

@@ -20,7 +20,6 @@
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/base_templates.h"
 #include "hosting/seats/common_actor_entries.h"
-#include "hosting/seats/common_actor_seats.h"
 #include "hosting/seats/level_common_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/slots.h"
@@ -37,15 +36,21 @@
 #include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
 #include "tests/src/framework/bg_actors/bg_actor_cart.h"
+#include "src/actors/common/exclamation_switch.h"
+#include "src/player/player.h"
 #include "tests/support/cartridge_fixture.h"
+#include "tests/support/player_states.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/registered_class.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace {
 
 constexpr fx32 U = 4096;
+
+ExclamationSwitch* as_switch(dActor_c* a) { return static_cast<ExclamationSwitch*>(static_cast<dBgActor_c*>(a)); }
 
 using bg_actor_cart::run_low;
 
@@ -60,8 +65,6 @@ void set_event_mask(u32 bits) {
     }
 }
 u8 g_attack_kind = 0;
-bool g_blocking = false;
-s32 g_timers[2] = {0, 0};
 int g_breaks = 0;
 // The course table (level 7 is course 3, the others none) and the act.
 u8 g_courses[52];
@@ -69,17 +72,16 @@ void set_act(int act) { pending_level().currentStart = u8(act); }
 
 }  // namespace
 
-// The doubles of the stand-ins: the player's attack and state, the
-// exclamation switch (its number is its parameter's low four bits here) and the
-// shared break.
+// The player's attack, as the cases set it (a stand-in); the block's break is
+// the game's own, counted on its way there.
 u8 player_attack_kind(const Player*) { return g_attack_kind; }
-bool player_is_in_blocking_state(const Player*) { return g_blocking; }
-int exclamation_switch_number(const dActor_c* sw) { return int(sw->param & 0xF); }
-void exclamation_switch_timers(const dActor_c*, s32* first, s32* second) {
-    *first = g_timers[0];
-    *second = g_timers[1];
+extern "C" {
+void __real__Z10BreakBlockP13daObjBlockL_c(daObjBlockL_c* block);
+void __wrap__Z10BreakBlockP13daObjBlockL_c(daObjBlockL_c* block) {
+    ++g_breaks;
+    __real__Z10BreakBlockP13daObjBlockL_c(block);
 }
-void BreakBlock(daObjBlockL_c*) { ++g_breaks; }
+}
 
 namespace {
 
@@ -90,7 +92,7 @@ class BrickBlock : public modeltest::ModelTest {
     void SetUp() override {
         ModelTest::SetUp();
         seat_model_tables();
-        seat_BlackBrickBlock();
+        unit_seat<daObjBlockL_c_row>();
         const char* paths[6] = {"obj/brick.bmd", "obj/brick.kcl", "obj/black.bmd",
                                 "obj/black.kcl", "obj/wall.bmd",  "obj/wall.kcl"};
         for (int i = 0; i < 6; ++i) g_handles[i] = {u16(cart->id_of(paths[i])), 0, 0, nullptr};
@@ -99,8 +101,6 @@ class BrickBlock : public modeltest::ModelTest {
         for (int i = 0; i < kStarSlotCount; ++i) SlotTable12::Set(i, nullptr, 0);
         set_event_mask(0);
         g_attack_kind = 0;
-        g_blocking = false;
-        g_timers[0] = g_timers[1] = 0;
         g_breaks = 0;
         set_act(0);
         pending_level().currentLevel = 0;
@@ -108,9 +108,11 @@ class BrickBlock : public modeltest::ModelTest {
         g_courses[7] = 3;
         data.bind("level.courses", g_courses);
         collision_world_reset_for_tests();
-        player = static_cast<dActor_c*>(low_map(sizeof(dActor_c)));
-        std::memset(static_cast<void*>(player), 0, sizeof(dActor_c));
-        closest_player_cache().closest = reinterpret_cast<Player*>(player);
+        // The closest player: a Player of the game heap's size, in no state.
+        void* block = low_map(kPlayerBlockBytes);
+        std::memset(block, 0, kPlayerBlockBytes);
+        player = new (block) Player();
+        closest_player_cache().closest = static_cast<Player*>(player);
     }
     void TearDown() override {
         closest_player_cache().closest = nullptr;
@@ -121,7 +123,7 @@ class BrickBlock : public modeltest::ModelTest {
     static daObjBlockL_c* new_block(u16 profile, u32 param = 0) {
         auto* b = static_cast<daObjBlockL_c*>(low_map(sizeof(daObjBlockL_c)));
         std::memset(static_cast<void*>(b), 0, sizeof(daObjBlockL_c));
-        seat_bind(b, BlackBrickBlock_seat());
+        seat_bind(b, unit_table<daObjBlockL_c_row>());
         b->profileId = profile;
         b->serialId = 70 + profile;
         b->param = param;
@@ -294,7 +296,8 @@ TEST_F(BrickBlock, TheTwoRefusals) {
         SCOPED_TRACE(c.what);
         run_low([&] {
             pending_level().currentLevel = c.level;
-            g_blocking = c.blocking;
+            // A flying player is in the state that blocks the bricks.
+            static_cast<Player*>(player)->mCurrentState = c.blocking ? player_state_object_by_index(ST_FLY) : nullptr;
             if (c.star_collected) SaveData::SetStarCollectedInLevel(7, 1);
             ASSERT_EQ(SaveData::IsStarCollectedInLevel(7, 1) != 0, c.star_collected);
             daObjBlockL_c* b = new_block(c.profile);
@@ -324,19 +327,23 @@ TEST_F(BrickBlock, AttacksBreakByKindAndTheTowerWallBreaksTwiceInTheSecondReacti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.profile << " slot " << int(c.slot) << " kind " << int(c.kind));
-        daObjBlockL_c* b = new_block(c.profile);
-        dBgActor_c* a = b;
-        g_attack_kind = c.kind;
-        g_breaks = 0;
-        Player* attacker = reinterpret_cast<Player*>(player);
-        switch (c.slot) {
-        case Pound: slot_call<slot::OnGroundPounded>(a, attacker); break;
-        case First: slot_call<slot::OnAttacked1>(a, attacker); break;
-        case Second: slot_call<slot::OnAttacked2>(a, attacker); break;
-        case Kick: slot_call<slot::OnKicked>(a, attacker); break;
-        case Giant: slot_call<slot::OnHitByMegaChar>(a, attacker); break;
-        }
-        EXPECT_EQ(g_breaks, c.breaks);
+        // On a low stack, as the game's code runs (the break's effects keep
+        // the addresses of its locals in 32-bit fields).
+        run_low([&] {
+            daObjBlockL_c* b = new_block(c.profile);
+            dBgActor_c* a = b;
+            g_attack_kind = c.kind;
+            g_breaks = 0;
+            Player* attacker = reinterpret_cast<Player*>(player);
+            switch (c.slot) {
+            case Pound: slot_call<slot::OnGroundPounded>(a, attacker); break;
+            case First: slot_call<slot::OnAttacked1>(a, attacker); break;
+            case Second: slot_call<slot::OnAttacked2>(a, attacker); break;
+            case Kick: slot_call<slot::OnKicked>(a, attacker); break;
+            case Giant: slot_call<slot::OnHitByMegaChar>(a, attacker); break;
+            }
+            EXPECT_EQ(g_breaks, c.breaks);
+        });
     }
 }
 
@@ -368,10 +375,17 @@ TEST_F(BrickBlock, TheSwitchBlockFindsItsPartnerHidesWhenBrokenAndBlinks) {
         // Two exclamation switches in the actor list: numbers 4 and 5.
         dActor_c* switches[2];
         for (int i = 0; i < 2; ++i) {
-            switches[i] = new (low_map(sizeof(dActor_c))) dActor_c;
-            switches[i]->profileId = 11;
-            switches[i]->param = u32(4 + i);
+            void* block = low_map(sizeof(ExclamationSwitch));
+            std::memset(block, 0, sizeof(ExclamationSwitch));
+            switches[i] = new (block) dActor_c;
+            switches[i]->profileId = kProfileExclamationSwitch;
+            as_switch(switches[i])->eventBit = u8(4 + i);
         }
+        // The partner's timers: its duration and its state's frame counter.
+        auto set_timers = [&](s32 duration, s32 counter) {
+            as_switch(switches[1])->duration = s16(duration);
+            as_switch(switches[1])->counter = u16(counter);
+        };
         daObjBlockL_c* b = new_block(19, 0x35);  // switch 5
         dBgActor_c* a = b;
         ASSERT_EQ(daObjBlockL_c::InitResources(b), 1);
@@ -387,7 +401,7 @@ TEST_F(BrickBlock, TheSwitchBlockFindsItsPartnerHidesWhenBrokenAndBlinks) {
 
         // Switch set: registered within 0x150000 with the plain culling words, drawn.
         set_event_mask(1u << 5);
-        g_timers[0] = 100;
+        set_timers(100, 0);
         slot_call<slot::Behavior>(a);
         EXPECT_TRUE(dBgW::IsRegistered(&b->mesh));
         EXPECT_EQ(b->mesh.GetCullRange(), 0x15E000);
@@ -400,11 +414,10 @@ TEST_F(BrickBlock, TheSwitchBlockFindsItsPartnerHidesWhenBrokenAndBlinks) {
 
         // While the partner's timers are within 45 of each other it blinks.
         for (s32 d : {44, 43, 0, -3}) {
-            g_timers[0] = 10 + d;
-            g_timers[1] = 10;
+            set_timers(10 + d, 10);
             EXPECT_EQ(drawn(b), (d & 1) == 0) << d;
         }
-        g_timers[0] = 55;
+        set_timers(55, 0);
         EXPECT_TRUE(drawn(b));
 
         // Broken: hidden, without its mesh, until the switch flag changes.
@@ -437,7 +450,7 @@ TEST_F(BrickBlock, TheFactoryBuildsTheBlockOnTheGameHeapAndTheTagSeesItsContents
         auto* b = static_cast<daObjBlockL_c*>(daObjBlockL_c_Create());
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(seated_entry<slot::Behavior>(static_cast<dBgActor_c*>(b)),
-                  (entry<slot::Behavior, &cshim_BlackBrickBlock_Behavior>));
+                  (entry<slot::Behavior, &daObjBlockL_c::Behavior>));
         EXPECT_EQ(b->starSlot, 255);
         EXPECT_EQ(dActor_c::FindWithUniqueId(b->serialId), static_cast<dActor_c*>(b));
 

@@ -26,6 +26,7 @@
 #include "src/player/player_services.h"
 #include "src/save/save_data.h"
 #include "src/scenes/scenes_services.h"
+#include "tests/support/message_bank_publish.h"
 #include "tests/support/text_data.h"
 
 namespace {
@@ -77,7 +78,6 @@ SaveFileRecord& save_record() { return *reinterpret_cast<SaveFileRecord*>(data_0
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 namespace {
 // The two width tables, bound under their keys.
 struct InterfaceTextTables {
@@ -119,6 +119,7 @@ struct TextInterfaceFixture : ::testing::Test {
 // waiting, the current player's new A answers it with the cursor's choice.
 TEST_F(TextInterfaceFixture, TheCurrentPlayersNewAAnswersAWaitingQuestion) {
     g_bank = make_bank({{10, 11, 254, 5, 2, 0, 1, 12, 255}}, 64, 1);
+    publish_message_bank(g_bank);
     StartMessageBox(0);
     MessageBoxState& s = message_box_state();
     ASSERT_EQ(s.state, 4) << "the question waits at its choice";
@@ -173,6 +174,7 @@ TEST_F(TextInterfaceFixture, TheAdvanceKeysAreTheCurrentPlayersNewKeysByTheSaved
 // ducked flag and the scripted entry keep a box from ducking the music.
 TEST_F(TextInterfaceFixture, TheLevelsVersusModeAndTheMusicsDuckShapeTheBox) {
     g_bank = make_bank({{10, 11, 255}}, 64, 2);  // 8 tiles
+    publish_message_bank(g_bank);
     struct Case {
         u8 versusMode;
         u8 boxX, boxY;
@@ -207,6 +209,7 @@ TEST_F(TextInterfaceFixture, TheLevelsVersusModeAndTheMusicsDuckShapeTheBox) {
 // not), and on the last page the same key closes the box.
 TEST_F(TextInterfaceFixture, TheCurrentPlayersNewATurnsThePageAndClosesTheLastPage) {
     g_bank = make_bank({{1, 2, 253, 3, 4, 253, 5, 6, 253, 7, 8, 255}}, 64, 2);
+    publish_message_bank(g_bank);
     StartMessageBox(0);
     MessageBoxState& s = message_box_state();
     ASSERT_EQ(s.state, 7) << "the first page waits at its end";
@@ -318,6 +321,7 @@ TEST_F(TextInterfaceFixture, TheBoxReadsTheCurrentPlayersWordsAndTheGamesClocks)
 // only in control mode 0.
 TEST_F(TextInterfaceFixture, TheCurrentPlayersStickAndControlModeMoveAQuestionsCursor) {
     g_bank = make_bank({{10, 11, 254, 5, 2, 0, 1, 12, 255}}, 64, 1);
+    publish_message_bank(g_bank);
     StartMessageBox(0);
     MessageBoxState& s = message_box_state();
     ASSERT_EQ(s.state, 4);
@@ -350,6 +354,7 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersStickAndControlModeMoveAQuestionsC
 // picks the choice; another player's stylus moves nothing.
 TEST_F(TextInterfaceFixture, TheCurrentPlayersStylusMovesAThreeWayChoice) {
     g_bank = make_bank({{10, 254, 5, 2, 0, 2, 255}}, 64, 1);
+    publish_message_bank(g_bank);
     StartMessageBox(0);
     MessageBoxState& s = message_box_state();
     ASSERT_EQ(s.state, 6);

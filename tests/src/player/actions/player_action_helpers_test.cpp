@@ -53,8 +53,14 @@ void bind_tables(bool launch_and_combo) {
 int g_ground_effects;
 }  // namespace
 
-void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c*, u32 kind) {
-    if (kind == 1) ++g_ground_effects;
+// The enemy base's ground effect is the game's own, counted (with its ground
+// snap) on its way there.
+extern "C" {
+void __real__Z36cshim_dEnemyBase_c_SpawnGroundEffectP8dActor_cj(dActor_c* actor, u32 snap);
+void __wrap__Z36cshim_dEnemyBase_c_SpawnGroundEffectP8dActor_cj(dActor_c* actor, u32 snap) {
+    if (snap == 1) ++g_ground_effects;
+    __real__Z36cshim_dEnemyBase_c_SpawnGroundEffectP8dActor_cj(actor, snap);
+}
 }
 
 namespace {

@@ -48,10 +48,7 @@ struct BoundTables {
 } g_bound_tables;
 SharedFilePtr g_records[512];
 u32 g_record_count;
-u8 g_capless;
 }  // namespace
-
-u8 cshim_Player_LevelModeGate(Player*) { return g_capless; }
 
 namespace {
 
@@ -105,7 +102,6 @@ protected:
         game_current_player_index_set(0);
         std::memset(&pad(), 0, sizeof(ControllerRecord));
         game_mode_set(0);
-        g_capless = 0;
         g_record_count = 0;
         std::memset(&g_block, 0, sizeof g_block);
         p = new (&g_block) Player();
@@ -381,7 +377,8 @@ TEST(PlayerBodyModel, TheVariantIndexOfEachFormAndCharacter) {
         p->mAltForm = c.alt;
         p->mExtraBodyForm = c.extra;
         p->mDinnetVariant = c.dinnet_variant;
-        g_capless = c.capless;
+        // The capless test's own answer: a Player (Pello's record) that lost its cap.
+        p->mCapLost = c.capless;
         p->mStoredAltForm = c.s_alt;
         p->mStoredExtraForm = c.s_extra;
         p->mStoredCapVariant = c.s_variant;
@@ -462,7 +459,6 @@ TEST(PlayerVersusAnim, TheNextFrameAsksForTheRespawnState) {
     std::memset(g_texseq_table, 0, sizeof g_texseq_table);
     std::memset(&g_tables, 0, sizeof g_tables);
     std::memset(&pad(), 0, sizeof(ControllerRecord));
-    g_capless = 0;
     for (u32 i = 0; i < kPlayerStateObjects; ++i) {
         PlayerState* s = player_state_object_by_index(i);
         s->init = {kPlayerStateRomCells[i][0], 0};

@@ -148,20 +148,20 @@ TEST_F(CarrySwimTest, CrouchPutsALightObjectDownAndAttackThrowsIt) {
     }
 }
 
-// The power star waits over a collector that carries something in its plain
-// carrying state, and falls from one that put it down or swings it.
-TEST_F(CarrySwimTest, ThePowerStarsCarryTestHoldsOnlyInThePlainCarryingState) {
+// The power star waits over a collector in the special state its pick-up
+// starts (still landing, say) and falls from one in any other state: walking,
+// carrying a thing, swinging one.
+TEST_F(CarrySwimTest, ThePowerStarsCarryTestHoldsInThePickUpsSpecialState) {
     EXPECT_FALSE(player_in_star_carry_state(nullptr));
+    ASSERT_EQ(Player::StartPickupState(p, 0, -1, false), 1);
+    EXPECT_TRUE(player_in_star_carry_state(p)) << "landing in its pick-up state";
+    enter(ST_WALK);
+    EXPECT_FALSE(player_in_star_carry_state(p)) << "walking";
     Thing thing(150, kHeldFlag);
     carrying(thing.actor);
     main_once();
     ASSERT_TRUE(in(ST_CARRY));
-    EXPECT_TRUE(player_in_star_carry_state(p));
-    keys(kCrouch, kCrouch);
-    main_once();
-    keys(0, 0);
-    ASSERT_TRUE(in(ST_WALK));
-    EXPECT_FALSE(player_in_star_carry_state(p)) << "put down";
+    EXPECT_FALSE(player_in_star_carry_state(p)) << "carrying a thing";
     Thing swung(150, kHeldFlag);
     p->mHeldObj = swung.actor;
     enter(ST_SWING);
@@ -717,15 +717,13 @@ TEST_F(CarrySwimTest, TheSmallStateTests) {
 }
 
 TEST_F(CarrySwimTest, ThePoleTopTurnsStandsOnItsHandsAndJumps) {
-    alignas(8) static struct {
-        Vec3 point;
-        fx32 length;
-    } pole{{0, 0, 0}, 0};
-    p->mPoleNode = reinterpret_cast<ClimbNode*>(&pole);
+    static ClimbPole pole;
+    pole.set({0, 0, 0}, 0);
+    p->mPoleNode = pole.node();
     enter(ST_CLIMB);
     enter(ST_POLE_TOP);
     EXPECT_EQ(p->mHoldTimer, 3) << "the grab's cooldown: moving to the top keeps the pole";
-    EXPECT_EQ(p->mPoleNode.get(), reinterpret_cast<ClimbNode*>(&pole));
+    EXPECT_EQ(p->mPoleNode.get(), pole.node());
     EXPECT_EQ(anim(), 30);
     until_anim_ends();
     main_once();

@@ -97,9 +97,6 @@ protected:
         std::memcpy(g_game.timing[0], kRowOwn, 5);
         std::memcpy(g_game.timing[1], kRowOther, 5);
         bind_game();
-        // The hint flags and the castle talk's flag of the save (the word's
-        // other bits, the opening's among them, stay).
-        if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
         p->mAlpha = 31;
     }
 
@@ -489,6 +486,38 @@ TEST_F(EventTest, TheGrowthNeverLeavesTheScaleAboveThree) {
 
 // ---- Flight, cannon, teleport, looking, climbing ----
 
+TEST_F(EventTest, PellosFlyingEntranceStartsTheFlightFormForItsTime) {
+    struct Case {
+        const char* what;
+        u8 character;
+        bool versus;
+        u8 form, giant;
+        u16 cap_timer;
+        s32 song;
+    };
+    const Case cases[] = {
+        {"Pello: the giant form ends, 1800 frames, song 51", kPello, false, 1, 0, 1800, 51},
+        {"Pello in a versus match: song 78", kPello, true, 1, 0, 1800, 78},
+        {"Garro flies in no form (another entrance)", kGarro, false, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        versus(c.versus);
+        p->param = c.character;
+        p->mFlightForm = 0, p->mCapTimer = 0, p->mGiantForm = 1;
+        p->mFormSong = 0, p->mStateSong = 0, p->mPlayingSong = 0;
+        p->mStep = 2;
+        enter(ST_ENTRANCE);
+        EXPECT_EQ(p->mFlightForm, c.form);
+        EXPECT_EQ(p->mGiantForm, c.giant);
+        EXPECT_EQ(p->mCapTimer, c.cap_timer);
+        EXPECT_EQ(p->mFormSong, c.song);
+        p->mGiantForm = 0;
+        Player::ChangeState(p, ST_WAIT);
+    }
+    versus(false);
+}
+
 TEST_F(EventTest, FlyingWithoutTheFlightFormFallsAtOnce) {
     p->mFlightForm = 0;
     p->mAirborne = 1;
@@ -601,12 +630,22 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(p->mLookToggle, 2);
     ASSERT_EQ(Player::EnterLookIfAsked(p), 1);
     ASSERT_TRUE(in(ST_LOOK));
+    // Dinnet's animated head part, its mouth halfway through a loop.
+    static ModelAnim head;
+    ModelAnim::Construct(&head);
+    head.anim.frame = 5 * 4096;
+    Animation::SetFlags(&head.anim, 0);
+    Model* const own_head = p->mHeadModels[kDinnet].get();
+    p->mHeadModels[kDinnet] = &head;
     *game_look_byte(0) = 0x80;
     world().pad->pressed = 0x0001;
     main_once();  // a press leaves the look
     world().pad->pressed = 0;
     main_once();
     EXPECT_TRUE(in(ST_WALK));
+    EXPECT_EQ(head.anim.frame, 0) << "leaving the look plays the head part's animation from frame 0";
+    EXPECT_EQ(Animation::GetFlags(&head.anim), kAnimHold) << "once";
+    p->mHeadModels[kDinnet] = own_head;
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 0);
     EXPECT_EQ(g_game.interface_sounds, (std::vector<u32>{7, 6}));
@@ -629,10 +668,10 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     EXPECT_EQ(g_game.interface_sounds, std::vector<u32>{14});
 }
 
-alignas(8) u8 g_node[16];
-
 TEST_F(EventTest, APoleLetGoOfIsNotGrabbedAgainInTheSameFall) {
-    auto* node = reinterpret_cast<ClimbNode*>(g_node);
+    static ClimbPole pole;
+    pole.set({0, 0, 0}, 0);
+    ClimbNode* node = pole.node();
     p->mPoleNode = node;
     enter(ST_CLIMB);
     Player::DetachFromNode(p);

@@ -5,6 +5,7 @@
 // and ground probe of the frame.
 #include "tests/src/player/ground/ground_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -27,6 +28,7 @@
 #include "src/player/player_entries.h"
 #include "src/player/player_files.h"
 #include "src/stage/stage_words.h"
+#include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/player_states.h"
 
@@ -252,6 +254,7 @@ void GroundTest::SetUp() {
     ModelTest::SetUp();
     g_test = this;
     g_world = World{};
+    publish_paths();  // none
     game_current_player_index_set(0);
     *g_world.pad = {};
     stick_yaw_set(0);
@@ -279,6 +282,8 @@ void GroundTest::SetUp() {
     level(5);
     versus(false);
     health(8);
+    // A new save: none of the once-per-save hints nor the castle's talk shown yet.
+    if (u32* flags = save_record_view().flag_word) *flags &= ~(0x200u | 0x7C00u | 0x10000000u);
     std::memset(&g_block, 0, sizeof g_block);
     p = new (&g_block) Player();
     p->mHarmfulY = kNoHeight;
@@ -380,19 +385,27 @@ void GroundTest::until_anim_ends(int limit) {
 using ground::g_world;
 
 
-// The level's paths, as a test sets them (the records lie in low memory,
-// where path pointers reach).
-const PathRecord* level_path_record(u32 index) {
-    static PathRecord* const low = static_cast<PathRecord*>(low_map(sizeof(PathRecord) * 64));
-    const auto& paths = ground::g_world.paths;
-    if (index >= paths.size() || index >= 64) return nullptr;
-    low[index] = paths[index];
-    return &low[index];
+namespace ground {
+void publish_paths() {
+    struct LevelPaths {
+        s16 nodes[3 * 64];
+        PathRecord paths[64];
+    };
+    static LevelPaths* const low = static_cast<LevelPaths*>(low_map(sizeof(LevelPaths)));
+    static TestGameData* const data = [] {
+        auto* d = new TestGameData;
+        d->object("path nodes", low->nodes, sizeof low->nodes).object("paths", low->paths, sizeof low->paths);
+        return d;
+    }();
+    (void)data;
+    std::memset(low, 0, sizeof(LevelPaths));
+    const size_t nodes = std::min<size_t>(g_world.nodes.size(), 3 * 64), paths = std::min<size_t>(g_world.paths.size(), 64);
+    std::copy_n(g_world.nodes.begin(), nodes, low->nodes);
+    std::copy_n(g_world.paths.begin(), paths, low->paths);
+    level_object_state().tables[2] = {reinterpret_cast<const u8*>(low->nodes), u32(nodes / 3), 0};
+    level_object_state().tables[3] = {reinterpret_cast<const u8*>(low->paths), u32(paths), 0};
 }
-PathNodes level_path_nodes() {
-    const auto& n = ground::g_world.nodes;
-    return {n.empty() ? nullptr : n.data(), u32(n.size() / 3)};
-}
+}  // namespace ground
 
 // The proximity shake, noted on its way to the game's own (the linker routes
 // it here first).

@@ -19,6 +19,7 @@
 
 #include "src/player/player.h"
 #include "src/collision/bgw.h"
+#include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/soft_reset.h"
 #include "src/player/player_services.h"
@@ -40,7 +41,8 @@ struct World {
     ControllerRecord* pad = reinterpret_cast<ControllerRecord*>(PlayerTable_GameRecord(0));
     TestCharacterTables tables{};  // bound from the start
     u16 previous_held = 0;      // the pressed keys of a frame are the newly held
-    // The level's paths and their nodes (three whole units each).
+    // The level's paths and their nodes (three whole units each), as
+    // publish_paths() gives them to the level.
     std::vector<PathRecord> paths;
     std::vector<s16> nodes;
     // The game's tables a test gives (bound by the use_ calls below): the dash
@@ -71,6 +73,10 @@ void anim_frames(s32 anim, int frames);
 // under their keys; the rows stay the test's to change.
 void use_dash_voices();
 void use_currents(bool on = true);
+// The world's paths and nodes become the level's: objects of the level's data
+// in low memory, published as the level's object loader publishes them (at
+// most 64 of each).
+void publish_paths();
 void use_jumps();
 void use_displacement();
 void use_damage();
@@ -135,6 +141,20 @@ void use_mesh(const std::vector<kcl_fixture::Tri>& tris, const std::vector<CLPS>
 // Another mesh in the level, owned by an actor, until removed.
 dBgW_Kc* add_owned_mesh(const std::vector<kcl_fixture::Tri>& tris, dActor_c* owner);
 void remove_mesh(dBgW_Kc* mesh);
+
+// A climbable cylinder of an actor (a pole or a tree) that the Player holds
+// as its climbing node: the cylinder's position is the node's point, its
+// height the node's length and its kind word the node's flags. Keep one in
+// static storage (the Player's node word is 32 bits).
+struct ClimbPole {
+    dCcPos_c cylinder;
+    void set(const Vec3& point, fx32 length, u32 flags = 0) {
+        cylinder.position = point;
+        cylinder.height = length;
+        cylinder.kind = flags;
+    }
+    ClimbNode* node() { return reinterpret_cast<ClimbNode*>(&cylinder); }
+};
 
 // Runs f on a stack in low memory, as the game's thread runs (the spawn
 // globals keep the address of a position on the caller's stack).

@@ -2,6 +2,7 @@
 // and cost by the hit, the refusals, death at the last unit, the heal's
 // clamps, fall damage by height, the chain bonus, the versus rule; and the
 // harmful volume's hit through the Player's whole frame.
+#include "src/actors/enemy/chitterbo_services.h"
 #include "src/framework/scene.h"
 #include "src/pause/pause_services.h"
 #include "src/player/player_table.h"
@@ -124,6 +125,35 @@ TEST_F(HealthTest, AGuardedPlayerIsNotHurt) {
         EXPECT_TRUE(in(ST_WAIT));
         EXPECT_EQ(p->horzSpeed, 0);
         EXPECT_EQ(health_word(), kPlayerFullHealth);
+        if (r.byte) p->*r.byte = 0;
+        if (r.half) p->*r.half = 0;
+    }
+}
+
+// A talker is busy in its giant form, while it blinks after a hurt and while
+// it dies; no other guard makes it busy.
+TEST_F(HealthTest, TheBusyTestOfATalker) {
+    const struct {
+        const char* name;
+        u8 Player::*byte;
+        u16 Player::*half;
+        PlayerStateId state;
+        bool busy;
+    } rows[] = {
+        {"resting", nullptr, nullptr, ST_WAIT, false},
+        {"giant", &Player::mGiantForm, nullptr, ST_WAIT, true},
+        {"blinking after a hurt", nullptr, &Player::mInvincibleTimer, ST_WAIT, true},
+        {"dying of a hit", nullptr, nullptr, ST_DEAD_HIT, true},
+        {"dying in a pit", nullptr, nullptr, ST_DEAD_PIT, true},
+        {"in the texture form", &Player::mTextureForm, nullptr, ST_WAIT, false},
+        {"under no control", &Player::mIsNoControl, nullptr, ST_WAIT, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(r.state);
+        if (r.byte) p->*r.byte = 1;
+        if (r.half) p->*r.half = 1;
+        EXPECT_EQ(Player_IsBusy(p), r.busy);
         if (r.byte) p->*r.byte = 0;
         if (r.half) p->*r.half = 0;
     }

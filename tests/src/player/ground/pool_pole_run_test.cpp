@@ -16,18 +16,6 @@
 #include "tests/src/player/ground/ground_world.h"
 #include "tests/support/build_paths.h"
 
-namespace {
-
-// The pole as this program keeps a climbing node's record (state_bodies_test):
-// its base point on the ground and its height.
-struct Pole {
-    Vec3 base;
-    fx32 length;
-};
-alignas(8) Pole g_pole{{0, 60 * 4096, 1024 * 4096}, 400 * 4096};
-
-}  // namespace
-
 namespace ground {
 namespace {
 
@@ -69,7 +57,10 @@ TEST_F(PoolPoleRun, SwimsSurfacesClimbsOutGrabsThePoleAndJumpsOff) {
     p->mAirborne = 1;
     p->mGroundY = kNoHeight;
     enter(ST_FALL);
-    auto* pole = reinterpret_cast<ClimbNode*>(&g_pole);
+    // The pole: its base on the ground, 400 units tall.
+    static ClimbPole g_pole;
+    g_pole.set({0, 60 * 4096, 1024 * 4096}, 400 * 4096);
+    ClimbNode* pole = g_pole.node();
 
     std::vector<std::string> course;
     std::vector<PlayerStateId> visited;
@@ -91,7 +82,7 @@ TEST_F(PoolPoleRun, SwimsSurfacesClimbsOutGrabsThePoleAndJumpsOff) {
                 pad.stickY = -4096;
             }
             else if (climb_frames < 62) pad.held = kJump;  // and off
-        } else if (!jumped_at_pole && p->position.z > g_pole.base.z - kJumpAtPole && on_ground) {
+        } else if (!jumped_at_pole && p->position.z > g_pole.cylinder.position.z - kJumpAtPole && on_ground) {
             stick(2000, 0);
             pad.held = kJump;
             jumped_at_pole = true;
@@ -101,7 +92,7 @@ TEST_F(PoolPoleRun, SwimsSurfacesClimbsOutGrabsThePoleAndJumpsOff) {
         }
         frame();
         // The pole's contact: an airborne player that reaches it takes hold.
-        const fx32 dz = p->position.z - g_pole.base.z;
+        const fx32 dz = p->position.z - g_pole.cylinder.position.z;
         if (jumped_at_pole && !p->mPoleNode && climb_frames == 0 && p->mAirborne && dz > -kPoleReach && dz < kPoleReach)
             Player::AttachToNode(p, pole);
         const u32 s = player_state_index_of(p->mCurrentState);

@@ -8,21 +8,50 @@ namespace {
 
 constexpr u16 kCrouchKey = 0x400;
 
-// A climbing node at a point, with a length; this program's stand-in for the
-// node's record.
-struct Node {
-    Vec3 point;
-    fx32 length;
-};
-alignas(8) Node g_node;
+// A pole at a point, 300 units tall.
+ClimbPole& pole() {
+    static ClimbPole p;
+    return p;
+}
 
 class StateBodies : public GroundTest {
 protected:
     void SetUp() override {
         GroundTest::SetUp();
-        g_node = {{8 * U, 0, 16 * U}, 300 * U};
+        pole().set({8 * U, 0, 16 * U}, 300 * U);
     }
 };
+
+TEST_F(StateBodies, APoleIsGrabbedByItsCylindersPointAndRefusedByItsNoGrabFlag) {
+    struct Case {
+        const char* what;
+        u32 flags;
+        fx32 from_y;  // the jumping player's height
+        bool grabbed;
+        fx32 y;  // after the grab: at most 100 units below the pole's point
+    };
+    const Case cases[] = {
+        {"a plain pole, far below its point", 0, -400 * U, true, -100 * U},
+        {"a plain pole, within reach", 0, -50 * U, true, -50 * U},
+        {"a spinning pole", 0x1000000, -400 * U, true, -100 * U},
+        {"a pole that may not be grabbed", 0x400000, -400 * U, false, -400 * U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pole().set({8 * U, 0, 16 * U}, 300 * U, c.flags);
+        enter(ST_JUMP);
+        p->mPoleNode = nullptr;
+        p->mAirborne = 1;
+        p->mJumped = 1;
+        p->mHoldTimer = 0;
+        p->position.y = c.from_y;
+        EXPECT_EQ(Player::AttachToNode(p, pole().node()), c.grabbed ? 1 : 0);
+        EXPECT_EQ(p->position.y, c.y);
+        EXPECT_EQ(in(ST_CLIMB), c.grabbed);
+        p->mPoleNode = nullptr;
+        Player::ChangeState(p, ST_WAIT);
+    }
+}
 
 TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
     struct Case {
@@ -37,7 +66,7 @@ TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.facing);
         enter(ST_CLIMB);
-        p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+        p->mPoleNode = pole().node();
         p->mStep = 1;
         p->mAirborne = 1;
         p->rotation[1] = c.facing;
@@ -51,7 +80,7 @@ TEST_F(StateBodies, OnAPoleTheCrouchKeyLeapsAHundredUnitsAwayFirst) {
     }
     // Without the key the player stays on the pole at its point.
     enter(ST_CLIMB);
-    p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+    p->mPoleNode = pole().node();
     p->mStep = 1;
     p->mAirborne = 1;
     p->mEventMessage = 40 * U;
@@ -85,7 +114,7 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         enter(ST_CLIMB);
-        p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+        p->mPoleNode = pole().node();
         p->mStep = 1;
         p->mAirborne = 1;
         p->mEventMessage = 150 * U;  // halfway up the 300.0 pole
@@ -98,7 +127,7 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
             const fx32 height = p->mEventMessage;
             main_once();
             EXPECT_EQ(p->mEventMessage, height + p->velocity.y) << "the height moves by the speed";
-            EXPECT_EQ(p->position.y, g_node.point.y + p->mEventMessage);
+            EXPECT_EQ(p->position.y, pole().cylinder.position.y + p->mEventMessage);
             p->mEventMessage = 150 * U;  // stays halfway, away from the ends
         }
         EXPECT_TRUE(in(ST_CLIMB));
@@ -110,16 +139,16 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
     *world().pad = {};
     // At the top the height stops at the pole's length and the climb stops.
     enter(ST_CLIMB);
-    p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+    p->mPoleNode = pole().node();
     p->mStep = 1;
     p->mAirborne = 1;
-    p->mEventMessage = g_node.length;
+    p->mEventMessage = pole().cylinder.height;
     p->velocity.y = 8192;
     world().pad->stickY = -2000;
     world().pad->stickMagnitude = 2000;
     main_once();
     EXPECT_EQ(p->velocity.y, 0);
-    EXPECT_EQ(p->mEventMessage, g_node.length);
+    EXPECT_EQ(p->mEventMessage, pole().cylinder.height);
     // Sliding off the bottom falls; the ground under the feet walks; the jump
     // key kicks off along the facing.
     struct Leave {
@@ -133,7 +162,7 @@ TEST_F(StateBodies, ClimbingUpAndSlidingDownThePole) {
                           Leave{0, 1, 0x2, 40 * U, ST_CLIMB_JUMP}}) {
         SCOPED_TRACE(kPlayerStateNames[l.to]);
         enter(ST_CLIMB);
-        p->mPoleNode = reinterpret_cast<ClimbNode*>(&g_node);
+        p->mPoleNode = pole().node();
         p->mStep = 1;
         p->mAirborne = l.airborne;
         p->mEventMessage = l.height;
@@ -361,8 +390,3 @@ TEST_F(StateBodies, ThePowerTimerReArmsTheSpitsAtEachPress) {
 
 }  // namespace
 }  // namespace ground
-
-// The climbing node's record as this program keeps it.
-void climb_node_point(ClimbNode* node, Vec3* out) { *out = reinterpret_cast<ground::Node*>(node)->point; }
-fx32 climb_node_length(const ClimbNode* node) { return reinterpret_cast<const ground::Node*>(node)->length; }
-u32 climb_node_flags(const ClimbNode*) { return 0; }

@@ -2,9 +2,11 @@
 // the catch in the mouth on frame 10 and holds what can be spat, the egg on
 // frame 12, the tongue again, and the catch that is let go at the end.
 #include <cstring>
+#include <new>
 
 #include "hosting/seats/seat.h"
 #include "hosting/seats/slots.h"
+#include "platform/fixed_memory.h"
 #include "src/player/player_data.h"
 #include "tests/src/player/ground/ground_world.h"
 
@@ -140,6 +142,28 @@ TEST_F(Tongue, AtThePullsEndTheTongueGoesAgainOrTheCatchIsLetGo) {
         EXPECT_EQ(p->mAreaTimer, c.area_timer);
         p->mHeldObj = nullptr;
     }
+}
+
+// A player still on the tongue when the pull ends, neither carried nor
+// thrown (it slipped the mouth), is caught again: the tongue goes out once
+// more instead of the pick-up block.
+TEST_F(Tongue, APlayerStillOnTheTongueAtThePullsEndIsCaughtAgain) {
+    auto* q = new (low_map(sizeof(Player))) Player();
+    q->profileId = kPlayerProfileId;
+    Player::ChangeState(q, ST_WALK);
+    ASSERT_EQ(Player::TongueGrab(p, prey()), 1);
+    pull_past(12);
+    ASSERT_TRUE(in(ST_TONGUE));
+    p->mHeldObj = q;  // the catch that is still on the tongue
+    p->mAreaTimer = 0;
+    p->mPickupMark = 0;
+    for (int i = 0; i < 60 && in(ST_TONGUE) && p->mStep == 1; ++i) main_once();
+    EXPECT_TRUE(in(ST_TONGUE));
+    EXPECT_EQ(p->mStep, 0) << "reaching again";
+    EXPECT_EQ(p->mPickupMark, 1);
+    EXPECT_EQ(p->mAreaTimer, 0) << "no pick-up block";
+    p->mHeldObj = nullptr;
+    q->~Player();
 }
 
 TEST_F(Tongue, AnEmptyReachPullsBackAndLeaves) {

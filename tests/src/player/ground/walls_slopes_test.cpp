@@ -22,6 +22,7 @@ protected:
     void path_along_x(u8 cls) {
         world().nodes = {0, 0, 0, 100, 0, 0};
         world().paths = {PathRecord{0, 2, 0, cls, 0}};
+        publish_paths();
     }
     void currents() {
         use_currents();
@@ -88,6 +89,26 @@ TEST_F(WallsSlopesTest, TheBumpParticleStandsOutFromTheWallAlongItsYaw) {
         EXPECT_EQ(e.axis[1], 0);
         EXPECT_EQ(e.axis[2], r.axis_z);
     }
+}
+
+// The bounce back is a hurt without damage that still flashes afterwards: the
+// hurt's result byte asks for the invincible blink, the health stays, and
+// the blink runs once the hurt has played out.
+TEST_F(WallsSlopesTest, TheBounceBackFlashesLikeAHurtButCostsNothing) {
+    stand(ST_DIVE);
+    health(4);
+    const s32 before = Player::GetHealth(p);
+    p->horzSpeed = 20 * U;
+    p->mInvincibleTimer = 0;
+    Player::BumpWall(p, 0x8000);
+    ASSERT_TRUE(in(ST_HURT));
+    EXPECT_EQ(p->mEventFlag & 2, 2) << "the flash is asked for";
+    EXPECT_EQ(p->mLastDamage, 0);
+    EXPECT_EQ(Player::GetHealth(p), before);
+    for (int i = 0; i < 400 && in(ST_HURT); ++i) main_once();
+    EXPECT_FALSE(in(ST_HURT));
+    EXPECT_EQ(p->mInvincibleTimer, 36);
+    EXPECT_EQ(Player::GetHealth(p), before);
 }
 
 // A slide below its least speed: on a class-5 floor it goes on at that speed

@@ -11,6 +11,7 @@
 #include "src/message/text_box.h"
 #include "src/message/text_services.h"
 #include "src/scenes/scenes_services.h"
+#include "tests/support/message_bank_publish.h"
 #include "tests/support/text_data.h"
 #include "tests/support/text_font_fixture.h"
 #include "tests/support/text_layers.h"
@@ -54,7 +55,6 @@ std::vector<u8> make_bank(u32 count) {
 
 }  // namespace
 
-MessageBank message_bank() { return {g_bank.data(), u32(g_bank.size()), 16, 0}; }
 namespace {
 // The text tables, bound under their keys.
 struct BootDialogTextTables {
@@ -86,6 +86,7 @@ struct BootDialog : ::testing::Test {
         place_text_font(g_font.data(), u32(g_font.size()));
         for (u8& w : g_widths) w = 6;
         g_bank = make_bank(700);
+        publish_message_bank(g_bank);
         std::fill(g_screen.begin(), g_screen.end(), 0x5A);  // whatever the layer held
         std::fill(g_chars.begin(), g_chars.end(), 0xA5);
         text_state() = TextState{};
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, BootDialogText, ::testing::ValuesIn(kCases));
 
 TEST_F(BootDialog, WithoutTheMessageTheLayerIsLeftBlank) {
     g_bank = make_bank(600);  // the dialog's messages are past this bank
+    publish_message_bank(g_bank);
     boot_dialog_message(666, true);
     EXPECT_TRUE(written().empty());
     for (u32 i = 0x4000; i < 0x6000; ++i) ASSERT_EQ(g_chars[i], 0) << "character byte " << i;

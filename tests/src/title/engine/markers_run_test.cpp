@@ -192,7 +192,7 @@ TEST_F(Markers, WhileTheYesAndNoItemsAreShownTheFocusStaysOnThemAndComesBackAfte
     tap_item(23);  // no
     ASSERT_TRUE(run_until([&] { return f->focus->current == 14; }, 120))
         << "focus " << f->focus->current << " top " << top();
-    EXPECT_EQ(f->remembered, -1);
+    EXPECT_EQ(f->remembered, 14) << "the file focused again is the one to come back to";
     EXPECT_EQ(f->kind, 3u);
 }
 

@@ -2,6 +2,8 @@
 // split along the lattice's diagonal springs, each corner with its normal,
 // texture point and vertex; the material's colours, alpha and texture; the
 // position and scale; and nothing drawn for a faded material or no sheet.
+// The drawing toy's ribbons likewise: their plain material, the crossbars of
+// a stroke, the last point's blend and the scale that fits the coordinates.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -139,6 +141,49 @@ TEST_F(SheetMeshTest, AVertexBeyondTheCommandsRangeIsHeldAtItsEdge) {
     bool seen = false;
     for (std::size_t i = 1; i < v.size(); i += 2) seen = seen || v[i] == 0x7FFFu;
     EXPECT_TRUE(seen);
+}
+
+}  // namespace
+
+namespace {
+
+u32 xy(s32 x, s32 y) { return u32(u16(x)) | u32(u16(y)) << 16; }
+
+TEST_F(SheetMeshTest, TheRibbonsMaterialIsPlainColourWithBothFacesAndPolygonId6) {
+    Ribbon::SetMaterial(0x8123, 20);
+    EXPECT_EQ(gx_writes(), (std::vector<std::pair<u32, u32>>{
+                               {g3reg::TEXIMAGE_PARAM, 0}, {g3reg::COLOR, 0x0123}, {g3reg::POLYGON_ATTR, 0x061400C0}}));
+    gx_writes().clear();
+    Ribbon::SetMaterial(0x7FFF, 40);
+    EXPECT_EQ(written_to(g3reg::POLYGON_ATTR), std::vector<u32>{0x061F00C0}) << "the alpha is at most 31";
+}
+
+TEST_F(SheetMeshTest, ARibbonIsAQuadStripOfCrossbarsSquareToTheStroke) {
+    // A stroke along x, 10.0 long, 4.0 wide: the largest coordinate (10.0)
+    // needs one halving to fit, under a scale of 2.0.
+    const Vec3 points[2] = {{0, 0, 3 * U}, {10 * U, 0, 3 * U}};
+    Ribbon::Draw(2, points, 4 * U, 4096);
+    EXPECT_EQ(written_to(g3reg::BEGIN_VTXS), std::vector<u32>{3});
+    EXPECT_EQ(written_to(g3reg::MTX_SCALE), (std::vector<u32>{2 * U, 2 * U, 2 * U}));
+    EXPECT_EQ(written_to(g3reg::VTX_16),
+              (std::vector<u32>{xy(0, U), u32(3 * U / 2), xy(0, -U), u32(3 * U / 2), xy(5 * U, U), u32(3 * U / 2),
+                                xy(5 * U, -U), u32(3 * U / 2)}));
+    EXPECT_EQ(written_to(g3reg::MTX_POP), std::vector<u32>{1});
+    // Half blended, the last point stands half way; a stroke along y turns
+    // the crossbars along x.
+    gx_writes().clear();
+    const Vec3 up[3] = {{0, 0, 0}, {0, 2 * U, 0}, {0, 6 * U, 0}};
+    Ribbon::Draw(3, up, 2 * U, 2048);
+    EXPECT_EQ(written_to(g3reg::MTX_SCALE), (std::vector<u32>{U, U, U})) << "everything fits as it is";
+    EXPECT_EQ(written_to(g3reg::VTX_16), (std::vector<u32>{xy(-U, 0), 0, xy(U, 0), 0, xy(-U, 2 * U), 0, xy(U, 2 * U),
+                                                           0, xy(-U, 4 * U), 0, xy(U, 4 * U), 0}));
+}
+
+TEST_F(SheetMeshTest, ARibbonOfFewerThanTwoPointsDrawsNothing) {
+    const Vec3 one{U, U, 0};
+    Ribbon::Draw(1, &one, U, 4096);
+    Ribbon::Draw(2, nullptr, U, 4096);
+    EXPECT_TRUE(gx_writes().empty());
 }
 
 }  // namespace

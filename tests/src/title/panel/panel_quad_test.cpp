@@ -22,6 +22,7 @@ struct Rectangle {
     u32 w, h;
     s32 s, t;
     u32 nx, ny, extra, textureWidth;
+    size_t first, end;  // the writes the engine's rectangle made
 };
 std::vector<Rectangle> g_rectangles;
 std::vector<const u32*> g_bound;
@@ -29,13 +30,23 @@ fx32 g_scale = 0x1000;
 
 constexpr u32 kColor = 0x04000480, kTexcoord = 0x04000488, kVtx16 = 0x0400048C, kVtxXZ = 0x04000498,
               kVtxYZ = 0x0400049C, kPolyAttr = 0x040004A4, kPush = 0x04000444, kPop = 0x04000448, kTrans = 0x04000470,
-              kScale = 0x0400046C, kBegin = 0x04000500, kEnd = 0x04000504;
+              kScale = 0x0400046C, kBegin = 0x04000500, kEnd = 0x04000504, kTexImage = 0x040004A8,
+              kPaletteBase = 0x040004AC;
 
 }  // namespace
 
-void MenuEngine_BindTexture(const u32* words) { g_bound.push_back(words); }
-void MenuEngine_DrawRectangle(u32 w, u32 h, s32 s, s32 t, u32 nx, u32 ny, u32 extra, u32 texture_width) {
-    g_rectangles.push_back({w, h, s, t, nx, ny, extra, texture_width});
+// The engine's binder and rectangle are noted on their way to the engine's own.
+extern "C" void __real__Z22MenuEngine_BindTexturePKj(const u32* words);
+extern "C" void __wrap__Z22MenuEngine_BindTexturePKj(const u32* words) {
+    g_bound.push_back(words);
+    __real__Z22MenuEngine_BindTexturePKj(words);
+}
+extern "C" void __real__Z24MenuEngine_DrawRectanglejjiijjjj(u32, u32, s32, s32, u32, u32, u32, u32);
+extern "C" void __wrap__Z24MenuEngine_DrawRectanglejjiijjjj(u32 w, u32 h, s32 s, s32 t, u32 nx, u32 ny, u32 extra,
+                                                            u32 texture_width) {
+    const size_t first = g_writes.size();
+    __real__Z24MenuEngine_DrawRectanglejjiijjjj(w, h, s, t, nx, ny, extra, texture_width);
+    g_rectangles.push_back({w, h, s, t, nx, ny, extra, texture_width, first, g_writes.size()});
 }
 fx32 menu_element_scale() { return g_scale; }
 
@@ -127,6 +138,8 @@ TEST_F(PanelQuad, TheInlineQuadFromItsTextureOrItsOwnSizeByTheRepeatCounts) {
         const s16 at[3] = {100, -50, 7};
         DrawPanelQuad(&e, 0x2345, 0x1F, 9, 1, at);
         std::vector<Write> want = {{kColor, 0x2345},
+                                   {kTexImage, 0},
+                                   {kPaletteBase, 0},
                                    {kPolyAttr, ((9u << 8 | 0x1F) << 16) | 0x1F00C0 | 0x80},
                                    {kPush, 0},
                                    {kTrans, u32(100 - 0x15001 / 2)},
@@ -167,9 +180,58 @@ TEST_F(PanelQuad, FlagsWithTheLowBitsClearDrawTheEnginesOtherRectangle) {
         EXPECT_EQ(r.ny, 3u);
         EXPECT_EQ(r.extra, k.extra);
         EXPECT_EQ(r.textureWidth, 16u);
-        for (const Write& w : g_writes) EXPECT_TRUE(w.first != kBegin && w.first != kTexcoord) << std::hex << w.first;
+        for (size_t i = 0; i < g_writes.size(); ++i)
+            if (i < r.first || i >= r.end)
+                EXPECT_TRUE(g_writes[i].first != kBegin && g_writes[i].first != kTexcoord) << std::hex << g_writes[i].first;
         ASSERT_FALSE(g_writes.empty());
         EXPECT_EQ(g_writes.back(), (Write{kPop, 1}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own binder and rectangle, read back from the ports.
+TEST_F(PanelQuad, TheBinderSendsTheImageAndPaletteWords) {
+    const u32 words[3] = {0x1C912345, 0x0056, 0x99};
+    MenuEngine_BindTexture(words);
+    EXPECT_EQ(g_writes, (std::vector<Write>{{kTexImage, 0x1C912345}, {kPaletteBase, 0x0056}}));
+    g_writes.clear();
+    MenuEngine_BindTexture(nullptr);
+    EXPECT_EQ(g_writes, (std::vector<Write>{{kTexImage, 0}})) << "no words: untextured";
+}
+
+TEST_F(PanelQuad, TheOtherRectangleIsOneQuadPerRepeat) {
+    auto tc = [](s32 s, s32 t) { return u32(u16(s << 4)) | u32(u16(t << 4)) << 16; };
+    auto xy = [](s32 x, s32 y) { return u32(u16(x)) | u32(u16(y)) << 16; };
+    MenuEngine_DrawRectangle(16, 32, 5, -4, 2, 1, 0xBEEF, 16);
+    std::vector<Write> want{{kBegin, 1}};
+    for (const auto& [left, right] : {std::pair{0, 0x800}, std::pair{0x800, 0x1000}}) {
+        const std::pair<u32, u32> corners[4] = {{tc(5, -4), xy(left, 0x1000)},
+                                                {tc(5, 28), xy(left, 0)},
+                                                {tc(21, 28), xy(right, 0)},
+                                                {tc(21, -4), xy(right, 0x1000)}};
+        for (const auto& [st, v] : corners) {
+            want.push_back({kTexcoord, st});
+            want.push_back({kVtx16, v});
+            want.push_back({kVtx16, 0});
+        }
+    }
+    want.push_back({kEnd, 0});
+    EXPECT_EQ(g_writes, want) << "two tiles side by side, each the texture once";
+    struct Case {
+        u32 nx, ny;
+        size_t quads;
+    };
+    for (const Case k : {Case{0, 3, 0}, Case{3, 0, 0}, Case{3, 2, 6}, Case{1000, 1, 256}}) {
+        SCOPED_TRACE(k.nx);
+        g_writes.clear();
+        MenuEngine_DrawRectangle(8, 8, 0, 0, k.nx, k.ny, 0, 8);
+        size_t texcoords = 0;
+        for (const Write& w : g_writes) texcoords += w.first == kTexcoord;
+        EXPECT_EQ(texcoords, 4 * k.quads);
+        EXPECT_EQ(g_writes.empty(), k.quads == 0) << "a count of 0 sends nothing";
     }
 }
 

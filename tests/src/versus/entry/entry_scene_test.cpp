@@ -350,23 +350,31 @@ TEST_F(VsEntryScene, TheDownloadWaitTakesItsFourPhasesThenFadesToTheLobby) {
     std::vector<Console> all{console(0, kVsMenuScene, 0)};
     enter(all[0], kVsDownloadWait);
     *vs_globals().connectedCount = 1;
-    session_words().flags2 = 0;
     session_words().flags = 0;
+    session_sync_arrived() = 0;
     for (int i = 0; i < 30; ++i) frame(all.data(), 1);
     EXPECT_EQ(all[0].scene->work[0], 0) << "not every console has connected";
     EXPECT_EQ(session_words().flags & (1u << 12), 0u) << "no sync round asked for yet";
     *vs_globals().connectedCount = 2;
     frame(all.data(), 1);
     EXPECT_NE(session_words().flags & (1u << 12), 0u) << "the sync round is asked of the link";
+    for (int i = 0; i < 10; ++i) frame(all.data(), 1);
+    EXPECT_EQ(all[0].scene->work[0], 1) << "the link has not answered";
+    session_sync_arrived() = 1;  // the link's answer
     frame(all.data(), 1);
     EXPECT_EQ(all[0].scene->work[0], 2) << "the sync asked for and arrived";
+    EXPECT_EQ(session_sync_arrived(), 0) << "the answer is taken";
     for (int i = 0; i < 10; ++i) frame(all.data(), 1);
     EXPECT_EQ(state(all[0]), kVsDownloadWait) << "it waits for the session's bit 13 without a time limit";
-    session_words().flags2 = 1u << 13;
+    session_words().flags |= 1u << 13;
     frame(all.data(), 1);
+    EXPECT_EQ(all[0].scene->work[0], 3) << "a second round asked for";
+    frame(all.data(), 1);
+    EXPECT_EQ(state(all[0]), kVsDownloadWait) << "until the link answers it";
+    session_sync_arrived() = 1;
     frame(all.data(), 1);
     EXPECT_EQ(state(all[0]), kVsFade);
-    session_words().flags2 = 0;
+    session_words().flags = 0;
     EXPECT_EQ(frames_until(all, kVsLobbyWait, 40), 32);
 }
 

@@ -1,0 +1,238 @@
+// The hosting rows of the course casts (the clock-tower "CLK_" objects and
+// the cave cast), the painting and the shockwaves. Every cast table is the
+// game's own, reached by its profile id, over the level-common set with slot
+// 12 empty; the casts' traps in 13 and 14 name the cav cast, the shockwaves'
+// name the run-time spawns; the census and the deleting entry run the class's
+// destruction routine (a dBgActor_c's for the solid classes destroyed as one).
+// The solid tables keep the dBgActor_c entry in 31. The casts' classes are
+// not built yet: their rows name the stand-ins of their methods and have no
+// registry ids; their seat builders are reached by their rows. The bodies the
+// rows name (the module preparation, the traps' report, the painting's and the
+// masklet's bodies) are in src/framework/course_cast_seats.cpp.
+#pragma once
+
+#include "hosting/seats/course_cast_entries.h"
+#include "hosting/seats/course_cast_seats.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/castle/painting.h"
+#include "src/actors/common/shared_bodies.h"
+#include "src/framework/hosting_row.h"
+#include "src/framework/runtime_spawn_row.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+// ---- What the rows name ----
+
+// The casts' one-time module preparation (course_cast_seats.h counts it).
+void course_cast_prepare_cav();
+void course_cast_prepare_clk();
+// PLESKO_CAP's two words past slot 30: cleared, then the address of the
+// cartridge's type-information record _ZTI9daPuwak_c (0 when the game data
+// has none). Without the image's table there are no such words.
+void course_cast_puwak_cap_extra_words();
+// The cast's trap: "UNHOSTED: cav-cast vtable slot %d is not hosted (actor id
+// %u %s)", then the actor to the quarantine.
+[[noreturn]] void course_cast_trap_report(void* object, int slot);
+template <class S>
+inline constexpr typename S::entry_type* course_cast_trap = &trap_detail::Trap<S, &course_cast_trap_report>::run;
+using CourseCastTraps = OwnSlots<OwnWord<slot::Virtual34, course_cast_trap<slot::Virtual34>>,
+                                 OwnWord<slot::Virtual38, course_cast_trap<slot::Virtual38>>>;
+// MASKLET draws through daPropeller_Nomim_c's render, after its probe.
+s32 masklet_render(void* self);
+// The painting's guarded bodies: its init report, its Behavior refused before
+// its set-up, its probed and counted render, and its egg aim that answers 0.
+s32 painting_init(void* self);
+s32 painting_behavior(void* self);
+s32 painting_render(void* self);
+s32 painting_turn_aim(void* self);
+
+// ---- The families ----
+
+template <int Id> struct CastActorRow : UnitRow {
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static u32* image_table() {
+        ActorSeat* t = image_actor_table(Id);
+        return t ? t->word : nullptr;
+    }
+};
+template <int Id> struct CastSolidRow : UnitRow {
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static constexpr int words = 32;
+    static u32* image_table() {
+        BgActorSeat* t = image_course_cast_table(Id);
+        return t ? t->word : nullptr;
+    }
+};
+template <int Id> struct ClkRow : CastSolidRow<Id> {
+    using prelude = Calls<&course_cast_prepare_clk>;
+};
+template <int Id> struct CavActorRow : CastActorRow<Id> {
+    using prelude = Calls<&course_cast_prepare_cav>;
+};
+template <int Id> struct CavSolidRow : CastSolidRow<Id> {
+    using prelude = Calls<&course_cast_prepare_cav>;
+};
+// The main slots of a class not built yet, by its stand-ins.
+template <auto Init, auto Cleanup, auto Behavior_>
+using CastMain = OwnSlots<Own<slot::InitResources, Init>, Own<slot::CleanupResources, Cleanup>,
+                          Own<slot::Behavior, Behavior_>>;
+
+// ---- The clock-tower cast ----
+
+struct ClkRotatingCube_row : ClkRow<kClkRotatingCube> {
+    static constexpr char probe_name[] = "CLK_ROTATING_CUBE";
+    static constexpr auto census_target = &cshim_ClkRotatingCube_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_ClkRotatingCube_InitResources, &cshim_ClkRotatingCube_CleanupResources,
+                                  &cshim_ClkRotatingCube_Behavior>,
+                         ProbedRender<&cshim_ClkRotatingCube_Render>>;
+};
+struct daObjCtMecha03_c_row : ClkRow<kClkPendulum> {
+    static constexpr char probe_name[] = "CLK_PENDULUM";
+    static constexpr auto census_target = &cshim_daObjCtMecha03_c_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_daObjCtMecha03_c_InitResources, &cshim_daObjCtMecha03_c_CleanupResources,
+                                  &cshim_daObjCtMecha03_c_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<daObjCtMecha03_c>>>;
+};
+struct daObjCtMecha04_c_row : ClkRow<kClkConveyor> {
+    static constexpr char probe_name[] = "CLK_CONVEYOR_BELT";
+    static constexpr auto census_target = &cshim_daObjCtMecha04_c_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_daObjCtMecha04_c_InitResources, &cshim_daObjCtMecha04_c_CleanupResources,
+                                  &cshim_daObjCtMecha04_c_Behavior>,
+                         ProbedRender<&cshim_daObjCtMecha04_c_Render>>;
+};
+struct daObjCtMecha05_c_row : ClkRow<kClkMovingBar> {
+    static constexpr char probe_name[] = "CLK_MOVING_BAR";
+    static constexpr auto census_target = &cshim_daObjCtMecha05_c_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_daObjCtMecha05_c_InitResources, &cshim_daObjCtMecha05_c_CleanupResources,
+                                  &cshim_daObjCtMecha05_c_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<daObjCtMecha05_c>>>;
+};
+struct CLK_MovingBar_row : ClkRow<kClkRotatingGear> {
+    static constexpr char probe_name[] = "CLK_ROTATING_GEAR";
+    static constexpr auto census_target = &cshim_CLK_MovingBar_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_CLK_MovingBar_InitResources, &cshim_CLK_MovingBar_CleanupResources,
+                                  &cshim_CLK_MovingBar_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<CLK_MovingBar>>>;
+};
+struct ClkMovingCube_row : ClkRow<kClkMovingCube> {
+    static constexpr char probe_name[] = "CLK_MOVING_CUBE";
+    static constexpr auto census_target = &dbgactor_destroy;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_ClkMovingCube_InitResources, &cshim_ClkMovingCube_CleanupResources,
+                                  &cshim_ClkMovingCube_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<ClkMovingCube>>>;
+};
+struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
+    static constexpr char probe_name[] = "CLK_MOVING_BEAM";
+    static constexpr auto census_target = &cshim_CLK_MovingBeam_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_CLK_MovingBeam_InitResources, &cshim_CLK_MovingBeam_CleanupResources,
+                                  &cshim_CLK_MovingBeam_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<CLK_MovingBeam>>>;
+};
+
+// ---- The cave cast ----
+
+struct Plesko_row : CavActorRow<kPlesko> {
+    static constexpr char probe_name[] = "PLESKO";
+    static constexpr auto census_target = &cshim_Plesko_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_Plesko_InitResources, &cshim_Plesko_CleanupResources, &cshim_Plesko_Behavior>,
+                         ProbedRender<&cshim_Plesko_Render>>;
+};
+struct daPuwakCap_c_row : CavActorRow<kPleskoCap> {
+    using prelude = Calls<&course_cast_prepare_cav, &course_cast_puwak_cap_extra_words>;
+    static constexpr char probe_name[] = "PLESKO_CAP";
+    static constexpr auto census_target = &cshim_daPuwakCap_c_Dtor;
+    using own = OwnSlots<CourseCastTraps, Own<slot::InitResources, &cshim_daPuwakCap_c_InitResources>,
+                         Own<slot::Behavior, &cshim_daPuwakCap_c_Behavior>, ProbedRender<&cshim_daPuwakCap_c_Render>,
+                         Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>>;
+};
+struct RollingRock_row : CavActorRow<kRollingRock> {
+    static constexpr char probe_name[] = "ROLLING_ROCK";
+    static constexpr auto census_target = &cshim_RollingRock_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_RollingRock_InitResources, &cshim_RollingRock_CleanupResources,
+                                  &cshim_RollingRock_Behavior>,
+                         ProbedRender<&cshim_RollingRock_Render>, Returns<slot::OnAimedAtWithEgg, 0>>;
+};
+struct daObjCvShutter_c_row : CavSolidRow<kShutterCav> {
+    static constexpr char probe_name[] = "SHUTTER_CAV";
+    static constexpr auto census_target = &dbgactor_destroy;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_daObjCvShutter_c_InitResources, &cshim_daObjCvShutter_c_CleanupResources,
+                                  &cshim_daObjCvShutter_c_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<daObjCvShutter_c>>>;
+};
+struct daYurei_Bokur_c_row : CavActorRow<kMasklet> {
+    static constexpr auto census_target = &cshim_daYurei_Bokur_c_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_daYurei_Bokur_c_InitResources, &cshim_daYurei_Bokur_c_CleanupResources,
+                                  &cshim_daYurei_Bokur_c_Behavior>,
+                         OwnWord<slot::Render, &masklet_render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
+                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_Ripplet_OnTurnIntoEgg>,
+                         Returns<slot::OnAimedAtWithEgg, 0>>;
+};
+struct Duskflap_row : CavActorRow<kDuskflap> {
+    static constexpr char probe_name[] = "DUSKFLAP";
+    static constexpr auto census_target = &cshim_Duskflap_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_Duskflap_InitResources, &cshim_Duskflap_CleanupResources,
+                                  &cshim_Duskflap_Behavior>,
+                         ProbedRender<&cshim_Duskflap_Render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
+                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_Ripplet_OnTurnIntoEgg>,
+                         Returns<slot::OnAimedAtWithEgg, 0>>;
+};
+struct WorkElevator_row : CavSolidRow<kWorkElevator> {
+    static constexpr char probe_name[] = "WORK_ELEVATOR";
+    static constexpr auto census_target = &cshim_WorkElevator_Dtor;
+    using own = OwnSlots<CourseCastTraps,
+                         CastMain<&cshim_WorkElevator_InitResources, &cshim_WorkElevator_CleanupResources,
+                                  &cshim_WorkElevator_Behavior>,
+                         ProbedRender<&cshim_WorkElevator_Render>>;
+};
+
+// ---- The painting and the shockwaves ----
+
+// The painting: the level-common set and its generic traps.
+struct Painting_row : CastActorRow<kPaintingId> {
+    using cls = Painting;
+    static constexpr UnitId ids[] = {{kPaintingId, "PAINTING", true}};
+    static constexpr u32 size = kPaintingFactorySize;
+    using base = ActorRoot;
+    using own = OwnSlots<OwnWord<slot::InitResources, &painting_init>,
+                         Own<slot::CleanupResources, &Painting::CleanupResources>,
+                         OwnWord<slot::Behavior, &painting_behavior>, OwnWord<slot::Render, &painting_render>,
+                         OwnWord<slot::OnAimedAtWithEgg, &painting_turn_aim>>;
+};
+// The shockwaves' table is the host's own: the level-common set, the run-time
+// spawns' traps; two halves of an animated model, a texture sequence, a
+// material changer and a texture transformer.
+namespace shockwaves_layout {
+inline constexpr u32 kWave = sizeof(dActor_c), kWaveHalf = sizeof(ModelAnim) + 3 * sizeof(TextureSequence);
+}  // namespace shockwaves_layout
+struct GorrakShockwaves_row : UnitRow {
+    static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
+    static constexpr u32 size = 536;
+    using base = ActorRoot;
+    using members = MembersAt<
+        Member<ModelAnim, shockwaves_layout::kWave>, Member<TextureSequence, shockwaves_layout::kWave + 100>,
+        Member<MaterialChanger, shockwaves_layout::kWave + 120>,
+        Member<TextureTransformer, shockwaves_layout::kWave + 140>,
+        Member<ModelAnim, shockwaves_layout::kWave + shockwaves_layout::kWaveHalf>,
+        Member<TextureSequence, shockwaves_layout::kWave + shockwaves_layout::kWaveHalf + 100>,
+        Member<MaterialChanger, shockwaves_layout::kWave + shockwaves_layout::kWaveHalf + 120>,
+        Member<TextureTransformer, shockwaves_layout::kWave + shockwaves_layout::kWaveHalf + 140>>;
+    static constexpr TableHome home = TableHome::LevelCommon;
+    static constexpr char probe_name[] = "GORRAK_SHOCKWAVES";
+    static constexpr auto census_target = &cshim_GorrakShockwaves_Dtor;
+    using own = OwnSlots<RuntimeSpawnTraps,
+                         CastMain<&cshim_GorrakShockwaves_InitResources, &cshim_GorrakShockwaves_CleanupResources,
+                                  &cshim_GorrakShockwaves_Behavior>,
+                         ProbedRender<&cshim_GorrakShockwaves_Render>>;
+};
