@@ -3,11 +3,18 @@
 // cylinder's registration) and its Render, as a course full of placed coins
 // runs them. The coins stand on a known floor (shadow mode 1); the frame's
 // hit pass and shadow pass are not part of the figure, so their lists are
-// emptied between frames.
+// emptied between frames. The game runs first: the program plays the demo
+// course (bench/support/demo_course.h), so that the coins' class, tables and
+// state rows are the program's own, seated as a level seats them.
+//
+// Environment:
+//   VORNAX_BENCH_DEMO    the demo folder (required; scripts/demo-folder)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
+#include "bench/support/demo_course.h"
 #include "src/actors/common/coin.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/models/model.h"
@@ -42,6 +49,11 @@ void place_coins() {
 }
 
 void BM_CoinFrame300(benchmark::State& state) {
+    std::string why;
+    if (!bench_demo_course(60, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
     place_coins();
     for (auto _ : state) {
         for (int i = 0; i < kCoins; ++i) Coin::Behavior(coin(i));

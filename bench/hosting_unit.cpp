@@ -2,21 +2,22 @@
 // a unit's builder wrote (word 0 -> the seat word -> the thunk -> the class's
 // method), and slot 10 of a unit's table, the object view distance gate
 // around dActor_c's BeforeRender, per actor, with the level given by
-// VORNAX_OBJECT_DISTANCE and with it read from the settings.
+// VORNAX_OBJECT_DISTANCE and with it read from the settings. The gate's
+// second point is the game's camera: the distance benchmarks first play the
+// demo course (bench/support/demo_course.h) and measure from its camera.
+//
+// Environment:
+//   VORNAX_BENCH_DEMO    the demo folder (required by the distance benchmarks)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
+#include "bench/support/demo_course.h"
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/hosting_parts.h"
-
-// The camera's second point for the gate (the game's camera is not built in
-// a benchmark): at the origin.
-const fx32* current_camera_look_at() {
-    static const fx32 look[3] = {0, 0, 0};
-    return look;
-}
 
 namespace {
 
@@ -72,6 +73,11 @@ void BM_UnitSeatDispatch(benchmark::State& state) {
 BENCHMARK(BM_UnitSeatDispatch);
 
 void before_render_all(benchmark::State& state) {
+    std::string why;
+    if (!bench_demo_course(60, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
     seat_actors();
     for (auto _ : state) {
         int drawn = 0;

@@ -1,11 +1,9 @@
-// What the Player's state hosting and its frame cost: the dispatcher's lookup
-// of a cartridge address among the 202 it serves, and one Player frame through
-// the behaviour slot's host body (the mod hooks around Behavior) with an empty
-// state and the helpers of the action states as they stand.
+// What the Player's state hosting costs: the dispatcher's lookup of a
+// cartridge address among the 202 it serves. (One Player frame on the demo
+// course, state, collision world and all, is bench_level_course's
+// BM_PlayerStep.)
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include "hosting/seats/player_services.h"
@@ -30,20 +28,5 @@ void BM_StateAddressLookup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StateAddressLookup);
-
-alignas(8) u8 g_block[kPlayerBlockBytes];
-PlayerState g_empty{};
-
-void BM_PlayerFrame(benchmark::State& state) {
-    std::memset(g_block, 0, sizeof g_block);
-    Player* p = new (g_block) Player();
-    // The wall checker as resource loading sets it up (the frame's surface
-    // response runs it).
-    dBgCh_Actr::Setup(&p->mWallCheck, p, 50 * 4096, 50 * 4096, p32_narrow(p->motionAngle), p32_narrow(p->rotation));
-    p->mCurrentState = &g_empty;
-    for (auto _ : state) benchmark::DoNotOptimize(player_behavior_host(p));
-    p->~Player();
-}
-BENCHMARK(BM_PlayerFrame);
 
 }  // namespace

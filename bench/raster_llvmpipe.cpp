@@ -2,9 +2,10 @@
 // timed in the same run, frame after frame in turn, with the ratio printed
 // (ratio = our time / llvmpipe's; below 1 is faster). Scenes: the synthetic
 // scene opaque and the same triangles translucent (alpha 16 of 31, blended);
-// and, with VORNAX_BENCH_RECORDING naming a recording the program made
-// (VORNAX_RASTER_RECORD, see render/raster/raster_record.h), the program's own
-// frames, all of them per iteration.
+// and, with VORNAX_BENCH_RECORDING naming recordings the program made
+// (VORNAX_RASTER_RECORD, see render/raster/raster_record.h; bench/record-frames
+// makes the title's and the demo level's), the program's own frames, all of
+// them per iteration, one benchmark per recording named after its file.
 //
 // llvmpipe draws into a framebuffer object of the picture's size with a depth
 // buffer, one texture per recorded texture, texel x vertex colour, nearest
@@ -17,7 +18,8 @@
 //   VORNAX_BENCH_LANES      lanes for both renderers (default 2; llvmpipe's
 //                           LP_NUM_THREADS is set to it before it starts)
 //   VORNAX_BENCH_TRIANGLES  triangles of the synthetic scene (default 2048)
-//   VORNAX_BENCH_RECORDING  a recording of the program's frames
+//   VORNAX_BENCH_RECORDING  recordings of the program's frames, separated by
+//                           colons (title.vxr:level.vxr)
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,8 +276,7 @@ void race(benchmark::State& state, const std::vector<BenchFrame>& frames) {
     // Our rasteriser on one frame, with its registers and geometry put back.
     auto ours = [&](const BenchFrame& f) {
         if (f.recorded) raster_recorded_frame_apply(*f.recorded, nullptr);
-        raster_clear_picture(p.data());
-        raster_render_triangles(p.data(), f.triangles, f.count);
+        raster_clear_and_render_triangles(p.data(), f.triangles, f.count);
         benchmark::DoNotOptimize(p.data());
     };
     long long gl_pixels = 0;
@@ -330,21 +332,23 @@ void BM_SceneAgainstLlvmpipe(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneAgainstLlvmpipe)->ArgName("translucent")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The program's own recorded frames.
-void BM_RecordingAgainstLlvmpipe(benchmark::State& state) {
-    const char* path = env_get("VORNAX_BENCH_RECORDING");
-    if (!path || !*path) {
-        state.SkipWithError("no recording (VORNAX_BENCH_RECORDING)");
+// The program's own recorded frames, from the recording at `path`.
+void recording_against_llvmpipe(benchmark::State& state, const std::string& path) {
+    static std::map<std::string, std::unique_ptr<RasterRecording>> recordings;
+    static std::map<std::string, std::string> errors;
+    if (!recordings.count(path)) {
+        auto made = std::make_unique<RasterRecording>();
+        std::string error;
+        if (!raster_recording_load(path.c_str(), *made, &error)) errors[path] = error;
+        recordings[path] = std::move(made);
+    }
+    if (errors.count(path)) {
+        state.SkipWithError(("the recording " + path + ": " + errors[path]).c_str());
         return;
     }
-    static RasterRecording recording;
-    static std::string error;
-    static const bool loaded = raster_recording_load(path, recording, &error);
-    if (!loaded) {
-        state.SkipWithError(("the recording: " + error).c_str());
-        return;
-    }
+    const RasterRecording& recording = *recordings[path];
     io_init();
+    std::string error;
     std::vector<BenchFrame> frames;
     for (const RasterRecordedFrame& r : recording.frames) {
         if (!raster_recorded_frame_apply(r, &error)) {
@@ -358,6 +362,34 @@ void BM_RecordingAgainstLlvmpipe(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(triangles);
     race(state, frames);
 }
-BENCHMARK(BM_RecordingAgainstLlvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One benchmark per recording of VORNAX_BENCH_RECORDING, named after the
+// file (BM_RecordingAgainstLlvmpipe/level for level.vxr); without the switch
+// one that says it is missing.
+const bool g_recordings_registered = [] {
+    const char* list = env_get("VORNAX_BENCH_RECORDING");
+    std::vector<std::string> paths;
+    for (std::string rest = list ? list : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        if (colon != 0) paths.push_back(rest.substr(0, colon));
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    if (paths.empty()) {
+        benchmark::RegisterBenchmark("BM_RecordingAgainstLlvmpipe", [](benchmark::State& state) {
+            state.SkipWithError("no recording (VORNAX_BENCH_RECORDING)");
+        });
+        return true;
+    }
+    for (const std::string& path : paths) {
+        const std::size_t slash = path.rfind('/');
+        std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        name = name.substr(0, name.find('.'));
+        benchmark::RegisterBenchmark(("BM_RecordingAgainstLlvmpipe/" + name).c_str(),
+                                     [path](benchmark::State& state) { recording_against_llvmpipe(state, path); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
 
 }  // namespace

@@ -4,6 +4,8 @@
 // and 128 sprites, the sub screen placed in the inset panel. The game's layer
 // masks enable every background and the sprites of both engines, as a level
 // does, so that the composition publishes them into the display registers.
+// The game data the composition reads is the demo cartridge's, from the demo
+// folder VORNAX_BENCH_DEMO (scripts/demo-folder).
 //
 //   BM_ComposeBothScreens        the frame loop's path (the sub screen's
 //                                unchanged-frame skip hands it back)
@@ -16,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/env.h"
 #include "qvo/io/io.h"
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
@@ -33,6 +36,15 @@ void w32(u32 address, u32 v) { io_write(address, v, 4); }
 std::vector<u32>& picture() {
     static std::vector<u32> p(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0xFF203040u);
     return p;
+}
+
+// The demo folder as the game data's root; false when none is named.
+bool data_root() {
+    static const bool named = [] {
+        const char* folder = env_get("VORNAX_BENCH_DEMO");
+        return folder && *folder && env_set("VORNAX_ASSET_ROOT", folder);
+    }();
+    return named;
 }
 
 void scene() {
@@ -105,6 +117,10 @@ void covered(benchmark::State& state) {
 }
 
 void BM_ComposeBothScreens(benchmark::State& state) {
+    if (!data_root()) {
+        state.SkipWithError("no demo folder (VORNAX_BENCH_DEMO; scripts/demo-folder makes one)");
+        return;
+    }
     scene();
     for (auto _ : state) {
         enga_compose_frame(picture().data());
@@ -116,6 +132,10 @@ void BM_ComposeBothScreens(benchmark::State& state) {
 BENCHMARK(BM_ComposeBothScreens)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeBothScreensNoCache(benchmark::State& state) {
+    if (!data_root()) {
+        state.SkipWithError("no demo folder (VORNAX_BENCH_DEMO; scripts/demo-folder makes one)");
+        return;
+    }
     scene();
     static std::vector<u32> sub(kQvCells);
     u8 hide[128] = {};
@@ -132,6 +152,10 @@ void BM_ComposeBothScreensNoCache(benchmark::State& state) {
 BENCHMARK(BM_ComposeBothScreensNoCache)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineAOnly(benchmark::State& state) {
+    if (!data_root()) {
+        state.SkipWithError("no demo folder (VORNAX_BENCH_DEMO; scripts/demo-folder makes one)");
+        return;
+    }
     scene();
     for (auto _ : state) {
         enga_compose_frame(picture().data());

@@ -16,9 +16,8 @@ void scene_render_frame(bool trace, int frame) {
     auto* picture = static_cast<u32*>(scene_picture());
     if (!picture) return;
     if (trace) std::fprintf(stderr, "[scene-trace] f%d clear\n", frame);
-    raster_clear_picture(picture);
     if (trace) std::fprintf(stderr, "[scene-trace] f%d gx_render\n", frame);
-    raster_render_frame(picture);
+    raster_clear_and_render_frame(picture);
     sprite_tail_hold();
     if (trace) std::fprintf(stderr, "[scene-trace] f%d composite\n", frame);
     enga_compose_frame(picture);

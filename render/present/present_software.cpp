@@ -15,8 +15,15 @@ void fill(SDL_Surface* s, int x, int y, int w, int h) {
     SDL_FillRect(s, &r, SDL_MapRGB(s->format, 0, 0, 0));
 }
 
-// Nearest: destination column c takes source column c x source_w / w.
+// Nearest: destination column c takes source column c x source_w / w (at
+// the picture's own width, column c: the row copied whole).
 void stretch_nearest(const u32* src, int stride, int sw, int sh, u32* dst, int pitch_px, int w, int h) {
+    if (w == sw) {
+        for (int r = 0; r < h; ++r)
+            std::memcpy(dst + static_cast<long long>(r) * pitch_px, src + static_cast<long long>(r) * sh / h * stride,
+                        static_cast<std::size_t>(w) * 4);
+        return;
+    }
     static thread_local std::vector<int> columns;
     columns.resize(static_cast<std::size_t>(w));
     for (int c = 0; c < w; ++c) columns[static_cast<std::size_t>(c)] = static_cast<int>(static_cast<long long>(c) * sw / w);

@@ -17,6 +17,10 @@
 
 // Draws the current frame's triangles into the host picture.
 void raster_render_frame(u32* picture);
+// raster_clear_picture and then raster_render_frame, in one: the bands clear
+// their own rows of the picture just before they draw them (the rows are then
+// in the drawing lane's cache), the same picture the two calls give.
+void raster_clear_and_render_frame(u32* picture);
 // Fills the used area: the clear colour inside the 3D rectangle, the backdrop
 // 0xff101820 around it.
 void raster_clear_picture(u32* picture);

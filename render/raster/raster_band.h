@@ -93,8 +93,26 @@ struct RasterContext {
     // the list); the bands narrow it to their rows.
     std::vector<TriSetup> prepared;
 
+    // The renderer buffers' rows are cleared by the band that draws them,
+    // just before it draws, rather than by the set-up: the rows are then in
+    // the drawing lane's cache. Only on a frame with no graphics-card pass and
+    // no A/B check, which read the buffers before or besides the bands.
+    bool clear_in_bands = false;
+    // The picture's rows too (raster_clear_and_render_frame), with this
+    // frame's clear colour.
+    bool clear_picture_in_bands = false;
+    u32 clear_colour = 0;
+
     std::atomic<int> band_counter{0};
 };
+
+// Clears rows lo..hi of the used area in the renderer buffers the frame uses:
+// depth 1e30, coverage 0, and stencil, attrid and tlattr when the frame needs
+// them.
+void raster_clear_buffer_rows(const RasterContext& c, int lo, int hi);
+// Clears rows lo..hi of the used area of the picture as raster_clear_picture
+// does: the clear colour inside the 3D rectangle, the backdrop around it.
+void raster_clear_picture_rows(const RasterContext& c, int lo, int hi);
 
 // The one context of the process (the driver runs on the game thread only).
 RasterContext& raster_context();

@@ -80,6 +80,34 @@ template <class T> T clamp_to(T v, T lo, T hi) { return v < lo ? lo : v > hi ? h
 }  // namespace
 
 RasterContext& raster_context() { return g_context; }
+
+void raster_clear_buffer_rows(const RasterContext& c, int lo, int hi) {
+    const std::size_t w = static_cast<std::size_t>(c.width);
+    if (hi > c.height - 1) hi = c.height - 1;
+    for (int y = std::max(lo, 0); y <= hi; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        std::fill_n(c.depth + row, w, 1e30f);
+        std::memset(c.coverage + row, 0, w);
+        if (c.shadow) std::memset(c.stencil + row, 0, w);
+        if (c.id_needed) std::memset(c.attrid + row, 0, w);
+        if (c.tl_marks) std::memset(c.tlattr + row, 0, w);
+    }
+}
+
+void raster_clear_picture_rows(const RasterContext& c, int lo, int hi) {
+    if (hi > c.height - 1) hi = c.height - 1;
+    for (int y = std::max(lo, 0); y <= hi; ++y) {
+        u32* row = c.picture + static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        if (y < c.rect_bottom) {
+            std::fill(row, row + c.rect_left, kRasterBackdrop);
+            std::fill(row + c.rect_left, row + c.rect_right, c.clear_colour);
+            std::fill(row + c.rect_right, row + c.width, kRasterBackdrop);
+        } else {
+            std::fill(row, row + c.width, kRasterBackdrop);
+        }
+    }
+}
+
 RasterFrameStats raster_frame_stats() { return g_stats; }
 
 int raster_thread_count_rule(const char* value, unsigned hardware) {
@@ -152,16 +180,10 @@ namespace {
 // them), and prepares its share of the binned triangles for the bands.
 void setup_job(void* context, int worker, int lanes) {
     RasterContext& c = *static_cast<RasterContext*>(context);
-    const int y0 = static_cast<int>(s64{c.height} * worker / lanes);
-    const int y1 = static_cast<int>(s64{c.height} * (worker + 1) / lanes);
-    const std::size_t w = static_cast<std::size_t>(c.width);
-    for (int y = y0; y < y1; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
-        std::fill_n(c.depth + row, w, 1e30f);
-        std::memset(c.coverage + row, 0, w);
-        if (c.shadow) std::memset(c.stencil + row, 0, w);
-        if (c.id_needed) std::memset(c.attrid + row, 0, w);
-        if (c.tl_marks) std::memset(c.tlattr + row, 0, w);
+    if (!c.clear_in_bands) {
+        const int y0 = static_cast<int>(s64{c.height} * worker / lanes);
+        const int y1 = static_cast<int>(s64{c.height} * (worker + 1) / lanes);
+        raster_clear_buffer_rows(c, y0, y1 - 1);
     }
     const std::size_t n = g_records.size();
     for (std::size_t k = n * static_cast<std::size_t>(worker) / static_cast<std::size_t>(lanes);
@@ -173,8 +195,21 @@ void setup_job(void* context, int worker, int lanes) {
 
 }  // namespace
 
+namespace {
+
+void prepare_frame(u32* picture, const FrameTriangle* triangles, int count, bool clear_in_bands);
+
+}  // namespace
+
 void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int count) {
+    prepare_frame(picture, triangles, count, false);
+}
+
+namespace {
+
+void prepare_frame(u32* picture, const FrameTriangle* triangles, int count, bool clear_in_bands) {
     RasterContext& c = g_context;
+    c.clear_in_bands = clear_in_bands;
     if (!triangles || count < 0) count = 0;
     c.triangles = triangles;
     c.count = count;
@@ -312,7 +347,14 @@ void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int coun
     g_stats.binned = static_cast<int>(g_records.size());
 }
 
-void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int count) {
+}  // namespace
+
+namespace {
+
+// The frame's steps; with `clear_picture` the picture is cleared first as
+// raster_clear_picture clears it, by each band for its own rows where the
+// bands clear the buffers, else whole before the passes.
+void render_triangles(u32* picture, const FrameTriangle* triangles, int count, bool clear_picture) {
     if (smoothmotion_recorder_on()) smoothmotion_record_close();
     raster_edge_smooth_frame_begin();
     RasterFrameTimes times;
@@ -321,8 +363,12 @@ void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int c
     if (times.timed) times.start_ns = monotonic_ns();
     gx_probe_frame_render();
 
-    raster_prepare_frame(picture, triangles, count);
+    const bool in_bands = !g_card_opaque && !raster_ab_on();
+    if (clear_picture && !in_bands) raster_clear_picture(picture);
+    prepare_frame(picture, triangles, count, in_bands);
     RasterContext& c = g_context;
+    c.clear_picture_in_bands = clear_picture && in_bands;
+    c.clear_colour = c.clear_picture_in_bands ? raster_clear_colour() : 0;
 
     if (times.timed) times.opaque_start_ns = monotonic_ns();
     int first_kind = 0;
@@ -354,6 +400,7 @@ void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int c
 
     if (times.timed) times.rest_start_ns = monotonic_ns();
     raster_draw_pass(first_kind, 1);
+    c.clear_in_bands = c.clear_picture_in_bands = false;
     if (times.timed) times.rest_end_ns = monotonic_ns();
 
     raster_edge_smooth(picture, c.width, c.height, c.lanes);
@@ -361,9 +408,26 @@ void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int c
     raster_frame_report(times);
 }
 
+}  // namespace
+
+void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int count) {
+    render_triangles(picture, triangles, count, false);
+}
+
+void raster_clear_and_render_triangles(u32* picture, const FrameTriangle* triangles, int count) {
+    render_triangles(picture, triangles, count, true);
+}
+
 void raster_render_frame(u32* picture) {
     int count = 0;
     const FrameTriangle* triangles = raster_frame_triangles(&count);
     raster_record_frame(triangles, count);
-    raster_render_triangles(picture, triangles, count);
+    render_triangles(picture, triangles, count, false);
+}
+
+void raster_clear_and_render_frame(u32* picture) {
+    int count = 0;
+    const FrameTriangle* triangles = raster_frame_triangles(&count);
+    raster_record_frame(triangles, count);
+    render_triangles(picture, triangles, count, true);
 }

@@ -7,8 +7,10 @@
 
 class RasterPool;
 
-// raster_render_frame on a given list instead of the geometry side's.
+// raster_render_frame and raster_clear_and_render_frame on a given list
+// instead of the geometry side's.
 void raster_render_triangles(u32* picture, const FrameTriangle* triangles, int count);
+void raster_clear_and_render_triangles(u32* picture, const FrameTriangle* triangles, int count);
 // Steps 4 to 14 of a frame: buffers cleared, flags, bins, lanes, shadow groups.
 void raster_prepare_frame(u32* picture, const FrameTriangle* triangles, int count);
 

@@ -52,7 +52,33 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
 // false when none is left. r holds the row values of edges 01, 12, 20. The
 // crossings are found in double precision and widened by a bound of the
 // rounding in the pixel test, so no column the pixel test accepts is dropped.
-bool raster_span_limits(const TriSetup& t, const float r[3], int sign, int& lo, int& hi);
+inline bool raster_span_limits(const TriSetup& t, const float r[3], int sign, int& lo, int& hi) {
+    const float xa[3] = {t.x0, t.x1, t.x2};
+    const float dy[3] = {t.dy01, t.dy12, t.dy20};
+    for (int k = 0; k < 3; ++k) {
+        if (dy[k] == 0.0f) {
+            // The edge value is r in every column of the row.
+            if (!(sign > 0 ? r[k] >= 0.0f : r[k] <= 0.0f)) return false;
+            continue;
+        }
+        // The column whose centre lies on the edge.
+        const double xc = static_cast<double>(xa[k]) + static_cast<double>(r[k]) * t.inv_dy[k] - 0.5;
+        if ((sign > 0) == (dy[k] > 0.0f)) {
+            const double limit = xc + t.slack[k];  // inner side: columns up to the crossing
+            if (!(limit >= lo)) return false;
+            if (limit < hi) hi = static_cast<int>(limit);  // limit >= lo >= 0: truncation is floor
+        } else {
+            const double limit = xc - t.slack[k];  // inner side: columns from the crossing
+            if (!(limit <= hi)) return false;
+            if (limit > lo) {
+                const int whole = static_cast<int>(limit);  // limit > lo >= 0
+                lo = static_cast<double>(whole) < limit ? whole + 1 : whole;
+            }
+        }
+        if (lo > hi) return false;
+    }
+    return true;
+}
 
 // The samplers of one texture filter, fast or reference.
 struct SampleNearest {

@@ -2,6 +2,8 @@
 // brightness mask, the cells written into the host picture against the 3D
 // layer, the lettering lift and the brightness effect.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -190,7 +192,21 @@ void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int
         while (x < kQvWidth) {
             while (x < kQvWidth && !row[x].set) ++x;
             if (x >= kQvWidth) break;
-            const int start = x;
+            int start = x;
+            if (bw == 4 && r == 4 && !mdst) {
+                // The usual 4 x 4 blocks: each written into its four rows at
+                // once, while it fits the picture's width.
+                for (; x < kQvWidth && row[x].set && (x + 1) * 4 <= width; ++x) {
+                    const __m128i block = _mm_set1_epi32(static_cast<int>(row[x].colour));
+                    for (int hy = 0; hy < 4; ++hy) {
+                        const std::size_t at = static_cast<std::size_t>(hy) * PICTURE_STRIDE + static_cast<std::size_t>(x) * 4;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), block);
+                        if (sdst) _mm_storeu_si128(reinterpret_cast<__m128i*>(sdst + at), block);
+                    }
+                }
+                if (x == kQvWidth || !row[x].set) continue;
+                start = x;
+            }
             for (; x < kQvWidth && row[x].set; ++x) fill_block(dst + x * bw, bw, row[x].colour);
             const int x0 = start * bw, x1 = std::min(x * bw, width);
             if (sdst) std::memcpy(sdst + x0, dst + x0, static_cast<std::size_t>(x1 - x0) * sizeof(u32));

@@ -1,5 +1,7 @@
 #include "hal/sdat/playback/mixer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +163,20 @@ void frame_update() {
     if (m.chan_trace) trace_channels();
 }
 
+// One frame of a channel into out[0] and out[1]: the sample at the position,
+// linearly interpolated toward the next, added with the channel's gains.
+// Both sides at once: each out + value x gain, truncated toward zero and
+// limited to -32768..32767 (the saturating pack limits it: a sum is at most
+// 65536 from zero, well inside the conversion's range).
+inline void mix_frame(s16* out, double value, const __m128d gains) {
+    u32 pair;
+    std::memcpy(&pair, out, 4);
+    const __m128i sides = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(pair)), _mm_cvtsi32_si128(static_cast<int>(pair))), 16);
+    const __m128d sum = _mm_add_pd(_mm_cvtepi32_pd(sides), _mm_mul_pd(_mm_set1_pd(value), gains));
+    pair = static_cast<u32>(_mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvttpd_epi32(sum), _mm_setzero_si128())));
+    std::memcpy(out, &pair, 4);
+}
+
 void render_channel(int n, s16* out, int frames) {
     MixerChannel& c = m.ch[n];
     const int att = (c.env_level >> 7) + c.volume + c.osc_volume;
@@ -168,26 +184,42 @@ void render_channel(int n, s16* out, int frames) {
     const double amp = std::pow(10.0, (att < 0 ? att : 0) / 200.0);
     const int w = clamp_int(c.pan + c.osc_pan, 0, 127);
     const double lg = amp * (127 - w) / 127, rg = amp * w / 127;
+    const __m128d gains = _mm_set_pd(rg, lg);
+    const s16* const wave = c.wave;
+    const u32 count = c.sample_count;
+    const double rate = c.rate;
     for (int f = 0; f < frames; ++f) {
         u32 i = static_cast<u32>(c.position);
-        if (i >= c.sample_count) {
-            if (!c.looping || c.loop_start >= c.sample_count) {
-                snd_voice_trace("chan %2d off: sample ran out (%u samples, no loop)\n", n, c.sample_count);
+        if (i >= count) {
+            if (!c.looping || c.loop_start >= count) {
+                snd_voice_trace("chan %2d off: sample ran out (%u samples, no loop)\n", n, count);
                 end_channel(n, "sampleend");
                 return;
             }
-            c.position = c.loop_start + std::fmod(c.position - c.loop_start, c.sample_count - c.loop_start);
+            c.position = c.loop_start + std::fmod(c.position - c.loop_start, count - c.loop_start);
             i = static_cast<u32>(c.position);
         }
-        const double s0 = c.wave[i];
+        const double s0 = wave[i];
         // A loop start at or past the end is no loop: the last sample holds.
-        const bool loops = c.looping && c.loop_start < c.sample_count;
-        const double s1 = i + 1 < c.sample_count ? c.wave[i + 1] : loops ? c.wave[c.loop_start] : s0;
-        const double value = s0 + (c.position - i) * (s1 - s0);
-        const double l = out[2 * f] + value * lg, r = out[2 * f + 1] + value * rg;
-        out[2 * f] = static_cast<s16>(l >= 32767 ? 32767 : l <= -32768 ? -32768 : static_cast<int>(l));
-        out[2 * f + 1] = static_cast<s16>(r >= 32767 ? 32767 : r <= -32768 ? -32768 : static_cast<int>(r));
-        c.position += c.rate;
+        const bool loops = c.looping && c.loop_start < count;
+        const double s1 = i + 1 < count ? wave[i + 1] : loops ? wave[c.loop_start] : s0;
+        mix_frame(out + 2 * f, s0 + (c.position - i) * (s1 - s0), gains);
+        c.position += rate;
+        // The frames that follow while the position stays a whole sample
+        // short of the end (the sum drifts from position + k x rate by far
+        // less than that sample): the same steps without the end's tests.
+        if (!(rate > 0)) continue;
+        double position = c.position;
+        const double room = (static_cast<double>(count) - 2.0 - position) / rate;
+        const int run = room < 1 ? 0 : room >= frames - f - 1 ? frames - f - 1 : static_cast<int>(room);
+        for (int k = 0; k < run; ++k) {
+            const u32 j = static_cast<u32>(position);
+            const double a = wave[j], b = wave[j + 1];
+            mix_frame(out + 2 * (f + 1 + k), a + (position - j) * (b - a), gains);
+            position += rate;
+        }
+        c.position = position;
+        f += run;
     }
 }
 

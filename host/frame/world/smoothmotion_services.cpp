@@ -40,8 +40,7 @@ void SmoothPresentServices::hand_off(u32* picture) {
     picture_alternate_set(previous);
 }
 void SmoothPresentServices::render(u32* picture) {
-    raster_clear_picture(picture);
-    raster_render_frame(picture);
+    raster_clear_and_render_frame(picture);
 }
 bool SmoothPresentServices::master_brightness(int* factor, int* direction) {
     return ReadMasterBrightness(factor, direction) != 0;

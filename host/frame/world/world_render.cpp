@@ -275,8 +275,8 @@ void copy_picture(u32* to, const u32* from) {
 // Step 2: the raster and the close of the recorded frame.
 void raster(FramePass& p, u32* picture, bool skip, bool check) {
     WorldState& w = world();
-    if (!skip) raster_clear_picture(picture);
-    if (!skip && !check) raster_render_frame(picture);
+    if (!skip && !check) raster_clear_and_render_frame(picture);
+    else if (!skip) raster_clear_picture(picture);
 
     w.blend = false;
     if (interp_buffer(1)) {

@@ -7,6 +7,7 @@
 #include "tests/support/raster_scene.h"
 #include "qvo/io/io.h"
 #include "raster_fixture.h"
+#include "render/raster/raster_internal.h"
 #include "render/raster/raster_pixel.h"
 
 namespace {
@@ -42,6 +43,38 @@ TEST_F(RasterFrame, EmptyFrameIsTheClearColour) {
             ASSERT_EQ(buffers().depth[at(x, y)], 1e30f);
         }
     EXPECT_EQ(px(512, 0), kGrey);
+}
+
+// The frame driver's clear-and-draw, where each band clears its own rows of
+// the picture just before it draws them, leaves the picture the clear and the
+// draw leave, over a picture of another frame: on one lane and on several, in
+// the 4:3 picture and the wide one, with no triangle and with a few.
+TEST_F(RasterFrame, TheBandsClearThePictureAsTheClearDoes) {
+    std::vector<FrameTriangle> few;
+    rect(few, 30, 40, 90, 70, 0.5f, 0xFF00FF00u);
+    few.push_back(tri({300, 300, 0.4f}, {380, 310, 0.4f}, {320, 380, 0.4f}));
+    const struct {
+        double aspect;
+        int threads;
+    } runs[] = {{0.0, 1}, {0.0, 3}, {1368.0 / 768.0, 1}, {1368.0 / 768.0, 4}};
+    for (const auto& run : runs)
+        for (const std::vector<FrameTriangle>* list : {static_cast<const std::vector<FrameTriangle>*>(&few),
+                                                       static_cast<const std::vector<FrameTriangle>*>(nullptr)}) {
+            SCOPED_TRACE(testing::Message() << "aspect " << run.aspect << ", " << run.threads << " threads, "
+                                            << (list ? "a few triangles" : "none"));
+            render_set_scale_and_aspect(run.aspect, run.aspect > 0 ? 2 : 0);
+            raster_override_threads(run.threads);
+            const FrameTriangle* first = list ? list->data() : nullptr;
+            const int count = list ? static_cast<int>(list->size()) : 0;
+            std::vector<u32> apart(kPixels, 0xFF654321u), together(kPixels, 0xFF654321u);
+            raster_clear_picture(apart.data());
+            raster_render_triangles(apart.data(), first, count);
+            raster_clear_and_render_triangles(together.data(), first, count);
+            std::size_t i = 0;
+            while (i < kPixels && apart[i] == together[i]) ++i;
+            EXPECT_EQ(i, kPixels) << "first difference at (" << i % PICTURE_STRIDE << "," << i / PICTURE_STRIDE << ")";
+            EXPECT_EQ(together[at(5, 5)], kClear);
+        }
 }
 
 TEST(RasterRules, ThreadCount) {

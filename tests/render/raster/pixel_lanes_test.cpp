@@ -7,6 +7,8 @@
 // and on many.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -255,6 +257,23 @@ const Case kCases[] = {
      {100, 200, 100}},
 };
 
+// The first pixel of the used area w x h where the picture, the depth, the
+// coverage (and the marks and ids, when the frame uses them) differ, or "".
+std::string first_difference_in_use(const Snapshot& a, const Snapshot& b, int w, int h, bool marks, bool ids) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = at(x, y);
+            const char* what = a.colour[i] != b.colour[i] ? "colour"
+                               : std::memcmp(&a.depth[i], &b.depth[i], 4) != 0 ? "depth"
+                               : a.coverage[i] != b.coverage[i] ? "coverage"
+                               : marks && a.tlattr[i] != b.tlattr[i] ? "tlattr"
+                               : ids && a.attrid[i] != b.attrid[i] ? "attrid"
+                                                                 : nullptr;
+            if (what) return std::string(what) + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return "";
+}
+
 // The frame drawn by the reference rows of the filter, from a cleared picture.
 Snapshot reference_frame(std::vector<u32>& picture, const std::vector<FrameTriangle>& list, int filter) {
     raster_clear_picture(picture.data());
@@ -306,6 +325,33 @@ TEST_P(PixelLanes, LanesDrawWhatOnePixelAtATimeDraws) {
         raster_prepare_frame(picture.data(), list.data(), static_cast<int>(list.size()));
         raster_draw_bands(0, 1);
         EXPECT_EQ(first_difference(reference, Snapshot::take(picture.data())), "");
+    }
+
+    // The frame driver's own path, where each band clears its rows of the
+    // buffers before it draws: over buffers a frame before left full
+    // (depth 0 hides everything, coverage and marks set), on one lane and on
+    // several.
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "the frame driver, " << threads << " threads");
+        raster_band_lanes_at_most(0);
+        raster_override_threads(threads);
+        const RasterBuffers& b = raster_buffers_ensure();
+        std::fill(b.depth, b.depth + kPixels, 0.0f);
+        std::fill(b.coverage, b.coverage + kPixels, u8{1});
+        std::fill(b.tlattr, b.tlattr + kPixels, u8{0x45});
+        std::fill(b.attrid, b.attrid + kPixels, u8{2});
+        raster_clear_picture(picture.data());
+        raster_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
+        const Snapshot drawn = Snapshot::take(picture.data());
+        // And with the picture cleared by the bands too, over a picture of
+        // another frame.
+        std::fill(b.depth, b.depth + kPixels, 0.0f);
+        std::fill(picture.begin(), picture.end(), 0xFF123456u);
+        raster_clear_and_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
+        const Snapshot cleared_by_bands = Snapshot::take(picture.data());
+        const RasterContext& c = raster_context();
+        EXPECT_EQ(first_difference_in_use(drawn, reference, c.width, c.height, c.tl_marks, c.id_needed), "");
+        EXPECT_EQ(first_difference_in_use(cleared_by_bands, reference, c.width, c.height, c.tl_marks, c.id_needed), "");
     }
 }
 

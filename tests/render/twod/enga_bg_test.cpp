@@ -246,6 +246,34 @@ TEST_F(EngineABg, ScaledBlocksFillTheHostPicture) {
     EXPECT_EQ(at(12, 28), kSentinel);  // console row 7 is transparent
 }
 
+// At every render scale of the 4:3 picture, each set cell fills its block of
+// host pixels with its colour and an unset one leaves the block as it was:
+// random tiles and maps on all four backgrounds, some texels transparent.
+TEST_F(EngineABg, EveryBlockOfEveryScaleHoldsItsCell) {
+    std::mt19937 rng(7);
+    for (u32 a = 0x06000000; a < 0x06020000; a += 4) *reinterpret_cast<u32*>(ptr(a)) = rng() & 0x7F7F7F7F;
+    for (u32 a = 0x05000000; a < 0x05000200; a += 2) w16(a, rng() & 0x7FFF);
+    for (int n = 0; n < 4; ++n) w16(0x04000008 + 2u * static_cast<u32>(n), static_cast<u32>(n) | 1u << 2 | static_cast<u32>(16 + n) << 8);
+    w32(kDispcnt, 0x10000 | 0x0F00);
+    for (int scale : {1, 2, 3, 4}) {
+        render_set_scale_and_aspect(0.0, scale);
+        std::fill(picture.begin(), picture.end(), kSentinel);
+        enga_compose_frame(picture.data());
+        const int r = picture_height / kQvHeight, bw = picture_width / kQvWidth;
+        int set = 0;
+        std::string first;
+        for (int y = 0; y < kQvHeight * r && first.empty(); ++y)
+            for (int x = 0; x < kQvWidth * bw && first.empty(); ++x) {
+                const EngineACell& c = enga_cells()[(y / r) * kQvWidth + x / bw];
+                set += c.set && x % bw == 0 && y % r == 0;
+                if (at(x, y) != (c.set ? c.colour : kSentinel)) first = std::to_string(x) + "," + std::to_string(y);
+            }
+        EXPECT_EQ(first, "") << "scale " << scale;
+        EXPECT_GT(set, kQvCells / 2) << "scale " << scale;
+        EXPECT_LT(set, kQvCells) << "scale " << scale;
+    }
+}
+
 // Random tiles, maps, palettes, scrolls, priorities, windows and blending: the
 // fast pass and the per-pixel reference give the same cells.
 TEST_F(EngineABg, FastPassMatchesReferenceOnRandomContents) {

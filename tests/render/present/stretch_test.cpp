@@ -1,0 +1,36 @@
+// The software path's nearest stretch: destination pixel (c, r) is source
+// pixel (c x source_w / w, r x source_h / h), at the picture's own size (a
+// row copy), at its own width over other heights, and over other widths,
+// larger and smaller; a source with a stride wider than its width.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/present/present.h"
+
+namespace {
+
+TEST(SoftwareStretch, EveryPixelIsTheNearestSourcePixel) {
+    const struct {
+        int sw, sh, w, h;
+    } sizes[] = {{256, 192, 256, 192}, {256, 192, 256, 400}, {256, 192, 256, 100}, {256, 192, 512, 384},
+                 {256, 192, 341, 250}, {256, 192, 130, 97},  {1, 1, 7, 5},        {7, 3, 7, 3}};
+    for (const auto& s : sizes) {
+        const int stride = s.sw + 13;
+        std::vector<u32> source(static_cast<std::size_t>(stride) * s.sh);
+        for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<u32>(i * 2654435761u);
+        std::vector<u32> out(static_cast<std::size_t>(s.w) * s.h, 0xDEADBEEFu);
+        ASSERT_TRUE(present_software_stretch(source.data(), stride, s.sw, s.sh, out.data(), s.w, s.h, false));
+        std::string first;
+        for (int r = 0; r < s.h && first.empty(); ++r)
+            for (int c = 0; c < s.w && first.empty(); ++c) {
+                const u32 want = source[static_cast<std::size_t>(static_cast<long long>(r) * s.sh / s.h) * stride +
+                                        static_cast<std::size_t>(static_cast<long long>(c) * s.sw / s.w)];
+                if (out[static_cast<std::size_t>(r) * s.w + c] != want) first = std::to_string(c) + "," + std::to_string(r);
+            }
+        EXPECT_EQ(first, "") << s.sw << "x" << s.sh << " to " << s.w << "x" << s.h;
+    }
+}
+
+}  // namespace
