@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "src/versus/vs_tag.h"
 #include "tests/hal/online/udp/udp_fixture.h"
+#include "tests/hal/rollback/rollback_link.h"
 #include "tests/hal/rollback/world.h"
 #include "tests/support/fresh_process.h"
 
@@ -25,9 +26,7 @@ struct RbLate {
     u32 until;  // .. until this one; then it catches up
 };
 
-struct RbSession {
-    CommsTransport* t = nullptr;
-    std::unique_ptr<UdpTransport> child;
+struct RbSession : RollbackLink {
     int frame = 0;
     std::vector<RbHashes> reference;  // the world after k rounds of true input
     std::vector<RbLate> late;
@@ -45,23 +44,8 @@ struct RbSession {
     // request in the image, so the reference is taken after it).
     bool start(Checks& c, int salt, u32 rounds, unsigned seed = 11) {
         rb_world_build(seed);
-        const int base = udp_test::free_port_base(salt);
-        env_set("VORNAX_COMMS_ROLE", "parent");
-        env_set("VORNAX_COMMS_PORT", std::to_string(base).c_str());
-        env_set("VORNAX_NETMODE", "rollback");
-        c.expect(loopback_configure(), "installed");
-        t = comms_get_transport();
-        if (!t) return false;
-        comms_transport_open(t, 1);
-        t->become_parent();
-        child = udp_test::end({{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_PORT", std::to_string(base)},
-                               {"VORNAX_NETMODE", "rollback"}});
-        if (!child) return false;
-        child->open(1);
-        child->become_child();
-        for (int i = 0; i < 2000 && (child->link_state != 4 || t->state() != 3); ++i) settle(1);
-        linked = rollback_transport_active();
-        c.expect(linked, "linked in rollback");
+        linked = link(c, salt);
+        if (!t || !child) return false;
         rb_world_build(seed);
         for (u32 r = 0; r <= rounds; ++r) {
             reference.push_back(rb_hashes());
@@ -70,14 +54,6 @@ struct RbSession {
         }
         rb_world_build(seed);
         return linked;
-    }
-
-    void settle(int ms) {
-        for (int i = 0; i < ms; ++i) {
-            t->poll();
-            child->poll();
-            usleep(500);
-        }
     }
 
     bool withheld(u32 round) const {

@@ -40,6 +40,7 @@
 #include "src/stage/stage.h"
 #include "src/stage/stage_frame_counts.h"
 #include "src/game_services.h"
+#include "tests/hal/rollback/rollback_link.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/fresh_process.h"
 #include "tests/hal/online/udp/udp_fixture.h"
@@ -175,36 +176,8 @@ u32 pixel(int x, int y) { return host_picture()[static_cast<std::size_t>(y) * PI
 // frame serves a round and runs the ring's step as the frame loop does; the
 // ring rewinds when VORNAX_ROLLBACK_FORCE tells it to and replays.
 constexpr u8 kRoundRecord[kCommsRecordBytes] = {};
-struct Session {
-    CommsTransport* t = nullptr;
-    std::unique_ptr<UdpTransport> child;
-
-    bool start(Checks& c) {
-        const int base = udp_test::free_port_base(53);
-        env_set("VORNAX_COMMS_ROLE", "parent");
-        env_set("VORNAX_COMMS_PORT", std::to_string(base).c_str());
-        env_set("VORNAX_NETMODE", "rollback");
-        c.expect(loopback_configure(), "the parent's transport installed");
-        t = comms_get_transport();
-        if (!t) return false;
-        comms_transport_open(t, 1);
-        t->become_parent();
-        child = udp_test::end({{"VORNAX_COMMS_ROLE", "child"}, {"VORNAX_COMMS_PORT", std::to_string(base)},
-                               {"VORNAX_NETMODE", "rollback"}});
-        if (!child) return false;
-        child->open(1);
-        child->become_child();
-        for (int i = 0; i < 2000 && (child->link_state != 4 || t->state() != 3); ++i) settle(1);
-        c.expect(rollback_transport_active(), "linked in rollback");
-        return rollback_transport_active();
-    }
-    void settle(int ms) {
-        for (int i = 0; i < ms; ++i) {
-            t->poll();
-            child->poll();
-            usleep(500);
-        }
-    }
+struct Session : RollbackLink {
+    bool start(Checks& c) { return link(c, 53); }
     // Before the frame's work: the child's block of the round, then the mark.
     void frame_start() {
         const u32 r = rollback_current_round();
