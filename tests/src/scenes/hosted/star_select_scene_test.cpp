@@ -40,6 +40,7 @@
 #include "src/scenes/scenes_services.h"
 #include "src/scenes/star_select.h"
 #include "src/twod/twod_game.h"
+#include "tests/support/host_symbol_build.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/game_data_fixture.h"
@@ -133,13 +134,7 @@ const RomdataBuild& romdata_build() {
         {"g_profile_STAR_SELECT", 0, sizeof g_star_profile, reinterpret_cast<u8*>(&g_star_profile)},
         {"g_profile_GAMEOVER", 0, sizeof g_over_profile, reinterpret_cast<u8*>(&g_over_profile)},
     };
-    static RomdataBuild build = [] {
-        RomdataBuild b{};
-        b.host_syms = syms;
-        b.host_sym_count = 2;
-        return b;
-    }();
-    return build;
+    return host_symbol_build(syms);
 }
 
 

@@ -38,6 +38,7 @@
 #include "src/title/engine_core.h"
 #include "src/title/engine_record.h"
 #include "src/title/touch_items.h"
+#include "tests/support/host_symbol_build.h"
 #include "tests/qvo/backup/save_fixture.h"
 #include "tests/src/title/engine/engine_tables.h"
 #include "tests/support/game_heap.h"
@@ -57,13 +58,7 @@ const RomdataBuild& romdata_build() {
     static const RomdataHostSym syms[] = {
         {"g_profile_QVNT", 0, sizeof g_title_profile, reinterpret_cast<u8*>(&g_title_profile)},
     };
-    static RomdataBuild build = [] {
-        RomdataBuild b{};
-        b.host_syms = syms;
-        b.host_sym_count = 1;
-        return b;
-    }();
-    return build;
+    return host_symbol_build(syms);
 }
 
 namespace {

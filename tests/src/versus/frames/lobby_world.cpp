@@ -1,5 +1,6 @@
 // The versus lobby fixture of the frame tests: the cartridge, the scene's and
 // the lineup's cartridge data and the set-up of a child console.
+#include "tests/support/host_symbol_build.h"
 #include "tests/src/versus/frames/lobby_world.h"
 
 #include <cstdint>
@@ -125,13 +126,7 @@ const RomdataBuild& romdata_build() {
     static const RomdataHostSym syms[] = {
         {"g_profile_ENTRY", 0, sizeof g_menu_profile, reinterpret_cast<u8*>(&g_menu_profile)},
     };
-    static RomdataBuild build = [] {
-        RomdataBuild b{};
-        b.host_syms = syms;
-        b.host_sym_count = 1;
-        return b;
-    }();
-    return build;
+    return host_symbol_build(syms);
 }
 
 namespace lobby_world {
