@@ -5,7 +5,9 @@
 // nothing of theirs to check, seat or construct.
 #include "hosting/states/state_services.h"
 #include "src/actors/castle/trapdoor.h"
+#include "src/actors/courses/course1_unit_b.h"
 #include "src/actors/courses/fortress_objects.h"
+#include "src/actors/courses/object_module_unit.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ struct OverlaySetup {
 // builders also run first.
 constexpr OverlaySetup kSetups[] = {
     {10, trapdoor_record_seat},  // the trapdoor flaps' five state records
+    {15, ov015b_unit_init},      // the knock-down plank's state cells
+    {62, ov062_unit_init},       // Heftrog's and Pilfro's state cells, the arena cell
     {91, ov091_unit_init},       // the arrow path lift's and Gustel's state cells
 };
 

@@ -1,8 +1,9 @@
 // The hosting rows of the common and course objects whose classes are not
-// built yet: the sliding platforms, the rotating up-down platform, the shelled
-// walker, the slide billboards, the ship's wing and the dragonfly enemy (the
-// walking enemy with a cap is the cap enemy's, the seesaws the level-common
-// set's and the shockwaves the course cast's: each beside its table). Each
+// built yet: the slide billboards, the ship's wing and the dragonfly enemy
+// (the walking enemy with a cap is the cap enemy's, the seesaws the
+// level-common set's, the shockwaves the course cast's, the shelled walker
+// the object module's and the sliding and looping platforms the course-1
+// object set's: each beside its table). Each
 // class's table is a hub table of the host's own, with the main slots
 // returning 1 and traps in the slots the class would host; its factory makes
 // the game heap's block of the class's size, zero-filled, the base, the
@@ -27,34 +28,6 @@ inline constexpr u32 kTonbottaChecker = kEnemy + 2 * sizeof(dCcAcPos_c);
 inline constexpr u32 kTonbottaModel = kTonbottaChecker + sizeof(dBgCh_Actr);
 }  // namespace common_factory_layout
 
-struct SlidingPlatform_row : UnitRow {
-    static constexpr TableHome home = TableHome::Hub;
-    static constexpr UnitId ids[] = {{55, nullptr, true},   {124, nullptr, false}, {138, nullptr, false},
-                                     {146, nullptr, false}, {147, nullptr, false}, {154, nullptr, false},
-                                     {155, nullptr, false}};
-    static constexpr u32 size = 816;
-    using base = BgActorRoot;
-    static constexpr int words = 32;
-};
-struct RotatingUpDownPlatform_row : UnitRow {
-    static constexpr TableHome home = TableHome::Hub;
-    static constexpr UnitId ids[] = {{29, "ROTATING_UP_DOWN_PLATFORM", true}, {30, nullptr, false}};
-    static constexpr u32 size = 936;
-    using base = BgActorRoot;
-    using members = MembersAt<Member<ShadowModel, common_factory_layout::kBg>>;
-    static constexpr int words = 32;
-};
-struct ShelledWalker_row : UnitRow {
-    static constexpr TableHome home = TableHome::Hub;
-    static constexpr UnitId ids[] = {{203, "TARRAK", true}, {204, "TARRAK_SMALL", false}};
-    static constexpr u32 size = 976;
-    using base = EnemyRoot;
-    using members = MembersAt<
-        Member<dCcAc_c, common_factory_layout::kEnemy>,
-        Member<dBgCh_Actr, common_factory_layout::kEnemy + sizeof(dCcAc_c)>,
-        Member<ModelAnim, common_factory_layout::kEnemy + sizeof(dCcAc_c) + sizeof(dBgCh_Actr)>,
-        Member<ShadowModel, common_factory_layout::kEnemy + sizeof(dCcAc_c) + sizeof(dBgCh_Actr) + sizeof(ModelAnim)>>;
-};
 struct daObjHsBillboard_c_row : UnitRow {
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{302, "SLIDE_DECORATION_SILVER_STAR", true},

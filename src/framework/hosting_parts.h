@@ -62,6 +62,7 @@ template <class K> struct GameMemberOps {
 
 template <> struct MemberOps<Model> : GameMemberOps<Model> {};
 template <> struct MemberOps<ModelAnim> : GameMemberOps<ModelAnim> {};
+template <> struct MemberOps<BlendModelAnim> : GameMemberOps<BlendModelAnim> {};
 template <> struct MemberOps<ShadowModel> : GameMemberOps<ShadowModel> {};
 template <> struct MemberOps<dCapIcon_c> : GameMemberOps<dCapIcon_c> {};
 template <> struct MemberOps<dCcAc_c> : GameMemberOps<dCcAc_c> {};

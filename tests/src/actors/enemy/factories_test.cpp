@@ -19,6 +19,8 @@
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/question_block.h"
 #include "src/actors/courses/cloud.h"
+#include "src/actors/courses/course1_unit_b.h"
+#include "src/actors/courses/object_module_unit.h"
 #include "src/actors/courses/orange_ball_billboard.h"
 #include "src/actors/courses/water_city.h"
 #include "src/actors/enemy/cap_enemy.h"
@@ -138,7 +140,7 @@ std::vector<ActorClassRow>& registry() {
     static std::vector<ActorClassRow> rows;
     rows.clear();
     rows.push_back({1, "FACTORY_SCENE", &g_scene_record, &actor_world::make_scene, nullptr});
-    using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatform_row, ShelledWalker_row,
+    using Factories = UnitList<SlidingPlatform_row, RotatingUpDownPlatformUtm_row, Tarrak_row,
                                daObjHsBillboard_c_row, daObjRc_Hane_c_row, daTonbotta_c_row>;
     for (auto accessor : {&Factories::rows, &UnitList<CapWalker_row>::rows, &UnitList<Seesaw_row>::rows,
                           &UnitList<GorrakShockwaves_row>::rows})

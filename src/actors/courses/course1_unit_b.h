@@ -1,0 +1,254 @@
+// The second hosting unit of the course-1 object set (ov015 unit B): the two
+// fang blooms `FireFangbloomBig` ("FIRE_FANG_BLOOM" 253, "FIRE_FANG_BLOOM_BIG"
+// 251, "FIRE_FANG_BLOOM_SMALL" 252) and `daHjx_c` ("FANG_BLOOM" 250), the
+// looping platform `RotatingUpDownPlatformUtm` ("ROTATING_UP_DOWN_PLATFORM"
+// 29, "ROTATING_UP_DOWN_PLATFORM_SCV" 30), the sliding platform
+// `SlidingPlatform` (seven profiles, "SLIDING_PLATFORM_FRT" 55 first) and
+// Crunda `daGqsBase_c` ("CRUNDA" 161). Calls the framework, the enemy base,
+// the solid-actor base and the hosting toolkit below it.
+//
+// Every seat has 32 slots. The unit's base bodies are the object module's
+// with, in addition, slot 16 a census that then traps and slot 17 a trap;
+// each class writes its own 16 and 17 over them (the sliding platform the
+// shared dBgActor_c census and deleting destructor). The collision-mesh
+// classes keep the dBgActor_c body in 31 and fill the shared 32-slot base
+// seats first; the two plants, which are no collision-mesh actors, leave 31
+// empty (it is never dispatched). The classes' bodies and state routines are
+// the stand-ins of seams/course_units.cpp until they are built.
+//
+// Start: the fang bloom's seat builder proves its nine state rows twice over
+// (where its static data places them, and in its state table) and seats them;
+// the start-up state pass runs the module's set-up (ov015b_unit_init), the
+// knock-down plank's 14 cells. Stop: nothing. State: one flag per check.
+// Game thread only.
+#pragma once
+
+#include "hosting/seats/course_unit_entries.h"
+#include "hosting/seats/traps.h"
+#include "hosting/states/actor_state_ex.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
+#include "src/models/animation.h"
+#include "src/models/model.h"
+
+struct fBase_c;
+
+inline constexpr u16 kProfileFireFangBloom = 253;
+inline constexpr u16 kProfileFireFangBloomBig = 251;
+inline constexpr u16 kProfileFireFangBloomSmall = 252;
+inline constexpr u16 kProfileFangBloom = 250;
+inline constexpr u16 kProfileRotatingUpDownPlatform = 29;
+inline constexpr u16 kProfileRotatingUpDownPlatformScv = 30;
+inline constexpr u16 kProfileSlidingPlatformFrt = 55;
+inline constexpr u16 kProfileCrunda = 161;
+
+inline constexpr u32 kFangBloomStates = 9;
+inline constexpr u32 kKnockDownPlankCells = 14;
+
+struct FireFangbloomBig : dEnemyBase_c {
+    ModelAnim model;
+    dCcAc_c body;
+    dCcAcPos_c head;
+};
+
+struct daHjx_c : dEnemyBase_c {
+    ModelAnim model;
+    Model crown;
+    dBgCh_Actr checker;
+    dCcAc_c body;
+    dCcAc_c crownCylinder;
+    dCcAcPos_c bite;
+
+    // Proves each of the nine state rows where the class's static data places
+    // it ("static") and in its state table ("table") against the cartridge's
+    // word and seats its adapter; a cell that already holds the adapter is
+    // left as it is. "FATAL: Fangbloom state ..." and abort on a cell that
+    // holds anything else. Once (its flag).
+    static void CheckStates();
+};
+
+struct RotatingUpDownPlatformUtm : dBgActor_c {
+    ShadowModel shadow;
+    Matrix4x3 shadowMatrix;
+    u32 soundHandle;
+    fx32 floorHeight;
+    s16 spawnAngles[3];
+    u8 pad0[2];
+    Vec3 home;
+    u8 step;
+    u8 variant;
+    u8 pad1[2];
+    P32<RotatingUpDownPlatformUtm> partner1;
+    P32<RotatingUpDownPlatformUtm> partner2;
+    u8 hidden;
+    u8 pad2;
+    s16 baseTilt;
+    s16 tiltStep;
+};
+
+// A plain dBgActor_c with a seat of its own.
+struct SlidingPlatform : dBgActor_c {
+    u16 runCounter;
+    u8 variant;
+    u8 pad;
+    Vec3 spawnPosition;
+};
+
+struct daGqsBase_c : dBgActor_c {
+    TextureSequence sequence;
+    ShadowModel shadow;
+
+    // The factory: daGqsBase_c::New's object, its seat stored once more.
+    static fBase_c* Create();
+    // The game heap's block, the dBgActor_c base, then the cartridge's own
+    // daGqsBase_c table word in word 0 while the texture sequence and the
+    // shadow are built, and last the seat. Null when the heap has no block.
+    static daGqsBase_c* New();
+};
+
+// The fortress platform whose state cells the start-up pass proves here
+// (its class is the fortress platforms' own).
+struct KnockDownPlank {
+    // Proves its 14 cells against the cartridge's words and seats them: once
+    // (its flag), "FATAL: KnockDownPlank state ..." and abort on a cell that
+    // differs.
+    static void CheckStates();
+};
+
+// ---- The unit ----
+
+// The module's set-up in the start-up state pass: the knock-down plank's check.
+void ov015b_unit_init();
+// The checks over given cells and the cartridge's words: the fang bloom's
+// two mounts (static and table, nine each), the plank's plain form.
+void fang_bloom_check_cells(StateMemberFn* statics, StateMemberFn* table, const u32* words);
+void knock_down_plank_check_cells(StateMemberFn* cells, const u32* words);
+// The looping platform's slot 9: the actor probe, then the model drawn when
+// the platform is not hidden and is no sound copy (parameter 0xFFFF).
+s32 ov015b_render_RotatingUpDownPlatformUtm(void* self);
+// The model of a solid actor (its dBgActor_c model), as the probe reports it.
+inline Model* solid_actor_model(dBgActor_c* actor) { return reinterpret_cast<Model*>(actor->model); }
+
+// ---- The rows ----
+
+// Slots 16 and 17 of a unit-B class: the census over the unit's complete
+// destructor, and the deleting destructor.
+struct UnitDestructors {
+    template <class Row, class T> static void put(T& t) {
+        t.template put<slot::CompleteDestructor>(census_wrapper<&HostingUnit<Row>::destruct>);
+        t.template put<slot::DeletingDestructor>(deleting_destructor<&HostingUnit<Row>::destruct>);
+    }
+};
+// The same over the shared dBgActor_c destruction.
+struct SolidDestructors {
+    template <class Row, class T> static void put(T& t) {
+        t.template put<slot::CompleteDestructor>(census_wrapper<&dbgactor_destroy>);
+        t.template put<slot::DeletingDestructor>(deleting_destructor<&dbgactor_destroy>);
+    }
+};
+// Slot 31 left empty.
+struct NoSlot31 {
+    template <class Row, class T> static void put(T& t) { t.template put<slot::BgActorSlot31>(nullptr); }
+};
+
+// The unit's family: 32 slots, the base bodies with the census that traps in
+// 16 and the trap in 17, each class writing its own over them.
+struct Ov015bRow : UnitRow {
+    static constexpr int words = 32;
+    static constexpr bool destructor_hosted = false;
+};
+struct Ov015bSolidRow : Ov015bRow {
+    using base = BgActorRoot;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+};
+
+inline constexpr char kFireFangBloomProbe[] = "FIRE_FANG_BLOOM";
+inline constexpr char kFangBloomProbe[] = "FANG_BLOOM";
+inline constexpr char kRotatingUpDownPlatformProbe[] = "ROTATING_UP_DOWN_PLATFORM";
+inline constexpr char kSlidingPlatformProbe[] = "SLIDING_PLATFORM_FRT";
+inline constexpr char kCrundaProbe[] = "CRUNDA";
+
+struct FireFangbloomBig_row : Ov015bRow {
+    using cls = FireFangbloomBig;
+    static constexpr UnitId ids[] = {{kProfileFireFangBloom, "FIRE_FANG_BLOOM", true},
+                                     {kProfileFireFangBloomBig, "FIRE_FANG_BLOOM_BIG", false},
+                                     {kProfileFireFangBloomSmall, "FIRE_FANG_BLOOM_SMALL", false}};
+    using base = EnemyRoot;
+    using members = Members<&FireFangbloomBig::model, &FireFangbloomBig::body, &FireFangbloomBig::head>;
+    static constexpr const char* probe_name = kFireFangBloomProbe;
+    static constexpr auto probe_model = &FireFangbloomBig::model;
+    using states = EnemyDeathStates;
+    using own = OwnSlots<Own<slot::InitResources, &cshim_FireFangbloomBig_InitResources>,
+                         Own<slot::CleanupResources, &cshim_FireFangbloomBig_CleanupResources>,
+                         Own<slot::Behavior, &cshim_FireFangbloomBig_Behavior>,
+                         ProbedRender<&cshim_FireFangbloomBig_Render>, UnitDestructors,
+                         Own<slot::OnDinnetTryEat, &cshim_FireFangbloomBig_OnDinnetTryEat>,
+                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_FireFangbloomBig_OnTurnIntoEgg>,
+                         Own<slot::OnAimedAtWithEgg, &cshim_FireFangbloomBig_OnAimedAtWithEgg>, NoSlot31>;
+};
+
+struct daHjx_c_row : Ov015bRow {
+    using cls = daHjx_c;
+    static constexpr UnitId ids[] = {{kProfileFangBloom, "FANG_BLOOM", true}};
+    using base = EnemyRoot;
+    using members = Members<&daHjx_c::model, &daHjx_c::crown, &daHjx_c::checker, &daHjx_c::body,
+                            &daHjx_c::crownCylinder, &daHjx_c::bite>;
+    static constexpr const char* probe_name = kFangBloomProbe;
+    static constexpr auto probe_model = &daHjx_c::model;
+    using states = StateSeats<StateSeat<&daHjx_c::CheckStates>, EnemyDeathStates>;
+    using own = OwnSlots<Own<slot::InitResources, &cshim_daHjx_c_InitResources>,
+                         Own<slot::CleanupResources, &cshim_daHjx_c_CleanupResources>,
+                         Own<slot::Behavior, &cshim_daHjx_c_Behavior>, ProbedRender<&cshim_daHjx_c_Render>,
+                         UnitDestructors,
+                         Returns<slot::OnAimedAtWithEgg, fx32(286720)>, NoSlot31>;
+};
+
+struct RotatingUpDownPlatformUtm_row : Ov015bSolidRow {
+    using cls = RotatingUpDownPlatformUtm;
+    static constexpr UnitId ids[] = {{kProfileRotatingUpDownPlatform, "ROTATING_UP_DOWN_PLATFORM", true},
+                                     {kProfileRotatingUpDownPlatformScv, "ROTATING_UP_DOWN_PLATFORM_SCV", false}};
+    static constexpr u32 size = 936;
+    using members = Members<&RotatingUpDownPlatformUtm::shadow>;
+    static constexpr const char* probe_name = kRotatingUpDownPlatformProbe;
+    using own = OwnSlots<Own<slot::InitResources, &cshim_RotatingUpDownPlatformUtm_InitResources>,
+                         Own<slot::CleanupResources, &cshim_RotatingUpDownPlatformUtm_CleanupResources>,
+                         Own<slot::Behavior, &cshim_RotatingUpDownPlatformUtm_Behavior>,
+                         OwnWord<slot::Render, &ov015b_render_RotatingUpDownPlatformUtm>, UnitDestructors,
+                         OwnThenZero<slot::OnHitByMegaChar, &cshim_RotatingUpDownPlatformUtm_OnHitByMegaChar>,
+                         OwnThenZero<slot::BgActorSlot31, &cshim_RotatingUpDownPlatformUtm_Burst>>;
+};
+
+struct SlidingPlatform_row : Ov015bSolidRow {
+    using cls = SlidingPlatform;
+    static constexpr UnitId ids[] = {{kProfileSlidingPlatformFrt, "SLIDING_PLATFORM_FRT", true},
+                                     {138, "SLIDING_PLATFORM_VD1", false},
+                                     {154, "SLIDING_PLATFORM_VD3_WIDE", false},
+                                     {155, "SLIDING_PLATFORM_VD3_LONG", false},
+                                     {147, "SLIDING_PLATFORM_VD2_SQUARE", false},
+                                     {146, "SLIDING_PLATFORM_VD2_RECTANGLE", false},
+                                     {124, "SLIDING_PLATFORM_ARC", false}};
+    static constexpr u32 size = 816;
+    static constexpr auto census_target = &dbgactor_destroy;
+    static constexpr const char* probe_name = kSlidingPlatformProbe;
+    using own = OwnSlots<Own<slot::InitResources, &cshim_SlidingPlatform_InitResources>,
+                         Own<slot::CleanupResources, &cshim_SlidingPlatform_CleanupResources>,
+                         Own<slot::Behavior, &cshim_SlidingPlatform_Behavior>,
+                         ProbedRender<&cshim_SlidingPlatform_Render, &solid_actor_model>, SolidDestructors>;
+};
+
+struct daGqsBase_c_row : Ov015bSolidRow {
+    using cls = daGqsBase_c;
+    static constexpr UnitId ids[] = {{kProfileCrunda, "CRUNDA", true}};
+    static constexpr u32 size = 932;
+    using members = Members<&daGqsBase_c::sequence, &daGqsBase_c::shadow>;
+    static constexpr const char* probe_name = kCrundaProbe;
+    static constexpr auto factory = &daGqsBase_c::Create;
+    using own = OwnSlots<Own<slot::InitResources, &cshim_daGqsBase_c_InitResources>,
+                         Own<slot::CleanupResources, &cshim_daGqsBase_c_CleanupResources>,
+                         Own<slot::Behavior, &cshim_daGqsBase_c_Behavior>, ProbedRender<&cshim_daGqsBase_c_Render, &solid_actor_model>,
+                         UnitDestructors, OwnThenZero<slot::OnHitByMegaChar, &cshim_daGqsBase_c_OnHitByMegaChar>,
+                         Returns<slot::OnAimedAtWithEgg, fx32(843776)>>;
+};
