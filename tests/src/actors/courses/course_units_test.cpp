@@ -434,7 +434,9 @@ TEST_F(CourseUnitsLife, EachProfileSpawnsOnItsSeatAndTheTearDownGivesBackEveryBl
     data.bind("crunda.table_word", &crunda_word, sizeof crunda_word);
     actor_world::on_low_stack([&] {
         static SpawnInfo scene_record{nullptr, 1, 0, 0, 0, 0, 0, 0};
-        std::vector<ActorClassRow> rows = {{1, "UNITS_SCENE", &scene_record, &actor_world::make_scene, nullptr}};
+        // Kept: the registry names actors by the rows it was given last.
+        static std::vector<ActorClassRow> rows;
+        rows = {{1, "UNITS_SCENE", &scene_record, &actor_world::make_scene, nullptr}};
         for (const ActorClassRow* r = unit_rows(); r->name[0]; ++r) rows.push_back(*r);
         rows.push_back({0, "", nullptr, nullptr, nullptr});
         testing::internal::CaptureStdout();
