@@ -452,8 +452,13 @@ TEST_F(CourseUnitsLife, EachProfileSpawnsOnItsSeatAndTheTearDownGivesBackEveryBl
             ASSERT_NE(a, nullptr);
             EXPECT_EQ(a->profileId, s.id);
             if (s.size) EXPECT_GE(ExpandingArena::GetBlockSize(a), s.size);
-            EXPECT_EQ(*reinterpret_cast<const u32*>(a), p32_narrow(seat_words_of(a)));
-            EXPECT_NE(a->seat, 0u);
+            // The object holds its class's seat (Crunda's after the cartridge's
+            // own table word it held while it was built).
+            const u32* seat = nullptr;
+            for (const SeatCase& c : seat_cases())
+                if (registered_row(c.id)->factory == registered_row(s.id)->factory) seat = c.table();
+            ASSERT_NE(seat, nullptr);
+            EXPECT_EQ(a->seat, p32_narrow(seat));
         }
         ProcessManager::StepFrame();
         actor_world::mark_all_for_destruction();
