@@ -136,13 +136,21 @@ void pilfro_report(Pilfro* bird) {
     std::fflush(stdout);
 }
 
+// The probed behaviour: the switch read on the first call, then the body and,
+// when on, the report.
+__attribute__((noinline)) s32 pilfro_behavior_probed(Pilfro* bird) {
+    if (g_pilfro_probe == Latch::NotRead) g_pilfro_probe = env_present("VORNAX_PILFRO_PROBE") ? Latch::On : Latch::Off;
+    const s32 result = cshim_Pilfro_Behavior(bird);
+    if (g_pilfro_probe == Latch::On) pilfro_report(bird);
+    return result;
+}
+
 }  // namespace
 
+// With the probe off, the body's own call: one latched test in front of it.
 s32 ov062_behavior_Pilfro(void* self) {
-    if (g_pilfro_probe == Latch::NotRead) g_pilfro_probe = env_present("VORNAX_PILFRO_PROBE") ? Latch::On : Latch::Off;
     auto* bird = static_cast<Pilfro*>(self);
-    const s32 result = cshim_Pilfro_Behavior(bird);
-    if (g_pilfro_probe == Latch::On) [[unlikely]]
-        pilfro_report(bird);
-    return result;
+    if (g_pilfro_probe == Latch::Off) [[likely]]
+        return cshim_Pilfro_Behavior(bird);
+    return pilfro_behavior_probed(bird);
 }
