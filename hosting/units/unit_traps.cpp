@@ -27,6 +27,14 @@ constexpr WordTrapLines kWordLines[] = {
      "unhosted ov058 vtable slot %d on id %u %s"},
     {"ov085", "UNHOSTED: ov085 vtable slot %d is not hosted (actor id %u %s)\n",
      "unhosted ov085 vtable slot %d on id %u %s"},
+    {"ov017", "UNHOSTED: ov017 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov017 vtable slot %d on id %u %s"},
+    {"ov019", "UNHOSTED: ov019 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov019 vtable slot %d on id %u %s"},
+    {"ov022", "UNHOSTED: ov022 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov022 vtable slot %d on id %u %s"},
+    {"ov025", "UNHOSTED: ov025 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov025 vtable slot %d on id %u %s"},
 };
 
 }  // namespace

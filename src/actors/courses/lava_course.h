@@ -1,0 +1,159 @@
+// The lava course's module (ov022, level 14) and its hosting rows: the
+// tipping bridge (daObjFl_London_c, "LAVA_BRIDGE" 73), the rocking seesaw
+// (LavaSeesaw, "LAVA_SEESAW" 77), the module's set-ups of the shared rolling
+// log ("ROLLING_LOG_LAV" 70) and rotating platform ("ROTATING_PLATFORM_LAV"
+// 80), and the volcano's burning rock (daObj_volcanoCannon_c, "VOLCANO_FIRE"
+// 243). Calls the framework, the files and the hosting toolkit below it.
+//
+// The classes' bodies, the module's set-ups of the shared classes and the
+// rock's state routines belong to the classes' own build; until it lands, the
+// stand-ins in seams/lava_course.cpp answer (nothing is made to stand or
+// move, and nothing is drawn).
+//
+// Start: every seat builder runs the module's once block (ov022_unit_init):
+// the module's layout check and relink, then its four static initialisers
+// (the file references of the bridge, the seesaw and the two shared classes);
+// the rock's seat then writes its state row's two cells from the module's
+// two-entry routine table, once. Stop: the file references are given back
+// through the game's destructor chain at exit. State: the once flag and the
+// references (an image band), the rock's state table binding. Game thread
+// only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/states/actor_state_ex.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/common/rolling_log.h"
+#include "src/actors/common/rotating_platform.h"
+#include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
+
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileLavaBridge = 73, kProfileLavaSeesaw = 77,
+                     kProfileRotatingPlatformLav = 80, kProfileVolcanoFire = 243;
+inline constexpr u32 kRotatingPlatformLavFactorySize = 800;
+
+// The module's file numbers in the order of its four static initialisers.
+inline constexpr u16 kOv022Files[] = {1525, 1526, 1533, 1534, 1552, 1553, 1531, 1532};
+inline constexpr u32 kOv022FileCount = sizeof kOv022Files / sizeof kOv022Files[0];
+
+// ---- The classes ----
+
+struct daObjFl_London_c : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+};
+
+struct LavaSeesaw : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+};
+
+// The rock's one state: fly.
+inline constexpr u32 kVolcanoFireStates = 1;
+
+struct daObj_volcanoCannon_c : dActor_c {
+    P32<ActorState> stateRow;  // the current row of the state table
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+
+    static s32 EnterFly(daObj_volcanoCannon_c* rock);
+    static s32 TickFly(daObj_volcanoCannon_c* rock);
+};
+
+// The module's set-ups of the shared classes: the rolling log's and the
+// rotating platform's slots 0 and 3 (and the log's 6) with the module's file
+// records.
+s32 ov022_RollingLog_InitResources(RollingLog* log);
+s32 ov022_RollingLog_CleanupResources(RollingLog* log);
+s32 ov022_RollingLog_Behavior(RollingLog* log);
+s32 ov022_RotatingPlatform_InitResources(RotatingPlatform* platform);
+s32 ov022_RotatingPlatform_CleanupResources(RotatingPlatform* platform);
+
+// ---- The module ----
+
+// The once block: when the module's flag is clear it sets it, runs the
+// module's layout check and relink, then the four static initialisers.
+void ov022_unit_init();
+u32& ov022_once_flag();
+// The module's file reference of a file number (null: not one of the
+// module's, or the once block has not run).
+SharedFilePtr* ov022_file(u16 file);
+
+// The rock's state seat: the two cells of its row in the image (key
+// volcano_fire.states; host rows when the build gives none) written from the
+// module's routine table, fly enter then fly tick, adjustment 0, without a
+// comparison.
+void volcano_fire_state_seat(StateTable<ActorState>& table);
+inline constexpr char kVolcanoFireStateTable[] = "VolcanoFire";
+
+// ---- The rows ----
+
+// The module's shared base: the ov022 traps in 13 and 14, the once block
+// first.
+struct Ov022Row : UnitRow {
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov022";
+    using prelude = Calls<&ov022_unit_init>;
+};
+// The solid ones: 32 slots, the shared dBgActor_c tables first, the shared
+// dBgActor_c destroy adapters in 16 and 17 (no census of their own).
+struct Ov022SolidRow : Ov022Row {
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&ov022_unit_init, &seat_shared_actor_base_tables>;
+    static constexpr auto census_target = &dbgactor_destroy;
+};
+
+inline constexpr char kLavaBridgeProbe[] = "LAVA_BRIDGE";
+inline constexpr char kLavaSeesawProbe[] = "LAVA_SEESAW";
+inline constexpr char kRollingLogLavProbe[] = "ROLLING_LOG_LAV";
+inline constexpr char kRotatingPlatformLavProbe[] = "ROTATING_PLATFORM_LAV";
+
+struct daObjFl_London_c_row : Ov022SolidRow {
+    using cls = daObjFl_London_c;
+    static constexpr UnitId ids[] = {{kProfileLavaBridge, "LAVA_BRIDGE", true}};
+    static constexpr const char* probe_name = kLavaBridgeProbe;
+    using own = OwnSlots<MainSlots<daObjFl_London_c>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+};
+struct LavaSeesaw_row : Ov022SolidRow {
+    using cls = LavaSeesaw;
+    static constexpr UnitId ids[] = {{kProfileLavaSeesaw, "LAVA_SEESAW", true}};
+    static constexpr const char* probe_name = kLavaSeesawProbe;
+    using own = OwnSlots<MainSlots<LavaSeesaw>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+};
+struct RollingLogLav_row : Ov022SolidRow {
+    using cls = RollingLog;
+    static constexpr UnitId ids[] = {{kProfileRollingLogLav, "ROLLING_LOG_LAV", true}};
+    static constexpr u32 size = kRollingLogFactorySize;
+    static constexpr const char* probe_name = kRollingLogLavProbe;
+    using own = OwnSlots<Own<slot::InitResources, &ov022_RollingLog_InitResources>,
+                         Own<slot::CleanupResources, &ov022_RollingLog_CleanupResources>,
+                         Own<slot::Behavior, &ov022_RollingLog_Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+};
+struct RotatingPlatformLav_row : Ov022SolidRow {
+    using cls = RotatingPlatform;
+    static constexpr UnitId ids[] = {{kProfileRotatingPlatformLav, "ROTATING_PLATFORM_LAV", true}};
+    static constexpr u32 size = kRotatingPlatformLavFactorySize;
+    static constexpr const char* probe_name = kRotatingPlatformLavProbe;
+    using own = OwnSlots<Own<slot::InitResources, &ov022_RotatingPlatform_InitResources>,
+                         Own<slot::CleanupResources, &ov022_RotatingPlatform_CleanupResources>,
+                         Own<slot::Behavior, &RotatingPlatform::Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+};
+// The rock: no probe, its census in 16.
+struct daObj_volcanoCannon_c_row : Ov022Row {
+    using cls = daObj_volcanoCannon_c;
+    static constexpr UnitId ids[] = {{kProfileVolcanoFire, "VOLCANO_FIRE", true}};
+    using base = ActorRoot;
+    using states = States<ByRow<&daObj_volcanoCannon_c::stateRow>, ActorState, kVolcanoFireStates,
+                          kVolcanoFireStateTable, SeatWith<&volcano_fire_state_seat>>;
+    using own = OwnSlots<MainSlots<daObj_volcanoCannon_c>, Own<slot::Render, &daObj_volcanoCannon_c::Render>>;
+};

@@ -1,0 +1,208 @@
+// The pirate-bay course's modules and their hosting rows: the course's own
+// module (ov016, level 8): the floating raft (daObjKi_Ita_c,
+// "FLOAT_ON_WATER_PLATFORM_HBR" 60), the rock pillar (RockPillar,
+// "ROCK_PILLAR" 58), the two ships (ShipUp: "SHIP_UP" 57 and "SHIP_DOWN" 56,
+// one class), the sliding box (SlidingBox, "SLIDING_BOX" 313) and the giant
+// eel (Slitheron, "SLITHERON" 242); and the sunken ship's module (ov017,
+// level 9): the ship's water (daObjKsWater_c, "SHIP_WATER" 62). Calls the
+// framework, the enemy base, the files and the hosting toolkit below it.
+//
+// The classes' bodies and the eel's state routines belong to the classes' own
+// build; until it lands, the stand-ins in seams/pirate_bay.cpp answer (nothing
+// is made to stand or move, and nothing is drawn).
+//
+// Start: every seat builder of a module first runs the module's once block:
+// ov016's five static initialisers (the file references of the eel, the
+// pillar, the ships, the box and the raft) and the registration of the state
+// census's exit report (hosting/states/seat5_log.h), which the eel's counting
+// tick entries feed; ov017's one (the water's two files). The eel's seat then
+// proves its ten state cells against the cartridge's words and seats them,
+// once. Stop: the file references are given back through the game's
+// destructor chain at exit. State: the once flags and references (an image
+// band), the eel's state table binding. Game thread only.
+#pragma once
+
+#include "hosting/p32.h"
+#include "hosting/seats/traps.h"
+#include "hosting/states/actor_state_ex.h"
+#include "src/actors/castle/bird.h"
+#include "src/actors/courses/floating_raft.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
+#include "src/models/model.h"
+
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileShipDown = 56, kProfileShipUp = 57, kProfileRockPillar = 58,
+                     kProfilePirateBayRaft = 60, kProfileShipWater = 62, kProfileSlitheron = 242,
+                     kProfileSlidingBox = 313;
+
+// The modules' file numbers in the order of their static initialisers: ov016
+// the eel's model and three animations, the pillar's four, the ships' two
+// pairs, the box's pair; ov017 the water's model and collision file.
+inline constexpr u16 kOv016Files[] = {949, 950, 951, 952, 1593, 1594, 1595, 1596, 1597, 1598, 1601, 1602, 1605, 1606};
+inline constexpr u32 kOv016FileCount = sizeof kOv016Files / sizeof kOv016Files[0];
+inline constexpr u16 kOv017Files[] = {1673, 1674};
+inline constexpr u32 kOv017FileCount = sizeof kOv017Files / sizeof kOv017Files[0];
+
+// ---- The classes ----
+
+struct RockPillar : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+};
+
+struct ShipUp : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+};
+
+struct SlidingBox : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+};
+
+struct daObjKsWater_c : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+};
+
+// The eel's five states, by row: lurk, lunge, emerge, swim, dive.
+inline constexpr u32 kSlitheronStates = 5;
+inline constexpr u32 kSlitheronStateCells = 2 * kSlitheronStates;
+
+struct Slitheron : dEnemyBase_c {
+    ModelAnim model;
+    P32<ActorState> stateRow;  // the current row of the state table
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+
+    static s32 EnterLurk(Slitheron* eel);
+    static s32 TickLurk(Slitheron* eel);
+    static s32 EnterLunge(Slitheron* eel);
+    static s32 TickLunge(Slitheron* eel);
+    static s32 EnterEmerge(Slitheron* eel);
+    static s32 TickEmerge(Slitheron* eel);
+    static s32 EnterSwim(Slitheron* eel);
+    static s32 TickSwim(Slitheron* eel);
+    static s32 EnterDive(Slitheron* eel);
+    static s32 TickDive(Slitheron* eel);
+};
+
+// The raft's set-up with the pirate bay's file set (key pirate_bay.raft.files;
+// without it no raft is built).
+s32 ov016_Raft_InitResources(daObjKi_Ita_c* raft);
+
+// ---- The modules ----
+
+// ov016's once block: when the module's flag is clear it sets it, runs the
+// module's five static initialisers (the file references, released at exit)
+// and registers the state census's exit report.
+void ov016_unit_init();
+// ov017's once block: its static initialiser (the water's two references).
+void ov017_unit_init();
+// The modules' once flags (words of the image).
+u32& ov016_once_flag();
+u32& ov017_once_flag();
+// A module's file reference of a file number, null when it is not one of the
+// module's.
+SharedFilePtr* ov016_file(u16 file);
+SharedFilePtr* ov017_file(u16 file);
+
+// The eel's state seat: its five rows in the image (key slitheron.states),
+// each cell proved against the cartridge's word (key slitheron.state_words,
+// enter then tick by row); a cell that differs prints "FATAL: Slitheron source
+// %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG
+// BYTES" and aborts. Each enter cell then holds its host entry, each tick cell
+// a counting entry that adds one to the state census's counter of its state
+// (0 lurk to 4 dive) and runs the tick. A build whose tables give no rows runs
+// the eel from host rows.
+void slitheron_state_seat(StateTable<ActorState>& table);
+inline constexpr char kSlitheronStateTable[] = "Slitheron";
+
+// ---- The rows ----
+
+// The ov016 classes: the generic trap form in 13 and 14.
+struct Ov016Row : UnitRow {
+    using prelude = Calls<&ov016_unit_init>;
+};
+// The four solid ones: 32 slots, the shared dBgActor_c tables first, slot 31
+// the shared dBgActor_c entry.
+struct Ov016SolidRow : Ov016Row {
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    using prelude = Calls<&ov016_unit_init, &seat_shared_actor_base_tables>;
+};
+
+inline constexpr char kPirateBayRaftProbe[] = "FLOAT_ON_WATER_PLATFORM_HBR";
+inline constexpr char kRockPillarProbe[] = "ROCK_PILLAR";
+inline constexpr char kShipUpProbe[] = "SHIP_UP";
+inline constexpr char kSlidingBoxProbe[] = "SLIDING_BOX";
+inline constexpr char kSlitheronProbe[] = "SLITHERON";
+
+struct FloatOnWaterPlatformHbr_row : Ov016SolidRow {
+    using cls = daObjKi_Ita_c;
+    static constexpr UnitId ids[] = {{kProfilePirateBayRaft, "FLOAT_ON_WATER_PLATFORM_HBR", true}};
+    static constexpr const char* probe_name = kPirateBayRaftProbe;
+    using own = OwnSlots<Own<slot::InitResources, &ov016_Raft_InitResources>,
+                         Own<slot::CleanupResources, &daObjKi_Ita_c::CleanupResources>,
+                         Own<slot::Behavior, &daObjKi_Ita_c::Behavior>,
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+};
+// The pillar and the ships: the shared dBgActor_c destroy adapters.
+struct RockPillar_row : Ov016SolidRow {
+    using cls = RockPillar;
+    static constexpr UnitId ids[] = {{kProfileRockPillar, "ROCK_PILLAR", true}};
+    static constexpr auto census_target = &dbgactor_destroy;
+    static constexpr const char* probe_name = kRockPillarProbe;
+    using own = OwnSlots<MainSlots<RockPillar>, ProbedRender<&RockPillar::Render, &model_member_of<dBgActor_c>>>;
+};
+// One class for both ships; the sunken one reports the risen one's name.
+struct ShipUp_row : Ov016SolidRow {
+    using cls = ShipUp;
+    static constexpr UnitId ids[] = {{kProfileShipUp, "SHIP_UP", true}, {kProfileShipDown, "SHIP_DOWN", false}};
+    static constexpr auto census_target = &dbgactor_destroy;
+    static constexpr const char* probe_name = kShipUpProbe;
+    using own = OwnSlots<MainSlots<ShipUp>, ProbedRender<&ShipUp::Render, &model_member_of<dBgActor_c>>>;
+};
+struct SlidingBox_row : Ov016SolidRow {
+    using cls = SlidingBox;
+    static constexpr UnitId ids[] = {{kProfileSlidingBox, "SLIDING_BOX", true}};
+    static constexpr const char* probe_name = kSlidingBoxProbe;
+    using own = OwnSlots<MainSlots<SlidingBox>, ProbedRender<&SlidingBox::Render, &model_member_of<dBgActor_c>>>;
+};
+struct Slitheron_row : Ov016Row {
+    using cls = Slitheron;
+    static constexpr UnitId ids[] = {{kProfileSlitheron, "SLITHERON", true}};
+    using base = EnemyRoot;
+    using members = Members<&Slitheron::model>;
+    static constexpr const char* probe_name = kSlitheronProbe;
+    static constexpr auto probe_model = &Slitheron::model;
+    using states = States<ByRow<&Slitheron::stateRow>, ActorState, kSlitheronStates, kSlitheronStateTable,
+                          SeatWith<&slitheron_state_seat>>;
+    using own = OwnSlots<MainSlots<Slitheron>, ProbedRender<&Slitheron::Render>>;
+};
+
+// The ship's water: the ov017 traps in 13 and 14, its census in 16.
+struct daObjKsWater_c_row : UnitRow {
+    using cls = daObjKsWater_c;
+    static constexpr UnitId ids[] = {{kProfileShipWater, "SHIP_WATER", true}};
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov017";
+    using prelude = Calls<&ov017_unit_init, &seat_shared_actor_base_tables>;
+    using own = OwnSlots<MainSlots<daObjKsWater_c>, Own<slot::Render, &daObjKsWater_c::Render>>;
+};

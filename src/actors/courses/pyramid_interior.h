@@ -1,0 +1,82 @@
+// The pyramid interior's second hosting unit (module ov025, level 17): the
+// stone block that rises and drops (daDkk_c, "QUARBOS" 162) and the rolling
+// square stone wheel (daDgr_c, "WHIRLOM" 163), and their hosting rows. Calls
+// the framework, the files and the hosting toolkit below it.
+//
+// The classes' bodies belong to the classes' own build; until it lands, the
+// stand-ins in seams/pyramid_interior.cpp answer (nothing is made to stand
+// or move, and nothing is drawn). The block's slots 3, 9 and 29 are the
+// bodies of its base, the course-1 stone block's class; until that base is
+// built in this family the block names them as its own.
+//
+// Start: both seat builders run the unit's once block (ov025b_unit_init):
+// the module's layout check and relink, then the two static initialisers
+// (the block's and the wheel's file references). Stop: the references are
+// given back through the game's destructor chain at exit. State: the once
+// flag and the references (an image band). Game thread only.
+#pragma once
+
+#include "hosting/types.h"
+#include "src/framework/bg_actor.h"
+#include "src/framework/hosting_row.h"
+
+struct SharedFilePtr;
+
+inline constexpr u16 kProfileQuarbos = 162, kProfileWhirlom = 163;
+
+// The unit's file numbers in the order of its two static initialisers.
+inline constexpr u16 kOv025bFiles[] = {730, 731, 732, 733};
+inline constexpr u32 kOv025bFileCount = sizeof kOv025bFiles / sizeof kOv025bFiles[0];
+
+struct daDkk_c : dBgActor_c {
+    s32 InitResources();
+    s32 Behavior();
+    // The base's bodies.
+    s32 CleanupResources();
+    s32 Render();
+    fx32 OnAimedAtWithEgg();
+};
+
+struct daDgr_c : dBgActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+};
+
+// The once block: when the unit's flag is clear it sets it, runs the
+// module's layout check and relink, then the two static initialisers.
+void ov025b_unit_init();
+u32& ov025b_once_flag();
+// The unit's file reference of a file number (null: not one of the unit's,
+// or the once block has not run).
+SharedFilePtr* ov025b_file(u16 file);
+
+// ---- The rows ----
+
+// Both: 32 slots, the ov025 traps in 13 and 14, the once block first, the
+// shared dBgActor_c entry in 31, each with its census in 16.
+struct Ov025bRow : UnitRow {
+    using base = BgActorRoot;
+    static constexpr int words = 32;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov025";
+    using prelude = Calls<&ov025b_unit_init, &seat_shared_actor_base_tables>;
+};
+
+inline constexpr char kQuarbosProbe[] = "QUARBOS";
+inline constexpr char kWhirlomProbe[] = "WHIRLOM";
+
+struct daDkk_c_row : Ov025bRow {
+    using cls = daDkk_c;
+    static constexpr UnitId ids[] = {{kProfileQuarbos, "QUARBOS", true}};
+    static constexpr const char* probe_name = kQuarbosProbe;
+    using own = OwnSlots<MainSlots<daDkk_c>, ProbedRender<&daDkk_c::Render, &model_member_of<dBgActor_c>>,
+                         Own<slot::OnAimedAtWithEgg, &daDkk_c::OnAimedAtWithEgg>>;
+};
+struct daDgr_c_row : Ov025bRow {
+    using cls = daDgr_c;
+    static constexpr UnitId ids[] = {{kProfileWhirlom, "WHIRLOM", true}};
+    static constexpr const char* probe_name = kWhirlomProbe;
+    using own = OwnSlots<MainSlots<daDgr_c>, ProbedRender<&daDgr_c::Render, &model_member_of<dBgActor_c>>>;
+};
