@@ -27,6 +27,12 @@ constexpr WordTrapLines kWordLines[] = {
      "unhosted ov058 vtable slot %d on id %u %s"},
     {"ov085", "UNHOSTED: ov085 vtable slot %d is not hosted (actor id %u %s)\n",
      "unhosted ov085 vtable slot %d on id %u %s"},
+    {"ov092", "UNHOSTED: ov092 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov092 vtable slot %d on id %u %s"},
+    {"ov094", "UNHOSTED: ov094 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov094 vtable slot %d on id %u %s"},
+    {"ov096", "UNHOSTED: ov096 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov096 vtable slot %d on id %u %s"},
 };
 
 }  // namespace

@@ -5,7 +5,9 @@
 // nothing of theirs to check, seat or construct.
 #include "hosting/states/state_services.h"
 #include "src/actors/castle/trapdoor.h"
+#include "src/actors/courses/desert_units.h"
 #include "src/actors/courses/fortress_objects.h"
+#include "src/actors/enemy/spider_eye_unit.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ struct OverlaySetup {
 constexpr OverlaySetup kSetups[] = {
     {10, trapdoor_record_seat},  // the trapdoor flaps' five state records
     {91, ov091_unit_init},       // the arrow path lift's and Gustel's state cells
+    {66, ov066_module_setup},    // the desert boss module's file references
+    {71, ov071_unit_init},       // the spider's and the giant eye's state cells and rows
 };
 
 }  // namespace
