@@ -1,6 +1,7 @@
 #include "hosting/units/unit_cells.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/fatal.h"
@@ -44,13 +45,23 @@ bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> en
     }
     switch (check.form) {
     case CellLine::Rows: {
-        std::array<StateSeatRowRecord, kUnitCellCheckMost / 2> records{};
-        const u32 rows = check.count / 2;
-        for (u32 r = 0; r < rows; ++r)
-            records[r] = {words[2 * r], words[2 * r + 1], entries[2 * r], entries[2 * r + 1]};
-        StateTable<ActorState> table{check.line, rows};
-        state_table_bind(table, reinterpret_cast<ActorState*>(cells));
-        state_seat_rows(check.line, table, std::span<const StateSeatRowRecord>(records.data(), rows));
+        // Cell r is pairs 2r (enter) and 2r + 1 (tick).
+        for (u32 r = 0; r < check.count / 2; ++r) {
+            StateMemberFn& enter = cells[2 * r];
+            StateMemberFn& tick = cells[2 * r + 1];
+            if (enter.function != words[2 * r] || enter.adjustment != 0 || tick.function != words[2 * r + 1] ||
+                tick.adjustment != 0) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+                std::fprintf(stderr, check.line, static_cast<int>(r), enter.function, static_cast<u32>(enter.adjustment),
+                             tick.function, static_cast<u32>(tick.adjustment), words[2 * r], words[2 * r + 1]);
+#pragma GCC diagnostic pop
+                std::fflush(stderr);
+                std::abort();
+            }
+            enter.function = p32_narrow(reinterpret_cast<const void*>(entries[2 * r]));
+            tick.function = p32_narrow(reinterpret_cast<const void*>(entries[2 * r + 1]));
+        }
         break;
     }
     case CellLine::Addressed: {

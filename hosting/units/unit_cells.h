@@ -6,9 +6,10 @@
 // unit_cell_entries from the class's one state routine.
 //
 // Three ways a check names a wrong cell, each its class's own printf format:
-//   CellLine::Rows       by cell of two pairs (enter, tick): "FATAL: <name>
-//                        state cell %d: the sinit left %08x/%u %08x/%u, the
-//                        ROM's own records say %08x/0 %08x/0 -- WRONG BYTES"
+//   CellLine::Rows       by cell of two pairs (enter, tick): the class's whole
+//                        line, with the cell's number, its enter word and
+//                        adjustment, its tick word and adjustment, and the
+//                        cartridge's enter and tick words
 //   CellLine::Addressed  by pair: the class's whole line, with the pair's
 //                        number, word, adjustment and the cartridge's word
 //   CellLine::Labelled   by label: a function word other than the
@@ -47,7 +48,7 @@ struct UnitCellCheck {
     u32 labels;              // key: one label per pair (Labelled), else kNoCellKey
     u32 count;               // pairs walked
     CellLine form;
-    const char* line;        // Rows: the class's name; Addressed: its line; Labelled: the function line
+    const char* line;        // the class's line; Labelled: the function line
     const char* delta_line;  // Labelled: the adjustment line; else null
 };
 

@@ -67,7 +67,9 @@ template <class T> T* bound_rows(u32 key, u32 count) {
 
 extern const UnitCellCheck kPalmaroCells = {
     "ov066", DataKeyFor<void>("palmaro.states").index, DataKeyFor<void>("palmaro.state_words").index, kNoCellKey,
-    2 * kPalmaroStateCells, CellLine::Rows, "Palmaro", nullptr};
+    2 * kPalmaroStateCells, CellLine::Rows,
+    "FATAL: Palmaro state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",
+    nullptr};
 
 extern const UnitCellCheck kZorboxRecords = {
     "ov092",
@@ -120,11 +122,9 @@ void ov066_unhosted_slot(void* object, int slot) {
 // ---- ov092 ----
 
 void ov092_tail_cell_trap(u32 cell) {
-    std::fprintf(stderr,
-                 "UNHOSTED: data_ov092_02132568[%u] is past the nine cells __sinit_ov092_021320cc fills. ov092's .bss "
-                 "allows eleven, so this cell exists and the ROM never writes it -- see "
-                 "port/unmatched/Zorbox_HostSites\n",
-                 cell);
+    // clang-format off
+    std::fprintf(stderr, "UNHOSTED: data_ov092_02132568[%u] is past the nine cells __sinit_ov092_021320cc fills. ov092's .bss allows eleven, so this cell exists and the ROM never writes it -- see port/unmatched/Zorbox_HostSites\n", cell);
+    // clang-format on
     std::fflush(stderr);
     std::abort();
 }
@@ -139,10 +139,9 @@ void ov092_tail_guard(StateMemberFn* cells) {
     for (u32 i = kZorboxStateRecords; i < kZorboxStateCells; ++i) {
         StateMemberFn& cell = cells[i];
         if (cell.function != 0 || cell.adjustment != 0) {
-            std::fprintf(stderr,
-                         "FATAL: ov092 tail cell [%u] reads %08x/%08x and the ROM never writes it -- the table is "
-                         "longer than ov092's .bss extent says\n",
-                         i, cell.function, static_cast<u32>(cell.adjustment));
+            // clang-format off
+            std::fprintf(stderr, "FATAL: ov092 tail cell [%u] reads %08x/%08x and the ROM never writes it -- the table is longer than ov092's .bss extent says\n", i, cell.function, static_cast<u32>(cell.adjustment));
+            // clang-format on
             std::fflush(stderr);
             std::abort();
         }

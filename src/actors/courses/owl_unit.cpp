@@ -21,7 +21,7 @@ extern const UnitCellCheck kTuwitCells = {"ov094",
                                           kNoCellKey,
                                           2 * kTuwitStateCells,
                                           CellLine::Rows,
-                                          "TuwitTheOwl",
+                                          "FATAL: TuwitTheOwl state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",
                                           nullptr};
 
 void TuwitTheOwl_CheckStateCells() {

@@ -54,11 +54,11 @@ DemoBytes file_ids(u32 first, u32 count) {
 }  // namespace
 
 void demo_tables_course_units(DemoSet& set) {
-    set.common("g_profile_MABUTO", actor_record(176, 0x60, 100 * kWhole, 400 * kWhole, 0x1000 * kWhole));
+    set.common("g_profile_PALMARO", actor_record(176, 0x60, 100 * kWhole, 400 * kWhole, 0x1000 * kWhole));
     set.common("g_profile_JET_STREAM", actor_record(245, 0x40, 0, 200 * kWhole, 0x1000 * kWhole));
-    set.common("g_profile_HAKOBAN", actor_record(309, 0x40, 0, 300 * kWhole, 0x1000 * kWhole));
-    set.common("g_profile_KAKUT", actor_record(240, 0x60, 50 * kWhole, 100 * kWhole, 0x1000 * kWhole));
-    set.common("g_profile_KAKUT_BODY", actor_record(241, 0x60, 50 * kWhole, 100 * kWhole, 0x1000 * kWhole));
+    set.common("g_profile_ZOR_BOX", actor_record(309, 0x40, 0, 300 * kWhole, 0x1000 * kWhole));
+    set.common("g_profile_PRICKTON", actor_record(240, 0x60, 50 * kWhole, 100 * kWhole, 0x1000 * kWhole));
+    set.common("g_profile_PRICKTON_SEGMENT", actor_record(241, 0x60, 50 * kWhole, 100 * kWhole, 0x1000 * kWhole));
     set.common("g_profile_TORNADO", actor_record(308, 0x60, 100 * kWhole, 200 * kWhole, 0x1000 * kWhole));
     set.common("g_profile_TUWIT_THE_OWL", actor_record(234, 0x60, 50 * kWhole, 100 * kWhole, 0x1000 * kWhole));
     set.common("g_profile_BULLET", actor_record(233, 0x60, 0, 40 * kWhole, 0x1000 * kWhole));
