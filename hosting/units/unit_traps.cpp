@@ -35,6 +35,12 @@ constexpr WordTrapLines kWordLines[] = {
      "unhosted ov022 vtable slot %d on id %u %s"},
     {"ov025", "UNHOSTED: ov025 vtable slot %d is not hosted (actor id %u %s)\n",
      "unhosted ov025 vtable slot %d on id %u %s"},
+    {"ov092", "UNHOSTED: ov092 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov092 vtable slot %d on id %u %s"},
+    {"ov094", "UNHOSTED: ov094 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov094 vtable slot %d on id %u %s"},
+    {"ov096", "UNHOSTED: ov096 vtable slot %d is not hosted (actor id %u %s)\n",
+     "unhosted ov096 vtable slot %d on id %u %s"},
 };
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "hosting/states/state_services.h"
 #include "src/actors/castle/trapdoor.h"
 #include "src/actors/courses/course1_unit_b.h"
+#include "src/actors/courses/desert_units.h"
 #include "src/actors/courses/fortress_objects.h"
 #include "src/actors/courses/object_module_unit.h"
+#include "src/actors/enemy/spider_eye_unit.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr OverlaySetup kSetups[] = {
     {10, trapdoor_record_seat},  // the trapdoor flaps' five state records
     {15, ov015b_unit_init},      // the knock-down plank's state cells
     {62, ov062_unit_init},       // Heftrog's and Pilfro's state cells, the arena cell
+    {66, ov066_module_setup},    // the desert boss module's file references
+    {71, ov071_unit_init},       // the spider's and the giant eye's state cells and rows
     {91, ov091_unit_init},       // the arrow path lift's and Gustel's state cells
 };
 

@@ -28,5 +28,5 @@ void haunted_chair_unit_init() {
 
 SharedFilePtr* haunted_chair_model_file() {
     HauntedChairUnit& m = vornax_band_haunted_chair_unit;
-    return m.once ? &m.files.refs[0] : nullptr;
+    return m.once ? &m.files.refs[0].ref : nullptr;
 }

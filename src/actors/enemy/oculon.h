@@ -1,7 +1,7 @@
 // The giant eye of the course modules (OCULON, 262, and BIG_OCULON, 263, one
 // class): its record, in the class's field order, and its defeat sequence.
-// The eye's slots, states and hosting come with the rest of its module; the
-// defeat step is the course helpers' own routine, run once a frame by the
+// The eye's slots and states come with the rest of its module (its hosting
+// row is the module's, src/actors/enemy/spider_eye_unit.h); the defeat step is the course helpers' own routine, run once a frame by the
 // eye's dying state.
 //
 // Start: none. Stop: none. State: the eye's own fields. Game thread only.
@@ -44,6 +44,13 @@ struct Oculon : dActor_c {
     u8 circlingGrace;
     u8 starSlot;              // BIG_OCULON's entry of the twelve-slot table
     u8 deathStep;             // 0 wobble, 1 animation, 2 shrink, 3 reward
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    // The routine of state source cell `cell` (its place in the check order).
+    s32 StateRoutine(u32 cell);
 
     // The spin speed: the low half of the horizontal-speed word.
     s16 spinSpeed() const { return static_cast<s16>(horzSpeed); }

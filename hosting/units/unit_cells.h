@@ -1,0 +1,81 @@
+// The state-cell check of a course module's unit: the cells a module's data
+// holds for a class are walked in order against the cartridge's own routine
+// word of each, with adjustment 0, and each then gets its host entry. The
+// cells, the cartridge's words and the cells' labels come from the build's
+// tables by key; the class gives its entries, one per cell, usually made by
+// unit_cell_entries from the class's one state routine.
+//
+// Three ways a check names a wrong cell, each its class's own printf format:
+//   CellLine::Rows       by cell of two pairs (enter, tick): the class's whole
+//                        line, with the cell's number, its enter word and
+//                        adjustment, its tick word and adjustment, and the
+//                        cartridge's enter and tick words
+//   CellLine::Addressed  by pair: the class's whole line, with the pair's
+//                        number, word, adjustment and the cartridge's word
+//   CellLine::Labelled   by label: a function word other than the
+//                        cartridge's prints the function line (label, word,
+//                        cartridge word), a non-zero adjustment the delta
+//                        line (label, adjustment)
+// Each aborts the process after its line; the cells before the wrong one stay
+// seated. A build whose tables give fewer cells, words or labels than the
+// check walks says so in one line and seats nothing.
+//
+// State: the check's latch is its caller's (a unit's once flag); the check
+// itself keeps nothing. Game thread only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+
+#include "hosting/romdata/game_data.h"
+#include "hosting/states/actor_state_ex.h"
+
+// A key the check does not read.
+inline constexpr u32 kNoCellKey = ~0u;
+// The most pairs one check walks.
+inline constexpr u32 kUnitCellCheckMost = 64;
+// The bytes of one label in the build's tables (NUL-padded).
+inline constexpr u32 kUnitCellLabelBytes = 32;
+
+enum class CellLine : u8 { Rows, Addressed, Labelled };
+
+struct UnitCellCheck {
+    const char* unit;        // the unit's word in the line of a build without its cells ("ov066")
+    u32 cells;               // key: the pairs the check walks, in order (two per cell for Rows)
+    u32 words;               // key: the cartridge's routine word of each pair
+    u32 labels;              // key: one label per pair (Labelled), else kNoCellKey
+    u32 count;               // pairs walked
+    CellLine form;
+    const char* line;        // the class's line; Labelled: the function line
+    const char* delta_line;  // Labelled: the adjustment line; else null
+};
+
+// Walks the check's pairs (see the header). False, after its one line, when
+// the build's tables give too little; true when every pair was seated.
+bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries);
+
+// The label of pair i as the tables give it (cut at 31 characters), or null
+// when the check has no labels or the tables give none for i.
+const char* unit_cell_label(const UnitCellCheck& check, u32 i, char (&buffer)[kUnitCellLabelBytes]);
+
+// The host entries of a class with one state routine `s32 C::Routine(u32
+// pair)`: entry i runs Routine(i) on the actor.
+namespace unit_cells_detail {
+template <class M> struct RoutineOf;
+template <class C, class R> struct RoutineOf<R (C::*)(u32)> {
+    using owner = C;
+};
+template <auto Routine, u32 I> s32 run_pair(void* self) {
+    using C = typename RoutineOf<decltype(Routine)>::owner;
+    return static_cast<s32>((static_cast<C*>(self)->*Routine)(I));
+}
+template <auto Routine, std::size_t... I>
+constexpr std::array<StateEntry*, sizeof...(I)> entries_of(std::index_sequence<I...>) {
+    return {&run_pair<Routine, static_cast<u32>(I)>...};
+}
+}  // namespace unit_cells_detail
+template <auto Routine, u32 N>
+inline constexpr std::array<StateEntry*, N> unit_cell_entries =
+    unit_cells_detail::entries_of<Routine>(std::make_index_sequence<N>{});

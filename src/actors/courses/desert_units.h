@@ -1,0 +1,219 @@
+// The desert course's modules and their hosting rows: the boss module ov066
+// (the palm boss `Palmaro`, "PALMARO" 176, and the factory of the jet stream
+// `JetStream`, "JET_STREAM" 245), the rolling cube's module ov092 (`Zorbox`,
+// "ZOR_BOX" 309) and the cactus and whirlwind module ov096 (`daKakut_c`,
+// "PRICKTON" 240 and "PRICKTON_SEGMENT" 241; `Tornado`, "TORNADO" 308).
+// Calls the framework, the enemy base, the files and the hosting toolkit
+// below it.
+//
+// The classes' bodies and state routines belong to the classes' own build;
+// until it lands, the stand-ins in seams/desert_objects.cpp answer (nothing
+// is made to stand or move, and nothing is drawn).
+//
+// Start: ov066's static initialiser (its file references) runs as the
+// module's set-up in the actor overlays' mount; the rows' seat builders run
+// each module's once block in the registration pass: ov066 the check of the
+// boss's 19 state cells; ov092 the module's layout check and relink, the
+// shared actor base tables, the check of the cube's nine state records with
+// the guard of the two tail cells, and the static initialiser (two file
+// references and the copy of the records into the state table); ov096 the
+// layout check and relink, the check of the cactus's twelve records, and the
+// two static initialisers (the cactus's state rows and files, the
+// whirlwind's files). Stop: the file references go back at exit through the
+// game's destructor chain. State: the once flags and the references live in
+// a band of the console memory image; the traps' reason text is a host
+// latch. Game thread only.
+#pragma once
+
+#include "hosting/seats/traps.h"
+#include "hosting/states/actor_state_ex.h"
+#include "hosting/units/unit_cells.h"
+#include "src/actors/enemy/enemy_base.h"
+#include "src/framework/actor.h"
+#include "src/framework/hosting_row.h"
+#include "src/models/model.h"
+
+struct Player;
+struct SharedFilePtr;
+
+inline constexpr u16 kProfilePalmaro = 176;
+inline constexpr u16 kProfileJetStream = 245;
+inline constexpr u16 kProfileZorbox = 309;
+inline constexpr u16 kProfilePrickton = 240;
+inline constexpr u16 kProfilePricktonSegment = 241;
+inline constexpr u16 kProfileTornado = 308;
+
+inline constexpr u32 kPalmaroStateCells = 19;       // each an enter and a tick pair
+inline constexpr u32 kOv066FileRefs = 22;
+inline constexpr u32 kZorboxStateRecords = 9;
+inline constexpr u32 kZorboxStateCells = 11;        // the nine, then two the cartridge never writes
+inline constexpr u32 kOv092FileRefs = 2;
+inline constexpr u32 kPricktonStateRecords = 12;
+inline constexpr u32 kPricktonStateRows = 6;
+inline constexpr u32 kOv096FileRefs = 4;            // the cactus's two, then the whirlwind's two
+
+// ---- The classes ----
+
+struct Palmaro : dEnemyBase_c {
+    ModelAnim model;  // the palm's trunk and crown
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    // The routine of state pair `pair` (2 x cell + 0 enter, + 1 tick).
+    s32 StateRoutine(u32 pair);
+};
+
+struct JetStream : dActor_c {
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+};
+
+struct Zorbox : dActor_c {
+    Model model;  // the cube
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    // The routine of state `state` (0 to 8).
+    s32 StateRoutine(u32 state);
+};
+
+struct daKakut_c : dActor_c {
+    ModelAnim model;  // the cactus's head or segment
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    bool OnPendingDestroy();
+    s32 OnTurnIntoEgg(Player* player);
+    // The routine of record `record` (its place in the module's twelve).
+    s32 StateRoutine(u32 record);
+};
+
+struct Tornado : dActor_c {
+    ModelAnim model;  // the whirlwind's funnel
+
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+};
+
+// ---- The modules ----
+
+// ov066's static initialiser: the 22 file references from the file ids of
+// the build's tables (ov066.file_ids), each released at exit; once.
+void ov066_module_setup();
+// The check of the boss's 19 cells (palmaro.states against
+// palmaro.state_words): "FATAL: Palmaro state cell %d: the sinit left ..."
+// and abort on a cell that is not the cartridge's; else each pair gets its
+// host entry. Once (its own latch); run by the boss's seat builder.
+void Palmaro_CheckStateCells();
+extern const UnitCellCheck kPalmaroCells;
+
+// ov092's once block, run first by the cube's seat builder: the module's
+// layout check and relink, the shared actor base tables, the records' seat
+// ("FATAL: ov092 state seat %s: ..."), the tail guard ("FATAL: ov092 tail cell
+// [%u] ..." on a tail cell that holds a word; then each tail cell gets its
+// trap), and the static initialiser (the two file references, the records
+// copied into the state table in state order, ov092.state_order).
+void ov092_unit_init();
+extern const UnitCellCheck kZorboxRecords;
+// The guard of the two tail cells over the table `cells` (eleven pairs).
+void ov092_tail_guard(StateMemberFn* cells);
+// The trap of tail cell 9 or 10: "UNHOSTED: data_ov092_02132568[%u] is past
+// the nine cells ..." then abort.
+[[noreturn]] void ov092_tail_cell_trap(u32 cell);
+
+// ov096's once block, run first by both of its seat builders: the layout
+// check and relink, the seat of the cactus's twelve records ("FATAL: ov096
+// state seat %s: ..."), then the two static initialisers (the cactus's six
+// rows from the records in state order, ov096.state_order, and its two file
+// references; the whirlwind's two file references).
+void ov096_unit_init();
+extern const UnitCellCheck kPricktonRecords;
+
+// A module's file references once built (null before, or past the count).
+SharedFilePtr* desert_module_file(int module, u32 index);
+
+// The traps of ov066's slots 13 and 14: "UNHOSTED: vtable slot 13
+// fBase_c::Virtual34(u32,u32) is not hosted (actor id %u %s, phase %d, spawn
+// step %d)", then the actor to the quarantine with "unhosted vtable slot 13
+// fBase_c::Virtual34(u32,u32) on id %u %s".
+[[noreturn]] void ov066_unhosted_slot(void* object, int slot);
+template <class S> inline constexpr typename S::entry_type* ov066_trap =
+    &trap_detail::Trap<S, &ov066_unhosted_slot>::run;
+
+// The cactus's drawing: nothing while the actor's flag 0x40000 is set; else
+// the probe with "PRICKTON", then its Render.
+s32 ov096_render_daKakut_c(daKakut_c* self);
+
+// ---- The rows ----
+
+struct Palmaro_row : UnitRow {
+    using cls = Palmaro;
+    static constexpr UnitId ids[] = {{kProfilePalmaro, "PALMARO", true}};
+    using base = EnemyRoot;
+    using members = Members<&Palmaro::model>;
+    static constexpr char probe_name[] = "PALMARO";
+    static constexpr auto probe_model = &Palmaro::model;
+    using states = StateSeat<&Palmaro_CheckStateCells>;
+    using own = OwnSlots<MainSlots<Palmaro>, ProbedRender<&Palmaro::Render>,
+                         OwnWord<slot::Virtual34, ov066_trap<slot::Virtual34>>,
+                         OwnWord<slot::Virtual38, ov066_trap<slot::Virtual38>>,
+                         Returns<slot::OnAimedAtWithEgg, fx32(0x28000)>>;
+};
+
+// The jet stream's factory is the boss module's; its table, with the generic
+// traps, is seated by its own row.
+struct JetStream_row : UnitRow {
+    using cls = JetStream;
+    static constexpr UnitId ids[] = {{kProfileJetStream, "JET_STREAM", true}};
+    using base = ActorRoot;
+    using own = OwnSlots<MainSlots<JetStream>, Returns<slot::OnPendingDestroy, false>>;
+};
+
+struct Zorbox_row : UnitRow {
+    using cls = Zorbox;
+    static constexpr UnitId ids[] = {{kProfileZorbox, "ZOR_BOX", true}};
+    using base = ActorRoot;
+    using members = Members<&Zorbox::model>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov092";
+    static constexpr char probe_name[] = "ZOR_BOX";
+    static constexpr auto probe_model = &Zorbox::model;
+    using prelude = Calls<&ov092_unit_init>;
+    using own = OwnSlots<MainSlots<Zorbox>, ProbedRender<&Zorbox::Render>>;
+};
+
+struct daKakut_c_row : UnitRow {
+    using cls = daKakut_c;
+    static constexpr UnitId ids[] = {{kProfilePrickton, "PRICKTON", true},
+                                     {kProfilePricktonSegment, "PRICKTON_SEGMENT", true}};
+    using base = ActorRoot;
+    using members = Members<&daKakut_c::model>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov096";
+    using prelude = Calls<&ov096_unit_init>;
+    using own = OwnSlots<MainSlots<daKakut_c>, Own<slot::Render, &ov096_render_daKakut_c>,
+                         Own<slot::OnPendingDestroy, &daKakut_c::OnPendingDestroy>,
+                         Own<slot::OnTurnIntoEgg, &daKakut_c::OnTurnIntoEgg>>;
+};
+
+struct Tornado_row : UnitRow {
+    using cls = Tornado;
+    static constexpr UnitId ids[] = {{kProfileTornado, "TORNADO", true}};
+    using base = ActorRoot;
+    using members = Members<&Tornado::model>;
+    static constexpr TrapForm trap_form = TrapForm::Named;
+    static constexpr char trap_word[] = "ov096";
+    static constexpr char probe_name[] = "TORNADO";
+    static constexpr auto probe_model = &Tornado::model;
+    using prelude = Calls<&ov096_unit_init>;
+    using own = OwnSlots<MainSlots<Tornado>, ProbedRender<&Tornado::Render>>;
+};
