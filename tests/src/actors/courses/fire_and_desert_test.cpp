@@ -33,6 +33,7 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage_words.h"
+#include "hosting/seats/slots.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/cartridge_fixture.h"
@@ -459,6 +460,45 @@ TEST_F(TakeDowns, EveryClassGivesBackEveryHeapBlock) {
         actor_world::mark_all_for_destruction(player());
         frames(2);
         EXPECT_EQ(game_heap_free(), before);
+    }
+}
+
+// ---- The units' traps ----
+
+using Traps = World;
+
+// Slots 13 and 14 of each unit's table stop with the unit's own line: ov023
+// and ov024 name their module, the flamethrower's unit the generic form.
+TEST_F(Traps, TheUnitsTrapsNameTheirModuleTheSlotAndTheActor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        u16 id;
+        fBase_c* (*create)();
+        const char* prefix;
+        const char* actor;
+    } rows[] = {
+        {kProfileSquasher, unit_factory<daObjFm_Doppan_c_row>(), "UNHOSTED: ov023 vtable slot ", "\\(actor id 84 SQUASHER\\)"},
+        {kProfilePyramidTop, unit_factory<PyramidTop_row>(), "UNHOSTED: ov024 vtable slot ", "\\(actor id 85 PYRAMID_TOP\\)"},
+        {kProfilePyramidTag, unit_factory<PyramidTag_row>(), "UNHOSTED: ov024 vtable slot ", "\\(actor id 86 PYRAMID_TAG\\)"},
+        {kTestFlamethrowerId, unit_factory<TestFlamethrower_row>(), "UNHOSTED: vtable slot ",
+         "\\(actor id 358 FLAMETHROWER, phase"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        seat_registered(r.id);
+        if (r.id == kTestFlamethrowerId) unit_seat<TestFlamethrower_row>();
+        dActor_c* a = nullptr;
+        actor_world::on_low_stack([&] {
+            SetCreateGlobals(r.id, &scene->treeNode, 0, 2);
+            a = static_cast<dActor_c*>(r.create());
+        });
+        ASSERT_NE(a, nullptr);
+        EXPECT_DEATH(slot_call<slot::Virtual34>(a, 0u, static_cast<Heap*>(nullptr)),
+                     std::string(r.prefix) + "13 is not hosted " + r.actor);
+        EXPECT_DEATH(slot_call<slot::Virtual38>(a, 0u, static_cast<Heap*>(nullptr)),
+                     std::string(r.prefix) + "14 is not hosted " + r.actor);
+        a->MarkForDestruction();
+        frames(2);
     }
 }
 
