@@ -76,6 +76,12 @@ FixtureCart& cart() {
                                               {"obj/fd.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
     return *c;
 }
+// The other worlds of this program mount carts of their own: each test of
+// these mounts this one again, so the module's handles name its files.
+void mount_cart() {
+    static TempDir root;
+    mount_fixture_cart(cart(), root);
+}
 
 // The scene, the program's rows of 84, 85 and 86, and the flamethrower's.
 const ActorClassRow* rows() {
@@ -145,7 +151,7 @@ class World : public ::testing::Test {
 protected:
     void SetUp() override { start(kVolcanoLevel); }
     void start(s8 level) {
-        cart();
+        mount_cart();
         ASSERT_NE(actor_world::reset(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
         collision_world_reset_for_tests();
         stage_words_reset_for_tests();
