@@ -556,26 +556,39 @@ EffectBase* SetSelfTerminating(u32 effect) {
     return b;
 }
 
-u32 KeepSimpleEmitter(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot1, 218, x, y, z); }
-u32 KeepEmitter97(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot2, 97, x, y, z); }
-u32 KeepSplashEmitter(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot3, 221, x, y, z); }
-u32 KeepSplashEmitter223(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot4, 223, x, y, z); }
-u32 KeepBubbleEmitter(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot5, 196, x, y, z); }
-u32 KeepRippleEmitter(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot6, 265, x, y, z); }
-u32 KeepEmitter280(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot7, 280, x, y, z); }
-u32 KeepEmitter279(fx32 x, fx32 y, fx32 z) { return keep_slot(mgr()->slot8, 279, x, y, z); }
+namespace {
+// A kept emitter of the manager's own slots; none (0) while the level has no
+// manager.
+template <class C> u32 keep_kept(HandleSlot<C> level_c::*member, u32 effect, fx32 x, fx32 y, fx32 z) {
+    level_c* m = mgr();
+    return m ? keep_slot(m->*member, effect, x, y, z) : 0;
+}
+}  // namespace
+
+u32 KeepSimpleEmitter(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot1, 218, x, y, z); }
+u32 KeepEmitter97(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot2, 97, x, y, z); }
+u32 KeepSplashEmitter(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot3, 221, x, y, z); }
+u32 KeepSplashEmitter223(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot4, 223, x, y, z); }
+u32 KeepBubbleEmitter(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot5, 196, x, y, z); }
+u32 KeepRippleEmitter(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot6, 265, x, y, z); }
+u32 KeepEmitter280(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot7, 280, x, y, z); }
+u32 KeepEmitter279(fx32 x, fx32 y, fx32 z) { return keep_kept(&level_c::slot8, 279, x, y, z); }
 
 namespace {
-u32 keep_scaled(HandleSlot<scaleCallback_c>& slot, u32 effect, fx32 x, fx32 y, fx32 z, s16 scale, s16 speed) {
+u32 keep_scaled(HandleSlot<scaleCallback_c> level_c::*member, u32 effect, fx32 x, fx32 y, fx32 z, s16 scale,
+                s16 speed) {
+    level_c* m = mgr();
+    if (!m) return 0;
+    HandleSlot<scaleCallback_c>& slot = m->*member;
     slot.callback.scale = scale;
     slot.callback.speed = speed;
     return keep_slot(slot, effect, x, y, z);
 }
 }  // namespace
-u32 KeepScaledEmitter81(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(mgr()->slot9, 81, x, y, z, s, v); }
-u32 KeepScaledEmitter82(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(mgr()->slot10, 82, x, y, z, s, v); }
-u32 KeepScaledEmitter79(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(mgr()->slot11, 79, x, y, z, s, v); }
-u32 KeepScaledEmitter80(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(mgr()->slot12, 80, x, y, z, s, v); }
+u32 KeepScaledEmitter81(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(&level_c::slot9, 81, x, y, z, s, v); }
+u32 KeepScaledEmitter82(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(&level_c::slot10, 82, x, y, z, s, v); }
+u32 KeepScaledEmitter79(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(&level_c::slot11, 79, x, y, z, s, v); }
+u32 KeepScaledEmitter80(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(&level_c::slot12, 80, x, y, z, s, v); }
 
 u32 SpawnOrMoveWaterChecked(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
     return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->checkWater);
@@ -611,7 +624,8 @@ void SpawnEffect27AboveGround(Vec3* point, bool snap) {
 }  // namespace dPa_c
 
 u32 SpawnParticles(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    return dPa_c::SpawnOrMove(handle, effect, x, y, z, axis, &dPa_c::manager()->cleanParticle);
+    dPa_c::level_c* m = dPa_c::manager();
+    return m ? dPa_c::SpawnOrMove(handle, effect, x, y, z, axis, &m->cleanParticle) : 0;
 }
 
 // The three cursors become the marks again: area A's low mark takes the

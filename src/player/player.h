@@ -559,6 +559,11 @@ struct Player : dActor_c {
     // refused (0).
     static s32 StartShock(Player* player, u32 damage);
     static s32 StartBurning(Player* player);
+    // The burn of every fire hazard (flames, jets, burning rocks, fireballs):
+    // refused (0) while the player cannot be hurt, while its protective power
+    // flag is set, while it is in water or while it is already burning;
+    // otherwise the burning run starts (1).
+    static s32 TryBurnState(Player* player);
     // One defeat counted in the giant form (a life from the eighth on).
     static void AwardChainBonus(Player* player);
     // The versus penalty: a star dropped from the player's count (1), or none (0).

@@ -303,6 +303,11 @@ s32 Player::StartBurning(Player* p) {
     return 1;
 }
 
+s32 Player::TryBurnState(Player* p) {
+    if (!CanBeHurt(p) || p->mExtraBodyForm || p->mInWater || IsInState(p, ST_BURNING)) return 0;
+    return StartBurning(p);
+}
+
 // ---- Bonuses and penalties ----
 
 void Player::AwardChainBonus(Player* p) {

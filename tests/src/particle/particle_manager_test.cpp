@@ -91,6 +91,24 @@ TEST_F(ParticleManager, ThePoolFollowsTheLevel) {
     dPa_c::Render();  // no manager: nothing to draw
 }
 
+// With the manager gone (a level without particles, or one torn down), the
+// kept emitters and the cleaned spawn answer no handle and touch nothing.
+TEST_F(ParticleManager, KeptEmittersWithoutAManagerAnswerNone) {
+    dPa_c::level_c::Destroy(m);
+    ASSERT_EQ(dPa_c::manager(), nullptr);
+    const fx32 x = 0, y = 0, z = 0;
+    const u32 handles[] = {
+        dPa_c::KeepSimpleEmitter(x, y, z),          dPa_c::KeepEmitter97(x, y, z),
+        dPa_c::KeepSplashEmitter(x, y, z),          dPa_c::KeepSplashEmitter223(x, y, z),
+        dPa_c::KeepBubbleEmitter(x, y, z),          dPa_c::KeepRippleEmitter(x, y, z),
+        dPa_c::KeepEmitter280(x, y, z),             dPa_c::KeepEmitter279(x, y, z),
+        dPa_c::KeepScaledEmitter79(x, y, z, 1, 2),  dPa_c::KeepScaledEmitter80(x, y, z, 1, 2),
+        dPa_c::KeepScaledEmitter81(x, y, z, 1, 2),  dPa_c::KeepScaledEmitter82(x, y, z, 1, 2),
+        SpawnParticles(0, 35, x, y, z, nullptr),
+    };
+    for (u32 h : handles) EXPECT_EQ(h, 0u);
+}
+
 // The level boot's particle check and the Stage's set-up both initialise the
 // manager: the second Init takes a pool again and gives the first one back.
 TEST_F(ParticleManager, ASecondInitGivesBackWhatTheFirstTook) {

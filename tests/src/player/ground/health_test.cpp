@@ -380,5 +380,52 @@ TEST_F(HealthTest, AHarmfulVolumeHurtsThroughTheFrame) {
     }
 }
 
+// The burn of the fire hazards: a player that can be hurt starts burning
+// once; the guards, the protective power, water and a burn already running
+// refuse it and leave the player as it was.
+TEST_F(HealthTest, TheBurnOfTheFireHazards) {
+    const struct {
+        const char* name;
+        u8 Player::*byte;
+        u16 Player::*half;
+        PlayerStateId from;
+        s32 answer;
+    } rows[] = {
+        {"burnable", nullptr, nullptr, ST_WAIT, 1},
+        {"invincible", nullptr, &Player::mInvincibleTimer, ST_WAIT, 0},
+        {"giant", &Player::mGiantForm, nullptr, ST_WAIT, 0},
+        {"in a hurt reaction", &Player::mHurtReact, nullptr, ST_WAIT, 0},
+        {"under no control", &Player::mIsNoControl, nullptr, ST_WAIT, 0},
+        {"with the protective power", &Player::mExtraBodyForm, nullptr, ST_WAIT, 0},
+        {"in water", &Player::mInWater, nullptr, ST_WAIT, 0},
+        {"already burning", nullptr, nullptr, ST_BURNING, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(r.from);
+        stand();
+        p->mHurtReact = 0;
+        p->mIsNoControl = 0;
+        health_word() = kPlayerFullHealth;
+        if (r.byte) p->*r.byte = 1;
+        if (r.half) p->*r.half = 1;
+        const u16 timer = p->mTimer;
+        const auto* before = p->mPrevState.get();
+        EXPECT_EQ(Player::TryBurnState(p), r.answer);
+        EXPECT_TRUE(in(r.answer ? ST_BURNING : r.from));
+        if (r.answer) {
+            EXPECT_TRUE(Player::WasInState(p, r.from)) << "one change, from where it stood";
+            EXPECT_EQ(Player::TryBurnState(p), 0) << "a burn already running is not started again";
+            EXPECT_TRUE(Player::WasInState(p, r.from));
+        } else {
+            EXPECT_EQ(p->mPrevState.get(), before) << "a refused burn changes no state";
+            EXPECT_EQ(p->mTimer, timer);
+        }
+        EXPECT_EQ(health_word(), kPlayerFullHealth);
+        if (r.byte) p->*r.byte = 0;
+        if (r.half) p->*r.half = 0;
+    }
+}
+
 }  // namespace
 }  // namespace ground

@@ -1,0 +1,71 @@
+// The volcano interior's squasher and the desert course's pyramid top with
+// four tags, spawned by their profile ids at the player on the demo's level 1
+// through the program built from the synthetic tables: their profile records
+// register them, they run 600 frames, and the run reaches no stand-in beyond
+// those the level's own road reaches. The tags stand where the player is, so
+// each is touched at once and the capstone lifts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/level_road.h"
+#include "tests/support/stand_in_list.h"
+
+namespace {
+
+std::set<std::string> level_road_stand_ins() {
+    std::ifstream in(build_paths::source("tests/data/stand_ins_level_road.txt"));
+    std::set<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') names.insert(line);
+    return names;
+}
+
+// The live count of `id` on each watch line ("  84 x1 @(...)").
+std::vector<int> live_counts(const std::string& out, int id) {
+    std::vector<int> counts;
+    const std::regex count("  " + std::to_string(id) + R"( x(\d+))");
+    std::size_t at = 0;
+    while ((at = out.find("[watch] ", at)) != std::string::npos) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        std::smatch m;
+        counts.push_back(std::regex_search(line, m, count) ? std::stoi(m[1]) : -1);
+        at = end == std::string::npos ? out.size() : end;
+    }
+    return counts;
+}
+
+TEST(FireAndDesertRoad, TheSquasherAndThePyramidTopWithFourTagsRunSixHundredFramesOnTheDemoCourse) {
+    const VornaxRun run = run_demo_course(
+        600, {{"VORNAX_K1_SPLIT", "1"}, {"VORNAX_SPAWN_ACTOR", "85,86,86,86,86,84"}, {"VORNAX_STAND_INS", "1"}});
+    ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
+    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("UNHOSTED")));
+    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("FATAL")));
+
+    const std::vector<int> squashers = live_counts(run.out, 84), tops = live_counts(run.out, 85),
+                           tags = live_counts(run.out, 86);
+    ASSERT_EQ(squashers.size(), 10u) << run.out;
+    EXPECT_EQ(squashers.front(), 1) << "the squasher is made from its profile record";
+    EXPECT_EQ(squashers.back(), 1) << "and stands to the end";
+    EXPECT_EQ(tops.front(), 1) << "the capstone is made from its profile record";
+    EXPECT_EQ(tags.front(), 4) << "the tags find their capstone";
+    EXPECT_EQ(tags.back(), 0) << "every tag was touched and went";
+    EXPECT_EQ(tops.back(), 0) << "the four touches lifted the capstone, which burst once the music had faded in";
+
+    const StandInList list = stand_in_list(run.err);
+    ASSERT_GE(list.count, 0) << run.err;
+    std::printf("The squasher and the pyramid's run reached %zu stand-in(s).\n", list.names.size());
+    const std::set<std::string> known = level_road_stand_ins();
+    for (const std::string& n : list.names) EXPECT_TRUE(known.count(n)) << "a stand-in reached: " << n;
+}
+
+}  // namespace
