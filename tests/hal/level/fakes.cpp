@@ -20,6 +20,7 @@
 #include "src/framework/framework.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
+#include "tests/support/world_cart_environment.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ SpawnInfo g_scene_profile = {};
 }  // namespace
 
 Heap* game_heap_setup() {
-    constexpr u32 kBytes = 1 << 20;
+    // The sound's 1 MiB comes out of it when a frame starts the sound.
+    constexpr u32 kBytes = 4 << 20;
     auto* region = static_cast<u8*>(low_map(kBytes));
     allocator_root_list().Init(offsetof(AllocatorHead, link));
     Heap* heap = ExpandingHeap::CreateInPlace(region, kBytes);
@@ -81,6 +83,12 @@ LevelFakes& fakes() {
     static LevelFakes f;
     return f;
 }
+
+// The sound drain below goes on to its own body, which starts the sound from
+// a cartridge mounted before the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
 
 // ---- The level boot's steps ----
 
@@ -265,8 +273,6 @@ void __wrap__Z12doodle_probeiPKc(int frame, const char* label) {
     __real__Z12doodle_probeiPKc(frame, label);
 }
 }
-// The sound frame: the sound archive is not what these cases are about.
-void snd_frame_drain() {}
 
 // The sub screen's present, noted on its way to its own body.
 extern "C" {

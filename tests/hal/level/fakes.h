@@ -49,6 +49,6 @@ u8* fake_title_record(u32 bytes = 0x200);
 void fake_title_shadows(u8* a, u8* b);
 
 struct Heap;
-// A game heap of 1 MiB in low memory, made the game and default heap, and the
+// A game heap of 4 MiB in low memory, made the game and default heap, and the
 // process lists emptied.
 Heap* game_heap_setup();

@@ -23,6 +23,7 @@
 #include "src/game_services.h"
 #include "src/player/player_table.h"
 #include "tests/support/card_mount.h"
+#include "tests/support/world_cart_environment.h"
 
 EventLog* g_log = nullptr;
 Script g_script;
@@ -53,15 +54,7 @@ namespace {
 // game, mounted before the program's first case, so that every case finds it
 // whatever ran before: the world render's panels keep their plain colours and
 // the sound drain starts the sound from it.
-class LoopCartridge final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
-        (void)cart;
-    }
-};
-[[maybe_unused]] ::testing::Environment* const g_loop_cartridge =
-    ::testing::AddGlobalTestEnvironment(new LoopCartridge);
+[[maybe_unused]] ::testing::Environment* const g_loop_cartridge = world_cart_before_the_cases();
 }  // namespace
 
 bool child_console_ready() { return io_init(); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/env.h"
+#include "platform/low_stack.h"
 #include "render/twod/engb.h"
 #include "render/twod/twod_internal.h"
 #include "render/twod/screen_compose.h"
@@ -18,6 +19,7 @@
 #include "tests/render/twod/game_files.h"
 #include "tests/support/fresh_process.h"
 #include "src/game_services.h"
+#include "src/twod/twod_game.h"
 
 #include <cstdio>
 #include <regex>
@@ -100,8 +102,24 @@ TEST_F(ScreenCompose, LevelBootSetsTheSubScreenModeAndLoadsTheGraphics) {
         game_graphics_flag_byte() = 0x81;
         game_level_words().current_level = 6;  // the sub screen takes the level's graphics
         StdoutCapture out;
-        sub_screen_bg_setup();
+        // On the game thread's low stack, as the level boot runs it: the
+        // graphics' file requests keep their locals' addresses in 32-bit fields.
+        run_on_low_stack(
+            64 * 1024,
+            [](void*) {
+                sub_screen_bg_setup();
+                return 0;
+            },
+            nullptr);
         c.eq(g_calls, std::string("defaults;mask 1=18;load 0,6 flags 01;"), "the order and the flag bit during the call");
+        // The Stage's own load set the level's screens: the main engine's text
+        // and map layers, and the plain lower screen (no opening seen, no
+        // cutscene, the single-player mode).
+        c.eq_hex(io_read(0x0400000C, 2), 0x0D11u, "BG2CNT: the level's map layer");
+        c.eq_hex(io_read(0x0400000E, 2), 0x1100u, "BG3CNT");
+        c.eq_hex(io_read(0x04001008, 2), 0xD000u, "DB BG0CNT: the plain lower screen");
+        c.eq_hex(io_read(0x0400100A, 2), 0xD400u, "DB BG1CNT");
+        c.eq(int{level_2d_state_byte()}, 23, "the plain lower screen's state byte");
         c.eq_hex(game_graphics_flag_byte(), 0x81, "the flag byte afterwards");
         c.eq_hex(io_read(0x04000000, 4), 0x08001234u, "DISPCNT: screen base 64 KiB");
         c.eq_hex(io_read(0x04001000, 4), 0x40010005u, "DISPCNT_B: mode 5, display mode 1, extended palettes");
@@ -138,11 +156,15 @@ void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
     g_calls += text;
     __real__Z27game_display_layer_mask_setih(engine, mask);
 }
-}
-void Stage::LoadGraphics2D(int flag, int number) {
+// The level's 2D graphics load is the Stage's own, noted with the flag byte it
+// finds on its way there.
+void __real__ZN5Stage14LoadGraphics2DEii(int flag, int number);
+void __wrap__ZN5Stage14LoadGraphics2DEii(int flag, int number) {
     char text[48];
     std::snprintf(text, sizeof text, "load %d,%d flags %02x;", flag, number, game_graphics_flag_byte());
     g_calls += text;
+    __real__ZN5Stage14LoadGraphics2DEii(flag, number);
+}
 }
 
 namespace {

@@ -425,9 +425,9 @@ u32 __wrap__ZN7TextBox9FlushLineEj(u32 tiles) {
 }
 }
 
-// ---- the sounds: the interface sounds and the music stop watched on their
-// way to the real entry points; the music fades, the sequence pause commands
-// and the sound start-up only recorded (they would start the sound library) ----
+// ---- the sounds: the interface sounds, the music stop and fades, the
+// sequence pause commands and the sound start-up watched on their way to the
+// real entry points ----
 
 extern "C" {
 void __real__ZN5Sound9PlayBank2Ej(u32 id);
@@ -440,18 +440,20 @@ void __wrap__ZN5Sound9StopMusicEi(s32 frames) {
     rec().music_stops.push_back(frames);
     __real__ZN5Sound9StopMusicEi(frames);
 }
+u32 __real__ZN5Sound11FadeMusicToEiiiij(s32 id, s32 music, s32 event, fx32 rate, u32 force);
 u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 id, s32 music, s32 event, fx32 rate, u32 force) {
-    (void)rate;
-    (void)force;
     rec().fades.push_back({id, music, event});
-    return 0;
+    return __real__ZN5Sound11FadeMusicToEiiiij(id, music, event, rate, force);
 }
+void __real__Z15SndCmd_PauseSeqjj(u32 player, u32 flag);
 void __wrap__Z15SndCmd_PauseSeqjj(u32 player, u32 flag) {
     rec().paused_seqs.push_back(player << 8 | flag);
+    __real__Z15SndCmd_PauseSeqjj(player, flag);
 }
+void __real__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id);
 void __wrap__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id) {
-    (void)kind;
     rec().ensure_inits.push_back(id);
+    __real__Z22cshim_Sound_EnsureInitjj(kind, id);
 }
 // The save: counted on its way to the game's own, which writes the current
 // file's record and the shared one to the world's save memory. The game's
@@ -469,6 +471,10 @@ void __wrap__Z8SaveGamev() {
         },
         nullptr);
 }
-// The Stage's number drawing: the numbers only recorded.
-void __wrap__Z10DrawNumberjiibj(u32 value, s32, s32, bool, u32) { rec().numbers.push_back(value); }
+// The Stage's number drawing, noted on its way to its own body.
+void __real__Z10DrawNumberjiibj(u32 value, s32 x, s32 y, bool engine_b, u32 palette);
+void __wrap__Z10DrawNumberjiibj(u32 value, s32 x, s32 y, bool engine_b, u32 palette) {
+    rec().numbers.push_back(value);
+    __real__Z10DrawNumberjiibj(value, x, y, engine_b, palette);
+}
 }

@@ -7,6 +7,7 @@
 
 #include "hal/level/level_services.h"
 #include "hal/sdat/snd_player.h"
+#include "hal/sdat/sound.h"
 #include "host/frame/selftest/probe_services.h"
 #include "qvo/io/io.h"
 #include "src/message/text_box.h"
@@ -454,6 +455,9 @@ TEST_F(PauseMenu, APlayerThatCannotPauseGetsTheReducedPage) {
 }
 
 TEST_F(PauseMenu, CastleIndoorLevelsKeepTheMusicAtVolume64OtherLevelsPauseIt) {
+    // The sound is up before any pause, as in the program: its start-up seats
+    // the players, which the sequences below then hold.
+    sound_init_hosted();
     SndPlayerRecords& players = snd_players();
     players.objects[0].state = kSndPlayerPlaying;
     players.objects[0].group = &players.groups[0];

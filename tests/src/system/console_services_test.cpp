@@ -14,14 +14,13 @@
 #include "qvo/io/io.h"
 #include "src/scenes/scene_archives.h"
 #include "src/system/console_services.h"
+#include "src/wireless/wfs_messages.h"
+#include "src/wireless/wfs_server.h"
 #include "tests/support/fresh_process.h"
 
-// The wireless file system's parent builder and the narrow-return audit, as
-// the packet entry sees them: the builder composes a marked packet of the
-// scripted length and the audit records what it is told.
+// The narrow-return audit, as the packet entry sees it: the audit records
+// what it is told.
 namespace {
-u32 g_packet_length = 0;
-std::vector<std::pair<void*, s32>> g_builds;
 struct AuditNote {
     u32 value, result;
     int kind;
@@ -30,12 +29,6 @@ struct AuditNote {
 };
 std::vector<AuditNote> g_audits;
 }  // namespace
-
-u32 WFS_BuildParentPacket(void* buffer, s32 size) {
-    g_builds.push_back({buffer, size});
-    static_cast<u8*>(buffer)[0] = 0x5A;
-    return g_packet_length;
-}
 // The diagnostics' own narrow-return hook: a note of each report while the
 // case has it installed.
 namespace {
@@ -202,42 +195,53 @@ TEST_F(ConsoleServices, SingleByteConversions) {
     EXPECT_EQ(SingleByte_WcToMb(nullptr, 0x1234), 0);
 }
 
-TEST_F(ConsoleServices, ParentPacketEntryNarrowsTheBuilderLengthAndReportsIt) {
+// The entry hands the wireless file system's own parent builder the buffer:
+// with the layer down the builder writes the idle packet; with it up as the
+// parent and an information request posted, the request's packet.
+TEST_F(ConsoleServices, ParentPacketEntryNarrowsTheBuildersLengthAndReportsIt) {
     struct Case {
+        const char* name;
         bool null_buffer;
         s32 size;
-        u32 built;
+        bool up, request;
         bool armed;
         u16 want;
-        bool builds;
+        std::vector<u8> head;  // the packet's first bytes; empty: the buffer left untouched
+        bool audited;
     } cases[] = {
-        {false, 0, 40, true, 0, false},         // no room: nothing composed
-        {false, -8, 40, true, 0, false},
-        {true, 512, 40, true, 0, false},        // no buffer
-        {false, 512, 4, false, 4, true},        // the idle packet, audit not armed
-        {false, 512, 300, true, 300, true},
-        {false, 0x7FFF, 0x10002, true, 2, true},  // a length past 16 bits is narrowed
+        {"no room", false, 0, false, false, true, 0, {}, false},
+        {"a negative room", false, -8, false, false, true, 0, {}, false},
+        {"no buffer", true, 512, false, false, true, 0, {}, false},
+        {"the idle packet, the audit not armed", false, 512, false, false, false, 4, {kWfsEmpty, 0xFE, 0xFF, 0}, false},
+        {"the idle packet, audited", false, 512, false, false, true, 4, {kWfsEmpty, 0xFE, 0xFF, 0}, true},
+        {"the idle packet of an up layer", false, 512, true, false, true, 4, {kWfsEmpty, 0xFE, 0xFF, 0}, true},
+        {"an information request to aid 0", false, 512, true, true, true, 8, {kWfsInfo, 1, 0}, true},
+        {"under a header's room the builder answers nothing", false, 3, false, false, true, 0, {}, true},
     };
     for (const Case& c : cases) {
-        g_builds.clear();
-        g_audits.clear();
-        g_packet_length = c.built;
-        arm_audit(c.armed);
-        u8 buffer[8] = {};
-        const u16 got = func_02065138(c.null_buffer ? nullptr : buffer, c.size);
-        SCOPED_TRACE(c.size);
-        EXPECT_EQ(got, c.want);
-        ASSERT_EQ(g_builds.size(), c.builds ? 1u : 0u);
-        EXPECT_EQ(buffer[0], c.builds ? 0x5A : 0) << "the buffer is left untouched when nothing is built";
-        if (!c.builds) {
-            EXPECT_TRUE(g_audits.empty());
-            continue;
+        SCOPED_TRACE(c.name);
+        WfsContext* context = wfs_context();
+        wfs_layer_down(context);
+        if (c.up) wfs_layer_up(context, 512, 14, kWfsHandlerParent);
+        if (c.request) {
+            WfsRequest q{};
+            q.type = kWfsInfo;
+            q.bitmap = 1;
+            ASSERT_EQ(wfs_post_request(context, q), 1);
         }
-        EXPECT_EQ(g_builds[0].first, buffer);
-        EXPECT_EQ(g_builds[0].second, c.size);
-        ASSERT_EQ(g_audits.size(), c.armed ? 1u : 0u);
-        if (c.armed) {
-            EXPECT_EQ(g_audits[0].value, c.built);
+        g_audits.clear();
+        arm_audit(c.armed);
+        u8 buffer[16] = {};
+        const u16 got = func_02065138(c.null_buffer ? nullptr : buffer, c.size);
+        EXPECT_EQ(got, c.want);
+        if (c.head.empty()) {
+            EXPECT_EQ(std::vector<u8>(buffer, buffer + 16), std::vector<u8>(16, 0)) << "the buffer is left untouched";
+        } else {
+            EXPECT_EQ(std::vector<u8>(buffer, buffer + c.head.size()), c.head);
+        }
+        ASSERT_EQ(g_audits.size(), c.audited ? 1u : 0u);
+        if (c.audited) {
+            EXPECT_EQ(g_audits[0].value, c.want);
             EXPECT_EQ(g_audits[0].result, c.want);
             EXPECT_EQ(g_audits[0].kind, 3);
             EXPECT_EQ(g_audits[0].function, "func_02065138");
@@ -245,6 +249,7 @@ TEST_F(ConsoleServices, ParentPacketEntryNarrowsTheBuilderLengthAndReportsIt) {
         }
     }
     arm_audit(false);
+    wfs_layer_down(wfs_context());
 }
 
 }  // namespace

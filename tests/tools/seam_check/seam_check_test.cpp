@@ -485,3 +485,44 @@ int calls() { return real_only(); }
     run = override_check(dir, {"core.a", "--", "no-such-folder"});
     EXPECT_EQ(run.exit_code, 2) << run.out;
 }
+
+// A wrap that goes on to the real body is the house's way of seeing a call; a
+// program that defines the wrap and never calls the real body has replaced it
+// under the wrap's name. The check names the program and the wrapped body
+// (demangled); a listed one passes, and a listed one that is gone fails.
+TEST(TestOverrideCheck, AWrapThatNeverCallsItsRealBodyFailsByProgramAndSymbol) {
+    TempDir dir;
+    make_archive(dir, "core.a", {{"core", kCore}});
+    compile_object(dir, "tests/CMakeFiles/test_wrapping.dir/units/unit_0.cpp.o", R"(
+extern "C" int __real__Z9real_onlyv();
+extern "C" int __wrap__Z9real_onlyv() { return __real__Z9real_onlyv() + 1; }
+extern "C" int __wrap__Z7counterv() { return 7; }
+)");
+    // The real body called from another object of the same program counts.
+    compile_object(dir, "tests/CMakeFiles/test_split.dir/units/unit_0.cpp.o", R"(
+extern "C" int __wrap__Z9real_onlyv() { return 1; }
+)");
+    compile_object(dir, "tests/CMakeFiles/test_split.dir/units/unit_1.cpp.o", R"(
+extern "C" int __real__Z9real_onlyv();
+int through() { return __real__Z9real_onlyv(); }
+)");
+    dir.write("wraps.tsv", "# debt\n");
+    VornaxRun run = override_check(dir, {"--wraps", "wraps.tsv", "core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "[overrides] test_wrapping wraps counter() and never calls its real body: the wrap replaces it\n");
+
+    dir.write("wraps.tsv", "test_wrapping\tcounter()\ntest_elsewhere\treal_only()\n");
+    run = override_check(dir, {"--wraps", "wraps.tsv", "core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    dir.write("wraps.tsv", "test_wrapping\tcounter()\ntest_split\treal_only()\n");
+    run = override_check(dir, {"--wraps", "wraps.tsv", "core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "[overrides] test_split no longer replaces real_only() under its wrap: delete its row of " +
+                           dir.file("wraps.tsv") + "\n");
+    // Without --wraps no wrap is judged; an unreadable list is an error.
+    run = override_check(dir, {"core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    run = override_check(dir, {"--wraps", "missing.tsv", "core.a", "--", "tests/CMakeFiles"});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+}

@@ -28,6 +28,7 @@
 #include "src/versus/vs_tag.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/world_cart_environment.h"
 
 namespace {
 struct SoundCalls {
@@ -48,16 +49,44 @@ void set_base_song(s8 song) {
 }
 }  // namespace
 
-// The wrapped entries (their mangled names with the linker's prefix).
-extern "C" void __wrap__ZN5Sound9PlayBank2Ej(u32 id) { g_sound.bank2.push_back(id); }
-extern "C" void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id) {
-    g_sound.layer1.push_back(id);
-    sound_entry_state().music_.levelMusicId = id;
+// The sound drain below goes on to its own body, which starts the sound from
+// a cartridge mounted before the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
+
+// The sound entries and the sound drain, noted on their way to their own
+// bodies (their mangled names with the linker's prefix).
+extern "C" {
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    g_sound.bank2.push_back(id);
+    __real__ZN5Sound9PlayBank2Ej(id);
 }
-extern "C" void __wrap__ZN5Sound9StopMusicEi(s32 frames) { g_sound.stops.push_back(frames); }
-extern "C" void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id) { g_sound.player_songs.push_back({slot, id}); }
-extern "C" void __wrap__Z15snd_frame_drainv() { ++g_sound.drains; }
-extern "C" void __wrap__Z23InstallStageWipeAtStarti(int n) { g_sound.wipes.push_back(n); }
+void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id);
+void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 id) {
+    g_sound.layer1.push_back(id);
+    __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(id);
+}
+void __real__ZN5Sound9StopMusicEi(s32 frames);
+void __wrap__ZN5Sound9StopMusicEi(s32 frames) {
+    g_sound.stops.push_back(frames);
+    __real__ZN5Sound9StopMusicEi(frames);
+}
+void __real__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id);
+void __wrap__ZN5Sound14SetPlayerMusicEii(s32 slot, s32 id) {
+    g_sound.player_songs.push_back({slot, id});
+    __real__ZN5Sound14SetPlayerMusicEii(slot, id);
+}
+void __real__Z15snd_frame_drainv();
+void __wrap__Z15snd_frame_drainv() {
+    ++g_sound.drains;
+    __real__Z15snd_frame_drainv();
+}
+// The exit wipe only recorded: these cases make no Stage, whose set-up
+// constructs the wipes.
+void __wrap__Z23InstallStageWipeAtStarti(int n) { g_sound.wipes.push_back(n); }
+}
 
 namespace {
 

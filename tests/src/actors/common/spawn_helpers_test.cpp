@@ -25,6 +25,7 @@
 #include "src/framework/scene.h"
 #include "src/models/model.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/world_cart_environment.h"
 
 namespace spawn_test {
 
@@ -91,6 +92,12 @@ P32<SharedFilePtr> g_pose_files[5];
 
 using namespace spawn_test;
 
+// The sound the wraps below go on to starts from a cartridge mounted before
+// the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
+
 extern "C" {
 fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16*, s8, u16) {
     if (g_refuse) return nullptr;
@@ -100,12 +107,24 @@ fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at
     g_spawned.push_back({id, param, *at, a});
     return a;
 }
-ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
+// The effects and sounds go on to their own bodies: without a level's
+// particle engine no emitter is made, and without the cartridge's sound
+// archive each sound is dropped with its line.
+ParticleEmitter* __real__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z);
+ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
     g_effects.push_back(effect);
-    return nullptr;
+    return __real__ZN5dPa_c5SpawnEjiii(effect, x, y, z);
 }
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { g_voices.push_back(id); }
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { g_bank3.push_back(id); }
+void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at);
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at) {
+    g_voices.push_back(id);
+    __real__ZN5Sound13PlayCharVoiceEjjPKi(slot, id, at);
+}
+void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+    g_bank3.push_back(id);
+    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+}
 void __wrap__ZN9ModelAnim7SetAnimEPS_Pvjij(ModelAnim*, void* file, u32 mode, fx32 speed, u32) {
     g_pose_calls.push_back({file, mode, speed});
 }

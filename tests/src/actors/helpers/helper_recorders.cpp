@@ -7,6 +7,7 @@
 #include "src/actors/enemy/villain_services.h"
 #include "src/collision/bg_check.h"
 #include "src/framework/process_create.h"
+#include "tests/support/world_cart_environment.h"
 
 namespace course_rec {
 
@@ -42,8 +43,18 @@ void Gorrak_FallOff(Gorrak*) { ++g_villain.fallOffs; }
 void Gorrak_UpdateMatrices(Gorrak*) { ++g_villain.matrices; }
 u8* player_action_param_byte(Player*) { return g_has_action_byte ? &g_action_byte : nullptr; }
 
+// The sound the wraps below go on to starts from a cartridge mounted before
+// the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
+
 extern "C" {
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { g_sounds.push_back(id); }
+void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+    g_sounds.push_back(id);
+    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+}
 ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
     g_dust.push_back({effect, {x, y, z}});
     return g_emitter;

@@ -20,6 +20,7 @@
 #include "src/actors/common/star_marker.h"
 #include "src/game_services.h"
 #include "src/versus/vs_star_order.h"
+#include "tests/support/world_cart_environment.h"
 
 namespace star_test {
 
@@ -50,12 +51,22 @@ template <class T> T* listed(u16 profile) {
 
 using namespace star_test;
 
+// The sound the wraps below go on to starts from a cartridge mounted before
+// the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
+
 extern "C" {
 fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32, const Vec3*, const u16*, s8, u16) {
     g_spawned.push_back(id);
     return nullptr;
 }
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { g_bank3.push_back(id); }
+void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+    g_bank3.push_back(id);
+    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+}
 }
 
 

@@ -31,6 +31,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/player_states.h"
+#include "tests/support/world_cart_environment.h"
 
 namespace ground {
 
@@ -407,6 +408,12 @@ void publish_paths() {
 }
 }  // namespace ground
 
+// The sound the wraps below go on to starts from a cartridge mounted before
+// the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
+
 // The proximity shake, noted on its way to the game's own (the linker routes
 // it here first).
 extern "C" {
@@ -417,8 +424,8 @@ void __wrap__Z25camera_shake_by_proximityPK4Vec3i(const Vec3* at, fx32 radius) {
 }
 }
 
-// The sounds and the particles the Player starts are recorded, not played;
-// the actors it spawns are recorded and spawned.
+// The sounds and the particles the Player starts are recorded; the actors it
+// spawns are recorded and spawned.
 extern "C" {
 fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
 fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
@@ -441,13 +448,33 @@ u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rat
     ground::g_fades.push_back({song, music, event, rate});
     return g_world.fade_answer;
 }
-void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({0, id}); }
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32, u32 id, const fx32*) { ground::g_sounds.push_back({1, id}); }
-void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32*) { ground::g_sounds.push_back({3, id}); }
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) { ground::g_sounds.push_back({2, id}); }
-ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32, fx32, fx32) {
+// The one-shot sounds and effects go on to their own bodies: without the
+// cartridge's sound archive each sound is dropped with its line, and without a
+// level's particle engine no emitter is made.
+void __real__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* at);
+void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* at) {
+    ground::g_sounds.push_back({0, id});
+    __real__ZN5Sound9PlayBank0EjPKi(id, at);
+}
+void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at);
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* at) {
+    ground::g_sounds.push_back({1, id});
+    __real__ZN5Sound13PlayCharVoiceEjjPKi(slot, id, at);
+}
+void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
+void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {
+    ground::g_sounds.push_back({3, id});
+    __real__ZN5Sound9PlayBank3EjPKi(id, at);
+}
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    ground::g_sounds.push_back({2, id});
+    __real__ZN5Sound9PlayBank2Ej(id);
+}
+ParticleEmitter* __real__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z);
+ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z) {
     ground::g_effects.push_back(effect);
-    return nullptr;
+    return __real__ZN5dPa_c5SpawnEjiii(effect, x, y, z);
 }
 u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis,
                                                             void*) {

@@ -7,19 +7,40 @@
 #include "src/models/model.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/vram_banks.h"
+#include "tests/support/world_cart_environment.h"
 
-// The sound and particle entry points the lineup calls, recorded instead of
-// started (the sound library would want the cartridge's sound archive).
+// The sound the wraps below go on to starts from a cartridge mounted before
+// the first case.
+namespace {
+[[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
+}  // namespace
+
+// The sound and particle entry points the lineup calls, noted on their way to
+// their own bodies (without the cartridge's sound archive the sound drops
+// each sound with its line; without a level's particle manager no emitter is
+// kept).
 extern "C" {
-void __wrap__ZN5Sound9PlayBank2Ej(u32 id) { lineup::sounds().played.push_back({2, id, 0}); }
-void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32*) { lineup::sounds().played.push_back({0, id, 0}); }
-void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32*) {
-    lineup::sounds().played.push_back({1, id, slot});
+void __real__ZN5Sound9PlayBank2Ej(u32 id);
+void __wrap__ZN5Sound9PlayBank2Ej(u32 id) {
+    lineup::sounds().played.push_back({2, id, 0});
+    __real__ZN5Sound9PlayBank2Ej(id);
 }
-u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32, fx32, fx32, const s16*,
-                                                           void*) {
+void __real__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* position);
+void __wrap__ZN5Sound9PlayBank0EjPKi(u32 id, const fx32* position) {
+    lineup::sounds().played.push_back({0, id, 0});
+    __real__ZN5Sound9PlayBank0EjPKi(id, position);
+}
+void __real__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* position);
+void __wrap__ZN5Sound13PlayCharVoiceEjjPKi(u32 slot, u32 id, const fx32* position) {
+    lineup::sounds().played.push_back({1, id, slot});
+    __real__ZN5Sound13PlayCharVoiceEjjPKi(slot, id, position);
+}
+u32 __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+                                                           const s16* axis, void* callback);
+u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+                                                           const s16* axis, void* callback) {
     lineup::sounds().effects.push_back(effect);
-    return handle ? handle : 1;
+    return __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(handle, effect, x, y, z, axis, callback);
 }
 }
 
