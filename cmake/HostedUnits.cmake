@@ -29,4 +29,8 @@ add_custom_command(
 add_custom_target(vornax_hosted_units DEPENDS ${hosted_units_out}/hosted_units.stamp)
 add_dependencies(vornax_core vornax_hosted_units)
 target_include_directories(vornax_core PUBLIC ${hosted_units_out})
-target_sources(vornax_core PRIVATE ${hosted_units_part_sources})
+# A build from the units some programs link (CMakeLists.txt's link maps)
+# compiles only the parts they link.
+set(hosted_units_linked_parts ${hosted_units_part_sources})
+vornax_keep_linked(hosted_units_linked_parts libvornax_core.a)
+target_sources(vornax_core PRIVATE ${hosted_units_linked_parts})
