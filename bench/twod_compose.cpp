@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -109,11 +110,20 @@ void scene() {
     std::memset(raster_coverage_buffer(), 0, static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS);
 }
 
-// The share of engine A's cells some layer covers, as a counter.
+// The share of engine A's cells some layer covers, as a counter, and a digest
+// of the picture's shown rows as the label (a change of the composition's
+// speed keeps it).
 void covered(benchmark::State& state) {
     int set = 0;
     for (int i = 0; i < kQvCells; ++i) set += enga_cells()[i].set;
     state.counters["engine_a_cells_covered"] = set;
+    u32 digest = 2166136261u;
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x)
+            digest = (digest ^ picture()[static_cast<std::size_t>(y) * PICTURE_STRIDE + x]) * 16777619u;
+    char label[32];
+    std::snprintf(label, sizeof label, "picture %08x", digest);
+    state.SetLabel(label);
 }
 
 void BM_ComposeBothScreens(benchmark::State& state) {

@@ -312,6 +312,9 @@ private:
 
     bool span_inside(u64 offset, u64 size) const { return offset + size <= rom_.size(); }
 
+    // The steps in order. Each is a function of its own (not inlined here):
+    // one function of them all takes the compiler far longer to build than
+    // the steps apart, and runs no faster.
     void steps() {
         check_destination();
         find_dump();
@@ -336,7 +339,7 @@ private:
 
     // Step 1: the destination exists and takes a file; a staging folder of this
     // process receives every output.
-    void check_destination() {
+    [[gnu::noinline]] void check_destination() {
         activity_ = "checking that the kit folder can be written to";
         std::error_code ec;
         fs::create_directories(dest_, ec);
@@ -372,7 +375,7 @@ private:
     }
 
     // Step 2.
-    void find_dump() {
+    [[gnu::noinline]] void find_dump() {
         if (!rom_path_.empty()) {
             if (!is_file(rom_path_))
                 polite("The .qvr file is not there any more: " + rom_path_ +
@@ -412,7 +415,7 @@ private:
     }
 
     // Step 3.
-    void read_dump() {
+    [[gnu::noinline]] void read_dump() {
         activity_ = "reading your .qvr file";
         line("Reading " + rom_path_);
         std::FILE* f = std::fopen(rom_path_.c_str(), "rb");
@@ -428,7 +431,7 @@ private:
     }
 
     // Step 4.
-    void check_identity() {
+    [[gnu::noinline]] void check_identity() {
         if (rom_.size() < kMinimumDumpSize)
             polite("That file is only " + decimal(rom_.size()) + " bytes, too small to be a QV cartridge dump.");
         std::string title(reinterpret_cast<const char*>(rom()), 12);
@@ -447,7 +450,7 @@ private:
     }
 
     // Step 5.
-    void check_tables() {
+    [[gnu::noinline]] void check_tables() {
         fnt_offset_ = header_word(0x40);
         fnt_size_ = header_word(0x44);
         fat_offset_ = header_word(0x48);
@@ -478,7 +481,7 @@ private:
 
     // Step 6: breadth first from the root, each directory once, so that a
     // directory is named before its children. Every read stays inside the table.
-    void walk_names() {
+    [[gnu::noinline]] void walk_names() {
         const u8* fnt = rom() + fnt_offset_;
         const std::size_t size = fnt_size_;
         const std::string damaged = "This dump's file name table is damaged. Re-dump the cartridge.";
@@ -530,7 +533,7 @@ private:
 
     // Step 7: every named file lies in the allocation table and in the dump, and
     // the destination has room for all of them.
-    void check_files() {
+    [[gnu::noinline]] void check_files() {
         u64 total = 0;
         for (NamedFile& f : files_) {
             if (f.id >= fat_count_)
@@ -558,7 +561,7 @@ private:
     }
 
     // Step 8: the files in ascending id, byte for byte.
-    void write_files() {
+    [[gnu::noinline]] void write_files() {
         activity_ = "unpacking the cartridge's files";
         const fs::path root = staging_ / "extracted/qvd/files";
         make_folders(root);
@@ -603,7 +606,7 @@ private:
     }
 
     // Step 9.
-    void read_overlay0() {
+    [[gnu::noinline]] void read_overlay0() {
         check_cancel();
         if (ovt9_size_ / 32 == 0) polite("This dump has no ARM9 overlays. Re-dump the cartridge.");
         overlay0_ = overlay_entry(0);
@@ -625,7 +628,7 @@ private:
     }
 
     // Step 10: the game's asset-handle table, each handle naming a cartridge file.
-    void read_handles() {
+    [[gnu::noinline]] void read_handles() {
         const std::string unknown = "This dump is Vornax but not a revision this build knows: ";
         const u64 size = image0_.size();
         const u32 ram = overlay0_.ram;
@@ -658,7 +661,7 @@ private:
     }
 
     // Step 11.
-    void write_catalogue() {
+    [[gnu::noinline]] void write_catalogue() {
         activity_ = "writing the file catalogue";
         assets_ = staging_ / "build/assets";
         make_folders(assets_);
@@ -678,7 +681,7 @@ private:
     }
 
     // Step 12.
-    void write_cartridge_tables() {
+    [[gnu::noinline]] void write_cartridge_tables() {
         if (fnt_size_ == 0)
             polite("This dump has an empty file name table, so the game could not look up any of its files. "
                    "Re-dump the cartridge.");
@@ -702,7 +705,7 @@ private:
     }
 
     // Step 13: the recipe beside the game, else in build/assets.
-    void read_recipe() {
+    [[gnu::noinline]] void read_recipe() {
         check_cancel();
         fs::path path = dest_ / "romdata.recipe.tsv";
         if (!is_file(path)) path = dest_ / "build/assets/romdata.recipe.tsv";
@@ -737,7 +740,7 @@ private:
     }
 
     // Step 14: each source image once, in the order the recipe first names it.
-    void make_images() {
+    [[gnu::noinline]] void make_images() {
         std::vector<std::string> sources;
         for (const RecipeRow& row : rows_)
             if (std::find(sources.begin(), sources.end(), row.fields[2]) == sources.end())
@@ -792,7 +795,7 @@ private:
     }
 
     // Steps 15 and 16: the blob from the recipe, proved by its digest.
-    void assemble_romdata() {
+    [[gnu::noinline]] void assemble_romdata() {
         check_cancel();
         progress(98, "Assembling and checking romdata.bin");
         activity_ = "assembling romdata.bin";
@@ -827,7 +830,7 @@ private:
 
     // Step 17: the manifest beside the game replaces the copy in build/assets;
     // without one, an existing copy there stays.
-    void copy_manifest() {
+    [[gnu::noinline]] void copy_manifest() {
         const fs::path beside = dest_ / "romdata.manifest";
         if (is_file(beside)) {
             activity_ = "copying romdata.manifest";
@@ -848,7 +851,7 @@ private:
     // files folder first and romdata.bin and its manifest last. Every rename
     // done is noted; when one fails, the noted ones are undone in reverse, so
     // the destination holds either the whole old set or the whole new one.
-    void move_into_place() {
+    [[gnu::noinline]] void move_into_place() {
         check_cancel();
         activity_ = "moving the game data into place";
         const fs::path files = dest_ / "extracted/qvd/files";

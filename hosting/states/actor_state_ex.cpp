@@ -62,6 +62,12 @@ void refuse_past_end(void* actor, const char* name, u32 index, u32 bound) {
     actor_quarantine_msg(actor, g_reason);
 }
 
+s32 past_end_refused(void* actor, const char* name, u32 index, u32 bound) { refuse_past_end(actor, name, index, bound); }
+s32 pair_refused(void* actor, const char* name, u32 row, StateHalf half, const StateMemberFn& pair) {
+    refuse_pair(actor, name, row, half, pair);
+}
+s32 no_row_refused(void* actor, const char* name, StateHalf half) { refuse_no_row(actor, name, half); }
+
 void refuse_pair(void* actor, const char* name, u32 row, StateHalf half, const StateMemberFn& pair) {
     if (pair.function != 0) state_unmounted_pair(pair);
     if (row == kStateRowOutside)

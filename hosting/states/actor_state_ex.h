@@ -108,6 +108,12 @@ template <class R> struct RowOfPointer<P32<R>> {
 [[noreturn]] void refuse_pair(void* actor, const char* name, u32 row, StateHalf half, const StateMemberFn& pair);
 [[noreturn]] void refuse_no_row(void* actor, const char* name, StateHalf half);
 [[noreturn]] void refuse_unbound_bind(const char* name);
+// The same refusals as the fast paths reach them: with a result, so that the
+// call is the operation's last step and an operation keeps no frame of its
+// own for it. None of them returns.
+[[gnu::cold]] s32 past_end_refused(void* actor, const char* name, u32 index, u32 bound);
+[[gnu::cold]] s32 pair_refused(void* actor, const char* name, u32 row, StateHalf half, const StateMemberFn& pair);
+[[gnu::cold]] s32 no_row_refused(void* actor, const char* name, StateHalf half);
 
 // The row number of a row pointer within a table (kStateRowOutside when it
 // is not one of the table's rows).

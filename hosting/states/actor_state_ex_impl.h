@@ -17,7 +17,7 @@ template <class R> u32 row_number(const StateTable<R>& table, const R* row) {
 inline s32 run(void* actor, const StateMemberFn& pair, const char* name, u32 row, StateHalf half) {
     const u32 word = pair.function;
     if (!state_word_is_host_entry(word)) [[unlikely]]
-        refuse_pair(actor, name, row, half, pair);
+        return pair_refused(actor, name, row, half, pair);
     auto* fn = reinterpret_cast<StateEntry*>(static_cast<std::uintptr_t>(word));
     return fn(state_receiver(actor, pair));
 }
@@ -28,7 +28,7 @@ template <class R>
 inline s32 run_row(void* actor, const StateTable<R>& table, const R* row, const StateMemberFn& pair, StateHalf half) {
     const u32 word = pair.function;
     if (!state_word_is_host_entry(word)) [[unlikely]]
-        refuse_pair(actor, table.name, row_number(table, row), half, pair);
+        return pair_refused(actor, table.name, row_number(table, row), half, pair);
     auto* fn = reinterpret_cast<StateEntry*>(static_cast<std::uintptr_t>(word));
     return fn(state_receiver(actor, pair));
 }
@@ -65,14 +65,14 @@ template <auto Current, auto& Table> s32 StateByRow<Current, Table>::ChangeState
 template <auto Current, auto& Table> s32 StateByRow<Current, Table>::EnterState(Actor* actor) {
     const Row* row = (actor->*Current).get();
     if (!row) [[unlikely]]
-        state_detail::refuse_no_row(actor, Table.name, StateHalf::enter);
+        return state_detail::no_row_refused(actor, Table.name, StateHalf::enter);
     return state_detail::run_row(actor, Table, row, row->init, StateHalf::enter);
 }
 
 template <auto Current, auto& Table> s32 StateByRow<Current, Table>::TickState(Actor* actor) {
     const Row* row = (actor->*Current).get();
     if (!row) [[unlikely]]
-        state_detail::refuse_no_row(actor, Table.name, StateHalf::tick);
+        return state_detail::no_row_refused(actor, Table.name, StateHalf::tick);
     return state_detail::run_row(actor, Table, row, row->main, StateHalf::tick);
 }
 
@@ -88,14 +88,14 @@ template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::ChangeSta
 template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::EnterState(Actor* actor) {
     const u32 n = u32(actor->*Current);
     if (n >= Table.bound) [[unlikely]]
-        state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
+        return state_detail::past_end_refused(actor, Table.name, n, Table.bound);
     return state_detail::run(actor, Table.rows[n].init, Table.name, n, StateHalf::enter);
 }
 
 template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::TickState(Actor* actor) {
     const u32 n = u32(actor->*Current);
     if (n >= Table.bound) [[unlikely]]
-        state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
+        return state_detail::past_end_refused(actor, Table.name, n, Table.bound);
     return state_detail::run(actor, Table.rows[n].main, Table.name, n, StateHalf::tick);
 }
 
@@ -104,6 +104,6 @@ template <auto Current, auto& Table> s32 StateByIndex<Current, Table>::TickState
 template <auto Current, auto& Table> s32 StateOneFunction<Current, Table>::RunState(Actor* actor) {
     const u32 n = u32(actor->*Current);
     if (n >= Table.bound) [[unlikely]]
-        state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
+        return state_detail::past_end_refused(actor, Table.name, n, Table.bound);
     return state_detail::run(actor, Table.rows[n], Table.name, n, StateHalf::only);
 }

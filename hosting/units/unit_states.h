@@ -89,7 +89,7 @@ struct States : unit_state_detail::Ops<Form, unit_state_detail::Home<Name, R, Ro
     // never bound or an empty pair quarantines the actor with one line.
     static s32 RunRow(void* actor, u32 n, StateHalf half) {
         if (n >= table.bound) [[unlikely]]
-            state_detail::refuse_past_end(actor, table.name, n, table.bound);
+            return state_detail::past_end_refused(actor, table.name, n, table.bound);
         const StateMemberFn* pair;
         if constexpr (std::is_same_v<R, StateMemberFn>) {
             pair = &table.rows[n];

@@ -491,6 +491,71 @@ void enga_bg_pass_reference(EngineACell* cells, const BgLayer* layers, u32 layer
 
 namespace {
 
+// The eight texels of one row of a tile into out[0..7], from the right when
+// the map entry flips the tile.
+inline void whole_tile(const BgLayer& l, u32 tile, int row, u16 e, const u32* pal8, const u32* pal4, u32* out) {
+    const bool flip = e & 0x400;
+    if (l.bpp8) {
+        const u8* t = mem(l.char_base + tile * 64 + static_cast<u32>(row * 8));
+        if (flip)
+            for (int k = 0; k < 8; ++k) out[7 - k] = pal8[t[k]];
+        else
+            for (int k = 0; k < 8; ++k) out[k] = pal8[t[k]];
+        return;
+    }
+    const u8* t = mem(l.char_base + tile * 32 + static_cast<u32>(row * 4));
+    const u32* pal = pal4 + (e >> 12) * 16;
+    if (flip) {
+        for (int k = 0; k < 4; ++k) {
+            out[7 - 2 * k] = pal[t[k] & 15];
+            out[6 - 2 * k] = pal[t[k] >> 4];
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            out[2 * k] = pal[t[k] & 15];
+            out[2 * k + 1] = pal[t[k] >> 4];
+        }
+    }
+}
+
+// The frontmost opaque layer of each pixel of a row into its cell, where no
+// blend can happen: four pixels at a time, each layer from the back replacing
+// the colour and the cell's set, layer and priority bytes where it is opaque
+// and the window shows it; a cell no layer covers keeps its words, and every
+// cell keeps its message-box byte.
+void front_layers_row(EngineACell* row, const u32 (*lines)[kQvWidth], int count, const u8* bits,
+                      const u8* layer_bit, const u8* layer_id, const u8* layer_prio) {
+    static_assert(sizeof(EngineACell) == 8 && kQvWidth % 4 == 0, "four cells are two 16-byte words");
+    __m128i tags[4], want[4];
+    for (int k = 0; k < count; ++k) {
+        tags[k] = _mm_set1_epi32(static_cast<int>(1u | u32{layer_id[k]} << 8 | u32{layer_prio[k]} << 16));
+        want[k] = _mm_set1_epi32(layer_bit[k]);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i msgbox = _mm_set_epi32(static_cast<int>(0xFF000000u), 0, static_cast<int>(0xFF000000u), 0);
+    for (int x = 0; x < kQvWidth; x += 4) {
+        int window_word;
+        std::memcpy(&window_word, bits + x, 4);
+        const __m128i window = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(window_word), zero), zero);
+        __m128i colour = zero, tag = zero;
+        for (int k = 0; k < count; ++k) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[k] + x));
+            const __m128i hidden = _mm_or_si128(_mm_cmpeq_epi32(c, zero),
+                                                _mm_cmpeq_epi32(_mm_and_si128(window, want[k]), zero));
+            colour = _mm_or_si128(_mm_and_si128(hidden, colour), _mm_andnot_si128(hidden, c));
+            tag = _mm_or_si128(_mm_and_si128(hidden, tag), _mm_andnot_si128(hidden, tags[k]));
+        }
+        const __m128i none = _mm_cmpeq_epi32(tag, zero);
+        __m128i* cells = reinterpret_cast<__m128i*>(row + x);
+        const __m128i none_lo = _mm_unpacklo_epi32(none, none), none_hi = _mm_unpackhi_epi32(none, none);
+        const __m128i old_lo = _mm_loadu_si128(cells), old_hi = _mm_loadu_si128(cells + 1);
+        _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(old_lo, _mm_or_si128(none_lo, msgbox)),
+                                             _mm_andnot_si128(none_lo, _mm_unpacklo_epi32(colour, tag))));
+        _mm_storeu_si128(cells + 1, _mm_or_si128(_mm_and_si128(old_hi, _mm_or_si128(none_hi, msgbox)),
+                                                 _mm_andnot_si128(none_hi, _mm_unpackhi_epi32(colour, tag))));
+    }
+}
+
 // One row of a text background: 0 where transparent. `pal8` and `pal4` are the
 // BG palette as host pixels with the transparent entries 0 (entry 0, and for
 // 4 bpp every bank's entry 0), so a tile row decodes without branches.
@@ -509,6 +574,12 @@ void bg_row(const BgLayer& l, int y, const u32* pal8, const u32* pal4, u32* out)
         const u16 e = mem16(row_base + 2u * static_cast<u32>((px / 256) * 1024 + (px / 8) % 32));
         const u32 tile = e & 0x3FF;
         const int row = (e & 0x800) ? 7 - trow : trow;
+        if (span == 8) {
+            // A whole tile: its texels go straight to their columns.
+            whole_tile(l, tile, row, e, pal8, pal4, out + x);
+            x += 8;
+            continue;
+        }
         if (l.bpp8) {
             const u8* t = mem(l.char_base + tile * 64 + static_cast<u32>(row * 8));
             for (int k = 0; k < 8; ++k) texels[k] = pal8[t[k]];
@@ -557,20 +628,7 @@ void enga_bg_pass_fast(EngineACell* cells, const BgLayer* layers, u32 layer_mask
         for (int k = 0; k < count; ++k) bg_row(layers[list[k]], y, pal8, pal4, lines[k]);
         EngineACell* row = cells + y * kQvWidth;
         if (!any_first) {
-            // No blend can happen: the frontmost opaque layer of each pixel wins.
-            for (int x = 0; x < kQvWidth; ++x) {
-                const u8 wb = bits[x];
-                for (int k = count - 1; k >= 0; --k) {
-                    const u32 colour = lines[k][x];
-                    if (!colour || !(wb & layer_bit[k])) continue;
-                    EngineACell& c = row[x];
-                    c.colour = colour;
-                    c.set = 1;
-                    c.layer = layer_id[k];
-                    c.priority = layer_prio[k];
-                    break;
-                }
-            }
+            front_layers_row(row, lines, count, bits, layer_bit, layer_id, layer_prio);
             continue;
         }
         for (int k = 0; k < count; ++k) {

@@ -1,6 +1,8 @@
 // Engine B's scan-out: the backgrounds, the sprites, the per-pixel reference
 // renderer and the row-wise fast renderer.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -563,6 +565,36 @@ void ppu_scanout_sub(u32* sub_picture) {
                      v.scanouts, differ, first % kQvWidth, first / kQvWidth, sub_picture[first], v.picture[first], d);
 }
 
+namespace {
+
+// The sub screen at half its size into the picture from `dst`: each picture
+// pixel the mean of its 2 x 2 source pixels, channel by channel (the sums
+// fit 16 bits; four picture pixels at a time).
+void half_size_blit(const u32* sub, u32* dst) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < kQvHeight / 2; ++i, dst += PICTURE_STRIDE) {
+        const u32* top = sub + 2 * i * kQvWidth;
+        const u32* bottom = top + kQvWidth;
+        for (int j = 0; j < kQvWidth / 2; j += 4) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * j));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * j + 4));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * j));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * j + 4));
+            // Each the channels of a column pair's two source columns.
+            const __m128i v0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
+            const __m128i v1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
+            const __m128i v2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
+            const __m128i v3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
+            const __m128i s01 = _mm_add_epi16(_mm_unpacklo_epi64(v0, v1), _mm_unpackhi_epi64(v0, v1));
+            const __m128i s23 = _mm_add_epi16(_mm_unpacklo_epi64(v2, v3), _mm_unpackhi_epi64(v2, v3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                             _mm_packus_epi16(_mm_srli_epi16(s01, 2), _mm_srli_epi16(s23, 2)));
+        }
+    }
+}
+
+}  // namespace
+
 void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y, int num, int den) {
     if (!sub || !picture) return;
     const int n = std::max(1, num), m = std::max(1, den);
@@ -596,6 +628,10 @@ void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y
             const u32* src = sub + source_row * kQvWidth;
             for (int j = 0; j < w; ++j) dst[j] = src[cols[j]] | 0xFF000000u;
         }
+        return;
+    }
+    if (n == 1 && m == 2) {
+        half_size_blit(sub, &px(x, y));
         return;
     }
     // The source columns of each picture column, worked out once.

@@ -660,101 +660,109 @@ ModuleMember module_member_counts(const CodeModule& m) {
     return c;
 }
 
-bool module_members_match(const ModuleTables& t, const ModuleMembers& members, bool require_all, std::string& error) {
-    for (const ModuleMember& want : members.modules) {
-        const std::string tag = "ov" + three_digits(want.module);
-        const CodeModule* m = t.module(want.module);
-        if (!m) {
-            if (!require_all) continue;
-            error = "module " + tag + " has no part " + tag + "_syms; the game's module has one";
+namespace {
+
+// One module of the game's list against the tables' (true when it matches or
+// is missing where not all are required). Each check is a function of its
+// own: as one body the unit took the compiler far longer to build.
+[[gnu::noinline]] bool member_module_matches(const ModuleTables& t, const ModuleMembers& members,
+                                             const ModuleMember& want, bool require_all, std::string& error) {
+    const std::string tag = "ov" + three_digits(want.module);
+    const CodeModule* m = t.module(want.module);
+    if (!m) {
+        if (!require_all) return true;
+        error = "module " + tag + " has no part " + tag + "_syms; the game's module has one";
+        return false;
+    }
+    const ModuleMember have = module_member_counts(*m);
+    const std::pair<const char*, std::pair<u64, u64>> counts[] = {
+        {"symbols", {want.symbols, have.symbols}},
+        {"gap symbols", {want.gaps, have.gaps}},
+        {"part bytes", {want.part_bytes, have.part_bytes}},
+        {"image span bytes", {want.image_span, have.image_span}},
+        {"layout compares", {want.compares, have.compares}},
+        {"relink fields", {want.relink_fields, have.relink_fields}},
+        {"holes", {want.has_holes ? want.holes : have.holes, have.holes}},
+        {"hole bytes", {want.has_holes ? want.hole_bytes : have.hole_bytes, have.hole_bytes}},
+    };
+    for (auto& [what, n] : counts)
+        if (n.first != n.second) {
+            error = "module " + tag + ": the game's module has " + std::to_string(n.first) + " " + what +
+                    ", these tables give " + std::to_string(n.second);
             return false;
         }
-        const ModuleMember have = module_member_counts(*m);
-        const std::pair<const char*, std::pair<u64, u64>> counts[] = {
-            {"symbols", {want.symbols, have.symbols}},
-            {"gap symbols", {want.gaps, have.gaps}},
-            {"part bytes", {want.part_bytes, have.part_bytes}},
-            {"image span bytes", {want.image_span, have.image_span}},
-            {"layout compares", {want.compares, have.compares}},
-            {"relink fields", {want.relink_fields, have.relink_fields}},
-            {"holes", {want.has_holes ? want.holes : have.holes, have.holes}},
-            {"hole bytes", {want.has_holes ? want.hole_bytes : have.hole_bytes, have.hole_bytes}},
-        };
-        for (auto& [what, n] : counts)
-            if (n.first != n.second) {
-                error = "module " + tag + ": the game's module has " + std::to_string(n.first) + " " + what +
-                        ", these tables give " + std::to_string(n.second);
-                return false;
-            }
-        if (want.has_check != have.has_check) {
-            error = "module " + tag + (want.has_check ? ": the game's module has a layout check, these tables none"
-                                                      : ": the game's module has no layout check, these tables one");
-            return false;
-        }
-        // Where the relink's fields and targets may not lie.
-        for (const RelinkEntry& e : m->relink) {
-            const ModuleRow& field = m->rows[e.dest_row];
-            const ModuleRow& target = t.module(e.target_module)->rows[e.target_row];
-            const u32 at = field.address + u32(e.offset), to = target.address + u32(e.addend);
-            for (bool targets_too : {true, false})
-                for (auto [first, end] : targets_too ? want.keep_out : want.no_fields)
-                    if ((at + 4 > first && at < end) || (targets_too && to >= first && to < end)) {
-                        error = "module " + tag + ": the relink stores " + target.name + " +" +
-                                std::to_string(e.addend) + " into " + field.name + " +" + std::to_string(e.offset) +
-                                "; the game's has no field " + (targets_too ? "or target " : "") + "in 0x" +
-                                hex8(first) + "..0x" + hex8(end);
-                        return false;
-                    }
-            if (want.whole_targets && e.addend != 0) {
-                error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
-                        " into " + field.name + " +" + std::to_string(e.offset) +
-                        "; every target of the game's is a symbol's first byte";
-                return false;
-            }
-        }
-        if (want.has_split) {
-            u64 n[4] = {};
-            for (const RelinkEntry& e : m->relink) {
-                const u32 at = m->rows[e.dest_row].address + u32(e.offset);
-                const u32 to = t.module(e.target_module)->rows[e.target_row].address + u32(e.addend);
-                ++n[at < want.split ? 0 : 1];
-                ++n[to < want.split ? 2 : 3];
-            }
-            const u64 wanted[4] = {want.fields_below, want.fields_above, want.targets_below, want.targets_above};
-            const char* what[4] = {"fields below", "fields from", "targets below", "targets from"};
-            for (int k = 0; k < 4; ++k)
-                if (n[k] != wanted[k]) {
-                    error = "module " + tag + ": the game's relink has " + std::to_string(wanted[k]) + " " + what[k] +
-                            " 0x" + hex8(want.split) + ", these tables give " + std::to_string(n[k]);
+    if (want.has_check != have.has_check) {
+        error = "module " + tag + (want.has_check ? ": the game's module has a layout check, these tables none"
+                                                  : ": the game's module has no layout check, these tables one");
+        return false;
+    }
+    // Where the relink's fields and targets may not lie.
+    for (const RelinkEntry& e : m->relink) {
+        const ModuleRow& field = m->rows[e.dest_row];
+        const ModuleRow& target = t.module(e.target_module)->rows[e.target_row];
+        const u32 at = field.address + u32(e.offset), to = target.address + u32(e.addend);
+        for (bool targets_too : {true, false})
+            for (auto [first, end] : targets_too ? want.keep_out : want.no_fields)
+                if ((at + 4 > first && at < end) || (targets_too && to >= first && to < end)) {
+                    error = "module " + tag + ": the relink stores " + target.name + " +" +
+                            std::to_string(e.addend) + " into " + field.name + " +" + std::to_string(e.offset) +
+                            "; the game's has no field " + (targets_too ? "or target " : "") + "in 0x" +
+                            hex8(first) + "..0x" + hex8(end);
                     return false;
                 }
+        if (want.whole_targets && e.addend != 0) {
+            error = "module " + tag + ": the relink stores " + target.name + " +" + std::to_string(e.addend) +
+                    " into " + field.name + " +" + std::to_string(e.offset) +
+                    "; every target of the game's is a symbol's first byte";
+            return false;
         }
-        // A relink given in full: the same stores, no more and no fewer.
-        std::set<MemberStore> listed, built;
-        bool any = false;
-        for (const MemberStore& st : members.stores)
-            if (st.module == want.module) {
-                listed.insert(st);
-                any = true;
-            }
-        if (!any) continue;
+    }
+    if (want.has_split) {
+        u64 n[4] = {};
         for (const RelinkEntry& e : m->relink) {
-            const CodeModule* target = t.module(e.target_module);
-            built.insert({want.module, m->rows[e.dest_row].name, e.offset, target->rows[e.target_row].name, e.addend});
+            const u32 at = m->rows[e.dest_row].address + u32(e.offset);
+            const u32 to = t.module(e.target_module)->rows[e.target_row].address + u32(e.addend);
+            ++n[at < want.split ? 0 : 1];
+            ++n[to < want.split ? 2 : 3];
         }
-        for (const MemberStore& st : listed)
-            if (!built.count(st)) {
-                error = "module " + tag + ": the game's relink stores " + st.target + " +" + std::to_string(st.addend) +
-                        " into " + st.field + " +" + std::to_string(st.offset) + ", these tables do not";
-                return false;
-            }
-        for (const MemberStore& st : built)
-            if (!listed.count(st)) {
-                error = "module " + tag + ": these tables store " + st.target + " +" + std::to_string(st.addend) +
-                        " into " + st.field + " +" + std::to_string(st.offset) + ", the game's relink does not";
+        const u64 wanted[4] = {want.fields_below, want.fields_above, want.targets_below, want.targets_above};
+        const char* what[4] = {"fields below", "fields from", "targets below", "targets from"};
+        for (int k = 0; k < 4; ++k)
+            if (n[k] != wanted[k]) {
+                error = "module " + tag + ": the game's relink has " + std::to_string(wanted[k]) + " " + what[k] +
+                        " 0x" + hex8(want.split) + ", these tables give " + std::to_string(n[k]);
                 return false;
             }
     }
+    // A relink given in full: the same stores, no more and no fewer.
+    std::set<MemberStore> listed, built;
+    bool any = false;
+    for (const MemberStore& st : members.stores)
+        if (st.module == want.module) {
+            listed.insert(st);
+            any = true;
+        }
+    if (!any) return true;
+    for (const RelinkEntry& e : m->relink) {
+        const CodeModule* target = t.module(e.target_module);
+        built.insert({want.module, m->rows[e.dest_row].name, e.offset, target->rows[e.target_row].name, e.addend});
+    }
+    for (const MemberStore& st : listed)
+        if (!built.count(st)) {
+            error = "module " + tag + ": the game's relink stores " + st.target + " +" + std::to_string(st.addend) +
+                    " into " + st.field + " +" + std::to_string(st.offset) + ", these tables do not";
+            return false;
+        }
+    for (const MemberStore& st : built)
+        if (!listed.count(st)) {
+            error = "module " + tag + ": these tables store " + st.target + " +" + std::to_string(st.addend) +
+                    " into " + st.field + " +" + std::to_string(st.offset) + ", the game's relink does not";
+            return false;
+        }
+    return true;
+}
+
+[[gnu::noinline]] bool overlay0_relink_matches(const ModuleTables& t, const ModuleMembers& members, std::string& error) {
     // Overlay 0's relink: one store per word of the path-pointer table, each into
     // the path-name block.
     if (const CodeModule* m = t.module(0); m && members.find(0)) {
@@ -771,6 +779,11 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
             }
         }
     }
+    return true;
+}
+
+// The cross-module relink against the game's counts and stores.
+[[gnu::noinline]] bool cross_relink_matches(const ModuleTables& t, const ModuleMembers& members, std::string& error) {
     std::map<std::string, u64> by;
     std::set<std::pair<int, int>> targets;
     for (const RelinkEntry& e : t.cross) {
@@ -867,6 +880,14 @@ bool module_members_match(const ModuleTables& t, const ModuleMembers& members, b
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool module_members_match(const ModuleTables& t, const ModuleMembers& members, bool require_all, std::string& error) {
+    for (const ModuleMember& want : members.modules)
+        if (!member_module_matches(t, members, want, require_all, error)) return false;
+    return overlay0_relink_matches(t, members, error) && cross_relink_matches(t, members, error);
 }
 
 std::string cross_holder(const RelinkEntry& e) {

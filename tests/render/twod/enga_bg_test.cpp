@@ -2,6 +2,7 @@
 // flips, sizes, priorities against the 3D layer, windows, blending, the
 // brightness effect and forced blank; and the fast pass against the per-pixel
 // reference on busy random contents.
+#include <cstring>
 #include <random>
 
 #include "tests/render/twod/compose_fixture.h"
@@ -313,16 +314,17 @@ TEST_F(EngineABg, FastPassMatchesReferenceOnRandomContents) {
         b.second = rng() & 0x3F;
         b.eva = static_cast<int>(rng() % 17);
         b.evb = static_cast<int>(rng() % 17);
-        for (int i = 0; i < kQvCells; ++i) fast[i] = ref[i] = EngineACell{0, 0, 0, 0, 0};
+        // Cells as a frame leaves them once their set bytes are cleared: a cell
+        // no layer covers keeps its words, and every cell its message-box byte.
+        for (int i = 0; i < kQvCells; ++i)
+            fast[i] = ref[i] = EngineACell{static_cast<u32>(rng()), 0, static_cast<u8>(rng() % 5),
+                                           static_cast<u8>(rng() % 4), static_cast<u8>(rng() % 2)};
         enga_bg_pass_fast(fast.data(), layers, 0x1F, w, b);
         enga_bg_pass_reference(ref.data(), layers, 0x1F, w, b);
         int differ = 0, set = 0;
         for (int i = 0; i < kQvCells; ++i) {
             set += ref[i].set;
-            if (fast[i].set != ref[i].set ||
-                (ref[i].set && (fast[i].colour != ref[i].colour || fast[i].layer != ref[i].layer ||
-                                fast[i].priority != ref[i].priority)))
-                ++differ;
+            if (std::memcmp(&fast[i], &ref[i], sizeof(EngineACell)) != 0) ++differ;
         }
         EXPECT_EQ(differ, 0) << "round " << round;
         if (round == 0) {

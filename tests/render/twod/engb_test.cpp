@@ -347,6 +347,37 @@ TEST(MinimapTraceFrame, ReadsTheSwitchAsADecimalNumber) {
     env_unset("VORNAX_MINIMAP_TRACE");
 }
 
+// At half size each picture pixel is the mean of its 2 x 2 source pixels,
+// channel by channel (the alpha too), rounded down; nothing beside the
+// 128 x 96 area but the frame is written.
+TEST(SubPictureBlit, HalfSizeIsEachBlocksMeanPerChannel) {
+    std::mt19937 rng(7);
+    std::vector<u32> sub(kQvCells);
+    for (u32& v : sub) v = static_cast<u32>(rng());
+    std::vector<u32> pic(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0xFF777777u);
+    sub_picture_frame_set(false);
+    const int left = 301, top = 77;  // an odd column: rows not 16-byte aligned
+    sub_picture_blit(sub.data(), pic.data(), 1024, 768, left, top, 1, 2);
+    int differ = 0;
+    for (int y = top - 2; y < top + 98; ++y)
+        for (int x = left - 2; x < left + 130; ++x) {
+            u32 want = 0xFF777777u;
+            if (x >= left && x < left + 128 && y >= top && y < top + 96) {
+                const int sx = 2 * (x - left), sy = 2 * (y - top);
+                want = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    u32 sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) sum += sub[static_cast<std::size_t>(sy + dy) * 256 + sx + dx] >> shift & 0xFF;
+                    want |= (sum / 4) << shift;
+                }
+            }
+            if (pic[static_cast<std::size_t>(y) * PICTURE_STRIDE + x] != want) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+    sub_picture_frame_set(true);
+}
+
 TEST(SubPictureBlit, ShrinkEnlargeAndFrame) {
     std::vector<u32> sub(kQvCells);
     for (int y = 0; y < 192; ++y)
