@@ -78,11 +78,11 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
          {"[scene] sublevel 6 -> course ", "[scene] 3 frames of scene 4 (SCENE_STAR_SELECT), clean\n"},
          {kWindow, kLevelRoad, "FATAL"}},
-        {"VORNAX_SCENE=77: no scene of that id; only the hosted scenes are listed",
-         {{"VORNAX_SCENE", "77"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
-         {not_hosted(77) + " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 "
+        {"VORNAX_SCENE=450: no class of that id; only the hosted scenes are listed",
+         {{"VORNAX_SCENE", "450"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+         {not_hosted(450) + " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 "
                            "(SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n",
-          "scene 77 did not spawn\n"},
+          "scene 450 did not spawn\n"},
          {kWindow, kLevelRoad}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
          {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,

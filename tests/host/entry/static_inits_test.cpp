@@ -28,6 +28,11 @@
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "platform/low_stack.h"
+#include "src/actors/courses/desert_units.h"
+#include "src/actors/courses/lava_course.h"
+#include "src/actors/courses/pirate_bay.h"
+#include "src/actors/courses/pyramid_interior.h"
+#include "src/actors/courses/snow_slide.h"
 #include "src/actors/courses/water_city.h"
 #include "src/collision/bg_check.h"
 #include "src/fader/fader.h"
@@ -143,6 +148,16 @@ constexpr int kRegistered = 1 + 1 + kStaticWordsRegistered;
 // initialisers register its file references.
 constexpr int kVersusFileReferences = 23;
 constexpr int kWaterCityFileReferences = static_cast<int>(kWaterCityFileCount);
+// The course modules' once blocks that run there too (the desert boss module at
+// its overlay's mount, the others from their rows' seat builders at the
+// registration pass), each with the file references of its own list: the
+// desert units', the pirate bay's two modules', the snow slide's, the lava
+// course's, the pyramid interior's second unit's, the haunted chair's one, and
+// the squasher's and the pyramid top's two each.
+constexpr int kCourseModuleFileReferences =
+    static_cast<int>(kOv066FileRefs + kOv092FileRefs + kOv096FileRefs + kOv016FileCount + kOv017FileCount +
+                     kOv019FileCount + kOv022FileCount + kOv025bFileCount) +
+    1 + 2 + 2;
 
 int chain_length() {
     int n = 0;
@@ -186,7 +201,10 @@ std::vector<Row> cartridge_rows() {
          [] { return shared_block_models_built() && shared_block_model_handle(1)->file_id == 32793; }},
         {"game unit 1: the grey-level table", [] { return grey_level_table()[31] == 0x7FFF; }},
         {"the registered globals joined the game's chain",
-         [] { return chain_length() == kRegistered + kVersusFileReferences + kWaterCityFileReferences; }},
+         [] {
+             return chain_length() ==
+                    kRegistered + kVersusFileReferences + kWaterCityFileReferences + kCourseModuleFileReferences;
+         }},
     };
 }
 
