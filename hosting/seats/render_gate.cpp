@@ -44,10 +44,6 @@ bool render_probe_on() {
     return on;
 }
 
-bool actor_probe_on() {
-    static const bool on = env_present("VORNAX_ACTOR_PROBE");
-    return on;
-}
 
 // Whether the id is new to the list; added when a free entry is left.
 bool render_id_new(u16 id) {
@@ -61,6 +57,13 @@ bool render_id_new(u16 id) {
 }
 
 }  // namespace
+
+signed char seat_detail::g_actor_probe = -1;
+
+bool seat_detail::actor_probe_read() {
+    g_actor_probe = env_present("VORNAX_ACTOR_PROBE") ? 1 : 0;
+    return g_actor_probe != 0;
+}
 
 int object_distance_limit(int index) {
     static constexpr int limits[5] = {-1, 2000, 6000, 16000, 0};

@@ -137,6 +137,17 @@ bool actor_before_render(dActor_c* actor);
 // The actor probe's report of a registered class's render (name compared by
 // address).
 void actor_probe_report(const char* name, Model* model);
+// Whether VORNAX_ACTOR_PROBE is set, read at the first ask: the render thunks
+// test it inline, so that a render with the probe off pays one byte's test.
+// State: one byte, -1 until read (render_gate.cpp). Game thread only.
+namespace seat_detail {
+extern signed char g_actor_probe;
+bool actor_probe_read();
+}  // namespace seat_detail
+inline bool actor_probe_on() {
+    const signed char v = seat_detail::g_actor_probe;
+    return v < 0 ? seat_detail::actor_probe_read() : v != 0;
+}
 // The TREE class's render slot: the tree probe, then daTree_c's Render.
 s32 tree_render_probe(daTree_c* tree);
 

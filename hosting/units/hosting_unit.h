@@ -295,7 +295,8 @@ template <class Row, auto Render, auto ModelOf> Model* probe_model_of(void* self
     }
 }
 template <class Row, auto Render, auto ModelOf> s32 probed_render(void* self) {
-    actor_probe_report(Row::probe_name, probe_model_of<Row, Render, ModelOf>(self));
+    if (actor_probe_on()) [[unlikely]]
+        actor_probe_report(Row::probe_name, probe_model_of<Row, Render, ModelOf>(self));
     return seat_detail::Thunk<slot::Render, Render>::run(self);
 }
 

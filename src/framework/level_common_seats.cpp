@@ -45,11 +45,6 @@ const dActor_c* as_actor(const void* self) { return static_cast<const dActor_c*>
 
 // ---- Probes ----
 
-bool actor_probe_on() {
-    static const bool on = switch_present("VORNAX_ACTOR_PROBE");
-    return on;
-}
-
 int g_coin_probes;
 }  // namespace
 
