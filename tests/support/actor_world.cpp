@@ -7,10 +7,13 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/seat.h"
 #include "platform/low_stack.h"
+#include "src/collision/bgw.h"
+#include "src/collision/hit_cylinder.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
 #include "src/framework/heap.h"
 #include "src/framework/scene.h"
+#include "src/game_services.h"
 #include "tests/src/models/model_fixture.h"
 #include "tests/support/game_heap.h"
 
@@ -76,6 +79,16 @@ void mark_all_for_destruction(dActor_c* keep) {
 
 void release_all(SharedFilePtr* file) {
     while (file && file->ref_count > 0 && file->data) SharedFilePtr::Release(file);
+}
+
+void forget_level() {
+    actor_list_head() = actor_list_tail() = nullptr;
+    closest_player_cache() = {};
+    collider_list_head() = nullptr;
+    collision_world_reset_for_tests();
+    game_level_words().current_level = 0;
+    ov0_handle_table = nullptr;
+    ov0_handle_table_count = 0;
 }
 
 }  // namespace actor_world

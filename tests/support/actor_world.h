@@ -39,5 +39,9 @@ void mark_all_for_destruction(dActor_c* keep = nullptr);
 // Drops every reference a shared file still holds (nothing for null or an
 // empty file), so that no file remembers the test heap's blocks.
 void release_all(SharedFilePtr* file);
+// Forgets what a level world leaves behind once its actors are down: the actor
+// list, the closest player, the listed colliders, the collision world, the
+// current level and the level's file handle table.
+void forget_level();
 
 }  // namespace actor_world

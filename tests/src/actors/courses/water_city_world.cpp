@@ -218,13 +218,7 @@ void World::TearDown() {
             EXPECT_EQ(f->ref_count, 0) << "file " << h << ": every actor gave it back";
             actor_world::release_all(f);
         }
-    actor_list_head() = actor_list_tail() = nullptr;
-    closest_player_cache() = {};
-    collider_list_head() = nullptr;
-    collision_world_reset_for_tests();
-    game_level_words().current_level = 0;
-    ov0_handle_table = nullptr;
-    ov0_handle_table_count = 0;
+    actor_world::forget_level();
     module_data().clear();
     game_heap::uninstall();
 }
