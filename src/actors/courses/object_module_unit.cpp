@@ -88,9 +88,9 @@ fBase_c* Pilfro::Create() { return HostingUnit<Pilfro_row>::create(); }
 u32 ov062_arena_base_stub() {
     if (!g_arena_said) {
         g_arena_said = true;
-        std::fputs("  [link21] UNMATCHED arena base entered: data_ov062_0211d9c0 (returns 0; the ov062 heap arena is "
-                   "deliberately not mounted)\n",
-                   stderr);
+        // clang-format off
+        std::fputs("  [link21] UNMATCHED arena base entered: data_ov062_0211d9c0 (returns 0; the ov062 heap arena is deliberately not mounted)\n", stderr);
+        // clang-format on
         std::fflush(stderr);
     }
     return 0;
