@@ -265,6 +265,13 @@ if(TARGET test_hosting_modules_members)
   add_dependencies(test_hosting_modules_members vornax_members_probe)
 endif()
 
+# The band's tests set the minigame framework's current scene and screen gap
+# where the framework keeps them, in overlay 4's data: the members set holds
+# those words at their console places.
+if(TARGET test_render_band AND TARGET vornax_tables_members)
+  target_link_libraries(test_render_band PRIVATE vornax_tables_members)
+endif()
+
 # The overlay mount's tests mount every row of the program's descriptor table
 # over the synthetic module set.
 if(TARGET test_hosting_overlays)

@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "render/band/band_sprites.h"
+#include "tests/render/band/framework_words.h"
 #include "tests/render/twod/twod_fixture.h"
 #include "tests/support/fresh_process.h"
-
-// The minigame framework's current scene, as these tests place it.
-namespace {
-u32 g_scene_address = 0;
-}  // namespace
-u32 mg_current_scene() { return g_scene_address; }
 
 namespace {
 
@@ -146,7 +141,7 @@ TEST_F(BandSprites, ABallInTheDeadZoneIsDrawnFromTheAttributesLastSeen) {
         env_set("VORNAX_GAP_PEEK_TRACE", "1");
         // A pachinko scene in spare video memory: ball 3 active at (100, -1).
         const u32 scene = 0x06800000;
-        g_scene_address = scene;
+        c.expect(band_framework::set_current_scene(scene), "the framework's current minigame");
         const u32 ball = scene + 0x4ED8 + 3 * 56;
         w32(ball, 100u << 12);
         w32(ball + 4, static_cast<u32>(-1) << 12);
@@ -173,7 +168,7 @@ TEST_F(BandSprites, ABallInTheDeadZoneIsDrawnFromTheAttributesLastSeen) {
         c.eq_hex(cell(31, 107).colour, 0xFFFF0000u, "to the band's last row");
         c.eq_hex(cell(25, 95).colour, 0xFF123456u, "a filled cell is kept");
         c.eq(int{cell(22, 92).filled}, 0, "nothing above the box");
-        g_scene_address = 0;
+        band_framework::set_current_scene(0);
     });
 }
 

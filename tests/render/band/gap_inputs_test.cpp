@@ -14,17 +14,13 @@
 #include "render/band/gap_inputs.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/dual_screen_layout.h"
+#include "tests/render/band/framework_words.h"
 #include "tests/support/fresh_process.h"
 
-// The minigame framework as these tests set it.
 namespace {
-int g_scene = -1;
-s32 g_gap = 0;
-}  // namespace
-int mg_current_scene_id() { return g_scene; }
-s32 mg_framework_gap() { return g_gap; }
 
-namespace {
+// The running minigame's scene, in main memory.
+constexpr u32 kScene = 0x02380000;
 
 void start(const char* settings_json) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vornax_gap_inputs-" + std::to_string(getpid()));
@@ -58,8 +54,8 @@ TEST(GapInputs, BandRowsAndTheLineForTheGameGap) {
     for (const Case& c : cases) {
         EXPECT_IN_FRESH_PROCESS([c](Checks& k) {
             start(c.settings);
-            g_scene = 368;
-            g_gap = c.gap;
+            k.expect(band_framework::run_scene(kScene, 368), "the framework's current minigame");
+            k.expect(band_framework::set_gap(c.gap), "the framework's gap");
             StderrCapture err;
             const ScreenLayout& l = screen_layout_get();
             k.eq(l.gap_rows, c.rows, "band rows");
@@ -75,14 +71,14 @@ TEST(GapInputs, BandRowsAndTheLineForTheGameGap) {
 TEST(GapInputs, OnlyANewSceneBandOrSettingsReadRecomputes) {
     EXPECT_IN_FRESH_PROCESS([](Checks& k) {
         start(nullptr);
-        g_scene = 378;
-        g_gap = 20;
+        k.expect(band_framework::run_scene(kScene, 378), "the framework's current minigame");
+        k.expect(band_framework::set_gap(20), "the framework's gap");
         const int first = screen_layout_generation();
         StderrCapture err;
-        g_gap = 24;  // another non-zero gap: only game_gap follows it
+        k.expect(band_framework::set_gap(24), "the framework's gap");  // another non-zero gap: only game_gap follows it
         k.eq(screen_layout_get().game_gap, 24, "game gap followed");
         k.eq(err.text().find("[gap] "), std::string::npos, "no new record");
-        g_gap = 0;  // to zero: the band goes
+        k.expect(band_framework::set_gap(0), "the framework's gap");  // to zero: the band goes
         k.eq(screen_layout_get().gap_rows, 0, "band gone");
         k.eq(screen_layout_generation(), first + 1, "image height changed once");
         io_write(0x04000304, 0, 2);
@@ -94,7 +90,7 @@ TEST(GapInputs, TheGaplessOptionOnlyChangesTheLine) {
     for (bool on : {false, true}) {
         EXPECT_IN_FRESH_PROCESS([on](Checks& k) {
             start(on ? R"({"GaplessMinigames": true})" : nullptr);
-            g_scene = 368;
+            k.expect(band_framework::run_scene(kScene, 368), "the framework's current minigame");
             settings_gapless_minigames();  // the file is read (and its own line written) first
             StderrCapture err;
             gapless_scene_mode();

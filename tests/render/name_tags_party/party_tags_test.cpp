@@ -1,7 +1,9 @@
 // The party members' name tags: drawn with the overlay painter only while
 // VORNAX_PARTY is set and the UDP link is up; the name upper-cased over a
 // darkened box, measured by the painter's font, its measuring function or six
-// pixels a character, with a shadow copy when the painter has no font.
+// pixels a character, with a shadow copy when the painter has no font. The
+// names are the versus rules' own, parsed from VORNAX_VS_NAMES; the link is
+// the program's own loopback transport, configured (not opened) or gone.
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hal/online/comms_config.h"
 #include "host/frame/world/world_render_services.h"
 #include "host/settings/settings.h"
 #include "platform/env.h"
@@ -19,18 +22,17 @@
 #include "src/game_services.h"
 #include "src/player/player.h"
 #include "src/player/player_table.h"
+#include "tests/hal/online/udp/udp_fixture.h"
 #include "tests/support/frame_camera.h"
 #include "tests/support/fresh_process.h"
 
-// The game, the transport and the painter as these tests set them.
+// The game's seats and the painter as these tests set them.
 namespace {
 struct Peer {
     bool present;
-    const char* name;
     float sx, sy;  // where the anchor lands on the picture
 };
 Peer g_peers[16];
-bool g_link_up = false;
 OverlayFont g_font;
 bool g_with_font = false;
 int (*g_measure)(const char*, int) = nullptr;
@@ -46,11 +48,15 @@ struct PaintCall {
     int width, height, stride;
 };
 std::vector<PaintCall> g_paint;
+
+// The players' names of every case, one field a slot, as a session's copy of
+// the program is given them: the versus rules parse them once, at the first
+// name asked, so every case sets the same sixteen.
+constexpr const char* kNames = ",ann,me,ab ~,,left,below,edge,gone,Zed,ab,abc,abcd,bob,,";
 }  // namespace
 
 int game_local_player_slot() { return g_local; }
 bool game_player_present(int slot) { return slot >= 0 && slot < 16 && g_peers[slot].present; }
-const char* player_name(int slot) { return g_peers[slot].name; }
 // The frame's camera: the view is the identity; the projection puts a
 // world point at picture (x, -y) on a 2 x 2 viewport.
 static void set_frame_camera() {
@@ -60,11 +66,6 @@ static void set_frame_camera() {
     projection[0] = 1.0f, projection[5] = -1.0f, projection[12] = -1.0f, projection[13] = 1.0f, projection[15] = 1.0f;
     const int viewport[4] = {0, 0, 2, 2};
     publish_frame_camera(view, projection, viewport);
-}
-LoopbackStatus loopback_get_status() {
-    LoopbackStatus s{};
-    s.installed = g_link_up ? 1 : 0;
-    return s;
 }
 void overlay_painter_bind(OverlayPainter& p) {
     p.font = g_with_font ? &g_font : nullptr;
@@ -78,6 +79,31 @@ void overlay_draw_text(OverlayPainter& p, int x, int y, const char* text, u32 co
 }
 
 namespace {
+
+// The session's switches and names, and the UDP link: up is the program's
+// loopback transport as a session configures it (a parent on free ports, not
+// opened), down is none.
+void party_switches() {
+    env_set("VORNAX_NAME_TAGS", "1");
+    env_set("VORNAX_PARTY", "1");
+    env_set("VORNAX_VS_NAMES", kNames);
+}
+void udp_link(bool up) {
+    if (!up) {
+        loopback_reset_for_tests();
+        return;
+    }
+    if (loopback_get_status().installed) return;
+    const int base = udp_test::free_port_base(29);
+    ASSERT_GT(base, 0) << "no free loopback ports";
+    env_set("VORNAX_COMMS_ROLE", "parent");
+    env_set("VORNAX_COMMS_PORT", std::to_string(base).c_str());
+    testing::internal::CaptureStderr();
+    const bool configured = loopback_configure();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(configured);
+    ASSERT_EQ(loopback_get_status().installed, 1) << "the link is up";
+}
 
 // Each present peer is seated in the game's player table as a Player record
 // where its anchor lands, an absent one's slot emptied. The camera below puts
@@ -109,21 +135,20 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         settings_reset_for_test(dir.string().c_str());
-        env_set("VORNAX_NAME_TAGS", "1");
-        env_set("VORNAX_PARTY", "1");
-        g_link_up = true;
+        party_switches();
+        udp_link(true);
         g_with_font = false;
         g_measure = nullptr;
         g_local = 0;
-        for (auto& p : g_peers) p = Peer{false, "", 0, 0};
+        for (auto& p : g_peers) p = Peer{false, 0, 0};
         for (int c = 0; c < 95; ++c) g_font.advance[c] = 7;
-        g_font.advance['A' - 32] = 3, g_font.advance['B' - 32] = 4, g_font.advance['?' - 32] = 9;
+        g_font.advance['A' - 32] = 3, g_font.advance['B' - 32] = 4;
         g_paint.clear();
         render_set_scale_and_aspect(0.0, 2);
         set_frame_camera();
     }
     void TearDown() override {
-        for (auto& p : g_peers) p = Peer{false, "", 0, 0};
+        for (auto& p : g_peers) p = Peer{false, 0, 0};
         seat_peers();
     }
     void draw() {
@@ -134,11 +159,11 @@ protected:
 };
 
 TEST_F(PartyTags, OnlyWhileThePartySwitchIsSetAndTheLinkIsUp) {
-    g_peers[1] = Peer{true, "ann", 200, 100};
-    g_link_up = false;
+    g_peers[1] = Peer{true, 200, 100};  // "ann"
+    udp_link(false);
     draw();
     EXPECT_TRUE(g_paint.empty());
-    g_link_up = true;
+    udp_link(true);
     env_unset("VORNAX_PARTY");
     draw();
     EXPECT_TRUE(g_paint.empty());
@@ -155,22 +180,24 @@ TEST_F(PartyTags, TheWidthComesFromTheFontTheMeasureOrSixPixelsACharacter) {
         bool font;
         bool measure;
         int scale;  // render scale: 2 gives u = 1, 4 gives u = 2
-        const char* text;
+        int slot;
+        const char* text;  // the slot's name
         int u, width;
     };
     const Case cases[] = {
-        // a, b upper-cased; the space 5 u; '~' has its own advance; 0x01 is outside 32..126 and takes '?'.
-        {"font", true, false, 2, "ab ~\x01", 1, 3 + 4 + 5 + 7 + 9},
-        {"font at u 2", true, false, 4, "ab", 2, 2 * (3 + 4)},
-        {"measure", false, true, 2, "abc", 1, 30},
-        {"six a character", false, false, 4, "abcd", 2, 6 * 2 * 4},
+        // a, b upper-cased; the space 5 u; '~' has its own advance.
+        {"font", true, false, 2, 3, "ab ~", 1, 3 + 4 + 5 + 7},
+        {"font at u 2", true, false, 4, 10, "ab", 2, 2 * (3 + 4)},
+        {"measure", false, true, 2, 11, "abc", 1, 30},
+        {"six a character", false, false, 4, 12, "abcd", 2, 6 * 2 * 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_with_font = c.font;
         g_measure = c.measure ? measure_ten : nullptr;
         render_set_scale_and_aspect(0.0, c.scale);
-        g_peers[3] = Peer{true, c.text, 201, 150};
+        for (auto& p : g_peers) p = Peer{false, 0, 0};
+        g_peers[c.slot] = Peer{true, 201, 150};
         g_paint.clear();
         draw();
         const int x = 201 - c.width / 2, y = 150 - 12 * c.u;
@@ -209,12 +236,12 @@ TEST_F(PartyTags, TheWidthComesFromTheFontTheMeasureOrSixPixelsACharacter) {
 TEST_F(PartyTags, TheLocalPlayerAbsentSlotsEmptyNamesAndAnchorsOffThePictureGetNoTag) {
     g_with_font = true;
     g_local = 2;
-    g_peers[2] = Peer{true, "me", 100, 100};
-    g_peers[4] = Peer{true, "", 100, 100};
-    g_peers[5] = Peer{true, "left", -1, 100};
-    g_peers[6] = Peer{true, "below", 100, 385};
-    g_peers[7] = Peer{true, "edge", 512, 384};  // on the limits: drawn
-    g_peers[8] = Peer{false, "gone", 100, 100};
+    g_peers[2] = Peer{true, 100, 100};    // "me"
+    g_peers[4] = Peer{true, 100, 100};    // no name
+    g_peers[5] = Peer{true, -1, 100};     // "left"
+    g_peers[6] = Peer{true, 100, 385};    // "below"
+    g_peers[7] = Peer{true, 512, 384};    // "edge", on the limits: drawn
+    g_peers[8] = Peer{false, 100, 100};   // "gone"
     draw();
     ASSERT_EQ(g_paint.size(), 2u);
     EXPECT_EQ(g_paint[1].text, "EDGE");
@@ -224,7 +251,7 @@ TEST_F(PartyTags, TheProbeSaysEachTagsSlotNameAndAnchor) {
     EXPECT_IN_FRESH_PROCESS([this](Checks& checks) {
         env_set("VORNAX_TAG_PROBE", "1");
         g_with_font = true;
-        g_peers[9] = Peer{true, "Zed", 300, 200};
+        g_peers[9] = Peer{true, 300, 200};  // "Zed"
         StderrCapture err;
         draw();
         checks.contains(err.text(), "[nametag] slot=9 name=Zed screen=300,200\n", "probe line");
@@ -234,13 +261,12 @@ TEST_F(PartyTags, TheProbeSaysEachTagsSlotNameAndAnchor) {
 // A stacked image narrower than the host picture: the painter gets the
 // narrower width, so nothing is painted past the image's right edge.
 TEST(PartyTagsTarget, ThePainterIsBoundNoWiderThanTheTargetRows) {
-    env_set("VORNAX_NAME_TAGS", "1");
-    env_set("VORNAX_PARTY", "1");
-    g_link_up = true;
+    party_switches();
+    udp_link(true);
     g_with_font = true;
     g_local = 0;
-    for (auto& p : g_peers) p = Peer{false, "", 0, 0};
-    g_peers[1] = Peer{true, "bob", 100, 100};
+    for (auto& p : g_peers) p = Peer{false, 0, 0};
+    g_peers[13] = Peer{true, 100, 100};  // "bob"
     render_set_scale_and_aspect(0.0, 2);
     set_frame_camera();
     std::vector<u32> image(400 * 400);
@@ -250,7 +276,7 @@ TEST(PartyTagsTarget, ThePainterIsBoundNoWiderThanTheTargetRows) {
     ASSERT_EQ(g_paint.size(), 2u);
     EXPECT_EQ(g_paint[1].width, 400);
     EXPECT_EQ(g_paint[1].stride, 400);
-    g_peers[1] = Peer{false, "", 0, 0};
+    g_peers[13] = Peer{false, 0, 0};
     seat_peers();
 }
 

@@ -1,14 +1,19 @@
-// The title scene over an engine double that answers chosen exit codes: its
-// start prepares the displays, installs its callback and its draw-nothing
-// fader and starts the engine with one empty step; each frame it feeds the
-// engine the local player's touch and keys and acts on the result (the title
-// again, a save file, the versus entry with its heap, the minigame menu); its
-// cleanup keeps the resume word and the scene state byte for the next title.
+// The title scene over the real title engine (on the engine tests' synthetic
+// tables), whose entry points are noted on their way: its start prepares the
+// displays, installs its callback and its draw-nothing fader and starts the
+// engine with one empty step; each frame it feeds the engine the local
+// player's touch and keys and acts on the engine's answer (the title again, a
+// save file, the versus entry with its heap, the minigame menu); its cleanup
+// keeps the resume word the engine's teardown gives and the scene state byte
+// for the next title. The answer a frame's step gives is the engine's exit
+// word, which the cases set in the engine's record as its screens leave it when
+// the player has chosen (the exit flag with the code, or code 1 alone).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "hal/level/level_services.h"
@@ -26,13 +31,15 @@
 #include "src/scenes/title_scene.h"
 #include "src/sound/sound_entries.h"
 #include "src/title/engine_core.h"
-#include "tests/src/scenes/title_engine_double.h"
+#include "src/title/engine_record.h"
+#include "tests/src/title/engine/engine_tables.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/message_bank_builder.h"
 #include "diag/probes/message_bank.h"
 #include "hosting/p32.h"
+#include "platform/low_stack.h"
 
 namespace {
 // The local player's received record, where the scene reads its touch and
@@ -42,16 +49,70 @@ std::vector<u32> g_released;
 // A loaded message bank's bytes, in the program's own low storage as the
 // game's heap would hold them.
 alignas(4) u8 g_bank_bytes[256];
+
+// What the scene asked of the engine, in order, and what it handed it.
+struct EngineCalls {
+    struct StepArgs {
+        s32 x, y;
+        u32 down, w4, keys;
+    };
+    std::vector<std::string> calls;
+    const title::TitleServiceTable* init_services = nullptr;
+    u32* init_resume = nullptr;
+    StepArgs last_step{};
+    u32 last_answer = 0;
+};
+EngineCalls g_engine;
 }  // namespace
 
 // The system layer's handle release, as the scene asks it.
 void OS_ReleaseHandleIfRegistered(u32 handle) { g_released.push_back(handle); }
 
+// The title engine's entry points, noted on their way to the engine's own
+// bodies (the linker routes the scene's calls here first).
+extern "C" {
+u32 __real__ZN5title11TitleEngine4InitEPKNS_17TitleServiceTableEPj(const title::TitleServiceTable*, u32*);
+u32 __wrap__ZN5title11TitleEngine4InitEPKNS_17TitleServiceTableEPj(const title::TitleServiceTable* services, u32* resume) {
+    g_engine.calls.push_back("init");
+    g_engine.init_services = services;
+    g_engine.init_resume = resume;
+    return __real__ZN5title11TitleEngine4InitEPKNS_17TitleServiceTableEPj(services, resume);
+}
+u32 __real__ZN5title11TitleEngine4StepEiijjj(s32, s32, u32, u32, u32);
+u32 __wrap__ZN5title11TitleEngine4StepEiijjj(s32 x, s32 y, u32 down, u32 w4, u32 keys) {
+    g_engine.calls.push_back("step");
+    g_engine.last_step = {x, y, down, w4, keys};
+    g_engine.last_answer = __real__ZN5title11TitleEngine4StepEiijjj(x, y, down, w4, keys);
+    return g_engine.last_answer;
+}
+u32 __real__ZN5title11TitleEngine6RenderEv();
+u32 __wrap__ZN5title11TitleEngine6RenderEv() {
+    g_engine.calls.push_back("render");
+    return __real__ZN5title11TitleEngine6RenderEv();
+}
+u32 __real__ZN5title11TitleEngine8DrawHookEv();
+u32 __wrap__ZN5title11TitleEngine8DrawHookEv() {
+    g_engine.calls.push_back("draw hook");
+    return __real__ZN5title11TitleEngine8DrawHookEv();
+}
+u32 __real__ZN5title11TitleEngine8TeardownEv();
+u32 __wrap__ZN5title11TitleEngine8TeardownEv() {
+    g_engine.calls.push_back("teardown");
+    return __real__ZN5title11TitleEngine8TeardownEv();
+}
+}
+
 namespace {
 
-namespace engine = title_engine_double;
-
 constexpr u32 kPowerControl = 0x04000304, kSubDispcnt = 0x04001000;
+
+// Runs the body on a stack below 4 GiB, as the game's code runs in the
+// program: the engine keeps the addresses of its locals in 32-bit fields.
+template <class F> void on_title_stack(F&& body) {
+    using Body = std::remove_reference_t<F>;
+    run_on_low_stack(
+        256 * 1024, [](void* f) { return (*static_cast<Body*>(f))(), 0; }, &body);
+}
 
 bool inside_versus_arena(const void* p) {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
@@ -59,13 +120,15 @@ bool inside_versus_arena(const void* p) {
 }
 
 struct TitleScene : ::testing::Test {
-    static constexpr u32 kHeapBytes = 1 << 19;
+    static constexpr u32 kHeapBytes = engine_fixture::kEngineHeapBytes;
     dScQVNT_c* scene = nullptr;
+    bool started = false;
 
     void SetUp() override {
         ASSERT_TRUE(io_init());
         ASSERT_NE(io_range_held(0), nullptr) << "the versus arena is console main memory";
         ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+        engine_fixture::reset_engine_tables();
         scene_reset_for_tests();
         soft_reset_state() = {};
         FaderColor_Construct(default_fader());
@@ -74,25 +137,47 @@ struct TitleScene : ::testing::Test {
         received() = MpReceiveRecord{};
         g_released.clear();
         message_bank_forget();
-        engine::reset();
+        g_engine = {};
         scene = static_cast<dScQVNT_c*>(dScQVNT_c_factory());
         ASSERT_NE(scene, nullptr);
     }
     void TearDown() override {
+        if (started) cleanup();
         FileSelect::FreeRecords();
         game_current_graphics_block_set(nullptr);
         game_heap::uninstall();
     }
+    // The scene's start; a scene started before is cleaned up first, as the
+    // program only starts a title scene after the last one's cleanup.
     void start() {
-        engine::calls.clear();
-        ASSERT_EQ(cshim_dScQVNT_c_InitResources(scene), 1);
+        if (started) cleanup();
+        g_engine.calls.clear();
+        s32 answer = 0;
+        on_title_stack([&] { answer = cshim_dScQVNT_c_InitResources(scene); });
+        ASSERT_EQ(answer, 1);
+        started = true;
     }
-    // One frame whose engine step answers `result`.
+    // The scene's cleanup, which tears the engine down.
+    void cleanup() {
+        s32 answer = 0;
+        on_title_stack([&] { answer = cshim_dScQVNT_c_CleanupResources(scene); });
+        started = false;
+        ASSERT_EQ(answer, 1);
+    }
+    // One frame whose engine step answers `result`: the engine's exit words
+    // as its screens leave them once the player has chosen `result` (0: none).
     void frame(u32 result) {
-        engine::results.push_back(result);
-        ASSERT_EQ(cshim_dScQVNT_c_Behavior(scene), 1);
+        title::TitleEngineRecord* e = title::title_engine();
+        ASSERT_NE(e, nullptr) << "the engine runs";
+        e->exit_code = result;
+        e->exit_flag = result != 0 && result != 1 ? 1 : 0;
+        s32 answer = 0;
+        on_title_stack([&] { answer = cshim_dScQVNT_c_Behavior(scene); });
+        ASSERT_EQ(answer, 1);
+        EXPECT_EQ(g_engine.last_answer, result) << "the engine's step answered its exit word";
     }
     static void give_records() {
+        FileSelect::FreeRecords();
         auto* block = static_cast<u8*>(Memory::AllocFromHeap(kFileCount * kFileRecordBytes, 4,
                                                              static_cast<Heap*>(Memory::default_heap())));
         ASSERT_NE(block, nullptr);
@@ -125,11 +210,15 @@ TEST_F(TitleScene, ItsStartPreparesTheDisplaysAndStartsTheEngineWithOneEmptyStep
     EXPECT_EQ(game_current_graphics_block(), &scene->graphCallback);
     EXPECT_EQ(fader_words().current, p32_narrow(&scene->fader));
     const std::vector<std::string> want = {"init", "step"};
-    EXPECT_EQ(engine::calls, want);
-    EXPECT_EQ(engine::init_services, &front_end_services());
-    EXPECT_EQ(engine::init_resume, &file_select_summary().resume);
-    EXPECT_EQ(engine::last_step.down, 0u);
-    EXPECT_EQ(engine::last_step.keys, 0u);
+    EXPECT_EQ(g_engine.calls, want);
+    EXPECT_EQ(g_engine.init_services, &front_end_services());
+    EXPECT_EQ(g_engine.init_resume, &file_select_summary().resume);
+    EXPECT_EQ(g_engine.last_step.x, 0);
+    EXPECT_EQ(g_engine.last_step.y, 0);
+    EXPECT_EQ(g_engine.last_step.down, 0u);
+    EXPECT_EQ(g_engine.last_step.w4, 0u);
+    EXPECT_EQ(g_engine.last_step.keys, 0u);
+    ASSERT_NE(title::title_engine(), nullptr) << "the engine made its record";
     EXPECT_EQ(front_end_services().system_command.get(), &FileSelect::SystemCommand);
     EXPECT_EQ(front_end_services().alloc.get(), &FrontEndAlloc);
 }
@@ -149,11 +238,11 @@ TEST_F(TitleScene, ItsStartReleasesTheGameDatasTwoHandlesAndTakesTheMessageBanks
         // The texts begin 8 bytes past the 36-byte info section at 32.
         EXPECT_EQ(MessageTextBase(), p32_narrow(g_bank_bytes + 40 + 36)) << "where the bank's texts begin";
     }
-    cshim_dScQVNT_c_CleanupResources(scene);
+    cleanup();
     message_bank_forget();
     start();
     EXPECT_EQ(MessageTextBase(), 0u) << "no bank loaded: no base";
-    cshim_dScQVNT_c_CleanupResources(scene);
+    cleanup();
     g_released.clear();
     start();
     EXPECT_TRUE(g_released.empty()) << "a build that names no handles releases none";
@@ -171,6 +260,7 @@ TEST_F(TitleScene, AfterASoftResetTheStateByteIsOneWhenTheEngineStarts) {
         start();
         EXPECT_EQ(file_select_summary().sceneState, row.want) << "latch " << int(row.latch);
         EXPECT_EQ(soft_reset_state().latch, 0) << "the soft reset's state is cleared";
+        cleanup();
     }
 }
 
@@ -202,12 +292,13 @@ TEST_F(TitleScene, TheResultsChooseTheNextScene) {
         }
         EXPECT_EQ(fader_words().current, p32_narrow(&scene->fader))
             << "the draw-nothing fader is current again after every frame";
-        FileSelect::FreeRecords();
+        cleanup();
     }
 }
 
 TEST_F(TitleScene, AFileChosenWithoutRecordsStartsNothing) {
     start();
+    FileSelect::FreeRecords();  // whatever the engine's file read gave
     scene_state().pendingId = kNoPendingScene;
     testing::internal::CaptureStderr();
     frame(4);
@@ -233,8 +324,10 @@ TEST_F(TitleScene, TheVersusEntryBuildsItsHeapOncePerTitleStartAndAgainAfterTheN
     frame(kTitleVersus);
     EXPECT_EQ(versus_heap(), first) << "not built twice in one title scene";
 
-    // Back to the title: its start destroys the heap; the next versus entry
-    // builds it again, empty.
+    // Back to the title: the scene is cleaned up, and the next one's start
+    // destroys the heap; the next versus entry builds it again, empty.
+    cleanup();
+    EXPECT_EQ(versus_heap(), first) << "the cleanup leaves the heap";
     start();
     EXPECT_EQ(versus_heap(), nullptr);
     frame(kTitleVersus);
@@ -268,37 +361,51 @@ TEST_F(TitleScene, EachFrameFeedsTheEngineTheLocalPlayersTouchAndKeys) {
     received().unused_0a = 7;  // the record's fourth touch word
     received().keys = 0x0401;
     frame(0);
-    EXPECT_EQ(engine::last_step.x, 200);
-    EXPECT_EQ(engine::last_step.y, 150);
-    EXPECT_EQ(engine::last_step.down, 1u);
-    EXPECT_EQ(engine::last_step.w4, 7u);
-    EXPECT_EQ(engine::last_step.keys, 0x0401u);
+    EXPECT_EQ(g_engine.last_step.x, 200);
+    EXPECT_EQ(g_engine.last_step.y, 150);
+    EXPECT_EQ(g_engine.last_step.down, 1u);
+    EXPECT_EQ(g_engine.last_step.w4, 7u);
+    EXPECT_EQ(g_engine.last_step.keys, 0x0401u);
 }
 
 TEST_F(TitleScene, TheCallbacksSlotTwoRunsTheDrawHookAndAnswersZero) {
     start();
-    engine::calls.clear();
-    EXPECT_EQ(graphics_block_call_int(game_current_graphics_block(), 2), 0);
-    graphics_block_call(game_current_graphics_block(), 1);
-    graphics_block_call(game_current_graphics_block(), 3);
+    g_engine.calls.clear();
+    s32 slot2 = -1, rendered = 0;
+    on_title_stack([&] {
+        slot2 = graphics_block_call_int(game_current_graphics_block(), 2);
+        graphics_block_call(game_current_graphics_block(), 1);
+        graphics_block_call(game_current_graphics_block(), 3);
+    });
+    EXPECT_EQ(slot2, 0);
     const std::vector<std::string> want = {"draw hook"};
-    EXPECT_EQ(engine::calls, want);
-    EXPECT_EQ(cshim_dScQVNT_c_Render(scene), 1);
-    EXPECT_EQ(engine::calls.back(), "render");
+    EXPECT_EQ(g_engine.calls, want);
+    on_title_stack([&] { rendered = cshim_dScQVNT_c_Render(scene); });
+    EXPECT_EQ(rendered, 1);
+    EXPECT_EQ(g_engine.calls.back(), "render");
 }
 
 TEST_F(TitleScene, CleanupKeepsTheResumeWordAndFreesTheRecords) {
+    // The engine takes the last title's resume word (its face bit and
+    // variants) at its start; its teardown gives the word of the face it
+    // showed with those variants, which the scene keeps.
+    file_select_summary().resume = 0x1B;
     start();
+    const title::TitleEngineRecord* e = title::title_engine();
+    ASSERT_NE(e, nullptr);
+    const u32 engine_word = title::resume_word(e->face.resume_bit, e->face.variants[0], e->face.variants[1]);
+    EXPECT_EQ(engine_word & 0x1E, 0x1Au) << "the variants the last title left";
     give_records();
-    engine::teardown_resume = 0x1B;
+    file_select_summary().resume = 0;
     file_select_summary().sceneState = 1;
-    ASSERT_EQ(cshim_dScQVNT_c_CleanupResources(scene), 1);
-    EXPECT_EQ(file_select_summary().resume, 0x1Bu);
+    cleanup();
+    EXPECT_EQ(file_select_summary().resume, engine_word) << "the teardown's word";
     EXPECT_EQ(file_select_summary().sceneState, 2);
     EXPECT_EQ(file_select_summary().records.get(), nullptr);
     EXPECT_EQ(game_current_graphics_block(), nullptr);
     EXPECT_EQ(fader_words().current, p32_narrow(default_fader()));
-    EXPECT_EQ(engine::calls.back(), "teardown");
+    EXPECT_EQ(g_engine.calls.back(), "teardown");
+    EXPECT_EQ(title::title_engine(), nullptr) << "the engine is gone";
 }
 
 TEST_F(TitleScene, TheVerdictWordIsTheEnginesExitCode) {

@@ -1,10 +1,13 @@
-// The game-side sound entry points over a recording sound library: the
-// distance and audibility rules, the linear, loudness and special volume and
-// pan rules, one-shots at a position, the looping-sound table's ids, chains,
-// refresh and reaping, the music volume's fades and ducking, and the event and
-// boss music switches. The archive's entry lookup, the volume table's decibels
-// and the Player's place are the game's own, over a synthetic archive, the
-// bound table and a Player record.
+// The game-side sound entry points over the sound library, each call of the
+// game's side into the library noted on its way: the distance and audibility
+// rules, the linear, loudness and special volume and pan rules, one-shots at a
+// position, the looping-sound table's ids, chains, refresh and reaping, the
+// music volume's fades and ducking, and the event and boss music switches.
+// The sound starts as the program starts it, over a cartridge whose sound
+// archive (every sound one resting sequence, on one bank and wave archive)
+// its open reads, and the game's shared sound set loaded by its own start;
+// the archive's entry lookup, the volume table's decibels and the Player's
+// place are the game's own, over the bound tables and a Player record.
 #include <gtest/gtest.h>
 
 #include "src/player/player_table.h"
@@ -14,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "hal/sdat/sdat_bytes.h"
 #include "hal/sdat/snd_arc.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
+#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
@@ -27,82 +32,97 @@
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
-#include "platform/low_arena.h"
+#include "src/system/pxi.h"
+#include "tests/support/card_mount.h"
 #include "tests/support/game_data_fixture.h"
-#include "tests/support/sdat_drive.h"
+#include "tests/support/game_heap.h"
 #include "tests/support/synthetic_sdat.h"
 
 namespace {
 
-// ---- The recording sound library ----
+// ---- What the game's side asks of the sound library ----
 
-SndPlayerObject g_objects[80];
-int g_next_object = 0;
 std::vector<std::string> g_log;
+// Calls of the library from inside the library are not the game's: only the
+// outermost noted call of each chain is logged.
+int g_depth = 0;
 const u32 kRanges[18] = {100, 1000, 50, 500, 0, 0, 10, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-void log(const std::string& s) { g_log.push_back(s); }
+struct Noted {
+    explicit Noted(const std::string& line) {
+        if (g_depth == 0) g_log.push_back(line);
+        ++g_depth;
+    }
+    ~Noted() { --g_depth; }
+};
+
+// The sound a player plays: a sequence's number, or an archive entry's index.
+u32 sound_of(const SndHandle* handle) {
+    const SndPlayerObject* p = handle ? handle->player.get() : nullptr;
+    if (!p) return 0;
+    return p->start_kind == 1 ? p->seq_number : p->arc_index;
+}
+
+std::string n(s64 v) { return std::to_string(v); }
 
 }  // namespace
 
-namespace Sound {
-s32 StartOnHandle(SndHandle* handle, u32 kind, u32 id) {
-    SndPlayerObject* p = &g_objects[g_next_object++ % 80];
-    *p = SndPlayerObject{};
-    p->player_number = static_cast<u8>(g_next_object);
-    p->seq_number = static_cast<u16>(id);
-    p->state = kSndPlayerPlaying;
-    handle->player = p;
-    log("start " + std::to_string(kind) + " " + std::to_string(id));
-    return 1;
+extern "C" {
+s32 __real__ZN5Sound13StartOnHandleEP9SndHandlejj(SndHandle* handle, u32 kind, u32 id);
+s32 __wrap__ZN5Sound13StartOnHandleEP9SndHandlejj(SndHandle* handle, u32 kind, u32 id) {
+    const Noted noted("start " + n(kind) + " " + n(id));
+    return __real__ZN5Sound13StartOnHandleEP9SndHandlejj(handle, kind, id);
 }
-void StopHandle(SndHandle* handle, s32 frames) {
-    const u32 id = handle->player ? handle->player->seq_number : 0;
-    log("stop " + std::to_string(id) + " " + std::to_string(frames));
+void __real__ZN5Sound10StopHandleEP9SndHandlei(SndHandle* handle, s32 frames);
+void __wrap__ZN5Sound10StopHandleEP9SndHandlei(SndHandle* handle, s32 frames) {
+    const Noted noted("stop " + n(sound_of(handle)) + " " + n(frames));
+    __real__ZN5Sound10StopHandleEP9SndHandlei(handle, frames);
 }
-void SendTrackParam(u32 player_and_size, u32 track_mask, u32 parameter, u32 value) {
+void __real__ZN5Sound14SendTrackParamEjjjj(u32 player_and_size, u32 track_mask, u32 parameter, u32 value);
+void __wrap__ZN5Sound14SendTrackParamEjjjj(u32 player_and_size, u32 track_mask, u32 parameter, u32 value) {
     const u32 size = player_and_size >> 24;
     const s32 shown = size == 1 ? static_cast<s8>(value) : static_cast<s16>(value);
-    log("track " + std::to_string(parameter) + " size " + std::to_string(size) + " mask " + std::to_string(track_mask) +
-        " = " + std::to_string(shown));
+    const Noted noted("track " + n(parameter) + " size " + n(size) + " mask " + n(track_mask) + " = " + n(shown));
+    __real__ZN5Sound14SendTrackParamEjjjj(player_and_size, track_mask, parameter, value);
 }
-s32 Play(u32 kind, u32 id, const fx32*) {
-    log("play " + std::to_string(kind) + " " + std::to_string(id));
-    return 1;
+s32 __real__ZN5Sound4PlayEjjPKi(u32 kind, u32 id, const fx32* position);
+s32 __wrap__ZN5Sound4PlayEjjPKi(u32 kind, u32 id, const fx32* position) {
+    const Noted noted("play " + n(kind) + " " + n(id));
+    return __real__ZN5Sound4PlayEjjPKi(kind, id, position);
 }
-s32 StartMusic(SndHandle* handle, s32 id) {
-    log("music " + std::to_string(id));
-    return StartOnHandle(handle, 3, static_cast<u32>(id));
+s32 __real__ZN5Sound10StartMusicEP9SndHandlei(SndHandle* handle, s32 id);
+s32 __wrap__ZN5Sound10StartMusicEP9SndHandlei(SndHandle* handle, s32 id) {
+    const Noted noted("music " + n(id));
+    return __real__ZN5Sound10StartMusicEP9SndHandlei(handle, id);
 }
-void SendPlayerParam(u32 player, u32 parameter, u32 value, u32 size) {
-    log("player " + std::to_string(player) + " " + std::to_string(parameter) + " size " + std::to_string(size) + " = " +
-        std::to_string(static_cast<s16>(value)));
+void __real__ZN5Sound15SendPlayerParamEjjjj(u32 player, u32 parameter, u32 value, u32 size);
+void __wrap__ZN5Sound15SendPlayerParamEjjjj(u32 player, u32 parameter, u32 value, u32 size) {
+    const Noted noted("player " + n(player) + " " + n(parameter) + " size " + n(size) + " = " +
+                      n(static_cast<s16>(value)));
+    __real__ZN5Sound15SendPlayerParamEjjjj(player, parameter, value, size);
 }
-}  // namespace Sound
-namespace SndCmd {
-SndCommand* Issue(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
-    log("command " + std::to_string(kind) + " " + std::to_string(a0) + " " + std::to_string(a1) + " " +
-        std::to_string(a2) + " " + std::to_string(a3));
-    return nullptr;
+SndCommand* __real__ZN6SndCmd5IssueEjjjjj(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3);
+SndCommand* __wrap__ZN6SndCmd5IssueEjjjjj(u32 kind, u32 a0, u32 a1, u32 a2, u32 a3) {
+    const Noted noted("command " + n(kind) + " " + n(a0) + " " + n(a1) + " " + n(a2) + " " + n(a3));
+    return __real__ZN6SndCmd5IssueEjjjjj(kind, a0, a1, a2, a3);
 }
-}  // namespace SndCmd
-namespace SndPlayer {
-void SetArcVolume(SndPlayerObject* player, u32 volume) {
-    player->arc_volume = static_cast<u8>(volume);
-    log("volume " + std::to_string(volume));
+void __real__ZN9SndPlayer12SetArcVolumeEP15SndPlayerObjectj(SndPlayerObject* player, u32 volume);
+void __wrap__ZN9SndPlayer12SetArcVolumeEP15SndPlayerObjectj(SndPlayerObject* player, u32 volume) {
+    const Noted noted("volume " + n(volume));
+    __real__ZN9SndPlayer12SetArcVolumeEP15SndPlayerObjectj(player, volume);
 }
-}  // namespace SndPlayer
-void SndHandle::SetVolume(SndHandle*, int volume, int frames) {
-    log("fader " + std::to_string(volume) + " " + std::to_string(frames));
+void __real__ZN9SndHandle9SetVolumeEPS_ii(SndHandle* handle, int volume, int frames);
+void __wrap__ZN9SndHandle9SetVolumeEPS_ii(SndHandle* handle, int volume, int frames) {
+    const Noted noted("fader " + n(volume) + " " + n(frames));
+    __real__ZN9SndHandle9SetVolumeEPS_ii(handle, volume, frames);
 }
-s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value) {
-    entry->owner = owner;
-    entry->fade_frames = value;
-    entry->refreshed = 1;
-    entry->position[0] = nullptr;
-    entry->position[1] = nullptr;
-    return Sound::StartOnHandle(&entry->handle, kind, id);
+s32 __real__Z18Snd_LoopEntryStartP17LoopingSoundEntryjjjt(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value);
+s32 __wrap__Z18Snd_LoopEntryStartP17LoopingSoundEntryjjjt(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u16 value) {
+    const Noted noted("loop " + n(kind) + " " + n(id));
+    return __real__Z18Snd_LoopEntryStartP17LoopingSoundEntryjjjt(entry, owner, kind, id, value);
 }
+}
+
 // The game's distance ranges, pan track mask, voice bases (slot n: 10 n) and
 // volume table (0 dB at 127, else -723 plus the volume), bound under their keys.
 namespace {
@@ -136,55 +156,99 @@ namespace {
 
 // The game's sound archive: sequence archives 0 to 3, all one file whose
 // entries give each sound its group (the player type) and player priority;
-// the cases set the entries they need in the loaded file, the rest stay
-// group 0 priority 0.
+// sequences 0 to 63, the music, all one sequence of group 1. Every sound
+// rests for minutes on bank 0, whose one instrument plays a wave of wave
+// archive 0. The game's shared sound set (47), which its data-set start
+// loads, holds the sequence archives, the bank and the wave archive. Every group may hold all
+// of the library's players. The cases set the entries they need in the loaded
+// sequence archive; the rest stay group 0 priority 0.
 constexpr u32 kEntryCount = 512;
-struct SoundArchive {
-    SdatGameCopy copy;
-    u8* file = nullptr;
-    u32 size = 0;
-    SoundArchive() {
-        SdatBuilder b;
-        const Bytes ssar = make_ssar(std::vector<SsarEntry>(kEntryCount, SsarEntry{0, 0, 127, 64, 0, 0}), Bytes(4, 0));
-        const u32 id = b.add_file(ssar);
-        for (u32 k = 0; k < 4; ++k) b.set_record(kSdatListSeqArc, k, file_record(id));
-        const Bytes sdat = b.build();
-        copy.make(sdat.data(), sdat.size());
-        size = static_cast<u32>(ssar.size());
-        file = static_cast<u8*>(low_alloc(size, 16, "the sound tests' sequence archive"));
-        std::memcpy(file, ssar.data(), size);
-        seat();
-    }
-    // The archive current, its file loaded, every entry group 0 priority 0.
-    void seat() {
-        SndArc_SetCurrent(&copy.record);
-        SndArc_SetFileAddress(0, file);
-        for (u32 i = 0; i < kEntryCount; ++i) set(i, 0, 0);
-    }
-    void set(u32 index, u8 group, u8 priority) {
-        u8* entry = file + 32 + 12 * index;
-        entry[8] = priority;
-        entry[9] = group;
+constexpr s32 kSharedSet = 47;
+constexpr u32 kSsarFile = 0;
+constexpr const char* kArchivePath = "/data/sound_data.sdat";
+
+Bytes sound_archive_bytes() {
+    SdatBuilder b;
+    const Bytes rest = {0x80, 0xFF, 0x7F, 0xFF};
+    b.add_file(make_ssar(std::vector<SsarEntry>(kEntryCount, SsarEntry{0, 0, 127, 64, 0, 0}), rest));
+    const NoteRegionSpec wave{0, 0, 60, 127, 100, 90, 80, 64};
+    b.add_file(make_sbnk({InstrumentSpec{1, {wave}, 0, 0, {}}}));
+    b.add_file(make_swar({make_swav(0, false, 0, 0, 2, {0x00, 0x10, 0x7F, 0x80, 0xFF, 0x01, 0x40, 0xC0})}));
+    b.add_file(make_sseq(rest));
+    for (u32 id = 0; id < 64; ++id) b.set_record(kSdatListSeq, id, seq_record(3, 0, 127, 64, 64, 1));
+    for (u32 k = 0; k < 4; ++k) b.set_record(kSdatListSeqArc, k, file_record(kSsarFile));
+    b.set_record(kSdatListBank, 0, bank_record(1, 0, 0xFFFF, 0xFFFF, 0xFFFF));
+    b.set_record(kSdatListWaveArc, 0, file_record(2));
+    for (u32 g = 0; g < kSndGroups; ++g) b.set_record(kSdatListPlayer, g, player_record(kSndPlayers));
+    b.set_record(kSdatListGroup, kSharedSet,
+                 group_record({{3, 0, 0}, {3, 0, 1}, {3, 0, 2}, {3, 0, 3}, {1, 6, 0}, {2, 0, 0}}));
+    return b.build();
+}
+
+// The sound up once for the program, before its first case, as the program
+// starts it: the game's heap, the cartridge with the archive under the path
+// the game's data names, the inter-processor layer, the sound's start-up
+// (which opens the archive) and the shared set's start, which loads it.
+TestGameData g_archive_path;
+class SoundUp final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(io_init());
+        constexpr u32 kHeapBytes = 4u << 20;
+        ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
+        static FixtureCart* const cart =
+            mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}, {"data/sound_data.sdat", sound_archive_bytes()}});
+        (void)cart;
+        g_archive_path.bind("sound.archive_path", kArchivePath, std::strlen(kArchivePath) + 1);
+        PXI_Init();
+        // On the game's low stack, as the program's sound start-up runs: the
+        // archive's open keeps the addresses of its locals in 32-bit fields.
+        testing::internal::CaptureStderr();
+        run_on_low_stack(
+            256 * 1024,
+            [](void*) {
+                sound_init_hosted();
+                Sound::StartSequence(kSharedSet);
+                return 0;
+            },
+            nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(sound_entry_state().loadState & 0x80, 0) << "the shared set loads\n" << said;
+        ASSERT_NE(SndArc_GetFileAddress(kSsarFile), nullptr) << said;
     }
 };
-// In low memory: the archive's record is held by a 32-bit word.
-SoundArchive& sound_archive() {
-    static SoundArchive* archive = low_new<SoundArchive>();
-    return *archive;
+[[maybe_unused]] ::testing::Environment* const g_sound_up = ::testing::AddGlobalTestEnvironment(new SoundUp);
+
+// Entry `index` of the loaded sequence archive: its group and player priority.
+void set_entry(u32 index, u8 group, u8 priority) {
+    u8* entry = SndArc_GetFileAddress(kSsarFile) + 32 + 12 * index;
+    entry[8] = priority;
+    entry[9] = group;
+}
+void clear_entries() {
+    for (u32 i = 0; i < kEntryCount; ++i) set_entry(i, 0, 0);
+}
+
+// Every player the library holds stopped and given back, as a sound that ends
+// gives its player back.
+void stop_every_player() {
+    for (SndPlayerObject& p : snd_players().objects)
+        if (p.state != kSndPlayerFree) SndPlayer::Stop(&p);
+    SndCmd::FlushAndWait();
 }
 
 class SoundEntries : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(io_init());
+        stop_every_player();
         std::memset(&sound_entry_state(), 0, sizeof(SoundEntryState));
         sound_entry_state().looping.lastId = 0;
         Sound::InitSharedHandles(nullptr);
         Sound::ResetMusicVolume();
+        clear_entries();
         g_log.clear();
         local_player_index_set(kLocalPlayer);
         game_player_actor_set(kLocalPlayer, g_player);
-        sound_archive().seat();
     }
     void TearDown() override {
         game_player_actor_set(kLocalPlayer, nullptr);
@@ -314,10 +378,10 @@ TEST_F(SoundEntries, PositionalLoopingVariants) {
         double x;
         std::vector<std::string> log;
     } cases[] = {
-        {397, 259.5, {"start 3 397", "volume 78", "track 9 size 1 mask 65535 = 63"}},  // (500 - 259) * 97 / 480 + 30
-        {129, 650, {"start 3 129", "volume 63", "track 9 size 1 mask 65535 = 40"}},    // (1200 - 650) * 127 / 1100
-        {259, 1617.5, {"start 3 259", "volume 63", "track 9 size 1 mask 1 = 63"}},    // (2236 - 1617) * 127 / 1236, x >> 16 clamped
-        {5, 100, {"start 3 5", "volume 127", "track 9 size 1 mask 65535 = 50"}},
+        {397, 259.5, {"loop 3 397", "volume 78", "track 9 size 1 mask 65535 = 63"}},  // (500 - 259) * 97 / 480 + 30
+        {129, 650, {"loop 3 129", "volume 63", "track 9 size 1 mask 65535 = 40"}},    // (1200 - 650) * 127 / 1100
+        {259, 1617.5, {"loop 3 259", "volume 63", "track 9 size 1 mask 1 = 63"}},    // (2236 - 1617) * 127 / 1236, x >> 16 clamped
+        {5, 100, {"loop 3 5", "volume 127", "track 9 size 1 mask 65535 = 50"}},
     };
     for (const Case& c : cases) {
         g_log.clear();
@@ -327,10 +391,10 @@ TEST_F(SoundEntries, PositionalLoopingVariants) {
 
     g_log.clear();
     Sound::PlayLoopingVol(0, 0, 11, at(550, 0, 0).data(), 20 << 12, 0);  // 63 * (24 + 51) / 127 = 37
-    EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 11", "volume 37", "track 9 size 1 mask 65535 = 63"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"loop 0 11", "volume 37", "track 9 size 1 mask 65535 = 63"}));
     g_log.clear();
     Sound::PlayLoopingWithParam(0, 0, 12, 6, 77, at(0, 0, 0).data(), 0);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 12", "volume 127", "track 9 size 1 mask 65535 = 0",
+    EXPECT_EQ(g_log, (std::vector<std::string>{"loop 0 12", "volume 127", "track 9 size 1 mask 65535 = 0",
                                                "track 12 size 2 mask 6 = 77"}));
 }
 
@@ -375,7 +439,8 @@ TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
     MusicState& m = sound_entry_state().music_;
     m.eventMusicId = -1;
     Sound::LoadAndSetMusic_Layer1(12);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "start 3 12", "fader 127 0", "stop 0 0"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "fader 127 0", "stop 0 0"}));
+    EXPECT_EQ(sound_of(sound_music_handle()), 12u) << "the music plays on the music handle";
     EXPECT_EQ(m.musicCurrentId, 12);
     EXPECT_EQ(m.levelMusicId, 12);
     EXPECT_EQ(m.musicLayerVariant, -1);
@@ -384,11 +449,13 @@ TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
     Sound::SetPlayerMusic(0, 30);  // not the local player
     EXPECT_TRUE(g_log.empty());
     Sound::SetPlayerMusic(1, 30);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"music 30", "start 3 30"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 30"}));
+    EXPECT_EQ(sound_of(sound_music_handle()), 30u);
     EXPECT_EQ(m.musicCurrentId, 30);
     g_log.clear();
     EXPECT_EQ(Sound::RestorePlayerMusic(1), 12);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12", "start 3 12"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"music 12"}));
+    EXPECT_EQ(sound_of(sound_music_handle()), 12u);
 
     // While override B holds the music, the player's music is only remembered.
     m.musicOverrideB = 5;
@@ -407,12 +474,11 @@ TEST_F(SoundEntries, LevelMusicAndThePlayersOwnMusic) {
 }
 
 TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
-    SoundArchive& arc = sound_archive();
-    arc.set(60, 2, 50);
-    arc.set(61, 2, 60);
-    arc.set(62, 2, 40);
-    arc.set(75, 9, 10);
-    arc.set(8, 0, 0);
+    set_entry(60, 2, 50);
+    set_entry(61, 2, 60);
+    set_entry(62, 2, 40);
+    set_entry(75, 9, 10);
+    set_entry(8, 0, 0);
     // Player type 0: the effect handle with the linear rule.
     EXPECT_EQ(Sound::PlayBody(0, 8, at(550, 0, 0).data()), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"start 0 8", "volume 63", "track 9 size 1 mask 65535 = 63"}));
@@ -424,7 +490,10 @@ TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
     SoundEntryState& s = sound_entry_state();
     EXPECT_EQ(s.type2Slots[1].distance, 100u);
     EXPECT_EQ(s.type2Slots[0].distance, 300u);
-    for (SoundSlot& slot : s.type2Slots) slot.handle.player->priority = 50;
+    for (SoundSlot& slot : s.type2Slots) {
+        ASSERT_NE(slot.handle.player.get(), nullptr);
+        EXPECT_EQ(slot.handle.player->priority, 50) << "the entry's player priority";
+    }
     EXPECT_EQ(sound_slot_census().type2_used, 2);
     // Both full at priority 50: a quieter sound yields; an equal one takes the
     // farther slot only when it is no farther itself; a louder one takes it.
@@ -435,7 +504,8 @@ TEST_F(SoundEntries, ThePlayBodyTakesPositionalSlotsByPriorityAndDistance) {
     EXPECT_EQ(Sound::PlayBody(0, 60, at(250, 0, 0).data()), 1);
     EXPECT_EQ(g_log[0], "stop 60 1");
     EXPECT_EQ(s.type2Slots[0].distance, 250u);
-    s.type2Slots[0].handle.player->priority = 50;
+    ASSERT_NE(s.type2Slots[0].handle.player.get(), nullptr);
+    EXPECT_EQ(s.type2Slots[0].handle.player->priority, 50);
     g_log.clear();
     EXPECT_EQ(Sound::PlayBody(0, 61, at(900, 0, 0).data()), 1);
     EXPECT_EQ(s.type2Slots[0].distance, 900u);  // the farther of the two at equal priority
@@ -508,7 +578,7 @@ TEST_F(SoundEntries, TheMusicLayerFollowsTheLevelsKind) {
     g_level_flag = false;
     g_log.clear();
     EXPECT_EQ(Sound::ChooseMusicLayer(), 4);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 397"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"loop 3 397"}));
     const u32 loop = sound_entry_state().music_.layerLoopId;
     EXPECT_NE(loop, 0u);
     g_log.clear();

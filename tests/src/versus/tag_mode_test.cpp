@@ -1,4 +1,4 @@
-// The tag mode over player bodies of its own (versus_world): arming, seeding
+// The tag mode over Players of its own (versus_world): arming, seeding
 // with its fallbacks, conversion through the Player's own contact handler,
 // the two wins through the match rules, the minimap's hiding of the taggers,
 // the frame-260 self-tests, and the match state and tag table carried by a
@@ -30,13 +30,18 @@ namespace {
 
 namespace vw = versus_world;
 
+// The frame loop's versus steps from frame `from` to `to`, on the game's low
+// stack; the frame the match closed on, or -1.
 int tag_frames(int from, int to) {
-    for (int f = from; f <= to; ++f) {
-        vs_frame_step();
-        tag_countdown(f);
-        if (vs_match_end(f)) return f;
-    }
-    return -1;
+    int closed = -1;
+    vw::on_low_stack([&] {
+        for (int f = from; f <= to && closed < 0; ++f) {
+            vs_frame_step();
+            tag_countdown(f);
+            if (vs_match_end(f)) closed = f;
+        }
+    });
+    return closed;
 }
 
 // A touch of `victim` by `hitter` as the contact handler sees it.
@@ -45,7 +50,13 @@ s32 touch(int victim, int hitter, u32 flags = 1024) {
     v->mBodyCylOn = 1;
     v->mBodyCyl.hitOwnerId = vw::body(hitter)->serialId;
     v->mBodyCyl.hitFlags = flags;
-    return Player_UpdateHeldObject(v);
+    s32 answer = 0;
+    vw::on_low_stack([&] { answer = Player_UpdateHeldObject(v); });
+    return answer;
+}
+
+void seed(int frame) {
+    vw::on_low_stack([frame] { VsTag_Seed(frame); });
 }
 
 struct ArmCase {
@@ -93,7 +104,7 @@ TEST(TagMode, SeedingFallsToTheFirstBodyAndNeedsVersusMode) {
         vw::bodies_at({3, 5});
         vw::local_slot(5);
         StderrCapture err;
-        VsTag_Seed(240);
+        seed(240);
         c.expect(!VsTag_IsSeeded(), "outside versus mode nothing is seeded");
         vw::versus(true);
         tag_frames(200, 239);
@@ -112,7 +123,7 @@ TEST(TagMode, SeedingFallsToTheFirstBodyAndNeedsVersusMode) {
         vw::bodies(0);
         vw::versus(true);
         StderrCapture err;
-        VsTag_Seed(240);
+        seed(240);
         c.expect(VsTag_IsSeeded(), "the seed is spent");
         c.contains(err.text(), "[garro] seed: no player bodies in the arena, nothing seeded\n", "no bodies");
         c.eq(vs_tag_table().tagged[0], 0, "nobody tagged");
@@ -215,6 +226,11 @@ TEST(TagMode, TheSelfTestsActAtFrame260) {
         env_set("VORNAX_VS_GARRO_SEED", "1");
         vw::bodies(4);
         vw::versus(true);
+        // Slot 2's collider as its frame left it; the self-test's hit on it
+        // (C) sets it and must put it back.
+        const Player* victim = vw::body(2);
+        const u8 cyl_on = victim->mBodyCylOn, no_control = victim->mIsNoControl;
+        const u32 owner = victim->mBodyCyl.hitOwnerId, flags = victim->mBodyCyl.hitFlags;
         StderrCapture err;
         tag_frames(240, 270);
         const std::string log = err.text();
@@ -222,7 +238,10 @@ TEST(TagMode, TheSelfTestsActAtFrame260) {
         c.contains(log, "[garro] HITTEST A TAG: garro 1 -> surv 0 | rc=1 char 0->1 team 0->1 | PASS\n", "A");
         c.contains(log, "[garro] HITTEST B IMMUNE: surv 2 -> garro 1 | rc=0 char 1->1 team 1->1 | PASS\n", "B");
         c.contains(log, "[garro] HITTEST C SURV-SURV (mode ON): surv 0 -> surv 2 |", "C ran");
-        c.eq(static_cast<int>(vw::body(2)->mBodyCylOn), 0, "the hit's fields are put back");
+        c.eq(static_cast<int>(victim->mBodyCylOn), static_cast<int>(cyl_on), "the collider's switch is put back");
+        c.eq(static_cast<int>(victim->mIsNoControl), static_cast<int>(no_control), "the control byte is put back");
+        c.eq(victim->mBodyCyl.hitOwnerId, owner, "the hitter's id is put back");
+        c.eq(victim->mBodyCyl.hitFlags, flags, "the hit's flags are put back");
     });
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         env_set("VORNAX_VS_GARRO_INFECTION", "1");

@@ -2,14 +2,32 @@
 #include "tests/src/versus/versus_world.h"
 
 #include <cstring>
+#include <functional>
+#include <new>
+#include <vector>
 
+#include "hosting/models/model_seats.h"
+#include "hosting/seats/seat_services.h"
 #include "platform/fixed_memory.h"
+#include "platform/low_arena.h"
+#include "platform/low_stack.h"
+#include "qvo/io/io.h"
+#include "render/texture/texture_cache.h"
+#include "src/models/bmd.h"
+#include "src/files/shared_file.h"
 #include "src/framework/actor.h"
+#include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/hud/hud_words.h"
 #include "src/level/level_objects_services.h"
+#include "src/player/player_files.h"
 #include "src/player/player_record_types.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/card_mount.h"
+#include "tests/support/game_data_fixture.h"
+#include "tests/support/player_states.h"
+#include "tests/support/player_tables.h"
+#include "tests/support/synthetic_model.h"
 
 namespace {
 
@@ -17,9 +35,58 @@ constexpr int kSlots = 16;
 Player* g_bodies[kSlots];
 std::string g_swaps;
 
-u8* arena() {
-    static u8* block = static_cast<u8*>(low_map(kSlots * sizeof(Player) + 64));
-    return block;
+struct PlayerBlock {
+    alignas(8) u8 bytes[kPlayerBlockBytes];
+};
+PlayerBlock g_blocks[kSlots];
+
+// The Player's files as the world's cartridge holds them: one model file for
+// every model record and one animation of eight frames for every animation
+// record, the animation table's adventure row 0 and versus row 68 naming the
+// same four row files.
+TestPlayerFiles g_files;
+SharedFilePtr g_anim_rows[4];
+P32<SharedFilePtr> g_anim_table[kPlayerAnimTableEntries];
+TestGameData g_player_data;
+
+int call_body(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+
+// The cartridge, the game heap and the model tables the Players are made
+// over, once for the process.
+void world_up() {
+    static const bool up = [] {
+        io_init();
+        if (!range_is_mapped(kTexImageWindow, 0xA0000)) fixed_reserve(kTexImageWindow, 0xA0000, MemProt::ReadWrite);
+        constexpr u32 kHeapBytes = 16u << 20;
+        void* block = low_alloc(kHeapBytes, 32, "the versus world's game heap");
+        Heap* heap = ExpandingHeap::CreateInPlace(block, kHeapBytes);
+        Memory::defaultHeapPtr() = heap;
+        Memory::gameHeapPtr() = heap;
+        InitTexVramAllocators(0x80000, 0x18000);
+        model_table_seat();
+        animated_model_tables_seat();
+        shadow_model_table_seat();
+        seat_model_tables();
+        mount_world_cart({{"BUILDTIME", Bytes(40, '0')},
+                          {"player/model.bmd", synthetic_model::bmd()},
+                          {"player/anim.bca", synthetic_model::bca(8, 64, 0, 16)}},
+                         HandleTable::FromCart, [](FixtureCart& cart) {
+                             cart.handles = {0, u16(cart.id_of("player/model.bmd")), u16(cart.id_of("player/anim.bca"))};
+                         });
+        g_files.construct(1, 2);
+        for (int c = 0; c < 4; ++c) {
+            SharedFilePtr::Construct(&g_anim_rows[c], 2);
+            g_anim_table[c] = g_anim_table[68 + c] = &g_anim_rows[c];
+        }
+        g_files.bind(g_player_data);
+        g_player_data.bind("player.anim_files", g_anim_table);
+        *game_queued_swap() = -1;
+        return true;
+    }();
+    (void)up;
 }
 
 void link_all() {
@@ -43,36 +110,53 @@ void link_all() {
 
 }  // namespace
 
-void player_swap_character(void* player, int index) {
-    auto* p = static_cast<Player*>(player);
-    p->param = static_cast<u32>(index & 3);
+// The character swap, noted on its way to its own body (the linker routes the
+// game's calls here first).
+extern "C" {
+void __real__Z21player_swap_characterPvi(void* player, int character);
+void __wrap__Z21player_swap_characterPvi(void* player, int character) {
     for (int i = 0; i < kSlots; ++i)
-        if (g_bodies[i] == p) g_swaps += (g_swaps.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(index & 3);
+        if (g_bodies[i] && g_bodies[i] == player)
+            g_swaps += (g_swaps.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(character & 3);
+    __real__Z21player_swap_characterPvi(player, character);
+}
 }
 
 namespace versus_world {
 
-void bodies_at(std::initializer_list<int> slots) {
-    std::memset(arena(), 0, kSlots * sizeof(Player));
-    for (Player*& p : g_bodies) p = nullptr;
-    for (int slot : slots) {
-        auto* p = reinterpret_cast<Player*>(arena() + static_cast<std::size_t>(slot) * sizeof(Player));
-        p->profileId = kPlayerProfileId;
-        p->serialId = static_cast<u32>(100 + slot);
-        g_bodies[slot] = p;
-    }
+void on_low_stack(const std::function<void()>& body) {
+    run_on_low_stack(256 * 1024, call_body, const_cast<std::function<void()>*>(&body));
+}
+
+void bodies_at(const std::vector<int>& slots) {
+    world_up();
+    on_low_stack([&slots] {
+        // The old bodies give back what they hold.
+        for (Player*& p : g_bodies) {
+            if (!p) continue;
+            Player::CleanupResources(p);
+            p->~Player();
+            p = nullptr;
+        }
+        testing::internal::CaptureStderr();
+        for (int slot : slots) {
+            std::memset(&g_blocks[slot], 0, sizeof g_blocks[slot]);
+            Player* p = new (&g_blocks[slot]) Player();
+            p->profileId = kPlayerProfileId;
+            p->serialId = static_cast<u32>(100 + slot);
+            p->param = static_cast<u32>(slot & 3) << 6;  // character 0, its body character 0
+            Player::InitResources(p);
+            g_bodies[slot] = p;
+        }
+        testing::internal::GetCapturedStderr();
+    });
     link_all();
 }
 
 void bodies(int count) {
-    bodies_at({});
-    for (int slot = 0; slot < count && slot < kSlots; ++slot) {
-        auto* p = reinterpret_cast<Player*>(arena() + static_cast<std::size_t>(slot) * sizeof(Player));
-        p->profileId = kPlayerProfileId;
-        p->serialId = static_cast<u32>(100 + slot);
-        g_bodies[slot] = p;
-    }
-    link_all();
+    std::vector<int> slots;
+    for (int slot = 0; slot < count && slot < kSlots; ++slot) slots.push_back(slot);
+    bodies_at(slots);
 }
 
 Player* body(int slot) { return g_bodies[slot]; }
