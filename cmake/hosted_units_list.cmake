@@ -72,10 +72,11 @@ function(write_part k includes_text rows_list)
 #include \"src/framework/hosted_unit_parts.h\"
 #include \"src/framework/hosting_parts.h\"
 ${includes_text}
-const ActorClassRow* hosted_units_part_${k}(SpawnInfo* (*record_of)(u16 id), std::size_t* count) {
+const ActorClassRow* hosted_units_part_${k}(ProfileRecordOfId* record_of, ProfileRecordOfName* record_named,
+                                          std::size_t* count) {
     using Part = ${list_text};
     *count = Part::count;
-    return Part::rows(record_of);
+    return Part::rows(record_of, record_named);
 }
 ")
   file(WRITE ${out_dir}/hosted_units_part_${k}.cpp.new "${part_text}")

@@ -19,11 +19,56 @@ const char* skip_text() {
     return text;
 }
 
+// A row that holds an id: its own, or its record's once that was found.
+bool holds_id(const ActorClassRow& r) { return r.id_from == RowIdFrom::Row || r.id_from == RowIdFrom::Record; }
+
+// The row of `rows` other than `skip` that holds `id`: the first whose id is
+// its own, else the first whose id is its record's; null when none does.
+const ActorClassRow* holder_of(const ActorClassRow* rows, u32 id, const ActorClassRow* skip) {
+    const ActorClassRow* by_record = nullptr;
+    for (const ActorClassRow* o = rows; o && o->name && o->name[0]; ++o) {
+        if (o == skip || !holds_id(*o) || o->id != id) continue;
+        if (o->id_from == RowIdFrom::Row) return o;
+        if (!by_record) by_record = o;
+    }
+    return by_record;
+}
+
+// False, with its line, for a row whose id is its record's and which cannot
+// take it: no record or several of its name, an id past the profile table or
+// one another row holds.
+bool record_id_usable(const ActorClassRow* rows, const ActorClassRow* r) {
+    switch (r->id_from) {
+        case RowIdFrom::Row: return true;
+        case RowIdFrom::NoRecord:
+            std::fprintf(stderr, "  [reg] %s: no profile record is named g_profile_%s -- not registered\n", r->name,
+                         r->name);
+            return false;
+        case RowIdFrom::SeveralRecords:
+            std::fprintf(stderr,
+                         "  [reg] %s: more than one profile record is named g_profile_%s, so its id is not known -- "
+                         "not registered\n",
+                         r->name, r->name);
+            return false;
+        case RowIdFrom::Record: break;
+    }
+    if (r->id >= kProfileTableEntries) {
+        std::fprintf(stderr, "  [reg] %s: its profile record says id %u, past the table's %u -- not registered\n",
+                     r->name, static_cast<unsigned>(r->id), static_cast<unsigned>(kProfileTableEntries));
+        return false;
+    }
+    if (const ActorClassRow* o = holder_of(rows, r->id, r)) {
+        std::fprintf(stderr, "  [reg] %s: its profile record says id %u, which %s holds -- not registered\n", r->name,
+                     static_cast<unsigned>(r->id), o->name);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* actor_class_name(u32 id) {
-    for (const ActorClassRow* r = rows_in_use(); r && r->name && r->name[0]; ++r)
-        if (r->id == id) return r->name;
+    if (const ActorClassRow* r = holder_of(rows_in_use(), id, nullptr)) return r->name;
     const char* known = actor_class_name_of_id(id);
     return known ? known : "?";
 }
@@ -42,6 +87,7 @@ void actor_registry_install_rows(const ActorClassRow* rows) {
             std::printf("  [reg] %s skipped by VORNAX_SKIP_CLASS\n", r->name);
             continue;
         }
+        if (!record_id_usable(rows, r)) continue;
         if (!r->spawn_info || !r->factory || r->id >= kProfileTableEntries) {
             std::fprintf(stderr, "  [reg] %s has no SpawnInfo or factory\n", r->name);
             continue;

@@ -54,14 +54,31 @@ static_assert(offsetof(SpawnInfo, behaviorPriority) == 4);
 // The class id a record says it is for: the halfword after its factory.
 inline u16 spawn_info_record_id(const SpawnInfo* info) { return info->behaviorPriority; }
 
+// Where a row's id comes from. Most classes' ids are the row's own, and the
+// record is found by that id. A class whose id only the game's data gives is
+// found by its name: its record is the object g_profile_NAME, and the id is
+// the record's own. Exactly one such record gives the row its record and id;
+// with none, or with more than one, the row has neither and the install says
+// which and leaves the class out.
+enum class RowIdFrom : u8 { Row, Record, NoRecord, SeveralRecords };
+
 // One hosted class. Host data: the game never sees it.
 struct ActorClassRow {
-    u16 id;                  // 9..359, each at most once
+    u16 id;                  // 9..359, each at most once (0: a record-id row whose record was not found)
     const char* name;        // upper case with underscores ("PLAYER"); empty ends the table
     SpawnInfo* spawn_info;   // the class's record in the game's data
     ActorFactory* factory;
     void (*setup)();         // the class's extra host set-up (its seat builder), or none
+    RowIdFrom id_from = RowIdFrom::Row;
 };
+
+// How the rows find their profile records: by class id, and by class name for
+// a class whose id is its record's (game_actor_profile_record and
+// game_actor_profile_record_named, hosting/romdata/game_data.h). The name
+// lookup answers the record when exactly one carries the name, and says in
+// `named` how many do.
+using ProfileRecordOfId = SpawnInfo*(u16 id);
+using ProfileRecordOfName = SpawnInfo*(const char* class_name, u32* named);
 
 // The table of this build: one row per hosted class, in a fixed order, ending
 // with a row whose name is empty. Each class's row is added where the class is
@@ -71,6 +88,8 @@ const ActorClassRow* actor_class_rows();
 // The registry install of the level bring-up: installs the class-name hook,
 // seats the hit-cylinder tables, registers every row of actor_class_rows() and
 // arms the spawn gate ("[reg] ..." lines on standard output and standard error).
+// A row whose id is its record's registers only when exactly one record holds
+// its name and its id is one the profile table has and no other row holds.
 void actor_registry_install();
 // The same with another table (ending with an empty name); it becomes the table
 // that actor_class_name searches.
@@ -85,8 +104,9 @@ struct ActorClassName {
 std::span<const ActorClassName> actor_class_names();
 const char* actor_class_name_of_id(u32 id);
 
-// The class name of an id: the row's of the table in use, else the id's known
-// name, else "?".
+// The class name of an id: the row's of the table in use (a row whose id is
+// its own first; a row whose record was not found holds no id), else the id's
+// known name, else "?".
 const char* actor_class_name(u32 id);
 
 // The host's class-name hook: null until the registry installs actor_class_name

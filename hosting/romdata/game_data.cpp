@@ -257,6 +257,28 @@ SpawnInfo* game_actor_profile_record(u16 id) {
     return nullptr;
 }
 
+SpawnInfo* game_actor_profile_record_named(const char* class_name, u32* named) {
+    *named = 0;
+    if (!class_name || !class_name[0]) return nullptr;
+    const std::string name = std::string(kProfilePrefix) + class_name;
+    const GameDataObject* found = nullptr;
+    auto count = [&](const GameDataObject* objects, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (objects[i].name && name == objects[i].name) {
+                found = &objects[i];
+                ++*named;
+            }
+        return *named > 0;
+    };
+    Index& ix = built_index();
+    bool seen = false;
+    for (auto set = mounted().rbegin(); set != mounted().rend() && !seen; ++set)
+        seen = count((*set)->objects, (*set)->object_count);
+    if (!seen) count(ix.build_objects.data(), ix.build_objects.size());
+    if (*named != 1 || !found->home || found->size < kProfileIdEnd) return nullptr;
+    return reinterpret_cast<SpawnInfo*>(found->home);
+}
+
 const DataBound& data_bound(u32 k) {
     static const DataBound none = {nullptr, 0};
     if (k >= kDataKeyCount) return none;

@@ -13,7 +13,9 @@
 //   - the console address of an object, game_data_at: where in the host an
 //     address the game's data holds (a pointer word, a relink target) lies;
 //   - the profile records by class id, game_actor_profile_record: every
-//     object named g_profile_NAME, indexed by the class id at its +4.
+//     object named g_profile_NAME, indexed by the class id at its +4; and by
+//     class name, game_actor_profile_record_named, for a class whose id only
+//     its record gives.
 //
 // Start and stop: game_data_start runs once at start-up, right after the
 // loader has put romdata.bin in place; it builds the span list and the profile
@@ -63,6 +65,12 @@ void* game_data_at(u32 address);
 // The profile record whose class id (the halfword at +4) is `id`, mounted sets
 // first; null when no record carries it.
 SpawnInfo* game_actor_profile_record(u16 id);
+// The profile record of the class named `class_name`: the object
+// g_profile_NAME of the first set that has an object of that name (the last
+// mounted first, the build's last). `named` says how many objects of that
+// name that set holds; the record is answered only when it holds one, long
+// enough to carry a class id.
+SpawnInfo* game_actor_profile_record_named(const char* class_name, u32* named);
 
 // One binding of a set: the key, the symbol it names, the home it resolves to
 // (the symbol's home plus the row's offset) and the bytes from there to the

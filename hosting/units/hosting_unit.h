@@ -30,7 +30,8 @@
 //   cls           the class; the factory allocates `size` bytes (sizeof(cls)
 //                 when the row gives none; the unit asserts the struct fits)
 //   ids           the registry rows: id, profile name (null: the class-name
-//                 table's), whether the row runs the seat builder
+//                 table's), whether the row runs the seat builder; the id
+//                 kIdOfRecord: the id of the record g_profile_NAME
 //   base          the root part that ends the chain, or an abstract base's row
 //   members       the member objects in declaration order, as member pointers
 //   words         31, 32 or 33 slots
@@ -127,12 +128,15 @@ enum class TrapForm { Named, Parameterised, Generic };
 
 // One registry row of a class: its actor id, profile name (null: the name
 // the class-name table gives the id), and whether the row runs the class's
-// seat builder.
+// seat builder. A class whose id only the game's data gives has the id
+// kIdOfRecord and its name: its record is g_profile_NAME and the id is the
+// record's own.
 struct UnitId {
     u16 id;
     const char* name;
     bool seats;
 };
+inline constexpr u16 kIdOfRecord = 0;
 
 // The member objects of a class in declaration order: member pointers
 // (&C::model), an array member standing for as many objects as it holds.
@@ -676,26 +680,50 @@ template <class Row> constexpr void (*seat_of())() {
 }
 }  // namespace unit_detail
 
+namespace unit_detail {
+// A row whose id is its record's names its class: the name finds the record.
+template <class Row> constexpr bool record_ids_named() {
+    for (const UnitId& u : Row::ids)
+        if (u.id == kIdOfRecord && (!u.name || !u.name[0])) return false;
+    return true;
+}
+}  // namespace unit_detail
+
 // The registry rows of the listed units, one per id in list order, each with
-// its record as `record_of` finds it, then the row with an empty name that
-// ends the table. Built once; the records are looked up again at every call.
+// its record as `record_of` finds it (a row of kIdOfRecord: as `record_named`
+// finds it by the class's name, with the record's id), then the row with an
+// empty name that ends the table. Built once; the records are looked up again
+// at every call.
 template <class... Rows> struct UnitList {
     static constexpr std::size_t count = (std::size(Rows::ids) + ... + 0);
 
-    static const ActorClassRow* rows(SpawnInfo* (*record_of)(u16 id)) {
+    static const ActorClassRow* rows(ProfileRecordOfId* record_of, ProfileRecordOfName* record_named = nullptr) {
         static ActorClassRow table[count + 1] = {};
         std::size_t at = 0;
-        (add<Rows>(table, at, record_of), ...);
+        (add<Rows>(table, at, record_of, record_named), ...);
         table[count] = {0, "", nullptr, nullptr, nullptr};
         return table;
     }
 
 private:
-    template <class Row> static void add(ActorClassRow* table, std::size_t& at, SpawnInfo* (*record_of)(u16)) {
+    template <class Row>
+    static void add(ActorClassRow* table, std::size_t& at, ProfileRecordOfId* record_of,
+                    ProfileRecordOfName* record_named) {
+        static_assert(unit_detail::record_ids_named<Row>(), "a row of id kIdOfRecord names its class");
         for (const UnitId& u : Row::ids) {
+            ActorFactory* factory = unit_detail::factory_of<Row>();
+            void (*setup)() = u.seats ? unit_detail::seat_of<Row>() : nullptr;
+            if (u.id == kIdOfRecord) {
+                u32 named = 0;
+                SpawnInfo* record = record_named ? record_named(u.name, &named) : nullptr;
+                const RowIdFrom from = named > 1 ? RowIdFrom::SeveralRecords
+                                       : record  ? RowIdFrom::Record
+                                                 : RowIdFrom::NoRecord;
+                table[at++] = {record ? spawn_info_record_id(record) : kIdOfRecord, u.name, record, factory, setup, from};
+                continue;
+            }
             const char* known = u.name ? u.name : actor_class_name_of_id(u.id);
-            table[at++] = {u.id, known ? known : "?", record_of ? record_of(u.id) : nullptr,
-                           unit_detail::factory_of<Row>(), u.seats ? unit_detail::seat_of<Row>() : nullptr};
+            table[at++] = {u.id, known ? known : "?", record_of ? record_of(u.id) : nullptr, factory, setup};
         }
     }
 };

@@ -14,22 +14,23 @@ namespace {
 // Class ids run from 9 to 359, each at most once.
 constexpr std::size_t kMostClasses = 359 - 9 + 1;
 
-using Part = const ActorClassRow* (*)(SpawnInfo* (*)(u16), std::size_t*);
+using Part = const ActorClassRow* (*)(ProfileRecordOfId*, ProfileRecordOfName*, std::size_t*);
 constexpr Part kParts[kHostedUnitParts] = {&hosted_units_part_0, &hosted_units_part_1, &hosted_units_part_2,
                                            &hosted_units_part_3};
 
 }  // namespace
 
 // The profile records live in the game's data image, which is in place only
-// once the cartridge's data is loaded: they are looked up at each call. A
-// course variant whose profile name is not known yet stays out: the registry
-// names every class it holds.
+// once the cartridge's data is loaded: they are looked up at each call (a
+// class whose id is its record's takes that id then). A course variant whose
+// profile name is not known yet stays out: the registry names every class it
+// holds.
 const ActorClassRow* actor_class_rows() {
     static ActorClassRow g_joined[kMostClasses + 1];
     std::size_t at = 0;
     for (Part part : kParts) {
         std::size_t count = 0;
-        const ActorClassRow* units = part(&game_actor_profile_record, &count);
+        const ActorClassRow* units = part(&game_actor_profile_record, &game_actor_profile_record_named, &count);
         for (std::size_t i = 0; i < count; ++i) {
             if (units[i].name[0] == '?') continue;
             if (at == kMostClasses) fatal("the hosted classes' rows give more than %zu classes", kMostClasses);

@@ -14,7 +14,11 @@
 struct SpawnInfo;
 
 inline constexpr int kHostedUnitParts = 4;
-const ActorClassRow* hosted_units_part_0(SpawnInfo* (*record_of)(u16 id), std::size_t* count);
-const ActorClassRow* hosted_units_part_1(SpawnInfo* (*record_of)(u16 id), std::size_t* count);
-const ActorClassRow* hosted_units_part_2(SpawnInfo* (*record_of)(u16 id), std::size_t* count);
-const ActorClassRow* hosted_units_part_3(SpawnInfo* (*record_of)(u16 id), std::size_t* count);
+const ActorClassRow* hosted_units_part_0(ProfileRecordOfId* record_of, ProfileRecordOfName* record_named,
+                                          std::size_t* count);
+const ActorClassRow* hosted_units_part_1(ProfileRecordOfId* record_of, ProfileRecordOfName* record_named,
+                                          std::size_t* count);
+const ActorClassRow* hosted_units_part_2(ProfileRecordOfId* record_of, ProfileRecordOfName* record_named,
+                                          std::size_t* count);
+const ActorClassRow* hosted_units_part_3(ProfileRecordOfId* record_of, ProfileRecordOfName* record_named,
+                                          std::size_t* count);

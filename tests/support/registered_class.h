@@ -8,11 +8,16 @@
 #include "hosting/units/hosting_unit.h"
 #include "src/framework/hosting_parts.h"
 
-// The row of `id` in the program's registry, or null.
+// The row of `id` in the program's registry (a row whose id is its own
+// before one that took its record's), or null.
 inline const ActorClassRow* registered_row(u16 id) {
-    for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
-        if (r->id == id) return r;
-    return nullptr;
+    const ActorClassRow* by_record = nullptr;
+    for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
+        if (r->id != id || r->id_from == RowIdFrom::NoRecord || r->id_from == RowIdFrom::SeveralRecords) continue;
+        if (r->id_from == RowIdFrom::Row) return r;
+        if (!by_record) by_record = r;
+    }
+    return by_record;
 }
 
 // Runs the seat builder that the registry would run for the class of `id`.

@@ -46,10 +46,11 @@ u8 flamethrower_full_count();
 
 // The ov095 unit's row: the flamethrower's own InitResources and Behavior
 // over the default bodies, the generic traps in 13 and 14, the census over
-// its destructor in 16. The module's data gives no profile id of its own for
-// the class, so the row lists none in the registry.
+// its destructor in 16. Only the game's data gives the class its id: the
+// registry finds its record by name and takes the record's id.
 struct Flamethrower_row : UnitRow {
     using cls = Flamethrower;
+    static constexpr UnitId ids[] = {{kIdOfRecord, "FLAMETHROWER", true}};
     using base = ActorRoot;
     using members = Members<&Flamethrower::segments>;
     static constexpr TrapForm trap_form = TrapForm::Generic;

@@ -67,6 +67,44 @@ TEST(ActorRegistry, InstallsSkipsAndReportsEachRow) {
     });
 }
 
+// A row whose id is its record's registers under the record's id when that
+// is one the profile table has and no other row holds (the row of that id
+// keeps it, wherever it stands); a row whose record was not found, or found
+// twice, holds no id and stays out. Each says so once.
+TEST(ActorRegistry, ARowOfItsRecordsIdRegistersOnlyUnderAnIdOfItsOwn) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        static SpawnInfo kumo{nullptr, 40, 0}, found{nullptr, 295, 0}, clash{nullptr, 40, 0}, far{nullptr, 600, 0};
+        static const ActorClassRow rows[] = {
+            {40, "CLASHES", &clash, factory_b, count_setup, RowIdFrom::Record},
+            {40, "KUMO", &kumo, factory_a, nullptr},
+            {295, "FOUND", &found, factory_b, count_setup, RowIdFrom::Record},
+            {0, "LOST", nullptr, factory_b, count_setup, RowIdFrom::NoRecord},
+            {0, "TWICE", nullptr, factory_b, count_setup, RowIdFrom::SeveralRecords},
+            {600, "FAR", &far, factory_b, count_setup, RowIdFrom::Record},
+            {0, "", nullptr, nullptr, nullptr},
+        };
+        StreamCapture out(stdout);
+        StderrCapture err;
+        actor_registry_install_rows(rows);
+        c.eq(out.text(), std::string("[reg] 2 actor classes registered, the gate is armed\n"), "standard output");
+        c.eq(err.text(),
+             std::string("  [reg] CLASHES: its profile record says id 40, which KUMO holds -- not registered\n"
+                         "  [reg] LOST: no profile record is named g_profile_LOST -- not registered\n"
+                         "  [reg] TWICE: more than one profile record is named g_profile_TWICE, so its id is not "
+                         "known -- not registered\n"
+                         "  [reg] FAR: its profile record says id 600, past the table's 512 -- not registered\n"),
+             "standard error");
+        P32<SpawnInfo>* table = profile_table().get();
+        c.expect(table[295].get() == &found && found.factory.get() == factory_b, "FOUND is entered at its record's id");
+        c.expect(table[40].get() == &kumo && !clash.factory, "KUMO keeps its entry; CLASHES writes nothing");
+        c.expect(!table[0] && !far.factory, "the rows that stay out write nothing");
+        c.eq(g_setups, 1, "only FOUND's set-up runs");
+        c.eq(std::string(actor_class_name(295)), std::string("FOUND"), "the record's id names its row");
+        c.eq(std::string(actor_class_name(0)), std::string("?"), "a row that holds no id names none");
+        c.eq(std::string(actor_class_name(40)), std::string("KUMO"), "a row of its own id names it before any other");
+    });
+}
+
 // The PLAYER row is the Player's: its seat routine is the console table's.
 TEST(ActorRegistry, ThePlayerRowSeatsThePlayersConsoleTable) {
     const ActorClassRow* player = nullptr;
@@ -82,6 +120,12 @@ TEST(ActorRegistry, TheBuildsOwnTableIsWellFormed) {
     std::set<unsigned> ids;
     int rows = 0;
     for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r, ++rows) {
+        // A class whose id only its record gives: this program's data holds
+        // no record of its name, so the row holds no id.
+        if (r->id_from != RowIdFrom::Row) {
+            EXPECT_TRUE(r->id_from == RowIdFrom::NoRecord && r->id == 0 && !r->spawn_info) << r->name;
+            continue;
+        }
         EXPECT_TRUE(r->id >= 9 && r->id <= 359) << r->name;
         EXPECT_TRUE(ids.insert(r->id).second) << r->name << " twice";
         for (const char* p = r->name; *p; ++p) EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_') << r->name;
@@ -131,8 +175,10 @@ TEST(ActorClassNames, EveryNamedClassIsNamedAndTheTableIsWellFormed) {
         for (const char* p = names[i].name; *p; ++p)
             EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_') << names[i].name;
     }
-    // The build's registry rows carry the same names as the table.
+    // The build's registry rows carry the same names as the table (a row
+    // whose id is its record's is named by its row alone).
     for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
+        if (r->id_from != RowIdFrom::Row) continue;
         const char* known = actor_class_name_of_id(r->id);
         EXPECT_STREQ(known ? known : "(none)", r->name) << r->id;
     }

@@ -1,8 +1,11 @@
 // The volcano interior's and the desert course's object modules: the profile
-// records of the squasher (84), the pyramid top (85) and its tag (86), the two
+// records of the squasher (84), the pyramid top (85), its tag (86) and the
+// flamethrower (an id of this cartridge's own, volcano_desert.h), the two
 // meshes' files at the handles the modules name them by (a made-up model and
 // collision mesh each) with their collision attribute tables, and the
 // flamethrower's segment lengths, sizes and scales.
+#include "tests/support/demo/volcano_desert.h"
+
 #include "tests/support/demo_set.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/synthetic_model.h"
@@ -29,6 +32,7 @@ void demo_tables_volcano_desert(DemoSet& set) {
     set.common("g_profile_SQUASHER", actor_record(84, 0x40, 0, 600 * kWhole, 0x1000 * kWhole));
     set.common("g_profile_PYRAMID_TOP", actor_record(85, 0x40, 0, 400 * kWhole, 0x1000 * kWhole));
     set.common("g_profile_PYRAMID_TAG", actor_record(86, 0x40, 0, 200 * kWhole, 0x1000 * kWhole));
+    set.common("g_profile_FLAMETHROWER", actor_record(kDemoFlamethrowerId, 0x40, 0, 800 * kWhole, 0x1000 * kWhole));
 
     const std::vector<u8> mesh = kcl_fixture::build(kcl_fixture::test_scene());
     set.file("demo/volcano/squasher.bmd", synthetic_model::bmd(), 1558);

@@ -100,6 +100,43 @@ TEST(GameData, TheProfileIndexFindsEveryRecordByItsClassIdAndReportsTwins) {
     EXPECT_THAT(err, HasSubstr("[data] g_profile_TINY is 4 bytes, too short to carry a class id; not indexed\n"));
 }
 
+// By class name: the one object g_profile_NAME of the last set that has one,
+// and how many of that name it holds; a set mounted over the build's hides the
+// build's records of the names it holds, and only those.
+TEST(GameData, AProfileRecordByClassNameIsTheOneOfTheFirstSetThatHasTheName) {
+    started();
+    static u8 twins[2][8] = {{0, 0, 0, 0, 9, 0}, {0, 0, 0, 0, 10, 0}};
+    static u8 seven[8] = {0, 0, 0, 0, 70, 0};
+    static const GameDataObject objects[] = {{"g_profile_TWIN", twins[0], 8},
+                                             {"g_profile_TWIN", twins[1], 8},
+                                             {"g_profile_SEVEN", seven, 8}};
+    static const GameDataSet mounted = {objects, 3, nullptr, 0};
+    struct Case {
+        const char* name;
+        bool mounted;
+        const u8* record;
+        u32 named;
+    };
+    const Case cases[] = {
+        {"FIVE", false, home_of("g_profile_FIVE"), 1},
+        {"SEVEN", false, home_of("g_profile_SEVEN"), 1},
+        {"SIX", false, nullptr, 0},
+        {"TINY", false, nullptr, 1},  // too short to carry a class id
+        {"", false, nullptr, 0},
+        {"SEVEN", true, seven, 1},
+        {"TWIN", true, nullptr, 2},
+        {"FIVE", true, home_of("g_profile_FIVE"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.mounted ? " (mounted)" : ""));
+        if (c.mounted) game_data_mount(&mounted);
+        u32 named = 99;
+        EXPECT_EQ(reinterpret_cast<const u8*>(game_actor_profile_record_named(c.name, &named)), c.record);
+        EXPECT_EQ(named, c.named);
+        if (c.mounted) game_data_unmount(&mounted);
+    }
+}
+
 TEST(GameData, SpansAreTheObjectsOfTheSet) {
     started();
     const u8* maps = home_of(kBindingSetKeyMaps);

@@ -1,14 +1,19 @@
 // The flamethrower, the volcano interior's squasher and the desert course's
 // pyramid top with its tags, through the program's own registry rows (the
-// flamethrower, which the game's data gives no profile id, through a row of
-// the test's own id over its unit): the jet that grows and shrinks and burns
-// a player on its active segments only, the slab's fall, rest and rise, and
-// the capstone that four touched tags lift and the event music bursts. Each
-// world's take-down checks that every heap block and every file came back.
+// flamethrower's id is its profile record's, which the world's data gives):
+// the jet that grows and shrinks and burns a player on its active segments
+// only, the slab's fall, rest and rise, and the capstone that four touched
+// tags lift and the event music bursts. Each world's take-down checks that
+// every heap block and every file came back.
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
@@ -26,12 +31,17 @@
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
+#include "hal/memory/memory_helper_services.h"
+#include "src/particle/particle_engine.h"
+#include "src/particle/particle_manager.h"
 #include "src/level/level_objects.h"
 #include "src/level/level_objects_services.h"
 #include "src/player/player.h"
 #include "src/player/player_table.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
+#include "hal/sdat/snd_player.h"
+#include "hal/sdat/sound_game_services.h"
 #include "src/stage/stage_words.h"
 #include "hosting/seats/slots.h"
 #include "tests/support/actor_world.h"
@@ -40,6 +50,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/particle_archive.h"
 #include "tests/support/player_states.h"
 #include "tests/support/registered_class.h"
 #include "tests/support/stage_areas.h"
@@ -50,13 +61,10 @@ namespace {
 
 constexpr fx32 kWhole = 4096;
 constexpr u32 kHeapBytes = 1 << 21;
-// The flamethrower's registry row in these worlds: an id of the test's own.
-constexpr u16 kTestFlamethrowerId = 358;
+// The id the world's profile record of the flamethrower carries: the class
+// has no id of its own, the registry's row takes the record's.
+constexpr u16 kRecordFlamethrowerId = 312;
 constexpr s8 kVolcanoLevel = 15;
-
-struct TestFlamethrower_row : Flamethrower_row {
-    static constexpr UnitId ids[] = {{kTestFlamethrowerId, "FLAMETHROWER", true}};
-};
 
 // The synthetic segment tables: 100.0 a segment, size 1.0, scale 0.5.
 fx32 g_lengths[kFlameSegments];
@@ -65,7 +73,8 @@ u16 g_sizes[kFlameSegments], g_scales[kFlameSegments];
 alignas(16) u8 g_player_block[sizeof(Player)];
 u8 g_areas[4 * 12];
 u16 g_handles[1600];
-SpawnInfo g_info[4];
+SpawnInfo g_info[3];
+SpawnInfo g_flamethrower_record;
 SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 
 Player* player() { return reinterpret_cast<Player*>(g_player_block); }
@@ -83,6 +92,19 @@ void mount_cart() {
     mount_fixture_cart(cart(), root);
 }
 
+// The program's row of the class named `name`, or null.
+const ActorClassRow* row_named(const char* name) {
+    for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+        if (std::strcmp(r->name, name) == 0) return r;
+    return nullptr;
+}
+
+// The flamethrower's id, as the program's row took it from the record.
+u16 flamethrower_id() {
+    const ActorClassRow* r = row_named("FLAMETHROWER");
+    return r ? r->id : 0;
+}
+
 // The scene, the program's rows of 84, 85 and 86, and the flamethrower's.
 const ActorClassRow* rows() {
     static ActorClassRow table[6];
@@ -97,10 +119,7 @@ const ActorClassRow* rows() {
             ++n;
         }
     EXPECT_EQ(n, 4) << "the program's table has a row for the squasher, the pyramid top and its tag";
-    g_info[3] = {};
-    g_info[3].behaviorPriority = kTestFlamethrowerId;
-    table[n++] = {kTestFlamethrowerId, "FLAMETHROWER", &g_info[3], unit_factory<TestFlamethrower_row>(),
-                  &unit_seat<TestFlamethrower_row>};
+    if (const ActorClassRow* flamethrower = row_named("FLAMETHROWER")) table[n++] = *flamethrower;
     table[n] = {0, "", nullptr, nullptr, nullptr};
     return table;
 }
@@ -173,9 +192,12 @@ protected:
             g_sizes[i] = kWhole;
             g_scales[i] = kWhole / 2;
         }
+        g_flamethrower_record = {};
+        g_flamethrower_record.behaviorPriority = kRecordFlamethrowerId;
         data.bind("flamethrower.segment_lengths", g_lengths)
             .bind("flamethrower.segment_sizes", g_sizes)
-            .bind("flamethrower.segment_scales", g_scales);
+            .bind("flamethrower.segment_scales", g_scales)
+            .object("g_profile_FLAMETHROWER", &g_flamethrower_record, sizeof g_flamethrower_record);
         std::memset(g_handles, 0, sizeof g_handles);
         for (u16 h : {kSquasherModelFile, kPyramidTopModelFile}) g_handles[h] = u16(cart().id_of("obj/fd.bmd"));
         for (u16 h : {kSquasherKclFile, kPyramidTopKclFile}) g_handles[h] = u16(cart().id_of("obj/fd.kcl"));
@@ -248,7 +270,7 @@ TEST_F(Flamethrowers, TheJetSwitchesOnOnItsFirstFrameGrowsToItsLengthAndShrinksA
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         game_level_words().current_level = r.level;
-        auto* f = static_cast<Flamethrower*>(spawn(kTestFlamethrowerId, 0, {0, 0, 0}));
+        auto* f = static_cast<Flamethrower*>(spawn(flamethrower_id(), 0, {0, 0, 0}));
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->phase, kFlamethrowerOn) << "the first frame already switches on";
         EXPECT_EQ(f->timer, kFlamethrowerPhaseFrames);
@@ -277,9 +299,50 @@ TEST_F(Flamethrowers, TheJetSwitchesOnOnItsFirstFrameGrowsToItsLengthAndShrinksA
     }
 }
 
+// The jet's looping sound lives while at least one segment burns: each frame
+// with a count above 0 refreshes its entry in the looping-sound table, the
+// first frame with none leaves it to the sound frame's sweep, and the next
+// blast takes a new one.
+TEST_F(Flamethrowers, TheLoopingSoundPlaysOnlyWhileTheCountIsAboveZero) {
+    auto* f = static_cast<Flamethrower*>(spawn(flamethrower_id(), 0, {0, 0, 0}));
+    ASSERT_NE(f, nullptr);
+    LoopingSoundTable* table = looping_sound_table();
+    auto entry_of = [table](u32 handle) -> const LoopingSoundEntry* {
+        if (handle == 0) return nullptr;
+        for (const LoopingSoundEntry& e : table->entries)
+            if (e.owner == handle) return &e;
+        return nullptr;
+    };
+    LoopingSound_Refresh(table);  // the sound frame after the first game frame
+    EXPECT_EQ(f->count, 0);
+    EXPECT_EQ(entry_of(f->loopSound), nullptr) << "no flame, no sound";
+    int sounding = 0, burning = 0, blasts = 0;
+    u32 last_handle = 0;
+    for (int frame = 2; frame <= 200; ++frame) {
+        SCOPED_TRACE(frame);
+        frames(1);
+        const LoopingSoundEntry* e = entry_of(f->loopSound);
+        if (f->count > 0) {
+            ++burning;
+            ASSERT_NE(e, nullptr) << "count " << int(f->count) << ": the sound plays";
+            EXPECT_EQ(e->refreshed, 1);
+            sounding += e->refreshed == 1;
+            if (f->loopSound != last_handle) ++blasts;
+            last_handle = f->loopSound;
+        } else {
+            EXPECT_TRUE(e == nullptr || e->refreshed == 0) << "a frame with no flame does not keep the sound";
+        }
+        LoopingSound_Refresh(table);
+        if (f->count == 0) EXPECT_EQ(entry_of(f->loopSound), nullptr) << "the sweep ended it";
+    }
+    EXPECT_EQ(sounding, burning);
+    EXPECT_EQ(burning, 2 * (60 + 10)) << "two blasts: 60 frames on, then 10 of the shrinking flame";
+    EXPECT_EQ(blasts, 2) << "each blast on a loop of its own";
+}
+
 TEST_F(Flamethrowers, TheSegmentsStandAlongTheNozzleAndWaveInLevel12) {
     const u16 quarter = 0x4000;
-    auto* f = static_cast<Flamethrower*>(spawn(kTestFlamethrowerId, 0, {0, 0, 0}, quarter));
+    auto* f = static_cast<Flamethrower*>(spawn(flamethrower_id(), 0, {0, 0, 0}, quarter));
     ASSERT_NE(f, nullptr);
     frames(12);
     for (u32 i = 0; i < f->count; ++i) {
@@ -294,7 +357,7 @@ TEST_F(Flamethrowers, TheSegmentsStandAlongTheNozzleAndWaveInLevel12) {
     f->MarkForDestruction();
     frames(2);
     game_level_words().current_level = kFlamethrowerWaveLevel;
-    f = static_cast<Flamethrower*>(spawn(kTestFlamethrowerId, 0, {0, 1000 * kWhole, 0}));
+    f = static_cast<Flamethrower*>(spawn(flamethrower_id(), 0, {0, 1000 * kWhole, 0}));
     ASSERT_NE(f, nullptr);
     frames(10);
     ASSERT_EQ(f->count, 8);
@@ -304,7 +367,7 @@ TEST_F(Flamethrowers, TheSegmentsStandAlongTheNozzleAndWaveInLevel12) {
 }
 
 TEST_F(Flamethrowers, APlayerOnAnActiveSegmentBurnsOnceAndOneBeyondTheFlameDoesNot) {
-    auto* f = static_cast<Flamethrower*>(spawn(kTestFlamethrowerId, 0, {0, 0, 0}));
+    auto* f = static_cast<Flamethrower*>(spawn(flamethrower_id(), 0, {0, 0, 0}));
     ASSERT_NE(f, nullptr);
     frames(3);  // two segments burn
     ASSERT_EQ(f->count, 3);
@@ -315,6 +378,103 @@ TEST_F(Flamethrowers, APlayerOnAnActiveSegmentBurnsOnceAndOneBeyondTheFlameDoesN
     frames(2);
     EXPECT_TRUE(Player::IsInState(player(), ST_BURNING));
     EXPECT_TRUE(Player::WasInState(player(), ST_WAIT)) << "one burn, however many segments it touches";
+}
+
+// A set of game data mounted over the world's for one case: profile records
+// of the flamethrower's name, each with its own id (in static storage, where
+// the game's records live).
+struct FlamethrowerRecords {
+    void mount(const std::vector<u16>& ids) {
+        count = 0;
+        for (const u16 id : ids) {
+            records[count] = {};
+            records[count].behaviorPriority = id;
+            objects[count] = {"g_profile_FLAMETHROWER", reinterpret_cast<u8*>(&records[count]), sizeof(SpawnInfo)};
+            ++count;
+        }
+        set = {objects, count, nullptr, 0};
+        if (count) game_data_mount(&set);
+    }
+    void unmount() { game_data_unmount(&set); }
+    SpawnInfo records[2];
+    GameDataObject objects[2];
+    u32 count = 0;
+    GameDataSet set;
+};
+FlamethrowerRecords g_earlier_records, g_last_records;
+
+// The profile table's entries that hold the flamethrower's factory, which
+// the case's install leaves out or enters.
+std::vector<u32> flamethrower_entries() {
+    std::vector<u32> ids;
+    P32<SpawnInfo>* profiles = profile_table().get();
+    for (u32 id = 0; id < kProfileTableEntries; ++id)
+        if (profiles[id] && profiles[id]->factory.get() == unit_factory<Flamethrower_row>()) ids.push_back(id);
+    return ids;
+}
+
+// The flamethrower's row has no id of its own: it takes its record's, found
+// by its name in the last set that has one. No record of that name, two in
+// that set, or an id another class holds or the table has not: one line at
+// the install, and the class stays out.
+TEST_F(Flamethrowers, TheRowTakesTheIdOfItsOneRecordAndStaysOutWithoutIt) {
+    const ActorClassRow* row = row_named("FLAMETHROWER");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->id, kRecordFlamethrowerId);
+    EXPECT_EQ(row->spawn_info, &g_flamethrower_record);
+    EXPECT_EQ(row->factory, unit_factory<Flamethrower_row>());
+    const struct {
+        const char* name;
+        bool world_record;               // the world's own record stays mounted
+        std::vector<u16> earlier, last;  // records of sets mounted over it, in order
+        u16 id;                          // the id the class registers under; 0: it stays out
+        const char* line;                // what the install says of it
+    } cases[] = {
+        {"the world's record", true, {}, {}, kRecordFlamethrowerId, ""},
+        {"two records in the last set", true, {}, {300, 301}, 0,
+         "  [reg] FLAMETHROWER: more than one profile record is named g_profile_FLAMETHROWER, so its id is not known "
+         "-- not registered\n"},
+        {"one record in the last set over two", true, {300, 301}, {302}, 302, ""},
+        {"a record of the squasher's id", true, {}, {kProfileSquasher}, 0,
+         "  [reg] FLAMETHROWER: its profile record says id 84, which SQUASHER holds -- not registered\n"},
+        {"a record past the profile table", true, {}, {u16(kProfileTableEntries)}, 0,
+         "  [reg] FLAMETHROWER: its profile record says id 512, past the table's 512 -- not registered\n"},
+        {"no record of its name", false, {}, {}, 0,
+         "  [reg] FLAMETHROWER: no profile record is named g_profile_FLAMETHROWER -- not registered\n"},
+    };
+    P32<SpawnInfo>* profiles = profile_table().get();
+    auto forget = [profiles] {
+        for (const u32 id : flamethrower_entries()) profiles[id] = nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.world_record) data.clear();
+        g_earlier_records.mount(c.earlier);
+        g_last_records.mount(c.last);
+        forget();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        actor_registry_install_rows(rows());
+        const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.line);
+        EXPECT_THAT(out, ::testing::HasSubstr(c.id ? "[reg] 5 actor classes registered"
+                                                   : "[reg] 4 actor classes registered"));
+        EXPECT_EQ(flamethrower_entries(), c.id ? std::vector<u32>{c.id} : std::vector<u32>{});
+        EXPECT_EQ(profiles[kProfileSquasher].get(), &g_info[0]) << "the squasher keeps its own entry";
+        if (c.id) {
+            dActor_c* f = spawn(c.id, 0, {0, 0, 0});
+            EXPECT_NE(f, nullptr);
+            if (f) {
+                EXPECT_EQ(f->profileId, c.id);
+                EXPECT_STREQ(actor_class_name(c.id), "FLAMETHROWER");
+                f->MarkForDestruction();
+                frames(2);
+            }
+        }
+        forget();
+        g_last_records.unmount();
+        g_earlier_records.unmount();
+    }
 }
 
 // ---- The squasher ----
@@ -355,6 +515,86 @@ TEST_F(Squashers, ANearPlayerFellsTheStandingSlabWhichLiesRisesAndWaits) {
     EXPECT_EQ(s->state, kSquasherStanding);
     frames(1);
     EXPECT_EQ(s->state, kSquasherFalling) << "the player still near: standing again, it falls at once";
+}
+
+// A particle manager over a synthetic archive of 28 effects, in the world's
+// heap, for one case; taken down with it.
+struct ParticleWorld {
+    ParticleWorld() {
+        std::vector<particle_fixture::EffectSpec> specs(28);
+        for (auto& e : specs) e.emitter_life = 30;
+        const std::vector<u8> bytes = particle_fixture::archive(specs, 0);
+        EXPECT_LE(bytes.size(), sizeof archive);
+        std::memcpy(archive, bytes.data(), std::min(bytes.size(), sizeof archive));
+        data.object("data_02075f14", archive, bytes.size());
+        manager = static_cast<dPa_c::level_c*>(Memory::AllocAligned4(sizeof(dPa_c::level_c)));
+        if (!manager) return;
+        dPa_c::level_c::Construct(manager);
+        dPa_c::level_c::Init(manager);
+    }
+    ~ParticleWorld() {
+        if (manager && dPa_c::manager()) dPa_c::level_c::Destroy(manager);
+    }
+    // The emitters of `effect` on the engine's active list.
+    std::vector<const ParticleEmitter*> emitters_of(u32 effect) const {
+        std::vector<const ParticleEmitter*> found;
+        const ParticleEngine* en = manager ? manager->engine.get() : nullptr;
+        if (!en) return found;
+        const EffectEntry* entry = en->effects.get() + effect;
+        for (const ParticleLink* l = en->active.first.get(); l; l = l->next.get()) {
+            const auto* em = reinterpret_cast<const ParticleEmitter*>(l);
+            if (em->effect.get() == entry) found.push_back(em);
+        }
+        return found;
+    }
+    alignas(16) static inline u8 archive[1 << 13];
+    TestGameData data;
+    dPa_c::level_c* manager = nullptr;
+};
+
+// The dust rises where the slab's top lands: 400.0 behind it along its yaw,
+// on the frame it lies flat, once.
+TEST_F(Squashers, TheDustRisesFourHundredBehindTheSlabWhereItsTopLands) {
+    const ParticleWorld particles;
+    ASSERT_NE(particles.manager, nullptr);
+    ASSERT_NE(particles.manager->engine.get(), nullptr);
+    ASSERT_EQ(particles.manager->engine->effectCount, 28);
+    const fx32 x0 = 3000 * kWhole, z0 = -2000 * kWhole;
+    const struct {
+        const char* name;
+        u16 yaw;
+        fx32 dx, dz;  // where the dust lands, from the slab
+    } rows[] = {{"facing +z", 0, 0, -400 * kWhole},
+                {"facing +x", 0x4000, -400 * kWhole, 0},
+                {"facing -z", 0x8000, 0, 400 * kWhole}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* s = static_cast<daObjFm_Doppan_c*>(spawn(kProfileSquasher, 0, {x0, 0, z0}, r.yaw));
+        ASSERT_NE(s, nullptr);
+        const std::size_t before = particles.emitters_of(27).size();
+        stand_player({x0 + 500 * kWhole, 0, z0});
+        frames(1);
+        ASSERT_EQ(s->state, kSquasherFalling);
+        int fall = 0;
+        while (s->state == kSquasherFalling && fall < 100) {
+            EXPECT_EQ(particles.emitters_of(27).size(), before) << "no dust while it falls";
+            frames(1);
+            ++fall;
+        }
+        ASSERT_EQ(s->state, kSquasherLying);
+        const std::vector<const ParticleEmitter*> dust = particles.emitters_of(27);
+        ASSERT_EQ(dust.size(), before + 1) << "one dust cloud as it lands";
+        std::string where;
+        bool at_spot = false;
+        for (const ParticleEmitter* e : dust) {
+            at_spot |= e->position.x == (x0 + r.dx) >> 3 && e->position.z == (z0 + r.dz) >> 3;
+            where += " (" + std::to_string(e->position.x << 3) + ", " + std::to_string(e->position.z << 3) + ")";
+        }
+        EXPECT_TRUE(at_spot) << "the dust clouds stand at" << where;
+        stand_player({0, 0, 50000 * kWhole});
+        s->MarkForDestruction();
+        frames(2);
+    }
 }
 
 TEST_F(Squashers, OnlyTheStandingSlabWatchesThePlayer) {
@@ -445,7 +685,7 @@ TEST_F(TakeDowns, EveryClassGivesBackEveryHeapBlock) {
         const char* name;
         u16 id;
         Vec3 at;
-    } rows[] = {{"the flamethrower", kTestFlamethrowerId, {0, 0, 0}},
+    } rows[] = {{"the flamethrower", flamethrower_id(), {0, 0, 0}},
                 {"the squasher", kProfileSquasher, {0, 0, 0}},
                 {"the pyramid top", kProfilePyramidTop, {0, 0, 0}}};
     for (const auto& r : rows) {
@@ -480,13 +720,12 @@ TEST_F(Traps, TheUnitsTrapsNameTheirModuleTheSlotAndTheActor) {
         {kProfileSquasher, unit_factory<daObjFm_Doppan_c_row>(), "UNHOSTED: ov023 vtable slot ", "\\(actor id 84 SQUASHER\\)"},
         {kProfilePyramidTop, unit_factory<PyramidTop_row>(), "UNHOSTED: ov024 vtable slot ", "\\(actor id 85 PYRAMID_TOP\\)"},
         {kProfilePyramidTag, unit_factory<PyramidTag_row>(), "UNHOSTED: ov024 vtable slot ", "\\(actor id 86 PYRAMID_TAG\\)"},
-        {kTestFlamethrowerId, unit_factory<TestFlamethrower_row>(), "UNHOSTED: vtable slot ",
-         "\\(actor id 358 FLAMETHROWER, phase"},
+        {flamethrower_id(), unit_factory<Flamethrower_row>(), "UNHOSTED: vtable slot ",
+         "\\(actor id 312 FLAMETHROWER, phase"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
         seat_registered(r.id);
-        if (r.id == kTestFlamethrowerId) unit_seat<TestFlamethrower_row>();
         dActor_c* a = nullptr;
         actor_world::on_low_stack([&] {
             SetCreateGlobals(r.id, &scene->treeNode, 0, 2);

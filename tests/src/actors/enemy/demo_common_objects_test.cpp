@@ -69,17 +69,23 @@ TEST(DemoCommonObjects, TheStateRowsPassTheirSeats) {
 
 // Every profile record of the demo cartridge and the registry's rows, which
 // the build lists from the classes' rows: a row named as a record has the
-// record's id, and the row of a record's id has the record's name.
+// record's id, and the row of a record's id has the record's name. A class
+// whose id is its record's takes it once the record is in the game's data.
 TEST(DemoCommonObjects, EachProfileRecordNamesItsClassId) {
     const std::string prefix = "g_profile_";
     int checked = 0;
     std::vector<std::string> names;
+    std::vector<const DemoObject*> by_name;  // the records of classes whose id is their record's
     for (const DemoObject& o : demo_set().objects()) {
         if (o.name.rfind(prefix, 0) != 0 || o.bytes.size() < 8) continue;
         const std::string name = o.name.substr(prefix.size());
         u16 id = 0;
         std::memcpy(&id, &o.bytes[4], 2);
         for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r) {
+            if (r->id_from != RowIdFrom::Row) {
+                if (name == r->name) by_name.push_back(&o);
+                continue;
+            }
             if (name == r->name) EXPECT_EQ(id, r->id) << o.name;
             if (id == r->id) EXPECT_EQ(name, std::string(r->name)) << o.name << " is the record of id " << id;
             if (name == r->name || id == r->id) {
@@ -88,10 +94,30 @@ TEST(DemoCommonObjects, EachProfileRecordNamesItsClassId) {
             }
         }
     }
-    // The coins, the question block and the power star, and the rows of the
+    for (const DemoObject* o : by_name) {
+        const std::string name = o->name.substr(prefix.size());
+        SCOPED_TRACE(name);
+        std::vector<u8> bytes = o->bytes;
+        u16 id = 0;
+        std::memcpy(&id, &bytes[4], 2);
+        TestGameData data;
+        data.object(o->name, bytes.data(), bytes.size());
+        const ActorClassRow* row = nullptr;
+        for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+            if (name == r->name) row = r;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->id_from, RowIdFrom::Record);
+        EXPECT_EQ(row->id, id);
+        for (const ActorClassRow* r = actor_class_rows(); r->name[0]; ++r)
+            if (r != row && r->id == id) ADD_FAILURE() << "the record's id " << id << " is " << r->name << "'s too";
+        ++checked;
+        names.push_back(name);
+    }
+    // The coins, the question block and the power star, the rows of the
     // Player, the HUD and the minimap, which the registry takes from their own
-    // headers.
-    for (const char* wanted : {"COIN", "RED_COIN", "QUESTION_BLOCK", "POWER_STAR", "PLAYER", "HUD", "MINIMAP"})
+    // headers, and the flamethrower, whose id is its record's.
+    for (const char* wanted : {"COIN", "RED_COIN", "QUESTION_BLOCK", "POWER_STAR", "PLAYER", "HUD", "MINIMAP",
+                               "FLAMETHROWER"})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
     EXPECT_GE(checked, 7);
 }

@@ -144,7 +144,7 @@ std::vector<ActorClassRow>& registry() {
                                daObjHsBillboard_c_row, daObjRc_Hane_c_row, daTonbotta_c_row>;
     for (auto accessor : {&Factories::rows, &UnitList<CapWalker_row>::rows, &UnitList<Seesaw_row>::rows,
                           &UnitList<GorrakShockwaves_row>::rows})
-        for (const ActorClassRow* r = accessor(&record_of); r->name[0]; ++r) rows.push_back(*r);
+        for (const ActorClassRow* r = accessor(&record_of, nullptr); r->name[0]; ++r) rows.push_back(*r);
     struct Hand {
         u16 id;
         ActorFactory* factory;
