@@ -1,7 +1,6 @@
 // Stand-ins for the pyramid interior's stone block and wheel (module ov025)
 // until they are built: a class set up answers 1 and does nothing after (no
-// model is loaded, nothing moves, nothing is drawn), and says so once; the
-// block's answer to an aimed egg is 0.
+// model is loaded, nothing moves, nothing is drawn), and says so once.
 
 #include <cstdio>
 
@@ -22,8 +21,6 @@ WEAK s32 daDkk_c::InitResources() {
     return 1;
 }
 WEAK s32 daDkk_c::Behavior() { return 1; }
-WEAK s32 daDkk_c::CleanupResources() { return 1; }
-WEAK s32 daDkk_c::Render() { return 1; }
 
 WEAK s32 daDgr_c::InitResources() {
     static bool said = false;
@@ -34,4 +31,3 @@ WEAK s32 daDgr_c::CleanupResources() { return 1; }
 WEAK s32 daDgr_c::Behavior() { return 1; }
 WEAK s32 daDgr_c::Render() { return 1; }
 
-WEAK fx32 daDkk_c::OnAimedAtWithEgg() { return 0; }

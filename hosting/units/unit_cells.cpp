@@ -2,41 +2,28 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/fatal.h"
 
 namespace {
 
 const u8* bound_home(u32 key, u32 least) {
-    if (key == kNoCellKey) return nullptr;
     const DataBound& b = data_bound(key);
     return b.home && b.size >= least ? b.home : nullptr;
 }
 
 }  // namespace
 
-const char* unit_cell_label(const UnitCellCheck& check, u32 i, char (&buffer)[kUnitCellLabelBytes]) {
-    if (i >= check.count) return nullptr;
-    const u8* labels = bound_home(check.labels, check.count * kUnitCellLabelBytes);
-    if (!labels) return nullptr;
-    std::memcpy(buffer, labels + i * kUnitCellLabelBytes, kUnitCellLabelBytes - 1);
-    buffer[kUnitCellLabelBytes - 1] = 0;
-    return buffer;
-}
-
 bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries) {
     if (check.count == 0 || check.count > kUnitCellCheckMost || entries.size() != check.count ||
         (check.form == CellLine::Rows && check.count % 2 != 0) ||
-        (check.form == CellLine::Labelled && (check.labels == kNoCellKey || !check.delta_line)))
+        (check.form == CellLine::Labelled && (!check.labels || !check.delta_line)))
         fatal("FATAL: the %s state seat walks %u pairs with %zu entries: its row is wrong", check.unit, check.count,
               entries.size());
     auto* cells = reinterpret_cast<StateMemberFn*>(
         const_cast<u8*>(bound_home(check.cells, check.count * u32(sizeof(StateMemberFn)))));
     const auto* words = reinterpret_cast<const u32*>(bound_home(check.words, check.count * u32(sizeof(u32))));
-    const bool labelled = check.form == CellLine::Labelled;
-    const u8* labels = labelled ? bound_home(check.labels, check.count * kUnitCellLabelBytes) : nullptr;
-    if (!cells || !words || (labelled && !labels)) {
+    if (!cells || !words) {
         std::fprintf(stderr,
                      "[%s] this build's tables give no %s state cells: the module's state seat checked none, and "
                      "seated none\n",
@@ -72,16 +59,31 @@ bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> en
     }
     case CellLine::Labelled: {
         std::array<StateSeatLabelRecord, kUnitCellCheckMost> records{};
-        std::array<char[kUnitCellLabelBytes], kUnitCellCheckMost> texts{};
-        for (u32 i = 0; i < check.count; ++i) {
-            std::memcpy(texts[i], labels + i * kUnitCellLabelBytes, kUnitCellLabelBytes - 1);
-            texts[i][kUnitCellLabelBytes - 1] = 0;
-            records[i] = {texts[i], &cells[i], words[i], entries[i]};
-        }
+        for (u32 i = 0; i < check.count; ++i) records[i] = {check.labels[i], &cells[i], words[i], entries[i]};
         state_seat_labelled({check.line, check.delta_line},
                             std::span<const StateSeatLabelRecord>(records.data(), check.count));
         break;
     }
     }
+    return true;
+}
+
+bool unit_cells_copy(const UnitCellCheck& check, const char* what, u32 table, std::span<const u8> order) {
+    for (std::size_t c = 0; c < order.size(); ++c)
+        if (order[c] >= check.count)
+            fatal("FATAL: the %s state copy takes pair %u of %u: its order is wrong", what, static_cast<u32>(order[c]),
+                  check.count);
+    const u32 pairs = static_cast<u32>(order.size());
+    auto* to = reinterpret_cast<StateMemberFn*>(const_cast<u8*>(bound_home(table, pairs * u32(sizeof(StateMemberFn)))));
+    const auto* from = reinterpret_cast<const StateMemberFn*>(
+        bound_home(check.cells, check.count * u32(sizeof(StateMemberFn))));
+    if (!to || !from) {
+        std::fprintf(stderr,
+                     "[%s] this build's tables give no %s state table: the module's initialiser copied no state "
+                     "cells\n",
+                     check.unit, what);
+        return false;
+    }
+    for (u32 c = 0; c < pairs; ++c) to[c] = from[order[c]];
     return true;
 }

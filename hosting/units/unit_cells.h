@@ -1,9 +1,11 @@
 // The state-cell check of a course module's unit: the cells a module's data
 // holds for a class are walked in order against the cartridge's own routine
 // word of each, with adjustment 0, and each then gets its host entry. The
-// cells, the cartridge's words and the cells' labels come from the build's
-// tables by key; the class gives its entries, one per cell, usually made by
-// unit_cell_entries from the class's one state routine.
+// cells and the cartridge's words come from the build's tables by key; the
+// cells' labels are the unit's own texts; the class gives its entries, one
+// per cell, usually made by unit_cell_entries from the class's one state
+// routine. unit_cells_copy is the module's static initialiser that copies the
+// seated cells into the class's state table in the module's own order.
 //
 // Three ways a check names a wrong cell, each its class's own printf format:
 //   CellLine::Rows       by cell of two pairs (enter, tick): the class's whole
@@ -17,8 +19,8 @@
 //                        cartridge word), a non-zero adjustment the delta
 //                        line (label, adjustment)
 // Each aborts the process after its line; the cells before the wrong one stay
-// seated. A build whose tables give fewer cells, words or labels than the
-// check walks says so in one line and seats nothing.
+// seated. A build whose tables give fewer cells or words than the check walks
+// says so in one line and seats nothing.
 //
 // State: the check's latch is its caller's (a unit's once flag); the check
 // itself keeps nothing. Game thread only.
@@ -32,33 +34,32 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/states/actor_state_ex.h"
 
-// A key the check does not read.
-inline constexpr u32 kNoCellKey = ~0u;
 // The most pairs one check walks.
 inline constexpr u32 kUnitCellCheckMost = 64;
-// The bytes of one label in the build's tables (NUL-padded).
-inline constexpr u32 kUnitCellLabelBytes = 32;
 
 enum class CellLine : u8 { Rows, Addressed, Labelled };
 
 struct UnitCellCheck {
-    const char* unit;        // the unit's word in the line of a build without its cells ("ov066")
-    u32 cells;               // key: the pairs the check walks, in order (two per cell for Rows)
-    u32 words;               // key: the cartridge's routine word of each pair
-    u32 labels;              // key: one label per pair (Labelled), else kNoCellKey
-    u32 count;               // pairs walked
+    const char* unit;           // the unit's word in the line of a build without its cells ("ov066")
+    u32 cells;                  // key: the pairs the check walks, in order (two per cell for Rows)
+    u32 words;                  // key: the cartridge's routine word of each pair
+    const char* const* labels;  // Labelled: the unit's label of each pair, in order; else null
+    u32 count;                  // pairs walked
     CellLine form;
-    const char* line;        // the class's line; Labelled: the function line
-    const char* delta_line;  // Labelled: the adjustment line; else null
+    const char* line;           // the class's line; Labelled: the function line
+    const char* delta_line;     // Labelled: the adjustment line; else null
 };
 
 // Walks the check's pairs (see the header). False, after its one line, when
 // the build's tables give too little; true when every pair was seated.
 bool unit_cell_check(const UnitCellCheck& check, std::span<StateEntry* const> entries);
 
-// The label of pair i as the tables give it (cut at 31 characters), or null
-// when the check has no labels or the tables give none for i.
-const char* unit_cell_label(const UnitCellCheck& check, u32 i, char (&buffer)[kUnitCellLabelBytes]);
+// The module's copy of seated cells into its state table: pair c of the
+// table under the key `table` (enter then tick by row, or one pair a cell)
+// takes the check's pair order[c]. A build whose tables give no table, or too
+// short a one, copies nothing and says so in one line naming the unit and
+// `what` (the class). True when every pair was copied.
+bool unit_cells_copy(const UnitCellCheck& check, const char* what, u32 table, std::span<const u8> order);
 
 // The host entries of a class with one state routine `s32 C::Routine(u32
 // pair)`: entry i runs Routine(i) on the actor.

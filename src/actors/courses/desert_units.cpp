@@ -13,19 +13,17 @@
 
 namespace {
 
-constexpr int kBossModule = 66;
 constexpr int kCubeModule = 92;
 constexpr int kCactusModule = 96;
 
 struct DesertModules {
-    ModuleFileRef boss[kOv066FileRefs];
-    ModuleFileRef cube[kOv092FileRefs];
-    ModuleFileRef cactus[kOv096FileRefs];
+    ModuleFileRefs<kOv066FileCount> boss;
+    ModuleFileRefs<kOv092FileCount> cube;
+    ModuleFileRefs<kOv096FileCount> cactus;
     u8 boss_files;   // ov066's static initialiser has run
     u8 boss_cells;   // the boss's cell check has run
     u8 cube_once;    // ov092's once block has run
     u8 cactus_once;  // ov096's once block has run
-    u8 boss_built, cube_built, cactus_built, pad;
 };
 VX_IMAGE_BAND_OBJECT(DesertModules, vornax_band_desert_modules, 640);
 
@@ -36,37 +34,30 @@ constexpr auto kPalmaroEntries = unit_cell_entries<&Palmaro::StateRoutine, 2 * k
 constexpr auto kZorboxEntries = unit_cell_entries<&Zorbox::StateRoutine, kZorboxStateRecords>;
 constexpr auto kPricktonEntries = unit_cell_entries<&daKakut_c::StateRoutine, kPricktonStateRecords>;
 
-// The state order of a module's copy: for each cell, the record it takes.
-// Null (with one line) when the tables give none or a record past `records`.
-const u8* state_order(const char* unit, u32 key, u32 cells, u32 records) {
-    const DataBound& b = data_bound(key);
-    if (!b.home || b.size < cells) {
-        std::fprintf(stderr, "[%s] this build's tables give no %s state order: the module's initialiser copied no "
-                             "state cells\n",
-                     unit, unit);
-        return nullptr;
-    }
-    for (u32 i = 0; i < cells; ++i)
-        if (b.home[i] >= records) {
-            std::fprintf(stderr, "[%s] the state order's cell %u names record %u of %u: the module's initialiser "
-                                 "copied no state cells\n",
-                         unit, i, b.home[i], records);
-            return nullptr;
-        }
-    return b.home;
-}
+// The cube's nine constant state records, in address order, each named by
+// its address and the state it serves; the static initialiser copies into
+// state s the record kZorboxStateOrder[s].
+constexpr const char* kZorboxLabels[kZorboxStateRecords] = {
+    "zorbox/02132240 state3", "zorbox/02132248 state6", "zorbox/02132250 state4",
+    "zorbox/02132258 state2", "zorbox/02132260 state5", "zorbox/02132268 state0",
+    "zorbox/02132270 state8", "zorbox/02132278 state7", "zorbox/02132280 state1"};
+constexpr u8 kZorboxStateOrder[kZorboxStateRecords] = {5, 8, 3, 0, 2, 4, 1, 7, 6};
 
-// The records of a module once seated, and its state table, both as the
-// tables give them (null when too short).
-template <class T> T* bound_rows(u32 key, u32 count) {
-    const DataBound& b = data_bound(key);
-    return b.home && b.size >= count * sizeof(T) ? reinterpret_cast<T*>(b.home) : nullptr;
-}
+// The cactus's twelve state records, in address order, each named by its
+// address and the row and half it serves; the static initialiser copies into
+// pair c of the six rows (enter then tick by row) the record
+// kPricktonStateOrder[c].
+constexpr const char* kPricktonLabels[kPricktonStateRecords] = {
+    "prickton/02137920 state2 tick",  "prickton/02137928 state1 tick", "prickton/02137930 state2 enter",
+    "prickton/02137938 state4 enter", "prickton/02137940 state0 tick", "prickton/02137948 state0 enter",
+    "prickton/02137950 state1 enter", "prickton/02137958 state5 tick", "prickton/02137960 state5 enter",
+    "prickton/02137968 state4 tick",  "prickton/02137970 state3 tick", "prickton/02137978 state3 enter"};
+constexpr u8 kPricktonStateOrder[2 * kPricktonStateRows] = {5, 4, 6, 1, 2, 0, 11, 10, 3, 9, 8, 7};
 
 }  // namespace
 
 extern const UnitCellCheck kPalmaroCells = {
-    "ov066", DataKeyFor<void>("palmaro.states").index, DataKeyFor<void>("palmaro.state_words").index, kNoCellKey,
+    "ov066", DataKeyFor<void>("palmaro.states").index, DataKeyFor<void>("palmaro.state_words").index, nullptr,
     2 * kPalmaroStateCells, CellLine::Rows,
     "FATAL: Palmaro state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",
     nullptr};
@@ -75,7 +66,7 @@ extern const UnitCellCheck kZorboxRecords = {
     "ov092",
     DataKeyFor<void>("zorbox.state_records").index,
     DataKeyFor<void>("ov092.state_seat_words").index,
-    DataKeyFor<void>("ov092.state_labels").index,
+    kZorboxLabels,
     kZorboxStateRecords,
     CellLine::Labelled,
     "FATAL: ov092 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
@@ -85,7 +76,7 @@ extern const UnitCellCheck kPricktonRecords = {
     "ov096",
     DataKeyFor<void>("prickton.state_records").index,
     DataKeyFor<void>("ov096.state_seat_words").index,
-    DataKeyFor<void>("ov096.state_labels").index,
+    kPricktonLabels,
     kPricktonStateRecords,
     CellLine::Labelled,
     "FATAL: ov096 state seat %s: mounted fn word reads 0x%08x, the ROM says 0x%08x\n",
@@ -97,7 +88,7 @@ void ov066_module_setup() {
     DesertModules& m = vornax_band_desert_modules;
     if (m.boss_files) return;
     m.boss_files = 1;
-    m.boss_built = module_file_refs_build("ov066", DataKeyFor<void>("ov066.file_ids").index, m.boss, kOv066FileRefs) != 0;
+    module_file_refs_make(m.boss, kOv066Files, 0, kOv066FileCount);
 }
 
 void Palmaro_CheckStateCells() {
@@ -155,16 +146,12 @@ void ov092_unit_init() {
     m.cube_once = 1;
     module_check_and_relink(kCubeModule);
     seat_shared_actor_base_tables();
-    const bool seated = unit_cell_check(kZorboxRecords, kZorboxEntries);
-    auto* table = bound_rows<StateMemberFn>(DataKeyFor<void>("zorbox.states").index, kZorboxStateCells);
-    auto* records = bound_rows<StateMemberFn>(kZorboxRecords.cells, kZorboxStateRecords);
-    if (seated && table) {
-        ov092_tail_guard(table);
-        if (const u8* order = state_order("ov092", DataKeyFor<void>("ov092.state_order").index, kZorboxStateRecords,
-                                          kZorboxStateRecords))
-            for (u32 s = 0; s < kZorboxStateRecords; ++s) table[s] = records[order[s]];
+    if (unit_cell_check(kZorboxRecords, kZorboxEntries)) {
+        const DataTable<StateMemberFn> table = data_table<StateMemberFn>("zorbox.states");
+        if (table.count >= kZorboxStateCells) ov092_tail_guard(table.rows);
+        unit_cells_copy(kZorboxRecords, "Zorbox", DataKeyFor<void>("zorbox.states").index, kZorboxStateOrder);
     }
-    m.cube_built = module_file_refs_build("ov092", DataKeyFor<void>("ov092.file_ids").index, m.cube, kOv092FileRefs) != 0;
+    module_file_refs_make(m.cube, kOv092Files, 0, kOv092FileCount);
 }
 
 // ---- ov096 ----
@@ -174,16 +161,11 @@ void ov096_unit_init() {
     if (m.cactus_once) return;
     m.cactus_once = 1;
     module_check_and_relink(kCactusModule);
-    const bool seated = unit_cell_check(kPricktonRecords, kPricktonEntries);
-    auto* rows = bound_rows<ActorState>(DataKeyFor<void>("prickton.states").index, kPricktonStateRows);
-    auto* records = bound_rows<StateMemberFn>(kPricktonRecords.cells, kPricktonStateRecords);
-    if (seated && rows) {
-        if (const u8* order = state_order("ov096", DataKeyFor<void>("ov096.state_order").index,
-                                          2 * kPricktonStateRows, kPricktonStateRecords))
-            for (u32 c = 0; c < 2 * kPricktonStateRows; ++c)
-                (c % 2 ? rows[c / 2].main : rows[c / 2].init) = records[order[c]];
-    }
-    m.cactus_built = module_file_refs_build("ov096", DataKeyFor<void>("ov096.file_ids").index, m.cactus, kOv096FileRefs) != 0;
+    if (unit_cell_check(kPricktonRecords, kPricktonEntries))
+        unit_cells_copy(kPricktonRecords, "daKakut_c", DataKeyFor<void>("prickton.states").index, kPricktonStateOrder);
+    // The cactus's static initialiser, then the whirlwind's.
+    module_file_refs_make(m.cactus, kOv096Files, 0, 2);
+    module_file_refs_make(m.cactus, kOv096Files, 2, 2);
 }
 
 s32 ov096_render_daKakut_c(daKakut_c* self) {
@@ -192,12 +174,17 @@ s32 ov096_render_daKakut_c(daKakut_c* self) {
     return self->Render();
 }
 
-SharedFilePtr* desert_module_file(int module, u32 index) {
+SharedFilePtr* ov066_file(u16 file) {
     DesertModules& m = vornax_band_desert_modules;
-    switch (module) {
-    case kBossModule: return m.boss_built && index < kOv066FileRefs ? &m.boss[index].ref : nullptr;
-    case kCubeModule: return m.cube_built && index < kOv092FileRefs ? &m.cube[index].ref : nullptr;
-    case kCactusModule: return m.cactus_built && index < kOv096FileRefs ? &m.cactus[index].ref : nullptr;
-    default: return nullptr;
-    }
+    return m.boss_files ? module_file_ref(m.boss, kOv066Files, file) : nullptr;
+}
+
+SharedFilePtr* ov092_file(u16 file) {
+    DesertModules& m = vornax_band_desert_modules;
+    return m.cube_once ? module_file_ref(m.cube, kOv092Files, file) : nullptr;
+}
+
+SharedFilePtr* ov096_file(u16 file) {
+    DesertModules& m = vornax_band_desert_modules;
+    return m.cactus_once ? module_file_ref(m.cactus, kOv096Files, file) : nullptr;
 }

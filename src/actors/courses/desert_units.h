@@ -44,13 +44,24 @@ inline constexpr u16 kProfilePricktonSegment = 241;
 inline constexpr u16 kProfileTornado = 308;
 
 inline constexpr u32 kPalmaroStateCells = 19;       // each an enter and a tick pair
-inline constexpr u32 kOv066FileRefs = 22;
 inline constexpr u32 kZorboxStateRecords = 9;
 inline constexpr u32 kZorboxStateCells = 11;        // the nine, then two the cartridge never writes
-inline constexpr u32 kOv092FileRefs = 2;
 inline constexpr u32 kPricktonStateRecords = 12;
 inline constexpr u32 kPricktonStateRows = 6;
-inline constexpr u32 kOv096FileRefs = 4;            // the cactus's two, then the whirlwind's two
+
+// The modules' file numbers in their static initialisers' order. ov066: the
+// boss body's model and mesh, then each hand's model, its two meshes, its
+// closed and open eye textures and its five animations (rise, flip, eye
+// open, hurt, defeat), the first hand's then the second's.
+inline constexpr u16 kOv066Files[] = {825, 818, 831, 828, 837, 820, 830, 839, 833, 836, 822,
+                                      824, 826, 827, 835, 819, 829, 838, 832, 834, 821, 823};
+inline constexpr u32 kOv066FileCount = sizeof kOv066Files / sizeof kOv066Files[0];
+// ov092: the cube's model and its collision mesh.
+inline constexpr u16 kOv092Files[] = {969, 970};
+inline constexpr u32 kOv092FileCount = sizeof kOv092Files / sizeof kOv092Files[0];
+// ov096: the cactus's two, then the whirlwind's two.
+inline constexpr u16 kOv096Files[] = {1051, 1050, 1053, 1052};
+inline constexpr u32 kOv096FileCount = sizeof kOv096Files / sizeof kOv096Files[0];
 
 // ---- The classes ----
 
@@ -106,8 +117,8 @@ struct Tornado : dActor_c {
 
 // ---- The modules ----
 
-// ov066's static initialiser: the 22 file references from the file ids of
-// the build's tables (ov066.file_ids), each released at exit; once.
+// ov066's static initialiser: the 22 file references (kOv066Files), each
+// released at exit; once.
 void ov066_module_setup();
 // The check of the boss's 19 cells (palmaro.states against
 // palmaro.state_words): "FATAL: Palmaro state cell %d: the sinit left ..."
@@ -121,7 +132,8 @@ extern const UnitCellCheck kPalmaroCells;
 // ("FATAL: ov092 state seat %s: ..."), the tail guard ("FATAL: ov092 tail cell
 // [%u] ..." on a tail cell that holds a word; then each tail cell gets its
 // trap), and the static initialiser (the two file references, the records
-// copied into the state table in state order, ov092.state_order).
+// copied into the state table in state order: state s takes the record whose
+// label names state s).
 void ov092_unit_init();
 extern const UnitCellCheck kZorboxRecords;
 // The guard of the two tail cells over the table `cells` (eleven pairs).
@@ -133,13 +145,17 @@ void ov092_tail_guard(StateMemberFn* cells);
 // ov096's once block, run first by both of its seat builders: the layout
 // check and relink, the seat of the cactus's twelve records ("FATAL: ov096
 // state seat %s: ..."), then the two static initialisers (the cactus's six
-// rows from the records in state order, ov096.state_order, and its two file
-// references; the whirlwind's two file references).
+// rows from the records in state order, each row's enter and tick the records
+// whose labels name them, and its two file references; the whirlwind's two
+// file references).
 void ov096_unit_init();
 extern const UnitCellCheck kPricktonRecords;
 
-// A module's file references once built (null before, or past the count).
-SharedFilePtr* desert_module_file(int module, u32 index);
+// A module's file reference of a file number (null: not one of the module's,
+// or its static initialiser has not run).
+SharedFilePtr* ov066_file(u16 file);
+SharedFilePtr* ov092_file(u16 file);
+SharedFilePtr* ov096_file(u16 file);
 
 // The traps of ov066's slots 13 and 14: "UNHOSTED: vtable slot 13
 // fBase_c::Virtual34(u32,u32) is not hosted (actor id %u %s, phase %d, spawn

@@ -18,7 +18,7 @@ constexpr auto kEntries = unit_cell_entries<&TuwitTheOwl::StateRoutine, 2 * kTuw
 extern const UnitCellCheck kTuwitCells = {"ov094",
                                           DataKeyFor<void>("tuwit.states").index,
                                           DataKeyFor<void>("tuwit.state_words").index,
-                                          kNoCellKey,
+                                          nullptr,
                                           2 * kTuwitStateCells,
                                           CellLine::Rows,
                                           "FATAL: TuwitTheOwl state cell %d: the sinit left %08x/%u %08x/%u, the ROM's own records say %08x/0 %08x/0 -- WRONG BYTES\n",

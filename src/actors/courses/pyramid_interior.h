@@ -5,9 +5,10 @@
 //
 // The classes' bodies belong to the classes' own build; until it lands, the
 // stand-ins in seams/pyramid_interior.cpp answer (nothing is made to stand
-// or move, and nothing is drawn). The block's slots 3, 9 and 29 are the
-// bodies of its base, the course-1 stone block's class; until that base is
-// built in this family the block names them as its own.
+// or move, and nothing is drawn). The block is a crushing block
+// (daGqsBase_c, course1_unit_b.h): its object is built on that base's part
+// (the base's texture sequence and shadow), and its slots 3, 9 and 29 are
+// the base's bodies (9 after the block's own probe).
 //
 // Start: both seat builders run the unit's once block (ov025b_unit_init):
 // the module's layout check and relink, then the two static initialisers
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "src/actors/courses/course1_unit_b.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/hosting_row.h"
 
@@ -28,13 +30,9 @@ inline constexpr u16 kProfileQuarbos = 162, kProfileWhirlom = 163;
 inline constexpr u16 kOv025bFiles[] = {730, 731, 732, 733};
 inline constexpr u32 kOv025bFileCount = sizeof kOv025bFiles / sizeof kOv025bFiles[0];
 
-struct daDkk_c : dBgActor_c {
+struct daDkk_c : daGqsBase_c {
     s32 InitResources();
     s32 Behavior();
-    // The base's bodies.
-    s32 CleanupResources();
-    s32 Render();
-    fx32 OnAimedAtWithEgg();
 };
 
 struct daDgr_c : dBgActor_c {
@@ -67,12 +65,19 @@ struct Ov025bRow : UnitRow {
 inline constexpr char kQuarbosProbe[] = "QUARBOS";
 inline constexpr char kWhirlomProbe[] = "WHIRLOM";
 
+// The block's base part is the crushing block's; 3 is the base's cleanup, 9
+// the base's drawing after the block's probe, 29 the base's answer (206.0,
+// as the crushing block's own seat gives it).
 struct daDkk_c_row : Ov025bRow {
     using cls = daDkk_c;
     static constexpr UnitId ids[] = {{kProfileQuarbos, "QUARBOS", true}};
+    using base = daGqsBase_c_row;
     static constexpr const char* probe_name = kQuarbosProbe;
-    using own = OwnSlots<MainSlots<daDkk_c>, ProbedRender<&daDkk_c::Render, &model_member_of<dBgActor_c>>,
-                         Own<slot::OnAimedAtWithEgg, &daDkk_c::OnAimedAtWithEgg>>;
+    using own = OwnSlots<Own<slot::InitResources, &daDkk_c::InitResources>,
+                         Own<slot::CleanupResources, &cshim_daGqsBase_c_CleanupResources>,
+                         Own<slot::Behavior, &daDkk_c::Behavior>,
+                         ProbedRender<&cshim_daGqsBase_c_Render, &solid_actor_model>,
+                         Returns<slot::OnAimedAtWithEgg, fx32(843776)>>;
 };
 struct daDgr_c_row : Ov025bRow {
     using cls = daDgr_c;

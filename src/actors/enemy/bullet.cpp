@@ -19,7 +19,7 @@ extern const UnitCellCheck kBulletCells = {
     "BULLET",
     DataKeyFor<void>("bullet.states").index,
     DataKeyFor<void>("bullet.state_words").index,
-    kNoCellKey,
+    nullptr,
     kBulletStateCells,
     CellLine::Addressed,
     "FATAL: BULLET state %u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",

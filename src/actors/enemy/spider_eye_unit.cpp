@@ -1,8 +1,6 @@
 // The ov071 module's once block; the rows are in spider_eye_unit.h.
 #include "src/actors/enemy/spider_eye_unit.h"
 
-#include <cstdio>
-
 #include "hosting/image_band.h"
 #include "src/framework/hosting_parts.h"
 
@@ -17,30 +15,18 @@ VX_IMAGE_BAND_OBJECT(SpiderEyeModule, vornax_band_spider_eye_module, 16);
 constexpr auto kCrawlixEntries = unit_cell_entries<&Crawlix::StateRoutine, 2 * kCrawlixStateRows>;
 constexpr auto kOculonEntries = unit_cell_entries<&Oculon::StateRoutine, 2 * kOculonStateRows>;
 
-// The static initialiser's assembly: cell c of the rows (enter then tick by
-// row) copied from the source cell the order names. A build whose tables
-// give no rows or order, or an order past the sources, assembles nothing
-// (one line).
-void assemble(const char* name, const UnitCellCheck& sources, u32 rows_key, u32 order_key, u32 rows) {
-    const DataBound& r = data_bound(rows_key);
-    const DataBound& o = data_bound(order_key);
-    const DataBound& s = data_bound(sources.cells);
-    const u32 cells = 2 * rows;
-    if (!r.home || r.size < rows * sizeof(ActorState) || !o.home || o.size < cells || !s.home ||
-        s.size < sources.count * sizeof(StateMemberFn)) {
-        std::fprintf(stderr, "[ov071] this build's tables give no %s state rows: the module assembled none\n", name);
-        return;
-    }
-    auto* table = reinterpret_cast<ActorState*>(r.home);
-    const auto* source = reinterpret_cast<const StateMemberFn*>(s.home);
-    for (u32 c = 0; c < cells; ++c)
-        if (o.home[c] >= sources.count) {
-            std::fprintf(stderr, "[ov071] the %s state order's cell %u names source %u of %u: the module assembled none\n",
-                         name, c, o.home[c], sources.count);
-            return;
-        }
-    for (u32 c = 0; c < cells; ++c) (c % 2 ? table[c / 2].main : table[c / 2].init) = source[o.home[c]];
-}
+// The static initialisers' assembly: pair c of the rows (enter then tick by
+// row) takes source cell order[c]. The spider's cells in check order are:
+// 0 wander tick, 1 leap enter, 2 leap tick, 3 wander enter, 4 hidden tick,
+// 5 hidden enter, 6 held tick, 7 knocked tick, 8 knocked enter, 9 thrown
+// tick, 10 thrown enter, 11 held enter, 12 return tick, 13 return enter,
+// 14 hop-back tick, 15 hop-back enter, 16 charge tick, 17 charge enter; its
+// rows: 0 hidden, 1 leaping out, 2 wander, 3 charge, 4 hop back, 5 return,
+// 6 held, 7 thrown, 8 knocked away.
+constexpr u8 kCrawlixStateOrder[2 * kCrawlixStateRows] = {5, 4, 1, 2, 3, 0, 17, 16, 15, 14, 13, 12, 11, 6, 10, 9, 8, 7};
+// The eye's cells: 0 stare enter, 1 die enter, 2 idle enter, 3 idle tick,
+// 4 die tick, 5 stare tick; its rows: 0 idle, 1 stare, 2 die.
+constexpr u8 kOculonStateOrder[2 * kOculonStateRows] = {2, 3, 0, 5, 1, 4};
 
 }  // namespace
 
@@ -48,7 +34,7 @@ extern const UnitCellCheck kCrawlixSources = {
     "ov071",
     DataKeyFor<void>("crawlix.state_sources").index,
     DataKeyFor<void>("crawlix.state_words").index,
-    kNoCellKey,
+    nullptr,
     2 * kCrawlixStateRows,
     CellLine::Addressed,
     "FATAL: Crawlix source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
@@ -58,7 +44,7 @@ extern const UnitCellCheck kOculonSources = {
     "ov071",
     DataKeyFor<void>("oculon.state_sources").index,
     DataKeyFor<void>("oculon.state_words").index,
-    kNoCellKey,
+    nullptr,
     2 * kOculonStateRows,
     CellLine::Addressed,
     "FATAL: Oculon source %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n",
@@ -69,10 +55,8 @@ void ov071_unit_init() {
     if (m.once) return;
     m.once = 1;
     if (unit_cell_check(kCrawlixSources, kCrawlixEntries))
-        assemble("Crawlix", kCrawlixSources, DataKeyFor<void>("crawlix.states").index,
-                 DataKeyFor<void>("crawlix.state_order").index, kCrawlixStateRows);
+        unit_cells_copy(kCrawlixSources, "Crawlix", DataKeyFor<void>("crawlix.states").index, kCrawlixStateOrder);
     if (unit_cell_check(kOculonSources, kOculonEntries))
-        assemble("Oculon", kOculonSources, DataKeyFor<void>("oculon.states").index,
-                 DataKeyFor<void>("oculon.state_order").index, kOculonStateRows);
+        unit_cells_copy(kOculonSources, "Oculon", DataKeyFor<void>("oculon.states").index, kOculonStateOrder);
     HostingUnit<Crawlix_row>::seat();
 }

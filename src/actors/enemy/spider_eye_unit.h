@@ -13,7 +13,8 @@
 // cells ("FATAL: Crawlix source %u: the mount holds ..." / "FATAL: Oculon
 // source %u: ..." and abort on a wrong cell; else each gets its host entry),
 // then the static initialisers' assembly of the two state tables from the
-// seated cells (crawlix.state_order, oculon.state_order), then the spider's
+// seated cells (each row's enter and tick the cells of that state), then the
+// spider's
 // seat: this build knows no actor id of the spider, so no registry row seats
 // its table and the module does. Stop: nothing. State: the once flag in a
 // band of the console memory image. Game thread only.

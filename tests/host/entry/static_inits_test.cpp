@@ -155,7 +155,7 @@ constexpr int kWaterCityFileReferences = static_cast<int>(kWaterCityFileCount);
 // course's, the pyramid interior's second unit's, the haunted chair's one, and
 // the squasher's and the pyramid top's two each.
 constexpr int kCourseModuleFileReferences =
-    static_cast<int>(kOv066FileRefs + kOv092FileRefs + kOv096FileRefs + kOv016FileCount + kOv017FileCount +
+    static_cast<int>(kOv066FileCount + kOv092FileCount + kOv096FileCount + kOv016FileCount + kOv017FileCount +
                      kOv019FileCount + kOv022FileCount + kOv025bFileCount) +
     1 + 2 + 2;
 

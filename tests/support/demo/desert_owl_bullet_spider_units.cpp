@@ -3,9 +3,7 @@
 // the whirlwind (308), the owl (234), the bullet (233), the giant eye (262,
 // 263) and its shot (264); the state cells those modules leave in their data
 // with the cartridge's own word of each, which the units' checks prove them
-// against; the labels and state orders of the cube's and the cactus's
-// records; and the file ids of the modules' static initialisers.
-#include <string>
+// against, and the state tables the modules copy the seated cells into.
 #include <vector>
 
 #include "tests/support/demo_set.h"
@@ -35,21 +33,6 @@ DemoBytes plain(const std::vector<u32>& words) {
     for (u32 w : words) b.u32v(w);
     return b;
 }
-DemoBytes labels(const std::vector<std::string>& texts) {
-    DemoBytes b;
-    for (const std::string& t : texts) b.text(t).zeros(32 - t.size() - 1);
-    return b;
-}
-DemoBytes bytes(const std::vector<u32>& values) {
-    DemoBytes b;
-    for (u32 v : values) b.u8v(v);
-    return b;
-}
-DemoBytes file_ids(u32 first, u32 count) {
-    DemoBytes b;
-    for (u32 i = 0; i < count; ++i) b.u16v(first + i);
-    return b;
-}
 
 }  // namespace
 
@@ -70,33 +53,19 @@ void demo_tables_desert_owl_bullet_spider_units(DemoSet& set) {
     const std::vector<u32> boss = words_from(0x02120000, 38);
     set.table("palmaro.states", pairs(boss));
     set.table("palmaro.state_words", plain(boss));
-    set.table("ov066.file_ids", file_ids(0x8400, 22));
 
-    // The rolling cube: nine records, the eleven-cell table (the two tail
-    // cells zero), the state order of the module's copy.
+    // The rolling cube: nine records and the eleven-cell table (the two tail
+    // cells zero).
     const std::vector<u32> cube = words_from(0x02131000, 9);
     set.table("zorbox.state_records", pairs(cube));
     set.table("zorbox.states", DemoBytes().zeros(11 * 8));
     set.table("ov092.state_seat_words", plain(cube));
-    set.table("ov092.state_labels",
-              labels({"zorbox/02132240 state3", "zorbox/02132248 state6", "zorbox/02132250 state4",
-                      "zorbox/02132258 state2", "zorbox/02132260 state5", "zorbox/02132268 state0",
-                      "zorbox/02132270 state8", "zorbox/02132278 state7", "zorbox/02132280 state1"}));
-    set.table("ov092.state_order", bytes({5, 8, 3, 0, 2, 4, 1, 7, 6}));
-    set.table("ov092.file_ids", file_ids(0x8420, 2));
 
     // The stacked cactus: twelve records into six rows.
     const std::vector<u32> cactus = words_from(0x02136000, 12);
     set.table("prickton.state_records", pairs(cactus));
     set.table("prickton.states", DemoBytes().zeros(6 * 16));
     set.table("ov096.state_seat_words", plain(cactus));
-    set.table("ov096.state_labels",
-              labels({"prickton/02137920 state2 tick", "prickton/02137928 state1 tick", "prickton/02137930 state2 enter",
-                      "prickton/02137938 state4 enter", "prickton/02137940 state0 tick", "prickton/02137948 state0 enter",
-                      "prickton/02137950 state1 enter", "prickton/02137958 state5 tick", "prickton/02137960 state5 enter",
-                      "prickton/02137968 state4 tick", "prickton/02137970 state3 tick", "prickton/02137978 state3 enter"}));
-    set.table("ov096.state_order", bytes({5, 4, 6, 1, 2, 0, 11, 10, 3, 9, 8, 7}));
-    set.table("ov096.file_ids", file_ids(0x8430, 4));
 
     // The owl's five cells and the bullet's one row.
     const std::vector<u32> owl = words_from(0x02133000, 10);
@@ -106,16 +75,14 @@ void demo_tables_desert_owl_bullet_spider_units(DemoSet& set) {
     set.table("bullet.states", pairs(bullet));
     set.table("bullet.state_words", plain(bullet));
 
-    // The spider's 18 and the eye's six source cells, the rows the module
-    // assembles from them and the order it takes them in.
+    // The spider's 18 and the eye's six source cells and the rows the module
+    // assembles from them.
     const std::vector<u32> spider = words_from(0x02121800, 18);
     set.table("crawlix.state_sources", pairs(spider));
     set.table("crawlix.state_words", plain(spider));
     set.table("crawlix.states", DemoBytes().zeros(9 * 16));
-    set.table("crawlix.state_order", bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
     const std::vector<u32> eye = {0x021214F4, 0x0212110C, 0x02121570, 0x0212152C, 0x02120D30, 0x021211E0};
     set.table("oculon.state_sources", pairs(eye));
     set.table("oculon.state_words", plain(eye));
     set.table("oculon.states", DemoBytes().zeros(3 * 16));
-    set.table("oculon.state_order", bytes({2, 3, 0, 5, 1, 4}));
 }

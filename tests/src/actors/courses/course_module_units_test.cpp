@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
@@ -216,6 +217,20 @@ TEST(CourseModuleUnits, EachUnitsTrapsPrintItsOwnLineAndQuarantineTheActor) {
         EXPECT_DEATH(slot_call<Virtual34>(a, 0u, static_cast<Heap*>(nullptr)), c.line13);
         EXPECT_DEATH(slot_call<Virtual38>(a, 0u, static_cast<Heap*>(nullptr)), c.reason14);
     }
+}
+
+// The stone block is a crushing block: its clean-up, its egg answer and the
+// body its drawing runs after its own probe are the crushing block's own.
+TEST(CourseModuleUnits, TheStoneBlockRunsItsCrushingBlockBasesBodies) {
+    static_assert(std::is_base_of_v<daGqsBase_c, daDkk_c>, "the block's object is built on the base's part");
+    seat_registered(kProfileQuarbos);
+    seat_registered(kProfileCrunda);
+    const u32* block = unit_table<daDkk_c_row>().word;
+    const u32* base = unit_table<daGqsBase_c_row>().word;
+    EXPECT_EQ(block[CleanupResources::index], base[CleanupResources::index]);
+    EXPECT_EQ(block[OnAimedAtWithEgg::index], base[OnAimedAtWithEgg::index]);
+    EXPECT_NE(block[Render::index], base[Render::index]) << "the block's probe names QUARBOS";
+    EXPECT_EQ(slot_call<OnAimedAtWithEgg>(object_at(kProfileQuarbos, block)), 843776) << "an egg aims 206.0 above it";
 }
 
 // ---- Probes ----

@@ -53,29 +53,14 @@ struct Cells {
         }
     }
 };
-std::vector<char> labels_of(const std::vector<std::string>& texts) {
-    std::vector<char> out(texts.size() * kUnitCellLabelBytes, 0);
-    for (std::size_t i = 0; i < texts.size(); ++i) std::memcpy(&out[i * kUnitCellLabelBytes], texts[i].data(), texts[i].size());
-    return out;
-}
-const std::vector<std::string> kCubeLabels = {"zorbox/02132240 state3", "zorbox/02132248 state6", "zorbox/02132250 state4",
-                                              "zorbox/02132258 state2", "zorbox/02132260 state5", "zorbox/02132268 state0",
-                                              "zorbox/02132270 state8", "zorbox/02132278 state7", "zorbox/02132280 state1"};
-const std::vector<std::string> kCactusLabels = {
-    "prickton/02137920 state2 tick",  "prickton/02137928 state1 tick", "prickton/02137930 state2 enter",
-    "prickton/02137938 state4 enter", "prickton/02137940 state0 tick", "prickton/02137948 state0 enter",
-    "prickton/02137950 state1 enter", "prickton/02137958 state5 tick", "prickton/02137960 state5 enter",
-    "prickton/02137968 state4 tick",  "prickton/02137970 state3 tick", "prickton/02137978 state3 enter"};
-
 // One check of the units: its row, its keys (as the tests name them), its
 // entries and the first of the words the test gives its cells.
 struct Check {
     const char* name;
     const UnitCellCheck* check;
-    DataKeyFor<void> cells, words, labels;
+    DataKeyFor<void> cells, words;
     std::span<StateEntry* const> entries;
     u32 first_word;
-    const std::vector<std::string>* label_texts;  // null: no labels
 };
 constexpr auto kBossEntries = unit_cell_entries<&Palmaro::StateRoutine, 2 * kPalmaroStateCells>;
 constexpr auto kCubeEntries = unit_cell_entries<&Zorbox::StateRoutine, kZorboxStateRecords>;
@@ -85,20 +70,13 @@ constexpr auto kBulletEntries = unit_cell_entries<&Bullet::StateRoutine, kBullet
 constexpr auto kSpiderEntries = unit_cell_entries<&Crawlix::StateRoutine, 2 * kCrawlixStateRows>;
 constexpr auto kEyeEntries = unit_cell_entries<&Oculon::StateRoutine, 2 * kOculonStateRows>;
 const Check kChecks[] = {
-    {"Palmaro", &kPalmaroCells, "palmaro.states", "palmaro.state_words", "palmaro.state_words", kBossEntries,
-     0x02120000, nullptr},
-    {"ov092", &kZorboxRecords, "zorbox.state_records", "ov092.state_seat_words", "ov092.state_labels", kCubeEntries,
-     0x02131000, &kCubeLabels},
-    {"ov096", &kPricktonRecords, "prickton.state_records", "ov096.state_seat_words", "ov096.state_labels",
-     kCactusEntries, 0x02136000, &kCactusLabels},
-    {"TuwitTheOwl", &kTuwitCells, "tuwit.states", "tuwit.state_words", "tuwit.state_words", kOwlEntries, 0x02133000,
-     nullptr},
-    {"BULLET", &kBulletCells, "bullet.states", "bullet.state_words", "bullet.state_words", kBulletEntries, 0x020F0000,
-     nullptr},
-    {"Crawlix", &kCrawlixSources, "crawlix.state_sources", "crawlix.state_words", "crawlix.state_words",
-     kSpiderEntries, 0x02121800, nullptr},
-    {"Oculon", &kOculonSources, "oculon.state_sources", "oculon.state_words", "oculon.state_words", kEyeEntries,
-     0x02121000, nullptr},
+    {"Palmaro", &kPalmaroCells, "palmaro.states", "palmaro.state_words", kBossEntries, 0x02120000},
+    {"ov092", &kZorboxRecords, "zorbox.state_records", "ov092.state_seat_words", kCubeEntries, 0x02131000},
+    {"ov096", &kPricktonRecords, "prickton.state_records", "ov096.state_seat_words", kCactusEntries, 0x02136000},
+    {"TuwitTheOwl", &kTuwitCells, "tuwit.states", "tuwit.state_words", kOwlEntries, 0x02133000},
+    {"BULLET", &kBulletCells, "bullet.states", "bullet.state_words", kBulletEntries, 0x020F0000},
+    {"Crawlix", &kCrawlixSources, "crawlix.state_sources", "crawlix.state_words", kSpiderEntries, 0x02121800},
+    {"Oculon", &kOculonSources, "oculon.state_sources", "oculon.state_words", kEyeEntries, 0x02121000},
 };
 const Check& check_named(const std::string& name) {
     for (const Check& c : kChecks)
@@ -106,18 +84,13 @@ const Check& check_named(const std::string& name) {
     std::abort();
 }
 
-// A check's cells, words and labels bound under its keys.
+// A check's cells and words bound under its keys.
 struct Bound {
     Cells cells;
-    std::vector<char> labels;
     TestGameData data;
     explicit Bound(const Check& c) : cells(c.first_word, c.check->count) {
         data.bind(c.cells, cells.pairs.data(), cells.pairs.size() * sizeof(StateMemberFn));
         data.bind(c.words, cells.words.data(), cells.words.size() * sizeof(u32));
-        if (c.label_texts) {
-            labels = labels_of(*c.label_texts);
-            data.bind(c.labels, labels.data(), labels.size());
-        }
     }
 };
 // The check over its bound cells with pair `pair` holding (word, delta).
@@ -455,40 +428,55 @@ u32 chain_length() {
     return n;
 }
 
+// The record of a labelled check whose label ends with `tail` (" state3",
+// " state0 enter"), or -1 when none or more than one does.
+int record_named(const UnitCellCheck& check, const std::string& tail) {
+    int found = -1;
+    for (u32 i = 0; i < check.count; ++i) {
+        const std::string label = check.labels[i];
+        if (label.size() < tail.size() || label.compare(label.size() - tail.size(), tail.size(), tail) != 0) continue;
+        if (found >= 0) return -1;
+        found = int(i);
+    }
+    return found;
+}
+
+// The spider's and the eye's rows as the modules assemble them: each state's
+// enter and tick source cell, in check order.
+struct SourceRow {
+    u32 enter, tick;
+};
+constexpr SourceRow kSpiderRows[kCrawlixStateRows] = {
+    {5, 4},    // hidden
+    {1, 2},    // leaping out
+    {3, 0},    // wander
+    {17, 16},  // charge
+    {15, 14},  // hop back
+    {13, 12},  // return
+    {11, 6},   // held
+    {10, 9},   // thrown
+    {8, 7},    // knocked away
+};
+constexpr SourceRow kEyeRows[kOculonStateRows] = {{2, 3}, {0, 5}, {1, 4}};  // idle, stare, die
+
 // Two registration passes over every row of the units, with the modules'
 // tables bound: 0 when every check seated its cells on the first pass, the
-// modules' copies and assemblies put the seated records in place, the file
-// references were made from the tables' ids once, each on the chain, and the
+// modules' copies and assemblies put the seated records in place (state s of
+// a labelled module from the record its label names), the file references
+// were made once from each module's own numbers, each on the chain, and the
 // second pass (after a cell was broken) looked at nothing again.
 int two_passes_run() {
     std::vector<Bound*> bound;
     for (const Check& c : kChecks) bound.push_back(new Bound(c));
-    // File ids (not handles), so that no handle table is read.
-    u16 boss_ids[kOv066FileRefs];
-    for (u32 i = 0; i < kOv066FileRefs; ++i) boss_ids[i] = u16(0x8400 + 3 * i);
-    const u16 cube_ids[kOv092FileRefs] = {0x8441, 0x8440};
-    const u16 cactus_ids[kOv096FileRefs] = {0x8451, 0x8450, 0x8453, 0x8452};
     StateMemberFn cube_table[kZorboxStateCells] = {};
-    const u8 cube_order[kZorboxStateRecords] = {5, 8, 3, 0, 2, 4, 1, 7, 6};
     ActorState cactus_rows[kPricktonStateRows] = {};
-    const u8 cactus_order[2 * kPricktonStateRows] = {5, 4, 6, 1, 2, 0, 11, 10, 3, 9, 8, 7};
     ActorState spider_rows[kCrawlixStateRows] = {};
-    u8 spider_order[2 * kCrawlixStateRows];
-    for (u32 i = 0; i < 2 * kCrawlixStateRows; ++i) spider_order[i] = u8(2 * kCrawlixStateRows - 1 - i);
     ActorState eye_rows[kOculonStateRows] = {};
-    const u8 eye_order[2 * kOculonStateRows] = {2, 3, 0, 5, 1, 4};
     TestGameData more;
-    more.bind("ov066.file_ids", boss_ids)
-        .bind("ov092.file_ids", cube_ids)
-        .bind("ov096.file_ids", cactus_ids)
-        .bind("zorbox.states", cube_table)
-        .bind("ov092.state_order", cube_order)
+    more.bind("zorbox.states", cube_table)
         .bind("prickton.states", cactus_rows)
-        .bind("ov096.state_order", cactus_order)
         .bind("crawlix.states", spider_rows)
-        .bind("crawlix.state_order", spider_order)
-        .bind("oculon.states", eye_rows)
-        .bind("oculon.state_order", eye_order);
+        .bind("oculon.states", eye_rows);
     const u32 chain_before = chain_length();
     auto pass = [] {
         actor_overlay_setup(66);
@@ -503,35 +491,53 @@ int two_passes_run() {
     for (std::size_t k = 0; k < std::size(kChecks); ++k)
         for (u32 i = 0; i < kChecks[k].check->count; ++i)
             if (bound[k]->cells.pairs[i].function != entry_word(kChecks[k].entries[i])) return 10 + int(k);
-    for (u32 s = 0; s < kZorboxStateRecords; ++s)
-        if (cube_table[s].function != entry_word(kCubeEntries[cube_order[s]])) return 20;
+    for (u32 s = 0; s < kZorboxStateRecords; ++s) {
+        const int r = record_named(kZorboxRecords, " state" + std::to_string(s));
+        if (r < 0 || cube_table[s].function != entry_word(kCubeEntries[u32(r)])) return 20;
+    }
     if (cube_table[9].function == 0 || cube_table[10].function == 0) return 21;
-    for (u32 c = 0; c < 2 * kPricktonStateRows; ++c) {
-        const StateMemberFn& cell = c % 2 ? cactus_rows[c / 2].main : cactus_rows[c / 2].init;
-        if (cell.function != entry_word(kCactusEntries[cactus_order[c]])) return 22;
+    for (u32 s = 0; s < kPricktonStateRows; ++s) {
+        const int enter = record_named(kPricktonRecords, " state" + std::to_string(s) + " enter");
+        const int tick = record_named(kPricktonRecords, " state" + std::to_string(s) + " tick");
+        if (enter < 0 || tick < 0 || cactus_rows[s].init.function != entry_word(kCactusEntries[u32(enter)]) ||
+            cactus_rows[s].main.function != entry_word(kCactusEntries[u32(tick)]))
+            return 22;
     }
-    for (u32 c = 0; c < 2 * kCrawlixStateRows; ++c) {
-        const StateMemberFn& cell = c % 2 ? spider_rows[c / 2].main : spider_rows[c / 2].init;
-        if (cell.function != entry_word(kSpiderEntries[spider_order[c]])) return 23;
-    }
-    for (u32 c = 0; c < 2 * kOculonStateRows; ++c) {
-        const StateMemberFn& cell = c % 2 ? eye_rows[c / 2].main : eye_rows[c / 2].init;
-        if (cell.function != entry_word(kEyeEntries[eye_order[c]])) return 24;
-    }
+    for (u32 s = 0; s < kCrawlixStateRows; ++s)
+        if (spider_rows[s].init.function != entry_word(kSpiderEntries[kSpiderRows[s].enter]) ||
+            spider_rows[s].main.function != entry_word(kSpiderEntries[kSpiderRows[s].tick]))
+            return 23;
+    for (u32 s = 0; s < kOculonStateRows; ++s)
+        if (eye_rows[s].init.function != entry_word(kEyeEntries[kEyeRows[s].enter]) ||
+            eye_rows[s].main.function != entry_word(kEyeEntries[kEyeRows[s].tick]))
+            return 24;
     struct Files {
-        int module;
-        const u16* ids;
-        u32 count;
+        SharedFilePtr* (*ref)(u16);
+        std::vector<u16> files;
+        std::vector<u16> others;  // numbers next to the module's, none of them its own
     };
-    const Files files[] = {{66, boss_ids, kOv066FileRefs}, {92, cube_ids, kOv092FileRefs}, {96, cactus_ids, kOv096FileRefs}};
+    std::vector<u16> boss_files;
+    for (u16 f = 818; f <= 839; ++f) boss_files.push_back(f);
+    const Files modules[] = {
+        {&ov066_file, boss_files, {817, 840}},
+        {&ov092_file, {969, 970}, {968, 971}},
+        {&ov096_file, {1050, 1051, 1052, 1053}, {1049, 1054}},
+    };
     u32 made = 0;
-    for (const Files& f : files)
-        for (u32 i = 0; i < f.count; ++i, ++made) {
-            SharedFilePtr* ref = desert_module_file(f.module, i);
-            if (!ref || ref->file_id != f.ids[i] || !on_chain(ref)) return 30 + f.module % 10;
+    std::set<const SharedFilePtr*> refs;
+    for (const Files& m : modules) {
+        for (u16 f : m.files) {
+            SharedFilePtr* ref = m.ref(f);
+            if (!ref || !on_chain(ref) || !refs.insert(ref).second) {
+                std::fprintf(stderr, "file %u: %s\n", f, ref ? "not on the chain, or shared" : "no reference");
+                return 30;
+            }
+            ++made;
         }
+        for (u16 f : m.others)
+            if (m.ref(f)) return 31;
+    }
     if (chain_length() != chain_before + made) return 40;
-    if (desert_module_file(96, kOv096FileRefs) != nullptr) return 41;
 
     for (Bound* b : bound) b->cells.pairs[0] = {0xDEADBEEF, 7};
     pass();
