@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "hal/cartridge/load_file.h"
@@ -672,6 +673,32 @@ TEST_F(SlidingPlatforms, ANonZeroXRotationSetsTheHeadingWhateverTheProfilesOffse
         EXPECT_EQ(s->position.x - before.x, 10 * kWhole) << "along +x";
         EXPECT_EQ(s->position.z, before.z);
         s->MarkForDestruction();
+        frames(2);
+    }
+}
+
+// The clip radius the record gives (300.0, kept divided by 8) is the range
+// the sliding platform's and the id-30 platform's meshes are kept in by.
+TEST_F(SlidingPlatforms, TheMeshIsInWhileThePlayerIsWithinTheClipRadiusOfThePlatform) {
+    const struct {
+        u16 id;
+        double away;
+        bool in;
+    } rows[] = {{kProfileSlidingPlatformFrt, 20, true},  {kProfileSlidingPlatformFrt, 200, true},
+                {kProfileSlidingPlatformFrt, 320, false}, {kProfileRotatingUpDownPlatformScv, 200, true},
+                {kProfileRotatingUpDownPlatformScv, 320, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.id) + " at " + std::to_string(r.away));
+        dActor_c* a = spawn(r.id, 0, v(0, 1000, 0));
+        ASSERT_NE(a, nullptr);
+        auto* solid = static_cast<dBgActor_c*>(a);
+        ASSERT_EQ(solid->clipRadius, (300 * kWhole) >> 3);
+        for (int frame = 0; frame < 3; ++frame) {
+            stand_player({a->position.x, a->position.y, a->position.z + fx32(r.away * kWhole)});
+            frames(1);
+        }
+        EXPECT_EQ(dBgW::IsRegistered(&solid->mesh), r.in);
+        a->MarkForDestruction();
         frames(2);
     }
 }
