@@ -103,7 +103,7 @@ void find_partners(Platform* copy) {
     for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a && !(copy->partner1 && copy->partner2);
          a = dActor_c::FindWithActorId(id, a)) {
         auto* p = static_cast<Platform*>(a);
-        if (p == copy || p == copy->partner1.get()) continue;
+        if (p == copy || p == copy->partner1.get() || p == copy->partner2.get()) continue;
         if (Vec3::HorzDist(&copy->position, &p->position) >= kPartnerRange) continue;
         if (!copy->partner1) copy->partner1 = p;
         else copy->partner2 = p;

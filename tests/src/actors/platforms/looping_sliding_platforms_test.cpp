@@ -447,6 +447,37 @@ TEST_F(LoopingPlatforms, ASoundCopyTakesTheFirstTwoId29PlatformsWithin160AndKeep
     EXPECT_TRUE(sound_played_next_frame(copy30)) << "and always plays";
 }
 
+TEST_F(LoopingPlatforms, APartnerTakenOutOfTheWorldIsLetGoAndANearOneTakesItsPlace) {
+    auto* a = static_cast<Platform*>(spawn(kProfileRotatingUpDownPlatform, 0, v(50, 1000, 0)));
+    auto* b = static_cast<Platform*>(spawn(kProfileRotatingUpDownPlatform, 0, v(100, 1000, 0)));
+    ASSERT_TRUE(a && b);
+    auto* copy = static_cast<Platform*>(spawn(kProfileRotatingUpDownPlatform, kLoopingPlatformSoundCopy, v(0, 1000, 0)));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->partner1.get(), a);
+    ASSERT_EQ(copy->partner2.get(), b);
+    a->MarkForDestruction();
+    frames(3);
+    EXPECT_EQ(copy->partner2.get(), b);
+    EXPECT_EQ(copy->partner1.get(), nullptr) << "the copy never reads a platform that is gone";
+    auto* c = static_cast<Platform*>(spawn(kProfileRotatingUpDownPlatform, 0, v(-60, 1000, 0)));
+    ASSERT_NE(c, nullptr);
+    frames(1);
+    EXPECT_EQ(copy->partner1.get(), c);
+    EXPECT_EQ(copy->partner2.get(), b);
+}
+
+TEST_F(LoopingPlatforms, AStartPointPastTheTenPointsIsRefusedWithOneLine) {
+    testing::internal::CaptureStderr();
+    dActor_c* p = spawn(kProfileRotatingUpDownPlatform, 12, v(0, 1000, 0));
+    frames(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p, nullptr) << "not built";
+    EXPECT_NE(err.find("[looping platform] start point 12 is past the loop's ten points: not built\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(sound_copies().empty());
+}
+
 TEST_F(LoopingPlatforms, TheGiantKnocksAnId29PlatformAwayAndItBurstsAndHides) {
     Player* giant = player();
     giant->mGiantForm = 1;
