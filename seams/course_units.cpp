@@ -1,8 +1,8 @@
 // Stand-ins for the classes of the object module (Heftrog, Pilfro, Tarrak)
 // and of the course-1 object set's second unit until they are built: their
 // main slots answer 1 (done: nothing is loaded, nothing moves, nothing is
-// drawn), their eat and egg slots answer 0, a giant player's hit and the
-// looping platform's burst do nothing, and a state routine answers 1.
+// drawn), their eat and egg slots answer 0, a giant player's hit does
+// nothing, and a state routine answers 1.
 
 #include "hosting/seats/course_unit_entries.h"
 #include "seams/weak.h"
@@ -18,8 +18,6 @@ COURSE_UNIT_MAIN_STAND_INS(Pilfro)
 COURSE_UNIT_MAIN_STAND_INS(Tarrak)
 COURSE_UNIT_MAIN_STAND_INS(FireFangbloomBig)
 COURSE_UNIT_MAIN_STAND_INS(daHjx_c)
-COURSE_UNIT_MAIN_STAND_INS(RotatingUpDownPlatformUtm)
-COURSE_UNIT_MAIN_STAND_INS(SlidingPlatform)
 COURSE_UNIT_MAIN_STAND_INS(daGqsBase_c)
 
 WEAK s32 cshim_Tarrak_OnDinnetTryEat(Tarrak*, Player*) { return 0; }
@@ -28,8 +26,6 @@ WEAK fx32 cshim_Tarrak_OnAimedAtWithEgg(Tarrak*) { return 0; }
 WEAK s32 cshim_FireFangbloomBig_OnDinnetTryEat(FireFangbloomBig*, Player*) { return 0; }
 WEAK s32 cshim_FireFangbloomBig_OnTurnIntoEgg(FireFangbloomBig*, Player*) { return 0; }
 WEAK fx32 cshim_FireFangbloomBig_OnAimedAtWithEgg(FireFangbloomBig*) { return 0; }
-WEAK s32 cshim_RotatingUpDownPlatformUtm_OnHitByMegaChar(RotatingUpDownPlatformUtm*, Player*) { return 0; }
-WEAK s32 cshim_RotatingUpDownPlatformUtm_Burst(RotatingUpDownPlatformUtm*) { return 0; }
 WEAK s32 cshim_daGqsBase_c_OnHitByMegaChar(daGqsBase_c*, Player*) { return 0; }
 
 WEAK s32 cshim_Heftrog_StateSource(Heftrog*, u32) { return 1; }

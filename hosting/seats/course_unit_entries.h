@@ -1,9 +1,9 @@
 // The methods of the object module's classes (Heftrog, Pilfro, Tarrak) and of
-// the course-1 object set's second unit (the two fang blooms, the looping
-// platform, the sliding platform, Crunda) that their seats point at, by their
-// C entries (object first), and the state adapters their seated cells hold.
-// The classes are not built yet; their own code will provide these bodies
-// (stand-ins in seams/course_units.cpp until then).
+// the course-1 object set's second unit (the two fang blooms, Crunda) that
+// their seats point at, by their C entries (object first), and the state
+// adapters their seated cells hold. The classes are not built yet; their own
+// code will provide these bodies (stand-ins in seams/course_units.cpp until
+// then).
 #pragma once
 
 #include "hosting/seats/slots.h"
@@ -23,8 +23,6 @@ COURSE_UNIT_MAIN_ENTRIES(Pilfro)                     // PILFRO
 COURSE_UNIT_MAIN_ENTRIES(Tarrak)                     // TARRAK, TARRAK_SMALL
 COURSE_UNIT_MAIN_ENTRIES(FireFangbloomBig)           // FIRE_FANG_BLOOM, _BIG, _SMALL
 COURSE_UNIT_MAIN_ENTRIES(daHjx_c)                    // FANG_BLOOM
-COURSE_UNIT_MAIN_ENTRIES(RotatingUpDownPlatformUtm)  // ROTATING_UP_DOWN_PLATFORM, _SCV
-COURSE_UNIT_MAIN_ENTRIES(SlidingPlatform)            // the seven sliding platforms
 COURSE_UNIT_MAIN_ENTRIES(daGqsBase_c)                // CRUNDA
 
 #undef COURSE_UNIT_MAIN_ENTRIES
@@ -36,9 +34,6 @@ fx32 cshim_Tarrak_OnAimedAtWithEgg(Tarrak* self);
 s32 cshim_FireFangbloomBig_OnDinnetTryEat(FireFangbloomBig* self, Player* player);
 s32 cshim_FireFangbloomBig_OnTurnIntoEgg(FireFangbloomBig* self, Player* player);
 fx32 cshim_FireFangbloomBig_OnAimedAtWithEgg(FireFangbloomBig* self);
-s32 cshim_RotatingUpDownPlatformUtm_OnHitByMegaChar(RotatingUpDownPlatformUtm* self, Player* player);
-// The looping platform's burst hook (slot 31).
-s32 cshim_RotatingUpDownPlatformUtm_Burst(RotatingUpDownPlatformUtm* self);
 s32 cshim_daGqsBase_c_OnHitByMegaChar(daGqsBase_c* self, Player* player);
 
 // The state routines behind the seated cells, by cell number in the check's

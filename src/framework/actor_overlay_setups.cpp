@@ -22,7 +22,7 @@ struct OverlaySetup {
 // builders also run first.
 constexpr OverlaySetup kSetups[] = {
     {10, trapdoor_record_seat},  // the trapdoor flaps' five state records
-    {15, ov015b_unit_init},      // the knock-down plank's state cells
+    {15, ov015b_unit_init},      // the knock-down plank's state cells, the platforms' files
     {62, ov062_unit_init},       // Heftrog's and Pilfro's state cells, the arena cell
     {66, ov066_module_setup},    // the desert boss module's file references
     {71, ov071_unit_init},       // the spider's and the giant eye's state cells and rows

@@ -107,7 +107,8 @@ void dBgActor_c::KnockAwayByGiant(dBgActor_c* a, Player* giant) {
 u32 dBgActor_c::UpdateClsnByRange(dBgActor_c* a, fx32 range, fx32 height) {
     Vec3 reference = a->position;
     reference.y += height ? height : a->clipHeightOffset;
-    if (range == 0) range = a->clipRadius;
+    // The clip radius is kept divided by 8.
+    if (range == 0) range = a->clipRadius * 8;
     const auto* player = reinterpret_cast<dActor_c*>(a->ClosestPlayer());
     if (!player || Vec3::Dist(&reference, &player->position) > range) {
         unregister(a);

@@ -1,6 +1,6 @@
 // The course-1 object set's second unit (ov015 unit B): the fang bloom's
-// two-mount state check, the knock-down plank's plain check, Crunda's factory
-// and the looping platform's drawing. The rows (course1_unit_b.h) give the
+// two-mount state check, the knock-down plank's plain check, the module's
+// set-up, Crunda's factory and the looping platform's drawing. The rows (course1_unit_b.h) give the
 // seats.
 #include "src/actors/courses/course1_unit_b.h"
 
@@ -75,7 +75,10 @@ void KnockDownPlank::CheckStates() {
     knock_down_plank_check_cells(cells.rows, words.rows);
 }
 
-void ov015b_unit_init() { KnockDownPlank::CheckStates(); }
+void ov015b_unit_init() {
+    KnockDownPlank::CheckStates();
+    ov015b_platform_files();
+}
 
 daGqsBase_c* daGqsBase_c::New() {
     using Unit = HostingUnit<daGqsBase_c_row>;

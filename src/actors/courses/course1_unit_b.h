@@ -13,14 +13,19 @@
 // shared dBgActor_c census and deleting destructor). The collision-mesh
 // classes keep the dBgActor_c body in 31 and fill the shared 32-slot base
 // seats first; the two plants, which are no collision-mesh actors, leave 31
-// empty (it is never dispatched). The classes' bodies and state routines are
-// the stand-ins of seams/course_units.cpp until they are built.
+// empty (it is never dispatched). The two platforms are built
+// (looping_platform.cpp, sliding_platform.cpp, their module data in
+// course1_platform_files.cpp); the other classes' bodies and state routines
+// are the stand-ins of seams/course_units.cpp until they are built.
 //
 // Start: the fang bloom's seat builder proves its nine state rows twice over
 // (where its static data places them, and in its state table) and seats them;
 // the start-up state pass runs the module's set-up (ov015b_unit_init), the
-// knock-down plank's 14 cells. Stop: nothing. State: one flag per check.
-// Game thread only.
+// knock-down plank's 14 cells and the platforms' file references, which the
+// platforms' seat builders make too. Stop: the references are released
+// through the game's destructor chain at exit. State: one flag per check; the
+// references and their flag in a band of the console memory image. Game
+// thread only.
 #pragma once
 
 #include "hosting/seats/course_unit_entries.h"
@@ -46,6 +51,11 @@ inline constexpr u16 kProfileSlidingPlatformFrt = 55;
 inline constexpr u16 kProfileCrunda = 161;
 
 inline constexpr u32 kFangBloomStates = 9;
+inline constexpr u32 kLoopingPlatformSoundCopy = 0xFFFF;  // the spawn parameter of the sound copy
+inline constexpr u32 kLoopingPlatformPoints = 10;
+inline constexpr u32 kLoopingPlatformVariants = 3;
+inline constexpr u32 kSlidingPlatformVariants = 7;
+inline constexpr u8 kSlidingPlatformPause = 15;
 inline constexpr u32 kKnockDownPlankCells = 14;
 
 struct FireFangbloomBig : dEnemyBase_c {
@@ -70,6 +80,10 @@ struct daHjx_c : dEnemyBase_c {
     static void CheckStates();
 };
 
+// The looping platform: a paddle on a wheel that runs a closed loop of ten
+// points around its spawn position and tips over by half a turn on each lap;
+// or (spawn parameter 0xFFFF) the invisible copy that plays the machinery's
+// sound and brings its two platforms back after they burst.
 struct RotatingUpDownPlatformUtm : dBgActor_c {
     ShadowModel shadow;
     Matrix4x3 shadowMatrix;
@@ -84,17 +98,35 @@ struct RotatingUpDownPlatformUtm : dBgActor_c {
     P32<RotatingUpDownPlatformUtm> partner1;
     P32<RotatingUpDownPlatformUtm> partner2;
     u8 hidden;
-    u8 pad2;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
     s16 baseTilt;
     s16 tiltStep;
+
+    bool IsSoundCopy() const { return param == kLoopingPlatformSoundCopy; }
+
+    static s32 InitResources(RotatingUpDownPlatformUtm* self);
+    static s32 CleanupResources(RotatingUpDownPlatformUtm* self);
+    static s32 Behavior(RotatingUpDownPlatformUtm* self);
+    // The giant player's hit (id 29 only): the chain bonus, the knock-away.
+    static s32 OnHitByMegaChar(RotatingUpDownPlatformUtm* self, Player* giant);
+    // The end of the knock-away flight: the platform bursts and hides.
+    static s32 Burst(RotatingUpDownPlatformUtm* self);
+    // The sound copy's respawn of a burst platform at its start point.
+    static void Respawn(RotatingUpDownPlatformUtm* self);
 };
 
-// A plain dBgActor_c with a seat of its own.
+// A plain dBgActor_c with a seat of its own: slides back and forth along one
+// heading, pausing 15 frames at each end (the base's byte timer).
 struct SlidingPlatform : dBgActor_c {
     u16 runCounter;
     u8 variant;
-    u8 pad;
+    u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
     Vec3 spawnPosition;
+
+    static s32 InitResources(SlidingPlatform* self);
+    static s32 CleanupResources(SlidingPlatform* self);
+    static s32 Behavior(SlidingPlatform* self);
+    static s32 Render(SlidingPlatform* self);
 };
 
 struct daGqsBase_c : dBgActor_c {
@@ -120,8 +152,18 @@ struct KnockDownPlank {
 
 // ---- The unit ----
 
-// The module's set-up in the start-up state pass: the knock-down plank's check.
+// The module's set-up in the start-up state pass: the knock-down plank's
+// check and the platforms' file references.
 void ov015b_unit_init();
+// The module's static initialiser of the two platforms' file references (from
+// the file ids the build's tables give), once; the platforms' seat builders
+// run it too.
+void ov015b_platform_files();
+// A platform variant's file record: its model and collision file references
+// and its collision attribute table. Null for a variant past the table, or
+// when the build's tables gave the module no file ids.
+const BgActorFiles* looping_platform_files(u32 variant);
+const BgActorFiles* sliding_platform_files(u32 variant);
 // The checks over given cells and the cartridge's words: the fang bloom's
 // two mounts (static and table, nine each), the plank's plain form.
 void fang_bloom_check_cells(StateMemberFn* statics, StateMemberFn* table, const u32* words);
@@ -213,12 +255,11 @@ struct RotatingUpDownPlatformUtm_row : Ov015bSolidRow {
     static constexpr u32 size = 936;
     using members = Members<&RotatingUpDownPlatformUtm::shadow>;
     static constexpr const char* probe_name = kRotatingUpDownPlatformProbe;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_RotatingUpDownPlatformUtm_InitResources>,
-                         Own<slot::CleanupResources, &cshim_RotatingUpDownPlatformUtm_CleanupResources>,
-                         Own<slot::Behavior, &cshim_RotatingUpDownPlatformUtm_Behavior>,
+    using prelude = Calls<&ov015b_platform_files, &seat_shared_actor_base_tables>;
+    using own = OwnSlots<MainSlots<RotatingUpDownPlatformUtm>,
                          OwnWord<slot::Render, &ov015b_render_RotatingUpDownPlatformUtm>, UnitDestructors,
-                         OwnThenZero<slot::OnHitByMegaChar, &cshim_RotatingUpDownPlatformUtm_OnHitByMegaChar>,
-                         OwnThenZero<slot::BgActorSlot31, &cshim_RotatingUpDownPlatformUtm_Burst>>;
+                         OwnThenZero<slot::OnHitByMegaChar, &RotatingUpDownPlatformUtm::OnHitByMegaChar>,
+                         OwnThenZero<slot::BgActorSlot31, &RotatingUpDownPlatformUtm::Burst>>;
 };
 
 struct SlidingPlatform_row : Ov015bSolidRow {
@@ -233,10 +274,9 @@ struct SlidingPlatform_row : Ov015bSolidRow {
     static constexpr u32 size = 816;
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kSlidingPlatformProbe;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_SlidingPlatform_InitResources>,
-                         Own<slot::CleanupResources, &cshim_SlidingPlatform_CleanupResources>,
-                         Own<slot::Behavior, &cshim_SlidingPlatform_Behavior>,
-                         ProbedRender<&cshim_SlidingPlatform_Render, &solid_actor_model>, SolidDestructors>;
+    using prelude = Calls<&ov015b_platform_files, &seat_shared_actor_base_tables>;
+    using own = OwnSlots<MainSlots<SlidingPlatform>, ProbedRender<&SlidingPlatform::Render, &solid_actor_model>,
+                         SolidDestructors>;
 };
 
 struct daGqsBase_c_row : Ov015bSolidRow {

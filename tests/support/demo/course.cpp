@@ -83,8 +83,8 @@ const std::vector<CastRow>& cast() {
          {{850, 250, 0, 0, 0x00FF}}},
         {"FIZ_ZOT", 206, 0x60, 40, 60, 0x1000, &demo_walking_bomb_files, Section::Objects, {{1000, 0, 500, 0, 0}}},
         {"POWER_STAR", 178, 0x50, 40, 80, 0x2000, &demo_power_star_files, Section::Objects, {{2700, 120, 0, 0, 0x01}}},
-        // The course-1 object set's looping platform, on its unit's seat
-        // until its class is built: it stands where nothing meets it.
+        // The course-1 object set's looping platform (its tables are
+        // course1_platforms.cpp's): it loops where nothing meets it.
         {"ROTATING_UP_DOWN_PLATFORM", 29, 0x40, 0, 150, 0x1000, nullptr, Section::Objects, {{1500, 0, -900, 0, 0}}},
         {"EXIT", 349, 0x40, 0, 200, 0x2000, nullptr, Section::Exits, {{2900, 0, 0, 0xC000, exit_bytes(1, 0, 0x33)}}},
         // The level boot spawns these two itself.

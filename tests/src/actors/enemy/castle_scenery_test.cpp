@@ -245,7 +245,7 @@ TEST_F(Moat, OutsideVersusTheGratesMeshFollowsThePlayersRange) {
     enemy_world::on_low_stack([&] {
         auto* g = static_cast<daObjMc_Metalnet_c*>(spawn(kProfileMetalNet, 0xFF));
         ASSERT_NE(g, nullptr);
-        g->clipRadius = 1000 * kWhole;
+        g->clipRadius = (1000 * kWhole) >> 3;  // 1000.0, kept divided by 8
         put_player(0, 0, 5000);
         frames(1);
         EXPECT_FALSE(dBgW::IsRegistered(&g->mesh));

@@ -105,15 +105,15 @@ TEST(CourseUnitsRoad, ThreeHundredFramesOfTheDemoCourseReachNoTrapAndOnlyTheClas
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << run.err;
     const std::regex body("cshim_(Heftrog|Pilfro|Tarrak|FireFangbloomBig|daHjx_c|RotatingUpDownPlatformUtm|"
                           "SlidingPlatform|daGqsBase_c)_(InitResources|CleanupResources|Behavior|Render)\\(.*");
-    bool platform_ran = false;
     for (const std::string& n : list.names) {
         const bool units = std::regex_search(n, std::regex("Heftrog|Pilfro|Tarrak_|FireFangbloomBig|daHjx_c|"
                                                            "RotatingUpDownPlatformUtm|SlidingPlatform|daGqsBase_c|"
                                                            "KnockDownPlank|ov062|ov015"));
         if (units) EXPECT_TRUE(std::regex_match(n, body)) << "a stand-in of the units that is no class body: " << n;
-        platform_ran = platform_ran || n.rfind("cshim_RotatingUpDownPlatformUtm_InitResources", 0) == 0;
+        EXPECT_EQ(n.find("Platform"), std::string::npos) << "the two platforms run their own bodies: " << n;
     }
-    EXPECT_TRUE(platform_ran) << "the demo course's looping platform was made on its unit's seat";
+    EXPECT_EQ(run.err.find("[looping platform]"), std::string::npos)
+        << "the demo course's looping platform is built from the demo's tables\n" << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,291 @@
+// The looping platform (RotatingUpDownPlatformUtm): the platform that runs its
+// loop of ten points and tips over on part of each lap, its knock-away by the
+// giant player and its burst, and the invisible sound copy that plays the
+// machinery's sound and brings its two platforms back.
+#include <cstdio>
+#include <cstdlib>
+
+#include "hal/sdat/sound_game_services.h"
+#include "hosting/romdata/game_data.h"
+#include "src/actors/common/mesh_rider.h"
+#include "src/actors/courses/course1_unit_b.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/bgw.h"
+#include "src/framework/process_create.h"
+#include "src/game_services.h"
+#include "src/particle/particle_manager.h"
+#include "src/player/player.h"
+#include "src/sound/sound_entries.h"
+
+namespace {
+
+constexpr fx32 kWhole = 4096;
+constexpr fx32 kMeshScale = 409;  // 0.1
+constexpr fx32 kProbeBelow = 20 * kWhole;
+constexpr fx32 kPartnerRange = 160 * kWhole, kRespawnRange = 2000 * kWhole;
+constexpr fx32 kMeshRange = 336 * kWhole, kMeshHeight = kWhole;
+constexpr fx32 kPaddle = 160 * kWhole, kClipPad = 256 * kWhole, kLeastDepth = kWhole;
+constexpr s16 kTiltStep = 0x2000;
+constexpr u16 kFlightSpin = 0x2000;
+constexpr u8 kShadowOpacity = 15;
+constexpr u32 kMachinerySound = 141, kHitSound = 30, kBurstSound = 15, kBurstEffect = 187;
+constexpr s8 kSecondVariantLevel = 7;
+constexpr u16 kNoSpawnSlot = 0xFFFF;
+
+using Platform = RotatingUpDownPlatformUtm;
+
+// The variant's row of the module data; null when the build's tables give none.
+const Vec3* loop_points(u32 variant) {
+    const DataTable<const Vec3> t = data_table<const Vec3>("looping_platform.loop_points");
+    return t.count >= (variant + 1) * kLoopingPlatformPoints ? &t[variant * kLoopingPlatformPoints] : nullptr;
+}
+fx32 speed_of(u32 variant) {
+    const DataTable<const fx32> t = data_table<const fx32>("looping_platform.speeds");
+    return variant < t.count ? t[variant] : 0;
+}
+struct ShadowSizes {
+    fx32 leastClip, tiltSink, length, width;
+};
+ShadowSizes shadow_sizes(u32 variant) {
+    const DataTable<const fx32> t = data_table<const fx32>("looping_platform.shadow_sizes");
+    if (t.count < 4 * (variant + 1)) return {};
+    const fx32* r = &t[4 * variant];
+    return {r[0], r[1], r[2], r[3]};
+}
+
+fx32 mul_fx(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
+fx32 abs_fx(fx32 v) { return v < 0 ? -v : v; }
+
+Vec3 rotated(const Vec3& point, const Matrix4x3& yaw) {
+    Vec3 out;
+    Vec3::MulMtx43(&point, &yaw, &out);
+    return out;
+}
+
+Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+// The ground 20.0 below the platform, or that height when there is none.
+fx32 floor_below(Platform* p) {
+    const Vec3 from{p->position.x, p->position.y - kProbeBelow, p->position.z};
+    dBgCh_Gnd ground;
+    dBgCh_Gnd::SetPos(&ground, &from, p);
+    return dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
+}
+
+// The model matrix from the three rotations and the position, and the
+// collision matrix beside it.
+void place(Platform* p) {
+    Matrix4x3& m = p->ModelMatrix();
+    MakeRotationMtxZYX(&m, p->rotation[0], p->rotation[1], p->rotation[2]);
+    m.m[3][0] = p->position.x >> 3;
+    m.m[3][1] = p->position.y >> 3;
+    m.m[3][2] = p->position.z >> 3;
+    p->clsnMatrix = m;
+    p->clsnMatrix.m[3][0] = p->position.x;
+    p->clsnMatrix.m[3][1] = p->position.y;
+    p->clsnMatrix.m[3][2] = p->position.z;
+}
+
+void unregister(Platform* p) {
+    if (dBgW::IsRegistered(&p->mesh)) dBgW::Unregister(&p->mesh);
+}
+
+// Whether `p` is still an actor of the copy's id (a partner taken out of the
+// world, by a level part's unload, is no partner any more).
+bool still_listed(const Platform* p, u16 id) {
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a; a = dActor_c::FindWithActorId(id, a))
+        if (a == p) return true;
+    return false;
+}
+
+void find_partners(Platform* copy) {
+    const u16 id = kProfileRotatingUpDownPlatform;
+    for (dActor_c* a = dActor_c::FindWithActorId(id, nullptr); a && !(copy->partner1 && copy->partner2);
+         a = dActor_c::FindWithActorId(id, a)) {
+        auto* p = static_cast<Platform*>(a);
+        if (p == copy || p == copy->partner1.get() || p == copy->partner2.get()) continue;
+        if (Vec3::HorzDist(&copy->position, &p->position) >= kPartnerRange) continue;
+        if (!copy->partner1) copy->partner1 = p;
+        else copy->partner2 = p;
+    }
+}
+
+s32 sound_copy_behavior(Platform* copy) {
+    if (copy->profileId == kProfileRotatingUpDownPlatform) {
+        for (P32<Platform>* partner : {&copy->partner1, &copy->partner2})
+            if (*partner && !still_listed(partner->get(), kProfileRotatingUpDownPlatform)) *partner = nullptr;
+        if (!copy->partner1 || !copy->partner2) find_partners(copy);
+        if (copy->partner1 && copy->partner2) {
+            Platform* a = copy->partner1.get();
+            Platform* b = copy->partner2.get();
+            const bool both_hidden = a->hidden && b->hidden;
+            if (copy->actorFlags & kActorBeyondFar) {
+                const auto* player = reinterpret_cast<const dActor_c*>(copy->ClosestPlayer());
+                if (player && Vec3::Dist(&copy->position, &player->position) > kRespawnRange)
+                    for (Platform* p : {a, b})
+                        if (p->hidden) Platform::Respawn(p);
+            }
+            if (both_hidden) return 1;
+        }
+    }
+    copy->soundHandle = Sound::PlayLoopingAt(copy->soundHandle, 3, kMachinerySound, &copy->cameraPosition.x, 0);
+    return 1;
+}
+
+void update_shadow(Platform* p, const ShadowSizes& s) {
+    const s16 tilt = s16(p->rotation[0]);
+    const fx32 sine = abs_fx(sin_of(u16(tilt))), cosine = abs_fx(cos_of(u16(tilt)));
+    Mtx43::LoadRotationY(&p->shadowMatrix, p->rotation[1]);
+    const fx32 y = p->position.y - mul_fx(sine, kPaddle) - s.tiltSink;
+    p->shadowMatrix.m[3][0] = p->position.x >> 3;
+    p->shadowMatrix.m[3][1] = y >> 3;
+    p->shadowMatrix.m[3][2] = p->position.z >> 3;
+    fx32 depth = y - p->floorHeight;
+    if (depth < kLeastDepth) depth = kLeastDepth;
+    p->clipHeightOffset = -depth / 2;
+    const fx32 clip = depth + kClipPad > s.leastClip ? depth + kClipPad : s.leastClip;
+    p->clipRadius = (clip / 2) >> 3;
+    const fx32 e = depth / 128;
+    dBgActor_c::UpdateShadow(p, &p->shadow, &p->shadowMatrix, s.length - e, depth,
+                             mul_fx(kPaddle - e, cosine) + s.width, kShadowOpacity);
+}
+
+}  // namespace
+
+s32 RotatingUpDownPlatformUtm::InitResources(Platform* p) {
+    if (p->IsSoundCopy()) {
+        p->actorFlags &= ~kActorNoDrawFar;
+        dActor_c::SetClipRanges(p, 0, kWhole, 0, 0);
+        return 1;
+    }
+    p->home = p->position;
+    ShadowModel::InitCylinder(&p->shadow);
+    p->variant = p->profileId == kProfileRotatingUpDownPlatformScv ? 2
+                 : game_level_words().current_level == kSecondVariantLevel ? 1
+                                                                           : 0;
+    p->step = u8(p->param & 0xF);
+    if (p->step >= kLoopingPlatformPoints) {
+        std::fprintf(stderr, "[looping platform] start point %u is past the loop's ten points: not built\n", p->step);
+        return 0;
+    }
+    const Vec3* points = loop_points(p->variant);
+    const BgActorFiles* files = looping_platform_files(p->variant);
+    if (!points || !files) {
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "[looping platform] this build's tables give no loop or files: not built\n");
+        told = true;
+        return 0;
+    }
+    if (p->step == 2) {
+        // The copy is made at once: its constructor reads the place now.
+        Vec3 at = plus(p->home, points[0]);
+        at.y += points[5].y;
+        Actor::Spawn(kProfileRotatingUpDownPlatform, kLoopingPlatformSoundCopy, &at, nullptr, p->area, kNoSpawnSlot);
+    }
+    Matrix4x3 yaw;
+    Mtx43::LoadRotationY(&yaw, p->rotation[1]);
+    p->position = plus(p->home, rotated(points[p->step], yaw));
+
+    void* data = SharedFilePtr::LoadBMD(files->model.get());
+    if (!data) return 0;
+    p->filesHeld |= 1;
+    Model::DoSetFile(reinterpret_cast<Model*>(p->model), data, 1, -1);
+    place(p);
+    if (!dBgActor_c_TakeMesh(p, files, kMeshScale, &p->filesHeld)) return 0;
+    dBgW_KcMbg::SetTransform(&p->mesh, &p->clsnMatrix, s16(p->rotation[1]));
+    p->mesh.SetCarryCallback(&MeshRider_CarryPointAndTurn);
+    p->floorHeight = floor_below(p);
+    for (int i = 0; i < 3; ++i) p->spawnAngles[i] = s16(p->rotation[i]);
+    return 1;
+}
+
+s32 RotatingUpDownPlatformUtm::CleanupResources(Platform* p) {
+    if (p->IsSoundCopy()) return 1;
+    unregister(p);
+    dBgActor_c_ReleaseFiles(looping_platform_files(p->variant), &p->filesHeld);
+    return 1;
+}
+
+s32 RotatingUpDownPlatformUtm::Behavior(Platform* p) {
+    if (p->hidden) return 1;
+    if (p->IsSoundCopy()) return sound_copy_behavior(p);
+    if (megachar_probe(p, reinterpret_cast<void*>(uintptr_t(kFlightSpin)), nullptr, nullptr, nullptr)) return 1;
+    const Vec3* points = loop_points(p->variant);
+    if (!points) return 1;
+    p->floorHeight = floor_below(p);
+
+    Matrix4x3 yaw;
+    Mtx43::LoadRotationY(&yaw, p->rotation[1]);
+    const Vec3 point = rotated(points[p->step], yaw);
+    const Vec3 previous = rotated(points[p->step == 0 ? kLoopingPlatformPoints - 1 : p->step - 1u], yaw);
+    const Vec3 target = plus(p->home, point);
+    const Vec3 to_target{p->position.x - target.x, p->position.y - target.y, p->position.z - target.z};
+    const Vec3 segment{point.x - previous.x, point.y - previous.y, point.z - previous.z};
+    const fx32 remaining = Vec3::Len(&to_target);
+    const fx32 length = Vec3::Len(&segment);
+
+    // The tilt by the part of the segment covered (the whole step on a
+    // segment of no length).
+    const s64 covered = length > 0 ? (s64(length - remaining) << 12) / length : kWhole;
+    p->rotation[0] = u16(p->baseTilt + s16((covered * p->tiltStep + 0x800) >> 12));
+
+    const fx32 speed = speed_of(p->variant);
+    if (remaining > 0 && remaining > speed) {
+        p->position.x -= fx32(s64(to_target.x) * speed / remaining);
+        p->position.y -= fx32(s64(to_target.y) * speed / remaining);
+        p->position.z -= fx32(s64(to_target.z) * speed / remaining);
+    } else {
+        const u8 reached = p->step;
+        p->position = target;
+        p->baseTilt = s16(p->baseTilt + p->tiltStep);
+        if (++p->step >= kLoopingPlatformPoints) {
+            p->step = 0;
+            p->tiltStep = 0;
+        } else {
+            p->tiltStep = reached >= 3 && reached <= 6 ? kTiltStep : 0;
+        }
+    }
+    place(p);
+
+    u32 registered;
+    if (p->profileId == kProfileRotatingUpDownPlatform) {
+        update_shadow(p, shadow_sizes(p->variant));
+        p->mesh.SetCullRange(kMeshRange);
+        p->mesh.SetCullHeightOffset(kMeshHeight);
+        registered = dBgActor_c::UpdateClsnByRange(p, kMeshRange, kMeshHeight);
+    } else {
+        registered = dBgActor_c::UpdateClsnByRange(p, 0, 0);
+    }
+    if (registered) dBgW_KcMbg::SetTransform(&p->mesh, &p->clsnMatrix, s16(p->rotation[1]));
+    return 1;
+}
+
+s32 RotatingUpDownPlatformUtm::OnHitByMegaChar(Platform* p, Player* giant) {
+    if (p->profileId == kProfileRotatingUpDownPlatformScv || p->IsSoundCopy() || p->hidden || p->tumble) return 0;
+    if (giant) Player::AwardChainBonus(giant);
+    Sound::PlayBank3(kHitSound, &p->cameraPosition.x);
+    dBgActor_c::KnockAwayByGiant(p, giant);
+    p->rotation[1] = p->motionAngle[1];
+    return 0;
+}
+
+s32 RotatingUpDownPlatformUtm::Burst(Platform* p) {
+    dPa_c::Spawn(kBurstEffect, p->position.x, p->position.y, p->position.z);
+    SpawnSmokePuff(&p->position);
+    Sound::PlayBank3(kBurstSound, &p->cameraPosition.x);
+    p->hidden = 1;
+    p->tumble = 0;
+    unregister(p);
+    return 0;
+}
+
+void RotatingUpDownPlatformUtm::Respawn(Platform* p) {
+    const Vec3* points = loop_points(p->variant);
+    for (int i = 0; i < 3; ++i) p->rotation[i] = u16(p->spawnAngles[i]);
+    p->hidden = 0;
+    p->step = u8(p->param & 0xF);
+    if (!points || p->step >= kLoopingPlatformPoints) return;
+    Matrix4x3 yaw;
+    Mtx43::LoadRotationY(&yaw, p->rotation[1]);
+    p->position = plus(p->home, rotated(points[p->step], yaw));
+}
