@@ -1,9 +1,10 @@
 // The file references a course module's static initialisers build: one
 // shared file reference per file, in the order the initialisers make them,
 // each with its release entered on the game's destructor chain, so that every
-// reference is given back at exit. The file numbers are the module's own (a
-// fixed list); a number below 0x8000 is a handle of the file table. The
-// references and their chain nodes live in the console memory image (the
+// reference is given back at exit. The file numbers are either the module's own (a
+// fixed list) or, for a module whose files its cartridge data names, the ids
+// the build's tables give it; a number below 0x8000 is a handle of the file
+// table. The references and their chain nodes live in the console memory image (the
 // module's image band), with the module's once flag beside them.
 //
 // State: the block is the caller's band. Game thread only.
@@ -36,3 +37,9 @@ template <u32 N> SharedFilePtr* module_file_ref(ModuleFileRefs<N>& block, const 
         if (files[i] == file) return &block.refs[i].ref;
     return nullptr;
 }
+
+// Builds refs[0..count) from the u16 file ids under the key `ids` (a key
+// index): for a module whose file ids are cartridge data. A build whose tables
+// give fewer than `count` ids builds none and says so in one line naming
+// `unit`. Returns how many were built.
+u32 module_file_refs_build(const char* unit, u32 ids, ModuleFileRef* refs, u32 count);
