@@ -590,24 +590,36 @@ u32 KeepScaledEmitter82(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scal
 u32 KeepScaledEmitter79(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(&level_c::slot11, 79, x, y, z, s, v); }
 u32 KeepScaledEmitter80(fx32 x, fx32 y, fx32 z, s16 s, s16 v) { return keep_scaled(&level_c::slot12, 80, x, y, z, s, v); }
 
+namespace {
+// A spawn or move under one of the manager's own callbacks; none (0) while the
+// level has no manager.
+template <class C>
+u32 spawn_with(C level_c::*callback, u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
+    level_c* m = mgr();
+    return m ? SpawnOrMove(h, effect, x, y, z, axis, &(m->*callback)) : 0;
+}
+}  // namespace
+
 u32 SpawnOrMoveWaterChecked(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->checkWater);
+    return spawn_with(&level_c::checkWater, h, effect, x, y, z, axis);
 }
 u32 SpawnOrMoveRippleChecked(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->checkWaterRipple);
+    return spawn_with(&level_c::checkWaterRipple, h, effect, x, y, z, axis);
 }
 u32 SpawnOrMoveFitWater(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->fitWater);
+    return spawn_with(&level_c::fitWater, h, effect, x, y, z, axis);
 }
 u32 SpawnOrMoveFitWaterHigh(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->fitWaterHigh);
+    return spawn_with(&level_c::fitWaterHigh, h, effect, x, y, z, axis);
 }
 u32 SpawnOrMoveLavaChecked(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis) {
-    return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->checkYogan);
+    return spawn_with(&level_c::checkYogan, h, effect, x, y, z, axis);
 }
 u32 SpawnOrMoveClipped(u32 h, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis, u8 on) {
-    mgr()->clip.on = on;
-    return SpawnOrMove(h, effect, x, y, z, axis, &mgr()->clip);
+    level_c* m = mgr();
+    if (!m) return 0;
+    m->clip.on = on;
+    return SpawnOrMove(h, effect, x, y, z, axis, &m->clip);
 }
 
 void SpawnEffect27AboveGround(Vec3* point, bool snap) {

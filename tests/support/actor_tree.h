@@ -97,8 +97,10 @@ struct Tree {
     static u8* region() { return game_heap::region<kHeapBytes>(); }
     dScene_c* scene = nullptr;
 
-    void start(std::initializer_list<u16> actors) {
-        Heap* heap = game_heap::install(region(), kHeapBytes);
+    void start(std::initializer_list<u16> actors) { start_over(region(), kHeapBytes, actors); }
+    // The same over a heap of `bytes` at `heap_region` (low memory).
+    void start_over(u8* heap_region, u32 bytes, std::initializer_list<u16> actors) {
+        Heap* heap = game_heap::install(heap_region, bytes);
         ASSERT_NE(heap, nullptr);
         scene_reset_for_tests();
         actor_list_head() = actor_list_tail() = nullptr;

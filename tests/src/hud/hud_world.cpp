@@ -36,7 +36,7 @@ Camera* camera_block() {
     return block;
 }
 
-void put32(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
+void put_word(std::vector<u8>& v, u32 at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
 
 }  // namespace
 
@@ -132,10 +132,10 @@ std::vector<u8> build_minimap_record(const std::vector<MapArea>& areas, const st
                                      const std::vector<u16>& zooms, s32 size_constant) {
     std::vector<u8> r(44, 0);
     const u32 n = static_cast<u32>(areas.size());
-    put32(r, 8, n);
-    put32(r, 16, static_cast<u32>(size_constant));
-    put32(r, 20, static_cast<u32>(layer_files.size()));
-    put32(r, 28, static_cast<u32>(zooms.size()));
+    put_word(r, 8, n);
+    put_word(r, 16, static_cast<u32>(size_constant));
+    put_word(r, 20, static_cast<u32>(layer_files.size()));
+    put_word(r, 28, static_cast<u32>(zooms.size()));
     auto append = [&](const void* p, size_t bytes) {
         const u32 at = static_cast<u32>(r.size());
         r.insert(r.end(), static_cast<const u8*>(p), static_cast<const u8*>(p) + bytes);
@@ -143,12 +143,12 @@ std::vector<u8> build_minimap_record(const std::vector<MapArea>& areas, const st
     };
     std::vector<u8> rows(12 * n, 0);
     for (u32 a = 0; a < n; ++a) std::memcpy(rows.data() + 12 * a + 8, &areas[a].defaultLayer, 4);
-    put32(r, 12, append(rows.data(), rows.size()));
-    put32(r, 24, append(layer_files.data(), 2 * layer_files.size()));
-    put32(r, 32, append(zooms.data(), 2 * zooms.size()));
+    put_word(r, 12, append(rows.data(), rows.size()));
+    put_word(r, 24, append(layer_files.data(), 2 * layer_files.size()));
+    put_word(r, 32, append(zooms.data(), 2 * zooms.size()));
     std::vector<u32> lists(n, 0);
     const u32 lists_at = append(lists.data(), 4 * n);
-    put32(r, 36, lists_at);
+    put_word(r, 36, lists_at);
     for (u32 a = 0; a < n; ++a) {
         if (areas[a].switches.empty()) continue;
         const u32 count = static_cast<u32>(areas[a].switches.size());
@@ -157,7 +157,7 @@ std::vector<u8> build_minimap_record(const std::vector<MapArea>& areas, const st
             append(&s.threshold, 4);
             append(&s.layer, 4);
         }
-        put32(r, lists_at + 4 * a, at);
+        put_word(r, lists_at + 4 * a, at);
     }
     return r;
 }

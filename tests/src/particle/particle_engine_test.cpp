@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -403,6 +404,9 @@ TEST_F(ParticleTest, APackedArchiveIsUnpackedFirst) {
     }
     u32 size = 0;
     alignas(32) static u8 heap_block[0x10000];
+    // A heap list of its own: another case's heaps (of regions made again
+    // since) are not this one's parents.
+    allocator_root_list().Init(offsetof(AllocatorHead, link));
     Memory::defaultHeapPtr() = ExpandingHeap::CreateInPlace(heap_block, sizeof heap_block);
     const u8* a = particle_archive_open(place(packed), static_cast<u32>(packed.size()), &size);
     ASSERT_NE(a, nullptr);
@@ -449,6 +453,7 @@ TEST_F(ParticleTest, AnUnpackedArchiveKeepsOnlyItsResidentBytes) {
             packed.push_back(0);
             for (std::size_t k = i; k < std::min(plain.size(), i + 8); ++k) packed.push_back(plain[k]);
         }
+        allocator_root_list().Init(offsetof(AllocatorHead, link));
         Memory::defaultHeapPtr() = ExpandingHeap::CreateInPlace(heap_block, sizeof heap_block);
         u32 size = 0;
         const u8* a = particle_archive_open(place(packed), static_cast<u32>(packed.size()), &size);

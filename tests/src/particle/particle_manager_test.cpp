@@ -48,8 +48,13 @@ struct ParticleManager : gxtest::GxTest {
     actor_tree::Tree tree;
     TestGameData archive_data;
     dPa_c::level_c* m = nullptr;
+    // The texture allocators' windows as the case found them: a case that
+    // sets its own gives them back, so the next Init's copies go where the
+    // first case's did.
+    TextureUploadWindows windows_before{};
     void SetUp() override {
         GxTest::SetUp();
+        windows_before = texture_upload_windows();
         tree.start({});
         const std::vector<u8> bytes = many_effects();
         ASSERT_LE(bytes.size(), sizeof g_archive);
@@ -67,6 +72,7 @@ struct ParticleManager : gxtest::GxTest {
     }
     void TearDown() override {
         if (dPa_c::manager()) dPa_c::level_c::Destroy(m);
+        texture_upload_windows() = windows_before;
         tree.stop();
         GxTest::TearDown();
     }
@@ -92,7 +98,8 @@ TEST_F(ParticleManager, ThePoolFollowsTheLevel) {
 }
 
 // With the manager gone (a level without particles, or one torn down), the
-// kept emitters and the cleaned spawn answer no handle and touch nothing.
+// kept emitters, the cleaned spawn and the spawns under the manager's own
+// callbacks answer no handle and touch nothing.
 TEST_F(ParticleManager, KeptEmittersWithoutAManagerAnswerNone) {
     dPa_c::level_c::Destroy(m);
     ASSERT_EQ(dPa_c::manager(), nullptr);
@@ -105,6 +112,12 @@ TEST_F(ParticleManager, KeptEmittersWithoutAManagerAnswerNone) {
         dPa_c::KeepScaledEmitter79(x, y, z, 1, 2),  dPa_c::KeepScaledEmitter80(x, y, z, 1, 2),
         dPa_c::KeepScaledEmitter81(x, y, z, 1, 2),  dPa_c::KeepScaledEmitter82(x, y, z, 1, 2),
         SpawnParticles(0, 35, x, y, z, nullptr),
+        dPa_c::SpawnOrMoveWaterChecked(0, 35, x, y, z, nullptr),
+        dPa_c::SpawnOrMoveRippleChecked(0, 35, x, y, z, nullptr),
+        dPa_c::SpawnOrMoveFitWater(0, 35, x, y, z, nullptr),
+        dPa_c::SpawnOrMoveFitWaterHigh(0, 35, x, y, z, nullptr),
+        dPa_c::SpawnOrMoveLavaChecked(0, 35, x, y, z, nullptr),
+        dPa_c::SpawnOrMoveClipped(0, 35, x, y, z, nullptr, 1),
     };
     for (u32 h : handles) EXPECT_EQ(h, 0u);
 }

@@ -15,8 +15,10 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_change.h"
 #include "hal/level/level_services.h"
+#include "hosting/static_init.h"
 #include "platform/env.h"
 #include "src/actors/enemy/enemy_base.h"
+#include "src/fader/fader.h"
 #include "src/framework/scene.h"
 #include "src/game_services.h"
 #include "src/player/player_event_services.h"
@@ -83,9 +85,11 @@ void __wrap__Z15snd_frame_drainv() {
     ++g_sound.drains;
     __real__Z15snd_frame_drainv();
 }
-// The exit wipe only recorded: these cases make no Stage, whose set-up
-// constructs the wipes.
-void __wrap__Z23InstallStageWipeAtStarti(int n) { g_sound.wipes.push_back(n); }
+void __real__Z23InstallStageWipeAtStarti(int n);
+void __wrap__Z23InstallStageWipeAtStarti(int n) {
+    g_sound.wipes.push_back(n);
+    __real__Z23InstallStageWipeAtStarti(n);
+}
 }
 
 namespace {
@@ -114,6 +118,11 @@ protected:
         game_level_words().current_level = 6;
         game_level_words().versus_mode = 0;
         stage_words().pauseState = 0;
+        // The stage wipes as the static initialisers make them, the default
+        // fader current.
+        for (int i = 0; i < kStageWipes; ++i) hal_fader_wipe_make(i);
+        FaderColor_Construct(default_fader());
+        Scene::SetDefaultFader();
     }
     TestGameData data_;
 };
@@ -204,6 +213,8 @@ TEST_F(Course, TheDeathExitAndTheRespawn) {
     course_kill_player();
     EXPECT_NE(err.text().find("[death] KillPlayer: lives 3 -> next sublevel "), std::string::npos) << err.text();
     EXPECT_EQ(g_sound.wipes, std::vector<int>{4}) << "the exit wipe 4";
+    EXPECT_EQ(fader_words().current, p32_narrow(static_cast<Fader*>(stage_wipe(4)))) << "the current fader";
+    EXPECT_NE(slot_call<fader_slot::IsAtStart>(static_cast<Fader*>(stage_wipe(4))), 0u) << "at its start";
     EXPECT_EQ(count_of(g_sound.bank2, 24), 1);
     SetEventBit(29);
     *game_player_health(GetLocalPlayerIndex()) = 0;

@@ -1,11 +1,11 @@
 // The statistics overlay: its lines and colours for the figures, its scale for
 // the picture's height, and the whole overlay drawn into a picture compared
-// with the expected picture by checksum (the picture is written as a bitmap
-// when it differs). The menu font is a double here that records each text and
-// stamps a fixed 5 x 7 pattern per character, so the comparison covers where
-// and in which colour and scale every line goes.
+// with the expected picture: the background, halved in the box, and each line
+// in the menu font at its place, colour and scale (the picture is written as a
+// bitmap when it differs). The font's calls are noted on their way to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +27,6 @@ struct FontCall {
     int scale;
 };
 std::vector<FontCall> g_font;
-int g_rows = 0;  // the picture's height as the double clips it
 // A player record at (1234.5, -50, 7) with speeds 12.25 and -3, in the state
 // whose record begins with 0x020C6F3C.
 alignas(16) unsigned char g_player_record[sizeof(Player)];
@@ -39,19 +38,6 @@ void* scripted_player() {
     p->horzSpeed = 12 * 4096 + 1024;
     p->velocity.y = -3 * 4096;
     return p;
-}
-
-u64 fnv1a(const u32* pixels, int stride, int width, int height) {
-    u64 h = 0xcbf29ce484222325ull;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            u32 v = pixels[static_cast<std::size_t>(y) * stride + x];
-            for (int b = 0; b < 4; ++b) {
-                h ^= (v >> (8 * b)) & 0xFF;
-                h *= 0x100000001b3ull;
-            }
-        }
-    return h;
 }
 
 // A background with every channel different, so the halving shows.
@@ -89,26 +75,15 @@ std::vector<OverlayLine> lines_of(const FrameStatsRecord& r) {
 
 }  // namespace
 
-// ---- Doubles ----
-// The menu font's double: the linker sends the overlay's calls of
-// menu_font_draw_text here (tests/CMakeLists.txt).
+// ---- The menu font, noted ----
+// The linker sends the overlay's calls of menu_font_draw_text here
+// (tests/CMakeLists.txt); each text is noted on its way to the font.
+extern "C" int __real__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int y, const char* text, u32 colour,
+                                                        int scale);
 extern "C" int __wrap__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int y, const char* text, u32 colour,
                                                         int scale) {
     g_font.push_back({x, y, text, colour, scale});
-    int n = 0;
-    for (; text[n]; ++n) {
-        const u32 pattern = static_cast<u32>(static_cast<unsigned char>(text[n])) * 0x9E3779B1u;
-        for (int gy = 0; gy < 7; ++gy)
-            for (int gx = 0; gx < 5; ++gx) {
-                if (!((pattern >> ((gy * 5 + gx) % 32)) & 1)) continue;
-                for (int sy = 0; sy < scale; ++sy)
-                    for (int sx = 0; sx < scale; ++sx) {
-                        const int px = x + n * 6 * scale + gx * scale + sx, py = y + gy * scale + sy;
-                        if (px < PICTURE_STRIDE && py < g_rows) picture[static_cast<std::size_t>(py) * PICTURE_STRIDE + px] = colour;
-                    }
-            }
-    }
-    return 6 * scale * n;
+    return __real__Z19menu_font_draw_textPjiiPKcji(picture, x, y, text, colour, scale);
 }
 u16 player_facing_angle(void*) { return 0x4000; }
 
@@ -203,7 +178,6 @@ TEST(StatsOverlay, TheScaleFollowsThePictureHeight) {
         int rows, scale;
     } cases[] = {{192, 1}, {383, 1}, {576, 2}, {768, 2}, {1152, 3}, {1536, 4}, {3000, 4}};
     for (const auto& c : cases) {
-        g_rows = c.rows;
         g_font.clear();
         std::vector<u32> picture(static_cast<std::size_t>(PICTURE_STRIDE) * c.rows, 0xFF808080u);
         FrameStatsRecord r = base_record();
@@ -229,7 +203,6 @@ TEST(StatsOverlay, TheScaleFollowsThePictureHeight) {
 
 TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
     const int rows = 384, width = 420;
-    g_rows = rows;
     g_font.clear();
     g_player_unhosted_calls = 2;  // the game\'s count of unhosted state calls
     std::vector<u32> picture = background(rows);
@@ -242,19 +215,45 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
     r.dropped_share = 0.25;
     r.dropped = 12;
     stats_overlay_draw_sized(picture.data(), PICTURE_STRIDE, width, rows, &r);
+    const auto lines = lines_of(r);
     g_player_unhosted_calls = 0;  // the game\'s count of unhosted state calls
+    ASSERT_EQ(lines.size(), 9u);
     ASSERT_EQ(g_font.size(), 9u);
-    const u64 sum = fnv1a(picture.data(), PICTURE_STRIDE, width, rows);
-    const u64 expected = 0x237666cc2a82602eull;
-    if (sum != expected) {
+
+    // The expected picture: at scale 1, the box from (2, 2) as wide as the
+    // longest line and one character more, four rows and ten per line high,
+    // every channel halved; over it line i at (5, 4 + 10 i) in its colour.
+    std::vector<u32> expected = background(rows);
+    std::size_t longest = 0;
+    for (const OverlayLine& l : lines) longest = std::max(longest, std::strlen(l.text));
+    const int box_w = static_cast<int>(longest) * 6 + 6, box_h = 4 + 9 * 10;
+    for (int y = 2; y < 2 + box_h; ++y)
+        for (int x = 2; x < std::min(width, 2 + box_w); ++x) {
+            u32& v = expected[static_cast<std::size_t>(y) * PICTURE_STRIDE + x];
+            v = ((v >> 1) & 0x007F7F7Fu) | 0xFF000000u;
+        }
+    const std::vector<u32> box_only = expected;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        __real__Z19menu_font_draw_textPjiiPKcji(expected.data(), 5, 4 + 10 * static_cast<int>(i), lines[i].text,
+                                                 lines[i].colour, 1);
+    int differ = 0;
+    std::vector<int> inked(lines.size());  // the pixels the font drew in each line's band
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * PICTURE_STRIDE + x;
+            differ += picture[at] != expected[at];
+            if (expected[at] != box_only[at] && y >= 4 && (y - 4) / 10 < static_cast<int>(lines.size()))
+                ++inked[static_cast<std::size_t>((y - 4) / 10)];
+        }
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_GT(inked[i], 0) << "line " << i << " is drawn";
+    if (differ) {
         std::vector<u32> packed(static_cast<std::size_t>(width) * rows);
         for (int y = 0; y < rows; ++y)
             std::memcpy(&packed[static_cast<std::size_t>(y) * width], &picture[static_cast<std::size_t>(y) * PICTURE_STRIDE],
                         sizeof(u32) * width);
         bmp_write_file("stats_overlay_actual.bmp", packed.data(), width, rows);
     }
-    EXPECT_EQ(sum, expected) << std::hex << "checksum 0x" << sum
-                             << "; the picture drawn is stats_overlay_actual.bmp in the test's folder";
+    EXPECT_EQ(differ, 0) << "pixels differ; the picture drawn is stats_overlay_actual.bmp in the test's folder";
 }
 
 // ---- Figures ----

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "src/level/level_objects_services.h"
 #include "src/models/model.h"
 #include "src/particle/particle_engine.h"
+#include "src/particle/particle_manager.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
+#include "tests/support/actor_world.h"
 
 using namespace course_rec;
 
@@ -92,8 +95,8 @@ TEST(CourseHelpers, TheClosestPlayerIsWithinNWholeUnitsOnlyWhenNearer) {
 }
 
 TEST(CourseHelpers, AFootstepOncePerWindowVisitWithTheDustBesideItsFoot) {
-    static ParticleEmitter emitter;
-    g_emitter = &emitter;
+    std::optional<ParticleLevel> particles;
+    particles.emplace();
     struct Step {
         s32 frame;
         bool sound;
@@ -127,7 +130,6 @@ TEST(CourseHelpers, AFootstepOncePerWindowVisitWithTheDustBesideItsFoot) {
             SCOPED_TRACE("frame " + std::to_string(s.frame));
             g_sounds.clear();
             g_dust.clear();
-            emitter.scale = 4096;
             anim.frame = s.frame * U + 0x800;  // the whole part counts
             StepFootstepDust(a, walker, 2, 8, 19, 25);
             ASSERT_EQ(g_sounds.size(), s.sound ? 1u : 0u);
@@ -141,11 +143,13 @@ TEST(CourseHelpers, AFootstepOncePerWindowVisitWithTheDustBesideItsFoot) {
             EXPECT_EQ(g_dust[0].at.x, 100 * U + s.side * w.side);
             EXPECT_EQ(g_dust[0].at.y, 50 * U + w.up);
             EXPECT_EQ(g_dust[0].at.z, -40 * U);
-            EXPECT_EQ(emitter.scale, w.scale);
+            // The emitter made, of the effect's scale 1.0, scaled by the size.
+            ASSERT_NE(g_dust[0].emitter, nullptr);
+            EXPECT_EQ(g_dust[0].emitter->scale, w.scale);
         }
     }
-    // No emitter to be had: the step is still made and nothing is scaled.
-    g_emitter = nullptr;
+    // No emitter to be had (no particle manager): the step is still made.
+    particles.reset();
     dActor_c* a = actor_at(203, {0, 0, 0});
     Animation anim{};
     Animation::Start(&anim, 30, 0, U, 2);
@@ -312,7 +316,7 @@ TEST(OculonDefeat, TheRewardByProfileThenTheSoundAndTheRemoval) {
         LevelPart_ClearFlagBit(9);
         eye->deathStep = 3;
         clear_records();
-        Oculon_StepDefeat(eye);
+        actor_world::on_low_stack([&] { Oculon_StepDefeat(eye); });
         ASSERT_EQ(g_spawned.size(), 1u);
         EXPECT_EQ(g_spawned[0].id, k.spawned);
         EXPECT_EQ(g_spawned[0].param, k.param);
@@ -328,7 +332,7 @@ TEST(OculonDefeat, TheRewardByProfileThenTheSoundAndTheRemoval) {
         if (k.profile == kProfileBigOculon) EXPECT_EQ(eye->starSlot, 255) << "the star's slot is given back";
         // A later frame of the same eye spawns nothing more.
         clear_records();
-        Oculon_StepDefeat(eye);
+        actor_world::on_low_stack([&] { Oculon_StepDefeat(eye); });
         EXPECT_TRUE(g_spawned.empty());
         EXPECT_TRUE(g_sounds.empty());
     }
@@ -337,30 +341,42 @@ TEST(OculonDefeat, TheRewardByProfileThenTheSoundAndTheRemoval) {
 
 TEST(OculonDefeat, TheEmittersFollowTheEyeOnlyWhileBothExist) {
     struct Case {
-        u32 dust, spark;
+        bool dust, spark;
         bool follow;
     };
-    const Case cases[] = {{1, 2, true}, {1, 0, false}, {0, 2, false}, {0, 0, false}};
+    const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.dust) + "/" + std::to_string(k.spark));
+        ParticleLevel particles;
         Oculon* eye = dying_eye(kProfileOculon);
-        eye->dustEmitter = k.dust;
-        eye->sparkEmitter = k.spark;
-        g_kept_emitters[0].scale = g_kept_emitters[1].scale = 4096;
+        // The emitters the eye keeps from its earlier frames, started where
+        // it stood then.
+        eye->dustEmitter = k.dust ? SpawnParticles(0, 314, 0, 0, 0, nullptr) : 0;
+        eye->sparkEmitter = k.spark ? SpawnParticles(0, 315, 0, 0, 0, nullptr) : 0;
+        ASSERT_EQ(eye->dustEmitter != 0, k.dust);
+        ASSERT_EQ(eye->sparkEmitter != 0, k.spark);
+        const u32 dust = eye->dustEmitter, spark = eye->sparkEmitter;
         clear_records();
         Oculon_StepDefeat(eye);
         if (!k.follow) {
             EXPECT_TRUE(g_kept.empty());
-            EXPECT_EQ(g_kept_emitters[0].scale, 4096);
+            for (u32 h : {dust, spark})
+                if (ParticleEmitter* e = dPa_c::GetEmitter(h)) EXPECT_EQ(e->scale, 4096) << "left as started";
             continue;
         }
         ASSERT_EQ(g_kept.size(), 2u);
         EXPECT_EQ(g_kept[0].effect, 314u);
         EXPECT_EQ(g_kept[1].effect, 315u);
-        EXPECT_EQ(g_kept[0].handle, 1u);
+        EXPECT_EQ(g_kept[0].handle, dust);
+        EXPECT_EQ(g_kept[1].handle, spark);
         EXPECT_EQ(g_kept[1].at.z, -70 * U);
-        EXPECT_EQ(g_kept_emitters[0].scale, 0x7FFF);
-        EXPECT_EQ(g_kept_emitters[1].scale, 0x7FFF);
+        EXPECT_EQ(eye->dustEmitter, dust) << "the same emitter, moved";
+        EXPECT_EQ(eye->sparkEmitter, spark);
+        for (u32 h : {dust, spark}) {
+            ParticleEmitter* e = dPa_c::GetEmitter(h);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->scale, 0x7FFF);
+        }
     }
 }
 

@@ -18,8 +18,11 @@
 #include "src/files/shared_file.h"
 #include "src/framework/process_list.h"
 #include "src/models/model.h"
+#include "src/twod/twod_game.h"
 #include "tests/src/actors/helpers/helper_recorders.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/level_mesh.h"
 
 using namespace course_rec;
 
@@ -80,23 +83,29 @@ TEST(FangbloomStates, APopShrinksFromFullAndGivesItsBlueCoinOnce) {
     const Case cases[] = {{"with a blue coin", 1, 0x800}, {"without", 0, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        ParticleLevel particles;
         Fangbloom* plant = plant_in(6);
         plant->carriesBlueCoin = k.coin;
         plant->classVector = {k.scale, k.scale, k.scale};
-        plant->popEmitters[0] = 1;
-        plant->popEmitters[1] = 2;
         clear_records();
         // 4096 / 163 = 25.1: the 26th shrink reaches 0.
-        EXPECT_EQ(run_state(plant, &Fangbloom::StatePop, 100), 26);
+        int frames = 0;
+        actor_world::on_low_stack([&] { frames = run_state(plant, &Fangbloom::StatePop, 100); });
+        EXPECT_EQ(frames, 26);
         EXPECT_EQ(plant->state, 7u);
         EXPECT_EQ(plant->classVector.x, 0);
         EXPECT_EQ(g_sounds, std::vector<u32>{287}) << "one sound, on the first frame";
+        // Two emitters kept every frame: started on the first, moved after.
         ASSERT_EQ(g_kept.size(), 52u);
         for (size_t i = 0; i < g_kept.size(); ++i) {
             EXPECT_EQ(g_kept[i].effect, i % 2 ? 253u : 252u);
-            EXPECT_EQ(g_kept[i].handle, i % 2 ? 2u : 1u);
+            EXPECT_EQ(g_kept[i].handle, i < 2 ? 0u : g_kept[i - 2].answered) << i;
+            EXPECT_NE(g_kept[i].answered, 0u) << i;
             EXPECT_EQ(g_kept[i].at.y, 10 * U + 30 * U);
         }
+        EXPECT_NE(g_kept[0].answered, g_kept[1].answered) << "an emitter each";
+        EXPECT_EQ(plant->popEmitters[0], g_kept[50].answered);
+        EXPECT_EQ(plant->popEmitters[1], g_kept[51].answered);
         ASSERT_EQ(g_spawned.size(), k.coin ? 1u : 0u);
         if (k.coin) {
             EXPECT_EQ(g_spawned[0].id, 290);
@@ -109,7 +118,7 @@ TEST(FangbloomStates, APopShrinksFromFullAndGivesItsBlueCoinOnce) {
         plant->state = 6;
         plant->stateFrames = 0;
         clear_records();
-        run_state(plant, &Fangbloom::StatePop, 100);
+        actor_world::on_low_stack([&] { run_state(plant, &Fangbloom::StatePop, 100); });
         EXPECT_TRUE(g_spawned.empty());
     }
 }
@@ -118,6 +127,22 @@ TEST(FangbloomStates, APopShrinksFromFullAndGivesItsBlueCoinOnce) {
 
 constexpr fx32 kFloor = 300 * U;
 
+// The ground under the villain: none, or a floor at `height` across the
+// arena, the level's own or an actor's mesh.
+void villain_ground(bool ground, fx32 height = 0, bool mesh = false) {
+    collision_world_reset_for_tests();
+    if (!ground) return;
+    std::vector<kcl_fixture::Tri> floor;
+    level_mesh::floor(&floor, double(height) / U, -4000, -4000, 4000, 4000);
+    dActor_c* owner = nullptr;
+    if (mesh) {
+        void* block = low_map(sizeof(dActor_c));
+        std::memset(block, 0, sizeof(dActor_c));
+        owner = ::new (block) dActor_c();
+    }
+    level_mesh::add(floor, owner);
+}
+
 Gorrak* villain_in(u8 phase) {
     void* block = low_map(sizeof(Gorrak));
     std::memset(block, 0, sizeof(Gorrak));
@@ -125,6 +150,7 @@ Gorrak* villain_in(u8 phase) {
     v->floorHeight = kFloor;
     v->position = {1000 * U, kFloor - 1000 * U, 500 * U};
     v->leapPhase = phase;
+    villain_ground(false);
     g_villain = {};
     g_sounds.clear();
     return v;
@@ -247,8 +273,7 @@ TEST(VillainLeap, InFlightItCruisesOrBrakesNearTheCentreOverItsFloor) {
         v->position.y = k.y;
         v->horzSpeed = k.speed;
         v->gravity = -3 * U;
-        g_villain.ground = k.ground;
-        g_villain.groundHeight = k.groundHeight;
+        villain_ground(k.ground, k.groundHeight);
         Gorrak::StepLeapIn(v);
         EXPECT_EQ(v->horzSpeed, k.speed_after);
         EXPECT_EQ(v->gravity, k.gravity_after);
@@ -287,9 +312,7 @@ TEST(VillainLeap, ALandingByMeshAndFightMode) {
         v->action = 5;
         v->actionArgument = 6;
         v->arenaSerial = 0xABCD;
-        g_villain.ground = true;
-        g_villain.mesh = k.mesh;
-        g_villain.groundHeight = kFloor;
+        villain_ground(true, kFloor, k.mesh);
         g_villain.landing = 1;
         Gorrak::StepLeapIn(v);
         EXPECT_EQ(v->leapPhase, 3);
@@ -346,8 +369,16 @@ TEST(LowerScreenMarkers, TheRowByLayoutAndItsHeightByTheMarkerBit) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         g_drawn.clear();
+        OAM::HideAll();  // the frame's lists start empty
         draw_lower_screen_markers(k.state);
         ASSERT_EQ(g_drawn.size(), k.xs.size());
+        // Each marker is an entry of engine A's list at its place.
+        const OamList& list = oam_list(0);
+        ASSERT_EQ(list.count, k.xs.size());
+        for (size_t i = 0; i < k.xs.size(); ++i) {
+            EXPECT_EQ(list.entries[i][1] & 0x1FF, u32(k.xs[i]));
+            EXPECT_EQ(list.entries[i][0] & 0xFF, u32(k.y));
+        }
         for (size_t i = 0; i < k.xs.size(); ++i) {
             const Drawn& d = g_drawn[i];
             EXPECT_EQ(d.x, k.xs[i]);

@@ -1,7 +1,8 @@
 // The recorders of the course helpers' tests: the actors, sounds, effects,
-// kept emitters and sprites the helpers start (through the linker's wraps of
-// the program), the seated players, and the villain's and the lower screen's
-// scripted neighbours.
+// kept emitters, ground probes and sprites the helpers ask for (noted through
+// the linker's wraps of the program on their way to the real bodies), a
+// level's particle manager, the seated players, and the villain's scripted
+// neighbours.
 #pragma once
 
 #include <utility>
@@ -17,12 +18,14 @@ namespace course_rec {
 inline constexpr fx32 U = 4096;
 
 extern std::vector<u32> g_sounds;
+// The effects spawned and the emitter each made (null without a level's
+// particle manager).
 struct Dust {
     u32 effect;
     Vec3 at;
+    ParticleEmitter* emitter;
 };
 extern std::vector<Dust> g_dust;
-extern ParticleEmitter* g_emitter;
 struct Spawned {
     u16 id;
     u32 param;
@@ -30,17 +33,15 @@ struct Spawned {
     s8 area;
 };
 extern std::vector<Spawned> g_spawned;
+// The kept emitters asked for: the handle given, the handle answered.
 struct Kept {
     u32 handle, effect;
     Vec3 at;
+    u32 answered;
 };
 extern std::vector<Kept> g_kept;
-// Handles 1 and 2 are these two emitters.
-extern ParticleEmitter g_kept_emitters[2];
-// The villain's ground under the probe and its own pieces' calls.
+// The villain's probes of the ground and its own pieces' calls.
 struct VillainScript {
-    bool ground = false, mesh = false;
-    fx32 groundHeight = 0;
     Vec3 probeFrom{};
     int probes = 0, landings = 0, fallOffs = 0, matrices = 0;
     std::vector<std::pair<u32, u32>> animations;
@@ -61,5 +62,20 @@ extern bool g_has_action_byte;
 
 // Every record emptied.
 void clear_records();
+
+// A level's particle manager for the scope's life, on a game heap of its own,
+// over a synthetic archive of 320 effects, each of scale 1.0 and never ending
+// on its own; the manager is taken down and the heap forgotten at its end.
+class ParticleLevel {
+public:
+    ParticleLevel();
+    ~ParticleLevel();
+    ParticleLevel(const ParticleLevel&) = delete;
+    ParticleLevel& operator=(const ParticleLevel&) = delete;
+
+private:
+    struct Data;
+    Data* data_;
+};
 
 }  // namespace course_rec

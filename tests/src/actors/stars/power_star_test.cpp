@@ -57,10 +57,14 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
 }  // namespace
 
+// The spawns go on to the framework's own: with no current scene these
+// cases make, each is refused.
 extern "C" {
-fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32, const Vec3*, const u16*, s8, u16) {
+fBase_c* __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16, u32, const Vec3*, const u16*, s8, u16);
+fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at, const u16* rotation, s8 area,
+                                               u16 slot) {
     g_spawned.push_back(id);
-    return nullptr;
+    return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
 }
 void __real__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at);
 void __wrap__ZN5Sound9PlayBank3EjPKi(u32 id, const fx32* at) {

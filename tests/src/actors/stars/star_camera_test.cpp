@@ -1,8 +1,9 @@
 // The star's camera shot: taken when a star comes out, held while it flies,
 // given back bit-exactly 30 frames after it settles (or 62 after a versus
 // star's change) with the freeze cleared; the eye of a STAR_CAMERA of the
-// star's number; the first free spot around the star; the saved eye kept when
-// all twenty spots are blocked.
+// star's number; the first free spot around the star, the lines to the spots
+// checked against the level's walls; the saved eye kept when all twenty spots
+// are blocked.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,19 +19,19 @@
 #include "src/game_services.h"
 #include "src/level/level_objects.h"
 #include "src/save/save_data_services.h"
+#include "tests/support/level_mesh.h"
 #include "tests/support/stage_areas.h"
 
 namespace {
 u8 g_areas[8 * 12];  // the level's eight areas, every one shown (the camera cases)
-int g_blocked_lines = 0;  // how many line checks in a row hit the ground
 std::vector<Vec3> g_line_ends;
 }  // namespace
 
+// Each line check is noted on its way to the collision world's own.
+extern "C" u32 __real__ZN9dBgCh_Lin5CheckEPS_(dBgCh_Lin* line);
 extern "C" u32 __wrap__ZN9dBgCh_Lin5CheckEPS_(dBgCh_Lin* line) {
     g_line_ends.push_back(line->end);
-    if (g_blocked_lines <= 0) return 0;
-    --g_blocked_lines;
-    return 1;
+    return __real__ZN9dBgCh_Lin5CheckEPS_(line);
 }
 
 namespace {
@@ -47,8 +48,8 @@ protected:
         camera->mTarget = {0x12345, -0x6789, 0x0ABCD};
         camera->mEye = {0x1001, 0x5FFFF, -0x77777};
         actor_flag_mask() = 0;
-        g_blocked_lines = 0;
         g_line_ends.clear();
+        collision_world_reset_for_tests();
         for (int i = 0; i < 8; ++i) g_areas[i * 12 + 4] = 1;
         publish_stage_areas(g_areas, 8);
     }
@@ -57,6 +58,7 @@ protected:
         level_object_state().camera = nullptr;
         actor_flag_mask() = 0;
         forget_stage_areas();
+        collision_world_reset_for_tests();
     }
     template <class T> T* listed(u16 profile, u32 size) {
         void* block = low_map(size);
@@ -154,32 +156,61 @@ TEST_F(StarCameraTest, TheFirstStarCameraOfTheStarsNumberGivesTheEye) {
     EXPECT_EQ(PowerStar::UseStarCamera(none), 0);
 }
 
+// The star at (100, 50, -20) looks out for its eye from 200.0 above it: four
+// spots a ring, 700.0 out along the yaw toward the saved eye and the three
+// turns of it, the rings at 0, +300.0, +600.0, -300.0 and -600.0. Walls 350.0
+// out from the star on its four sides block the lines to the spots they meet.
 TEST_F(StarCameraTest, TheEyeIsTheFirstFreeSpotOrTheSavedEyeWhenAllAreBlocked) {
+    enum Walls { kOpen, kFront, kLowRound, kRoom };
     struct Case {
-        int blocked;
+        const char* what;
+        Walls walls;
         int checks;
         bool saved;
     };
-    const Case cases[] = {{0, 1, false}, {5, 6, false}, {19, 20, false}, {20, 20, true}, {40, 20, true}};
+    const Case cases[] = {
+        {"an open level: the first spot", kOpen, 1, false},
+        {"a tall wall before the first spot: the next one", kFront, 2, false},
+        {"a low wall all round the first ring: the second ring's first", kLowRound, 5, false},
+        {"a room closed on every side: the saved eye", kRoom, 20, true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SetUp();
+        std::vector<kcl_fixture::Tri> t;
+        const double x0 = 100 - 350, x1 = 100 + 350, z0 = -20 - 350, z1 = -20 + 350;
+        if (c.walls == kFront) level_mesh::wall(&t, x0, z1, x1, z1, -1000, 2000);
+        if (c.walls == kLowRound || c.walls == kRoom) {
+            // The lines to the first ring pass 350.0 out at 150.0, the second
+            // ring's at 300.0.
+            const double y0 = c.walls == kRoom ? -1000 : 100, y1 = c.walls == kRoom ? 2000 : 200;
+            level_mesh::wall(&t, x0, z1, x1, z1, y0, y1);
+            level_mesh::wall(&t, x1, z1, x1, z0, y0, y1);
+            level_mesh::wall(&t, x1, z0, x0, z0, y0, y1);
+            level_mesh::wall(&t, x0, z0, x0, z1, y0, y1);
+        }
+        if (!t.empty()) level_mesh::add(t);
         PowerStar* s = star(2);
         s->savedCamEye = {100 * kU, 250 * kU + 700 * kU, -20 * kU};  // 700.0 straight above the base point
         s->cameraStep = 0;
-        g_blocked_lines = c.blocked;
         PowerStar::PlaceCameraEye(s);
-        ASSERT_EQ(int(g_line_ends.size()), c.checks) << c.blocked;
+        ASSERT_EQ(int(g_line_ends.size()), c.checks);
         // The first spot: 700.0 from the base point (200.0 above the star),
         // level with it, along the yaw toward the saved eye.
         EXPECT_EQ(g_line_ends[0].x, 100 * kU);
         EXPECT_EQ(g_line_ends[0].y, 250 * kU);
         EXPECT_EQ(g_line_ends[0].z, -20 * kU + 700 * kU);
+        if (c.checks > 1) {
+            EXPECT_EQ(g_line_ends[1].x, 100 * kU + 700 * kU) << "a quarter turn on";
+            EXPECT_EQ(g_line_ends[1].z, -20 * kU);
+        }
         if (c.checks > 4) EXPECT_EQ(g_line_ends[4].y, 550 * kU) << "the second ring 300.0 higher";
+        if (c.checks > 12) EXPECT_EQ(g_line_ends[12].y, -50 * kU) << "the fourth ring 300.0 lower";
         if (c.saved) {
-            EXPECT_EQ(std::memcmp(&camera->mEye, &s->savedCamEye, sizeof(Vec3)), 0) << c.blocked;
+            EXPECT_EQ(std::memcmp(&camera->mEye, &s->savedCamEye, sizeof(Vec3)), 0);
         } else {
             const Vec3 last = g_line_ends.back();
-            EXPECT_EQ(std::memcmp(&camera->mEye, &last, sizeof(Vec3)), 0) << c.blocked;
+            EXPECT_EQ(std::memcmp(&camera->mEye, &last, sizeof(Vec3)), 0);
         }
         TearDown();
         made.clear();

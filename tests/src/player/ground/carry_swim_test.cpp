@@ -758,7 +758,8 @@ TEST_F(CarrySwimTest, TheSpitLaysAnEggOfTheSpatActorsKind) {
         {"a crate", 194, 0, true, 2u << 4},
         {"no eggs asked", 150, 0x1000, false, 0},
     };
-    world().spawn = [](u16, u32, const Vec3*) -> fBase_c* { return nullptr; };
+    // The egg's spawn goes on to the framework's, which (with no scene in
+    // this world) makes no actor; the spit runs on the game's stack.
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         p->param = p->mCharacter = kDinnet;
@@ -768,9 +769,11 @@ TEST_F(CarrySwimTest, TheSpitLaysAnEggOfTheSpatActorsKind) {
         p->mDinnetVariant = 1;
         p->mEggKind = 0;
         spawned().clear();
-        enter(ST_SPIT);
-        EXPECT_EQ(anim(), 112);
-        until_anim_ends();
+        on_game_stack([&] {
+            enter(ST_SPIT);
+            EXPECT_EQ(anim(), 112);
+            until_anim_ends();
+        });
         EXPECT_EQ(p->mCarriedPlayer.get(), nullptr);
         EXPECT_EQ(p->mDinnetVariant, 0) << "the mouth closed";
         EXPECT_EQ(!spawned().empty(), r.egg);

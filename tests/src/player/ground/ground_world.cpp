@@ -434,9 +434,10 @@ fBase_c* __wrap__ZN5Actor5SpawnEtjPK4Vec3PKtat(u16 id, u32 param, const Vec3* at
     if (g_world.spawn) return g_world.spawn(id, param, at);
     return __real__ZN5Actor5SpawnEtjPK4Vec3PKtat(id, param, at, rotation, area, slot);
 }
-u32 __wrap__ZN5Sound13PlayLoopingAtEjjjPKii(u32 handle, u32 kind, u32 id, const fx32*, s32) {
+u32 __real__ZN5Sound13PlayLoopingAtEjjjPKii(u32, u32, u32, const fx32*, s32);
+u32 __wrap__ZN5Sound13PlayLoopingAtEjjjPKii(u32 handle, u32 kind, u32 id, const fx32* at, s32 fade) {
     ground::g_loops.push_back({kind, id});
-    return handle ? handle : 1;
+    return __real__ZN5Sound13PlayLoopingAtEjjjPKii(handle, kind, id, at, fade);
 }
 u32 __real__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32, u32, u32, u32, u32, const fx32*, s32);
 u32 __wrap__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32 handle, u32 kind, u32 id, u32 mask, u32 value,
@@ -444,9 +445,10 @@ u32 __wrap__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(u32 handle, u32 kind, u32 i
     ground::g_param_loops.push_back({kind, id, value});
     return __real__ZN5Sound20PlayLoopingWithParamEjjjjjPKii(handle, kind, id, mask, value, at, fade);
 }
-u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rate, u32) {
+u32 __real__ZN5Sound11FadeMusicToEiiiij(s32, s32, s32, fx32, u32);
+u32 __wrap__ZN5Sound11FadeMusicToEiiiij(s32 song, s32 music, s32 event, fx32 rate, u32 force) {
     ground::g_fades.push_back({song, music, event, rate});
-    return g_world.fade_answer;
+    return __real__ZN5Sound11FadeMusicToEiiiij(song, music, event, rate, force);
 }
 // The one-shot sounds and effects go on to their own bodies: without the
 // cartridge's sound archive each sound is dropped with its line, and without a
@@ -476,26 +478,29 @@ ParticleEmitter* __wrap__ZN5dPa_c5SpawnEjiii(u32 effect, fx32 x, fx32 y, fx32 z)
     ground::g_effects.push_back(effect);
     return __real__ZN5dPa_c5SpawnEjiii(effect, x, y, z);
 }
-u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32 effect, fx32 x, fx32 y, fx32 z, const s16* axis,
-                                                            void*) {
+u32 __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32, u32, fx32, fx32, fx32, const s16*,
+                                                            dPa_c::callback_c*);
+u32 __wrap__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+                                                            const s16* axis, dPa_c::callback_c* callback) {
     ground::g_effects.push_back(effect);
     if (axis) ground::g_placed_effects.push_back({effect, {x, y, z}, {axis[0], axis[1], axis[2]}});
-    return effect;
+    return __real__ZN5dPa_c11SpawnOrMoveEjjiiiPKsPNS_10callback_cE(handle, effect, x, y, z, axis, callback);
 }
-u32 __wrap__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32, u32 effect, fx32, fx32, fx32, const s16*) {
+u32 __real__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32, u32, fx32, fx32, fx32, const s16*);
+u32 __wrap__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(u32 handle, u32 effect, fx32 x, fx32 y, fx32 z,
+                                                        const s16* axis) {
     ground::g_effects.push_back(effect);
-    return effect;
+    return __real__ZN5dPa_c24SpawnOrMoveRippleCheckedEjjiiiPKs(handle, effect, x, y, z, axis);
 }
-u32 __wrap__ZN5dPa_c17KeepSimpleEmitterEiii(fx32, fx32, fx32) {
-    ground::g_effects.push_back(ground::kKeptDust);
-    return 1;
-}
-u32 __wrap__ZN5dPa_c13KeepEmitter97Eiii(fx32, fx32, fx32) {
-    ground::g_effects.push_back(ground::kKeptDust97);
-    return 1;
-}
-u32 __wrap__ZN5dPa_c17KeepSplashEmitterEiii(fx32, fx32, fx32) {
-    ground::g_effects.push_back(ground::kKeptSplash);
-    return 1;
-}
+// The manager's own kept emitters, noted by marks of their own.
+#define NOTED_KEPT(mangled, mark)                      \
+    u32 __real_##mangled(fx32, fx32, fx32);            \
+    u32 __wrap_##mangled(fx32 x, fx32 y, fx32 z) {     \
+        ground::g_effects.push_back(mark);             \
+        return __real_##mangled(x, y, z);              \
+    }
+NOTED_KEPT(_ZN5dPa_c17KeepSimpleEmitterEiii, ground::kKeptDust)
+NOTED_KEPT(_ZN5dPa_c13KeepEmitter97Eiii, ground::kKeptDust97)
+NOTED_KEPT(_ZN5dPa_c17KeepSplashEmitterEiii, ground::kKeptSplash)
+#undef NOTED_KEPT
 }

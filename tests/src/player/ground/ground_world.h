@@ -59,8 +59,6 @@ struct World {
     u8 attack_frames[4][2]{};
     bool has_voices = false, has_currents = false, has_jumps = false, has_displacement = false, has_damage = false,
          has_hurt_anims = false, has_attack_frames = false;
-    // What the music fade answers (both volumes at their targets when not 0).
-    u32 fade_answer = 0;
     // When set, makes the spawned actors in place of the framework's spawn
     // (null: the spawn is refused).
     std::function<fBase_c*(u16 profile, u32 param, const Vec3* at)> spawn;

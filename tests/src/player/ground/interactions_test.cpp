@@ -627,14 +627,17 @@ TEST_F(Interactions, TheCapIsDroppedOnlyFromABorrowedCharacter) {
         {"the own character has none to drop", kGarro, kGarro, 0},
         {"a borrowed Brusk drops Brusk's cap", kPello, kBrusk, 1},
     };
-    world().spawn = [](u16, u32, const Vec3*) -> fBase_c* { return nullptr; };
+    // The cap's spawn goes on to the framework's, which (with no scene in
+    // this world) makes no actor; it runs on the game's stack.
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         spawned().clear();
         p->mCharacter = r.own;
         p->param = r.current;
         p->mCapLost = 0;
-        EXPECT_EQ(Player::DropCap(p), r.result);
+        s32 dropped = -1;
+        on_game_stack([&] { dropped = Player::DropCap(p); });
+        EXPECT_EQ(dropped, r.result);
         EXPECT_EQ(p->mCapLost, r.result);
         if (r.result) {
             ASSERT_EQ(spawned().size(), 1u);
@@ -645,7 +648,6 @@ TEST_F(Interactions, TheCapIsDroppedOnlyFromABorrowedCharacter) {
             EXPECT_TRUE(spawned().empty());
         }
     }
-    world().spawn = nullptr;
 }
 
 }  // namespace

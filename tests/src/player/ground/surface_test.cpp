@@ -322,7 +322,7 @@ TEST_F(SurfaceTest, TheTimerFloorsGiveAStarInTheirWindow) {
 
 // The floor music of levels 12 and 46: sound class 10 fades song 53 to 45/40
 // (slowly while the event volume is under 41.0), class 11 to 0/127; off them
-// the song fades back to 127/0 until the fade reports it has arrived.
+// the song fades back to 127/0 until the music's fade has arrived there.
 TEST_F(SurfaceTest, TheFloorMusicBySoundClass) {
     const struct {
         const char* name;
@@ -330,27 +330,30 @@ TEST_F(SurfaceTest, TheFloorMusicBySoundClass) {
         s32 sound_class;
         u8 fading;
         s32 event_volume;
-        u32 arrived;
+        s32 music_at;  // where the level music's volume stands
         bool fades;
         s32 music, event;
         fx32 rate;
         u8 fading_after;
     } rows[] = {
-        {"class 10, quiet events", 12, 10, 0, 41 * U - 1, 0, true, 45, 40, 3358, 1},
-        {"class 10, loud events", 12, 10, 0, 41 * U, 0, true, 45, 40, 35635, 1},
-        {"class 11", 46, 11, 0, 0, 0, true, 0, 127, 35635, 1},
-        {"off them while fading", 12, 3, 1, 0, 0, true, 127, 0, 5201, 1},
-        {"off them, arrived", 46, 3, 1, 0, 1, true, 127, 0, 5201, 0},
-        {"off them, not fading", 12, 3, 0, 0, 1, false, 0, 0, 0, 0},
-        {"another level", 11, 10, 0, 0, 0, false, 0, 0, 0, 0},
+        {"class 10, quiet events", 12, 10, 0, 41 * U - 1, 127, true, 45, 40, 3358, 1},
+        {"class 10, loud events", 12, 10, 0, 41 * U, 127, true, 45, 40, 35635, 1},
+        {"class 11", 46, 11, 0, 0, 127, true, 0, 127, 35635, 1},
+        {"off them while fading", 12, 3, 1, 0, 45, true, 127, 0, 5201, 1},
+        {"off them, arrived", 46, 3, 1, 0, 127, true, 127, 0, 5201, 0},
+        {"off them, not fading", 12, 3, 0, 0, 45, false, 0, 0, 0, 0},
+        {"another level", 11, 10, 0, 0, 127, false, 0, 0, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         level(r.level);
         p->mFloorSound = r.sound_class;
         p->mFloorMusicFade = r.fading;
+        // The music as a level leaves it: no event tune, the level music at
+        // `music_at`, the events at their volume.
+        ::Sound::ResetMusicVolume();
+        sound_entry_state().music_.musicVolume = r.music_at << 12;
         sound_entry_state().music_.eventVolume = r.event_volume;
-        world().fade_answer = r.arrived;
         fades().clear();
         Player::UpdateFloorMusic(p);
         if (r.fades) {
@@ -359,12 +362,13 @@ TEST_F(SurfaceTest, TheFloorMusicBySoundClass) {
             EXPECT_EQ(fades()[0].music, r.music);
             EXPECT_EQ(fades()[0].event, r.event);
             EXPECT_EQ(fades()[0].rate, r.rate);
+            EXPECT_EQ(sound_entry_state().music_.musicVolumeTarget, r.music) << "the fade's own target";
         } else {
             EXPECT_TRUE(fades().empty());
         }
         EXPECT_EQ(p->mFloorMusicFade, r.fading_after);
     }
-    sound_entry_state().music_.eventVolume = 0;
+    ::Sound::ResetMusicVolume();
 }
 
 // The steep flag: within 80.0 of a steep floor, by the floor's slope class.

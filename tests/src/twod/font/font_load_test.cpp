@@ -1,11 +1,12 @@
 // The message font's load: its 16 KiB of characters go to a base its engine's
 // registers pick, and a copy that would pass the end of that memory is
-// refused with one line while one that fits is made. The font's files are
-// answered here, each of the size the load takes.
+// refused with one line while one that fits is made. The font's files lie on
+// a cartridge of the test's own, each of the size the load takes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/low_arena.h"
@@ -13,23 +14,41 @@
 #include "src/twod/file_loads.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/files_at_ids.h"
+#include "tests/support/game_heap.h"
 
-extern "C" bool __real__Z20load_file_if_presentjR10LoadedFileb(u32 file, LoadedFile& out, bool decode_tagged);
-extern "C" bool __wrap__Z20load_file_if_presentjR10LoadedFileb(u32 file, LoadedFile& out, bool) {
-    const u32 size = file == kFontCharsFile ? kFontCopyBytes : 64;
-    out.data = static_cast<u8*>(low_alloc(size));
-    std::memset(out.data, 0x5A, size);
-    out.size = size;
-    return true;
-}
+// The font's files on a cartridge of their own, mounted before the first
+// case: the characters of the size the load takes and the palette, their bytes
+// 0x5A, and the main screen's second characters compressed.
+namespace {
+class FontFiles final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // The archives' members are read onto the default heap.
+        EXPECT_NE(game_heap::install(game_heap::region<1u << 20>(), 1u << 20), nullptr);
+        cart = files_at_ids::mount({
+            {kFontCharsFile, Bytes(kFontCopyBytes, 0x5A)},
+            {kFontPaletteFile, Bytes(64, 0x5A)},
+            {kFontSecondCharsFile, lz77_compress(Bytes(64, 0x5A))},
+        });
+    }
+    static inline FixtureCart* cart = nullptr;  // kept while the process runs
+};
+[[maybe_unused]] ::testing::Environment* const g_font_files = ::testing::AddGlobalTestEnvironment(new FontFiles);
+}  // namespace
 
 namespace {
 
 constexpr u32 kMainDispcnt = 0x04000000, kMainBg3cnt = 0x0400000E, kSubBg1cnt = 0x0400100A;
 
+// The loads run on a low stack, as the game's thread does (the file system
+// keeps its requests' addresses in 32-bit words).
+void low(const std::function<void()>& body) { actor_world::on_low_stack(body); }
+
 std::string load_font(int mode) {
     testing::internal::CaptureStderr();
-    Message::LoadFont(mode);
+    low([mode] { Message::LoadFont(mode); });
     return testing::internal::GetCapturedStderr();
 }
 
@@ -85,7 +104,7 @@ TEST(FontLoad, TheAlternativeLoaderCopiesTheMainFontAndClearsTheShownMessage) {
     text_font_state().screenMode = 2;
     text_font_state().messageShown = 1;
     text_font_state().currentMessage = 7;
-    LevelScreens::AltLoad();
+    low([] { LevelScreens::AltLoad(); });
     EXPECT_EQ(chars[0], 0x5A);
     EXPECT_EQ(chars[kFontCopyBytes - 1], 0x5A);
     EXPECT_EQ(text_font_state().messageShown, 0);
