@@ -32,6 +32,7 @@ set(VORNAX_BUILD_TABLES "" CACHE PATH
   "Folder of this build's data tables (romdata.manifest, romdata.recipe.tsv); empty builds a program that refuses to start")
 
 add_executable(vornax_tablegen tools/tablegen/tablegen.cpp tools/tablegen/module_tables.cpp
+  tools/tablegen/module_tables_match.cpp
   tools/tablegen/module_emit.cpp tools/tablegen/mount_tables.cpp tools/tablegen/data_bindings.cpp
   hosting/romdata/romdata_format.cpp)
 target_include_directories(vornax_tablegen PRIVATE ${CMAKE_SOURCE_DIR})
@@ -220,7 +221,8 @@ if(TARGET test_hosting_modules)
   vornax_build_tables(modules tests/data/module_data/build-tables)
   target_link_libraries(test_hosting_modules PRIVATE vornax_tables_modules)
   # The generator's own rules (pack layout, target choice), tested directly.
-  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp tools/tablegen/mount_tables.cpp)
+  target_sources(test_hosting_modules PRIVATE tools/tablegen/module_tables.cpp tools/tablegen/module_tables_match.cpp
+    tools/tablegen/mount_tables.cpp)
 
   # The same set with pack symbols misplaced on purpose: its layout checks must
   # print exactly the lines the misplacements call for.
@@ -250,7 +252,7 @@ if(TARGET test_hosting_modules_members)
   vornax_build_tables(members tests/data/module_data/members-tables)
   target_link_libraries(test_hosting_modules_members PRIVATE vornax_tables_members)
   target_sources(test_hosting_modules_members PRIVATE tests/hosting/modules/synthetic_modules.cpp
-    tools/tablegen/module_tables.cpp)
+    tools/tablegen/module_tables.cpp tools/tablegen/module_tables_match.cpp)
   vornax_build_tables(members_padded tests/data/module_data/members-tables PADS
     data_ov007_020d7dc0=-4 g_profile_KS_MIZU=4 data_ov023_0211209c=4 data_ov024_02113960=-4
     data_ov039_021118ec=4 data_ov043_02111b08=4 g_profile_GARRO=4 data_ov004_020b9e00=4

@@ -303,16 +303,24 @@ bool io_span_is_backed(u32 address, u32 length) {
     const u64 end = u64{address} + length;
     if (length == 0 || end > 0x100000000ull) return false;
     u64 cursor = address;
+    // A range that holds the cursor and reaches the end answers at once (the
+    // usual span lies in one range).
     while (cursor < end) {
         u64 reach = cursor;
         for (int row = 0; row < kIoRangeCount; ++row) {
             if (!g_res.held[row]) continue;
             const u64 b = kIoRanges[row].base, e = b + kIoRanges[row].size;
-            if (cursor >= b && cursor < e && e > reach) reach = e;
+            if (cursor >= b && cursor < e) {
+                if (e >= end) return true;
+                if (e > reach) reach = e;
+            }
         }
         for (int i = 0; i < g_res.piece_count; ++i) {
             const u64 b = g_res.pieces[i].start, e = b + g_res.pieces[i].size;
-            if (cursor >= b && cursor < e && e > reach) reach = e;
+            if (cursor >= b && cursor < e) {
+                if (e >= end) return true;
+                if (e > reach) reach = e;
+            }
         }
         if (reach <= cursor) return false;
         cursor = reach < end ? reach : end;

@@ -1,7 +1,9 @@
 // The software path: the picture drawn into the window's own surface, the bars
 // around it black, stretched nearest (or smoothly), then shown.
 #include <SDL.h>
+#include <emmintrin.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,11 +19,34 @@ void fill(SDL_Surface* s, int x, int y, int w, int h) {
 
 // Nearest: destination column c takes source column c x source_w / w (at
 // the picture's own width, column c: the row copied whole).
+// One row into the window's surface with stores that go past the cache: the
+// surface is read next by the display server, not by this process, so
+// pulling its lines into this core's cache first only costs time.
+void copy_row_streaming(u32* out, const u32* in, int n) {
+    int c = 0;
+    while (c < n && (reinterpret_cast<std::uintptr_t>(out + c) & 15) != 0) {
+        out[c] = in[c];
+        ++c;
+    }
+    for (; c + 16 <= n; c += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c + 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c + 8));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c + 12));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + c), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + c + 4), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + c + 8), d);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + c + 12), e);
+    }
+    for (; c < n; ++c) out[c] = in[c];
+}
+
 void stretch_nearest(const u32* src, int stride, int sw, int sh, u32* dst, int pitch_px, int w, int h) {
     if (w == sw) {
         for (int r = 0; r < h; ++r)
-            std::memcpy(dst + static_cast<long long>(r) * pitch_px, src + static_cast<long long>(r) * sh / h * stride,
-                        static_cast<std::size_t>(w) * 4);
+            copy_row_streaming(dst + static_cast<long long>(r) * pitch_px,
+                               src + static_cast<long long>(r) * sh / h * stride, w);
+        _mm_sfence();
         return;
     }
     static thread_local std::vector<int> columns;

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,8 @@ inline void fill_block(u32* dst, int bw, u32 colour) {
 void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int bw, const BlendParams& b,
                 const WindowState& w, u8* row_bits) {
     const int width = picture_width;
+    const bool streaming = ((reinterpret_cast<std::uintptr_t>(picture) |
+                             reinterpret_cast<std::uintptr_t>(scratch)) & 15) == 0;
     for (int y = 0; y < kQvHeight; ++y) {
         const EngineACell* row = s.cells + y * kQvWidth;
         if (mask) window_bits_row(w, y, row_bits);
@@ -193,9 +196,23 @@ void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int
             while (x < kQvWidth && !row[x].set) ++x;
             if (x >= kQvWidth) break;
             int start = x;
-            if (bw == 4 && r == 4 && !mdst) {
+            if (bw == 4 && r == 4 && !mdst && streaming) {
                 // The usual 4 x 4 blocks: each written into its four rows at
-                // once, while it fits the picture's width.
+                // once, while it fits the picture's width, with stores that
+                // do not first read the picture's lines into the cache (every
+                // block is a whole aligned quarter of a line, and nothing of
+                // this pass reads them back).
+                for (; x < kQvWidth && row[x].set && (x + 1) * 4 <= width; ++x) {
+                    const __m128i block = _mm_set1_epi32(static_cast<int>(row[x].colour));
+                    for (int hy = 0; hy < 4; ++hy) {
+                        const std::size_t at = static_cast<std::size_t>(hy) * PICTURE_STRIDE + static_cast<std::size_t>(x) * 4;
+                        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at), block);
+                        if (sdst) _mm_stream_si128(reinterpret_cast<__m128i*>(sdst + at), block);
+                    }
+                }
+                if (x == kQvWidth || !row[x].set) continue;
+                start = x;
+            } else if (bw == 4 && r == 4 && !mdst) {
                 for (; x < kQvWidth && row[x].set && (x + 1) * 4 <= width; ++x) {
                     const __m128i block = _mm_set1_epi32(static_cast<int>(row[x].colour));
                     for (int hy = 0; hy < 4; ++hy) {
@@ -223,6 +240,7 @@ void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int
             }
         }
     }
+    if (streaming) _mm_sfence();
 }
 
 // Writes the set cells into the host picture.
@@ -763,10 +781,36 @@ void enga_brightness_apply(u32* picture, int width, int height) {
     u8 lut[256];
     for (int c = 0; c < 256; ++c)
         lut[c] = static_cast<u8>(up ? c + ((255 - c) * level >> 4) : c - (level * c >> 4));
+    // Four pixels at a time, each channel widened to 16 bits: brightening adds
+    // (255 - c) x level / 16 to c, darkening takes c x level / 16 from it
+    // (the table's rule); a pixel the mask leaves out keeps its word.
+    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255), y16 = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto change = [&](__m128i half) {
+        const __m128i part = up ? _mm_sub_epi16(white, half) : half;
+        const __m128i step = _mm_srli_epi16(_mm_mullo_epi16(part, y16), 4);
+        return up ? _mm_add_epi16(half, step) : _mm_sub_epi16(half, step);
+    };
     for (int y = 0; y < height; ++y) {
         u32* row = picture + static_cast<std::size_t>(y) * PICTURE_STRIDE;
         const u8* m = mask ? mask + static_cast<std::size_t>(y) * PICTURE_STRIDE : nullptr;
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            __m128i keep = zero;
+            if (m) {
+                u32 bytes;
+                std::memcpy(&bytes, m + x, 4);
+                if (bytes == 0) continue;
+                const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
+                keep = _mm_cmpeq_epi32(b, zero);
+            }
+            __m128i* at = reinterpret_cast<__m128i*>(row + x);
+            const __m128i p = _mm_loadu_si128(at);
+            const __m128i out = _mm_or_si128(
+                _mm_packus_epi16(change(_mm_unpacklo_epi8(p, zero)), change(_mm_unpackhi_epi8(p, zero))), alpha);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, p), _mm_andnot_si128(keep, out)));
+        }
+        for (; x < width; ++x) {
             if (m && !m[x]) continue;
             const u32 p = row[x];
             row[x] = 0xFF000000u | static_cast<u32>(lut[(p >> 16) & 0xFF]) << 16 |

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "host/settings/env_switch.h"
 #include "platform/env.h"
@@ -597,7 +598,11 @@ void half_size_blit(const u32* sub, u32* dst) {
 
 void sub_picture_blit(const u32* sub, u32* picture, int pw, int ph, int x, int y, int num, int den) {
     if (!sub || !picture) return;
-    const int n = std::max(1, num), m = std::max(1, den);
+    // The scale in lowest terms: the minimap's 128 / 256 is the half size and
+    // takes its fast path (the same picture as the general shrink gives).
+    const int g = std::gcd(std::max(1, num), std::max(1, den));
+    const int n = std::max(1, num) / g, m = std::max(1, den) / g;
+    num = n, den = m;
     const int w = n * kQvWidth / m, h = n * kQvHeight / m;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > pw || y + h > ph || pw > PICTURE_STRIDE) return;
     auto px = [&](int col, int row) -> u32& { return picture[static_cast<std::size_t>(row) * PICTURE_STRIDE + col]; };

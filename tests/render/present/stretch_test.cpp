@@ -15,7 +15,8 @@ TEST(SoftwareStretch, EveryPixelIsTheNearestSourcePixel) {
     const struct {
         int sw, sh, w, h;
     } sizes[] = {{256, 192, 256, 192}, {256, 192, 256, 400}, {256, 192, 256, 100}, {256, 192, 512, 384},
-                 {256, 192, 341, 250}, {256, 192, 130, 97},  {1, 1, 7, 5},        {7, 3, 7, 3}};
+                 {256, 192, 341, 250}, {256, 192, 130, 97},  {1, 1, 7, 5},        {7, 3, 7, 3},
+                 {37, 9, 37, 9}};
     for (const auto& s : sizes) {
         const int stride = s.sw + 13;
         std::vector<u32> source(static_cast<std::size_t>(stride) * s.sh);

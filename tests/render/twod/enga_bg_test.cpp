@@ -223,6 +223,61 @@ TEST_F(EngineABg, BrightnessWholePictureAndMasked) {
     EXPECT_EQ(at(50, 50), 0xFFFFFFFFu);
 }
 
+// Every level of both effects on random pixels, with and without a mask, over
+// an area whose width is not a multiple of four: each pixel the effect reaches
+// takes (255 - c) x level / 16 more or c x level / 16 less in every colour
+// channel and an opaque alpha; every other pixel keeps its word.
+TEST_F(EngineABg, BrightnessEveryLevelEveryPixel) {
+    bg1_setup();
+    map_entry(0x06001000, 0, 0, 1 | 2u << 12);
+    map_entry(0x06001000, 3, 2, 1 | 2u << 12);
+    w32(kDispcnt, 0x10000 | 0x200);
+    std::mt19937 rng(5);
+    const int w = 253, h = 190;
+    for (const u32 targets : {0x3Fu, 0x02u}) {
+        w16(0x04000050, targets | 3u << 6);
+        w16(0x04000054, 8);
+        enga_compose_frame(picture.data());
+        brightness_mask_mark_rect(37, 41, 90, 57);
+        // The pixels the effect reaches: those a white picture loses.
+        std::fill(picture.begin(), picture.end(), 0xFFFFFFFFu);
+        enga_brightness_apply(picture.data(), picture_width, picture_height);
+        std::vector<bool> reached(picture.size());
+        int reached_count = 0;
+        for (std::size_t i = 0; i < picture.size(); ++i) reached_count += (reached[i] = picture[i] != 0xFFFFFFFFu);
+        EXPECT_GT(reached_count, 0) << targets;
+        if (targets == 0x02u) {
+            EXPECT_TRUE(reached[static_cast<std::size_t>(45) * PICTURE_STRIDE + 40]) << "the marked rectangle";
+            EXPECT_FALSE(reached[static_cast<std::size_t>(100) * PICTURE_STRIDE + 200]) << "outside the mask";
+        }
+        for (const u32 mode : {2u, 3u})
+            for (int level = 1; level <= 16; ++level) {
+                w16(0x04000050, targets | mode << 6);
+                w16(0x04000054, static_cast<u32>(level));
+                for (u32& p : picture) p = static_cast<u32>(rng());
+                const std::vector<u32> before = picture;
+                enga_brightness_apply(picture.data(), w, h);
+                int wrong = 0;
+                for (int y = 0; y < picture_height; ++y)
+                    for (int x = 0; x < picture_width; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y) * PICTURE_STRIDE + x;
+                        u32 want = before[i];
+                        if (x < w && y < h && reached[i]) {
+                            want = 0xFF000000u;
+                            for (int shift = 0; shift < 24; shift += 8) {
+                                const u32 c = before[i] >> shift & 0xFF;
+                                const u32 v = mode == 2 ? c + ((255 - c) * static_cast<u32>(level) >> 4)
+                                                        : c - (static_cast<u32>(level) * c >> 4);
+                                want |= v << shift;
+                            }
+                        }
+                        wrong += picture[i] != want;
+                    }
+                EXPECT_EQ(wrong, 0) << "targets " << targets << ", mode " << mode << ", level " << level;
+            }
+    }
+}
+
 TEST_F(EngineABg, ForcedBlankLeavesThe3DPictureAndUnmasksTheEffect) {
     bg1_setup();
     map_entry(0x06001000, 0, 0, 1 | 2u << 12);

@@ -378,6 +378,24 @@ TEST(SubPictureBlit, HalfSizeIsEachBlocksMeanPerChannel) {
     sub_picture_frame_set(true);
 }
 
+// A scale and the same scale in other terms give the same picture, frame and
+// all (the minimap asks for 128 / 256).
+TEST(SubPictureBlit, AScaleInOtherTermsDrawsTheSamePicture) {
+    std::mt19937 rng(11);
+    std::vector<u32> sub(kQvCells);
+    for (u32& v : sub) v = static_cast<u32>(rng());
+    const struct {
+        int num, den, lowest_num, lowest_den;
+    } scales[] = {{128, 256, 1, 2}, {2, 2, 1, 1}, {6, 4, 3, 2}, {3, 9, 1, 3}, {96, 256, 3, 8}, {0, 2, 1, 2}};
+    for (const auto& k : scales) {
+        std::vector<u32> a(static_cast<std::size_t>(PICTURE_STRIDE) * PICTURE_MAX_ROWS, 0xFF777777u), b = a;
+        sub_picture_blit(sub.data(), a.data(), 1024, 768, 301, 77, k.num, k.den);
+        sub_picture_blit(sub.data(), b.data(), 1024, 768, 301, 77, k.lowest_num, k.lowest_den);
+        EXPECT_TRUE(a == b) << k.num << " / " << k.den;
+        EXPECT_NE(a[static_cast<std::size_t>(77) * PICTURE_STRIDE + 301], 0xFF777777u) << k.num << " / " << k.den;
+    }
+}
+
 TEST(SubPictureBlit, ShrinkEnlargeAndFrame) {
     std::vector<u32> sub(kQvCells);
     for (int y = 0; y < 192; ++y)
