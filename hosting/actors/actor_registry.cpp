@@ -35,8 +35,8 @@ const ActorClassRow* holder_of(const ActorClassRow* rows, u32 id, const ActorCla
 }
 
 // False, with its line, for a row whose id is its record's and which cannot
-// take it: no record or several of its name, an id past the profile table or
-// one another row holds.
+// take it: no record or several of its name, an id outside the actor classes'
+// or one another row holds.
 bool record_id_usable(const ActorClassRow* rows, const ActorClassRow* r) {
     switch (r->id_from) {
         case RowIdFrom::Row: return true;
@@ -52,9 +52,13 @@ bool record_id_usable(const ActorClassRow* rows, const ActorClassRow* r) {
             return false;
         case RowIdFrom::Record: break;
     }
-    if (r->id >= kProfileTableEntries) {
-        std::fprintf(stderr, "  [reg] %s: its profile record says id %u, past the table's %u -- not registered\n",
-                     r->name, static_cast<unsigned>(r->id), static_cast<unsigned>(kProfileTableEntries));
+    // An id outside the actor classes' would take a scene's entry (0 is also
+    // what a record reads before the game's data is in place).
+    if (r->id < kFirstActorClassId || r->id > kLastActorClassId) {
+        std::fprintf(stderr,
+                     "  [reg] %s: its profile record says id %u, not an actor class's (%u..%u) -- not registered\n",
+                     r->name, static_cast<unsigned>(r->id), static_cast<unsigned>(kFirstActorClassId),
+                     static_cast<unsigned>(kLastActorClassId));
         return false;
     }
     if (const ActorClassRow* o = holder_of(rows, r->id, r)) {

@@ -23,6 +23,8 @@ struct fBase_c;
 // The game's profile table has an entry per class id 0..511.
 inline constexpr u32 kProfileTableEntries = 512;
 inline constexpr u16 kPlayerClassId = 191;
+// The ids of the actor classes; the ids below and above are the scenes'.
+inline constexpr u16 kFirstActorClassId = 9, kLastActorClassId = 359;
 
 // A factory: allocates and constructs one object of its class, or null; the
 // one factory type of the process framework's profile records. The profile

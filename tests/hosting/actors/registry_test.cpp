@@ -92,7 +92,7 @@ TEST(ActorRegistry, ARowOfItsRecordsIdRegistersOnlyUnderAnIdOfItsOwn) {
                          "  [reg] LOST: no profile record is named g_profile_LOST -- not registered\n"
                          "  [reg] TWICE: more than one profile record is named g_profile_TWICE, so its id is not "
                          "known -- not registered\n"
-                         "  [reg] FAR: its profile record says id 600, past the table's 512 -- not registered\n"),
+                         "  [reg] FAR: its profile record says id 600, not an actor class's (9..359) -- not registered\n"),
              "standard error");
         P32<SpawnInfo>* table = profile_table().get();
         c.expect(table[295].get() == &found && found.factory.get() == factory_b, "FOUND is entered at its record's id");

@@ -438,7 +438,11 @@ TEST_F(Flamethrowers, TheRowTakesTheIdOfItsOneRecordAndStaysOutWithoutIt) {
         {"a record of the squasher's id", true, {}, {kProfileSquasher}, 0,
          "  [reg] FLAMETHROWER: its profile record says id 84, which SQUASHER holds -- not registered\n"},
         {"a record past the profile table", true, {}, {u16(kProfileTableEntries)}, 0,
-         "  [reg] FLAMETHROWER: its profile record says id 512, past the table's 512 -- not registered\n"},
+         "  [reg] FLAMETHROWER: its profile record says id 512, not an actor class's (9..359) -- not registered\n"},
+        {"a record of a scene's id", true, {}, {360}, 0,
+         "  [reg] FLAMETHROWER: its profile record says id 360, not an actor class's (9..359) -- not registered\n"},
+        {"a record that reads 0 (its data not in place)", true, {}, {0}, 0,
+         "  [reg] FLAMETHROWER: its profile record says id 0, not an actor class's (9..359) -- not registered\n"},
         {"no record of its name", false, {}, {}, 0,
          "  [reg] FLAMETHROWER: no profile record is named g_profile_FLAMETHROWER -- not registered\n"},
     };
