@@ -17,14 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "hal/sdat/sdat_bytes.h"
-#include "hal/sdat/snd_arc.h"
 #include "hal/sdat/snd_command.h"
 #include "hal/sdat/snd_player.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
-#include "platform/low_stack.h"
-#include "qvo/io/io.h"
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/scenes/scenes_services.h"
@@ -32,11 +28,9 @@
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
-#include "src/system/pxi.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/game_data_fixture.h"
-#include "tests/support/game_heap.h"
-#include "tests/support/synthetic_sdat.h"
+#include "tests/support/sound_up.h"
 
 namespace {
 
@@ -56,12 +50,7 @@ struct Noted {
     ~Noted() { --g_depth; }
 };
 
-// The sound a player plays: a sequence's number, or an archive entry's index.
-u32 sound_of(const SndHandle* handle) {
-    const SndPlayerObject* p = handle ? handle->player.get() : nullptr;
-    if (!p) return 0;
-    return p->start_kind == 1 ? p->seq_number : p->arc_index;
-}
+using sound_up::sound_of;
 
 std::string n(s64 v) { return std::to_string(v); }
 
@@ -154,80 +143,14 @@ bool level_music_flag() { return g_level_flag; }
 
 namespace {
 
-// The game's sound archive: sequence archives 0 to 3, all one file whose
-// entries give each sound its group (the player type) and player priority;
-// sequences 0 to 63, the music, all one sequence of group 1. Every sound
-// rests for minutes on bank 0, whose one instrument plays a wave of wave
-// archive 0. The game's shared sound set (47), which its data-set start
-// loads, holds the sequence archives, the bank and the wave archive. Every group may hold all
-// of the library's players. The cases set the entries they need in the loaded
-// sequence archive; the rest stay group 0 priority 0.
-constexpr u32 kEntryCount = 512;
-constexpr s32 kSharedSet = 47;
-constexpr u32 kSsarFile = 0;
-constexpr const char* kArchivePath = "/data/sound_data.sdat";
-
-Bytes sound_archive_bytes() {
-    SdatBuilder b;
-    const Bytes rest = {0x80, 0xFF, 0x7F, 0xFF};
-    b.add_file(make_ssar(std::vector<SsarEntry>(kEntryCount, SsarEntry{0, 0, 127, 64, 0, 0}), rest));
-    const NoteRegionSpec wave{0, 0, 60, 127, 100, 90, 80, 64};
-    b.add_file(make_sbnk({InstrumentSpec{1, {wave}, 0, 0, {}}}));
-    b.add_file(make_swar({make_swav(0, false, 0, 0, 2, {0x00, 0x10, 0x7F, 0x80, 0xFF, 0x01, 0x40, 0xC0})}));
-    b.add_file(make_sseq(rest));
-    for (u32 id = 0; id < 64; ++id) b.set_record(kSdatListSeq, id, seq_record(3, 0, 127, 64, 64, 1));
-    for (u32 k = 0; k < 4; ++k) b.set_record(kSdatListSeqArc, k, file_record(kSsarFile));
-    b.set_record(kSdatListBank, 0, bank_record(1, 0, 0xFFFF, 0xFFFF, 0xFFFF));
-    b.set_record(kSdatListWaveArc, 0, file_record(2));
-    for (u32 g = 0; g < kSndGroups; ++g) b.set_record(kSdatListPlayer, g, player_record(kSndPlayers));
-    b.set_record(kSdatListGroup, kSharedSet,
-                 group_record({{3, 0, 0}, {3, 0, 1}, {3, 0, 2}, {3, 0, 3}, {1, 6, 0}, {2, 0, 0}}));
-    return b.build();
-}
-
-// The sound up once for the program, before its first case, as the program
-// starts it: the game's heap, the cartridge with the archive under the path
-// the game's data names, the inter-processor layer, the sound's start-up
-// (which opens the archive) and the shared set's start, which loads it.
-TestGameData g_archive_path;
-class SoundUp final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(io_init());
-        constexpr u32 kHeapBytes = 4u << 20;
-        ASSERT_NE(game_heap::install(game_heap::region<kHeapBytes>(), kHeapBytes), nullptr);
-        static FixtureCart* const cart =
-            mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}, {"data/sound_data.sdat", sound_archive_bytes()}});
-        (void)cart;
-        g_archive_path.bind("sound.archive_path", kArchivePath, std::strlen(kArchivePath) + 1);
-        PXI_Init();
-        // On the game's low stack, as the program's sound start-up runs: the
-        // archive's open keeps the addresses of its locals in 32-bit fields.
-        testing::internal::CaptureStderr();
-        run_on_low_stack(
-            256 * 1024,
-            [](void*) {
-                sound_init_hosted();
-                Sound::StartSequence(kSharedSet);
-                return 0;
-            },
-            nullptr);
-        const std::string said = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(sound_entry_state().loadState & 0x80, 0) << "the shared set loads\n" << said;
-        ASSERT_NE(SndArc_GetFileAddress(kSsarFile), nullptr) << said;
-    }
-};
-[[maybe_unused]] ::testing::Environment* const g_sound_up = ::testing::AddGlobalTestEnvironment(new SoundUp);
-
-// Entry `index` of the loaded sequence archive: its group and player priority.
-void set_entry(u32 index, u8 group, u8 priority) {
-    u8* entry = SndArc_GetFileAddress(kSsarFile) + 32 + 12 * index;
-    entry[8] = priority;
-    entry[9] = group;
-}
-void clear_entries() {
-    for (u32 i = 0; i < kEntryCount; ++i) set_entry(i, 0, 0);
-}
+// The sound up once for the program, over a cartridge of the build stamp and
+// the sound archive, whose entries the cases set as they need them.
+[[maybe_unused]] ::testing::Environment* const g_sound_up = sound_up::before_the_cases([] {
+    static FixtureCart* const cart = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}, sound_up::archive_file()});
+    (void)cart;
+});
+using sound_up::clear_entries;
+using sound_up::set_entry;
 
 // Every player the library holds stopped and given back, as a sound that ends
 // gives its player back.

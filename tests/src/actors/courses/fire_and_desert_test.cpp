@@ -1,8 +1,8 @@
 // The flamethrower, the volcano interior's squasher and the desert course's
 // pyramid top with its tags, through the program's own registry rows (the
 // flamethrower's id is its profile record's, which the world's data gives):
-// the jet that grows and shrinks and burns a player on its active segments
-// only, the slab's fall, rest and rise, and the capstone that four touched
+// the jet that grows and shrinks, burns a player on its active segments only
+// and sounds only while it burns, the slab's fall, rest and rise, and the capstone that four touched
 // tags lift and the event music bursts. Each world's take-down checks that
 // every heap block and every file came back.
 #include <gtest/gtest.h>
@@ -41,6 +41,7 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 #include "hal/sdat/snd_player.h"
+#include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
 #include "src/stage/stage_words.h"
 #include "hosting/seats/slots.h"
@@ -53,6 +54,7 @@
 #include "tests/support/particle_archive.h"
 #include "tests/support/player_states.h"
 #include "tests/support/registered_class.h"
+#include "tests/support/sound_up.h"
 #include "tests/support/stage_areas.h"
 #include "tests/support/synthetic_model.h"
 
@@ -82,7 +84,8 @@ Player* player() { return reinterpret_cast<Player*>(g_player_block); }
 FixtureCart& cart() {
     static FixtureCart* c = mount_world_cart({{"BUILDTIME", Bytes(40, 'x')},
                                               {"obj/fd.bmd", synthetic_model::bmd()},
-                                              {"obj/fd.kcl", kcl_fixture::build(kcl_fixture::test_scene())}});
+                                              {"obj/fd.kcl", kcl_fixture::build(kcl_fixture::test_scene())},
+                                              sound_up::archive_file()});
     return *c;
 }
 // The other worlds of this program mount carts of their own: each test of
@@ -91,6 +94,10 @@ void mount_cart() {
     static TempDir root;
     mount_fixture_cart(cart(), root);
 }
+// The sound up before the program's first case, as the program starts it,
+// over this world's cartridge, which holds the sound archive: the sounds the
+// actors of every world of this program start play on players of the library.
+[[maybe_unused]] ::testing::Environment* const g_sound_up = sound_up::before_the_cases(mount_cart);
 
 // The program's row of the class named `name`, or null.
 const ActorClassRow* row_named(const char* name) {
@@ -300,10 +307,13 @@ TEST_F(Flamethrowers, TheJetSwitchesOnOnItsFirstFrameGrowsToItsLengthAndShrinksA
 }
 
 // The jet's looping sound lives while at least one segment burns: each frame
-// with a count above 0 refreshes its entry in the looping-sound table, the
-// first frame with none leaves it to the sound frame's sweep, and the next
-// blast takes a new one.
+// with a count above 0 refreshes its entry in the looping-sound table, on whose
+// handle a player of the sound library plays entry 384 of the effects'
+// sequence archive (kind 3); the first frame with none leaves it to the sound
+// frame's sweep, which stops it and gives the player back, and the next blast
+// takes a new one.
 TEST_F(Flamethrowers, TheLoopingSoundPlaysOnlyWhileTheCountIsAboveZero) {
+    constexpr u16 kEffectsArchive = 3, kJetSound = 384;
     auto* f = static_cast<Flamethrower*>(spawn(flamethrower_id(), 0, {0, 0, 0}));
     ASSERT_NE(f, nullptr);
     LoopingSoundTable* table = looping_sound_table();
@@ -313,11 +323,12 @@ TEST_F(Flamethrowers, TheLoopingSoundPlaysOnlyWhileTheCountIsAboveZero) {
             if (e.owner == handle) return &e;
         return nullptr;
     };
-    LoopingSound_Refresh(table);  // the sound frame after the first game frame
+    snd_frame_drain();  // the sound frame after the first game frame
     EXPECT_EQ(f->count, 0);
     EXPECT_EQ(entry_of(f->loopSound), nullptr) << "no flame, no sound";
     int sounding = 0, burning = 0, blasts = 0;
     u32 last_handle = 0;
+    const SndPlayerObject* played = nullptr;
     for (int frame = 2; frame <= 200; ++frame) {
         SCOPED_TRACE(frame);
         frames(1);
@@ -326,14 +337,27 @@ TEST_F(Flamethrowers, TheLoopingSoundPlaysOnlyWhileTheCountIsAboveZero) {
             ++burning;
             ASSERT_NE(e, nullptr) << "count " << int(f->count) << ": the sound plays";
             EXPECT_EQ(e->refreshed, 1);
-            sounding += e->refreshed == 1;
-            if (f->loopSound != last_handle) ++blasts;
+            const SndPlayerObject* p = e->handle.player.get();
+            ASSERT_NE(p, nullptr) << "a player of the library holds the jet's sound";
+            EXPECT_EQ(p->state, kSndPlayerPlaying);
+            EXPECT_EQ(p->start_kind, 2) << "an entry of a sequence archive";
+            EXPECT_EQ(p->seq_number, kEffectsArchive) << "the archive of kind 3";
+            EXPECT_EQ(sound_up::sound_of(&e->handle), kJetSound);
+            sounding += e->refreshed == 1 && sound_up::sound_of(&e->handle) == kJetSound;
+            if (f->loopSound != last_handle) {
+                ++blasts;
+                played = p;
+            }
+            EXPECT_EQ(p, played) << "one player the whole blast";
             last_handle = f->loopSound;
         } else {
             EXPECT_TRUE(e == nullptr || e->refreshed == 0) << "a frame with no flame does not keep the sound";
         }
-        LoopingSound_Refresh(table);
-        if (f->count == 0) EXPECT_EQ(entry_of(f->loopSound), nullptr) << "the sweep ended it";
+        snd_frame_drain();
+        if (f->count == 0) {
+            EXPECT_EQ(entry_of(f->loopSound), nullptr) << "the sweep ended it";
+            if (played) EXPECT_EQ(played->state, kSndPlayerFree) << "and gave its player back";
+        }
     }
     EXPECT_EQ(sounding, burning);
     EXPECT_EQ(burning, 2 * (60 + 10)) << "two blasts: 60 frames on, then 10 of the shrinking flame";
