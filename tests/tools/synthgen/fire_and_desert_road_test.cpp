@@ -24,29 +24,6 @@
 
 namespace {
 
-std::set<std::string> level_road_stand_ins() {
-    std::ifstream in(build_paths::source("tests/data/stand_ins_level_road.txt"));
-    std::set<std::string> names;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') names.insert(line);
-    return names;
-}
-
-// The live count of `id` on each watch line ("  84 x1 @(...)").
-std::vector<int> live_counts(const std::string& out, int id) {
-    std::vector<int> counts;
-    const std::regex count("  " + std::to_string(id) + R"( x(\d+))");
-    std::size_t at = 0;
-    while ((at = out.find("[watch] ", at)) != std::string::npos) {
-        const std::size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end - at);
-        std::smatch m;
-        counts.push_back(std::regex_search(line, m, count) ? std::stoi(m[1]) : -1);
-        at = end == std::string::npos ? out.size() : end;
-    }
-    return counts;
-}
-
 TEST(FireAndDesertRoad, TheSquasherThePyramidTopWithFourTagsAndTheFlamethrowerRunSixHundredFramesOnTheDemoCourse) {
     const std::string flamethrower = std::to_string(kDemoFlamethrowerId);
     const VornaxRun run = run_demo_course(600, {{"VORNAX_K1_SPLIT", "1"},
@@ -56,8 +33,8 @@ TEST(FireAndDesertRoad, TheSquasherThePyramidTopWithFourTagsAndTheFlamethrowerRu
     EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("UNHOSTED")));
     EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("FATAL")));
 
-    const std::vector<int> squashers = live_counts(run.out, 84), tops = live_counts(run.out, 85),
-                           tags = live_counts(run.out, 86), flamethrowers = live_counts(run.out, kDemoFlamethrowerId);
+    const std::vector<int> squashers = watch_live_counts(run.out, 84), tops = watch_live_counts(run.out, 85),
+                           tags = watch_live_counts(run.out, 86), flamethrowers = watch_live_counts(run.out, kDemoFlamethrowerId);
     ASSERT_EQ(squashers.size(), 10u) << run.out;
     EXPECT_EQ(squashers.front(), 1) << "the squasher is made from its profile record";
     EXPECT_EQ(squashers.back(), 1) << "and stands to the end";
@@ -74,7 +51,7 @@ TEST(FireAndDesertRoad, TheSquasherThePyramidTopWithFourTagsAndTheFlamethrowerRu
     const StandInList list = stand_in_list(run.err);
     ASSERT_GE(list.count, 0) << run.err;
     std::printf("The squasher, the pyramid and the flamethrower's run reached %zu stand-in(s).\n", list.names.size());
-    const std::set<std::string> known = level_road_stand_ins();
+    const std::set<std::string> known = known_stand_ins("tests/data/stand_ins_level_road.txt");
     for (const std::string& n : list.names) EXPECT_TRUE(known.count(n)) << "a stand-in reached: " << n;
 }
 

@@ -61,14 +61,6 @@ std::vector<int> hud_lives(const std::string& err) {
     return out;
 }
 
-std::set<std::string> stand_ins_of_the_game_over_road() {
-    std::ifstream in(build_paths::source("tests/data/stand_ins_game_over_road.txt"));
-    std::set<std::string> names;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') names.insert(line);
-    return names;
-}
-
 TEST(GameOverRoad, FallingIntoThePitUntilTheLivesRunOutShowsTheGameOverAndItsMenuLeadsBackToTheTitle) {
     TempDir dir;
     place_demo_cartridge(dir);
@@ -109,7 +101,7 @@ TEST(GameOverRoad, FallingIntoThePitUntilTheLivesRunOutShowsTheGameOverAndItsMen
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << run.err;
     std::printf("The game over road reached %zu stand-in(s):\n", list.names.size());
     for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
-    const std::set<std::string> listed = stand_ins_of_the_game_over_road();
+    const std::set<std::string> listed = known_stand_ins("tests/data/stand_ins_game_over_road.txt");
     ASSERT_FALSE(listed.empty());
     for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
 }

@@ -19,14 +19,6 @@
 
 namespace {
 
-std::set<std::string> known_list() {
-    std::ifstream in(build_paths::source("tests/data/stand_ins_level_road.txt"));
-    std::set<std::string> names;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') names.insert(line);
-    return names;
-}
-
 TEST(StandInsRoad, AShortLevelRunListsTheStandInsItReachedAndNoNewOne) {
     const VornaxRun run = run_demo_course(60, {{"VORNAX_STAND_INS", "1"}});
     ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
@@ -36,7 +28,7 @@ TEST(StandInsRoad, AShortLevelRunListsTheStandInsItReachedAndNoNewOne) {
     for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
     EXPECT_TRUE(std::is_sorted(list.names.begin(), list.names.end()));
     EXPECT_THAT(list.names, ::testing::Not(::testing::Contains("?"))) << "every noted stand-in has its name";
-    const std::set<std::string> known = known_list();
+    const std::set<std::string> known = known_stand_ins("tests/data/stand_ins_level_road.txt");
     ASSERT_FALSE(known.empty());
     for (const std::string& n : list.names) EXPECT_TRUE(known.count(n)) << "a stand-in new on the road: " << n;
 }

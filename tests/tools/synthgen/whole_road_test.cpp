@@ -242,14 +242,6 @@ std::vector<int> hud_coins(const std::string& err) {
     return out;
 }
 
-std::set<std::string> whole_road_list() {
-    std::ifstream in(build_paths::source("tests/data/stand_ins_whole_road.txt"));
-    std::set<std::string> names;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') names.insert(line);
-    return names;
-}
-
 // The star-save dialog's steps, as the composition's trace gives them.
 void expect_the_star_saved(const std::string& err, const std::string& image) {
     for (int step = 1; step <= 6; ++step)
@@ -351,7 +343,7 @@ TEST(WholeRoad, TheScriptedRoadSavesTheStarInTheCastleAndTheStarSelectShowsIt) {
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << err;
     std::printf("The whole road reached %zu stand-in(s):\n", list.names.size());
     for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
-    const std::set<std::string> listed = whole_road_list();
+    const std::set<std::string> listed = known_stand_ins("tests/data/stand_ins_whole_road.txt");
     ASSERT_FALSE(listed.empty());
     for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
 }
