@@ -125,18 +125,8 @@ int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
 // The ring's other calls are its own: with no rollback switched on, no
 // replayed frame runs the selected render, the determinism step leaves the
 // frame counter and the probes are off.
-void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
-int scene_window_messages(void*, int) {
-    log(kEvSceneMessages);
-    return g_script.scene_close;
-}
+
 PresentedPicture g_presented{};
-int scene_present(void*, int, void*) {
-    log(kEvScenePresent);
-    const AlternatePicture* current = picture_alternate();
-    g_presented = {current ? current->pixels : nullptr, current ? current->width : 0};
-    return 0;
-}
 
 // ---- Noted on their way to their own bodies ----
 
@@ -234,6 +224,29 @@ void __real__Z25rollback_add_replay_stageid(int stage, double ms);
 void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
     log(kEvReplayStage, stage);
     __real__Z25rollback_add_replay_stageid(stage, ms);
+}
+// The crossing frame's scene steps, window messages and presents are the
+// level path's own; the hand-off notes the picture it presents.
+void __real__Z10scene_stepii(int frame, int full);
+void __wrap__Z10scene_stepii(int frame, int full) {
+    log(kEvSceneStep, frame * 2 + full);
+    __real__Z10scene_stepii(frame, full);
+}
+int __real__Z21scene_window_messagesPvi(void* window, int frame);
+int __wrap__Z21scene_window_messagesPvi(void* window, int frame) {
+    log(kEvSceneMessages);
+    return __real__Z21scene_window_messagesPvi(window, frame);
+}
+int __real__Z13scene_presentPviS_(void* window, int stacked, void* picture);
+int __wrap__Z13scene_presentPviS_(void* window, int stacked, void* picture) {
+    log(kEvScenePresent);
+    return __real__Z13scene_presentPviS_(window, stacked, picture);
+}
+void __real__Z16picture_hand_offv();
+void __wrap__Z16picture_hand_offv() {
+    const AlternatePicture* current = picture_alternate();
+    g_presented = {current ? current->pixels : nullptr, current ? current->width : 0};
+    __real__Z16picture_hand_offv();
 }
 // The self-test's end is its own (its report, its picture and the exit).
 void __real__Z12selftest_endR9FramePass(FramePass& pass);

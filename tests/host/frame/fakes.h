@@ -70,7 +70,6 @@ struct EventLog {
 struct Script {
     bool replaying = false;          // rollback re-simulates ...
     bool replay_show = false;        // ... and marks the frame to be shown
-    int scene_close = 0;             // the scene window's messages end the run
     int quit_at_render = 0;          // world_render_step of this pass posts the quit message
     int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
     int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
@@ -88,8 +87,8 @@ struct Script {
 
 extern EventLog* g_log;
 extern Script g_script;
-// What the picture hand-off would present when the scene's picture was
-// presented: the current picture's pixels and width then (null and 0 for none).
+// What the picture hand-off presented last: the current picture's pixels and
+// width then (null and 0 for none).
 struct PresentedPicture {
     const void* pixels;
     int width;

@@ -2,6 +2,7 @@
 // whole tick in the host loop, skips pacing while rollback re-simulates frames
 // it does not show and during a window self-test, and the crossing frame runs a
 // scene step with or without its window.
+#include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
+#include "host/frame/quit_message.h"
 #include "render/picture/picture_geometry.h"
 
 namespace {
@@ -115,6 +117,8 @@ TEST(IdleTurn, ReportsFpsEvery120TurnsUnderTracePace) {
 // ---- The crossing frame ----
 
 struct CrossingRecord {
+    bool console;
+    bool window;  // the case's window opened (or it has none)
     EventLog log;
     int result;
     u64 deadline_before, deadline_after;
@@ -128,7 +132,7 @@ struct CrossingCase {
     const char* name;
     bool window;
     bool stacked;
-    int close;
+    bool close;  // the player closed the window before the frame
     bool menu;
     std::vector<std::pair<int, int>> events;  // (kind, value) of the scene events and the sound
     int result;
@@ -142,17 +146,30 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
     static CrossingCase c;
     c = GetParam();
     CrossingRecord r{};
-    ChildRun run = run_child({{"VORNAX_DUAL_SCREEN", c.stacked ? "1" : "0"}}, r, [](CrossingRecord& out) {
+    ChildEnv env = {{"VORNAX_DUAL_SCREEN", c.stacked ? "1" : "0"}, {"SDL_VIDEODRIVER", "dummy"}};
+    ChildRun run = run_child(env, r, [](CrossingRecord& out) {
+        out.console = child_console_ready();
+        if (!out.console) return;
         static FakeClock clock;
-        static int window, previous;
+        static int previous;
+        // The scene's window: one of the system's own, off any screen.
+        SDL_Window* window = nullptr;
+        if (c.window) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+            window = SDL_CreateWindow("crossing", 0, 0, 256, 192, SDL_WINDOW_HIDDEN);
+            if (!window) return;
+        }
+        out.window = !c.window || window;
         g_log = &out.log;
-        scene_run_window_set(c.window ? &window : nullptr);
-        g_script.scene_close = c.close;
+        scene_run_window_set(window);
+        // A window the player closed: the system's quit message waits.
+        if (c.close) post_quit_message();
         host_menu_hold_set(c.menu);
         picture_alternate_set(&previous);
         process_pacer_replace(&clock, nullptr);
         frame_idle_turn();  // anchors the pacer
         out.deadline_before = process_pacer().deadline();
+        g_presented = {};
         out.result = scene_crossing_frame(7);
         out.deadline_after = process_pacer().deadline();
         const void* now = picture_alternate();
@@ -162,6 +179,8 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         out.picture_width = picture_width;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_TRUE(r.console) << "no console ranges here";
+    ASSERT_TRUE(r.window) << "the scene's window did not open\n" << run.err;
     std::vector<std::pair<int, int>> seen;
     for (int i = 0; i < r.log.count; ++i) {
         int k = r.log.kinds[i];
@@ -187,28 +206,30 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, CrossingFrame,
     ::testing::Values(
-        CrossingCase{"no_window", false, false, 0, false, {{kEvSceneStep, 7 * 2 + 1}}, 0, false},
+        // The scene's own full step drains the sound; the debug menu's step
+        // leaves that to the crossing frame, after the present.
+        CrossingCase{"no_window", false, false, false, false, {{kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}}, 0, false},
         CrossingCase{"window",
                      true,
                      false,
-                     0,
                      false,
-                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}, {kEvScenePresent, 0}},
                      0,
                      true},
         CrossingCase{"window_stacked",
                      true,
                      true,
-                     0,
                      false,
-                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}, {kEvScenePresent, 0}},
                      0,
                      true},
-        CrossingCase{"window_closed", true, false, 1, false, {{kEvSceneMessages, 0}}, 1, false},
+        CrossingCase{"window_closed", true, false, true, false, {{kEvSceneMessages, 0}}, 1, false},
         CrossingCase{"host_menu",
                      true,
                      false,
-                     0,
+                     false,
                      true,
                      {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2}, {kEvScenePresent, 0}, {kEvSound, 0}},
                      0,
