@@ -1,11 +1,13 @@
 #include "fakes.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "hal/boot/boot_os.h"
 #include "hal/online/comms_seam.h"
 #include "hal/rollback/rollback.h"
 #include "hal/threads/boot2_thread.h"
@@ -14,7 +16,10 @@
 #include "host/frame/frame_pump.h"
 #include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
+#include "host/settings/settings.h"
 #include "hosting/seats/stage_seat.h"
+#include "platform/env.h"
+#include "platform/keycodes.h"
 #include "platform/spawn.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -36,7 +41,7 @@ void log(Event e, s32 value = 0) {
 
 int g_renders = 0;
 int g_rollbacks = 0;
-int g_key_word_calls = 0;
+int g_pumps = 0;
 
 // The game's lists by the number the log gives them (1 cleanup, 2 pending, 3
 // behaviour; 0 another).
@@ -64,16 +69,55 @@ void install_pump(PaceClock& clock) {
     thread_set_frame_pump([](u32) { return frame_idle_turn(); });
 }
 
+// ---- The player's keyboard ----
+
+namespace {
+
+// The keys the settings bind to the console's buttons (L has none).
+struct BoundKey {
+    u16 bit;
+    int binding;
+};
+constexpr BoundKey kBoundKeys[] = {
+    {0x001, kKeyAttack}, {0x002, kKeyJump}, {0x004, kKeySelect}, {0x008, kKeyStart}, {0x010, kKeyRight},
+    {0x020, kKeyLeft},   {0x040, kKeyUp},   {0x080, kKeyDown},   {0x100, kKeyCrouch},
+};
+
+u16 g_keys_down = 0;
+
+void key_event(int binding, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(keycode_vk_to_scancode(settings_key_binding(binding)));
+    SDL_PushEvent(&e);
+}
+
+// Before the n-th pump of the program's messages the player holds the
+// script's n-th key word: the keys that change go down or up as the
+// system's events, and at the script's closing pump the window is closed.
+void keyboard_turn() {
+    const int n = g_pumps++;
+    const u16 want = n < 8 ? g_script.key_words[n] : 0;
+    for (const BoundKey& k : kBoundKeys)
+        if ((want ^ g_keys_down) & k.bit) key_event(k.binding, (want & k.bit) != 0);
+    g_keys_down = want;
+    if (g_script.close_at_pump != 0 && n + 1 == g_script.close_at_pump) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+}
+
+}  // namespace
+
+bool keyboard_attach() {
+    if (!env_get("SDL_VIDEODRIVER")) env_set("SDL_VIDEODRIVER", "dummy");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 // ---- The steps of a pass ----
 
-void key_words_build(FramePass& pass) {
-    int n = g_key_word_calls++;
-    pass.key_word = n < 8 ? g_script.key_words[n] : 0;
-    log(kEvKeyWords, pass.key_word);
-    // Published as the conductor publishes it: the key registers, active low.
-    io_write(0x04000130, static_cast<u16>(~pass.key_word & 0x2FFF), 2);
-    *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
-}
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
     static const CommsTransport table = {
@@ -253,6 +297,19 @@ void __real__Z12selftest_endR9FramePass(FramePass& pass);
 void __wrap__Z12selftest_endR9FramePass(FramePass& pass) {
     log(kEvSelftestEnd);
     __real__Z12selftest_endR9FramePass(pass);
+}
+// The console key word is the host's own, built from the keys the player
+// holds; the program's message pump takes the keyboard's events.
+void __real__Z15key_words_buildR9FramePass(FramePass& pass);
+void __wrap__Z15key_words_buildR9FramePass(FramePass& pass) {
+    __real__Z15key_words_buildR9FramePass(pass);
+    log(kEvKeyWords, pass.key_word);
+}
+void __real__Z22window_dispatch_eventsv();
+void __wrap__Z22window_dispatch_eventsv() {
+    log(kEvPump, static_cast<s32>(halt_state().key_state << 16 | halt_state().previous_keys));
+    if (SDL_WasInit(SDL_INIT_VIDEO)) keyboard_turn();
+    __real__Z22window_dispatch_eventsv();
 }
 void __real__Z12frame_probesR9FramePass(FramePass& pass);
 void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {

@@ -44,6 +44,7 @@ enum Event : u8 {
     kEvClearKeys,      // the star-save dialog's key step asked for the dialog
     kEvSyncFrame,      // state sync's frame step
     kEvReplayStage,    // a replayed frame's stage time; value: the stage
+    kEvPump,           // a pump of the messages; value: the game's halt state << 16 | the keys its watch read last
     kEvCount
 };
 
@@ -82,7 +83,9 @@ struct Script {
     bool focus = true;
     int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
     bool transport = false;
-    u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
+    u16 key_words[8] = {};           // the console keys the player holds at message pumps 1..8 (a pass's
+                                     // head pumps once, and so does each frame of the game's fatal halt)
+    int close_at_pump = 0;           // the player closes the window before this pump
 };
 
 extern EventLog* g_log;
@@ -94,6 +97,10 @@ struct PresentedPicture {
     int width;
 };
 extern PresentedPicture g_presented;
+// In a child: the system's events, which the program's message pump takes the
+// player's keyboard from (the keys of the script's key words); false when they
+// are not available here.
+bool keyboard_attach();
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 // The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).

@@ -48,6 +48,7 @@ using ::testing::Not;
 
 struct LoopRecord {
     bool console;
+    bool keyboard;
     int rom_loop;  // the loop choice the run made
     int result;
     long frame_after;
@@ -86,7 +87,8 @@ LoopRun run_loop(const LoopSetup& setup) {
                                                            : own_folder.path();
     run.child = run_child(setup.env, run.record, [&setup, &folder](LoopRecord& r) {
         r.console = child_console_ready();
-        if (!r.console) return;
+        r.keyboard = keyboard_attach();
+        if (!r.console || !r.keyboard) return;
         // What a run writes (the self-test's picture, the perf trace) lands in its folder.
         if (chdir(folder.c_str()) != 0) return;
         if (!setup.perf_folder.empty()) perf_trace_arm();
@@ -135,6 +137,7 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
     do {                                                                         \
         ASSERT_EQ((run).child.exit_code, 0) << (run).child.err;                  \
         ASSERT_TRUE((run).record.console) << "no console ranges here";           \
+        ASSERT_TRUE((run).record.keyboard) << "no system events here";           \
         ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
             << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
@@ -621,35 +624,51 @@ TEST(FrameLoop, AnAlarmRingsInTheRunningLoop) {
 
 struct HaltRecord {
     bool console;
+    bool keyboard;
     EventLog log;
 };
 
-// The game halts in the render of the first pass; the halt's frames read the
-// scripted keys of passes 2..8: the sequence that opens the error screen, then
-// L, R, Select and Start, which leave it through the game's soft reset.
-TEST(FrameLoop, TheFatalHaltReadsTheKeysAndLeavesThroughTheReset) {
+// The game halts in the render of the first pass. Each frame of the halt pumps
+// the messages and builds the key word from the keys the player holds, which
+// the halt's watch finds in the key register on its next frame. The key word
+// carries no L, so the sequence that opens the error screen (L, R, Left and A)
+// cannot be pressed and the halt stays in its first state; the player's
+// closing of the window ends the run.
+TEST(FrameLoop, TheFatalHaltReadsTheKeysEveryFrameAndEndsWhenTheWindowCloses) {
+    static const u16 keys[8] = {0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C, 0};
     HaltRecord r{};
     ChildRun child = run_child({}, r, [](HaltRecord& out) {
         out.console = child_console_ready();
-        if (!out.console) return;
+        out.keyboard = keyboard_attach();
+        if (!out.console || !out.keyboard) return;
         static FakeClock clock;
         install_pump(clock);
         halt_service_install();
         game_frame_divider() = 2;
         g_script = Script{};
         g_script.halt_at_render = 1;
-        const u16 keys[8] = {0, 0x321, 0, 0x82, 0, 0x0C, 0x0C, 0x30C};
         for (int i = 0; i < 8; ++i) g_script.key_words[i] = keys[i];
+        g_script.close_at_pump = 8;
         g_log = &out.log;
         irq_table()[0] = test_vblank;
         static StartupState state;
         frame_loop_run_budget(state, 3);
     });
     ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+    ASSERT_TRUE(r.keyboard) << "no system events here\n" << child.err;
     EXPECT_EQ(child.exit_code, 0) << child.err;
-    EXPECT_THAT(child.err, HasSubstr("[boot_hw] the game asked for its soft reset")) << child.err;
-    EXPECT_EQ(r.log.count_of(kEvKeyWords), 8) << "one key read in the pass, one in each of the halt's seven frames";
-    EXPECT_EQ(r.log.count_of(kEvHostInput), 8);
+    EXPECT_THAT(child.err, HasSubstr("[halt] the window was closed while the game sat in its fatal halt; quitting"));
+    // One key word in the pass, one in each halt frame before the closing.
+    EXPECT_THAT(values_of(r.log, kEvKeyWords), ElementsAre(0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C));
+    EXPECT_EQ(r.log.count_of(kEvHostInput), 7);
+    const std::vector<int> pumps = values_of(r.log, kEvPump);
+    ASSERT_EQ(pumps.size(), 8u);
+    for (int n = 3; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(pumps[n - 1] & 0xFFFF, keys[n - 2]) << "the watch read the keys of the frame before";
+        EXPECT_EQ(pumps[n - 1] >> 16, 0) << "no first key of the error screen's sequence";
+    }
+    EXPECT_THAT(child.err, Not(HasSubstr("soft reset")));
 }
 
 // ---- Rollback, soft reset, focus and keys ----
