@@ -29,6 +29,7 @@
 #include "src/player/player_table.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/world_cart_environment.h"
+#include "tests/support/x_server.h"
 
 EventLog* g_log = nullptr;
 Script g_script;
@@ -84,6 +85,8 @@ constexpr BoundKey kBoundKeys[] = {
 };
 
 u16 g_keys_down = 0;
+void* g_window = nullptr;
+bool g_focus_lost_on_the_way = false;
 
 void key_event(int binding, bool down) {
     SDL_Event e{};
@@ -95,13 +98,16 @@ void key_event(int binding, bool down) {
 
 // Before the n-th pump of the program's messages the player holds the
 // script's n-th key word: the keys that change go down or up as the
-// system's events, and at the script's closing pump the window is closed.
+// system's events; around the script's focus pump the focus leaves the game's
+// window and comes back; at its closing pump the window is closed.
 void keyboard_turn() {
     const int n = g_pumps++;
     const u16 want = n < 8 ? g_script.key_words[n] : 0;
     for (const BoundKey& k : kBoundKeys)
         if ((want ^ g_keys_down) & k.bit) key_event(k.binding, (want & k.bit) != 0);
     g_keys_down = want;
+    if (g_script.focus_away_at_pump != 0 && (n + 1 == g_script.focus_away_at_pump || n == g_script.focus_away_at_pump))
+        if (!x_window_focus_from_outside(g_window, n == g_script.focus_away_at_pump)) g_focus_lost_on_the_way = true;
     if (g_script.close_at_pump != 0 && n + 1 == g_script.close_at_pump) {
         SDL_Event e{};
         e.type = SDL_QUIT;
@@ -115,6 +121,15 @@ bool keyboard_attach() {
     if (!env_get("SDL_VIDEODRIVER")) env_set("SDL_VIDEODRIVER", "dummy");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
+
+bool game_window_open() {
+    void* surface = nullptr;
+    unsigned long error = 0;
+    g_window = window_create(0, &surface, "the frame loop", &error);
+    return g_window && x_window_focus_from_outside(g_window, true);
+}
+
+bool focus_moves_arrived() { return !g_focus_lost_on_the_way; }
 
 // ---- The steps of a pass ----
 
@@ -130,9 +145,6 @@ const CommsTransport& script_transport() {
     return table;
 }
 void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
-// Asked by the loop's head and by the host's key reads: the answer is the
-// pass's (the pass under way is the one after the renders so far).
-bool input_window_has_focus() { return g_script.focus && g_renders + 1 != g_script.focus_lost_at_pass; }
 
 // The relaunch's spawn of a fresh copy answers as the script says (a failed
 // one with the system's error 5); the relaunch itself is the program's own.

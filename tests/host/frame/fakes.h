@@ -80,8 +80,8 @@ struct Script {
     void* stage_after_boot = nullptr;   // made the current Stage at the boot (in the image)
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
-    bool focus = true;
-    int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
+    int focus_away_at_pump = 0;      // the player takes the focus off the game's window before this pump
+                                     // and gives it back before the next
     bool transport = false;
     u16 key_words[8] = {};           // the console keys the player holds at message pumps 1..8 (a pass's
                                      // head pumps once, and so does each frame of the game's fatal halt)
@@ -101,6 +101,12 @@ extern PresentedPicture g_presented;
 // player's keyboard from (the keys of the script's key words); false when they
 // are not available here.
 bool keyboard_attach();
+// In a child, with the system's events on an X server: the game's window, as
+// the program opens it, given the input focus as a window manager gives it;
+// false when it did not open or take the focus.
+bool game_window_open();
+// Whether every move of the focus the script asked for reached the window.
+bool focus_moves_arrived();
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 // The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).

@@ -24,6 +24,8 @@
 #include "host/frame/frame_loop_empty.h"
 #include "diag/perf/perf_trace.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/x_server.h"
+#include "platform/env.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
 #include "hosting/seats/camera_seat.h"
@@ -49,6 +51,8 @@ using ::testing::Not;
 struct LoopRecord {
     bool console;
     bool keyboard;
+    bool window;        // the game's window opened with the focus (or the case has none)
+    bool focus_moves;   // every move of the focus reached it
     int rom_loop;  // the loop choice the run made
     int result;
     long frame_after;
@@ -70,6 +74,7 @@ struct LoopSetup {
     bool versus_clock_out = false;  // a versus match whose clock has run out
     s8 pending_level = -1;          // the game's pending level word (-1: none)
     std::string folder;             // the run's folder (else a fresh one of its own)
+    bool window = false;            // the game's window is open on the X server in DISPLAY
 };
 
 struct LoopRun {
@@ -89,6 +94,8 @@ LoopRun run_loop(const LoopSetup& setup) {
         r.console = child_console_ready();
         r.keyboard = keyboard_attach();
         if (!r.console || !r.keyboard) return;
+        r.window = !setup.window || game_window_open();
+        if (!r.window) return;
         // What a run writes (the self-test's picture, the perf trace) lands in its folder.
         if (chdir(folder.c_str()) != 0) return;
         if (!setup.perf_folder.empty()) perf_trace_arm();
@@ -121,6 +128,7 @@ LoopRun run_loop(const LoopSetup& setup) {
         for (int i = 0; i < 32; ++i) r.history[i] = game_key_history()[i];
         r.history_index = game_key_history_index();
         r.history_latest = game_key_history_latest();
+        r.focus_moves = focus_moves_arrived();
         if (!setup.perf_folder.empty()) perf_frames_write();  // the program's exit hook; children end with _exit
     });
     return run;
@@ -138,6 +146,8 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
         ASSERT_EQ((run).child.exit_code, 0) << (run).child.err;                  \
         ASSERT_TRUE((run).record.console) << "no console ranges here";           \
         ASSERT_TRUE((run).record.keyboard) << "no system events here";           \
+        ASSERT_TRUE((run).record.window) << "the game's window did not open\n"   \
+                                         << (run).child.err;                     \
         ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
             << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
@@ -731,14 +741,44 @@ INSTANTIATE_TEST_SUITE_P(
                       1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The game's window on an X server of its own: the player takes the focus off
+// it before the second pass and gives it back before the third.
+// The X server points this process at itself while it lives; the cases after
+// this one find the environment they had before.
+class DisplayKept {
+public:
+    DisplayKept() {
+        for (int i = 0; i < 3; ++i)
+            if (const char* v = env_get(kNames[i])) kept_[i] = v, had_[i] = true;
+    }
+    ~DisplayKept() {
+        for (int i = 0; i < 3; ++i)
+            if (had_[i])
+                env_set(kNames[i], kept_[i].c_str());
+            else
+                env_unset(kNames[i]);
+    }
+
+private:
+    static constexpr const char* kNames[3] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::string kept_[3];
+    bool had_[3] = {};
+};
+
 TEST(FrameLoop, RegainingFocusMarksTheKeysHeldOutsideSelfTests) {
+    const DisplayKept kept;
+    XServer x(900, 700);
+    ASSERT_TRUE(x.ok()) << x.error();
     for (long selftest : {0L, 100L}) {
         LoopSetup setup;
+        setup.env["SDL_VIDEODRIVER"] = "x11";
+        setup.window = true;
         setup.budget = 4;
-        setup.script.focus_lost_at_pass = 2;
+        setup.script.focus_away_at_pump = 2;
         setup.state.selftest_frames = selftest;
         LoopRun run = run_loop(setup);
         EXPECT_RAN(run);
+        EXPECT_TRUE(run.record.focus_moves) << "a move of the focus did not reach the window\n" << run.child.err;
         EXPECT_EQ(run.record.log.count_of(kEvMarkHeld), selftest ? 0 : 1) << "selftest " << selftest;
         if (!selftest) {
             // The head of pass 3 (before its hotkeys) found the focus back.
