@@ -214,6 +214,15 @@ if(TARGET test_hosting_romdata)
     target_link_libraries(test_hal_level PRIVATE vornax_tables_synthetic)
     add_dependencies(test_hal_level vornax_synthetic)
   endif()
+  # The level boot's tests play the demo cartridge's level in their own
+  # processes, linked as the program built from the synthetic set is.
+  if(TARGET test_hal_level_demo_boot)
+    set(demo_boot_entry ${VORNAX_ENTRY_SOURCES})
+    list(FILTER demo_boot_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
+    target_sources(test_hal_level_demo_boot PRIVATE ${demo_boot_entry})
+    target_link_libraries(test_hal_level_demo_boot PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_hal_level_demo_boot vornax_synthetic)
+  endif()
 endif()
 
 if(TARGET test_hosting_modules)

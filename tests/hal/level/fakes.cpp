@@ -90,22 +90,6 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
 }  // namespace
 
-// ---- The level boot's steps ----
-
-// The boot's own steps, noted on their way to their bodies (the linker routes
-// the boot's calls here first).
-extern "C" {
-#define NOTED_STEP(mangled, what)  \
-    void __real_##mangled();       \
-    void __wrap_##mangled() {      \
-        note(what);                \
-        __real_##mangled();        \
-    }
-NOTED_STEP(_Z20LoadLanguageArchivesv, "LoadLanguageArchives")
-NOTED_STEP(_Z21subscreen_level_setupv, "subscreen_level_setup")
-NOTED_STEP(_Z19stage_display_setupv, "stage_display_setup")
-#undef NOTED_STEP
-}
 // The OAM walk probe, noted on its way to its own body.
 extern "C" {
 int __real__Z14oam_walk_probev();
@@ -114,34 +98,6 @@ int __wrap__Z14oam_walk_probev() {
     return __real__Z14oam_walk_probev();
 }
 }
-bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
-unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
-void stage_model_setup(void*) { note("stage_model_setup"); }
-// The Stage takes every header the fake boot mounts.
-bool stage_level_accepted(const void*) { return true; }
-// The fake Stage is a scene of the tests, not a Stage: nothing of a Stage to
-// release at a level change.
-void stage_level_release(void*, void*) {}
-// The Stage's level-boot dispatch as its slot 0 runs it, on the fake Stage:
-// the boot with the stored arguments, its result kept.
-void stage_level_boot_dispatch(void*) {
-    void* collider = nullptr;
-    int spawn = 1;
-    level_boot_stored_args(&collider, &spawn);
-    level_boot_result_store(level_boot(collider, spawn));
-}
-extern "C" {
-void __real__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider);
-void __wrap__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider) {
-    fakes().entrance = entrance;
-    std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
-    __real__Z18LoadClsnAndObjectsPviS_(stage, entrance, collider);
-}
-}
-// The particle tracker's check asks the particle classes' tables, which these
-// cases do not seat: only noted.
-void particle_tracker_check() { note("particle_tracker_check"); }
-
 // ---- The hosted test scene (id 5, the minigame menu's row) ----
 
 SpawnInfo* hosted_scene_profile(u16 id) {
@@ -169,41 +125,8 @@ void installed_fader_set(int value) {
     fader_words().current = p32_narrow(fader);
 }
 
-// The 3D switch-on, the 3D state's start, the cannons' probe, the layer mask
-// seat, the painting texture cache's clearing, the level record's seat and the
-// scene step's sprite hiding: noted or counted on their way to the game's own
-// bodies.
+// The scene step's sprite hiding: counted on its way to the game's own body.
 extern "C" {
-void __real__Z11GX_Enable3Dv();
-void __wrap__Z11GX_Enable3Dv() {
-    note("GX_Enable3D");
-    __real__Z11GX_Enable3Dv();
-}
-void __real__Z19G3_InitDefaultStatei(int id);
-void __wrap__Z19G3_InitDefaultStatei(int id) {
-    std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id);
-    __real__Z19G3_InitDefaultStatei(id);
-}
-void __real__Z18cannons_open_probev();
-void __wrap__Z18cannons_open_probev() {
-    note("cannons_open_probe");
-    __real__Z18cannons_open_probev();
-}
-void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
-void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
-    std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask);
-    __real__Z27game_display_layer_mask_setih(engine, mask);
-}
-void __real__Z28painting_texture_cache_cleari(int reason);
-void __wrap__Z28painting_texture_cache_cleari(int reason) {
-    std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason);
-    __real__Z28painting_texture_cache_cleari(reason);
-}
-void __real__Z24current_level_record_setPv(void* record);
-void __wrap__Z24current_level_record_setPv(void* record) {
-    note("current_level_record_set");
-    __real__Z24current_level_record_setPv(record);
-}
 void __real__ZN3OAM7HideAllEv();
 void __wrap__ZN3OAM7HideAllEv() {
     ++fakes().oam_hides;

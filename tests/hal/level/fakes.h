@@ -20,8 +20,6 @@ struct CurrentStageSlot {
 
 struct LevelFakes {
     CurrentStageSlot stage;         // the current Stage
-    u32 model_fail_mask = 0;        // shared models that do not load
-    int entrance = -1;              // the entrance LoadClsnAndObjects got
     bool host_scene = false;        // hosted_scene_profile/factory answer a scene
     u16 host_scene_id = 5;          // which one
     int host_scene_record_id = -1;  // the id its record says (-1: its own)
