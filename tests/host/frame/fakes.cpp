@@ -17,7 +17,6 @@
 #include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
 #include "host/settings/settings.h"
-#include "hosting/seats/stage_seat.h"
 #include "platform/env.h"
 #include "platform/keycodes.h"
 #include "platform/spawn.h"
@@ -26,7 +25,6 @@
 #include "render/window/window.h"
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
-#include "src/player/player_table.h"
 #include "tests/support/card_mount.h"
 #include "tests/support/world_cart_environment.h"
 #include "tests/support/x_server.h"
@@ -154,18 +152,6 @@ void script_install_spawn() {
         if (error) *error = g_script.relaunch_result ? 0 : 5;
         return g_script.relaunch_result != 0;
     });
-}
-
-int level_exit_fade() {
-    log(kEvLevelExitFade);
-    const bool booted = g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass;
-    if (booted) {
-        // The new level's player and Stage, recorded where the level's
-        // entrance loader and the Stage's construction record them.
-        game_player_actor_set(0, g_script.player_after_boot);
-        stage_current_slot() = static_cast<Stage*>(g_script.stage_after_boot);
-    }
-    return booted ? 1 : 0;
 }
 
 int rollback_frame(int frame, long) {

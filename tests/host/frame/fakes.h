@@ -16,7 +16,6 @@ enum Event : u8 {
     kEvKeyRead,        // value: the frame-phase word
     kEvOwnerInput,
     kEvFrameProbes,
-    kEvLevelExitFade,
     kEvK1Frame,        // value: the whole-frame flag
     kEvListWalk,       // value: list id (1 cleanup, 2 pending, 3 behaviour) * 16 + phase word
     kEvTreeWalk,       // value: the phase word
@@ -75,9 +74,6 @@ struct Script {
     int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
     int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
     int rewind_to = 0;               // ... to this frame
-    int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
-    void* player_after_boot = nullptr;  // recorded in the player table at the boot (in the image)
-    void* stage_after_boot = nullptr;   // made the current Stage at the boot (in the image)
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
     int focus_away_at_pump = 0;      // the player takes the focus off the game's window before this pump

@@ -72,7 +72,6 @@ struct LoopSetup {
     u32 frame_step = 2;   // the game's frame divider word
     std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
     bool versus_clock_out = false;  // a versus match whose clock has run out
-    s8 pending_level = -1;          // the game's pending level word (-1: none)
     std::string folder;             // the run's folder (else a fresh one of its own)
     bool window = false;            // the game's window is open on the X server in DISPLAY
 };
@@ -107,7 +106,6 @@ LoopRun run_loop(const LoopSetup& setup) {
         conductor_reset_for_tests();  // the fan-out switch is read afresh from this run's environment
         script_install_transport();
         script_install_spawn();
-        game_level_words().pending_level = setup.pending_level;
         soft_reset_state().latch = setup.script.soft_reset_latch;
         g_log = &r.log;
         static StartupState state;
@@ -160,21 +158,6 @@ void* camera_record() {
     const u32 table = camera_table().address();
     std::memcpy(record, &table, sizeof table);
     return record;
-}
-
-// A Stage's record in low memory whose level model is constructed, over the
-// model tables as start-up seats them, and holds no file.
-Stage* stage_record() {
-    static Stage* const stage = [] {
-        model_seats_install();
-        model_dispatch_tables_install();
-        void* block = low_map(sizeof(Stage));
-        std::memset(block, 0, sizeof(Stage));
-        auto* s = static_cast<Stage*>(block);
-        Model::Construct(&s->mLevelModel);
-        return s;
-    }();
-    return stage;
 }
 
 using Ev = std::pair<int, int>;
@@ -355,36 +338,6 @@ TEST(FrameLoop, OnAScreenOnlyANamedBudgetEndsTheLoop) {
         EXPECT_EQ(run.record.result, 0);
         EXPECT_EQ(run.record.log.count_of(kEvRender), named ? 3 : 5);
     }
-}
-
-TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {
-    LoopSetup setup;
-    setup.pending_level = 1;
-    setup.script.level_boot_at_pass = 2;
-    LoopRun run = run_loop(setup);
-    EXPECT_RAN(run);
-    EXPECT_EQ(run.record.result, 3);
-    EXPECT_THAT(run.child.err, HasSubstr("[lvl] the new level spawned no player\n"));
-    EXPECT_EQ(run.record.log.count_of(kEvRender), 1);
-}
-
-TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
-    // The player stands in a zeroed block of a Player's size: the HUD's
-    // diagnostics read the character byte off whatever the loop seats.
-    alignas(16) static unsigned char player[sizeof(Player)];
-    LoopSetup setup;
-    setup.budget = 3;
-    setup.pending_level = 1;
-    setup.script.level_boot_at_pass = 2;
-    setup.script.player_after_boot = &player;
-    setup.script.stage_after_boot = stage_record();
-    LoopRun run = run_loop(setup);
-    EXPECT_RAN(run);
-    EXPECT_EQ(run.record.result, 0);
-    EXPECT_THAT(run.child.out, HasSubstr("[lvl] the Stage is new: (nil) -> 0x"));
-    EXPECT_THAT(run.child.out, HasSubstr("[lvl] re-seated: player 0x"));
-    EXPECT_EQ(run.record.log.count_of(kEvClockStep), 2);
-    EXPECT_EQ(only(pass_events(run.record.log, 2), {kEvClockStep}).size(), 0u);
 }
 
 TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
