@@ -9,7 +9,9 @@
 
 #include "hal/boot/boot_os.h"
 #include "hal/online/comms_seam.h"
+#include "hal/online/rollback_transport.h"
 #include "hal/rollback/rollback.h"
+#include "hal/rollback/rollback_internal.h"
 #include "hal/threads/boot2_thread.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
@@ -25,7 +27,9 @@
 #include "render/window/window.h"
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
+#include "tests/hal/rollback/rollback_link.h"
 #include "tests/support/card_mount.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/world_cart_environment.h"
 #include "tests/support/x_server.h"
 
@@ -39,7 +43,6 @@ void log(Event e, s32 value = 0) {
 }
 
 int g_renders = 0;
-int g_rollbacks = 0;
 int g_pumps = 0;
 
 // The game's lists by the number the log gives them (1 cleanup, 2 pending, 3
@@ -154,19 +157,38 @@ void script_install_spawn() {
     });
 }
 
-int rollback_frame(int frame, long) {
-    log(kEvRollback, frame);
-    return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
+// ---- A rollback session ----
+
+namespace {
+
+// The installed transport as the parent and a second end as the child, linked
+// in rollback on loopback in this process. The child sends each round's block
+// in time; the parent's round is served within the frame, where the game's own
+// exchange serves it.
+constexpr u8 kRoundRecord[kCommsRecordBytes] = {};
+struct LoopSession : RollbackLink {
+    void child_round() {
+        const u32 r = rollback_current_round();
+        if (!rollback_is_replaying())
+            for (int i = 0; i < 400 && child->round <= r; ++i) {
+                child->exchange_round(kRoundRecord, nullptr);
+                if (child->round <= r) settle(1);
+            }
+        settle(2);
+    }
+};
+LoopSession* g_session = nullptr;
+
+}  // namespace
+
+bool rollback_session_start(int salt) {
+    rollback_switches_reread();
+    static LoopSession session;
+    Checks checks;
+    if (!session.link(checks, salt)) return false;
+    g_session = &session;
+    return checks.failures().empty();
 }
-
-
-// ---- Rollback and scene runs ----
-
-int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
-int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
-// The ring's other calls are its own: with no rollback switched on, no
-// replayed frame runs the selected render, the determinism step leaves the
-// frame counter and the probes are off.
 
 PresentedPicture g_presented{};
 
@@ -261,6 +283,19 @@ void __wrap__Z9perf_markPKc(const char* label) {
     if (std::strcmp(label, "the frame foot, before the ROM's sleep") == 0) log(kEvRomSleep);
     if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
     __real__Z9perf_markPKc(label);
+}
+// The ring's marks and step are its own; a session's rounds go with them.
+void __real__Z25rollback_mark_frame_startv();
+void __wrap__Z25rollback_mark_frame_startv() {
+    if (g_session) g_session->child_round();
+    __real__Z25rollback_mark_frame_startv();
+    log(kEvReplayMark, rollback_is_replaying());
+}
+int __real__Z14rollback_frameil(int frame, long frame_limit);
+int __wrap__Z14rollback_frameil(int frame, long frame_limit) {
+    log(kEvRollback, frame);
+    if (g_session) g_session->t->exchange_round(kRoundRecord, nullptr);
+    return __real__Z14rollback_frameil(frame, frame_limit);
 }
 void __real__Z25rollback_add_replay_stageid(int stage, double ms);
 void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {

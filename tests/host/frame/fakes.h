@@ -1,7 +1,9 @@
-// Test doubles for the services around the frame loop, the list passes and the
-// pump. They replace the stand-ins for the whole test program: each records an
-// event (and a value) in the log when one is attached, and answers what the
-// script says. Without a log or a script they behave like the stand-ins.
+// What the frame loop's, the list passes' and the pump's cases see and give:
+// the loop's calls are noted on their way to their own bodies (an event and a
+// value in the log when one is attached), and the world around the program
+// plays the script's part: the player's keyboard and window focus, the
+// system's quit message, a session's transport and rounds. Without a log or a
+// script nothing is noted and nothing is pressed.
 #pragma once
 
 #include "hosting/types.h"
@@ -43,6 +45,7 @@ enum Event : u8 {
     kEvClearKeys,      // the star-save dialog's key step asked for the dialog
     kEvSyncFrame,      // state sync's frame step
     kEvReplayStage,    // a replayed frame's stage time; value: the stage
+    kEvReplayMark,     // the ring's frame-start mark; value: 1 while a replay runs
     kEvPump,           // a pump of the messages; value: the game's halt state << 16 | the keys its watch read last
     kEvCount
 };
@@ -68,12 +71,8 @@ struct EventLog {
 
 // What the doubles answer. Pass numbers count from 1 (render calls).
 struct Script {
-    bool replaying = false;          // rollback re-simulates ...
-    bool replay_show = false;        // ... and marks the frame to be shown
     int quit_at_render = 0;          // world_render_step of this pass posts the quit message
     int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
-    int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
-    int rewind_to = 0;               // ... to this frame
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
     int focus_away_at_pump = 0;      // the player takes the focus off the game's window before this pump
@@ -103,6 +102,10 @@ bool keyboard_attach();
 bool game_window_open();
 // Whether every move of the focus the script asked for reached the window.
 bool focus_moves_arrived();
+// In a child: a rollback session linked on loopback (`salt` picks its free
+// ports), whose rounds go with the ring's frame-start mark and step; false when
+// it did not link.
+bool rollback_session_start(int salt);
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 // The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).

@@ -53,6 +53,7 @@ struct LoopRecord {
     bool keyboard;
     bool window;        // the game's window opened with the focus (or the case has none)
     bool focus_moves;   // every move of the focus reached it
+    bool session;       // the rollback session linked (or the case has none)
     int rom_loop;  // the loop choice the run made
     int result;
     long frame_after;
@@ -74,6 +75,7 @@ struct LoopSetup {
     bool versus_clock_out = false;  // a versus match whose clock has run out
     std::string folder;             // the run's folder (else a fresh one of its own)
     bool window = false;            // the game's window is open on the X server in DISPLAY
+    int rollback_salt = 0;          // a rollback session on free ports this picks (0: none)
 };
 
 struct LoopRun {
@@ -95,6 +97,8 @@ LoopRun run_loop(const LoopSetup& setup) {
         if (!r.console || !r.keyboard) return;
         r.window = !setup.window || game_window_open();
         if (!r.window) return;
+        r.session = setup.rollback_salt == 0 || rollback_session_start(setup.rollback_salt);
+        if (!r.session) return;
         // What a run writes (the self-test's picture, the perf trace) lands in its folder.
         if (chdir(folder.c_str()) != 0) return;
         if (!setup.perf_folder.empty()) perf_trace_arm();
@@ -146,6 +150,8 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
         ASSERT_TRUE((run).record.keyboard) << "no system events here";           \
         ASSERT_TRUE((run).record.window) << "the game's window did not open\n"   \
                                          << (run).child.err;                     \
+        ASSERT_TRUE((run).record.session) << "the rollback session did not link\n" \
+                                          << (run).child.err;                    \
         ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
             << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
@@ -367,7 +373,6 @@ struct TickCase {
     long selftest_frames;
     std::vector<int> whole_by_pass;  // 1 whole-frame tick, 0 split tick
     int camera_behaviours;           // after split ticks, with a camera
-    bool replaying = false;          // a rollback replay runs
 };
 void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
@@ -382,7 +387,6 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
     setup.state.old_camera = c.old_camera;
     setup.state.selftest_frames = c.selftest_frames;
     setup.state.camera = camera_record();
-    setup.script.replaying = c.replaying;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     for (int pass = 1; pass <= 2; ++pass) {
@@ -392,7 +396,7 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
         EXPECT_EQ(whole, c.whole_by_pass[pass - 1] == 1) << "pass " << pass;
         EXPECT_EQ(walks, whole ? 0 : 3) << "pass " << pass;
     }
-    if (c.camera_behaviours >= 0) EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
+    EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,28 +406,60 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"no_actors", {{"VORNAX_NO_ACTORS", "1"}}, true, false, 0, {0, 0}, 2},
                       TickCase{"old_camera", {}, true, true, 0, {0, 0}, 0},
                       TickCase{"no_spawn", {}, false, false, 0, {0, 0}, 2},
-                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1},
-                      TickCase{"rollback_replay", {}, true, false, 0, {0, 0}, -1, true}),
+                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The online window of a replayed frame is its stage 7: the session step and
-// state sync's frame step both fall inside it.
-TEST(FrameLoop, AReplayedFramesStageSevenTimesStateSyncsStep) {
+// ---- A rollback session ----
+
+// The ring of a session linked on loopback rewinds three rounds at frame 6,
+// as VORNAX_ROLLBACK_FORCE tells it, and replays them through the loop's own
+// passes.
+LoopSetup rewinding_session(int salt) {
     LoopSetup setup;
-    setup.budget = 2;
+    setup.env = {{"VORNAX_ROLLBACK_FORCE", "6:3"}, {"VORNAX_ROLLBACK_BUDGET_MS", "0"}, {"VORNAX_HOST_ARENA_MB", "1"}};
+    setup.rollback_salt = salt;
+    setup.budget = 14;
     setup.state.spawn = true;
     setup.state.camera = camera_record();
-    setup.script.replaying = true;
+    return setup;
+}
+
+// A replayed pass runs the split tick, with no host frame pass; its online
+// window is its stage 7, in which the session step and state sync's frame
+// step both fall: stage 7 is recorded after state sync's step ran.
+TEST(FrameLoop, AReplayedPassRunsTheSplitTickAndItsStageSevenTimesStateSyncsStep) {
+    const LoopSetup setup = rewinding_session(61);
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
-    std::vector<Ev> first = only(pass_events(run.record.log, 1), {kEvSyncFrame, kEvReplayStage});
-    const int sync = index_of(first, kEvSyncFrame);
-    int stage7 = -1;
-    for (std::size_t i = 0; i < first.size(); ++i)
-        if (first[i] == Ev{kEvReplayStage, 7}) stage7 = static_cast<int>(i);
-    ASSERT_GE(sync, 0);
-    ASSERT_GE(stage7, 0);
-    EXPECT_LT(sync, stage7) << "stage 7 is recorded after state sync's step ran";
+    EXPECT_EQ(run.record.result, 0);
+    // Each pass's head marks the frame's start (before the pass's hotkeys),
+    // saying whether it replays.
+    const std::vector<int> marks = values_of(run.record.log, kEvReplayMark);
+    ASSERT_EQ(marks.size(), 14u);
+    int replays = 0;
+    for (int pass = 1; pass <= 14; ++pass) {
+        SCOPED_TRACE(pass);
+        const std::vector<Ev> events = pass_events(run.record.log, pass);
+        const bool whole = index_of(events, kEvK1Frame) >= 0;
+        const int walks = static_cast<int>(only(events, {kEvListWalk}).size());
+        if (marks[static_cast<std::size_t>(pass - 1)] == 0) {
+            EXPECT_TRUE(whole);
+            EXPECT_EQ(walks, 0);
+            continue;
+        }
+        ++replays;
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(walks, 3);
+        const std::vector<Ev> online = only(events, {kEvSyncFrame, kEvReplayStage});
+        int stage7 = -1;
+        for (std::size_t i = 0; i < online.size(); ++i)
+            if (online[i] == Ev{kEvReplayStage, 7}) stage7 = static_cast<int>(i);
+        const int sync = index_of(online, kEvSyncFrame);
+        ASSERT_GE(sync, 0);
+        ASSERT_GE(stage7, 0);
+        EXPECT_LT(sync, stage7);
+    }
+    EXPECT_EQ(replays, 3) << "the three rounds of the rewind\n" << run.child.err;
 }
 
 // The online step after the camera runs the versus probe with the pass's frame
@@ -636,17 +672,17 @@ TEST(FrameLoop, TheFatalHaltReadsTheKeysEveryFrameAndEndsWhenTheWindowCloses) {
 
 // ---- Rollback, soft reset, focus and keys ----
 
+// The ring's rewind sets the frame counter back in the pass that asked for it:
+// the next pass renders the frame after the snapshot's, and the frame-number
+// cross-check follows the rewind.
 TEST(FrameLoop, ARollbackRewindReanchorsInTheSamePass) {
-    LoopSetup setup;
-    setup.budget = 3;
-    setup.script.rewind_at_rollback = 2;
-    setup.script.rewind_to = 0;
+    const LoopSetup setup = rewinding_session(62);
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0) << "the cross-check followed the rewind";
-    EXPECT_THAT(values_of(run.record.log, kEvRollback), ElementsAre(0, 1, 1));
-    EXPECT_THAT(values_of(run.record.log, kEvRender), ElementsAre(0, 1, 1));
-    EXPECT_EQ(run.record.frame_after, 2);
+    EXPECT_THAT(values_of(run.record.log, kEvRollback), ElementsAre(0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9, 10));
+    EXPECT_THAT(values_of(run.record.log, kEvRender), ElementsAre(0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9, 10));
+    EXPECT_EQ(run.record.frame_after, 11);
 }
 
 struct SoftResetCase {

@@ -11,6 +11,7 @@
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/cartridge_main.h"
 #include "hal/level/scene_boot.h"
+#include "hal/rollback/rollback.h"
 #include "frontend/menu/pause_menu.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
@@ -23,6 +24,7 @@ namespace {
 using ::testing::HasSubstr;
 
 struct TurnRecord {
+    bool replaying;  // the replay the case asks for runs (or it asks for none)
     int rom_loop;
     EventLog log;
     u64 deadlines[4];
@@ -45,33 +47,54 @@ void three_turns(TurnRecord& r) {
     r.turns_after = frame_idle_turns();
 }
 
+enum Replay { kNoReplay, kReplayNotShown, kReplayShown };
+
 struct TurnCase {
     const char* name;
     ChildEnv env;
-    Script script;
+    Replay replay;
     u64 step_ns;  // between the deadlines of two turns; 0: not paced at all
 };
 void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
-Script replaying(bool shown) {
-    Script s;
-    s.replaying = true;
-    s.replay_show = shown;
-    return s;
+// A rollback session whose ring rewinds three rounds at frame 6 (each replayed
+// frame after one unshown is shown), driven a frame at a time through the
+// ring's mark and step until a replay runs in the state the case wants: the
+// frame just finished a replayed one that was shown, or not.
+bool replay_under_way(Replay want) {
+    if (!rollback_session_start(71 + want)) return false;
+    int frame = 0;
+    for (int i = 0; i < 60; ++i) {
+        rollback_mark_frame_start();
+        frame = rollback_frame(frame, 0) + 1;
+        if (rollback_is_replaying() && (rollback_replay_presents() != 0) == (want == kReplayShown)) return true;
+    }
+    return false;
+}
+
+ChildEnv rewinding(ChildEnv env) {
+    env["VORNAX_ROLLBACK_FORCE"] = "6:3";
+    env["VORNAX_ROLLBACK_SPREAD"] = "1";
+    env["VORNAX_ROLLBACK_BUDGET_MS"] = "0";
+    env["VORNAX_HOST_ARENA_MB"] = "1";
+    return env;
 }
 
 class IdleTurn : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(IdleTurn, PacesByTheLoopChoice) {
-    static Script script;
-    script = GetParam().script;
+    static Replay replay;
+    replay = GetParam().replay;
     TurnRecord r{};
     ChildRun run = run_child(GetParam().env, r, [](TurnRecord& out) {
-        g_script = script;
+        g_script = Script{};
         script_install_transport();
+        out.replaying = replay == kNoReplay || (child_console_ready() && replay_under_way(replay));
+        if (!out.replaying) return;
         three_turns(out);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_TRUE(r.replaying) << "the replay the case asks for did not come\n" << run.err;
     auto loop = GetParam().env.find("VORNAX_ROM_LOOP");
     ASSERT_FALSE(loop != GetParam().env.end() && loop->second == "0" && r.rom_loop != 0)
         << "the loop choice ignores VORNAX_ROM_LOOP";
@@ -88,16 +111,17 @@ TEST_P(IdleTurn, PacesByTheLoopChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Turns, IdleTurn,
-    ::testing::Values(TurnCase{"cartridge_loop", {}, {}, 16650000},
-                      TurnCase{"host_loop", {{"VORNAX_ROM_LOOP", "0"}}, {}, 33300000},
-                      TurnCase{"host_loop_divider_1", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_PACE_DIVIDER", "1"}}, {},
-                               16650000},
-                      TurnCase{"replay_not_shown", {}, replaying(false), 0},
-                      TurnCase{"replay_shown", {}, replaying(true), 16650000},
-                      TurnCase{"window_selftest", {{"VORNAX_WINDOW_SELFTEST", "100"}}, {}, 0},
+    ::testing::Values(TurnCase{"cartridge_loop", {}, kNoReplay, 16650000},
+                      TurnCase{"host_loop", {{"VORNAX_ROM_LOOP", "0"}}, kNoReplay, 33300000},
+                      TurnCase{"host_loop_divider_1", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_PACE_DIVIDER", "1"}},
+                               kNoReplay, 16650000},
+                      TurnCase{"replay_not_shown", rewinding({}), kReplayNotShown, 0},
+                      TurnCase{"replay_shown", rewinding({}), kReplayShown, 16650000},
+                      TurnCase{"window_selftest", {{"VORNAX_WINDOW_SELFTEST", "100"}}, kNoReplay, 0},
                       TurnCase{"window_selftest_paced", {{"VORNAX_WINDOW_SELFTEST", "100"}, {"VORNAX_PACE_SELFTEST", "1"}},
-                               {}, 16650000},
-                      TurnCase{"window_selftest_zero_is_no_selftest", {{"VORNAX_WINDOW_SELFTEST", "0"}}, {}, 16650000}),
+                               kNoReplay, 16650000},
+                      TurnCase{"window_selftest_zero_is_no_selftest", {{"VORNAX_WINDOW_SELFTEST", "0"}}, kNoReplay,
+                               16650000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IdleTurn, ReportsFpsEvery120TurnsUnderTracePace) {
