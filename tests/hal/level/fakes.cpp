@@ -1,4 +1,5 @@
-// Test doubles for the game code the level and scene paths call.
+// What the level and scene paths' cases see of the game: the calls noted on
+// their way to their own bodies, and the worlds the cases stand up.
 #include "tests/hal/level/fakes.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
@@ -20,44 +21,16 @@
 #include "src/framework/framework.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
+#include "hosting/romdata/romdata_build.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "hosting/init/static_inits.h"
+#include "hosting/static_init.h"
+#include "tests/support/synthetic_set.h"
 #include "tests/support/world_cart_environment.h"
 
 namespace {
 
 void note(const char* what) { std::fprintf(stderr, "<note> %s\n", what); }
-
-struct TestScene : dBase_c {
-    s32 Behavior() {
-        ++fakes().scene_behaviors;
-        if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
-        return 1;
-    }
-};
-
-void destroy_scene(TestScene* s) { s->~TestScene(); }
-
-const ProcessSeat& scene_seat() {
-    static const ProcessSeat seat = [] {
-        using namespace slot;
-        ProcessSeat s{};
-        dbase_seat_defaults(s);
-        s.put<Behavior>(entry<Behavior, &TestScene::Behavior>);
-        s.put<CompleteDestructor>(census_wrapper<&destroy_scene>);
-        s.put<DeletingDestructor>(deleting_destructor<&destroy_scene>);
-        return s;
-    }();
-    return seat;
-}
-
-fBase_c* scene_factory() {
-    void* block = Memory::operator_new(sizeof(TestScene));
-    if (!block) return nullptr;
-    auto* s = new (block) TestScene();
-    seat_bind(s, scene_seat());
-    return s;
-}
-
-SpawnInfo g_scene_profile = {};
 
 }  // namespace
 
@@ -98,17 +71,26 @@ int __wrap__Z14oam_walk_probev() {
     return __real__Z14oam_walk_probev();
 }
 }
-// ---- The hosted test scene (id 5, the minigame menu's row) ----
+// ---- The hosted scenes ----
 
-SpawnInfo* hosted_scene_profile(u16 id) {
-    if (!fakes().host_scene || id != fakes().host_scene_id) return nullptr;
-    // The scene id after the first word.
-    g_scene_profile.behaviorPriority =
-        fakes().host_scene_record_id >= 0 ? static_cast<u16>(fakes().host_scene_record_id) : id;
-    return &g_scene_profile;
+void scene_game_data() {
+    romdata_apply(synthetic_set().blob.data());
+    port_rom_entry_ctors();
+    static_initialiser_stage();
 }
-HostedSceneFactory* hosted_scene_factory(u16 id) {
-    return fakes().host_scene && id == fakes().host_scene_id ? &scene_factory : nullptr;
+
+SpawnInfo* scene_record(u16 id) { return hosted_scene_profile(id); }
+
+// The debug level select's behaviour is its own; each run is counted on its
+// way, and the case's hook sees the count.
+extern "C" {
+s32 __real__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(dScDbgLvlSel_c* self);
+s32 __wrap__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(dScDbgLvlSel_c* self) {
+    const s32 r = __real__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(self);
+    ++fakes().scene_behaviors;
+    if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
+    return r;
+}
 }
 
 void installed_fader_set(int value) {

@@ -6,10 +6,16 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/env.h"
 #include "platform/low_arena.h"
 #include "src/fader/fader.h"
+#include "host/startup/startup.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "platform/low_stack.h"
 #include "tests/support/demo_level_in_process.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/thread_child.h"
 
 namespace {
@@ -19,11 +25,14 @@ void note(const char* what) { std::fprintf(stderr, "<note> %s\n", what); }
 int g_entrance = -1;
 int g_boots = 0;
 const BootHooks* g_hooks = nullptr;
+const TitleHook* g_title = nullptr;
 Record* g_record = nullptr;
+int g_title_runs = 0;
 
 }  // namespace
 
 ChildRun play_demo_boots(const ChildEnv& env, Record& record, int frames, const BootHooks& hooks) {
+    record = Record{};
     return run_in_child(
         env, record,
         [&](Record& rec) {
@@ -32,6 +41,31 @@ ChildRun play_demo_boots(const ChildEnv& env, Record& record, int frames, const 
             rec.ok = true;
             TempDir dir;
             rec.values[63] = static_cast<u64>(play_demo_level_in_process(dir, frames));
+        },
+        120);
+}
+
+ChildRun play_demo_title(const ChildEnv& env, Record& record, int frames, const TitleHook& title,
+                         const BootHooks& hooks) {
+    record = Record{};
+    return run_in_child(
+        env, record,
+        [&](Record& rec) {
+            g_hooks = &hooks;
+            g_title = &title;
+            g_record = &rec;
+            rec.ok = true;
+            TempDir dir;
+            place_demo_cartridge(dir);
+            if (chdir(dir.path().c_str()) != 0) return;
+            env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+            env_set("VORNAX_NO_PLAYLOG", "1");
+            env_set("VORNAX_SCENE_FRAMES", std::to_string(frames).c_str());
+            env_unset("VORNAX_LEVEL");
+            env_unset("DISPLAY");
+            env_unset("WAYLAND_DISPLAY");
+            rec.values[63] =
+                static_cast<u64>(run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr));
         },
         120);
 }
@@ -77,6 +111,13 @@ void* __wrap__Z14level_boot_runPvi(void* collider, int spawn) {
     void* level = __real__Z14level_boot_runPvi(collider, spawn);
     if (g_hooks && g_hooks->after) g_hooks->after(boot, *g_record);
     return level;
+}
+s32 __real__Z24cshim_dScQVNT_c_BehaviorP9dScQVNT_c(dScQVNT_c* self);
+s32 __wrap__Z24cshim_dScQVNT_c_BehaviorP9dScQVNT_c(dScQVNT_c* self) {
+    const s32 r = __real__Z24cshim_dScQVNT_c_BehaviorP9dScQVNT_c(self);
+    ++g_title_runs;
+    if (g_title && *g_title) (*g_title)(g_title_runs, *g_record);
+    return r;
 }
 #define NOTED_STEP(mangled, what)  \
     void __real_##mangled();       \

@@ -1,7 +1,7 @@
 // The level boot on the demo cartridge, as the program boots it: a case plays
-// demo level 1 in a child of its own, start-up and all, and looks at each
-// level boot from just before and just after it (the start-up's boot is the
-// first, a level change's the next). The boot's steps are noted on their way
+// demo level 1 (or the title) in a child of its own, start-up and all, and
+// looks at each level boot from just before and just after it (the start-up's
+// boot is the first, a level change's the next). The boot's steps are noted on their way
 // to their own bodies as "<note> ..." lines on standard error
 // (tests/CMakeLists.txt lists them).
 #pragma once
@@ -21,6 +21,17 @@ struct BootHooks {
 // `env` set and the hooks around its level boots; the record's value 63 is
 // the program's exit code and `ok` says the run got that far.
 ChildRun play_demo_boots(const ChildEnv& env, Record& record, int frames, const BootHooks& hooks);
+
+// What runs after each run of the title's behaviour, with the count so far;
+// may be empty.
+using TitleHook = std::function<void(int run, Record& rec)>;
+
+// Plays the demo cartridge's default boot, its title headless for `frames`
+// frames, in a fresh child with the switches of `env` set, the hook after
+// each run of the title's behaviour and the hooks around the level boots
+// that follow a hand-over; the record's value 63 is the program's exit code.
+ChildRun play_demo_title(const ChildEnv& env, Record& record, int frames, const TitleHook& title,
+                         const BootHooks& hooks);
 
 // The entrance the last LoadClsnAndObjects was given (-1: none yet).
 int demo_loaded_entrance();
