@@ -200,6 +200,15 @@ if(TARGET test_hosting_romdata)
     target_link_libraries(test_host_startup_level_road PRIVATE vornax_tables_synthetic)
     add_dependencies(test_host_startup_level_road vornax_synthetic)
   endif()
+  # The frame loop's level change plays the demo cartridge in its own
+  # processes, linked the same way.
+  if(TARGET test_host_frame_level_change)
+    set(level_change_entry ${VORNAX_ENTRY_SOURCES})
+    list(FILTER level_change_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
+    target_sources(test_host_frame_level_change PRIVATE ${level_change_entry})
+    target_link_libraries(test_host_frame_level_change PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_host_frame_level_change vornax_synthetic)
+  endif()
   # The static initialisers' test runs them as the program does: its own
   # tables and the entry's static objects (all of host/entry but main).
   if(TARGET test_host_entry)
@@ -214,6 +223,15 @@ if(TARGET test_hosting_romdata)
   if(TARGET test_hal_level)
     target_link_libraries(test_hal_level PRIVATE vornax_tables_synthetic)
     add_dependencies(test_hal_level vornax_synthetic)
+  endif()
+  # The level boot's tests play the demo cartridge's level in their own
+  # processes, linked as the program built from the synthetic set is.
+  if(TARGET test_hal_level_demo_boot)
+    set(demo_boot_entry ${VORNAX_ENTRY_SOURCES})
+    list(FILTER demo_boot_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
+    target_sources(test_hal_level_demo_boot PRIVATE ${demo_boot_entry})
+    target_link_libraries(test_hal_level_demo_boot PRIVATE vornax_tables_synthetic)
+    add_dependencies(test_hal_level_demo_boot vornax_synthetic)
   endif()
 endif()
 

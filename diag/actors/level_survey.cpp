@@ -84,7 +84,14 @@ void level_survey_print() {
     collision_registry_print();
     const s32 water = stage_words().waterHeight;
     std::printf("[water] level %d (%.1f units)\n", water, water / 4096.0);
+    // The actors of each class of the class registry table: a process of
+    // another id on the list (a scene, such as the title a hand-over leaves
+    // behind) has no actor's position to read.
+    bool registered[kProfileTableEntries] = {};
+    for (const ActorClassRow* row = actor_class_rows(); row && row->name[0]; ++row)
+        if (row->id < kProfileTableEntries) registered[row->id] = true;
     for (u32 id = 0; id < kProfileTableEntries; ++id) {
+        if (!registered[id]) continue;
         int count = 0;
         u32 n = 0;
         for (ProcessListNode* node = ProcessManager::BehaviorList()->head; node && n < kNodeBound;

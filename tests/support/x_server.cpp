@@ -178,6 +178,24 @@ void x_window_resize_from_outside(void* sdl_window, int w, int h) {
     x_close_reader(d);
 }
 
+bool x_window_focus_from_outside(void* sdl_window, bool onto_window) {
+    Display* own = nullptr;
+    Window window = 0;
+    if (!window_of(sdl_window, &own, &window)) return false;
+    Display* d = x_open_reader(nullptr);
+    if (!d) return false;
+    XSetInputFocus(d, onto_window ? window : None, RevertToNone, CurrentTime);
+    XSync(d, False);
+    x_close_reader(d);
+    auto* w = static_cast<SDL_Window*>(sdl_window);
+    for (int i = 0; i < 400; ++i) {
+        SDL_PumpEvents();
+        if (((SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0) == onto_window) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
 bool write_ppm(const std::string& path, const std::vector<std::uint32_t>& pixels, int w, int h) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

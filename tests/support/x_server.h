@@ -46,5 +46,9 @@ int x_reader_errors(_XDisplay* d);
 std::vector<std::uint32_t> x_window_capture(void* sdl_window, int w, int h);
 // Resizes the window as a window manager would, from outside the program.
 void x_window_resize_from_outside(void* sdl_window, int w, int h);
+// Gives an SDL window the input focus, or takes it off the window, as a window
+// manager would, from outside the program; true once SDL has told the window
+// (its events are pumped meanwhile and wait in its queue).
+bool x_window_focus_from_outside(void* sdl_window, bool onto_window);
 // Writes pixels as a binary PPM (for looking at a mismatch).
 bool write_ppm(const std::string& path, const std::vector<std::uint32_t>& pixels, int w, int h);

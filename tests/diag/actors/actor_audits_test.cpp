@@ -18,7 +18,9 @@
 #include "hosting/seats/traps.h"
 #include "src/actors/common/question_block.h"
 #include "src/collision/bgw.h"
+#include "platform/fixed_memory.h"
 #include "src/framework/actor.h"
+#include "src/framework/process_list.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
@@ -383,6 +385,44 @@ TEST(LevelSurvey, TheShownAreaIsTheStagesCurrentArea) {
             c.eq(text.rfind("[area] shown " + std::to_string(area) + ", showing:", 0), std::size_t(0),
                  "the shown area " + std::to_string(area) + " in:\n" + text);
         }
+    });
+}
+
+// The survey's positions are those of the actors of the class registry's
+// classes on the behaviour list. A scene on the list (the title a hand-over
+// leaves there while the adventure's level boots) is no actor: the survey
+// reads no position of it, which an actor's offset would find past the scene's
+// end.
+TEST(LevelSurvey, ItListsTheRegistrysActorsAndReadsNoSceneAsOne) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        const ActorClassRow* row = actor_class_rows();
+        c.expect(row && row->name[0], "the registry holds classes");
+        if (!row || !row->name[0]) return;
+        // An actor of the registry's first class at (3, 4, 5).
+        auto* actor = static_cast<dActor_c*>(low_map(sizeof(dActor_c)));
+        std::memset(static_cast<void*>(actor), 0, sizeof(dActor_c));
+        actor->profileId = row->id;
+        actor->position = Vec3{3 << 12, 4 << 12, 5 << 12};
+        actor->nodeA.owner = actor;
+        // The title scene's process record, in a block of a scene's size.
+        auto* scene = static_cast<fBase_c*>(low_map(sizeof(fBase_c)));
+        std::memset(static_cast<void*>(scene), 0, sizeof(fBase_c));
+        scene->profileId = 1;
+        scene->nodeA.owner = scene;
+        ProcessManager::SeatLists();
+        ProcessList::Append(ProcessManager::BehaviorList(), &actor->nodeA);
+        ProcessList::Append(ProcessManager::BehaviorList(), &scene->nodeA);
+        StdoutCapture out;
+        level_survey_print();
+        std::fflush(stdout);
+        const std::string text = out.text();
+        c.contains(text, "[lists] behaviour 2\n", "both processes are on the list");
+        char line[64];
+        std::snprintf(line, sizeof line, "[pos] %-17s (3,4,5)  [1]\n", row->name);
+        c.contains(text, line, "the actor's position");
+        int lines = 0;
+        for (std::size_t at = text.find("[pos] "); at != std::string::npos; at = text.find("[pos] ", at + 1)) ++lines;
+        c.eq(lines, 1, "one class has actors on the list, and the scene is none:\n" + text);
     });
 }
 

@@ -1,4 +1,5 @@
-// Test doubles for the game code the level and scene paths call.
+// What the level and scene paths' cases see of the game: the calls noted on
+// their way to their own bodies, and the worlds the cases stand up.
 #include "tests/hal/level/fakes.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
@@ -20,44 +21,16 @@
 #include "src/framework/framework.h"
 #include "render/twod/twod_services.h"
 #include "src/twod/twod_game.h"
+#include "hosting/romdata/romdata_build.h"
+#include "hosting/seats/hosted_scene_services.h"
+#include "hosting/init/static_inits.h"
+#include "hosting/static_init.h"
+#include "tests/support/synthetic_set.h"
 #include "tests/support/world_cart_environment.h"
 
 namespace {
 
 void note(const char* what) { std::fprintf(stderr, "<note> %s\n", what); }
-
-struct TestScene : dBase_c {
-    s32 Behavior() {
-        ++fakes().scene_behaviors;
-        if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
-        return 1;
-    }
-};
-
-void destroy_scene(TestScene* s) { s->~TestScene(); }
-
-const ProcessSeat& scene_seat() {
-    static const ProcessSeat seat = [] {
-        using namespace slot;
-        ProcessSeat s{};
-        dbase_seat_defaults(s);
-        s.put<Behavior>(entry<Behavior, &TestScene::Behavior>);
-        s.put<CompleteDestructor>(census_wrapper<&destroy_scene>);
-        s.put<DeletingDestructor>(deleting_destructor<&destroy_scene>);
-        return s;
-    }();
-    return seat;
-}
-
-fBase_c* scene_factory() {
-    void* block = Memory::operator_new(sizeof(TestScene));
-    if (!block) return nullptr;
-    auto* s = new (block) TestScene();
-    seat_bind(s, scene_seat());
-    return s;
-}
-
-SpawnInfo g_scene_profile = {};
 
 }  // namespace
 
@@ -90,22 +63,6 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const g_world_cart = world_cart_before_the_cases();
 }  // namespace
 
-// ---- The level boot's steps ----
-
-// The boot's own steps, noted on their way to their bodies (the linker routes
-// the boot's calls here first).
-extern "C" {
-#define NOTED_STEP(mangled, what)  \
-    void __real_##mangled();       \
-    void __wrap_##mangled() {      \
-        note(what);                \
-        __real_##mangled();        \
-    }
-NOTED_STEP(_Z20LoadLanguageArchivesv, "LoadLanguageArchives")
-NOTED_STEP(_Z21subscreen_level_setupv, "subscreen_level_setup")
-NOTED_STEP(_Z19stage_display_setupv, "stage_display_setup")
-#undef NOTED_STEP
-}
 // The OAM walk probe, noted on its way to its own body.
 extern "C" {
 int __real__Z14oam_walk_probev();
@@ -114,45 +71,26 @@ int __wrap__Z14oam_walk_probev() {
     return __real__Z14oam_walk_probev();
 }
 }
-bool shared_model_load(int index) { return !(fakes().model_fail_mask & (1u << index)); }
-unsigned shared_model_handle(int index) { return 0x100u + static_cast<unsigned>(index); }
-void stage_model_setup(void*) { note("stage_model_setup"); }
-// The Stage takes every header the fake boot mounts.
-bool stage_level_accepted(const void*) { return true; }
-// The fake Stage is a scene of the tests, not a Stage: nothing of a Stage to
-// release at a level change.
-void stage_level_release(void*, void*) {}
-// The Stage's level-boot dispatch as its slot 0 runs it, on the fake Stage:
-// the boot with the stored arguments, its result kept.
-void stage_level_boot_dispatch(void*) {
-    void* collider = nullptr;
-    int spawn = 1;
-    level_boot_stored_args(&collider, &spawn);
-    level_boot_result_store(level_boot(collider, spawn));
+// ---- The hosted scenes ----
+
+void scene_game_data() {
+    romdata_apply(synthetic_set().blob.data());
+    port_rom_entry_ctors();
+    static_initialiser_stage();
 }
+
+SpawnInfo* scene_record(u16 id) { return hosted_scene_profile(id); }
+
+// The debug level select's behaviour is its own; each run is counted on its
+// way, and the case's hook sees the count.
 extern "C" {
-void __real__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider);
-void __wrap__Z18LoadClsnAndObjectsPviS_(void* stage, int entrance, void* collider) {
-    fakes().entrance = entrance;
-    std::fprintf(stderr, "<note> LoadClsnAndObjects entrance %d\n", entrance);
-    __real__Z18LoadClsnAndObjectsPviS_(stage, entrance, collider);
+s32 __real__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(dScDbgLvlSel_c* self);
+s32 __wrap__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(dScDbgLvlSel_c* self) {
+    const s32 r = __real__Z29cshim_dScDbgLvlSel_c_BehaviorP14dScDbgLvlSel_c(self);
+    ++fakes().scene_behaviors;
+    if (fakes().on_behavior) fakes().on_behavior(fakes().scene_behaviors);
+    return r;
 }
-}
-// The particle tracker's check asks the particle classes' tables, which these
-// cases do not seat: only noted.
-void particle_tracker_check() { note("particle_tracker_check"); }
-
-// ---- The hosted test scene (id 5, the minigame menu's row) ----
-
-SpawnInfo* hosted_scene_profile(u16 id) {
-    if (!fakes().host_scene || id != fakes().host_scene_id) return nullptr;
-    // The scene id after the first word.
-    g_scene_profile.behaviorPriority =
-        fakes().host_scene_record_id >= 0 ? static_cast<u16>(fakes().host_scene_record_id) : id;
-    return &g_scene_profile;
-}
-HostedSceneFactory* hosted_scene_factory(u16 id) {
-    return fakes().host_scene && id == fakes().host_scene_id ? &scene_factory : nullptr;
 }
 
 void installed_fader_set(int value) {
@@ -169,41 +107,8 @@ void installed_fader_set(int value) {
     fader_words().current = p32_narrow(fader);
 }
 
-// The 3D switch-on, the 3D state's start, the cannons' probe, the layer mask
-// seat, the painting texture cache's clearing, the level record's seat and the
-// scene step's sprite hiding: noted or counted on their way to the game's own
-// bodies.
+// The scene step's sprite hiding: counted on its way to the game's own body.
 extern "C" {
-void __real__Z11GX_Enable3Dv();
-void __wrap__Z11GX_Enable3Dv() {
-    note("GX_Enable3D");
-    __real__Z11GX_Enable3Dv();
-}
-void __real__Z19G3_InitDefaultStatei(int id);
-void __wrap__Z19G3_InitDefaultStatei(int id) {
-    std::fprintf(stderr, "<note> G3_InitDefaultState %d\n", id);
-    __real__Z19G3_InitDefaultStatei(id);
-}
-void __real__Z18cannons_open_probev();
-void __wrap__Z18cannons_open_probev() {
-    note("cannons_open_probe");
-    __real__Z18cannons_open_probev();
-}
-void __real__Z27game_display_layer_mask_setih(int engine, u8 mask);
-void __wrap__Z27game_display_layer_mask_setih(int engine, u8 mask) {
-    std::fprintf(stderr, "<note> layer mask %d = 0x%02x\n", engine, mask);
-    __real__Z27game_display_layer_mask_setih(engine, mask);
-}
-void __real__Z28painting_texture_cache_cleari(int reason);
-void __wrap__Z28painting_texture_cache_cleari(int reason) {
-    std::fprintf(stderr, "<note> painting_texture_cache_clear %d\n", reason);
-    __real__Z28painting_texture_cache_cleari(reason);
-}
-void __real__Z24current_level_record_setPv(void* record);
-void __wrap__Z24current_level_record_setPv(void* record) {
-    note("current_level_record_set");
-    __real__Z24current_level_record_setPv(record);
-}
 void __real__ZN3OAM7HideAllEv();
 void __wrap__ZN3OAM7HideAllEv() {
     ++fakes().oam_hides;

@@ -1,7 +1,8 @@
-// Test doubles for what the level and scene paths call of the game: they replace
-// the stand-ins for the whole test program. Each call the boot's order is read
-// from is noted as one "<note> ..." line on standard error; a few answer what
-// the case sets.
+// What the level and scene paths' cases see of the game and stand up for it:
+// the calls whose order a case reads are noted on their way to their own
+// bodies, as one "<note> ..." line on standard error or a count; the worlds
+// (the game heap, the game's data, an actor list, a fader, the title's record)
+// are made as the game makes them.
 #pragma once
 
 #include <vector>
@@ -20,13 +21,8 @@ struct CurrentStageSlot {
 
 struct LevelFakes {
     CurrentStageSlot stage;         // the current Stage
-    u32 model_fail_mask = 0;        // shared models that do not load
-    int entrance = -1;              // the entrance LoadClsnAndObjects got
-    bool host_scene = false;        // hosted_scene_profile/factory answer a scene
-    u16 host_scene_id = 5;          // which one
-    int host_scene_record_id = -1;  // the id its record says (-1: its own)
-    void (*on_behavior)(int run) = nullptr;  // called by the scene's behaviour with its run count
-    int scene_behaviors = 0;        // behaviour runs of the hosted test scene
+    void (*on_behavior)(int run) = nullptr;  // called after each run of the scene's behaviour with the count
+    int scene_behaviors = 0;        // behaviour runs of the debug level select's scene
     int oam_hides = 0;              // OAM::HideAll calls
     const TitleTraceView* title_trace = nullptr;  // what title_trace_view copies (none: false)
 };
@@ -49,6 +45,14 @@ u8* fake_title_record(u32 bytes = 0x200);
 void fake_title_shadows(u8* a, u8* b);
 
 struct Heap;
+struct SpawnInfo;
+// The game's data as the start-up applies it (the synthetic set's), and the
+// cartridge's constructor walk and the static-initialiser stage the start-up
+// runs after it: the hosted scenes' profile records are there, the minigame
+// menu's is not.
+void scene_game_data();
+// The profile record of a hosted scene in the game's data (null: none).
+SpawnInfo* scene_record(u16 id);
 // A game heap of 4 MiB in low memory, made the game and default heap, and the
 // process lists emptied.
 Heap* game_heap_setup();

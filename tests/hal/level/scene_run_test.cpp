@@ -1,7 +1,7 @@
-// The scene boot and the headless scene run over a test scene registered in
-// the minigame menu's row: the registration, the boot, N frames of the game's
-// whole frame and the end-of-run report; a scene without a row ends the run
-// with the list of the hosted ones and code 3, one whose record the game's
+// The scene boot and the headless scene run over the debug level select, a
+// hosted scene of the game's data: the registration, the boot, N frames of the
+// game's whole frame and the end-of-run report; a scene without a row ends the
+// run with the list of the hosted ones and code 3, one whose record the game's
 // data lacks with its one line and code 2. The scene table's helpers
 // (the beat table, the scene fill) are checked directly.
 #include <gmock/gmock.h>
@@ -15,6 +15,7 @@
 #include "hal/level/scene_boot.h"
 #include "hal/online/fanout.h"
 #include "hal/online/mp_frame_step.h"
+#include "hosting/actors/actor_registry.h"
 #include "host/frame/world/world_render.h"
 #include "host/startup/session.h"
 #include "hosting/p32.h"
@@ -54,26 +55,27 @@ ChildRun scene_run(const ChildEnv& env, Record& r) {
     e["VORNAX_ROM_LOOP"] = "0";
     return run_boot_child(e, r, [](Record& rec) {
         game_heap_setup();
-        fakes().host_scene = true;
+        scene_game_data();
         rec.values[0] = static_cast<u64>(scene_loop_headless());
         rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
-        rec.values[2] = static_cast<u64>(scene_is_hosted(5));
+        rec.values[2] = static_cast<u64>(scene_is_hosted(2));
     });
 }
 
 TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
     for (const char* frames : {"1", "10"}) {
         Record r;
-        ChildRun run = scene_run({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", frames}}, r);
+        ChildRun run = scene_run({{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", frames}}, r);
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.values[0], 0u) << run.err;
-        EXPECT_EQ(r.values[1], std::stoul(frames)) << "one behaviour of the scene a frame";
+        EXPECT_EQ(r.values[1], std::stoul(frames) - 1)
+            << "one behaviour of the scene a frame after the first, which sets it up";
         EXPECT_EQ(r.values[2], 1u);
-        EXPECT_THAT(run.err, HasSubstr("[scene] 1 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
-        EXPECT_THAT(run.err, HasSubstr("[scene] 5 = SCENE_MG_MENU\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] 7 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] 2 = SCENE_DBGLVLSEL\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] f0 ticked\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
-        EXPECT_THAT(run.err, HasSubstr(std::string("[scene] ") + frames + " frames of scene 5 (SCENE_MG_MENU), clean\n"));
+        EXPECT_THAT(run.err, HasSubstr(std::string("[scene] ") + frames + " frames of scene 2 (SCENE_DBGLVLSEL), clean\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] tree root 0x"));
         EXPECT_THAT(run.err, HasSubstr("[scene] irq2: 0 HBlank deliver(s), 0 table read(s) into WIN0H (0 bytes), 0 of "
                                        "them CHANGING the latched window\n"));
@@ -87,17 +89,17 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
 // to the headless loop), the frames run and the report closes the run.
 TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
     Record r;
-    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}}, r,
                                   [](Record& rec) {
                                       game_heap_setup();
-                                      fakes().host_scene = true;
+                                      scene_game_data();
                                       rec.values[0] = static_cast<u64>(scene_run_windowed());
                                       rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
                                   },
                                   60);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 0u) << run.err;
-    EXPECT_EQ(r.values[1], 3u);
+    EXPECT_EQ(r.values[1], 2u) << "a behaviour in each frame after the first";
     const bool fell_back = run.err.find("[scene] the window did NOT open") != std::string::npos;
     if (!fell_back) {
         EXPECT_THAT(run.err, HasSubstr("[scene] WINDOWED "));
@@ -107,20 +109,22 @@ TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
         EXPECT_THAT(run.err, Not(HasSubstr("[scene] WINDOWED "))) << "the headless loop ran instead";
     }
     std::fprintf(stderr, "(the window %s)\n", fell_back ? "did not open: the headless fallback ran" : "opened");
-    EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 5 (SCENE_MG_MENU), clean\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 2 (SCENE_DBGLVLSEL), clean\n"));
 }
 
 // An id with no row of the scene table is not a hosted scene: the run ends
-// with the list of the scenes that are (here only the test scene) and code 3.
+// with the list of the scenes that are and code 3.
 TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
-    for (const char* scene : {"77", "3", "511"}) {
+    for (const char* scene : {"450", "3", "511"}) {
         Record r;
         ChildRun run = scene_run({{"VORNAX_SCENE", scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.values[0], 3u);
         EXPECT_EQ(r.values[1], 0u) << "no frame ran";
         EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene +
-                                       " is not a hosted scene. Hosted: 5 (SCENE_MG_MENU)\n"))
+                                       " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 6 "
+                                       "(SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 "
+                                       "(SCENE_DBGLVLSEL)\n"))
             << "only the hosted scenes are listed";
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
@@ -135,16 +139,12 @@ TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
         const char* scene;
         const char* line;
     } cases[] = {
-        {"4", "[scene] scene 4 (SCENE_STAR_SELECT) is not in this game's data: it holds no g_profile_STAR_SELECT record; "
-              "not starting it\n"},
-        {"8", "[scene] scene 8 (SCENE_GAMEOVER) is not in this game's data: it holds no g_profile_GAMEOVER record; not "
+        {"5", "[scene] scene 5 (SCENE_MG_MENU) is not in this game's data: it holds no g_profile_MINIGAME record; not "
               "starting it\n"},
-        {"2", "[scene] scene 2 (SCENE_DBGLVLSEL) is not in this game's data: it holds no g_profile_TITLE record; not "
-              "starting it\n"},
-        {"6", "[scene] scene 6 (SCENE_VS_MENU) is not in this game's data: it holds no g_profile_ENTRY record; not "
-              "starting it\n"},
-        {"1", "[scene] scene 1 (SCENE_TITLE) is not in this game's data: it holds no g_profile_QVNT record; not "
-              "starting it\n"},
+        {"374", "[scene] scene 374 (SCENE_MG_CURLING) is not in this game's data: it holds no g_profile_MG_CURLING "
+                "record; not starting it\n"},
+        {"384", "[scene] scene 384 (SCENE_MG_TRAMPOLINE) is not in this game's data: it holds no "
+                "g_profile_MG_TRAMPOLINE record; not starting it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -164,19 +164,24 @@ TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
 // is not registered, and the scene boot refuses it with one line and code 2.
 TEST(SceneRun, ASceneWhoseRecordSaysAnotherSceneEndsWithOneLineAndCode2) {
     Record r;
-    ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "4"}, {"VORNAX_ROM_LOOP", "0"}};
+    ChildEnv env = {{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "4"}, {"VORNAX_ROM_LOOP", "0"}};
     ChildRun run = run_boot_child(env, r, [](Record& rec) {
         game_heap_setup();
-        fakes().host_scene = true;
-        fakes().host_scene_record_id = 7;
+        scene_game_data();
+        // The debug level select's record says scene 7 after its first word.
+        SpawnInfo* record = scene_record(2);
+        if (!record) return;
+        record->behaviorPriority = 7;
         rec.values[0] = static_cast<u64>(scene_loop_headless());
         rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+        rec.values[2] = 1;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(r.values[2], 1u) << "the game's data holds the debug level select's record";
     EXPECT_EQ(r.values[0], 2u);
     EXPECT_EQ(r.values[1], 0u) << "no frame ran";
-    EXPECT_THAT(run.err, HasSubstr("says id 7, the spawn table says 5 -- WRONG RECORD\n"));
-    EXPECT_THAT(run.err, HasSubstr("[scene] scene 5 (SCENE_MG_MENU): this game's data's g_profile_MINIGAME record is "
+    EXPECT_THAT(run.err, HasSubstr("says id 7, the spawn table says 2 -- WRONG RECORD\n"));
+    EXPECT_THAT(run.err, HasSubstr("[scene] scene 2 (SCENE_DBGLVLSEL): this game's data's g_profile_TITLE record is "
                                    "of scene 7; not starting it\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
     EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
@@ -188,12 +193,12 @@ TEST(SceneRun, ASceneWhoseRecordSaysAnotherSceneEndsWithOneLineAndCode2) {
 TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
     for (const bool render : {true, false}) {
         Record r;
-        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"},
+        ChildEnv env = {{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "1"}, {"VORNAX_SCENE_TRACE", "1"},
                         {"VORNAX_ROM_LOOP", "0"}, {"VORNAX_TITLE_ATTRACT_PROBE", "1"}};
         if (!render) env["VORNAX_SCENE_NO_RENDER"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
             game_heap_setup();
-            fakes().host_scene = true;
+            scene_game_data();
             u32* picture = host_picture();
             picture[0] = 0;
             rec.values[0] = static_cast<u64>(scene_loop_headless());
@@ -232,14 +237,14 @@ TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
 TEST(SceneRun, TheSubScreensPanelStepRunsInTheSceneStep) {
     for (const bool probe : {true, false}) {
         Record r;
-        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}};
+        ChildEnv env = {{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "3"}, {"VORNAX_ROM_LOOP", "0"}};
         if (probe) env["VORNAX_OAM_WALK_PROBE"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
             // The start-up's fault hooks: the probe's walks off the end of
             // their lists are guarded calls.
             fault_hooks_install();
             game_heap_setup();
-            fakes().host_scene = true;
+            scene_game_data();
             rec.values[0] = static_cast<u64>(scene_loop_headless());
         });
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -265,11 +270,11 @@ TEST(SceneRun, TheSubScreensPanelStepRunsInTheSceneStep) {
 TEST(SceneRun, TheClipperProbeReportsBeforeAndAfterTheRender) {
     for (const bool probe : {true, false}) {
         Record r;
-        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}};
+        ChildEnv env = {{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}};
         if (probe) env["VORNAX_WIDEN_PROBE"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
             game_heap_setup();
-            fakes().host_scene = true;
+            scene_game_data();
             rec.values[0] = static_cast<u64>(scene_loop_headless());
         });
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -292,7 +297,7 @@ TEST(SceneRun, ThePicturesOfTheReport) {
         const char* absent;
     };
     const Case cases[] = {
-        {{{"VORNAX_SCENE_NO_RENDER", "1"}, {"VORNAX_SCENE_BMP", "never.bmp"}}, "frames of scene 5", "never.bmp"},
+        {{{"VORNAX_SCENE_NO_RENDER", "1"}, {"VORNAX_SCENE_BMP", "never.bmp"}}, "frames of scene 2", "never.bmp"},
         {{{"VORNAX_SCENE_BMP_STACKED", "both.bmp"}},
          "  [scene] VORNAX_SCENE_BMP_STACKED asked for both.bmp but the stacked layout is off and the bottom screen was "
          "never scanned out; nothing written\n",
@@ -301,7 +306,7 @@ TEST(SceneRun, ThePicturesOfTheReport) {
     for (const Case& c : cases) {
         Record r;
         ChildEnv env = c.env;
-        env["VORNAX_SCENE"] = "5";
+        env["VORNAX_SCENE"] = "2";
         env["VORNAX_SCENE_FRAMES"] = "2";
         ChildRun run = scene_run(env, r);
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -317,9 +322,9 @@ TEST(SceneRun, TheDownloadPlayGraphicsBlockJoinsTheBeat) {
     enum Form { kWhole, kTableOutside, kNoBlock };
     for (Form form : {kWhole, kTableOutside, kNoBlock}) {
         Record r;
-        ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}}, r, [form](Record& rec) {
+        ChildRun run = run_boot_child({{"VORNAX_SCENE", "2"}, {"VORNAX_ROM_LOOP", "0"}}, r, [form](Record& rec) {
             game_heap_setup();
-            fakes().host_scene = true;
+            scene_game_data();
             static u32 table[4] = {0x02001000, 0x02001004, 0x02001008, 0x0200100C};
             static u32 elsewhere[4];
             static P32<u32> block[2];
@@ -351,8 +356,9 @@ TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
     const Case cases[] = {
         {{{"VORNAX_SCENE", "4"}}, "[scene] sublevel 6 -> course -1\n"},
         {{{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_SUBLEVEL", "9"}}, "[scene] sublevel 9 -> course -1\n"},
-        {{{"VORNAX_SCENE", "1"}},
-         "[scene] sublevel NOT written (SCENE_TITLE does not read data_02092110; 0 relocations from ov007). It holds -1.\n"},
+        {{{"VORNAX_SCENE", "2"}},
+         "[scene] sublevel NOT written (SCENE_DBGLVLSEL does not read data_02092110; 0 relocations from ov007). It holds "
+         "-1.\n"},
     };
     // The game data's course table: no level lies in a course.
     u8 courses[52];
@@ -376,22 +382,25 @@ TEST(SceneRun, TheSublevelIsWrittenOnlyForTheStarSelect) {
 TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
     for (bool no_touch : {false, true}) {
         Record r;
-        ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_ROM_LOOP", "0"}};
+        ChildEnv env = {{"VORNAX_SCENE", "2"}, {"VORNAX_ROM_LOOP", "0"}};
         if (no_touch) env["VORNAX_SCENE_NO_TOUCH"] = "1";
         ChildRun run = run_boot_child(env, r, [](Record& rec) {
             // A cartridge without the sub screen's files: its panel keeps its
             // plain colours.
             mount_world_cart({{"BUILDTIME", Bytes(40, 'x')}});
             game_heap_setup();
-            fakes().host_scene = true;
+            scene_game_data();
             rec.values[0] = static_cast<u64>(scene_boot(nullptr, 1));
             rec.values[5] = static_cast<u64>(fakes().oam_hides);
-            scene_key_word() = 0x0041;
+            // B and right, which the level select's list does not take.
+            scene_key_word() = 0x0012;
+            // The first full step sets the scene up; the next two run its behaviour.
             scene_step(0, 1);
             scene_step(1, 1);
+            scene_step(2, 1);
             rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
-            scene_step(2, 0);
             scene_step(3, 0);
+            scene_step(4, 0);
             rec.values[2] = static_cast<u64>(fakes().scene_behaviors);
             rec.values[3] = static_cast<u64>(fakes().oam_hides);
             rec.values[4] = mp_game_data().receive[0].keys;
@@ -402,11 +411,11 @@ TEST(SceneRun, TheStepWithTheMenuOpenAndWithoutTouch) {
         EXPECT_EQ(r.values[1], 2u);
         EXPECT_EQ(r.values[2], 2u) << "no tick with the menu open";
         EXPECT_EQ(r.values[5], 1u) << "the sub screen's bring-up empties the sprite lists once";
-        EXPECT_EQ(r.values[3] - r.values[5], 4u)
+        EXPECT_EQ(r.values[3] - r.values[5], 5u)
             << "the sprites are hidden on every step: by the full steps' frame closing step "
                "(the graphics-reset arm) and by the menu's steps";
-        EXPECT_EQ(r.values[4], no_touch ? 0u : 0x41u) << "the receive record's keys";
-        EXPECT_EQ(r.values[6], no_touch ? 0u : 0x41u) << "the key read's held keys";
+        EXPECT_EQ(r.values[4], no_touch ? 0u : 0x12u) << "the receive record's keys";
+        EXPECT_EQ(r.values[6], no_touch ? 0u : 0x12u) << "the key read's held keys";
     }
 }
 
@@ -571,10 +580,10 @@ TEST(SceneTable, TheHostWordsOfTheCountingSeats) {
 // 0x17) and one phase-6 step a frame; no phase-7 sleep on the host's loop.
 TEST(SceneRun, ThePhaseAccountOfAHeadlessRun) {
     Record counts;
-    ChildRun again = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "7"}, {"VORNAX_ROM_LOOP", "0"}},
+    ChildRun again = run_boot_child({{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "7"}, {"VORNAX_ROM_LOOP", "0"}},
                                     counts, [](Record& rec) {
                                         game_heap_setup();
-                                        fakes().host_scene = true;
+                                        scene_game_data();
                                         rec.values[0] = static_cast<u64>(scene_loop_headless());
                                         u32 phase17 = 0, phase7 = 0;
                                         int phase6 = 0;
@@ -606,11 +615,11 @@ TEST(SceneRun, ASettingsVolumeChangedDuringTheRunIsApplied) {
     dir.write("settings.json", "{\n  \"Volume\": 30\n}\n");
     g_settings_path = dir.file("settings.json");
     Record r;
-    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "70"}, {"VORNAX_ROM_LOOP", "0"},
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "70"}, {"VORNAX_ROM_LOOP", "0"},
                                    {"VORNAX_ASSET_ROOT", dir.path()}},
                                   r, [](Record& rec) {
                                       game_heap_setup();
-                                      fakes().host_scene = true;
+                                      scene_game_data();
                                       fakes().on_behavior = &rewrite_settings;
                                       audio_set_master_volume(100);
                                       rec.values[0] = static_cast<u64>(scene_loop_headless());
@@ -631,10 +640,10 @@ void move_window() {
 
 TEST(SceneRun, TheHBlankHandlerRunsOnEveryLineAndIsReported) {
     Record r;
-    ChildRun run = run_boot_child({{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}}, r,
+    ChildRun run = run_boot_child({{"VORNAX_SCENE", "2"}, {"VORNAX_SCENE_FRAMES", "2"}, {"VORNAX_ROM_LOOP", "0"}}, r,
                                   [](Record& rec) {
                                       game_heap_setup();
-                                      fakes().host_scene = true;
+                                      scene_game_data();
                                       IRQ::SetIRQHandler(kIrqHBlank, &move_window);
                                       io_write(kRegIe, io_read(kRegIe, 4) | kIrqHBlank, 4);
                                       io_write(kRegDispstat, io_read(kRegDispstat, 2) | 0x10, 2);

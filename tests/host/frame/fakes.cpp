@@ -1,29 +1,37 @@
 #include "fakes.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "hal/boot/boot_os.h"
 #include "hal/online/comms_seam.h"
+#include "hal/online/rollback_transport.h"
 #include "hal/rollback/rollback.h"
+#include "hal/rollback/rollback_internal.h"
 #include "hal/threads/boot2_thread.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
-#include "hosting/seats/stage_seat.h"
+#include "host/settings/settings.h"
+#include "platform/env.h"
+#include "platform/keycodes.h"
 #include "platform/spawn.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
 #include "render/window/window.h"
 #include "src/framework/process_list.h"
 #include "src/game_services.h"
-#include "src/player/player_table.h"
+#include "tests/hal/rollback/rollback_link.h"
 #include "tests/support/card_mount.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/world_cart_environment.h"
+#include "tests/support/x_server.h"
 
 EventLog* g_log = nullptr;
 Script g_script;
@@ -35,8 +43,7 @@ void log(Event e, s32 value = 0) {
 }
 
 int g_renders = 0;
-int g_rollbacks = 0;
-int g_key_word_calls = 0;
+int g_pumps = 0;
 
 // The game's lists by the number the log gives them (1 cleanup, 2 pending, 3
 // behaviour; 0 another).
@@ -64,16 +71,69 @@ void install_pump(PaceClock& clock) {
     thread_set_frame_pump([](u32) { return frame_idle_turn(); });
 }
 
+// ---- The player's keyboard ----
+
+namespace {
+
+// The keys the settings bind to the console's buttons (L has none).
+struct BoundKey {
+    u16 bit;
+    int binding;
+};
+constexpr BoundKey kBoundKeys[] = {
+    {0x001, kKeyAttack}, {0x002, kKeyJump}, {0x004, kKeySelect}, {0x008, kKeyStart}, {0x010, kKeyRight},
+    {0x020, kKeyLeft},   {0x040, kKeyUp},   {0x080, kKeyDown},   {0x100, kKeyCrouch},
+};
+
+u16 g_keys_down = 0;
+void* g_window = nullptr;
+bool g_focus_lost_on_the_way = false;
+
+void key_event(int binding, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(keycode_vk_to_scancode(settings_key_binding(binding)));
+    SDL_PushEvent(&e);
+}
+
+// Before the n-th pump of the program's messages the player holds the
+// script's n-th key word: the keys that change go down or up as the
+// system's events; around the script's focus pump the focus leaves the game's
+// window and comes back; at its closing pump the window is closed.
+void keyboard_turn() {
+    const int n = g_pumps++;
+    const u16 want = n < 8 ? g_script.key_words[n] : 0;
+    for (const BoundKey& k : kBoundKeys)
+        if ((want ^ g_keys_down) & k.bit) key_event(k.binding, (want & k.bit) != 0);
+    g_keys_down = want;
+    if (g_script.focus_away_at_pump != 0 && (n + 1 == g_script.focus_away_at_pump || n == g_script.focus_away_at_pump))
+        if (!x_window_focus_from_outside(g_window, n == g_script.focus_away_at_pump)) g_focus_lost_on_the_way = true;
+    if (g_script.close_at_pump != 0 && n + 1 == g_script.close_at_pump) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+}
+
+}  // namespace
+
+bool keyboard_attach() {
+    if (!env_get("SDL_VIDEODRIVER")) env_set("SDL_VIDEODRIVER", "dummy");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+bool game_window_open() {
+    void* surface = nullptr;
+    unsigned long error = 0;
+    g_window = window_create(0, &surface, "the frame loop", &error);
+    return g_window && x_window_focus_from_outside(g_window, true);
+}
+
+bool focus_moves_arrived() { return !g_focus_lost_on_the_way; }
+
 // ---- The steps of a pass ----
 
-void key_words_build(FramePass& pass) {
-    int n = g_key_word_calls++;
-    pass.key_word = n < 8 ? g_script.key_words[n] : 0;
-    log(kEvKeyWords, pass.key_word);
-    // Published as the conductor publishes it: the key registers, active low.
-    io_write(0x04000130, static_cast<u16>(~pass.key_word & 0x2FFF), 2);
-    *reinterpret_cast<volatile u16*>(std::uintptr_t{0x027FFFA8}) = 0;
-}
 // The transport a script asks for: a table that links nothing and answers solo.
 const CommsTransport& script_transport() {
     static const CommsTransport table = {
@@ -86,9 +146,6 @@ const CommsTransport& script_transport() {
     return table;
 }
 void script_install_transport() { comms_install_transport(g_script.transport ? &script_transport() : nullptr); }
-// Asked by the loop's head and by the host's key reads: the answer is the
-// pass's (the pass under way is the one after the renders so far).
-bool input_window_has_focus() { return g_script.focus && g_renders + 1 != g_script.focus_lost_at_pass; }
 
 // The relaunch's spawn of a fresh copy answers as the script says (a failed
 // one with the system's error 5); the relaunch itself is the program's own.
@@ -100,43 +157,40 @@ void script_install_spawn() {
     });
 }
 
-int level_exit_fade() {
-    log(kEvLevelExitFade);
-    const bool booted = g_script.level_boot_at_pass != 0 && g_renders + 1 == g_script.level_boot_at_pass;
-    if (booted) {
-        // The new level's player and Stage, recorded where the level's
-        // entrance loader and the Stage's construction record them.
-        game_player_actor_set(0, g_script.player_after_boot);
-        stage_current_slot() = static_cast<Stage*>(g_script.stage_after_boot);
+// ---- A rollback session ----
+
+namespace {
+
+// The installed transport as the parent and a second end as the child, linked
+// in rollback on loopback in this process. The child sends each round's block
+// in time; the parent's round is served within the frame, where the game's own
+// exchange serves it.
+constexpr u8 kRoundRecord[kCommsRecordBytes] = {};
+struct LoopSession : RollbackLink {
+    void child_round() {
+        const u32 r = rollback_current_round();
+        if (!rollback_is_replaying())
+            for (int i = 0; i < 400 && child->round <= r; ++i) {
+                child->exchange_round(kRoundRecord, nullptr);
+                if (child->round <= r) settle(1);
+            }
+        settle(2);
     }
-    return booted ? 1 : 0;
+};
+LoopSession* g_session = nullptr;
+
+}  // namespace
+
+bool rollback_session_start(int salt) {
+    rollback_switches_reread();
+    static LoopSession session;
+    Checks checks;
+    if (!session.link(checks, salt)) return false;
+    g_session = &session;
+    return checks.failures().empty();
 }
 
-int rollback_frame(int frame, long) {
-    log(kEvRollback, frame);
-    return ++g_rollbacks == g_script.rewind_at_rollback ? g_script.rewind_to : frame;
-}
-
-
-// ---- Rollback and scene runs ----
-
-int rollback_is_replaying() { return g_script.replaying ? 1 : 0; }
-int rollback_replay_presents() { return g_script.replay_show ? 1 : 0; }
-// The ring's other calls are its own: with no rollback switched on, no
-// replayed frame runs the selected render, the determinism step leaves the
-// frame counter and the probes are off.
-void scene_step(int frame, int full) { log(kEvSceneStep, frame * 2 + full); }
-int scene_window_messages(void*, int) {
-    log(kEvSceneMessages);
-    return g_script.scene_close;
-}
 PresentedPicture g_presented{};
-int scene_present(void*, int, void*) {
-    log(kEvScenePresent);
-    const AlternatePicture* current = picture_alternate();
-    g_presented = {current ? current->pixels : nullptr, current ? current->width : 0};
-    return 0;
-}
 
 // ---- Noted on their way to their own bodies ----
 
@@ -230,16 +284,65 @@ void __wrap__Z9perf_markPKc(const char* label) {
     if (std::strcmp(label, "the frame foot") == 0) log(kEvFrameFoot);
     __real__Z9perf_markPKc(label);
 }
+// The ring's marks and step are its own; a session's rounds go with them.
+void __real__Z25rollback_mark_frame_startv();
+void __wrap__Z25rollback_mark_frame_startv() {
+    if (g_session) g_session->child_round();
+    __real__Z25rollback_mark_frame_startv();
+    log(kEvReplayMark, rollback_is_replaying());
+}
+int __real__Z14rollback_frameil(int frame, long frame_limit);
+int __wrap__Z14rollback_frameil(int frame, long frame_limit) {
+    log(kEvRollback, frame);
+    if (g_session) g_session->t->exchange_round(kRoundRecord, nullptr);
+    return __real__Z14rollback_frameil(frame, frame_limit);
+}
 void __real__Z25rollback_add_replay_stageid(int stage, double ms);
 void __wrap__Z25rollback_add_replay_stageid(int stage, double ms) {
     log(kEvReplayStage, stage);
     __real__Z25rollback_add_replay_stageid(stage, ms);
+}
+// The crossing frame's scene steps, window messages and presents are the
+// level path's own; the hand-off notes the picture it presents.
+void __real__Z10scene_stepii(int frame, int full);
+void __wrap__Z10scene_stepii(int frame, int full) {
+    log(kEvSceneStep, frame * 2 + full);
+    __real__Z10scene_stepii(frame, full);
+}
+int __real__Z21scene_window_messagesPvi(void* window, int frame);
+int __wrap__Z21scene_window_messagesPvi(void* window, int frame) {
+    log(kEvSceneMessages);
+    return __real__Z21scene_window_messagesPvi(window, frame);
+}
+int __real__Z13scene_presentPviS_(void* window, int stacked, void* picture);
+int __wrap__Z13scene_presentPviS_(void* window, int stacked, void* picture) {
+    log(kEvScenePresent);
+    return __real__Z13scene_presentPviS_(window, stacked, picture);
+}
+void __real__Z16picture_hand_offv();
+void __wrap__Z16picture_hand_offv() {
+    const AlternatePicture* current = picture_alternate();
+    g_presented = {current ? current->pixels : nullptr, current ? current->width : 0};
+    __real__Z16picture_hand_offv();
 }
 // The self-test's end is its own (its report, its picture and the exit).
 void __real__Z12selftest_endR9FramePass(FramePass& pass);
 void __wrap__Z12selftest_endR9FramePass(FramePass& pass) {
     log(kEvSelftestEnd);
     __real__Z12selftest_endR9FramePass(pass);
+}
+// The console key word is the host's own, built from the keys the player
+// holds; the program's message pump takes the keyboard's events.
+void __real__Z15key_words_buildR9FramePass(FramePass& pass);
+void __wrap__Z15key_words_buildR9FramePass(FramePass& pass) {
+    __real__Z15key_words_buildR9FramePass(pass);
+    log(kEvKeyWords, pass.key_word);
+}
+void __real__Z22window_dispatch_eventsv();
+void __wrap__Z22window_dispatch_eventsv() {
+    log(kEvPump, static_cast<s32>(halt_state().key_state << 16 | halt_state().previous_keys));
+    if (SDL_WasInit(SDL_INIT_VIDEO)) keyboard_turn();
+    __real__Z22window_dispatch_eventsv();
 }
 void __real__Z12frame_probesR9FramePass(FramePass& pass);
 void __wrap__Z12frame_probesR9FramePass(FramePass& pass) {

@@ -1,7 +1,9 @@
-// Test doubles for the services around the frame loop, the list passes and the
-// pump. They replace the stand-ins for the whole test program: each records an
-// event (and a value) in the log when one is attached, and answers what the
-// script says. Without a log or a script they behave like the stand-ins.
+// What the frame loop's, the list passes' and the pump's cases see and give:
+// the loop's calls are noted on their way to their own bodies (an event and a
+// value in the log when one is attached), and the world around the program
+// plays the script's part: the player's keyboard and window focus, the
+// system's quit message, a session's transport and rounds. Without a log or a
+// script nothing is noted and nothing is pressed.
 #pragma once
 
 #include "hosting/types.h"
@@ -16,7 +18,6 @@ enum Event : u8 {
     kEvKeyRead,        // value: the frame-phase word
     kEvOwnerInput,
     kEvFrameProbes,
-    kEvLevelExitFade,
     kEvK1Frame,        // value: the whole-frame flag
     kEvListWalk,       // value: list id (1 cleanup, 2 pending, 3 behaviour) * 16 + phase word
     kEvTreeWalk,       // value: the phase word
@@ -44,6 +45,8 @@ enum Event : u8 {
     kEvClearKeys,      // the star-save dialog's key step asked for the dialog
     kEvSyncFrame,      // state sync's frame step
     kEvReplayStage,    // a replayed frame's stage time; value: the stage
+    kEvReplayMark,     // the ring's frame-start mark; value: 1 while a replay runs
+    kEvPump,           // a pump of the messages; value: the game's halt state << 16 | the keys its watch read last
     kEvCount
 };
 
@@ -68,33 +71,41 @@ struct EventLog {
 
 // What the doubles answer. Pass numbers count from 1 (render calls).
 struct Script {
-    bool replaying = false;          // rollback re-simulates ...
-    bool replay_show = false;        // ... and marks the frame to be shown
-    int scene_close = 0;             // the scene window's messages end the run
     int quit_at_render = 0;          // world_render_step of this pass posts the quit message
     int halt_at_render = 0;          // world_render_step of this pass enters the game's fatal halt
-    int rewind_at_rollback = 0;      // the n-th rollback step moves the frame counter ...
-    int rewind_to = 0;               // ... to this frame
-    int level_boot_at_pass = 0;      // level_exit_fade reports a booted level in this pass
-    void* player_after_boot = nullptr;  // recorded in the player table at the boot (in the image)
-    void* stage_after_boot = nullptr;   // made the current Stage at the boot (in the image)
     u8 soft_reset_latch = 0;         // the latch byte, before and after the game's check
     int relaunch_result = 0;
-    bool focus = true;
-    int focus_lost_at_pass = 0;      // the window lacks focus in this pass only
+    int focus_away_at_pump = 0;      // the player takes the focus off the game's window before this pump
+                                     // and gives it back before the next
     bool transport = false;
-    u16 key_words[8] = {};           // the console key word of passes 1..8 (and of the halt's frames)
+    u16 key_words[8] = {};           // the console keys the player holds at message pumps 1..8 (a pass's
+                                     // head pumps once, and so does each frame of the game's fatal halt)
+    int close_at_pump = 0;           // the player closes the window before this pump
 };
 
 extern EventLog* g_log;
 extern Script g_script;
-// What the picture hand-off would present when the scene's picture was
-// presented: the current picture's pixels and width then (null and 0 for none).
+// What the picture hand-off presented last: the current picture's pixels and
+// width then (null and 0 for none).
 struct PresentedPicture {
     const void* pixels;
     int width;
 };
 extern PresentedPicture g_presented;
+// In a child: the system's events, which the program's message pump takes the
+// player's keyboard from (the keys of the script's key words); false when they
+// are not available here.
+bool keyboard_attach();
+// In a child, with the system's events on an X server: the game's window, as
+// the program opens it, given the input focus as a window manager gives it;
+// false when it did not open or take the focus.
+bool game_window_open();
+// Whether every move of the focus the script asked for reached the window.
+bool focus_moves_arrived();
+// In a child: a rollback session linked on loopback (`salt` picks its free
+// ports), whose rounds go with the ring's frame-start mark and step; false when
+// it did not link.
+bool rollback_session_start(int salt);
 // Installs the script's transport into the comms seam (none when it has none).
 void script_install_transport();
 // The relaunch's spawns answered by the script (kEvRelaunch, relaunch_result).

@@ -24,6 +24,8 @@
 #include "host/frame/frame_loop_empty.h"
 #include "diag/perf/perf_trace.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/x_server.h"
+#include "platform/env.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/halt_service.h"
 #include "hosting/seats/camera_seat.h"
@@ -48,6 +50,10 @@ using ::testing::Not;
 
 struct LoopRecord {
     bool console;
+    bool keyboard;
+    bool window;        // the game's window opened with the focus (or the case has none)
+    bool focus_moves;   // every move of the focus reached it
+    bool session;       // the rollback session linked (or the case has none)
     int rom_loop;  // the loop choice the run made
     int result;
     long frame_after;
@@ -67,8 +73,9 @@ struct LoopSetup {
     u32 frame_step = 2;   // the game's frame divider word
     std::string perf_folder;  // when set: the perf trace armed there, its files written at the end
     bool versus_clock_out = false;  // a versus match whose clock has run out
-    s8 pending_level = -1;          // the game's pending level word (-1: none)
     std::string folder;             // the run's folder (else a fresh one of its own)
+    bool window = false;            // the game's window is open on the X server in DISPLAY
+    int rollback_salt = 0;          // a rollback session on free ports this picks (0: none)
 };
 
 struct LoopRun {
@@ -86,7 +93,12 @@ LoopRun run_loop(const LoopSetup& setup) {
                                                            : own_folder.path();
     run.child = run_child(setup.env, run.record, [&setup, &folder](LoopRecord& r) {
         r.console = child_console_ready();
-        if (!r.console) return;
+        r.keyboard = keyboard_attach();
+        if (!r.console || !r.keyboard) return;
+        r.window = !setup.window || game_window_open();
+        if (!r.window) return;
+        r.session = setup.rollback_salt == 0 || rollback_session_start(setup.rollback_salt);
+        if (!r.session) return;
         // What a run writes (the self-test's picture, the perf trace) lands in its folder.
         if (chdir(folder.c_str()) != 0) return;
         if (!setup.perf_folder.empty()) perf_trace_arm();
@@ -98,7 +110,6 @@ LoopRun run_loop(const LoopSetup& setup) {
         conductor_reset_for_tests();  // the fan-out switch is read afresh from this run's environment
         script_install_transport();
         script_install_spawn();
-        game_level_words().pending_level = setup.pending_level;
         soft_reset_state().latch = setup.script.soft_reset_latch;
         g_log = &r.log;
         static StartupState state;
@@ -119,6 +130,7 @@ LoopRun run_loop(const LoopSetup& setup) {
         for (int i = 0; i < 32; ++i) r.history[i] = game_key_history()[i];
         r.history_index = game_key_history_index();
         r.history_latest = game_key_history_latest();
+        r.focus_moves = focus_moves_arrived();
         if (!setup.perf_folder.empty()) perf_frames_write();  // the program's exit hook; children end with _exit
     });
     return run;
@@ -135,6 +147,11 @@ bool host_loop_unavailable(const LoopSetup& setup, const LoopRun& run) {
     do {                                                                         \
         ASSERT_EQ((run).child.exit_code, 0) << (run).child.err;                  \
         ASSERT_TRUE((run).record.console) << "no console ranges here";           \
+        ASSERT_TRUE((run).record.keyboard) << "no system events here";           \
+        ASSERT_TRUE((run).record.window) << "the game's window did not open\n"   \
+                                         << (run).child.err;                     \
+        ASSERT_TRUE((run).record.session) << "the rollback session did not link\n" \
+                                          << (run).child.err;                    \
         ASSERT_FALSE(host_loop_unavailable(setup, (run)))                        \
             << "the loop choice ignores VORNAX_ROM_LOOP";                        \
     } while (0)
@@ -147,21 +164,6 @@ void* camera_record() {
     const u32 table = camera_table().address();
     std::memcpy(record, &table, sizeof table);
     return record;
-}
-
-// A Stage's record in low memory whose level model is constructed, over the
-// model tables as start-up seats them, and holds no file.
-Stage* stage_record() {
-    static Stage* const stage = [] {
-        model_seats_install();
-        model_dispatch_tables_install();
-        void* block = low_map(sizeof(Stage));
-        std::memset(block, 0, sizeof(Stage));
-        auto* s = static_cast<Stage*>(block);
-        Model::Construct(&s->mLevelModel);
-        return s;
-    }();
-    return stage;
 }
 
 using Ev = std::pair<int, int>;
@@ -344,36 +346,6 @@ TEST(FrameLoop, OnAScreenOnlyANamedBudgetEndsTheLoop) {
     }
 }
 
-TEST(FrameLoop, ALevelChangeWithoutAPlayerReturns3) {
-    LoopSetup setup;
-    setup.pending_level = 1;
-    setup.script.level_boot_at_pass = 2;
-    LoopRun run = run_loop(setup);
-    EXPECT_RAN(run);
-    EXPECT_EQ(run.record.result, 3);
-    EXPECT_THAT(run.child.err, HasSubstr("[lvl] the new level spawned no player\n"));
-    EXPECT_EQ(run.record.log.count_of(kEvRender), 1);
-}
-
-TEST(FrameLoop, ALevelChangeReseatsAndHoldsTheFrameClockForThatPass) {
-    // The player stands in a zeroed block of a Player's size: the HUD's
-    // diagnostics read the character byte off whatever the loop seats.
-    alignas(16) static unsigned char player[sizeof(Player)];
-    LoopSetup setup;
-    setup.budget = 3;
-    setup.pending_level = 1;
-    setup.script.level_boot_at_pass = 2;
-    setup.script.player_after_boot = &player;
-    setup.script.stage_after_boot = stage_record();
-    LoopRun run = run_loop(setup);
-    EXPECT_RAN(run);
-    EXPECT_EQ(run.record.result, 0);
-    EXPECT_THAT(run.child.out, HasSubstr("[lvl] the Stage is new: (nil) -> 0x"));
-    EXPECT_THAT(run.child.out, HasSubstr("[lvl] re-seated: player 0x"));
-    EXPECT_EQ(run.record.log.count_of(kEvClockStep), 2);
-    EXPECT_EQ(only(pass_events(run.record.log, 2), {kEvClockStep}).size(), 0u);
-}
-
 TEST(FrameLoop, ASelfTestEndsAtItsFrameCount) {
     TempDir folder;
     LoopSetup setup;
@@ -401,7 +373,6 @@ struct TickCase {
     long selftest_frames;
     std::vector<int> whole_by_pass;  // 1 whole-frame tick, 0 split tick
     int camera_behaviours;           // after split ticks, with a camera
-    bool replaying = false;          // a rollback replay runs
 };
 void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
@@ -416,7 +387,6 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
     setup.state.old_camera = c.old_camera;
     setup.state.selftest_frames = c.selftest_frames;
     setup.state.camera = camera_record();
-    setup.script.replaying = c.replaying;
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     for (int pass = 1; pass <= 2; ++pass) {
@@ -426,7 +396,7 @@ TEST_P(TickChoice, WholeFrameOnlyWhenNothingAsksForTheSplit) {
         EXPECT_EQ(whole, c.whole_by_pass[pass - 1] == 1) << "pass " << pass;
         EXPECT_EQ(walks, whole ? 0 : 3) << "pass " << pass;
     }
-    if (c.camera_behaviours >= 0) EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
+    EXPECT_EQ(run.record.log.count_of(kEvCameraBehavior), c.camera_behaviours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -436,28 +406,60 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"no_actors", {{"VORNAX_NO_ACTORS", "1"}}, true, false, 0, {0, 0}, 2},
                       TickCase{"old_camera", {}, true, true, 0, {0, 0}, 0},
                       TickCase{"no_spawn", {}, false, false, 0, {0, 0}, 2},
-                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1},
-                      TickCase{"rollback_replay", {}, true, false, 0, {0, 0}, -1, true}),
+                      TickCase{"selftest_first_pass", {}, true, false, 100, {0, 1}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The online window of a replayed frame is its stage 7: the session step and
-// state sync's frame step both fall inside it.
-TEST(FrameLoop, AReplayedFramesStageSevenTimesStateSyncsStep) {
+// ---- A rollback session ----
+
+// The ring of a session linked on loopback rewinds three rounds at frame 6,
+// as VORNAX_ROLLBACK_FORCE tells it, and replays them through the loop's own
+// passes.
+LoopSetup rewinding_session(int salt) {
     LoopSetup setup;
-    setup.budget = 2;
+    setup.env = {{"VORNAX_ROLLBACK_FORCE", "6:3"}, {"VORNAX_ROLLBACK_BUDGET_MS", "0"}, {"VORNAX_HOST_ARENA_MB", "1"}};
+    setup.rollback_salt = salt;
+    setup.budget = 14;
     setup.state.spawn = true;
     setup.state.camera = camera_record();
-    setup.script.replaying = true;
+    return setup;
+}
+
+// A replayed pass runs the split tick, with no host frame pass; its online
+// window is its stage 7, in which the session step and state sync's frame
+// step both fall: stage 7 is recorded after state sync's step ran.
+TEST(FrameLoop, AReplayedPassRunsTheSplitTickAndItsStageSevenTimesStateSyncsStep) {
+    const LoopSetup setup = rewinding_session(61);
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
-    std::vector<Ev> first = only(pass_events(run.record.log, 1), {kEvSyncFrame, kEvReplayStage});
-    const int sync = index_of(first, kEvSyncFrame);
-    int stage7 = -1;
-    for (std::size_t i = 0; i < first.size(); ++i)
-        if (first[i] == Ev{kEvReplayStage, 7}) stage7 = static_cast<int>(i);
-    ASSERT_GE(sync, 0);
-    ASSERT_GE(stage7, 0);
-    EXPECT_LT(sync, stage7) << "stage 7 is recorded after state sync's step ran";
+    EXPECT_EQ(run.record.result, 0);
+    // Each pass's head marks the frame's start (before the pass's hotkeys),
+    // saying whether it replays.
+    const std::vector<int> marks = values_of(run.record.log, kEvReplayMark);
+    ASSERT_EQ(marks.size(), 14u);
+    int replays = 0;
+    for (int pass = 1; pass <= 14; ++pass) {
+        SCOPED_TRACE(pass);
+        const std::vector<Ev> events = pass_events(run.record.log, pass);
+        const bool whole = index_of(events, kEvK1Frame) >= 0;
+        const int walks = static_cast<int>(only(events, {kEvListWalk}).size());
+        if (marks[static_cast<std::size_t>(pass - 1)] == 0) {
+            EXPECT_TRUE(whole);
+            EXPECT_EQ(walks, 0);
+            continue;
+        }
+        ++replays;
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(walks, 3);
+        const std::vector<Ev> online = only(events, {kEvSyncFrame, kEvReplayStage});
+        int stage7 = -1;
+        for (std::size_t i = 0; i < online.size(); ++i)
+            if (online[i] == Ev{kEvReplayStage, 7}) stage7 = static_cast<int>(i);
+        const int sync = index_of(online, kEvSyncFrame);
+        ASSERT_GE(sync, 0);
+        ASSERT_GE(stage7, 0);
+        EXPECT_LT(sync, stage7);
+    }
+    EXPECT_EQ(replays, 3) << "the three rounds of the rewind\n" << run.child.err;
 }
 
 // The online step after the camera runs the versus probe with the pass's frame
@@ -621,50 +623,66 @@ TEST(FrameLoop, AnAlarmRingsInTheRunningLoop) {
 
 struct HaltRecord {
     bool console;
+    bool keyboard;
     EventLog log;
 };
 
-// The game halts in the render of the first pass; the halt's frames read the
-// scripted keys of passes 2..8: the sequence that opens the error screen, then
-// L, R, Select and Start, which leave it through the game's soft reset.
-TEST(FrameLoop, TheFatalHaltReadsTheKeysAndLeavesThroughTheReset) {
+// The game halts in the render of the first pass. Each frame of the halt pumps
+// the messages and builds the key word from the keys the player holds, which
+// the halt's watch finds in the key register on its next frame. The key word
+// carries no L, so the sequence that opens the error screen (L, R, Left and A)
+// cannot be pressed and the halt stays in its first state; the player's
+// closing of the window ends the run.
+TEST(FrameLoop, TheFatalHaltReadsTheKeysEveryFrameAndEndsWhenTheWindowCloses) {
+    static const u16 keys[8] = {0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C, 0};
     HaltRecord r{};
     ChildRun child = run_child({}, r, [](HaltRecord& out) {
         out.console = child_console_ready();
-        if (!out.console) return;
+        out.keyboard = keyboard_attach();
+        if (!out.console || !out.keyboard) return;
         static FakeClock clock;
         install_pump(clock);
         halt_service_install();
         game_frame_divider() = 2;
         g_script = Script{};
         g_script.halt_at_render = 1;
-        const u16 keys[8] = {0, 0x321, 0, 0x82, 0, 0x0C, 0x0C, 0x30C};
         for (int i = 0; i < 8; ++i) g_script.key_words[i] = keys[i];
+        g_script.close_at_pump = 8;
         g_log = &out.log;
         irq_table()[0] = test_vblank;
         static StartupState state;
         frame_loop_run_budget(state, 3);
     });
     ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+    ASSERT_TRUE(r.keyboard) << "no system events here\n" << child.err;
     EXPECT_EQ(child.exit_code, 0) << child.err;
-    EXPECT_THAT(child.err, HasSubstr("[boot_hw] the game asked for its soft reset")) << child.err;
-    EXPECT_EQ(r.log.count_of(kEvKeyWords), 8) << "one key read in the pass, one in each of the halt's seven frames";
-    EXPECT_EQ(r.log.count_of(kEvHostInput), 8);
+    EXPECT_THAT(child.err, HasSubstr("[halt] the window was closed while the game sat in its fatal halt; quitting"));
+    // One key word in the pass, one in each halt frame before the closing.
+    EXPECT_THAT(values_of(r.log, kEvKeyWords), ElementsAre(0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C));
+    EXPECT_EQ(r.log.count_of(kEvHostInput), 7);
+    const std::vector<int> pumps = values_of(r.log, kEvPump);
+    ASSERT_EQ(pumps.size(), 8u);
+    for (int n = 3; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(pumps[n - 1] & 0xFFFF, keys[n - 2]) << "the watch read the keys of the frame before";
+        EXPECT_EQ(pumps[n - 1] >> 16, 0) << "no first key of the error screen's sequence";
+    }
+    EXPECT_THAT(child.err, Not(HasSubstr("soft reset")));
 }
 
 // ---- Rollback, soft reset, focus and keys ----
 
+// The ring's rewind sets the frame counter back in the pass that asked for it:
+// the next pass renders the frame after the snapshot's, and the frame-number
+// cross-check follows the rewind.
 TEST(FrameLoop, ARollbackRewindReanchorsInTheSamePass) {
-    LoopSetup setup;
-    setup.budget = 3;
-    setup.script.rewind_at_rollback = 2;
-    setup.script.rewind_to = 0;
+    const LoopSetup setup = rewinding_session(62);
     LoopRun run = run_loop(setup);
     EXPECT_RAN(run);
     EXPECT_EQ(run.record.result, 0) << "the cross-check followed the rewind";
-    EXPECT_THAT(values_of(run.record.log, kEvRollback), ElementsAre(0, 1, 1));
-    EXPECT_THAT(values_of(run.record.log, kEvRender), ElementsAre(0, 1, 1));
-    EXPECT_EQ(run.record.frame_after, 2);
+    EXPECT_THAT(values_of(run.record.log, kEvRollback), ElementsAre(0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9, 10));
+    EXPECT_THAT(values_of(run.record.log, kEvRender), ElementsAre(0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9, 10));
+    EXPECT_EQ(run.record.frame_after, 11);
 }
 
 struct SoftResetCase {
@@ -712,14 +730,44 @@ INSTANTIATE_TEST_SUITE_P(
                       1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The game's window on an X server of its own: the player takes the focus off
+// it before the second pass and gives it back before the third.
+// The X server points this process at itself while it lives; the cases after
+// this one find the environment they had before.
+class DisplayKept {
+public:
+    DisplayKept() {
+        for (int i = 0; i < 3; ++i)
+            if (const char* v = env_get(kNames[i])) kept_[i] = v, had_[i] = true;
+    }
+    ~DisplayKept() {
+        for (int i = 0; i < 3; ++i)
+            if (had_[i])
+                env_set(kNames[i], kept_[i].c_str());
+            else
+                env_unset(kNames[i]);
+    }
+
+private:
+    static constexpr const char* kNames[3] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::string kept_[3];
+    bool had_[3] = {};
+};
+
 TEST(FrameLoop, RegainingFocusMarksTheKeysHeldOutsideSelfTests) {
+    const DisplayKept kept;
+    XServer x(900, 700);
+    ASSERT_TRUE(x.ok()) << x.error();
     for (long selftest : {0L, 100L}) {
         LoopSetup setup;
+        setup.env["SDL_VIDEODRIVER"] = "x11";
+        setup.window = true;
         setup.budget = 4;
-        setup.script.focus_lost_at_pass = 2;
+        setup.script.focus_away_at_pump = 2;
         setup.state.selftest_frames = selftest;
         LoopRun run = run_loop(setup);
         EXPECT_RAN(run);
+        EXPECT_TRUE(run.record.focus_moves) << "a move of the focus did not reach the window\n" << run.child.err;
         EXPECT_EQ(run.record.log.count_of(kEvMarkHeld), selftest ? 0 : 1) << "selftest " << selftest;
         if (!selftest) {
             // The head of pass 3 (before its hotkeys) found the focus back.

@@ -2,6 +2,7 @@
 // whole tick in the host loop, skips pacing while rollback re-simulates frames
 // it does not show and during a window self-test, and the crossing frame runs a
 // scene step with or without its window.
+#include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 #include "hal/threads/boot2_thread.h"
 #include "hal/boot/cartridge_main.h"
 #include "hal/level/scene_boot.h"
+#include "hal/rollback/rollback.h"
 #include "frontend/menu/pause_menu.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
+#include "host/frame/quit_message.h"
 #include "render/picture/picture_geometry.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 using ::testing::HasSubstr;
 
 struct TurnRecord {
+    bool replaying;  // the replay the case asks for runs (or it asks for none)
     int rom_loop;
     EventLog log;
     u64 deadlines[4];
@@ -43,33 +47,54 @@ void three_turns(TurnRecord& r) {
     r.turns_after = frame_idle_turns();
 }
 
+enum Replay { kNoReplay, kReplayNotShown, kReplayShown };
+
 struct TurnCase {
     const char* name;
     ChildEnv env;
-    Script script;
+    Replay replay;
     u64 step_ns;  // between the deadlines of two turns; 0: not paced at all
 };
 void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
-Script replaying(bool shown) {
-    Script s;
-    s.replaying = true;
-    s.replay_show = shown;
-    return s;
+// A rollback session whose ring rewinds three rounds at frame 6 (each replayed
+// frame after one unshown is shown), driven a frame at a time through the
+// ring's mark and step until a replay runs in the state the case wants: the
+// frame just finished a replayed one that was shown, or not.
+bool replay_under_way(Replay want) {
+    if (!rollback_session_start(71 + want)) return false;
+    int frame = 0;
+    for (int i = 0; i < 60; ++i) {
+        rollback_mark_frame_start();
+        frame = rollback_frame(frame, 0) + 1;
+        if (rollback_is_replaying() && (rollback_replay_presents() != 0) == (want == kReplayShown)) return true;
+    }
+    return false;
+}
+
+ChildEnv rewinding(ChildEnv env) {
+    env["VORNAX_ROLLBACK_FORCE"] = "6:3";
+    env["VORNAX_ROLLBACK_SPREAD"] = "1";
+    env["VORNAX_ROLLBACK_BUDGET_MS"] = "0";
+    env["VORNAX_HOST_ARENA_MB"] = "1";
+    return env;
 }
 
 class IdleTurn : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(IdleTurn, PacesByTheLoopChoice) {
-    static Script script;
-    script = GetParam().script;
+    static Replay replay;
+    replay = GetParam().replay;
     TurnRecord r{};
     ChildRun run = run_child(GetParam().env, r, [](TurnRecord& out) {
-        g_script = script;
+        g_script = Script{};
         script_install_transport();
+        out.replaying = replay == kNoReplay || (child_console_ready() && replay_under_way(replay));
+        if (!out.replaying) return;
         three_turns(out);
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_TRUE(r.replaying) << "the replay the case asks for did not come\n" << run.err;
     auto loop = GetParam().env.find("VORNAX_ROM_LOOP");
     ASSERT_FALSE(loop != GetParam().env.end() && loop->second == "0" && r.rom_loop != 0)
         << "the loop choice ignores VORNAX_ROM_LOOP";
@@ -86,16 +111,17 @@ TEST_P(IdleTurn, PacesByTheLoopChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Turns, IdleTurn,
-    ::testing::Values(TurnCase{"cartridge_loop", {}, {}, 16650000},
-                      TurnCase{"host_loop", {{"VORNAX_ROM_LOOP", "0"}}, {}, 33300000},
-                      TurnCase{"host_loop_divider_1", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_PACE_DIVIDER", "1"}}, {},
-                               16650000},
-                      TurnCase{"replay_not_shown", {}, replaying(false), 0},
-                      TurnCase{"replay_shown", {}, replaying(true), 16650000},
-                      TurnCase{"window_selftest", {{"VORNAX_WINDOW_SELFTEST", "100"}}, {}, 0},
+    ::testing::Values(TurnCase{"cartridge_loop", {}, kNoReplay, 16650000},
+                      TurnCase{"host_loop", {{"VORNAX_ROM_LOOP", "0"}}, kNoReplay, 33300000},
+                      TurnCase{"host_loop_divider_1", {{"VORNAX_ROM_LOOP", "0"}, {"VORNAX_PACE_DIVIDER", "1"}},
+                               kNoReplay, 16650000},
+                      TurnCase{"replay_not_shown", rewinding({}), kReplayNotShown, 0},
+                      TurnCase{"replay_shown", rewinding({}), kReplayShown, 16650000},
+                      TurnCase{"window_selftest", {{"VORNAX_WINDOW_SELFTEST", "100"}}, kNoReplay, 0},
                       TurnCase{"window_selftest_paced", {{"VORNAX_WINDOW_SELFTEST", "100"}, {"VORNAX_PACE_SELFTEST", "1"}},
-                               {}, 16650000},
-                      TurnCase{"window_selftest_zero_is_no_selftest", {{"VORNAX_WINDOW_SELFTEST", "0"}}, {}, 16650000}),
+                               kNoReplay, 16650000},
+                      TurnCase{"window_selftest_zero_is_no_selftest", {{"VORNAX_WINDOW_SELFTEST", "0"}}, kNoReplay,
+                               16650000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IdleTurn, ReportsFpsEvery120TurnsUnderTracePace) {
@@ -115,6 +141,8 @@ TEST(IdleTurn, ReportsFpsEvery120TurnsUnderTracePace) {
 // ---- The crossing frame ----
 
 struct CrossingRecord {
+    bool console;
+    bool window;  // the case's window opened (or it has none)
     EventLog log;
     int result;
     u64 deadline_before, deadline_after;
@@ -128,7 +156,7 @@ struct CrossingCase {
     const char* name;
     bool window;
     bool stacked;
-    int close;
+    bool close;  // the player closed the window before the frame
     bool menu;
     std::vector<std::pair<int, int>> events;  // (kind, value) of the scene events and the sound
     int result;
@@ -142,17 +170,30 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
     static CrossingCase c;
     c = GetParam();
     CrossingRecord r{};
-    ChildRun run = run_child({{"VORNAX_DUAL_SCREEN", c.stacked ? "1" : "0"}}, r, [](CrossingRecord& out) {
+    ChildEnv env = {{"VORNAX_DUAL_SCREEN", c.stacked ? "1" : "0"}, {"SDL_VIDEODRIVER", "dummy"}};
+    ChildRun run = run_child(env, r, [](CrossingRecord& out) {
+        out.console = child_console_ready();
+        if (!out.console) return;
         static FakeClock clock;
-        static int window, previous;
+        static int previous;
+        // The scene's window: one of the system's own, off any screen.
+        SDL_Window* window = nullptr;
+        if (c.window) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+            window = SDL_CreateWindow("crossing", 0, 0, 256, 192, SDL_WINDOW_HIDDEN);
+            if (!window) return;
+        }
+        out.window = !c.window || window;
         g_log = &out.log;
-        scene_run_window_set(c.window ? &window : nullptr);
-        g_script.scene_close = c.close;
+        scene_run_window_set(window);
+        // A window the player closed: the system's quit message waits.
+        if (c.close) post_quit_message();
         host_menu_hold_set(c.menu);
         picture_alternate_set(&previous);
         process_pacer_replace(&clock, nullptr);
         frame_idle_turn();  // anchors the pacer
         out.deadline_before = process_pacer().deadline();
+        g_presented = {};
         out.result = scene_crossing_frame(7);
         out.deadline_after = process_pacer().deadline();
         const void* now = picture_alternate();
@@ -162,6 +203,8 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         out.picture_width = picture_width;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_TRUE(r.console) << "no console ranges here";
+    ASSERT_TRUE(r.window) << "the scene's window did not open\n" << run.err;
     std::vector<std::pair<int, int>> seen;
     for (int i = 0; i < r.log.count; ++i) {
         int k = r.log.kinds[i];
@@ -187,28 +230,30 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, CrossingFrame,
     ::testing::Values(
-        CrossingCase{"no_window", false, false, 0, false, {{kEvSceneStep, 7 * 2 + 1}}, 0, false},
+        // The scene's own full step drains the sound; the debug menu's step
+        // leaves that to the crossing frame, after the present.
+        CrossingCase{"no_window", false, false, false, false, {{kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}}, 0, false},
         CrossingCase{"window",
                      true,
                      false,
-                     0,
                      false,
-                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}, {kEvScenePresent, 0}},
                      0,
                      true},
         CrossingCase{"window_stacked",
                      true,
                      true,
-                     0,
                      false,
-                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvScenePresent, 0}},
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}, {kEvScenePresent, 0}},
                      0,
                      true},
-        CrossingCase{"window_closed", true, false, 1, false, {{kEvSceneMessages, 0}}, 1, false},
+        CrossingCase{"window_closed", true, false, true, false, {{kEvSceneMessages, 0}}, 1, false},
         CrossingCase{"host_menu",
                      true,
                      false,
-                     0,
+                     false,
                      true,
                      {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2}, {kEvScenePresent, 0}, {kEvSound, 0}},
                      0,
