@@ -181,57 +181,27 @@ if(TARGET test_hosting_romdata)
       add_dependencies(${test} vornax_synthetic)
     endif()
   endforeach()
-  # The Player's road world boots the demo course in its own process, linked
-  # as the program built from the synthetic set is: its tables and the entry's
-  # static objects (all of host/entry but main).
-  if(TARGET test_src_player_road_world)
-    set(road_world_entry ${VORNAX_ENTRY_SOURCES})
-    list(FILTER road_world_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
-    target_sources(test_src_player_road_world PRIVATE ${road_world_entry})
-    target_link_libraries(test_src_player_road_world PRIVATE vornax_tables_synthetic)
-    add_dependencies(test_src_player_road_world vornax_synthetic)
-  endif()
-  # The start-up's level road boots the demo cartridge in its own process,
-  # linked the same way.
-  if(TARGET test_host_startup_level_road)
-    set(level_road_entry ${VORNAX_ENTRY_SOURCES})
-    list(FILTER level_road_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
-    target_sources(test_host_startup_level_road PRIVATE ${level_road_entry})
-    target_link_libraries(test_host_startup_level_road PRIVATE vornax_tables_synthetic)
-    add_dependencies(test_host_startup_level_road vornax_synthetic)
-  endif()
-  # The frame loop's level change plays the demo cartridge in its own
-  # processes, linked the same way.
-  if(TARGET test_host_frame_level_change)
-    set(level_change_entry ${VORNAX_ENTRY_SOURCES})
-    list(FILTER level_change_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
-    target_sources(test_host_frame_level_change PRIVATE ${level_change_entry})
-    target_link_libraries(test_host_frame_level_change PRIVATE vornax_tables_synthetic)
-    add_dependencies(test_host_frame_level_change vornax_synthetic)
-  endif()
-  # The static initialisers' test runs them as the program does: its own
-  # tables and the entry's static objects (all of host/entry but main).
-  if(TARGET test_host_entry)
-    set(host_entry_objects ${VORNAX_ENTRY_SOURCES})
-    list(FILTER host_entry_objects EXCLUDE REGEX "host/entry/main\\.cpp$")
-    target_sources(test_host_entry PRIVATE ${host_entry_objects})
-    target_link_libraries(test_host_entry PRIVATE vornax_tables_synthetic)
-    add_dependencies(test_host_entry vornax_synthetic)
-  endif()
+  # The test programs that boot the demo cartridge in their own processes,
+  # linked as the program built from the synthetic set is: its tables and the
+  # entry's static objects (all of host/entry but main). The Player's road
+  # world, the start-up's level road, the frame loop's level change, the
+  # static initialisers' test (it runs them as the program does) and the level
+  # boot's tests.
+  set(demo_entry_objects ${VORNAX_ENTRY_SOURCES})
+  list(FILTER demo_entry_objects EXCLUDE REGEX "host/entry/main\\.cpp$")
+  foreach(test test_src_player_road_world test_host_startup_level_road test_host_frame_level_change test_host_entry
+          test_hal_level_demo_boot)
+    if(TARGET ${test})
+      target_sources(${test} PRIVATE ${demo_entry_objects})
+      target_link_libraries(${test} PRIVATE vornax_tables_synthetic)
+      add_dependencies(${test} vornax_synthetic)
+    endif()
+  endforeach()
   # The level path's tests mount the synthetic set's level overlays and start
   # the program built from it.
   if(TARGET test_hal_level)
     target_link_libraries(test_hal_level PRIVATE vornax_tables_synthetic)
     add_dependencies(test_hal_level vornax_synthetic)
-  endif()
-  # The level boot's tests play the demo cartridge's level in their own
-  # processes, linked as the program built from the synthetic set is.
-  if(TARGET test_hal_level_demo_boot)
-    set(demo_boot_entry ${VORNAX_ENTRY_SOURCES})
-    list(FILTER demo_boot_entry EXCLUDE REGEX "host/entry/main\\.cpp$")
-    target_sources(test_hal_level_demo_boot PRIVATE ${demo_boot_entry})
-    target_link_libraries(test_hal_level_demo_boot PRIVATE vornax_tables_synthetic)
-    add_dependencies(test_hal_level_demo_boot vornax_synthetic)
   endif()
 endif()
 

@@ -66,7 +66,7 @@ enum class RowIdFrom : u8 { Row, Record, NoRecord, SeveralRecords };
 
 // One hosted class. Host data: the game never sees it.
 struct ActorClassRow {
-    u16 id;                  // 9..359, each at most once (0: a record-id row whose record was not found)
+    u16 id;                  // an actor class id, each at most once (0: a record-id row whose record was not found)
     const char* name;        // upper case with underscores ("PLAYER"); empty ends the table
     SpawnInfo* spawn_info;   // the class's record in the game's data
     ActorFactory* factory;

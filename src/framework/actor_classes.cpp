@@ -11,8 +11,8 @@
 
 namespace {
 
-// Class ids run from 9 to 359, each at most once.
-constexpr std::size_t kMostClasses = 359 - 9 + 1;
+// Each actor class id at most once.
+constexpr std::size_t kMostClasses = kLastActorClassId - kFirstActorClassId + 1;
 
 using Part = const ActorClassRow* (*)(ProfileRecordOfId*, ProfileRecordOfName*, std::size_t*);
 constexpr Part kParts[kHostedUnitParts] = {&hosted_units_part_0, &hosted_units_part_1, &hosted_units_part_2,
