@@ -176,6 +176,14 @@ inline void fill_block(u32* dst, int bw, u32 colour) {
     }
 }
 
+// Cells [first, last) of a staged host row (four pixels a cell) into an
+// aligned picture row, past the cache.
+inline void stream_run(u32* out, const u32* line, int first, int last) {
+    for (int k = first; k < last; ++k)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + k * 4),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(line + k * 4)));
+}
+
 // The blit of a 4:3 picture where every set cell is in front and nothing is
 // diverted or counted: each run of set cells is written into the block's first
 // host row and copied down to the others.
@@ -197,18 +205,22 @@ void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int
             if (x >= kQvWidth) break;
             int start = x;
             if (bw == 4 && r == 4 && !mdst && streaming) {
-                // The usual 4 x 4 blocks: each written into its four rows at
-                // once, while it fits the picture's width, with stores that
-                // do not first read the picture's lines into the cache (every
-                // block is a whole aligned quarter of a line, and nothing of
-                // this pass reads them back).
-                for (; x < kQvWidth && row[x].set && (x + 1) * 4 <= width; ++x) {
-                    const __m128i block = _mm_set1_epi32(static_cast<int>(row[x].colour));
-                    for (int hy = 0; hy < 4; ++hy) {
-                        const std::size_t at = static_cast<std::size_t>(hy) * PICTURE_STRIDE + static_cast<std::size_t>(x) * 4;
-                        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at), block);
-                        if (sdst) _mm_stream_si128(reinterpret_cast<__m128i*>(sdst + at), block);
-                    }
+                // The usual 4 x 4 blocks: the run's first host row is put
+                // together in a line that stays in the cache, then written
+                // into each of the block's four rows (and the scratch copy's)
+                // one row after the other, with stores that do not first read
+                // the picture's lines into the cache. Row by row, each store
+                // buffer fills a whole line before it goes out; block by
+                // block, four or eight rows' lines are open at once and go
+                // out part-filled, several times slower than plain stores.
+                alignas(16) u32 line[kQvWidth * 4];
+                for (; x < kQvWidth && row[x].set && (x + 1) * 4 <= width; ++x)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(line + x * 4),
+                                    _mm_set1_epi32(static_cast<int>(row[x].colour)));
+                for (int hy = 0; hy < 4; ++hy) {
+                    const std::size_t at = static_cast<std::size_t>(hy) * PICTURE_STRIDE;
+                    stream_run(dst + at, line, start, x);
+                    if (sdst) stream_run(sdst + at, line, start, x);
                 }
                 if (x == kQvWidth || !row[x].set) continue;
                 start = x;
