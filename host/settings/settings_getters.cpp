@@ -101,9 +101,20 @@ int frame_rate_rule(long rate) {
     return rate > 240 ? 240 : static_cast<int>(rate);
 }
 
-// Unless a self-test or a scene run is going (looked at on every call).
+// Unless a self-test or a scene run is going. Asked for by the sprite pass
+// for every sprite, so the two switches are looked up again only when the
+// program has changed its environment since the last look.
 int unless_test_run(int file_value) {
-    return env_present("VORNAX_WINDOW_SELFTEST") || env_present("VORNAX_SCENE_FRAMES") ? 0 : file_value;
+    // Generation in the high half, 1 + whether a test run is going in the low.
+    static std::atomic<std::uint64_t> seen{~std::uint64_t{0}};
+    const unsigned generation = env_generation();
+    std::uint64_t word = seen.load(std::memory_order_relaxed);
+    if (static_cast<unsigned>(word >> 32) != generation) {
+        const bool test_run = env_present("VORNAX_WINDOW_SELFTEST") || env_present("VORNAX_SCENE_FRAMES");
+        word = (std::uint64_t{generation} << 32) | (test_run ? 2u : 1u);
+        seen.store(word, std::memory_order_relaxed);
+    }
+    return (word & 0xffffffffu) == 2u ? 0 : file_value;
 }
 
 // The switch's folder, else `format` under the asset root, else `leaf`.

@@ -393,6 +393,18 @@ const std::vector<Case> kCases = {
      .file = R"({"ImprovedMinimap": true, "SaveMenuOnTop": true})",
      .env = {{"VORNAX_SCENE_FRAMES", "10"}},
      .expect = {N(settings_improved_minimap(), 0), N(settings_save_menu_on_top(), 0)}},
+    {.name = "SceneRunFollowsEachChangeOfTheEnvironment",
+     .file = R"({"ImprovedMinimap": true, "SaveMenuOnTop": true})",
+     .act = [](const Ctx&) {
+         g_a = settings_improved_minimap();
+         env_set("VORNAX_SCENE_FRAMES", "10");
+         g_b = settings_improved_minimap() + 2 * settings_save_menu_on_top();
+         env_unset("VORNAX_SCENE_FRAMES");
+         env_set("VORNAX_WINDOW_SELFTEST", "1");
+         g_c = settings_save_menu_on_top();
+         env_unset("VORNAX_WINDOW_SELFTEST");
+     },
+     .expect = {N(g_a, 1), N(g_b, 0), N(g_c, 0), N(settings_improved_minimap(), 1), N(settings_save_menu_on_top(), 1)}},
     {.name = "ImprovedMinimapSwitchWinsOverSceneRun",
      .env = {{"VORNAX_WINDOW_SELFTEST", ""}, {"VORNAX_IMPROVED_MINIMAP", "1"}, {"VORNAX_SAVE_MENU_ON_TOP", "0"}},
      .expect = {N(settings_improved_minimap(), 1), N(settings_save_menu_on_top(), 0)}},
