@@ -1,5 +1,6 @@
 #include "platform/fixed_memory.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 namespace {
+std::atomic<std::uint64_t> g_map_changes{0};
+
 int native_prot(MemProt prot) {
     switch (prot) {
     case MemProt::None: return PROT_NONE;
@@ -34,7 +37,11 @@ bool fixed_reserve(std::uintptr_t address, std::size_t size, MemProt prot, int* 
     return true;
 }
 
+std::uint64_t memory_map_changes() { return g_map_changes.load(std::memory_order_acquire); }
+void memory_map_changed() { g_map_changes.fetch_add(1, std::memory_order_acq_rel); }
+
 bool fixed_release(std::uintptr_t address, std::size_t size) {
+    memory_map_changed();
     return munmap(reinterpret_cast<void*>(address), size) == 0;
 }
 
@@ -44,6 +51,7 @@ void* low_map(std::size_t size) {
 }
 
 bool mem_protect(void* address, std::size_t size, MemProt prot) {
+    memory_map_changed();
     return mprotect(address, size, native_prot(prot)) == 0;
 }
 

@@ -28,6 +28,12 @@ struct MemRegion {
 };
 
 std::vector<MemRegion> memory_regions();
+// How many times this process has unmapped or reprotected memory through the
+// platform's calls: a copy of memory_regions() taken at one count may be stale
+// once the count has moved. memory_map_changed() moves it (for an munmap made
+// elsewhere in the platform layer).
+std::uint64_t memory_map_changes();
+void memory_map_changed();
 // The region that contains `address`, or nullptr.
 const MemRegion* region_containing(const std::vector<MemRegion>& regions, std::uintptr_t address);
 // True when any mapping overlaps [address, address + size).

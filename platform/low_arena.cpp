@@ -150,6 +150,7 @@ void low_free(void* block) {
     a.handed_out -= h.mapped_bytes;
     --a.blocks;
     if (h.size_class == 0) {
+        memory_map_changed();
         munmap(base, h.mapped_bytes);
         a.mapped -= h.mapped_bytes;
         return;

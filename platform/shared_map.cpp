@@ -1,5 +1,7 @@
 #include "platform/shared_map.h"
 
+#include "platform/fixed_memory.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -73,7 +75,10 @@ bool shared_map_open(const std::string& name, std::size_t size, SharedMap* out, 
 
 void shared_map_close(SharedMap* map) {
     if (!map) return;
-    if (map->data) munmap(map->data, map->size);
+    if (map->data) {
+        memory_map_changed();
+        munmap(map->data, map->size);
+    }
     if (map->owner && !map->name.empty()) shared_map_unlink(map->name);
     *map = SharedMap{};
 }

@@ -241,10 +241,15 @@ int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour
 }
 
 int menu_font_draw_text(u32* picture, int stride, int x, int y, const char* text, u32 colour, int scale) {
+    return menu_font_draw_text_clipped(picture, picture_width, picture_height, stride, x, y, text, colour, scale);
+}
+
+int menu_font_draw_text_clipped(u32* picture, int width, int height, int stride, int x, int y, const char* text,
+                                u32 colour, int scale) {
     if (!text) return 0;
     int s = std::clamp(scale, 1, 8);
-    if (picture && stride >= picture_width)
-        draw_glyphs(picture, picture_width, picture_height, stride, x, y, text, colour, scale, true);
+    if (picture && width > 0 && height > 0 && stride >= width)
+        draw_glyphs(picture, width, height, stride, x, y, text, colour, scale, true);
     return 6 * s * static_cast<int>(std::strlen(text));
 }
 

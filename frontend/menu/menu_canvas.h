@@ -68,6 +68,10 @@ int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour
 // The same into a picture of picture_width x picture_height pixels whose rows
 // lie `stride` pixels apart (the top screen's place in the stacked image).
 int menu_font_draw_text(u32* picture, int stride, int x, int y, const char* text, u32 colour, int scale);
+// The same into a picture of its own size: width x height pixels whose rows
+// lie `stride` pixels apart (at least `width`), clipped to it.
+int menu_font_draw_text_clipped(u32* picture, int width, int height, int stride, int x, int y, const char* text,
+                                u32 colour, int scale);
 
 // Test hook: the embedded menu picture the canvases carry (null: none).
 void menu_picture_set_for_test(const u32* pixels, int width, int height);

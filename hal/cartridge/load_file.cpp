@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "hal/cartridge/file_refusal.h"
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/sys_lib.h"
@@ -103,17 +104,37 @@ void* heap_alloc(u32 size, s32 alignment) {
     return block;
 }
 
+// A packed stream that breaks off or reaches before its output: the file is
+// refused, named, with what the decoder found.
+[[noreturn]] void refuse_damaged_stream(u32 file_id, const char* error, std::size_t decoded, u32 size) {
+    char problem[160];
+    std::snprintf(problem, sizeof problem, "has damaged packed data: %s (%zu of %u bytes unpacked)", error, decoded,
+                  size);
+    game_file_refuse(file_id, problem);
+}
+
+// A file the whole-file readers take must be more than 8 bytes long.
+void refuse_unless_loadable(u32 file_id, u32 top, u32 bottom) {
+    char problem[128];
+    if (bottom < top) {
+        std::snprintf(problem, sizeof problem, "ends (%#x) before it starts (%#x) in the cartridge's file table",
+                      bottom, top);
+        game_file_refuse(file_id, problem);
+    }
+    if (bottom - top <= 8) {
+        std::snprintf(problem, sizeof problem, "is %u bytes long, too short to be a game file (more than 8 bytes)",
+                      bottom - top);
+        game_file_refuse(file_id, problem);
+    }
+}
+
 // Decodes an "LZ77"-tagged member of `size` stored bytes into a new block.
 void* decode_member(u32 file_id, const u8* data, u32 size) {
     u32 decoded = lz77_stream_size(data + 4);
     u8* block = static_cast<u8*>(heap_alloc(decoded, 4));
     const char* error = nullptr;
     std::size_t n = lz77_decode(data + 4, size - 4, block, decoded, &error);
-    if (error) {
-        std::fprintf(stderr, "[lz77] file id %#x: damaged stream: %s (%zu of %u bytes decoded)\n", file_id, error, n,
-                     decoded);
-        Crash();
-    }
+    if (error) refuse_damaged_stream(file_id, error, n, decoded);
     return block;
 }
 
@@ -204,12 +225,7 @@ void* LoadFile(u32 handle_or_id) {
     if (!member) {
         FsFile request;
         open_handle(&request, handle_or_id);
-        // The whole-file reader takes files of more than 8 bytes only.
-        if (request.file.bottom < request.file.top || request.file.bottom - request.file.top <= 8) {
-            std::fprintf(stderr, "[cardfs] file id %#x spans %#x..%#x: too small to be a game file\n",
-                         request.file.file_id, request.file.top, request.file.bottom);
-            Crash();
-        }
+        refuse_unless_loadable(request.file.file_id, request.file.top, request.file.bottom);
         block = myFS_LoadFile(&request, true);
     } else {
         block = load_member(handle_or_id, member);
@@ -240,8 +256,8 @@ void SharedFilePtr::LoadData(SharedFilePtr* file) {
     }
     FsFile request;
     fs_open_by_id(&request, file_id);
+    refuse_unless_loadable(file_id, request.file.top, request.file.bottom);
     u32 size = request.file.bottom - request.file.top;
-    if (request.file.bottom < request.file.top || size <= 8) Crash();
     u8* raw = static_cast<u8*>(heap_alloc(size, 32));
     s32 read = FsFile::Read(&request, raw, s32(size));
     myFS_CloseFile(&request);
@@ -262,11 +278,7 @@ void SharedFilePtr::LoadData(SharedFilePtr* file) {
     const char* error = nullptr;
     std::size_t n = lz77_decode(stream, size - 4, block, decoded, &error);
     Memory::FreeToHeap(stream, nullptr);
-    if (error) {
-        std::fprintf(stderr, "[lz77] file id %#x: damaged stream: %s (%zu of %u bytes decoded)\n", file_id, error, n,
-                     decoded);
-        Crash();
-    }
+    if (error) refuse_damaged_stream(file_id, error, n, decoded);
     file->data = block;
 }
 

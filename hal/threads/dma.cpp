@@ -2,11 +2,15 @@
 // through the register layer for register addresses, and its end interrupt.
 #include "hal/threads/dma.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "hal/threads/irq.h"
+#include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
 #include "src/system/irq_mask.h"
 
@@ -18,6 +22,49 @@ constexpr u32 kDmaEndIrq = 1u << 30;
 // Register addresses are read and written through the register layer, as the
 // processor's own accesses are, so the hardware they stand for sees them.
 bool in_registers(u32 address) { return address >= 0x04000000 && address < 0x04002000; }
+
+// The process's mappings as last read: read again when a span is not found in
+// them (mapped since) or when memory was unmapped since, so a transfer over
+// held memory costs no system call.
+struct HeldMemory {
+    std::vector<MemRegion> regions;
+    u64 changes = ~u64{0};
+};
+HeldMemory g_held;
+
+// Whether [begin, end) is covered by mappings that allow some access; the
+// regions come in address order, as the system lists them.
+bool mapped_in(const std::vector<MemRegion>& regions, u64 begin, u64 end) {
+    while (begin < end) {
+        auto after = std::upper_bound(regions.begin(), regions.end(), begin,
+                                      [](u64 at, const MemRegion& r) { return at < r.begin; });
+        if (after == regions.begin()) return false;
+        const MemRegion& region = *std::prev(after);
+        if (begin >= region.end || region.perms.compare(0, 3, "---") == 0) return false;
+        begin = region.end;
+    }
+    return true;
+}
+
+bool memory_held(u64 begin, u64 end) {
+    const u64 changes = memory_map_changes();
+    if (g_held.changes == changes && mapped_in(g_held.regions, begin, end)) return true;
+    g_held.regions = memory_regions();
+    g_held.changes = changes;
+    return mapped_in(g_held.regions, begin, end);
+}
+
+// The bytes a side of the transfer touches: one unit at a fixed address, else
+// count units from it. The span must lie inside the 32-bit address space
+// (no wrap) and be register addresses or mapped memory, all of it.
+bool span_backed(u32 address, u32 unit, u32 count, bool fixed) {
+    if (address == 0) return false;
+    if (count == 0) return true;
+    const u64 begin = address, end = begin + (fixed ? u64(unit) : u64(unit) * count);
+    if (end > (u64{1} << 32)) return false;
+    if (begin >= 0x04000000 && end <= 0x04002000) return true;
+    return memory_held(begin, end);
+}
 
 void transfer(u32 source, u32 destination, u32 control) {
     const u32 unit = (control & (1u << 26)) ? 4 : 2;
@@ -52,7 +99,9 @@ void end_interrupt(u32 channel) {
 
 void DmaRequest(u32 channel, u32 source, u32 destination, u32 control) {
     channel &= 3;
-    if (source == 0 || destination == 0) {
+    const u32 unit = (control & (1u << 26)) ? 4 : 2, count = control & 0x1FFFFF;
+    const bool source_fixed = ((control >> 23) & 3) == 2, destination_fixed = ((control >> 21) & 3) == 2;
+    if (!span_backed(source, unit, count, source_fixed) || !span_backed(destination, unit, count, destination_fixed)) {
         std::fprintf(stderr, "[dma] channel %u: 0x%08x -> 0x%08x (%u x %u bytes) lies outside held memory; dropped\n",
                      channel, source, destination, control & 0x1FFFFF, (control & (1u << 26)) ? 4u : 2u);
         return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hal/boot/crash.h"
+#include "hal/cartridge/file_refusal.h"
 #include "hal/cartridge/fs_catalogue.h"
 #include "hal/cartridge/fs_services.h"
 #include "hal/threads/os_thread.h"
@@ -74,8 +75,9 @@ s32 myFS_ReadFile(FsFile* request, void* buffer, s32 length) {
     const s32 read = FsFile::Read(request, buffer, length);
     if (read != length) {
         myFS_ReportError("myFS_ReadFile");
-        std::fprintf(stderr, "[cardfs] file id %#x: read %d of %d bytes\n", request->file.file_id, read, length);
-        Crash();
+        char problem[96];
+        std::snprintf(problem, sizeof problem, "could be read only %d of its %d bytes", read < 0 ? 0 : read, length);
+        game_file_refuse(request->file.file_id, problem);
     }
     return read;
 }
@@ -89,9 +91,19 @@ bool myFS_CloseFile(FsFile* request) {
 }
 
 void* myFS_LoadFile(FsFile* request, bool) {
-    if (request->file.bottom < request->file.top) Crash();
+    const u32 file_id = request->file.file_id;
+    char problem[128];
+    if (request->file.bottom < request->file.top) {
+        std::snprintf(problem, sizeof problem, "ends (%#x) before it starts (%#x) in the cartridge's file table",
+                      request->file.bottom, request->file.top);
+        game_file_refuse(file_id, problem);
+    }
     const u32 length = request->file.bottom - request->file.top;
-    if (length <= 8) Crash();
+    if (length <= 8) {
+        std::snprintf(problem, sizeof problem, "is %u bytes long, too short to be a game file (more than 8 bytes)",
+                      length);
+        game_file_refuse(file_id, problem);
+    }
     u8* staging = static_cast<u8*>(Memory::AllocTail(length, -4));
     if (!staging) Crash();
     myFS_ReadFile(request, staging, s32(length));
@@ -104,9 +116,9 @@ void* myFS_LoadFile(FsFile* request, bool) {
         const char* error = nullptr;
         const std::size_t n = lz77_decode(staging + 4, length - 4, block, size, &error);
         if (error) {
-            std::fprintf(stderr, "[lz77] file id %#x: damaged stream: %s (%zu of %u bytes decoded)\n",
-                         request->file.file_id, error, n, size);
-            Crash();
+            std::snprintf(problem, sizeof problem, "has damaged packed data: %s (%zu of %u bytes unpacked)", error, n,
+                          size);
+            game_file_refuse(file_id, problem);
         }
     } else {
         size = length;

@@ -58,6 +58,11 @@ XServer::XServer(int width, int height) {
     }
     display_ = std::atoi(number.c_str());
     std::string name = ":" + number;
+    for (Found& f : found_) {
+        const char* value = getenv(f.name);
+        f.set = value != nullptr;
+        f.value = value ? value : "";
+    }
     setenv("DISPLAY", name.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -66,6 +71,13 @@ XServer::XServer(int width, int height) {
 XServer::~XServer() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (pid_ > 0) started_group_end(pid_, true);
+    if (display_ < 0) return;  // it never pointed anything at itself
+    for (const Found& f : found_) {
+        if (f.set)
+            setenv(f.name, f.value.c_str(), 1);
+        else
+            unsetenv(f.name);
+    }
 }
 
 namespace {

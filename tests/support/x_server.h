@@ -10,8 +10,10 @@
 class XServer {
 public:
     // Starts Xvfb with one 24-bit screen of the given size and points DISPLAY
-    // at it; ok() says whether it answered.
+    // (and SDL's video driver) at it; ok() says whether it answered.
     explicit XServer(int width = 1600, int height = 1200);
+    // Stops the server and gives DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER
+    // back the values (or the absence) the server found.
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -21,9 +23,16 @@ public:
     int pid() const { return pid_; }
 
 private:
+    // One environment variable as the server found it.
+    struct Found {
+        const char* name;
+        bool set = false;
+        std::string value;
+    };
     int pid_ = -1;
     int display_ = -1;
     std::string error_;
+    Found found_[3] = {{"DISPLAY", false, {}}, {"WAYLAND_DISPLAY", false, {}}, {"SDL_VIDEODRIVER", false, {}}};
 };
 
 struct _XDisplay;  // Xlib's Display

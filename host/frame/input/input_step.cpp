@@ -29,7 +29,9 @@ constexpr int kVkEscape = 0x1B, kVkC = 0x43;
 constexpr s32 kWalkStick = 12000;
 constexpr u16 kQvA = 0x01, kQvB = 0x02, kQvSelect = 0x04, kQvStart = 0x08;
 constexpr u16 kQvRight = 0x10, kQvLeft = 0x20, kQvUp = 0x40, kQvDown = 0x80, kQvY = 0x800;
-constexpr u16 kConsoleCameraBit = 0x4000;
+// The game action of C in the console camera mode: the button word's bit the
+// conversion turns into L.
+constexpr u32 kCameraButton = 0x4000;
 enum RunMode { kRunButton = 0, kRunAnalog = 1, kRunAuto = 2 };
 
 HostInputPass g_pass;
@@ -148,6 +150,7 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
     const int run_mode = selftest(p) ? kRunButton : settings_run_mode();
     u32 buttons = keys_buttons_word(present, pad);
     if (run_mode != kRunButton) buttons &= ~0x0800u;
+    if (s.camera_mode == 2 && !s.old_camera && host_key_down(kVkC)) buttons |= kCameraButton;
     key |= static_cast<u16>(buttons_to_qv_keys(buttons));
     if (run_mode == kRunAuto) {
         key |= kQvY;
@@ -162,7 +165,6 @@ u16 console_key_word(FramePass& p, bool present, const PadState& pad) {
         key |= kQvStart;
     if (bindings_key_action_down(13) || (present && bindings_pad_key_down(pad, 5))) key |= kQvSelect;
 
-    if (s.camera_mode == 2 && !s.old_camera && host_key_down(kVkC)) key |= kConsoleCameraBit;
     key |= selftest_key_bits(p);
     key |= static_cast<u16>(probe_input_bits(probe_frame("input-probe-bits")) & (kQvA | kQvB));
     return key;

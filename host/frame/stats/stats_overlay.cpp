@@ -95,6 +95,7 @@ int stats_overlay_lines(const FrameStatsRecord* r, OverlayLine* out, int max_lin
 
 void stats_overlay_draw_sized(u32* picture, int stride, int width, int height, const FrameStatsRecord* record) {
     if (!picture || !record || stride <= 0 || width <= 0 || height <= 0) return;
+    width = std::min(width, stride);  // a row never runs into the next
     OverlayLine lines[12];
     const int n = stats_overlay_lines(record, lines, 12);
     const int s = std::clamp((height + 192) / 384, 1, 4);
@@ -108,7 +109,9 @@ void stats_overlay_draw_sized(u32* picture, int stride, int width, int height, c
         u32* row = picture + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 2; x < x1; ++x) row[x] = ((row[x] >> 1) & 0x007F7F7Fu) | 0xFF000000u;
     }
-    for (int i = 0; i < n; ++i) menu_font_draw_text(picture, s + 4, i * s * 10 + 4, lines[i].text, lines[i].colour, s);
+    for (int i = 0; i < n; ++i)
+        menu_font_draw_text_clipped(picture, width, height, stride, s + 4, i * s * 10 + 4, lines[i].text,
+                                    lines[i].colour, s);
 }
 
 void stats_overlay_draw(u32* picture, int stride, const FrameStatsRecord* record) {

@@ -9,9 +9,11 @@
 #include "hosting/types.h"
 #include "src/framework/process_list.h"
 
-// Draws printable ASCII in the menu font onto the host picture (rows of 1368);
-// returns the width drawn (6 x scale x length).
-int menu_font_draw_text(u32* picture, int x, int y, const char* text, u32 colour, int scale);
+// Draws printable ASCII in the menu font into a picture of width x height
+// pixels whose rows lie `stride` pixels apart, clipped to it; returns the width
+// drawn (6 x scale x length).
+int menu_font_draw_text_clipped(u32* picture, int width, int height, int stride, int x, int y, const char* text,
+                                u32 colour, int scale);
 // (Live entries of the game's process list, walking at most `limit`:
 // process_list_live_count, src/framework/process_list.h.)
 // Calls that reached an unhosted slot.

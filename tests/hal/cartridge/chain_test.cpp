@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "cart_support.h"
@@ -242,12 +244,65 @@ TEST_F(Chain, HandlesThatNameNoFileStop) {
     ov0_handle_table_count = count;
 }
 
-// A file loaded whole by handle must be more than 8 bytes long.
-TEST_F(Chain, AHandleLoadOfEightBytesStops) {
-    ASSERT_EQ(cart->files[handle_to_file_id(3)].bytes.size(), 8u);
-    EXPECT_DEATH(run_low([] { LoadFile(3); }),
-                 "\\[cardfs\\] file id 0x5 spans 0x[0-9a-f]+\\.\\.0x[0-9a-f]+: too small to be a game file.*FATAL: game "
-                 "Crash\\(\\) reached");
+// A game file the loaders cannot use is the player's extraction or a mod's
+// replacement: each damage is refused with one line naming the file and what
+// is wrong, and the run ends with code 2 (the game's Crash would abort it
+// instead).
+TEST_F(Chain, DamagedGameFilesAreRefusedWithOneLineAndCodeTwo) {
+    const u32 tiny = handle_to_file_id(3), packed = cart->id_of("data/b.lz"), plain = cart->id_of("data/a.bin");
+    ASSERT_EQ(cart->files[tiny].bytes.size(), 8u);
+    ASSERT_EQ(cart->files[plain].bytes.size(), 700u);
+    // The packed file keeps its length and header; its first token is a
+    // back-reference before any output.
+    const Bytes original = cart->files[packed].bytes;
+    Bytes broken = original;
+    broken[8] = 0x80;
+    broken[9] = broken[10] = 0;
+    const auto whole = [](u32 id, s32 skip) {
+        return std::function<void()>([id, skip] {
+            FsFile file;
+            FsFile::Init(&file);
+            if (!FS_OpenFileById(&file, &data_020a8074, id)) return;
+            if (skip) file_seek(&file, skip, 0);
+            myFS_LoadFile(&file, true);
+        });
+    };
+    const auto shared = [](u32 id) {
+        return std::function<void()>([id] {
+            SharedFilePtr handle{u16(id), 0, 0, nullptr};
+            SharedFilePtr::LoadData(&handle);
+        });
+    };
+    const auto name = [](const char* path, u32 id) {
+        char text[160];
+        std::snprintf(text, sizeof text, "extracted/qvd/files/%s \\(file id %#x\\)", path, id);
+        return std::string(text);
+    };
+    const std::string too_short = " is 8 bytes long, too short to be a game file \\(more than 8 bytes\\)";
+    const std::string unpacked = " has damaged packed data: [^\n]* \\(0 of 1500 bytes unpacked\\)";
+    const struct {
+        const char* what;
+        std::function<void()> load;
+        std::string says;
+    } cases[] = {
+        {"eight bytes, whole", whole(tiny, 0), name("small/tiny.bin", tiny) + too_short},
+        {"eight bytes, by handle", [] { LoadFile(3); }, name("small/tiny.bin", tiny) + too_short},
+        {"eight bytes, shared", shared(tiny), name("small/tiny.bin", tiny) + too_short},
+        {"a short read", whole(plain, 100), name("data/a.bin", plain) + " could be read only 600 of its 700 bytes"},
+        {"damaged packing, whole", whole(packed, 0), name("data/b.lz", packed) + unpacked},
+        {"damaged packing, shared", shared(packed), name("data/b.lz", packed) + unpacked},
+    };
+    root->write("extracted/qvd/files/data/b.lz", std::string(broken.begin(), broken.end()));
+    use_root(*root);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = "\\[cardfs\\] the game file " + c.says +
+                                 "; extract the game files again from the cartridge, or remove the mod that "
+                                 "replaces this file\n";
+        EXPECT_EXIT(run_low(c.load), testing::ExitedWithCode(2), line);
+    }
+    root->write("extracted/qvd/files/data/b.lz", std::string(original.begin(), original.end()));
+    use_root(*root);
 }
 
 // A resident archive whose allocation rows leave its member images: those

@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/support/build_paths.h"
@@ -59,6 +61,48 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndTheArchiveSlotsByTheirNam
     EXPECT_THAT(run.err, HasSubstr("[cardfs] exit audit: 0/13 resident, 0 of them with a ROM-written heap word, 13/13 "
                                    "carry both ROM strings; | fs archives: rom | cwd rom |"));
     EXPECT_THAT(run.err, Not(HasSubstr("could not be registered")));
+}
+
+// A game file the player's extraction holds damaged (here the message bank,
+// its packed data broken off at its first token) is refused as the level
+// loads it: one line naming the file and what is wrong, exit code 2, no crash
+// report, and the save as it was.
+TEST(CartridgeStartUp, ADamagedGameFileIsRefusedWithOneLineAndCodeTwo) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    const std::string bank = "extracted/qvd/files/demo/messages/bank0.bmg";
+    ASSERT_TRUE(dir.exists(bank));
+    std::string damaged = dir.read(bank);
+    ASSERT_GT(damaged.size(), 11u);
+    damaged.replace(0, 11, std::string("LZ77\x10\x00\x02\x00\x80\x00\x00", 11));
+    dir.write(bank, damaged);
+    // The bank's file id, as the extraction's catalogue lists it.
+    unsigned id = 0;
+    {
+        std::istringstream rows(dir.read("build/assets/files.tsv"));
+        std::string row;
+        while (std::getline(rows, row))
+            if (row.find("\tdemo/messages/bank0.bmg\t") != std::string::npos) id = unsigned(std::stoul(row));
+    }
+    ASSERT_NE(id, 0u);
+    char id_text[16];
+    std::snprintf(id_text, sizeof id_text, "%#x", id);
+    const std::string save = dir.read("save/vornax.sav");
+    VornaxRun run = run_vornax(demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}));
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    const std::string line =
+        "[cardfs] the game file " + bank +
+        " (file id " + id_text + ") has damaged packed data: a back-reference reaches before the start of the output (0 of 512 "
+        "bytes unpacked); extract the game files again from the cartridge, or remove the mod that replaces this file\n";
+    EXPECT_EQ(occurrences(run.err, line), 1) << run.err;
+    EXPECT_EQ(occurrences(run.err, "[cardfs] the game file "), 1) << "one line";
+    EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+    EXPECT_EQ(dir.read("save/vornax.sav"), save) << "the save is as it was";
+    for (const std::string& file : run.files) {
+        EXPECT_EQ(file.rfind("vornax-crashes/", 0), std::string::npos) << "no crash report: " << file;
+        EXPECT_NE(file, "exit.txt") << "no silent-exit report";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "hal/threads/dma.h"
 #include "hal/threads/irq.h"
 #include "hosting/p32.h"
+#include "platform/fixed_memory.h"
 #include "qvo/io/io.h"
 #include "tests/support/thread_child.h"
 
@@ -100,19 +101,85 @@ TEST(Dma, AFillTakesTheChannelsFillWord) {
     EXPECT_EQ(o.values[7], 0u);
 }
 
-TEST(Dma, ANullAddressIsToldAndDropped) {
+// A transfer either side of which is not held memory all along (address 0, a
+// page unmapped or reserved without access, a span that runs past its mapping
+// or wraps past the top of the address space) is told in one line and
+// dropped: nothing is copied and the channel starts nothing. A span that ends
+// exactly where its mapping ends is carried out.
+struct DropCase {
+    const char* name;
+    int source, destination;  // a kPlace below
+    u32 control;              // enable added
+    bool dropped;
+};
+enum Place { kHeld, kNull, kUnmapped, kNoAccess, kLastUnitsOfPage, kTop };
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+class DmaDrop : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DmaDrop, OnlyHeldSpansAreCarriedOut) {
+    static DropCase c;
+    c = GetParam();
     Outcome o{};
     ChildRun run = run_in_child({}, o, [](Outcome& out) {
         REQUIRE_DMA_REGISTERS(out);
-        dma_set_reg(dma_control_register(0), 0);
-        DmaRequest(0, 0, dma_address_of(g_dma_destination), 0x84000001u);
-        out.values[0] = dma_reg(dma_control_register(0));
+        // Two pages, the second unmapped again; two more reserved with no access.
+        const std::size_t page = page_size();
+        u8* pages = static_cast<u8*>(low_map(2 * page));
+        if (!pages || !fixed_release(reinterpret_cast<std::uintptr_t>(pages) + page, page)) return;
+        u8* locked = static_cast<u8*>(low_map(page));
+        if (!locked || !mem_protect(locked, page, MemProt::None)) return;
+        for (u16 i = 0; i < 8; ++i) {
+            g_dma_source[i] = static_cast<u16>(0x2200 + i);
+            g_dma_destination[i] = 0xEEEE;
+        }
+        std::memset(pages, 0x77, page);
+        const auto at = [&](int place, u16* held) -> u32 {
+            switch (place) {
+            case kNull: return 0;
+            case kUnmapped: return p32_narrow(pages + page);
+            case kNoAccess: return p32_narrow(locked);
+            case kLastUnitsOfPage: return p32_narrow(pages + page - 8);
+            case kTop: return 0xFFFFFFF8u;
+            default: return p32_narrow(held);
+            }
+        };
+        dma_set_reg(dma_control_register(3), 0);
+        DmaRequest(3, at(c.source, g_dma_source), at(c.destination, g_dma_destination), c.control | 0x80000000u);
+        out.values[0] = dma_reg(dma_control_register(3));
+        out.values[1] = g_dma_destination[0];
+        out.values[2] = pages[page - 8];
+        out.ok[0] = true;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     ASSERT_FALSE(o.ok[kNoRegisters]);
-    EXPECT_EQ(o.values[0], 0u) << "a dropped request starts nothing";
-    EXPECT_NE(run.err.find("[dma] channel 0: 0x00000000 -> "), std::string::npos) << run.err;
+    ASSERT_TRUE(o.ok[0]) << "the pages were not made\n" << run.err;
+    const bool told = run.err.find("[dma] channel 3: ") != std::string::npos &&
+                      run.err.find("lies outside held memory; dropped\n") != std::string::npos;
+    EXPECT_EQ(told, c.dropped) << run.err;
+    if (c.dropped) {
+        EXPECT_EQ(o.values[0], 0u) << "a dropped request starts nothing";
+        EXPECT_EQ(o.values[1], 0xEEEEu) << "nothing reached the destination";
+        EXPECT_EQ(o.values[2], 0x77u);
+    } else {
+        EXPECT_EQ(o.values[0], c.control) << "carried out, the enable bit clear";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, DmaDrop,
+    ::testing::Values(DropCase{"null_source", kNull, kHeld, 1, true},
+                      DropCase{"null_destination", kHeld, kNull, 1, true},
+                      DropCase{"unmapped_source", kUnmapped, kHeld, 4, true},
+                      DropCase{"no_access_destination", kHeld, kNoAccess, 4, true},
+                      // Eight bytes are left in the page: four halfwords fit, five do not.
+                      DropCase{"source_ends_with_its_page", kLastUnitsOfPage, kHeld, 4, false},
+                      DropCase{"source_runs_past_its_page", kLastUnitsOfPage, kHeld, 5, true},
+                      DropCase{"destination_runs_past_its_page", kHeld, kLastUnitsOfPage, (1u << 26) | 3, true},
+                      // A fixed destination touches one unit however many are sent.
+                      DropCase{"fixed_destination_at_the_page_end", kHeld, kLastUnitsOfPage, (2u << 21) | 8, false},
+                      DropCase{"wraps_past_the_top", kTop, kHeld, (1u << 26) | 4, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The end handler's row: the callback runs once with its user word.
 u32 end_callback(void* user) {

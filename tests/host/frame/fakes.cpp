@@ -75,25 +75,28 @@ void install_pump(PaceClock& clock) {
 
 namespace {
 
-// The keys the settings bind to the console's buttons (L has none).
+// The keys the settings bind to the console's buttons, and C, which is L in
+// the console camera mode (the default).
 struct BoundKey {
     u16 bit;
     int binding;
+    int vk = 0;  // a key of its own, not a binding
 };
 constexpr BoundKey kBoundKeys[] = {
-    {0x001, kKeyAttack}, {0x002, kKeyJump}, {0x004, kKeySelect}, {0x008, kKeyStart}, {0x010, kKeyRight},
-    {0x020, kKeyLeft},   {0x040, kKeyUp},   {0x080, kKeyDown},   {0x100, kKeyCrouch},
+    {0x001, kKeyAttack}, {0x002, kKeyJump}, {0x004, kKeySelect}, {0x008, kKeyStart},  {0x010, kKeyRight},
+    {0x020, kKeyLeft},   {0x040, kKeyUp},   {0x080, kKeyDown},   {0x100, kKeyCrouch}, {0x200, 0, 0x43},
 };
 
 u16 g_keys_down = 0;
 void* g_window = nullptr;
 bool g_focus_lost_on_the_way = false;
 
-void key_event(int binding, bool down) {
+void key_event(const BoundKey& key, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(keycode_vk_to_scancode(settings_key_binding(binding)));
+    const int vk = key.vk ? key.vk : settings_key_binding(key.binding);
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(keycode_vk_to_scancode(vk));
     SDL_PushEvent(&e);
 }
 
@@ -105,7 +108,7 @@ void keyboard_turn() {
     const int n = g_pumps++;
     const u16 want = n < 8 ? g_script.key_words[n] : 0;
     for (const BoundKey& k : kBoundKeys)
-        if ((want ^ g_keys_down) & k.bit) key_event(k.binding, (want & k.bit) != 0);
+        if ((want ^ g_keys_down) & k.bit) key_event(k, (want & k.bit) != 0);
     g_keys_down = want;
     if (g_script.focus_away_at_pump != 0 && (n + 1 == g_script.focus_away_at_pump || n == g_script.focus_away_at_pump))
         if (!x_window_focus_from_outside(g_window, n == g_script.focus_away_at_pump)) g_focus_lost_on_the_way = true;

@@ -629,45 +629,70 @@ struct HaltRecord {
 
 // The game halts in the render of the first pass. Each frame of the halt pumps
 // the messages and builds the key word from the keys the player holds, which
-// the halt's watch finds in the key register on its next frame. The key word
-// carries no L, so the sequence that opens the error screen (L, R, Left and A)
-// cannot be pressed and the halt stays in its first state; the player's
-// closing of the window ends the run.
-TEST(FrameLoop, TheFatalHaltReadsTheKeysEveryFrameAndEndsWhenTheWindowCloses) {
-    static const u16 keys[8] = {0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C, 0};
-    HaltRecord r{};
-    ChildRun child = run_child({}, r, [](HaltRecord& out) {
-        out.console = child_console_ready();
-        out.keyboard = keyboard_attach();
-        if (!out.console || !out.keyboard) return;
-        static FakeClock clock;
-        install_pump(clock);
-        halt_service_install();
-        game_frame_divider() = 2;
-        g_script = Script{};
-        g_script.halt_at_render = 1;
-        for (int i = 0; i < 8; ++i) g_script.key_words[i] = keys[i];
-        g_script.close_at_pump = 8;
-        g_log = &out.log;
-        irq_table()[0] = test_vblank;
-        static StartupState state;
-        frame_loop_run_budget(state, 3);
-    });
-    ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
-    ASSERT_TRUE(r.keyboard) << "no system events here\n" << child.err;
-    EXPECT_EQ(child.exit_code, 0) << child.err;
-    EXPECT_THAT(child.err, HasSubstr("[halt] the window was closed while the game sat in its fatal halt; quitting"));
-    // One key word in the pass, one in each halt frame before the closing.
-    EXPECT_THAT(values_of(r.log, kEvKeyWords), ElementsAre(0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C));
-    EXPECT_EQ(r.log.count_of(kEvHostInput), 7);
-    const std::vector<int> pumps = values_of(r.log, kEvPump);
-    ASSERT_EQ(pumps.size(), 8u);
-    for (int n = 3; n <= 8; ++n) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(pumps[n - 1] & 0xFFFF, keys[n - 2]) << "the watch read the keys of the frame before";
-        EXPECT_EQ(pumps[n - 1] >> 16, 0) << "no first key of the error screen's sequence";
+// the halt's watch finds in the key register on its next frame. C is L in the
+// console camera mode, so the player can press the sequence that opens the
+// error screen (L, R, Left and A; Down and B; Start and Select) and then the
+// reset (L, R, Select and Start), which leaves the halt through the game's
+// soft reset. Without the reset the player's closing of the window ends the run.
+TEST(FrameLoop, TheFatalHaltReadsTheKeysEveryFrameAndItsResetComboLeavesIt) {
+    struct Case {
+        const char* name;
+        u16 keys[8];
+        int states[6];  // the watch's state after it read keys 1 to 6
+        bool reset;
+    };
+    static const Case cases[] = {
+        {"the reset", {0, 0x321, 0, 0x082, 0, 0x00C, 0, 0x30C}, {1, 2, 3, 4, 5, 6}, true},
+        {"R, Select and Start without L", {0, 0x321, 0, 0x082, 0, 0x00C, 0, 0x10C}, {1, 2, 3, 4, 5, 6}, false},
+        {"no sequence first", {0, 0x001, 0x003, 0x121, 0x082, 0x00C, 0x10C, 0x30C}, {0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HaltRecord r{};
+        ChildRun child = run_child({}, r, [&c](HaltRecord& out) {
+            out.console = child_console_ready();
+            out.keyboard = keyboard_attach();
+            if (!out.console || !out.keyboard) return;
+            static FakeClock clock;
+            install_pump(clock);
+            halt_service_install();
+            game_frame_divider() = 2;
+            g_script = Script{};
+            g_script.halt_at_render = 1;
+            for (int i = 0; i < 8; ++i) g_script.key_words[i] = c.keys[i];
+            g_script.close_at_pump = 10;
+            g_log = &out.log;
+            irq_table()[0] = test_vblank;
+            static StartupState state;
+            frame_loop_run_budget(state, 3);
+        });
+        ASSERT_TRUE(r.console) << "no console ranges here\n" << child.err;
+        ASSERT_TRUE(r.keyboard) << "no system events here\n" << child.err;
+        EXPECT_EQ(child.exit_code, 0) << child.err;
+        const std::string reset = "[boot_hw] the game asked for its soft reset";
+        const std::string closed = "[halt] the window was closed while the game sat in its fatal halt; quitting";
+        if (c.reset) {
+            EXPECT_THAT(child.err, HasSubstr(reset));
+            EXPECT_THAT(child.err, Not(HasSubstr(closed)));
+        } else {
+            EXPECT_THAT(child.err, Not(HasSubstr(reset)));
+            EXPECT_THAT(child.err, HasSubstr(closed));
+        }
+        // The key words come from the host's own builder: one in the pass and
+        // one in each halt frame, the keys the player held.
+        const std::vector<int> words = values_of(r.log, kEvKeyWords);
+        ASSERT_GE(words.size(), 8u) << child.err;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(words[i], c.keys[i]) << "key word " << i;
+        // Each pump notes what the watch read on the frame before and the
+        // state it is in.
+        const std::vector<int> pumps = values_of(r.log, kEvPump);
+        ASSERT_GE(pumps.size(), 8u);
+        for (int n = 3; n <= 8; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(pumps[n - 1] & 0xFFFF, c.keys[n - 2]) << "the watch read the keys of the frame before";
+            EXPECT_EQ(pumps[n - 1] >> 16, c.states[n - 3]);
+        }
     }
-    EXPECT_THAT(child.err, Not(HasSubstr("soft reset")));
 }
 
 // ---- Rollback, soft reset, focus and keys ----

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,5 +109,60 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOutCase{"Abort", WayOut::Abort},
                       WayOutCase{"TerminatedFromOutside", WayOut::TerminatedFromOutside}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A test that starts a private X server leaves the display environment as it
+// found it, so the tests after it (in any order) see their own: each variable
+// set to something else or absent before the server is so again after it.
+TEST(XServerEnvironment, IsGivenBackAsTheServerFoundIt) {
+    const char* const names[3] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    struct Saved {
+        bool set;
+        std::string value;
+    } saved[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = getenv(names[i]);
+        saved[i] = {v != nullptr, v ? v : ""};
+    }
+    const struct {
+        const char* what;
+        const char* before[3];  // null: absent
+    } cases[] = {
+        {"all set", {":4242", "wayland-7", "dummy"}},
+        {"none set", {nullptr, nullptr, nullptr}},
+        {"only the driver", {nullptr, nullptr, "offscreen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) {
+            if (c.before[i])
+                setenv(names[i], c.before[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        {
+            XServer x(64, 48);
+            ASSERT_TRUE(x.ok()) << x.error();
+            ASSERT_NE(getenv("DISPLAY"), nullptr);
+            EXPECT_STRNE(getenv("DISPLAY"), ":4242") << "the server points DISPLAY at itself";
+            EXPECT_EQ(getenv("WAYLAND_DISPLAY"), nullptr);
+            EXPECT_STREQ(getenv("SDL_VIDEODRIVER"), "x11");
+        }
+        for (int i = 0; i < 3; ++i) {
+            const char* now = getenv(names[i]);
+            if (c.before[i]) {
+                ASSERT_NE(now, nullptr) << names[i];
+                EXPECT_STREQ(now, c.before[i]) << names[i];
+            } else {
+                EXPECT_EQ(now, nullptr) << names[i] << " = " << now;
+            }
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].set)
+            setenv(names[i], saved[i].value.c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
 
 }  // namespace

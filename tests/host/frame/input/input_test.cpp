@@ -334,6 +334,30 @@ TEST_F(HostInput, WalkAndActionKeysMakeTheConsoleKeyWord) {
         for (int vk : c.keys) press(vk);
         EXPECT_EQ(console_key_word(pass_, false, PadState{}) & c.mask, c.want) << c.keys[0];
     }
+
+    // The shoulders: Ctrl (crouch) is R; C is L in the console camera mode
+    // only, and never any other bit.
+    struct Shoulder {
+        const char* what;
+        int vk, camera_mode;
+        bool old_camera;
+        u16 want;
+    } shoulders[] = {
+        {"Ctrl", 0x11, 0, false, 0x100},
+        {"C in the console camera", 0x43, 2, false, 0x200},
+        {"C in the analog camera", 0x43, 0, false, 0},
+        {"C under the old camera", 0x43, 2, true, 0},
+    };
+    for (const Shoulder& c : shoulders) {
+        host_key_reset_for_test();
+        state_.camera_mode = c.camera_mode;
+        state_.old_camera = c.old_camera;
+        press(c.vk);
+        EXPECT_EQ(console_key_word(pass_, false, PadState{}) & 0xFF00, c.want) << c.what;
+    }
+    state_.camera_mode = 0;
+    state_.old_camera = false;
+
     host_key_reset_for_test();
     press(0x57);
     state_.menu_open = true;

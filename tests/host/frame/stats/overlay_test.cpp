@@ -76,14 +76,17 @@ std::vector<OverlayLine> lines_of(const FrameStatsRecord& r) {
 }  // namespace
 
 // ---- The menu font, noted ----
-// The linker sends the overlay's calls of menu_font_draw_text here
+// The linker sends the overlay's calls of menu_font_draw_text_clipped here
 // (tests/CMakeLists.txt); each text is noted on its way to the font.
-extern "C" int __real__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int y, const char* text, u32 colour,
-                                                        int scale);
-extern "C" int __wrap__Z19menu_font_draw_textPjiiPKcji(u32* picture, int x, int y, const char* text, u32 colour,
-                                                        int scale) {
+extern "C" int __real__Z27menu_font_draw_text_clippedPjiiiiiPKcji(u32* picture, int width, int height, int stride,
+                                                                   int x, int y, const char* text, u32 colour,
+                                                                   int scale);
+extern "C" int __wrap__Z27menu_font_draw_text_clippedPjiiiiiPKcji(u32* picture, int width, int height, int stride,
+                                                                   int x, int y, const char* text, u32 colour,
+                                                                   int scale) {
     g_font.push_back({x, y, text, colour, scale});
-    return __real__Z19menu_font_draw_textPjiiPKcji(picture, x, y, text, colour, scale);
+    return __real__Z27menu_font_draw_text_clippedPjiiiiiPKcji(picture, width, height, stride, x, y, text, colour,
+                                                               scale);
 }
 u16 player_facing_angle(void*) { return 0x4000; }
 
@@ -234,8 +237,9 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
         }
     const std::vector<u32> box_only = expected;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        __real__Z19menu_font_draw_textPjiiPKcji(expected.data(), 5, 4 + 10 * static_cast<int>(i), lines[i].text,
-                                                 lines[i].colour, 1);
+        __real__Z27menu_font_draw_text_clippedPjiiiiiPKcji(expected.data(), width, rows, PICTURE_STRIDE, 5,
+                                                            4 + 10 * static_cast<int>(i), lines[i].text,
+                                                            lines[i].colour, 1);
     int differ = 0;
     std::vector<int> inked(lines.size());  // the pixels the font drew in each line's band
     for (int y = 0; y < rows; ++y)
@@ -254,6 +258,47 @@ TEST(StatsOverlay, TheDrawnOverlayMatchesTheExpectedPicture) {
         bmp_write_file("stats_overlay_actual.bmp", packed.data(), width, rows);
     }
     EXPECT_EQ(differ, 0) << "pixels differ; the picture drawn is stats_overlay_actual.bmp in the test's folder";
+}
+
+// The overlay takes the stride of the picture it is given: drawn into pictures
+// of the same size whose rows lie at different strides, every visible pixel is
+// the same, and nothing is written between the end of a row and the next.
+TEST(StatsOverlay, TheOverlayFollowsThePicturesOwnStride) {
+    const int rows = 384, width = 420;
+    FrameStatsRecord r = base_record();
+    r.player = scripted_player();
+    const auto fill = [&](int stride) {
+        std::vector<u32> p(static_cast<std::size_t>(stride) * rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < stride; ++x)
+                p[static_cast<std::size_t>(y) * stride + x] =
+                    x < width ? 0xFF000000u | static_cast<u32>((x * 3) & 255) << 16 |
+                                    static_cast<u32>((y * 5) & 255) << 8 | static_cast<u32>((x + y) & 255)
+                              : 0x12345678u;
+        return p;
+    };
+    const std::vector<u32> plain = fill(width);
+    std::vector<u32> packed = plain;
+    stats_overlay_draw_sized(packed.data(), width, width, rows, &r);
+    ASSERT_NE(packed, plain) << "the overlay was drawn";
+    for (const int stride : {width + 80, PICTURE_STRIDE, 2 * PICTURE_STRIDE}) {
+        SCOPED_TRACE(stride);
+        std::vector<u32> picture = fill(stride);
+        stats_overlay_draw_sized(picture.data(), stride, width, rows, &r);
+        int differ = 0, beyond = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < stride; ++x) {
+                const u32 got = picture[static_cast<std::size_t>(y) * stride + x];
+                if (x >= width) {
+                    beyond += got != 0x12345678u;
+                    continue;
+                }
+                const u32 want = packed[static_cast<std::size_t>(y) * width + x];
+                differ += got != want;
+            }
+        EXPECT_EQ(differ, 0) << "the same overlay at every stride";
+        EXPECT_EQ(beyond, 0) << "nothing past the picture's width";
+    }
 }
 
 // ---- Figures ----

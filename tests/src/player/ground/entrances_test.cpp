@@ -22,6 +22,12 @@
 #include "tests/src/player/ground/ground_world.h"
 #include "src/framework/scene.h"
 #include "src/sound/sound_entries.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
+#include "hosting/init/init_services.h"
+#include "src/fader/fader.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/registered_class.h"
 
 namespace ground {
 namespace {
@@ -384,38 +390,94 @@ TEST_F(EventTest, HintsOneToSixShowOncePerSaveSevenToTwelveEachTime) {
     EXPECT_EQ(Player::RequestHint(p, 8), 0) << "no hint in versus mode";
 }
 
+// The framework's own spawn as a level has it: the program's row of the sound
+// object registered (with a record that says its id) under a scene of the
+// scene base, current once the scene's resource start has run. Put down, the
+// process lists and the scene are this world's "none" again. Its records are
+// game words: it lives in static storage, below 4 GiB.
+class SoundObjectLevel {
+public:
+    void put_up() {
+        ProcessManager::SeatLists();
+        process_create_reset_for_tests();
+        scene_reset_for_tests();
+        const ActorClassRow* row = registered_row(kProfileSoundObject);
+        if (!row) return;
+        record_.behaviorPriority = kProfileSoundObject;
+        rows_[0] = {1, "HINT_SCENE", &scene_record_, &actor_world::make_scene, nullptr};
+        rows_[1] = *row;
+        rows_[1].spawn_info = &record_;
+        rows_[2] = {0, "", nullptr, nullptr, nullptr};
+        // The cues' records: cue 5 (the hint's) plays a tune for a while.
+        records_[5] = {12, 0x40, 300, 1, 0};
+        game_data().bind("sound_object.records", records_, sizeof records_);
+        testing::internal::CaptureStdout();
+        actor_registry_install_rows(rows_);
+        testing::internal::GetCapturedStdout();
+        // The fader globals the scene base installs its fader through.
+        __sinit_02074edc();
+        wipe_record_init();
+        seat_wipe_class_table();
+        fader_words() = {};
+        scene_ = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
+        if (scene_) scene_->BeforeInitResources();
+    }
+    void put_down() {
+        scene_reset_for_tests();
+        ProcessManager::SeatLists();
+        process_create_reset_for_tests();
+        scene_ = nullptr;
+    }
+    bool up() const { return scene_ && game_current_scene() == scene_; }
+
+private:
+    SpawnInfo scene_record_{nullptr, 1, 0, 0, 0, 0, 0, 0};
+    SpawnInfo record_{};
+    ActorClassRow rows_[3];
+    SoundObjectRecord records_[kSoundObjectRecords] = {};
+    dScene_c* scene_ = nullptr;
+};
+
 // Hint 6 spawns a sound object with its message and stops it when the
-// message closes; an object gone by then, or one never spawned, is not looked
-// for; the other hints spawn nothing.
+// message closes; an object gone by then, or one never spawned (no scene
+// takes the spawn), is not looked for; the other hints spawn nothing. The
+// object is the one the framework's spawn makes of the sound object's class.
 TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
     const struct {
         const char* name;
         u8 kind;
-        bool spawned, gone_before_close;
+        bool level, gone_before_close;
     } rows[] = {
         {"stopped at the close", 6, true, false},
         {"already gone", 6, true, true},
-        {"the spawn refused", 6, false, false},
-        {"hint 7 spawns nothing", 7, false, false},
+        {"no scene takes the spawn", 6, false, false},
+        {"hint 7 spawns nothing", 7, true, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         next_case();
-        daSoundObj_c* object = nullptr;
-        if (r.spawned) {
-            object = new (low_map(sizeof(daSoundObj_c))) daSoundObj_c();
-            object->profileId = kProfileSoundObject;
-            object->playFlag = 1;
+        static SoundObjectLevel level;
+        if (r.level) {
+            level.put_up();
+            ASSERT_TRUE(level.up()) << "a scene of the scene base is current";
         }
-        world().spawn = [&](u16, u32, const Vec3*) -> fBase_c* { return object; };
         p->mPlayerNo = 0;
         ASSERT_EQ(Player::RequestHint(p, r.kind), 1);
         text_state().opening = 1;  // the hint's message shows
-        for (int i = 0; i < 40 && p->mEntryStep < 3; ++i) Player::UpdateHint(p);
+        on_game_stack([&] {
+            for (int i = 0; i < 40 && p->mEntryStep < 3; ++i) Player::UpdateHint(p);
+        });
         ASSERT_EQ(p->mEntryStep, 3);
         int asked = 0;
         for (const Spawned& s : spawned()) asked += s.profile == kProfileSoundObject && s.param == 5;
         EXPECT_EQ(asked, r.kind == 6 ? 1 : 0);
+        auto* object = static_cast<daSoundObj_c*>(dActor_c::FindWithActorId(kProfileSoundObject, nullptr));
+        const bool made = r.level && r.kind == 6;
+        ASSERT_EQ(object != nullptr, made) << "the framework's spawn made the object";
+        if (object) {
+            EXPECT_EQ(object->param, 5u);
+            EXPECT_EQ(object->playFlag, 1) << "its start took cue 5's record";
+        }
         // While the message shows the sound plays on.
         for (int i = 0; i < 5; ++i) Player::UpdateHint(p);
         EXPECT_EQ(p->mEntryStep, 3);
@@ -429,8 +491,8 @@ TEST_F(EventTest, HintSixsSoundObjectStopsWhenItsMessageCloses) {
         EXPECT_EQ(p->mEntryStep, 4);
         if (object) EXPECT_EQ(object->playFlag, r.gone_before_close ? 1 : 0);
         if (object && !r.gone_before_close) object->~daSoundObj_c();
-        world().spawn = nullptr;
         p->mEntryKind = 0;
+        level.put_down();
     }
 }
 
