@@ -41,9 +41,10 @@ void item_tag_state_mount();
 u32 item_tag_cell_address(int cell);
 u32 item_tag_cell_body(int cell);
 
-// The spawn watch (VORNAX_SPAWN_ACTOR): on its first call and every 60th, one
-// "[watch]" line with the count of live actors of each watched id. `tick` is
-// the game tick number.
+// The spawn watch (VORNAX_SPAWN_ACTOR, then VORNAX_ACTOR_WATCH, which names
+// ids to watch without spawning them): on its first call and every 60th, one
+// "[watch]" line with the count of live actors of each watched id (at most 16
+// in all) and the first one's place. `tick` is the game tick number.
 void spawn_watch(int tick);
 // The watched ids, parsed from a value (at most 16; an entry without a
 // readable id ends the list).

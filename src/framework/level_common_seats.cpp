@@ -327,7 +327,14 @@ void spawn_watch(int tick) {
     static u32 ids[16];
     static int count = -1;
     static u32 calls;
-    if (count < 0) count = spawn_watch_parse(env_get("VORNAX_SPAWN_ACTOR"), ids);
+    if (count < 0) {
+        // The spawned ids, then those VORNAX_ACTOR_WATCH names: actors the
+        // level places itself, watched the same way without a spawn.
+        count = spawn_watch_parse(env_get("VORNAX_SPAWN_ACTOR"), ids);
+        u32 placed[16];
+        const int more = spawn_watch_parse(env_get("VORNAX_ACTOR_WATCH"), placed);
+        for (int i = 0; i < more && count < 16; ++i) ids[count++] = placed[i];
+    }
     if (count == 0) return;
     if (calls++ % 60 != 0) return;
     std::fprintf(stdout, "[watch] frame %d coins %d:", tick, *player_coin_count(GetLocalPlayerIndex()));

@@ -110,7 +110,7 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {kLevelRoad, "FATAL"}},
         {"VORNAX_LEVEL=6: a level with a row whose overlay the demo's data lacks", {{"VORNAX_LEVEL", "6"}}, 2,
          {"[boot] level 6 (ov014) is not in this game's data: it holds no image of the level's overlay. Hosted: 1 "
-          "(ov009) 2 (ov010) 0 (ov008) -- not booting\n"},
+          "(ov009) 2 (ov010) 16 (ov024) 0 (ov008) -- not booting\n"},
          {kLevelRoad, "FATAL", "[level] 6 = "}},
         {"VORNAX_LEVEL=41: the one level with no overlay row", {{"VORNAX_LEVEL", "41"}}, 2,
          {"[boot] VORNAX_LEVEL=41: level 41 is not a hosted level. Hosted:"}, {kLevelRoad, "FATAL"}},

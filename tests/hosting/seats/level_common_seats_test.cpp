@@ -312,6 +312,34 @@ TEST(SpawnWatch, ItsLineCountsTheLocalPlayersCoins) {
     });
 }
 
+// VORNAX_ACTOR_WATCH adds ids to the watch after the spawned ones, up to
+// sixteen in all.
+TEST(SpawnWatch, ItAlsoWatchesTheIdsTheActorWatchNamesAfterTheSpawnedOnes) {
+    struct Case {
+        const char* spawned;
+        const char* watched;
+        std::string line;
+    } cases[] = {
+        {nullptr, "86, 85", "[watch] frame 5 coins 0:  86 x0  85 x0\n"},
+        {"288", "86", "[watch] frame 5 coins 0:  288 x0  86 x0\n"},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "86,85",
+         "[watch] frame 5 coins 0:  1 x0  2 x0  3 x0  4 x0  5 x0  6 x0  7 x0  8 x0  9 x0  10 x0  11 x0  12 x0  13 x0  14 x0"
+         "  15 x0  86 x0\n"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_IN_FRESH_PROCESS([&k](Checks& c) {
+            if (k.spawned) env_set("VORNAX_SPAWN_ACTOR", k.spawned);
+            else env_unset("VORNAX_SPAWN_ACTOR");
+            env_set("VORNAX_ACTOR_WATCH", k.watched);
+            *player_coin_count(GetLocalPlayerIndex()) = 0;
+            StdoutCapture out;
+            spawn_watch(5);
+            std::fflush(stdout);
+            c.eq(out.text(), k.line, "the watch line");
+        });
+    }
+}
+
 }  // namespace
 
 namespace {

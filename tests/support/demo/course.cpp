@@ -4,18 +4,22 @@
 // and the level's data in its overlay's image: the header, the collision
 // parameters, one area, the path, the camera record and the object sections
 // that spawn the cast below. Level 2, the castle the course comes back to,
-// stands on the same ground with the Player and the course's door.
+// stands on the same ground with the Player and the course's door. Level 16,
+// the desert course, stands on it too, with the pyramid's capstone and the
+// four tags around it where the Player walks past them.
 //
 // The cast is one row per class the course stands up: its profile record
 // (g_profile_NAME with the class id at +4), the function that adds its
 // tables and files, and where the course spawns it. A class joins the demo
 // by a row here (tests/data/romdata/build-tables/README.md).
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "hosting/types.h"
 #include "tests/support/bmd_builder.h"
+#include "tests/support/demo/desert_level.h"
 #include "tests/support/demo_cast.h"
 #include "tests/support/demo_set.h"
 #include "tests/support/kcl_builder.h"
@@ -27,6 +31,8 @@ constexpr u32 kOverlay = 9;               // level 1 lies in overlay 9
 constexpr u32 kHeaderAddress = 0x02112BDC;  // its header, where the mount rows look
 constexpr u32 kSecondOverlay = 10;        // level 2 lies in overlay 10
 constexpr u32 kSecondHeaderAddress = 0x0211229C;
+constexpr u32 kDesertOverlay = 24;        // level 16, the desert course, lies in overlay 24
+constexpr u32 kDesertHeaderAddress = 0x021129B4;
 constexpr const char* kModelPath = "demo/course/course.bmd";
 constexpr const char* kCollisionPath = "demo/course/course.kcl";
 
@@ -48,6 +54,7 @@ struct CastRow {
     void (*tables)(DemoSet&);
     Section section;
     std::vector<Spawn> spawns;
+    bool record = true;  // false: another demo file gives the profile record and files
 };
 
 // The level's entrances: 0 and every one up to the entrance after a star.
@@ -90,6 +97,10 @@ const std::vector<CastRow>& cast() {
         // The level boot spawns these two itself.
         {"HUD", 334, 0xA0, 0, 0, 0, nullptr, Section::Objects, {}},
         {"MINIMAP", 335, 0xA0, 0, 0, 0, nullptr, Section::Objects, {}},
+        // The desert course's capstone and its tags (demo/volcano_desert.cpp
+        // gives their records and files): placed on level 16 only.
+        {"PYRAMID_TOP", 85, 0, 0, 0, 0, nullptr, Section::Objects, {}, false},
+        {"PYRAMID_TAG", 86, 0, 0, 0, 0, nullptr, Section::Objects, {}, false},
     };
     return rows;
 }
@@ -249,6 +260,31 @@ DemoLevel castle_level() {
     return l;
 }
 
+// Level 16, the desert course, on the same ground: the Player at the
+// course's entrances and the pyramid's capstone ahead of them with its four
+// tags round it (demo/desert_level.h). The capstone's record comes first: a
+// tag looks for its capstone as it is made.
+Spawn placed(const DemoPlace& p) { return {p.x, p.y, p.z, 0, 0}; }
+
+DemoLevel desert_level() {
+    DemoLevel l{kDesertOverlay, kDesertHeaderAddress, {}};
+    const std::vector<CastRow>& rows = cast();
+    for (u16 object = 0; object < rows.size(); ++object) {
+        CastRow row = rows[object];
+        const std::string name = row.name;
+        if (name == "PYRAMID_TOP") {
+            row.spawns = {placed(kDemoPyramidTop)};
+        } else if (name == "PYRAMID_TAG") {
+            row.spawns.clear();
+            for (const DemoPlace& p : kDemoPyramidTags) row.spawns.push_back(placed(p));
+        } else if (name != "PLAYER") {
+            continue;
+        }
+        l.rows.push_back({object, row});
+    }
+    return l;
+}
+
 void level_data(DemoSet& set, const DemoLevel& level) {
     const u32 overlay = level.overlay;
     // The sections: the camera record, the cast's spawns by kind, then one
@@ -330,7 +366,7 @@ void demo_tables_course(DemoSet& set) {
     set.table("castle.bird.state_pairs", DemoBytes().u32v(0).u32v(0).u32v(0).u32v(0).u32v(0).u32v(0).u32v(0).u32v(0));
     set.table("castle.bird.state_routines", DemoBytes().u32v(0x021116EC).u32v(0x021115D8).u32v(0x0211145C).u32v(0x02111234));
     for (const CastRow& row : cast()) {
-        set.common(std::string("g_profile_") + row.name, actor_record(row));
+        if (row.record) set.common(std::string("g_profile_") + row.name, actor_record(row));
         if (row.tables) row.tables(set);
     }
     // Object numbers: the cast's rows in order (an exit is spawned by its
@@ -342,6 +378,7 @@ void demo_tables_course(DemoSet& set) {
     set.file(kCollisionPath, level_collision());
     level_data(set, course_level());
     level_data(set, castle_level());
+    level_data(set, desert_level());
     // The exit table: leaving the course (after a star or a lost life) leads
     // to the castle's entrance 0; no other level has a row (a life lost in
     // the castle, course 29, comes back at level 1's entrance 13).

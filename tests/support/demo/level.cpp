@@ -52,11 +52,11 @@ void demo_tables_level(DemoSet& set) {
 
     // Sound: a sequence and bank per level, the layer-1 music, and the sound
     // rows (bank in byte 1; no layer-1 track of their own). The course, level
-    // 1, and level 2 play the sound archive's one sequence with its one bank
-    // (demo/cartridge.cpp).
+    // 1, level 2 and the desert course, level 16, play the sound archive's one
+    // sequence with its one bank (demo/cartridge.cpp).
     DemoBytes sequences, banks, music, rows;
     for (int n = 0; n < kLevels; ++n) {
-        const bool course = n == 1 || n == 2;
+        const bool course = n == 1 || n == 2 || n == 16;
         sequences.u16v(course ? 0 : static_cast<u32>(n % 26 + 1));
         banks.u16v(course ? 0 : static_cast<u32>(n % 12 + 40));
         music.u16v(course ? 0 : static_cast<u32>(n % 16 + 1));

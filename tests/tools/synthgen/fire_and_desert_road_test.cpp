@@ -5,7 +5,8 @@
 // they run 600 frames, and the run reaches no stand-in beyond those the
 // level's own road reaches. The tags stand where the player is (the debug
 // spawn puts every item there), so each is touched at once and the capstone
-// lifts.
+// lifts; the desert course's own level places them round the capstone
+// (pyramid_road_test.cpp).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
