@@ -301,6 +301,47 @@ TEST(MinigameBase, SlotSevenHoldsTheGameBackWhileThePanelIsUpAndCountsItsFortyFr
     });
 }
 
+// The base's own table: every slot with the body the base gives it, called on
+// a record bound to that table.
+TEST(MinigameBase, TheBaseTableGivesEachSlotItsBaseBody) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        MgTestGame* g = make_game(361, 0x00000001);
+        if (!g) return checks.expect(false, "made");
+        const MgBaseSeat& t = mg_base_seat();
+        seat_bind(g, t);
+        using namespace slot;
+        struct Case {
+            const char* slot;
+            s32 got, want;
+        };
+        const Case cases[] = {
+            {"0 InitResources", slot_call<InitResources>(g), 1},
+            {"3 CleanupResources", slot_call<CleanupResources>(g), 1},
+            {"6 Behavior", slot_call<Behavior>(g), 1},
+            {"9 Render", slot_call<Render>(g), 1},
+            {"12 OnPendingDestroy", slot_call<OnPendingDestroy>(g), 0},
+            {"15 OnHeapCreated", slot_call<OnHeapCreated>(g), 1},
+            {"19 CanStartRound", slot_call<mg_slot::CanStartRound>(g, 4), 1},
+            {"20 OnNewRecord", slot_call<mg_slot::OnNewRecord>(g), 0},
+            {"21 GetScoreBand", slot_call<mg_slot::GetScoreBand>(g), 0},
+            {"22 GraphHook1", slot_call<mg_slot::GraphHook1>(g), 1},
+            {"23 GraphHook0", slot_call<mg_slot::GraphHook0>(g), 1},
+            {"24 SyncResultsPanel", slot_call<mg_slot::SyncResultsPanel>(g), 1},
+            {"25 IsPlaying", slot_call<mg_slot::IsPlaying>(g), 1},
+            {"26 GetSceneKind", slot_call<mg_slot::GetSceneKind>(g), 0},
+            {"35 HasSpawnFlag", slot_call<mg_slot::HasSpawnFlag>(g), 1},
+        };
+        for (const Case& c : cases) checks.eq(c.got, c.want, std::string("slot ") + c.slot);
+        g->param = 0x0100;
+        checks.eq(slot_call<mg_slot::HasSpawnFlag>(g), 0, "slot 35 reads byte 0 only");
+        checks.eq(t.word[4], dscene_seat().word[4], "slot 4 is the scene base's");
+        checks.eq(t.word[13], dscene_seat().word[13], "slot 13 is the scene base's");
+        checks.eq(t.word[14], dscene_seat().word[14], "slot 14 is the scene base's");
+        for (int k = 0; k < kMgBaseSlots; ++k)
+            checks.expect(seat_word_is_host_entry(t.word[k]), "slot " + std::to_string(k) + " holds a host entry");
+    });
+}
+
 TEST(MinigameBaseDeathTest, SlotSeventeenTrapsWithItsLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
