@@ -33,6 +33,7 @@
 #include "src/minigames/framework/mg_base.h"
 #include "src/minigames/framework/mg_current.h"
 #include "src/sound/sound_entries.h"
+#include "src/twod/vram_banks.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
@@ -213,6 +214,42 @@ void music_rule(Checks& checks) {
             checks.expect(game_current_graphics_block() == nullptr, at + ": and clears the graph callback");
         }
     }
+}
+
+s32 single_3d(void*) { return kMgSceneSingle3D; }
+s32 dual_3d(void*) { return kMgSceneDual3D; }
+
+void engine_and_buffer(Checks& checks) {
+    struct Case {
+        const char* kind;
+        s32 (*scene_kind)(void*);
+        bool engine_on;
+    };
+    // The 2D game last, after a 3D one left the engine on.
+    const Case cases[] = {{"single-screen 3D", &single_3d, true}, {"dual-screen 3D", &dual_3d, true},
+                          {"2D", nullptr, false}};
+    for (const Case& c : cases) {
+        MgTestGame* g = make_game(361, 0);
+        if (!g) return checks.expect(false, std::string(c.kind) + ": made");
+        static MgBaseSeat seat;
+        seat = mg_test_game_seat();
+        if (c.scene_kind) seat.put<mg_slot::GetSceneKind>(c.scene_kind);
+        seat_bind(g, seat);
+        const int before = mg_test_game_log().work_buffer_allocations;
+        checks.expect(slot_call<slot::BeforeInitResources>(g), std::string(c.kind) + ": pre-init");
+        checks.eq(GX::Is3DEnabled() != 0, c.engine_on, std::string(c.kind) + ": the 3D engine by slot 26");
+        void* buffer = MgGetWorkBuffer();
+        checks.expect(buffer != nullptr, std::string(c.kind) + ": a work buffer");
+        checks.expect(slot_call<slot::BeforeInitResources>(g), std::string(c.kind) + ": a second pre-init");
+        checks.expect(MgGetWorkBuffer() == buffer, std::string(c.kind) + ": keeps the buffer it found");
+        checks.eq(mg_test_game_log().work_buffer_allocations - before, 1, std::string(c.kind) + ": allocated once");
+        slot_call<slot::AfterCleanupResources>(g, kOutcomeDone);
+        checks.expect(MgGetWorkBuffer() == nullptr, std::string(c.kind) + ": freed by the completed cleanup");
+    }
+}
+
+TEST(MinigameBase, SlotOneSetsThe3DEngineBySlot26AndAllocatesTheWorkBufferOnce) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) { on_low_stack(checks, &engine_and_buffer); });
 }
 
 TEST(MinigameBase, TheGraphCallbacksHooksForwardToTheirTargetAndAnswerOneWithout) {
