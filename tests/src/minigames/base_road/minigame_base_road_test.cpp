@@ -63,6 +63,10 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         const MgTestGameLog& log = mg_test_game_log();
         checks.eq(log.constructed, 1, "the registry made the game once");
         checks.eq(log.destroyed, 1, "and destroyed it");
+        // The demo's current launch row, name texts and record lists, as the build tables bind them.
+        checks.eq(log.launch_word12, 3u, "launch word 12 of the demo's row");
+        checks.eq_hex(log.name_text, 0x300, "name text 0 of the demo's table");
+        checks.eq(log.high_score, 1000u, "the best of the demo's record list 0");
         checks.contains(log.order, "1 0 2 ", "pre-init, set-up and post-init first");
         checks.eq(log.order.rfind("1 0 2 ", 0), 0u, "before anything else");
         checks.contains(log.order, " 7 8 10 9 11 ", "then the frames, drawing after the behaviour's turn");
