@@ -16,17 +16,14 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "hosting/states/mg_state_dispatch.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 
-struct MgStateTableEntry {
-    u32 function;    // console code address, host entry after seating, or 0
-    s32 adjustment;  // this-adjustment in bytes
-};
-static_assert(sizeof(MgStateTableEntry) == 8 && std::is_standard_layout_v<MgStateTableEntry>);
+// The same two words as every state pair of the game (StateMemberFn): the
+// function word and the adjustment.
+using MgStateTableEntry = StateMemberFn;
 
 // The null pair {0, 0}.
 inline constexpr MgStateTableEntry kMgNullPair = {0, 0};
