@@ -18,6 +18,7 @@
 #include "host/startup/startup.h"
 #include "hosting/romdata/game_data.h"
 #include "platform/env.h"
+#include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "platform/low_stack.h"
 #include "src/fader/fader.h"
@@ -110,9 +111,10 @@ void destroy_game(MgTestGame* game) {
 
 void write_synthetic_framework_words(Checks& checks) {
     u16* texts = data_binding<u16>("minigame.name_texts");
-    u32* records = data_binding<u32>("minigame.records");
-    checks.expect(texts && records, "the synthetic set binds the name texts and the records");
-    if (!texts || !records) return;
+    // The record lists are the save data's (its shared record).
+    u32* records = reinterpret_cast<u32*>(data_0209caf4());
+    checks.expect(texts != nullptr, "the synthetic set binds the name texts");
+    if (!texts) return;
     for (u16 i = 0; i < 8; ++i) texts[i] = static_cast<u16>(0x300 + i);
     for (u32 r = 0; r < 4; ++r)
         for (u32 e = 0; e < 5; ++e) records[5 * r + e] = 1000 * (r + 1) - 100 * e;
@@ -134,7 +136,7 @@ TEST(MinigameBase, ConstructionTakesTheLaunchRowTheSpawnParameterAndTheRecords) 
             {365, 0x00020100, 7, 60, 0x302, 0x0100, 2000},  {366, 0x00000000, 0, 60, 0x300, 0, 1000},
             {386, 0xFF070301, 9, 60, 0x307, 0x0301, 4000},  {389, 0x00010000, 1, 60, 0x301, 0, 1000},
             {374, 0x00050200, 3, 120, 0x305, 0x0200, 3000}, {361, 0x00000001, 0, 120, 0x300, 1, 1000},
-            {390, 0x00400900, 2, 120, 0, 0x0900, 0},  // name index and record index past their tables
+            {390, 0x00402800, 2, 120, 0, 0x2800, 0},  // name index and record index past their tables
         };
         for (const Case& c : cases) {
             const std::string at = "scene " + std::to_string(c.scene);
