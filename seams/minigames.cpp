@@ -4,7 +4,6 @@
 #include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
 #include "hosting/seats/minigame_module_seats.h"
-#include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
 #include "src/minigames/framework/mg_base.h"
@@ -25,20 +24,12 @@ u8 g_minigame_menu_state[2];
 WEAK u8* minigame_menu_state() { return g_minigame_menu_state; }
 
 
-// The framework's sprite drawers: nothing is drawn while it is not built.
-WEAK s32 mg_draw_cell(const void*, s32, s32, s32, s32, const s16*) { return 0; }
-WEAK s32 mg_draw_cell_nod(const void*, s32, s32, s32, const s16*) { return 0; }
-WEAK s32 mg_draw_cell_nocd(const void*, s32, s32, const s16*) { return 0; }
-WEAK void mg_draw_scaled(const void*, s32, s32, s32, s32) {}
-WEAK u16* mg_draw_entry(const void*, s32, s32, s32, s32, s32, s32) { return nullptr; }
-
 // The results probes' work on a live minigame: nothing is dispatched or watched.
 WEAK void mg_results_probe_dispatch(int, u32) {}
 WEAK void mg_results_watch_line(int, int, u32) {}
 
 // The scene base's calls of the framework's pieces not built yet: the pause
-// panel never opens, no flow state runs, no message, effect or prompt is
-// shown, no round is ranked.
+// panel never opens, no flow state runs, no message or effect is shown.
 WEAK void dMgPsOpt_c_Construct(dMgPsOpt_c*) {}
 WEAK void dMgPsOpt_c_DestroyIcon(dMgPsOpt_c*, int) {}
 WEAK void MgPanelRun(dScMgBase_c*) {}
@@ -54,18 +45,10 @@ WEAK void MgTickMessages() {}
 WEAK void MgDrawMessages() {}
 WEAK void MgTickEffects() {}
 WEAK void MgDrawEffects() {}
-WEAK void MgDrawTouchPrompt(dScMgBase_c*) {}
-WEAK void MgShowRank() {}
 
-// The scene base's slots of the pause panel and the screens: the panel does
-// not open or close and its display is left as it is; the screens are not
-// set up and the canvas is not painted. Only the screen set-up's attachment
-// of the graph callback is done, which the scene base's own hooks answer.
+// The scene base's slots of the pause panel: the panel does not open or close
+// and its display is left as it is.
 WEAK void dScMgBase_c::OnHitByMegaChar() {}
 WEAK void dScMgBase_c::CloseResults() {}
 WEAK void dScMgBase_c::ShowResultsPanel() {}
 WEAK void dScMgBase_c::HideResultsPanel() {}
-WEAK void dScMgBase_c::SetupSubScreenBg() {}
-WEAK void dScMgBase_c::SetupMainScreenBg() {}
-WEAK void dScMgBase_c::SetupScreens() { mg_graph_callback_attach(this); }
-WEAK void dScMgBase_c::WriteBgTiles(s32, s32, s32, s32) {}

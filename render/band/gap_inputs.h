@@ -41,5 +41,5 @@ s32 gapless_draw_obj_cell_shifted(s32 list, const void* sprite, s32 x, s32 y, s3
                                   const s16* affine);
 void gapless_draw_obj_scaled_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
                                      s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode);
-void gapless_draw_obj_entry_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
+u16* gapless_draw_obj_entry_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
                                     s32 angle);

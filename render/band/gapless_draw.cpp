@@ -27,7 +27,7 @@ void gapless_draw_obj_scaled_shifted(s32 list, const void* sprite, s32 x, s32 y,
                                      s32 scale_x, s32 scale_y, s32 angle, s32 obj_mode) {
     OAM::DrawSprite(list, sprite, x, y, palette, priority, scale_x, scale_y, angle, obj_mode);
 }
-void gapless_draw_obj_entry_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
+u16* gapless_draw_obj_entry_shifted(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale,
                                     s32 angle) {
-    OAM::AddObjRotScale(list, sprite, x, y, palette, priority, scale, angle);
+    return OAM::AddObjRotScale(list, sprite, x, y, palette, priority, scale, angle);
 }

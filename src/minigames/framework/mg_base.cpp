@@ -16,6 +16,8 @@
 #include "src/framework/heap.h"
 #include "src/minigames/framework/launch_row.h"
 #include "src/minigames/framework/mg_base_services.h"
+#include "src/minigames/framework/mg_current.h"
+#include "src/minigames/framework/mg_scores.h"
 
 namespace {
 
@@ -24,15 +26,10 @@ constexpr u32 kCurrentMinigame = 0x020beb68;  // the module's current-minigame p
 constexpr u8 kConstructFlags = 0x05;           // process flag bits 0 and 2
 constexpr u16 kShortBlinkScenes[] = {365, 366, 386, 389};
 constexpr u32 kShortBlink = 60, kLongBlink = 120;
-constexpr u32 kRecordsPerIndex = 5;
 
 VX_IMAGE_BAND_OBJECT(MgFrameworkWords, vx_mg_framework_words, 32);
 
-struct RecordRow {
-    u32 entry[kRecordsPerIndex];
-};
-
-bool told_name_text, told_record;
+bool told_name_text;
 
 // The name text of a name-text index; 0 (with one line) past the table.
 u16 name_text_of(u32 index) {
@@ -42,18 +39,6 @@ u16 name_text_of(u32 index) {
         told_name_text = true;
         std::fprintf(stderr, "[mg] name-text index %u is past the %u entries of the framework's name-text table; text 0\n",
                      static_cast<unsigned>(index), static_cast<unsigned>(texts.count));
-    }
-    return 0;
-}
-
-// Entry 0 of a record list; 0 (with one line) for an index past the table.
-u32 best_record_of(u32 index) {
-    const DataTable<RecordRow> records = data_table<RecordRow>("minigame.records");
-    if (index < records.count) return records[index].entry[0];
-    if (!told_record) {
-        told_record = true;
-        std::fprintf(stderr, "[mg] record index %u is past the %u record lists; HIGH SCORE 0\n",
-                     static_cast<unsigned>(index), static_cast<unsigned>(records.count));
     }
     return 0;
 }
@@ -104,7 +89,7 @@ MgCurrentPair& mg_current_pair() {
 // data left there, say) is no minigame.
 dScMgBase_c* mg_current_minigame() {
     const u32 scene = mg_current_pair().scene;
-    if (!scene || !io_span_is_backed(scene, sizeof(dScMgBase_c))) return nullptr;
+    if (!scene || !mg_scene_record_is_held(scene, sizeof(dScMgBase_c))) return nullptr;
     return p32_widen<dScMgBase_c>(scene);
 }
 
@@ -193,7 +178,7 @@ void dScMgBase_c_Construct(dScMgBase_c* self, const MgBaseSeat& seat) {
     self->lastRanked = 0;
     self->rank = -1;
 
-    self->highScore = best_record_of((self->param >> 8) & 0xFF);
+    self->highScore = mg_scene_best_record(self);
 }
 
 void dScMgBase_c_Destroy(dScMgBase_c* self) {

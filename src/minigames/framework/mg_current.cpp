@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hal/memory/host_arena.h"
 #include "hosting/init/init_services.h"
 #include "src/framework/fbase.h"
 #include "src/minigames/framework/mg_base.h"
@@ -16,11 +17,18 @@ namespace {
 constexpr int kProfileIds = 512;
 }  // namespace
 
+// The game's heaps live in the console's main memory or in the host arena.
+bool mg_scene_record_is_held(u32 address, u32 length) {
+    if (io_span_is_backed(address, length)) return true;
+    const auto* first = reinterpret_cast<const u8*>(std::uintptr_t{address});
+    return host_arena_owns(first) && host_arena_owns(first + length - 1);
+}
+
 // A pointer whose scene header does not lie in held memory (a word the
 // cartridge's data left there, say) is no scene.
 u32 mg_current_scene() {
     const u32 scene = mg_current_pair().scene;
-    return scene && io_span_is_backed(scene, sizeof(fBase_c)) ? scene : 0;
+    return scene && mg_scene_record_is_held(scene, sizeof(fBase_c)) ? scene : 0;
 }
 
 int mg_current_scene_id() {

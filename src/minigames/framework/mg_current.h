@@ -12,3 +12,6 @@ u32 mg_current_scene();
 int mg_current_scene_id();
 // The game's gap G between the two screens, in console rows; 0 for none.
 s32 mg_framework_gap();
+// Whether a scene record of `length` bytes at `address` lies in memory the
+// game's heaps hold (the console's ranges or the host arena).
+bool mg_scene_record_is_held(u32 address, u32 length);

@@ -1,5 +1,7 @@
-// The minigames' sprite drawing layer: each member reaches its drawer once,
-// with the arguments it was given, and hands back that drawer's result.
+// The minigames' sprite drawing layer: each member reaches the framework's
+// drawer of its kind, which puts the sprite on both screens of a live 2D
+// minigame (the top screen's list 0 at y + offset + 192, the touch screen's
+// list 1 at y), and hands back that drawer's result.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,8 +11,9 @@
 #include "render/band/band_services.h"
 #include "render/band/gap_inputs.h"
 #include "src/twod/twod_game.h"
+#include "tests/support/live_minigame.h"
 
-// The drawers as these tests see them: each call is recorded.
+// The 2D side's own sprite adds, noted (with what they answer) on their way.
 namespace {
 struct Call {
     std::string drawer;
@@ -19,31 +22,8 @@ struct Call {
     const s16* affine;
 };
 std::vector<Call> g_calls;
-u16 g_entry[4];
-}  // namespace
-
-s32 mg_draw_cell(const void* sprite, s32 x, s32 y, s32 palette, s32 priority, const s16* affine) {
-    g_calls.push_back({"cell", sprite, {x, y, palette, priority}, affine});
-    return 11;
-}
-s32 mg_draw_cell_nod(const void* sprite, s32 x, s32 y, s32 palette, const s16* affine) {
-    g_calls.push_back({"cell_nod", sprite, {x, y, palette}, affine});
-    return 12;
-}
-s32 mg_draw_cell_nocd(const void* sprite, s32 x, s32 y, const s16* affine) {
-    g_calls.push_back({"cell_nocd", sprite, {x, y}, affine});
-    return -1;
-}
-void mg_draw_scaled(const void* sprite, s32 x, s32 y, s32 palette, s32 priority) {
-    g_calls.push_back({"scaled", sprite, {x, y, palette, priority}, nullptr});
-}
-u16* mg_draw_entry(const void* sprite, s32 x, s32 y, s32 palette, s32 priority, s32 scale, s32 angle) {
-    g_calls.push_back({"entry", sprite, {x, y, palette, priority, scale, angle}, nullptr});
-    return g_entry;
-}
-// The 2D side's own sprite adds, noted (with what they answer) on their way.
-namespace {
 s32 g_add_answer = 0;
+u16* g_entry_answer = nullptr;
 }  // namespace
 extern "C" {
 s32 __real__ZN3OAM6AddObjEiPKviiiiPKs(s32 list, const void* sprite, s32 x, s32 y, s32 palette, s32 priority,
@@ -58,7 +38,8 @@ u16* __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(s32 list, const void* sprite, s32
 u16* __wrap__ZN3OAM14AddObjRotScaleEiPKviiiiii(s32 list, const void* sprite, s32 x, s32 y, s32 palette,
                                                s32 priority, s32 scale, s32 angle) {
     g_calls.push_back({"AddObjRotScale", sprite, {list, x, y, palette, priority, scale, angle}, nullptr});
-    return __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(list, sprite, x, y, palette, priority, scale, angle);
+    return g_entry_answer =
+               __real__ZN3OAM14AddObjRotScaleEiPKviiiiii(list, sprite, x, y, palette, priority, scale, angle);
 }
 }
 
@@ -69,58 +50,78 @@ const s16 kMatrix[4] = {4096, 0, 0, 4096};
 
 struct Case {
     const char* name;
-    std::string drawer;
-    std::vector<s32> args;  // what the drawer must see, after the sprite
-    bool passes_affine;
+    std::vector<Call> calls;  // the adds the member leads to, in order
     s32 (*call)();
-    s32 result;  // what the member must give back
+    bool gives_last_add;      // the member gives back what the last add answered
 };
 
 const Case kCases[] = {
-    {"cell", "cell", {-40, -230, 3, 1}, true,
-     [] { return gapless_draw_obj_cell(kSprite, -40, -230, 3, 1, kMatrix); }, 11},
-    {"cell_nod", "cell_nod", {255, 191, -1}, true,
-     [] { return gapless_draw_obj_cell_nod(kSprite, 255, 191, -1, kMatrix); }, 12},
-    {"cell_nocd", "cell_nocd", {0, -1}, true, [] { return gapless_draw_obj_cell_nocd(kSprite, 0, -1, kMatrix); }, -1},
-    {"scaled", "scaled", {96, -16, -1, 0}, false,
+    {"cell", {{"AddObj", kSprite, {0, -40, -38, 3, 1}, kMatrix}, {"AddObj", kSprite, {1, -40, -230, 3, 1}, kMatrix}},
+     [] { return gapless_draw_obj_cell(kSprite, -40, -230, 3, 1, kMatrix); }, true},
+    {"cell_nod",
+     {{"AddObj", kSprite, {0, 255, 383, -1, -1}, kMatrix}, {"AddObj", kSprite, {1, 255, 191, -1, -1}, kMatrix}},
+     [] { return gapless_draw_obj_cell_nod(kSprite, 255, 191, -1, kMatrix); }, true},
+    {"cell_nocd", {{"AddObj", kSprite, {0, 0, 191, -1, -1}, kMatrix}, {"AddObj", kSprite, {1, 0, -1, -1, -1}, kMatrix}},
+     [] { return gapless_draw_obj_cell_nocd(kSprite, 0, -1, kMatrix); }, true},
+    {"entry", {{"AddObjRotScale", kSprite, {1, 128, 96, 2, 3, 2048, 0x4000}, nullptr}},
+     [] { return gapless_draw_obj_entry(kSprite, 128, 96, 2, 3, 2048, 0x4000) == g_entry_answer ? 1 : 0; }, false},
+    {"cell_shifted", {{"AddObj", kSprite, {0, 12, 224, 5, 2}, kMatrix}},
+     [] { return gapless_draw_obj_cell_shifted(0, kSprite, 12, 224, 5, 2, kMatrix); }, true},
+    {"entry_shifted", {{"AddObjRotScale", kSprite, {1, -8, 40, -1, -1, 4096, 0xC000}, nullptr}},
      [] {
-         gapless_draw_obj_scaled(kSprite, 96, -16, -1, 0);
-         return 0;
+         return gapless_draw_obj_entry_shifted(1, kSprite, -8, 40, -1, -1, 4096, 0xC000) == g_entry_answer ? 1 : 0;
      },
-     0},
-    {"entry", "entry", {128, 96, 2, 3, 2048, 0x4000}, false,
-     [] { return gapless_draw_obj_entry(kSprite, 128, 96, 2, 3, 2048, 0x4000) == g_entry ? 1 : 0; }, 1},
-    {"cell_shifted", "AddObj", {0, 12, 224, 5, 2}, true,
-     // It gives back what the add answered.
-     [] { return gapless_draw_obj_cell_shifted(0, kSprite, 12, 224, 5, 2, kMatrix) == g_add_answer ? 7 : -7; }, 7},
-    {"entry_shifted", "AddObjRotScale", {1, -8, 40, -1, -1, 4096, 0xC000}, false,
-     [] {
-         gapless_draw_obj_entry_shifted(1, kSprite, -8, 40, -1, -1, 4096, 0xC000);
-         return 0;
-     },
-     0},
+     false},
 };
 
-TEST(GaplessDraw, EachMemberCallsItsDrawerOnceWithItsArgumentsAndGivesItsResult) {
+TEST(GaplessDraw, EachMemberReachesItsDrawerWithItsArgumentsAndGivesItsResult) {
+    LiveMinigame live;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        OAM::HideAll();
         g_calls.clear();
-        EXPECT_EQ(c.call(), c.result);
-        ASSERT_EQ(g_calls.size(), 1u);
-        EXPECT_EQ(g_calls[0].drawer, c.drawer);
-        EXPECT_EQ(g_calls[0].sprite, kSprite);
-        EXPECT_EQ(g_calls[0].args, c.args);
-        EXPECT_EQ(g_calls[0].affine, c.passes_affine ? kMatrix : nullptr);
+        const s32 result = c.call();
+        ASSERT_EQ(g_calls.size(), c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(g_calls[i].drawer, c.calls[i].drawer) << i;
+            EXPECT_EQ(g_calls[i].sprite, kSprite) << i;
+            EXPECT_EQ(g_calls[i].args, c.calls[i].args) << i;
+            EXPECT_EQ(g_calls[i].affine, c.calls[i].affine) << i;
+        }
+        EXPECT_EQ(result, c.gives_last_add ? g_add_answer : 1);
     }
 }
 
+// The scaled member draws the definition on both lists: the top screen's at
+// y + 192 (no offset), the touch screen's at y.
+TEST(GaplessDraw, ScaledDrawsTheDefinitionOnBothScreens) {
+    LiveMinigame live;
+    OAM::HideAll();
+    gapless_draw_obj_scaled(kSprite, 96, -16, -1, 0);
+    ASSERT_EQ(oam_list(0).count, 1u);
+    ASSERT_EQ(oam_list(1).count, 1u);
+    EXPECT_EQ(oam_list(0).entries[0][0] & 0xFF, 176);
+    EXPECT_EQ(oam_list(1).entries[0][0] & 0xFF, 0xF0) << "row -16";
+}
+
+// With no minigame live the framework's drawers draw nothing.
+TEST(GaplessDraw, NothingIsDrawnWithoutALiveMinigame) {
+    OAM::HideAll();
+    g_calls.clear();
+    EXPECT_EQ(gapless_draw_obj_cell(kSprite, 1, 2, -1, -1, kMatrix), 0);
+    EXPECT_EQ(gapless_draw_obj_entry(kSprite, 1, 2, -1, -1, 4096, 0), nullptr);
+    gapless_draw_obj_scaled(kSprite, 1, 2, -1, -1);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(oam_list(0).count + oam_list(1).count, 0u);
+}
+
 TEST(GaplessDraw, NullAffineSetStaysNull) {
+    LiveMinigame live;
     g_calls.clear();
     gapless_draw_obj_cell(kSprite, 1, 2, -1, -1, nullptr);
     gapless_draw_obj_cell_shifted(1, kSprite, 1, 2, -1, -1, nullptr);
-    ASSERT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(g_calls[0].affine, nullptr);
-    EXPECT_EQ(g_calls[1].affine, nullptr);
+    ASSERT_EQ(g_calls.size(), 3u);
+    for (const Call& c : g_calls) EXPECT_EQ(c.affine, nullptr);
 }
 
 // The scaled route reaches the 2D engine's sprite add itself: the lists it

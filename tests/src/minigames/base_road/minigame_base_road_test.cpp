@@ -18,6 +18,7 @@
 #include "host/startup/startup.h"
 #include "hosting/romdata/game_data.h"
 #include "platform/env.h"
+#include "qvo/backup/backup_services.h"
 #include "qvo/io/io.h"
 #include "platform/low_stack.h"
 #include "src/fader/fader.h"
@@ -63,10 +64,13 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         const MgTestGameLog& log = mg_test_game_log();
         checks.eq(log.constructed, 1, "the registry made the game once");
         checks.eq(log.destroyed, 1, "and destroyed it");
-        // The demo's current launch row, name texts and record lists, as the build tables bind them.
+        // The demo's current launch row and name texts, as the build tables bind them.
         checks.eq(log.launch_word12, 3u, "launch word 12 of the demo's row");
         checks.eq_hex(log.name_text, 0x300, "name text 0 of the demo's table");
-        checks.eq(log.high_score, 1000u, "the best of the demo's record list 0");
+        // HIGH SCORE is entry 0 of the game's record list, the save data's own
+        // (the round ranks nothing: its result stays 0).
+        checks.eq(log.high_score, reinterpret_cast<const u32*>(data_0209caf4())[0],
+                  "the best of the save data's record list 0");
         checks.contains(log.order, "1 0 2 ", "pre-init, set-up and post-init first");
         checks.eq(log.order.rfind("1 0 2 ", 0), 0u, "before anything else");
         checks.contains(log.order, " 7 8 10 9 11 ", "then the frames, drawing after the behaviour's turn");
@@ -115,9 +119,10 @@ void destroy_game(MgTestGame* game) {
 
 void write_synthetic_framework_words(Checks& checks) {
     u16* texts = data_binding<u16>("minigame.name_texts");
-    u32* records = data_binding<u32>("minigame.records");
-    checks.expect(texts && records, "the synthetic set binds the name texts and the records");
-    if (!texts || !records) return;
+    // The record lists are the save data's (its shared record).
+    u32* records = reinterpret_cast<u32*>(data_0209caf4());
+    checks.expect(texts != nullptr, "the synthetic set binds the name texts");
+    if (!texts) return;
     for (u16 i = 0; i < 8; ++i) texts[i] = static_cast<u16>(0x300 + i);
     for (u32 r = 0; r < 4; ++r)
         for (u32 e = 0; e < 5; ++e) records[5 * r + e] = 1000 * (r + 1) - 100 * e;
@@ -139,7 +144,7 @@ TEST(MinigameBase, ConstructionTakesTheLaunchRowTheSpawnParameterAndTheRecords) 
             {365, 0x00020100, 7, 60, 0x302, 0x0100, 2000},  {366, 0x00000000, 0, 60, 0x300, 0, 1000},
             {386, 0xFF070301, 9, 60, 0x307, 0x0301, 4000},  {389, 0x00010000, 1, 60, 0x301, 0, 1000},
             {374, 0x00050200, 3, 120, 0x305, 0x0200, 3000}, {361, 0x00000001, 0, 120, 0x300, 1, 1000},
-            {390, 0x00400900, 2, 120, 0, 0x0900, 0},  // name index and record index past their tables
+            {390, 0x00402800, 2, 120, 0, 0x2800, 0},  // name index and record index past their tables
         };
         for (const Case& c : cases) {
             const std::string at = "scene " + std::to_string(c.scene);
