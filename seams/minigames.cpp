@@ -1,5 +1,4 @@
-// Stand-ins for the minigame framework until it is built: the minigame
-// overlays' static constructors and table checks do not run.
+// Stand-ins for the minigame framework and menu until they are built.
 
 #include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
@@ -10,11 +9,8 @@
 #include "src/minigames/framework/mg_results_probes.h"
 #include "src/twod/twod_game_services.h"
 
-WEAK bool mg_overlay_statics_and_checks() { return false; }
-
-// The framework's graph callbacks and the menu scene's own slots: no body, so
-// the module seats leave those words as they are.
-WEAK u32 mg_graph_callback_word(int) { return 0; }
+// The menu scene's own slots: no body, so the menu's seat leaves those words
+// as they are.
 WEAK u32 mg_menu_scene_slot_word(int) { return 0; }
 
 // The minigame menu's two state bytes.

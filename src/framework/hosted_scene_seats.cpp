@@ -15,6 +15,7 @@
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
+#include "src/minigames/hosting/mg_hosting.h"
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/download_play_scene.h"
 #include "src/scenes/scene_handover.h"
@@ -294,8 +295,8 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         // framework's graphics block.
         case 5: mg_seat_menu_scene(); break;
         default:
-            if (id >= 361 && id <= 390) mg_seat_graphics_block();
-            scene_class_seat(id, profile);
+            // A minigame's set-up is its hosting row's fill.
+            mg_scene_fill(id);
             break;
     }
 }

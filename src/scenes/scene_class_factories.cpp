@@ -1,5 +1,5 @@
 // The factories of the scene classes the host creates by profile id, other
-// than the title's (a unit of its own, so that a program with factory doubles
+// than the title's (the minigames' are their hosting rows' create functions) (a unit of its own, so that a program with factory doubles
 // of its own does not take this one in).
 #include "hosting/seats/hosted_scene_services.h"
 #include "src/scenes/boot_scene.h"
@@ -7,6 +7,7 @@
 #include "src/scenes/download_play_scene.h"
 #include "src/scenes/game_over.h"
 #include "src/scenes/star_select.h"
+#include "src/minigames/hosting/mg_hosting.h"
 #include "src/versus/vs_entry_scene.h"
 
 namespace {
@@ -22,6 +23,6 @@ HostedSceneFactory* scene_class_factory(u16 id) {
         case kDebugLevelSelectScene: return &dScDbgLvlSel_c_factory;
         case kDownloadPlayScene: return &dScMB_c_factory;
         case kVsMenuScene: return &dScEntry_c::Factory;
-        default: return nullptr;
+        default: return mg_scene_create(id);
     }
 }

@@ -71,7 +71,7 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
         EXPECT_EQ(r.values[1], std::stoul(frames) - 1)
             << "one behaviour of the scene a frame after the first, which sets it up";
         EXPECT_EQ(r.values[2], 1u);
-        EXPECT_THAT(run.err, HasSubstr("[scene] 7 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] 37 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] 2 = SCENE_DBGLVLSEL\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] f0 ticked\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
