@@ -6,6 +6,8 @@
 #include "render/band/band_services.h"
 #include "seams/weak.h"
 #include "src/framework/scene_services.h"
+#include "src/minigames/framework/mg_base.h"
+#include "src/minigames/framework/mg_base_services.h"
 #include "src/minigames/framework/mg_results_probes.h"
 #include "src/twod/twod_game_services.h"
 
@@ -31,5 +33,36 @@ WEAK u16* mg_draw_entry(const void*, s32, s32, s32, s32, s32, s32) { return null
 WEAK void mg_results_probe_dispatch(int, u32) {}
 WEAK void mg_results_watch_line(int, int, u32) {}
 
-// The minigame framework has no work buffer until it is built.
-WEAK void* MgGetWorkBuffer() { return nullptr; }
+// The scene base's calls of the framework's pieces not built yet: the pause
+// panel never opens, no flow state runs, no message, effect or prompt is
+// shown, no round is ranked.
+WEAK void dMgPsOpt_c_Construct(dMgPsOpt_c*) {}
+WEAK void dMgPsOpt_c_DestroyIcon(dMgPsOpt_c*, int) {}
+WEAK void MgPanelRun(dScMgBase_c*) {}
+WEAK void MgPanelDraw(dScMgBase_c*) {}
+WEAK void MgRestoreDuckedMusic() {}
+WEAK void MgFlowTick(dMgState_c*) {}
+WEAK void MgFlowDraw(dMgState_c*) {}
+WEAK void MgResetMessagePlacement() {}
+WEAK void MgLoadMessageGraphics() {}
+WEAK void MgFreeMessageGraphics() {}
+WEAK void MgHideAllMessages() {}
+WEAK void MgTickMessages() {}
+WEAK void MgDrawMessages() {}
+WEAK void MgTickEffects() {}
+WEAK void MgDrawEffects() {}
+WEAK void MgDrawTouchPrompt(dScMgBase_c*) {}
+WEAK void MgShowRank() {}
+
+// The scene base's slots of the pause panel and the screens: the panel does
+// not open or close and its display is left as it is; the screens are not
+// set up and the canvas is not painted. Only the screen set-up's attachment
+// of the graph callback is done, which the scene base's own hooks answer.
+WEAK void dScMgBase_c::OnHitByMegaChar() {}
+WEAK void dScMgBase_c::CloseResults() {}
+WEAK void dScMgBase_c::ShowResultsPanel() {}
+WEAK void dScMgBase_c::HideResultsPanel() {}
+WEAK void dScMgBase_c::SetupSubScreenBg() {}
+WEAK void dScMgBase_c::SetupMainScreenBg() {}
+WEAK void dScMgBase_c::SetupScreens() { mg_graph_callback_attach(this); }
+WEAK void dScMgBase_c::WriteBgTiles(s32, s32, s32, s32) {}

@@ -6,6 +6,7 @@
 #include "src/scenes/debug_level_select.h"
 #include "src/scenes/download_play_scene.h"
 #include "src/scenes/game_over.h"
+#include "src/minigames/framework/mg_games.h"
 #include "src/scenes/star_select.h"
 #include "src/minigames/hosting/mg_hosting.h"
 #include "src/versus/vs_entry_scene.h"
@@ -23,6 +24,10 @@ HostedSceneFactory* scene_class_factory(u16 id) {
         case kDebugLevelSelectScene: return &dScDbgLvlSel_c_factory;
         case kDownloadPlayScene: return &dScMB_c_factory;
         case kVsMenuScene: return &dScEntry_c::Factory;
-        default: return mg_scene_create(id);
+        default: {
+            // A test program's own game takes its id; else the id's hosting row.
+            if (const MgGameRow* game = mg_game_row(id)) return game->factory;
+            return mg_scene_create(id);
+        }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "hosting/image_band.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/romdata/game_data.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ const MgLaunchRow* mg_launch_table() {
     return reinterpret_cast<const MgLaunchRow*>(start);
 }
 
-MgLaunchRow& mg_current_launch_row() { return vx_mg_current_launch_row; }
+// The game's own row where the build tables bind it; the image's otherwise.
+MgLaunchRow& mg_current_launch_row() {
+    MgLaunchRow* bound = data_binding<MgLaunchRow>("minigame.current_launch_row");
+    return bound ? *bound : vx_mg_current_launch_row;
+}
 
 const MgLaunchRow* mg_launch_row_of(const MgLaunchRow* table, int scene, int* row_number) {
     if (!is_minigame_scene(scene) || !table) return nullptr;
@@ -53,8 +58,9 @@ void mg_snd_apply_scene(int scene, const MgLaunchRow* table) {
         std::fprintf(stderr, "[mg-snd] scene 0x%x: no ov005 row, record left zeroed\n", static_cast<unsigned>(scene));
         return;
     }
-    std::memcpy(&vx_mg_current_launch_row, row, sizeof(MgLaunchRow));
-    const u32 music = vx_mg_current_launch_row.word[10], enable = vx_mg_current_launch_row.word[11];
+    MgLaunchRow& current = mg_current_launch_row();
+    std::memcpy(&current, row, sizeof(MgLaunchRow));
+    const u32 music = current.word[10], enable = current.word[11];
     std::fprintf(stderr, "[mg-snd] scene 0x%x ov005 row %d: music=%d enable=%d (%s)\n", static_cast<unsigned>(scene),
                  number, static_cast<int>(music), static_cast<int>(enable), enable ? "start" : "silent");
 }

@@ -2,8 +2,9 @@
 // bytes (scene id in the first 16 bits, then the fade parameter, the score
 // type and cap, the no-rank flag, ..., the music id and mode in words 10 and
 // 11, the menu word in 12), and the current launch row, the copy of the
-// chosen row the framework reads while a minigame runs: a word block of the
-// console image, so a savestate carries it. The host's glue fills it when a
+// chosen row the framework reads while a minigame runs: the game's own block
+// where the build tables bind it, else a word block of the console image, so
+// a savestate carries it either way. The host's glue fills it when a
 // minigame scene is started without the menu. Game thread only.
 #pragma once
 

@@ -225,7 +225,8 @@ inline constexpr u32 kMgScreenSelectorOffset = 0x4664;
 // name text, the tally limit, the scores and HIGH SCORE from the records.
 void dScMgBase_c_Construct(dScMgBase_c* self, const MgBaseSeat& seat);
 // ~dScMgBase_c: no longer the current minigame, the eight settings icons
-// destroyed last to first, the process base destroyed.
+// destroyed last to first, the process base destroyed (a derived game's
+// destructor runs its own part first, then this).
 void dScMgBase_c_Destroy(dScMgBase_c* self);
 
 // The framework's own table: every slot with its base body. A game copies it
@@ -237,18 +238,44 @@ void mg_base_seat_into(MgBaseSeat& seat);
 
 // ---- The framework's words ----
 
+// The current-minigame pair: the live minigame's address (0 when none) and
+// the game's gap between the screens, the word after it.
+struct MgCurrentPair {
+    u32 scene;
+    s32 gapRows;
+};
+static_assert(sizeof(MgCurrentPair) == 8);
+// The framework's words in the console image, so that a savestate carries
+// them. `current` stands in the module's own pair only while this build's
+// tables hold no data of the framework's module.
 struct MgFrameworkWords {
-    P32<dScMgBase_c> current;   // the live minigame, null when none
-    s32 gapRows;                // the game's gap between the screens
-    P32<u8> workBuffer;         // the 16 KiB work buffer, null when none
-    dScMgBase_c::graphCallback_c callback;
+    MgCurrentPair current;
+    P32<u8> workBuffer;                      // the 16 KiB work buffer, null when none
+    dScMgBase_c::graphCallback_c callback;  // the display callback object
+    u32 savedWindowMain, savedWindowSub;     // the window enables the panel's hide hook writes back
 };
 MgFrameworkWords& mg_framework_words();
+// The pair the framework keeps its current minigame in: the module's data
+// word when this build's tables hold it, else the image's.
+MgCurrentPair& mg_current_pair();
 
 // ---- The current minigame's getters (null / 0 without one) ----
 
 dScMgBase_c* mg_current_minigame();
-// The work buffer, null when none.
+// The work buffer, null when none; allocated from the game heap when absent,
+// and freed (both return whether they did anything).
 void* MgGetWorkBuffer();
-// The graph callback object and its four hooks' host entries.
+bool mg_work_buffer_allocate();
+bool mg_work_buffer_free();
+
+// ---- The graph callback ----
+
+// The one graph callback object and its table (the four hooks).
 dScMgBase_c::graphCallback_c& mg_graph_callback();
+struct MgGraphInterface : SmallTableInterface {};
+using MgGraphSeat = Seat<MgGraphInterface, 4>;
+const MgGraphSeat& mg_graph_seat();
+// Its target set to `scene` and the object installed as the engine's current
+// graph callback; and both cleared.
+void mg_graph_callback_attach(dScMgBase_c* scene);
+void mg_graph_callback_detach();

@@ -7,6 +7,7 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/states/mg_state_table.h"
 #include "src/files/shared_file.h"
+#include "src/minigames/framework/mg_base.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ void destroy_nothing(void*) {}
 
 void mg_overlay4_construct_effects() {
     Overlay4Statics& m = vornax_band_mg_overlay4_statics;
+    dScMgBase_c::graphCallback_c& callback = mg_graph_callback();
+    seat_bind(&callback, mg_graph_seat());
+    callback.target = nullptr;
     if (u8* records = data_binding<u8>("mg.effect_records"))
         RegisterGlobalDestructor(records, &destroy_effect_records, &m.effects_exit);
     else

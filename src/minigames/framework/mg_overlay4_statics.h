@@ -1,7 +1,7 @@
 // The framework module's four static constructors, run in this order by the
 // minigame overlay mount the first time a minigame scene is filled in a
 // process (and once only):
-//   1. the 64 effect records
+//   1. the graph-callback object (its table, target 0); the 64 effect records
 //      of 32 bytes, their destruction registered; the effect update and draw
 //      tables copied from the cartridge's source pairs;
 //   2. __sinit_ov004_020b955c: the three message slots of 308 bytes, each

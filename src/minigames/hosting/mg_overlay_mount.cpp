@@ -2,6 +2,7 @@
 // run order, then every minigame table check in its fixed order, then the one
 // mounted line; and the four seats of the framework's graphics-callback
 // table, which the graphics block's set-up writes.
+#include <cstdint>
 #include <cstdio>
 
 #include "hosting/seats/minigame_module_seats.h"
@@ -15,24 +16,11 @@ namespace {
 
 bool g_mounted;
 
-// The framework's hook k on its callback object: hooks 0, 1, 2 and 3 run
-// slots 23, 22, 24 and 25 of the target; hook 2 answers slot 24's result, the
-// others 1, and every hook answers 1 without a target.
-s32 graph_hook(dScMgBase_c::graphCallback_c* callback, int k) {
-    dScMgBase_c* target = callback ? callback->target.get() : nullptr;
-    if (!target) return 1;
-    switch (k) {
-        case 0: slot_call<mg_slot::GraphHook0>(target); return 1;
-        case 1: slot_call<mg_slot::GraphHook1>(target); return 1;
-        case 2: return slot_call<mg_slot::SyncResultsPanel>(target);
-        default: slot_call<mg_slot::IsPlaying>(target); return 1;
-    }
-}
-
-// Graph-callback seat k: the beat's count of the hook, then the hook.
+// Graph-callback seat k: the beat's count of the hook, then the framework's
+// hook k (its entry in the scene base's graph-callback table).
 template <int K> s32 graph_seat(void* callback) {
     graph_block_face_count(K, callback);
-    return graph_hook(static_cast<dScMgBase_c::graphCallback_c*>(callback), K);
+    return reinterpret_cast<s32 (*)(void*)>(static_cast<uintptr_t>(mg_graph_seat().word[K]))(callback);
 }
 constexpr s32 (*kGraphSeats[4])(void*) = {&graph_seat<0>, &graph_seat<1>, &graph_seat<2>, &graph_seat<3>};
 

@@ -21,7 +21,7 @@
 
 namespace mg_state_tables_test {
 
-#define EXPECT_FATAL(statement, line)                                 \
+#define EXPECT_MG_FATAL(statement, line)                                 \
     do {                                                              \
         GTEST_FLAG_SET(death_test_style, "threadsafe");               \
         EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGABRT), whole_line(line)); \
@@ -188,7 +188,7 @@ void run_fault(const Fault& f) {
 TEST(MgStateChecksDeathTest, EachFormsWrongWordAndAdjustmentAbortWithItsLine) {
     for (const Fault& f : kFaults) {
         SCOPED_TRACE(f.line);
-        EXPECT_FATAL(run_fault(f), f.line);
+        EXPECT_MG_FATAL(run_fault(f), f.line);
     }
 }
 
@@ -207,13 +207,13 @@ struct GroupWorld {
         data.object("data_ov004_020bc17c", &pair_a, sizeof pair_a)
             .object("data_ov004_020bc274", &pair_b, sizeof pair_b)
             .object("data_ov004_020beb88", table, sizeof table)
-            .bind("mg.message_helper_checks", pair_rows.data(), pair_rows.size() * sizeof(MgCheckRecord))
+            .bind("mg.effect_draw_checks", pair_rows.data(), pair_rows.size() * sizeof(MgCheckRecord))
             .bind("mg.effect_update_checks", table_rows.data(), table_rows.size() * sizeof(MgCheckRecord));
     }
 };
 const MgCheckGroup kGroups[] = {
     {DataKeyFor<void>("mg.effect_update_checks").index, MgCheckForm::framework_table, nullptr, kTickSeats, 2},
-    {DataKeyFor<void>("mg.message_helper_checks").index, MgCheckForm::pair_global, nullptr, kClosureSeats, 2},
+    {DataKeyFor<void>("mg.effect_draw_checks").index, MgCheckForm::pair_global, nullptr, kClosureSeats, 2},
 };
 
 TEST(MgStateChecks, AGroupOfTheBuildTablesIsSeatedOnceAndASecondCheckLooksAtNothing) {
@@ -241,7 +241,7 @@ TEST(MgStateChecksDeathTest, AGroupOfTheBuildTablesAbortsOnItsFirstWrongRow) {
     w.table[2].function = 0x021000c4;
     w.mount();
     bool latch = false;
-    EXPECT_FATAL(mg_run_check(latch, kGroups),
+    EXPECT_MG_FATAL(mg_run_check(latch, kGroups),
                  "FATAL: dScMgBase_c framework table data_ov004_020beb88 slot 2: the sinit left 021000c4/0, the ROM's "
                  "own pairs say 021000c0/0 -- WRONG BYTES\n");
 }

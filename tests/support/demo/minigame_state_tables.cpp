@@ -6,6 +6,7 @@
 // execute and draw pairs and the 20 flow enter pairs; and the records the
 // construction fills (effect records, message slots, sprite-list words, the
 // card records, the settings icons' hit sizes).
+#include <string>
 #include <vector>
 
 #include "tests/support/demo_set.h"
@@ -14,10 +15,13 @@ namespace {
 
 constexpr u32 kStyles = 13;
 
-// A check row: the table or pair (a demo object), its slot, the word, the
-// host entry it seats.
+// A check row: the console address of the table or pair (a main-program
+// object, named data_hhhhhhhh by its address), its slot, the word, the host
+// entry it seats. The address is a plain word: no relink reaches the main
+// program's objects.
 void check_row(DemoBytes& rows, const std::string& object, u32 slot, u32 word, u32 seat) {
-    rows.ptr(object).u32v(slot).u32v(word).u32v(seat);
+    const u32 address = static_cast<u32>(std::stoul(object.substr(5), nullptr, 16));
+    rows.u32v(address).u32v(slot).u32v(word).u32v(seat);
 }
 
 // A table of `count` pairs that the construction fills from its source (zero

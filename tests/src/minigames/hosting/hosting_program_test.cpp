@@ -64,9 +64,12 @@ TEST(MinigameHostingProgram, ASceneRunOfTheCoinGameMountsOnceAndStopsAtItsFirstU
 TEST(MinigameHostingProgram, TheCountedTablesCensusIsAppendedAtExit) {
     TempDir dir;
     const std::string log = dir.path() + "/seat4.log";
-    // One frame, the scene's creation, with its init a no-op: a clean exit.
-    const VornaxRun run =
-        run_coin(dir, {{"VORNAX_SEAT4_LOG", log}, {"VORNAX_SCENE_SLOT0", "0"}, {"VORNAX_SCENE_FRAMES", "1"}});
+    // One frame, the scene's creation and first drawing, with its init and
+    // render the no-op seats: a clean exit.
+    const VornaxRun run = run_coin(dir, {{"VORNAX_SEAT4_LOG", log},
+                                         {"VORNAX_SCENE_SLOT0", "0"},
+                                         {"VORNAX_SCENE_SLOT9", "0"},
+                                         {"VORNAX_SCENE_FRAMES", "1"}});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     ASSERT_FALSE(run.timed_out) << run.err;
     std::ifstream in(log);
