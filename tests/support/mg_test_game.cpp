@@ -134,6 +134,9 @@ fBase_c* mg_test_game_factory() {
     auto* game = static_cast<MgTestGame*>(new (block) fBase_c);
     dScMgBase_c_Construct(game, mg_test_game_seat());
     ++g_log.constructed;
+    g_log.launch_word12 = game->launchWord12;
+    g_log.high_score = game->highScore;
+    g_log.name_text = game->nameText;
     return game;
 }
 

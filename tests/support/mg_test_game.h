@@ -24,6 +24,8 @@ struct MgTestGameLog {
     std::vector<int> last;       // the last six calls
     int calls[kMgBaseSlots];    // every slot's calls
     int constructed = 0, destroyed = 0;
+    u32 launch_word12 = 0, high_score = 0;  // what the last construction took in
+    u16 name_text = 0;
     int work_buffer_allocations = 0;  // times slot 1 found no buffer and left one
     bool buffer_after_slot5 = false;  // a buffer was left after a slot 5
     bool slot5_freed_for_other = false;  // a slot 5 of a result other than 2 freed it

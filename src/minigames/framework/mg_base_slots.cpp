@@ -158,10 +158,7 @@ s32 dScMgBase_c::HasSpawnFlag() { return (param & 0xFF) != 0; }
 // ---- The table ----
 
 void mg_base_deleting_destructor_trap(void* self) {
-    std::fprintf(stderr,
-                 "ACTORPORT TRAP: a COMPILER vtable destructor slot was dispatched on %p. The port dispatches ROM-shaped "
-                 "tables; reaching this means one object is running MSVC's own table. Report it, do not silence it.",
-                 self);
+    std::fprintf(stderr, "ACTORPORT TRAP: a COMPILER vtable destructor slot was dispatched on %p. The port dispatches ROM-shaped tables; reaching this means one object is running MSVC's own table. Report it, do not silence it.", self);
     std::fflush(stderr);
     std::abort();
 }

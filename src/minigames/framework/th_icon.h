@@ -1,5 +1,6 @@
-// src/minigames/framework: the minigame framework's pieces that other scenes
-// build on. For now the touch icon base dThIcon_c: a rectangle around a
+// src/minigames/framework: the minigame framework: the scene base every
+// minigame derives from (mg_base.h) and the pieces other scenes build on. Here
+// the touch icon base dThIcon_c: a rectangle around a
 // position that a player's stylus fires, with a blink after it fired. Calls
 // the game layer's framework (the frame step) and the input records through
 // mg_framework_services.h.

@@ -113,6 +113,22 @@ TEST(MgStateChecks, EachSeatCountsWhatItSeats) {
     EXPECT_EQ(r.runs, 3u);
 }
 
+TEST(MgStateCensus, TheGettersTakeNullOutParametersAndFillAtMostWhatTheyAreGiven) {
+    mg_census_totals(nullptr, nullptr, nullptr, nullptr, nullptr);
+    mg_census_dispatch(nullptr, nullptr);
+    mg_census_message_bodies(nullptr, nullptr);
+    mg_census_seats(nullptr, nullptr, nullptr);
+    u32 states[kMgFlowStates + 2] = {};
+    states[5] = 0xfeedu;
+    EXPECT_EQ(mg_census_states(states, 5), 5u);
+    EXPECT_EQ(states[5], 0xfeedu) << "the sixth value is not written";
+    EXPECT_EQ(mg_census_states(states, kMgFlowStates + 2), kMgFlowStates);
+    EXPECT_EQ(mg_census_states(nullptr, kMgFlowStates), 0u);
+    u32 traps = mg_census_unmatched_traps();
+    mg_census_note_trap();
+    EXPECT_EQ(mg_census_unmatched_traps(), traps + 1);
+}
+
 TEST(MgStateChecks, TwoRowsNamingOneHostEntrySeatBothWords) {
     MgStateTableEntry first = {0x020bc17c, 0}, second = {0x020bc184, 0};
     const MgPairCheckRow rows[] = {

@@ -33,6 +33,7 @@
 #include "src/minigames/framework/mg_base.h"
 #include "src/minigames/framework/mg_current.h"
 #include "src/sound/sound_entries.h"
+#include "src/twod/vram_banks.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/game_heap.h"
@@ -62,6 +63,10 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         const MgTestGameLog& log = mg_test_game_log();
         checks.eq(log.constructed, 1, "the registry made the game once");
         checks.eq(log.destroyed, 1, "and destroyed it");
+        // The demo's current launch row, name texts and record lists, as the build tables bind them.
+        checks.eq(log.launch_word12, 3u, "launch word 12 of the demo's row");
+        checks.eq_hex(log.name_text, 0x300, "name text 0 of the demo's table");
+        checks.eq(log.high_score, 1000u, "the best of the demo's record list 0");
         checks.contains(log.order, "1 0 2 ", "pre-init, set-up and post-init first");
         checks.eq(log.order.rfind("1 0 2 ", 0), 0u, "before anything else");
         checks.contains(log.order, " 7 8 10 9 11 ", "then the frames, drawing after the behaviour's turn");
@@ -215,6 +220,42 @@ void music_rule(Checks& checks) {
     }
 }
 
+s32 single_3d(void*) { return kMgSceneSingle3D; }
+s32 dual_3d(void*) { return kMgSceneDual3D; }
+
+void engine_and_buffer(Checks& checks) {
+    struct Case {
+        const char* kind;
+        s32 (*scene_kind)(void*);
+        bool engine_on;
+    };
+    // The 2D game last, after a 3D one left the engine on.
+    const Case cases[] = {{"single-screen 3D", &single_3d, true}, {"dual-screen 3D", &dual_3d, true},
+                          {"2D", nullptr, false}};
+    for (const Case& c : cases) {
+        MgTestGame* g = make_game(361, 0);
+        if (!g) return checks.expect(false, std::string(c.kind) + ": made");
+        static MgBaseSeat seat;
+        seat = mg_test_game_seat();
+        if (c.scene_kind) seat.put<mg_slot::GetSceneKind>(c.scene_kind);
+        seat_bind(g, seat);
+        const int before = mg_test_game_log().work_buffer_allocations;
+        checks.expect(slot_call<slot::BeforeInitResources>(g), std::string(c.kind) + ": pre-init");
+        checks.eq(GX::Is3DEnabled() != 0, c.engine_on, std::string(c.kind) + ": the 3D engine by slot 26");
+        void* buffer = MgGetWorkBuffer();
+        checks.expect(buffer != nullptr, std::string(c.kind) + ": a work buffer");
+        checks.expect(slot_call<slot::BeforeInitResources>(g), std::string(c.kind) + ": a second pre-init");
+        checks.expect(MgGetWorkBuffer() == buffer, std::string(c.kind) + ": keeps the buffer it found");
+        checks.eq(mg_test_game_log().work_buffer_allocations - before, 1, std::string(c.kind) + ": allocated once");
+        slot_call<slot::AfterCleanupResources>(g, kOutcomeDone);
+        checks.expect(MgGetWorkBuffer() == nullptr, std::string(c.kind) + ": freed by the completed cleanup");
+    }
+}
+
+TEST(MinigameBase, SlotOneSetsThe3DEngineBySlot26AndAllocatesTheWorkBufferOnce) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) { on_low_stack(checks, &engine_and_buffer); });
+}
+
 TEST(MinigameBase, TheGraphCallbacksHooksForwardToTheirTargetAndAnswerOneWithout) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
         MgTestGame* g = make_game(361, 0);
@@ -298,6 +339,47 @@ TEST(MinigameBase, SlotSevenHoldsTheGameBackWhileThePanelIsUpAndCountsItsFortyFr
         mg_test_game_log().order.clear();
         slot_call<slot::BeforeBehavior>(g);
         checks.eq(mg_test_game_log().order.find("27"), std::string::npos, "no press, no panel");
+    });
+}
+
+// The base's own table: every slot with the body the base gives it, called on
+// a record bound to that table.
+TEST(MinigameBase, TheBaseTableGivesEachSlotItsBaseBody) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        MgTestGame* g = make_game(361, 0x00000001);
+        if (!g) return checks.expect(false, "made");
+        const MgBaseSeat& t = mg_base_seat();
+        seat_bind(g, t);
+        using namespace slot;
+        struct Case {
+            const char* slot;
+            s32 got, want;
+        };
+        const Case cases[] = {
+            {"0 InitResources", slot_call<InitResources>(g), 1},
+            {"3 CleanupResources", slot_call<CleanupResources>(g), 1},
+            {"6 Behavior", slot_call<Behavior>(g), 1},
+            {"9 Render", slot_call<Render>(g), 1},
+            {"12 OnPendingDestroy", slot_call<OnPendingDestroy>(g), 0},
+            {"15 OnHeapCreated", slot_call<OnHeapCreated>(g), 1},
+            {"19 CanStartRound", slot_call<mg_slot::CanStartRound>(g, 4), 1},
+            {"20 OnNewRecord", slot_call<mg_slot::OnNewRecord>(g), 0},
+            {"21 GetScoreBand", slot_call<mg_slot::GetScoreBand>(g), 0},
+            {"22 GraphHook1", slot_call<mg_slot::GraphHook1>(g), 1},
+            {"23 GraphHook0", slot_call<mg_slot::GraphHook0>(g), 1},
+            {"24 SyncResultsPanel", slot_call<mg_slot::SyncResultsPanel>(g), 1},
+            {"25 IsPlaying", slot_call<mg_slot::IsPlaying>(g), 1},
+            {"26 GetSceneKind", slot_call<mg_slot::GetSceneKind>(g), 0},
+            {"35 HasSpawnFlag", slot_call<mg_slot::HasSpawnFlag>(g), 1},
+        };
+        for (const Case& c : cases) checks.eq(c.got, c.want, std::string("slot ") + c.slot);
+        g->param = 0x0100;
+        checks.eq(slot_call<mg_slot::HasSpawnFlag>(g), 0, "slot 35 reads byte 0 only");
+        checks.eq(t.word[4], dscene_seat().word[4], "slot 4 is the scene base's");
+        checks.eq(t.word[13], dscene_seat().word[13], "slot 13 is the scene base's");
+        checks.eq(t.word[14], dscene_seat().word[14], "slot 14 is the scene base's");
+        for (int k = 0; k < kMgBaseSlots; ++k)
+            checks.expect(seat_word_is_host_entry(t.word[k]), "slot " + std::to_string(k) + " holds a host entry");
     });
 }
 
