@@ -92,10 +92,9 @@ template <class Row> struct Block {
             for (const MgTableRef& o : Row::objects)
                 if (const u32* words = mg_table_words(o)) raw += mg_count_unseated(words, o.words);
             if (raw) {
-                std::fprintf(stderr,
-                             "  [scene] MINIGAME FILL INCOMPLETE: the cMgSmartball_object_c family leaves %u of 36 raw "
-                             "QV words across its twelve three-slot tables.\n",
-                             raw);
+                // clang-format off
+                std::fprintf(stderr, "  [scene] MINIGAME FILL INCOMPLETE: the cMgSmartball_object_c family leaves %u of 36 raw QV words across its twelve three-slot tables.\n", raw);
+                // clang-format on
                 std::fflush(stderr);
             }
         }
@@ -117,18 +116,15 @@ template <class Row> struct Block {
     static void report_raw(const u32* framework, const u32* table) {
         const u32 fw = framework ? mg_count_unseated(framework, 36) : 0;
         const u32 own = table ? mg_count_unseated(table, Row::table.words) : 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if constexpr (Row::counted == MgCounted::Class) {
-            if (own)
-                std::fprintf(stderr,
-                             "  [scene] %s FILL INCOMPLETE: %s leaves %u of 36 raw QV words. A dispatch of any of them "
-                             "jumps to a QV address as a host one.\n",
-                             Row::fill_word, Row::class_name, own);
+            static_assert(Row::fill_word[0] == 'M', "a form-1 line is the MINIGAME one");
+            if (own) std::fprintf(stderr, Row::message, own);
         } else if constexpr (Row::counted == MgCounted::FrameworkAndClass) {
-            if (fw || own)
-                std::fprintf(stderr,
-                             "  [scene] %s FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, %s leaves %u. A "
-                             "dispatch of any of them jumps to a QV address as a host one.\n",
-                             Row::fill_word, fw, Row::class_name, own);
+            static_assert(Row::fill_word[0] == 'M', "a form-1 line is the MINIGAME one");
+            if (fw || own) std::fprintf(stderr, Row::message, fw, own);
+#pragma GCC diagnostic pop
         } else {
             u32 counts[8] = {fw};
             u32 n = 1, any = fw;

@@ -45,6 +45,9 @@ VX_MG_ROW(Slot3Row, 365, dScMgSlot3_c, "slot3", "SLOT3")
 VX_MG_END
 VX_MG_ROW(GarroRow, 366, dScMgGarro_c, "garro", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgGarro_c leaves %u of 36 raw QV words. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::Class;
     static constexpr bool shared_hits = true, first_block = true;
 VX_MG_END
@@ -53,11 +56,17 @@ VX_MG_ROW(SoundRow, 367, dScMgSound_c, "sound", "BOOMBOX")
 VX_MG_END
 VX_MG_ROW(PachinkoRow, 368, dScMgPachinko_c, "pachinko", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, dScMgPachinko_c leaves %u. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::FrameworkAndClass;
     static constexpr bool first_block = true, switches = false;
 VX_MG_END
 VX_MG_ROW(Pachinko2Row, 369, dScMgPachinko2_c, "pachinko2", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, dScMgPachinko2_c leaves %u. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::FrameworkAndClass;
     static constexpr bool first_block = true, keeps_live = true;
 VX_MG_END
@@ -74,6 +83,9 @@ VX_MG_ROW(Jump2Row, 373, dScMgJump2_c, "jump2", "JUMP2")
 VX_MG_END
 VX_MG_ROW(CurlingRow, 374, dScMgCurling_c, "curling", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, dScMgCurling_c leaves %u. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::FrameworkAndClass;
     static constexpr bool shared_hits = true, first_block = true, keeps_live = true;
 VX_MG_END
@@ -87,6 +99,9 @@ constexpr MgTableRef kSmartballObjects[] = {VX_MG_OBJECT(0), VX_MG_OBJECT(1), VX
 #undef VX_MG_OBJECT
 VX_MG_ROW(SmartballRow, 376, dScMgSmartball_c, "smartball", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgSmartball_c leaves %u of 36 raw QV words. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::Class;
     static constexpr bool shared_hits = true, first_block = true;
     static constexpr std::span<const MgTableRef> objects{kSmartballObjects};
@@ -96,6 +111,9 @@ VX_MG_ROW(SnowballRow, 377, dScMgSnowball_c, "snowball", "SNOWBALL")
 VX_MG_END
 VX_MG_ROW(CoinRow, 378, dScMgCoin_c, "coin", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgCoin_c leaves %u of 36 raw QV words. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::Class;
     static constexpr bool shared_hits = true, first_block = true, keeps_live = true;
 VX_MG_END
@@ -107,6 +125,9 @@ VX_MG_ROW(CardRow, 379, dScMgCard_c, "card", "CARD")
 VX_MG_END
 VX_MG_ROW(PanelRow, 380, dScMgPanel_c, "panel", "MINIGAME")
     static constexpr int form = 1;
+    // clang-format off
+    static constexpr const char* message = "  [scene] MINIGAME FILL INCOMPLETE: dScMgPanel_c leaves %u of 36 raw QV words. A dispatch of any of them jumps to a QV address as a host one.\n";
+    // clang-format on
     static constexpr MgCounted counted = MgCounted::Class;
     static constexpr bool shared_hits = true, first_block = true, keeps_live = true;
 VX_MG_END

@@ -9,8 +9,10 @@
 //   bases                 the intermediate base tables filled before it
 //   objects               the slot tables of the scene's own object classes
 //   own()                 the class's own seat list (console word, counted seat)
-//   form, counted, fill_word  how the fill counts the raw words left and the
-//                         word of its FILL INCOMPLETE line
+//   form, counted, fill_word, message  how the fill counts the raw words
+//                         left, the word of its FILL INCOMPLETE line (the
+//                         form-2 line is built from pieces) or the whole line
+//                         of a form-1 class
 //   shared_hits, first_block  whether its seats count in the shared set and
 //                         whether its no-op seats are the first block's pair
 //   switches              whether VORNAX_SCENE_SLOT0/9 may replace slots 0, 9
