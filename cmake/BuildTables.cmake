@@ -176,7 +176,8 @@ if(TARGET test_hosting_romdata)
   # their own, so that the threaded tests of their folders build without it.)
   foreach(test test_hal_ipc test_hal_cartridge test_frontend_first_run test_src_scenes_integration
       test_tools_synthgen test_diag_probes test_render_present test_render_raster_program
-      test_mods_editor_session_program test_host_frame_selftest test_hosting_units)
+      test_mods_editor_session_program test_host_frame_selftest test_hosting_units
+      test_src_minigames_hosting)
     if(TARGET ${test})
       add_dependencies(${test} vornax_synthetic)
     endif()

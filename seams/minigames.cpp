@@ -1,5 +1,4 @@
-// Stand-ins for the minigame framework until it is built: the minigame
-// overlays' static constructors and table checks do not run.
+// Stand-ins for the minigame framework and menu until they are built.
 
 #include "hal/level/level_services.h"
 #include "hosting/actors/actor_services.h"
@@ -11,9 +10,7 @@
 #include "src/minigames/framework/mg_results_probes.h"
 #include "src/twod/twod_game_services.h"
 
-WEAK bool mg_overlay_statics_and_checks() { return false; }
-
-// The menu scene's own slots: no body, so the module seats leave those words
+// The menu scene's own slots: no body, so the menu's seat leaves those words
 // as they are.
 WEAK u32 mg_menu_scene_slot_word(int) { return 0; }
 

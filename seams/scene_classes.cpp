@@ -1,5 +1,5 @@
 // Stand-ins for the game's non-level scene classes until they are built: the
-// touch trace is not there, and the other scene classes have no seat.
+// touch trace is not there.
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/hosted_scene_services.h"
@@ -7,7 +7,4 @@
 #include "src/scenes/scenes_services.h"
 
 WEAK void scene_touch_trace_words(SceneTouchTrace*) {}
-
-// The other scene classes have no seat.
-WEAK void scene_class_seat(u16, SpawnInfo*) {}
 

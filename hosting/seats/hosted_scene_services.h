@@ -52,8 +52,6 @@ ProcessSeat& image_scene_table(u16 id);
 // The host body of row `row` of the scene-fill address table (the slot
 // bodies the scene classes share); 0 past its 13 rows.
 u32 scene_fill_rom_body(int row);
-// The seats of the scene rows this unit does not seat.
-void scene_class_seat(u16 id, SpawnInfo* profile);
 
 
 // The scene probes' gate report (kind "beh" or "ren").

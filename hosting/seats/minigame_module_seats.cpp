@@ -15,7 +15,6 @@ constexpr int kMenuOwnSlots[] = {0, 3, 6, 9, 12, 16, 17};
 
 bool g_graphics_block_done = false;
 bool g_menu_done = false;
-bool g_overlays_mounted = false;
 
 u32 word_at(const u8* p) {
     u32 v;
@@ -81,12 +80,4 @@ void mg_seat_menu_scene() {
     for (int slot : kMenuOwnSlots)
         if (const u32 word = mg_menu_scene_slot_word(slot)) words[slot] = word;
     std::memcpy(table, words, sizeof words);
-}
-
-void mg_mount_overlays(u32 class_id) {
-    if (class_id < kFirstMinigameScene || class_id > kLastMinigameScene || g_overlays_mounted) return;
-    g_overlays_mounted = true;
-    mg_seat_graphics_block();
-    if (mg_overlay_statics_and_checks())
-        std::printf("[scene] ov004+ov006 mounted and all 35 overlay constructors run (ov004 4/4, ov006 31/31)\n");
 }

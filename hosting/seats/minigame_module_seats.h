@@ -26,16 +26,15 @@ void mg_seat_menu_scene();
 inline constexpr u32 kFirstMinigameScene = 361, kLastMinigameScene = 390;
 // For a minigame id, once per process: the graphics block seated, then the
 // overlays' static constructors and every minigame table check, and the
-// mounted line when all 35 constructors ran. Any other id, or a later call,
-// does nothing. (Declared for its caller in hosting/actors/actor_services.h.)
+// mounted line. Any other id, or a later call, does nothing. (The minigame
+// hosting's, src/minigames/hosting; declared for the spawn gate in
+// hosting/actors/actor_services.h too.)
 void mg_mount_overlays(u32 class_id);
 
 // What these need of the minigame framework and the menu scene (their owners
-// provide the bodies): the four graph callbacks of dScMgBase_c::graphCallback_c,
-// and dScMiniGm_c's own slots 0, 3, 6, 9, 12, 16 and 17, as host entry words;
-// 0 for a body this build does not have (its word is then left as it was).
+// provide the bodies): the four seats of dScMgBase_c::graphCallback_c's table
+// (the minigame hosting's), and dScMiniGm_c's own slots 0, 3, 6, 9, 12, 16
+// and 17, as host entry words; 0 for a body this build does not have (its
+// word is then left as it was).
 u32 mg_graph_callback_word(int slot);
 u32 mg_menu_scene_slot_word(int slot);
-// Runs overlay 4's 4 and overlay 6's 31 static constructors in order, then
-// every minigame table check; true when all 35 constructors ran.
-bool mg_overlay_statics_and_checks();

@@ -16,6 +16,7 @@
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/minigames/framework/mg_games.h"
+#include "src/minigames/hosting/mg_hosting.h"
 #include "src/scenes/boot_scene.h"
 #include "src/scenes/download_play_scene.h"
 #include "src/scenes/scene_handover.h"
@@ -295,11 +296,14 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile) {
         // framework's graphics block.
         case 5: mg_seat_menu_scene(); break;
         default:
-            if (id >= 361 && id <= 390) {
+            // A minigame's set-up is its hosting row's fill; a test program's
+            // own game seats its own table.
+            if (mg_game_row(id)) {
                 mg_seat_graphics_block();
                 mg_game_seat(id);
+            } else {
+                mg_scene_fill(id);
             }
-            scene_class_seat(id, profile);
             break;
     }
 }

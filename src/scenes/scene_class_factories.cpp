@@ -1,5 +1,5 @@
 // The factories of the scene classes the host creates by profile id, other
-// than the title's (the minigames' by their rows) (a unit of its own, so that a program with factory doubles
+// than the title's (the minigames' are their hosting rows' create functions) (a unit of its own, so that a program with factory doubles
 // of its own does not take this one in).
 #include "hosting/seats/hosted_scene_services.h"
 #include "src/scenes/boot_scene.h"
@@ -8,6 +8,7 @@
 #include "src/scenes/game_over.h"
 #include "src/minigames/framework/mg_games.h"
 #include "src/scenes/star_select.h"
+#include "src/minigames/hosting/mg_hosting.h"
 #include "src/versus/vs_entry_scene.h"
 
 namespace {
@@ -24,8 +25,9 @@ HostedSceneFactory* scene_class_factory(u16 id) {
         case kDownloadPlayScene: return &dScMB_c_factory;
         case kVsMenuScene: return &dScEntry_c::Factory;
         default: {
-            const MgGameRow* game = mg_game_row(id);
-            return game ? game->factory : nullptr;
+            // A test program's own game takes its id; else the id's hosting row.
+            if (const MgGameRow* game = mg_game_row(id)) return game->factory;
+            return mg_scene_create(id);
         }
     }
 }

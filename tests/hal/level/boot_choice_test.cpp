@@ -80,8 +80,16 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
          {kWindow, kLevelRoad, "FATAL"}},
         {"VORNAX_SCENE=450: no class of that id; only the hosted scenes are listed",
          {{"VORNAX_SCENE", "450"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
-         {not_hosted(450) + " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 "
-                           "(SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n",
+         {not_hosted(450) +
+              " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 (SCENE_MG_CURLING) 366 (SCENE_MG_GARRO) 368 "
+              "(SCENE_MG_PACHINKO) 376 (SCENE_MG_SMARTBALL) 378 (SCENE_MG_COIN) 390 (SCENE_MG_FLOWER) 363 "
+              "(SCENE_MG_MEMORY2) 369 (SCENE_MG_PACHINKO2) 370 (SCENE_MG_BOMROOM) 375 (SCENE_MG_CURLING2) 380 "
+              "(SCENE_MG_PANEL) 361 (SCENE_MG_CUP) 362 (SCENE_MG_MEMORY1) 364 (SCENE_MG_SLOT1) 367 (SCENE_MG_BOOMBOX) "
+              "371 (SCENE_MG_AMIDA) 381 (SCENE_MG_MCARLO) 386 (SCENE_MG_SQUIRMET) 387 (SCENE_MG_SPEKKSEEK) 388 "
+              "(SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) 372 (SCENE_MG_JUMP) 373 "
+              "(SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 (SCENE_MG_MCARLO2) 383 "
+              "(SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 (SCENE_MG_TRAMPOLINE2) 6 (SCENE_VS_MENU) 0 "
+              "(SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n",
           "scene 450 did not spawn\n"},
          {kWindow, kLevelRoad}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",

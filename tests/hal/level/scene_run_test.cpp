@@ -71,7 +71,7 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
         EXPECT_EQ(r.values[1], std::stoul(frames) - 1)
             << "one behaviour of the scene a frame after the first, which sets it up";
         EXPECT_EQ(r.values[2], 1u);
-        EXPECT_THAT(run.err, HasSubstr("[scene] 7 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] 37 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] 2 = SCENE_DBGLVLSEL\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] f0 ticked\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
@@ -121,10 +121,18 @@ TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(r.values[0], 3u);
         EXPECT_EQ(r.values[1], 0u) << "no frame ran";
-        EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene +
-                                       " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 6 "
-                                       "(SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 "
-                                       "(SCENE_DBGLVLSEL)\n"))
+        // The minigames' rows are hosted from their records in the demo's data.
+        EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene + " is not a hosted scene. Hosted: " +
+                                       "4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 (SCENE_MG_CURLING) 366 (SCENE_MG_GARRO) 368 "
+                                       "(SCENE_MG_PACHINKO) 376 (SCENE_MG_SMARTBALL) 378 (SCENE_MG_COIN) 390 (SCENE_MG_FLOWER) 363 "
+                                       "(SCENE_MG_MEMORY2) 369 (SCENE_MG_PACHINKO2) 370 (SCENE_MG_BOMROOM) 375 (SCENE_MG_CURLING2) "
+                                       "380 (SCENE_MG_PANEL) 361 (SCENE_MG_CUP) 362 (SCENE_MG_MEMORY1) 364 (SCENE_MG_SLOT1) 367 "
+                                       "(SCENE_MG_BOOMBOX) 371 (SCENE_MG_AMIDA) 381 (SCENE_MG_MCARLO) 386 (SCENE_MG_SQUIRMET) 387 "
+                                       "(SCENE_MG_SPEKKSEEK) 388 (SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) "
+                                       "372 (SCENE_MG_JUMP) 373 (SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 "
+                                       "(SCENE_MG_MCARLO2) 383 (SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 "
+                                       "(SCENE_MG_TRAMPOLINE2) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 "
+                                       "(SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"))
             << "only the hosted scenes are listed";
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
@@ -133,7 +141,8 @@ TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
 
 // A scene of the table whose profile record the game's data lacks is the
 // data's refusal, not a broken program: one line naming the record, code 2,
-// no "FATAL:".
+// no "FATAL:". (The demo's data holds every minigame's record; the menu's it
+// lacks.)
 TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
     struct Case {
         const char* scene;
@@ -141,10 +150,6 @@ TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
     } cases[] = {
         {"5", "[scene] scene 5 (SCENE_MG_MENU) is not in this game's data: it holds no g_profile_MINIGAME record; not "
               "starting it\n"},
-        {"374", "[scene] scene 374 (SCENE_MG_CURLING) is not in this game's data: it holds no g_profile_MG_CURLING "
-                "record; not starting it\n"},
-        {"384", "[scene] scene 384 (SCENE_MG_TRAMPOLINE) is not in this game's data: it holds no "
-                "g_profile_MG_TRAMPOLINE record; not starting it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);

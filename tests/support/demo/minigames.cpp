@@ -1,5 +1,5 @@
-// The minigame framework's words: the profile record of the first minigame
-// scene (361, the game's g_profile_MG_CUP), the name-text table, four record
+// The minigame framework's words (the scenes' profile records are in
+// minigame_hosting.cpp): the name-text table, four record
 // lists, the current launch row of scene 361 (music mode 1, the launch word
 // the scene copies) and the games' two shared random words at their own
 // addresses.
@@ -15,8 +15,6 @@ constexpr u32 kLaunchMusic = 21, kLaunchWord12 = 3;
 }  // namespace
 
 void demo_tables_minigames(DemoSet& set) {
-    set.common("g_profile_MG_CUP", DemoBytes().u32v(0).u16v(kFirstMinigame).u16v(0));
-
     DemoBytes texts;
     for (u16 t : kNameTexts) texts.u16v(t);
     set.table("minigame.name_texts", texts);

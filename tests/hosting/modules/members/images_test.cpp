@@ -445,8 +445,7 @@ TEST(MinigameModules, AMisplacedMenuModulePrintsTheTwoShapeLinesOnce) {
 
 // The spawn gate's mount of the minigame overlays: only a minigame class id
 // (361 to 390) seats the graphics block, once per run whatever ids follow;
-// every other id leaves it as it was. With the overlays' constructors not in
-// this build the mounted line is not printed.
+// every other id leaves it as it was; the mounted line comes once with it.
 TEST(MinigameModules, OnlyAMinigameIdMountsTheOverlaysAndOnlyOnce) {
     struct Case {
         std::vector<std::string> ids;
@@ -469,7 +468,11 @@ TEST(MinigameModules, OnlyAMinigameIdMountsTheOverlaysAndOnlyOnce) {
         std::size_t count = 0;
         for (std::size_t at = run.err.find(seated); at != std::string::npos; at = run.err.find(seated, at + 1)) ++count;
         EXPECT_EQ(count, c.seated) << c.ids.front() << "\n" << run.err;
-        EXPECT_EQ(run.out.find("[scene] ov004+ov006 mounted"), std::string::npos) << run.out;
+        const std::string mounted =
+            "[scene] ov004+ov006 mounted and all 35 overlay constructors run (ov004 4/4, ov006 31/31)\n";
+        std::size_t mounts = 0;
+        for (std::size_t at = run.out.find(mounted); at != std::string::npos; at = run.out.find(mounted, at + 1)) ++mounts;
+        EXPECT_EQ(mounts, c.seated) << c.ids.front() << "\n" << run.out;
     }
 }
 
