@@ -81,6 +81,12 @@ struct Seats : World {
         // checks start again from their once flags.
         cutscene_seats_reset_for_tests();
     }
+    // The tables bound here are this file's: the next test of the program
+    // finds neither them nor the seats' once flags.
+    void TearDown() override {
+        World::TearDown();
+        reset_data();
+    }
 };
 
 // The cartridge's words of both command tables, and the image holding them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/low_stack.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
 #include "src/framework/process_create.h"
@@ -31,8 +32,8 @@ MgTestGame* made_game() {
     return static_cast<MgTestGame*>(mg_test_game_factory());
 }
 
-TEST(MgCountingSlots, EachCopyRunsTheBasesBodyAndCountsAroundIt) {
-    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+void counting_copies(Checks& checks) {
+    {
         MgTestGame* g = made_game();
         if (!g) return checks.expect(false, "made");
         scene_reset_for_tests();
@@ -69,6 +70,21 @@ TEST(MgCountingSlots, EachCopyRunsTheBasesBodyAndCountsAroundIt) {
             before = now;
         }
         g->panelOpen = g->panelReported = 0;
+    }
+}
+
+// The game's code keeps locals in its records (slot 33 opens files by a
+// request record on the stack): the body runs on a low stack, as the
+// program's game thread does.
+TEST(MgCountingSlots, EachCopyRunsTheBasesBodyAndCountsAroundIt) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        run_on_low_stack(
+            8ul << 20,
+            [](void* c) {
+                counting_copies(*static_cast<Checks*>(c));
+                return 0;
+            },
+            &checks);
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include "hosting/p32.h"
 #include "qvo/backup/backup_services.h"
+#include "qvo/io/io.h"
 #include "src/minigames/framework/mg_scores.h"
 #include "src/minigames/framework/mg_base.h"
 #include "src/minigames/framework/mg_canvas.h"
@@ -492,6 +493,7 @@ TEST_F(Drawing, TheScoreHudWritesTheLabelAndTheValueOnTheTopScreen) {
 // ---- Language ----
 
 TEST(MgLanguage, CodesTwoThreeAndFourStayFiveIsOneTheRestZero) {
+    ASSERT_TRUE(io_init());  // the owner's settings live in console memory
     const int expect[8] = {0, 0, 2, 3, 4, 1, 0, 0};
     for (u8 code = 0; code < 8; ++code) {
         set_owner_language(code);
