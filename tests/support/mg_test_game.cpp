@@ -6,6 +6,7 @@
 #include "src/hud/hud_services.h"
 #include "src/minigames/framework/mg_framework_services.h"
 #include "src/minigames/framework/mg_games.h"
+#include "render/twod/twod_services.h"
 #include "src/twod/vram_banks.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using namespace slot;
 
 MgTestGameLog g_log;
+constexpr u16 kKeyB = 0x0002;  // the console's key layout
 
 Heap* game_heap_now() { return static_cast<Heap*>(Memory::game_heap()); }
 u32 heap_free() { return game_heap_now() ? slot_call<heap_slot::GetTotalFreeSize>(game_heap_now()) : 0; }
@@ -66,6 +68,9 @@ s32 behavior(void* self) {
     note(6);
     MgTestGame* game = game_of(self);
     ++game->frames;
+    if (game_keys_pressed(GetLocalPlayerIndex()) & kKeyB) {
+        if (!g_log.b_presses++) g_log.b_first_frame = static_cast<int>(game->frames);
+    }
     const u8* touch = hud_touch_record(GetLocalPlayerIndex());  // touching, new touch, x, y
     if (touch && touch[0] && touch[1] && !g_log.scene_requested) {
         g_log.scene_requested = true;

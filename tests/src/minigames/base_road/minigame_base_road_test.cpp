@@ -2,7 +2,8 @@
 // is (the core, the stand-ins, the synthetic tables and the entry), with the
 // minimal game of tests/support/mg_test_game.h as scene 361:
 // - the road: the program's scene run enters the game by its id through the
-//   scene registry, plays 300 frames under scripted input and leaves it by the
+//   scene registry, plays 300 frames under scripted input (its window on a
+//   private X server, the pad script pressed) and leaves it by the
 //   game's request for the minigame menu;
 // - construction over launch rows and spawn parameters, the music rule, the
 //   graph callback's hooks, slot 7's holds and slot 17's trap, each on a game
@@ -40,6 +41,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/mg_test_game.h"
 #include "tests/support/run_vornax.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -47,17 +49,22 @@ namespace {
 
 TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMenu) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        // A windowed run (its window on a private X server): the windowed
+        // frame's input step presses the scripted pad (a scene run has no
+        // level frame loop, whose step presses VORNAX_PROBE_INPUT).
+        XServer x(800, 900);
+        checks.expect(x.ok(), "the private X server: " + x.error());
         TempDir dir;
         place_demo_cartridge(dir);
         checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
         env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
         env_set("VORNAX_NO_PLAYLOG", "1");
         env_set("VORNAX_SCENE", "361");
+        env_set("VORNAX_SCENE_WINDOW", "1");
+        env_set("SDL_AUDIODRIVER", "dummy");
         env_set("VORNAX_SCENE_FRAMES", "300");
-        env_set("VORNAX_PROBE_INPUT", "100:A");     // the panel key (the headless run presses no pad script)
+        env_set("VORNAX_HOST_PAD", "1000@100-102");   // the pad's jump button held three frames: B
         env_set("VORNAX_TOUCH_PROBE", "200:128:96");  // the game's way out
-        env_unset("DISPLAY");
-        env_unset("WAYLAND_DISPLAY");
         const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
         checks.eq(code, 0, "the scene run ends on its frame budget");
 
@@ -80,6 +87,12 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         checks.expect(log.calls[24] > 150, "the frame asked the graph callback's display gate: " +
                                                std::to_string(log.calls[24]));
         checks.expect(log.scene_requested, "the touch asked for the menu");
+        // The scripted pad's B reaches the game's pad record once, as a new
+        // press, while the game plays (its behaviour's frames start after the
+        // set-up and the fade-in, so its frame is below the run's 100).
+        checks.eq(log.b_presses, 1, "B newly pressed on one frame");
+        checks.expect(log.b_first_frame > 0 && log.b_first_frame <= 100,
+                      "on the scripted frame: " + std::to_string(log.b_first_frame));
         checks.expect(!log.engine_3d_after_slot1, "a 2D game (slot 26 = 0) powers the 3D engine off");
         checks.eq(log.work_buffer_allocations, 1, "the work buffer is allocated once");
         checks.expect(!log.slot5_freed_for_other, "only a completed cleanup frees it");
