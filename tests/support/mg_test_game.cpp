@@ -68,8 +68,13 @@ s32 behavior(void* self) {
     note(6);
     MgTestGame* game = game_of(self);
     ++game->frames;
+    // B asks for this game again, as a retry does: the scene change makes a
+    // new record through the registry.
     if (game_keys_pressed(GetLocalPlayerIndex()) & kKeyB) {
-        if (!g_log.b_presses++) g_log.b_first_frame = static_cast<int>(game->frames);
+        if (!g_log.b_presses++) {
+            g_log.b_first_frame = static_cast<int>(game->frames);
+            Scene::StartSceneFade(kMgTestGameScene, 0, 0);
+        }
     }
     const u8* touch = hud_touch_record(GetLocalPlayerIndex());  // touching, new touch, x, y
     if (touch && touch[0] && touch[1] && !g_log.scene_requested) {

@@ -31,7 +31,7 @@ struct MgTestGameLog {
     bool slot5_freed_for_other = false;  // a slot 5 of a result other than 2 freed it
     bool engine_3d_after_slot1 = false;
     bool scene_requested = false;
-    int b_presses = 0;      // frames on which the game's pad record had B newly pressed
+    int b_presses = 0;      // frames on which the game's pad record had B newly pressed (the first asks for the game again)
     int b_first_frame = 0;  // the game's frame of the first of them
     u32 heap_free_at_factory = 0;     // the game heap's free total before the record was made
     u32 heap_free_after_destroy = 0;  // and once the record went back to it

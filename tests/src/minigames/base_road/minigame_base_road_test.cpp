@@ -69,8 +69,10 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         checks.eq(code, 0, "the scene run ends on its frame budget");
 
         const MgTestGameLog& log = mg_test_game_log();
-        checks.eq(log.constructed, 1, "the registry made the game once");
-        checks.eq(log.destroyed, 1, "and destroyed it");
+        // Entered twice: by the run's scene, then by the game's own request
+        // for itself (Scene::StartSceneFade) on the scripted B.
+        checks.eq(log.constructed, 2, "the registry made the game twice");
+        checks.eq(log.destroyed, 2, "and destroyed both");
         // The demo's current launch row and name texts, as the build tables bind them.
         checks.eq(log.launch_word12, 3u, "launch word 12 of the demo's row");
         checks.eq_hex(log.name_text, 0x300, "name text 0 of the demo's table");
@@ -81,9 +83,12 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         checks.contains(log.order, "1 0 2 ", "pre-init, set-up and post-init first");
         checks.eq(log.order.rfind("1 0 2 ", 0), 0u, "before anything else");
         checks.contains(log.order, " 7 8 10 9 11 ", "then the frames, drawing after the behaviour's turn");
-        checks.expect(log.calls[6] > 150, "the game's behaviour ran its frames: " + std::to_string(log.calls[6]));
-        checks.eq(log.calls[4] >= 1 && log.calls[3] == 1 && log.calls[5] == 1 && log.calls[16] == 1, true,
-                  "cleanup: slots 4, 3, 5 and the destructor once");
+        // Each record plays while the screen is shown: the first from its
+        // fade-in to the B at run frame 100 (about 50 frames), the second from
+        // its fade-in to the touch at 200 (about 15).
+        checks.expect(log.calls[6] > 50, "the game's behaviour ran its frames: " + std::to_string(log.calls[6]));
+        checks.eq(log.calls[4] >= 2 && log.calls[3] == 2 && log.calls[5] == 2 && log.calls[16] == 2, true,
+                  "cleanup: slots 4, 3, 5 and the destructor once a record");
         checks.expect(log.calls[24] > 150, "the frame asked the graph callback's display gate: " +
                                                std::to_string(log.calls[24]));
         checks.expect(log.scene_requested, "the touch asked for the menu");
@@ -94,7 +99,7 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         checks.expect(log.b_first_frame > 0 && log.b_first_frame <= 100,
                       "on the scripted frame: " + std::to_string(log.b_first_frame));
         checks.expect(!log.engine_3d_after_slot1, "a 2D game (slot 26 = 0) powers the 3D engine off");
-        checks.eq(log.work_buffer_allocations, 1, "the work buffer is allocated once");
+        checks.eq(log.work_buffer_allocations, 2, "the work buffer is allocated once a record");
         checks.expect(!log.slot5_freed_for_other, "only a completed cleanup frees it");
         checks.expect(!log.buffer_after_slot5 && MgGetWorkBuffer() == nullptr, "the completed cleanup freed it");
         checks.eq(log.heap_free_after_destroy, log.heap_free_at_factory, "the game heap's free total is back");
