@@ -323,7 +323,9 @@ struct SpriteSet {
 };
 SpriteSet g_set;
 
-TEST_F(Drawing, TheTouchPromptBlinksThreeCyclesThenStays) {
+// Every language's set the same: sprite n is one cell of tile 700 + n at the
+// sprite's own place.
+template <class Data> void bind_plain_sprite_sets(Data& data) {
     for (int n = 0; n < 19; ++n) {
         g_set.defs[n][0] = g_set.defs[n][1] = 0;
         g_set.defs[n][2] = static_cast<u16>(700 + n);
@@ -332,6 +334,10 @@ TEST_F(Drawing, TheTouchPromptBlinksThreeCyclesThenStays) {
     }
     for (u32& s : g_set.sets) s = p32_narrow(g_set.table);
     data.bind("mg.sprite_sets", g_set.sets);
+}
+
+TEST_F(Drawing, TheTouchPromptBlinksThreeCyclesThenStays) {
+    bind_plain_sprite_sets(data);
     LiveMinigame live;
     dScMgBase_c* scene = live.scene;
     // As the games start it.
@@ -469,14 +475,7 @@ TEST_F(Records, TheListShowsItsRowsTwentyFramesApartAndBlinksTheRankedResult) {
 }
 
 TEST_F(Drawing, TheScoreHudWritesTheLabelAndTheValueOnTheTopScreen) {
-    for (int n = 0; n < 19; ++n) {
-        g_set.defs[n][0] = g_set.defs[n][1] = 0;
-        g_set.defs[n][2] = static_cast<u16>(700 + n);
-        g_set.defs[n][3] = 0xFFFF;
-        g_set.table[n] = p32_narrow(g_set.defs[n]);
-    }
-    for (u32& s : g_set.sets) s = p32_narrow(g_set.table);
-    data.bind("mg.sprite_sets", g_set.sets);
+    bind_plain_sprite_sets(data);
     LiveMinigame live;
     MgDrawScoreHud(1234567);
     EXPECT_EQ(list_entries(0), (std::vector<Drawn>{{32, 12, 708},
