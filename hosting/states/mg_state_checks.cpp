@@ -10,17 +10,16 @@
 
 namespace {
 
+// clang-format off: each line whole, as it is printed.
 constexpr const char* kFrameworkTableLine =
-    "FATAL: dScMgBase_c framework table %s slot %u: the sinit left %08x/%d, the ROM's own pairs say %08x/0 -- WRONG "
-    "BYTES\n";
+    "FATAL: dScMgBase_c framework table %s slot %u: the sinit left %08x/%d, the ROM's own pairs say %08x/0 -- WRONG BYTES\n";
 constexpr const char* kSinitTableLine =
-    "FATAL: dScMgBase_c framework table data_ov004_%s slot %u: __sinit_ov004_020b955c left %08x/%d, the ROM's own "
-    "source pair says %08x/0 -- WRONG BYTES\n";
+    "FATAL: dScMgBase_c framework table data_ov004_%s slot %u: __sinit_ov004_020b955c left %08x/%d, the ROM's own source pair says %08x/0 -- WRONG BYTES\n";
 constexpr const char* kMinigameTableLine =
     "FATAL: %s state table %s slot %u: the sinit left %08x/%d, the ROM's own pairs say %08x/0 -- WRONG BYTES\n";
 constexpr const char* kPairGlobalLine =
-    "FATAL: dScMgBase_c pair global data_ov004_%s: the mount holds %08x/%d, the ROM's own bytes say %08x/0 -- WRONG "
-    "BYTES\n";
+    "FATAL: dScMgBase_c pair global data_ov004_%s: the mount holds %08x/%d, the ROM's own bytes say %08x/0 -- WRONG BYTES\n";
+// clang-format on
 static_assert(format_conversions_are(kFrameworkTableLine, "suxdx"));
 static_assert(format_conversions_are(kSinitTableLine, "suxdx"));
 static_assert(format_conversions_are(kMinigameTableLine, "ssuxdx"));

@@ -20,10 +20,11 @@ bool hosted_state_case(MgCallEntry, void*, u32 function, u32) {
 
 void report(const char* reason, u32 function, s32 adjustment) {
     mg_census_note_unmatched(function);
+    // clang-format off
     std::fprintf(stderr,
-                 "  [scene] MINIGAME STATE DISPATCH %s: QV address 0x%08x (adjustment 0x%08x). Nothing was called. "
-                 "port/unmatched/MgBase_StateDispatch\n",
+                 "  [scene] MINIGAME STATE DISPATCH %s: QV address 0x%08x (adjustment 0x%08x). Nothing was called. port/unmatched/MgBase_StateDispatch\n",
                  reason, function, static_cast<u32>(adjustment));
+    // clang-format on
     std::fflush(stderr);
 }
 
@@ -37,11 +38,11 @@ s32 MgBase_StateDispatch(MgCallEntry entry, void* receiver, u32 function, s32 ad
         return 0;
     }
     if (function < kConsoleCodeFirst || function > kConsoleCodeLast) {
+        // clang-format off
         std::fprintf(stderr,
-                     "  [scene] %s WAS HANDED A HOST ADDRESS 0x%08x. A seated table's word reached the QV address "
-                     "switch, which cannot match it, so nothing was called. The seat that owns that word has to "
-                     "dispatch it directly. port/unmatched/MgBase_StateDispatch\n",
+                     "  [scene] %s WAS HANDED A HOST ADDRESS 0x%08x. A seated table's word reached the QV address switch, which cannot match it, so nothing was called. The seat that owns that word has to dispatch it directly. port/unmatched/MgBase_StateDispatch\n",
                      entry_name(entry), function);
+        // clang-format on
         std::fflush(stderr);
         return 0;
     }
