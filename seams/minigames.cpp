@@ -8,17 +8,15 @@
 #include "src/minigames/framework/mg_base.h"
 #include "src/minigames/framework/mg_base_services.h"
 #include "src/minigames/framework/mg_results_probes.h"
+#include "src/minigames/menu/mg_menu_scene.h"
 #include "src/twod/twod_game_services.h"
 
 // The menu scene's own slots: no body, so the menu's seat leaves those words
 // as they are.
 WEAK u32 mg_menu_scene_slot_word(int) { return 0; }
 
-// The minigame menu's two state bytes.
-namespace {
-u8 g_minigame_menu_state[2];
-}
-WEAK u8* minigame_menu_state() { return g_minigame_menu_state; }
+// The menu scene's render: nothing drawn.
+WEAK s32 dScMiniGm_c_Render(dScMiniGm_c*) { return 1; }
 
 
 // The results probes' work on a live minigame: nothing is dispatched or watched.

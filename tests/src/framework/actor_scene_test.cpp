@@ -28,6 +28,7 @@
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_services.h"
+#include "src/minigames/menu/mg_menu_scene.h"
 #include "src/stage/stage_words.h"
 #include "tests/support/game_data_fixture.h"
 
@@ -55,7 +56,6 @@ void faders_fresh() {
 Fader* current_fader() { return static_cast<Fader*>(game_current_fader()); }
 Fader* override_fader() { return p32_widen<Fader>(fader_words().override_); }
 u8& g_latch = soft_reset_state().latch;
-u8 g_menu[2];
 u16 g_pairs[20];
 std::vector<std::pair<u32, u16>> g_table28;
 u32 g_output_set = 99;  // the sound output the game last set
@@ -126,8 +126,6 @@ void clear_players() {
 }
 u32* death_table() { return defeated_object_table() + 16; }
 }  // namespace
-
-u8* minigame_menu_state() { return g_menu; }
 
 // The interface sound, the music volume's reset, the sound output, the
 // cutscene script's end and the sound groups' limits: noted on their way to
@@ -550,7 +548,7 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
     ASSERT_NE(boot, nullptr);
     ASSERT_EQ(boot->profileId, 0);
     g_latch = 1;
-    g_menu[0] = g_menu[1] = 9;
+    mg_menu_page() = mg_menu_save_pending() = 9;
     for (int i = 0; i < 10; ++i) {
         g_pairs[2 * i] = u16(i);
         g_pairs[2 * i + 1] = u16(100 + i);
@@ -562,7 +560,7 @@ TEST_F(Framework, TheBootSceneResetsTheGameState) {
     g_calls.clear();
     EXPECT_TRUE(slot_call<slot::BeforeBehavior>(boot));  // then the ordinary step
     EXPECT_EQ(g_latch, 0);
-    EXPECT_EQ(g_menu[0] | g_menu[1], 0);
+    EXPECT_EQ(mg_menu_page() | mg_menu_save_pending(), 0) << "the menu's two state bytes";
     ASSERT_EQ(g_table28.size(), 10u);
     EXPECT_EQ(g_table28[9], (std::pair<u32, u16>{9, 109}));
     EXPECT_EQ(g_output_set, 1u) << "the chosen output is set again";
