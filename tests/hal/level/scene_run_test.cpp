@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "host/frame/world/world_render.h"
 #include "host/startup/session.h"
 #include "hosting/p32.h"
+#include "hosting/modules/module_data.h"
+#include "hosting/romdata/romdata_build.h"
 #include "hosting/seats/seat.h"
 #include "platform/low_arena.h"
 #include "render/window/dual_screen_layout.h"
@@ -144,25 +148,46 @@ TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
 // no "FATAL:". (The demo's data holds every minigame's record; the menu's it
 // lacks.)
 TEST(SceneRun, ASceneWhoseRecordTheDataLacksEndsWithOneLineAndCode2) {
-    struct Case {
-        const char* scene;
-        const char* line;
-    } cases[] = {
-        {"5", "[scene] scene 5 (SCENE_MG_MENU) is not in this game's data: it holds no g_profile_MINIGAME record; not "
-              "starting it\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scene);
-        Record r;
-        ChildRun run = scene_run({{"VORNAX_SCENE", c.scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
-        ASSERT_EQ(run.exit_code, 0) << run.err;
-        EXPECT_EQ(r.values[0], 2u);
-        EXPECT_EQ(r.values[1], 0u) << "no frame ran";
-        EXPECT_THAT(run.err, HasSubstr(c.line));
-        EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
-        EXPECT_THAT(run.err, Not(HasSubstr("did not spawn")));
-        EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
-    }
+    // The demo's data holds every hosted scene's record: the child takes the
+    // minigame menu's out of the game data's symbol list (renames it), as a
+    // build of a cartridge without it would have it.
+    Record r;
+    ChildEnv env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "4"}, {"VORNAX_ROM_LOOP", "0"}};
+    ChildRun run = run_boot_child(env, r, [](Record& rec) {
+        game_heap_setup();
+        scene_game_data();
+        if (!hosted_scene_profile(5)) return;
+        rec.values[3] = 1;
+        auto writable = [](const void* at) {
+            const long page = sysconf(_SC_PAGESIZE);
+            auto* first = reinterpret_cast<u8*>(reinterpret_cast<uintptr_t>(at) & ~static_cast<uintptr_t>(page - 1));
+            return mprotect(first, 2 * page, PROT_READ | PROT_WRITE) == 0;
+        };
+        const char* const kTaken = "g_profile_MINIGAME_taken_out";
+        const RomdataBuild& build = romdata_build();
+        for (u32 i = 0; i < build.host_sym_count; ++i)
+            if (std::strcmp(build.host_syms[i].name, "g_profile_MINIGAME") == 0 && writable(&build.host_syms[i]))
+                const_cast<RomdataHostSym&>(build.host_syms[i]).name = kTaken;
+        const ModuleDataSet set = module_data();
+        for (u32 m = 0; m < set.count; ++m)
+            for (u32 k = 0; k < set.modules[m].row_count; ++k)
+                if (std::strcmp(set.modules[m].rows[k].name, "g_profile_MINIGAME") == 0 && writable(&set.modules[m].rows[k]))
+                    const_cast<ModuleDataRow&>(set.modules[m].rows[k]).name = kTaken;
+        if (hosted_scene_profile(5)) return;
+        rec.values[2] = 1;
+        rec.values[0] = static_cast<u64>(scene_loop_headless());
+        rec.values[1] = static_cast<u64>(fakes().scene_behaviors);
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(r.values[3], 1u) << "the game's data holds the menu's record";
+    ASSERT_EQ(r.values[2], 1u) << "the record was taken out of the game's data";
+    EXPECT_EQ(r.values[0], 2u);
+    EXPECT_EQ(r.values[1], 0u) << "no frame ran";
+    EXPECT_THAT(run.err, HasSubstr("[scene] scene 5 (SCENE_MG_MENU) is not in this game's data: it holds no "
+                                   "g_profile_MINIGAME record; not starting it\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+    EXPECT_THAT(run.err, Not(HasSubstr("did not spawn")));
+    EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
 }
 
 // A record of the table's scene that says another scene's id (damaged data)
