@@ -121,11 +121,10 @@ struct V {
     static I clamp_to(I v, int hi) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(hi));
     }
-    // words[y x width + x] by eight single loads: the gather instruction
-    // costs several times as much on some processors (those of the first
-    // Zen generations among them) and barely less on the others. A width
-    // that is a power of two (every wrapping one) takes a shift for the
-    // multiply.
+    // words[y x width + x] by eight single loads, which on some processors
+    // (the first Zen generations among them) take about half the time of the
+    // gather instruction. A width that is a power of two (every wrapping
+    // one) takes a shift for the multiply.
     static I gather(const u32* words, I x, I y, int width) {
         const I row = (width & (width - 1)) == 0
                           ? _mm256_sll_epi32(y, _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(width))))
