@@ -5,7 +5,9 @@
 // and, with VORNAX_BENCH_RECORDING naming recordings the program made
 // (VORNAX_RASTER_RECORD, see render/raster/raster_record.h; bench/record-frames
 // makes the title's and the demo level's), the program's own frames, all of
-// them per iteration, one benchmark per recording named after its file.
+// them per iteration, one benchmark per recording named after its file. Each
+// label carries a digest of our pictures ("picture 1a2b3c4d"): a change made
+// for speed keeps it.
 //
 // llvmpipe draws into a framebuffer object of the picture's size with a depth
 // buffer, one texture per recorded texture, texel x vertex colour, nearest
@@ -280,12 +282,17 @@ void race(benchmark::State& state, const std::vector<BenchFrame>& frames) {
         benchmark::DoNotOptimize(p.data());
     };
     long long gl_pixels = 0;
+    u32 digest = 2166136261u;  // of our pictures, frame after frame: a change made for speed keeps it
     for (const BenchFrame& f : frames) {
         gl->load(f);
         long long n = 0;
         gl->draw(&n);
         gl_pixels += n;
         ours(f);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                digest = (digest ^ p[static_cast<std::size_t>(y) * PICTURE_STRIDE + static_cast<std::size_t>(x)]) *
+                         16777619u;
     }
     double our_ms = 0, gl_ms = 0;
     long long rounds = 0;
@@ -308,7 +315,9 @@ void race(benchmark::State& state, const std::vector<BenchFrame>& frames) {
     state.counters["ratio"] = gl_ms > 0 ? our_ms / gl_ms : 0;
     state.counters["lanes"] = raster_frame_stats().lanes;
     state.counters["llvmpipe_px"] = static_cast<double>(gl_pixels);
-    state.SetLabel(gl->renderer() + ", " + std::to_string(frames.size()) + " frame(s)");
+    char picture_label[24];
+    std::snprintf(picture_label, sizeof picture_label, ", picture %08x", digest);
+    state.SetLabel(gl->renderer() + ", " + std::to_string(frames.size()) + " frame(s)" + picture_label);
 }
 
 // The synthetic scene at scale 4: arg 0 opaque, 1 the same triangles translucent.

@@ -121,9 +121,21 @@ struct V {
     static I clamp_to(I v, int hi) {
         return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(hi));
     }
+    // words[y x width + x] by eight single loads, which on some processors
+    // (the first Zen generations among them) take about half the time of the
+    // gather instruction. A width that is a power of two (every wrapping
+    // one) takes a shift for the multiply.
     static I gather(const u32* words, I x, I y, int width) {
-        const I index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(width)), x);
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), index, 4);
+        const I row = (width & (width - 1)) == 0
+                          ? _mm256_sll_epi32(y, _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(width))))
+                          : _mm256_mullo_epi32(y, _mm256_set1_epi32(width));
+        const I index = _mm256_add_epi32(row, x);
+        alignas(32) u32 at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        return _mm256_setr_epi32(static_cast<int>(words[at[0]]), static_cast<int>(words[at[1]]),
+                                 static_cast<int>(words[at[2]]), static_cast<int>(words[at[3]]),
+                                 static_cast<int>(words[at[4]]), static_cast<int>(words[at[5]]),
+                                 static_cast<int>(words[at[6]]), static_cast<int>(words[at[7]]));
     }
 };
 

@@ -68,6 +68,8 @@ struct dPathLiftActor_c : dBgActor_c {
     // The mesh's ride entry (slot 32): runs each frame a player stands on it.
     s32 OnRide();
     s32 ChangeState(u32 state);
+    // Runs the current row's tick (inline: the seats' thunks and every caller
+    // reach the row's routine with no call between).
     s32 TickState();
     static void InitPath(dPathLiftActor_c* lift);
     static void ResetToStart(dPathLiftActor_c* lift);
@@ -81,7 +83,13 @@ struct dPathLiftActor_c : dBgActor_c {
     s32 TickMoving();
     s32 EnterFalling();
     s32 TickFalling();
+
+    // The three-row state table, by the state field.
+    static StateTable<ActorStateEx> states;
+    using States = StateByIndex<&dPathLiftActor_c::state, states>;
 };
+
+inline s32 dPathLiftActor_c::TickState() { return States::TickState(this); }
 
 struct daObjPathLift_c : dPathLiftActor_c {
     ShadowModel shadow;

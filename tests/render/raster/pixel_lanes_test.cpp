@@ -81,6 +81,10 @@ void strips(std::vector<FrameTriangle>& list, raster_scene::Random& rng, const s
         }
 }
 
+// A texture whose width is no power of two (the lanes' fetch multiplies its
+// rows out), set by the test for the case that clamps it.
+const Texture* g_odd_texture = nullptr;
+
 struct Case {
     const char* name;
     int filter;           // 0 nearest, 1 bilinear, 2 trilinear
@@ -238,6 +242,17 @@ const Case kCases[] = {
          for (std::size_t i = 0; i + 4 < list.size(); ++i) list[i].pixels = nullptr;
      },
      {0, 2000, 1000}},
+    {"a clamped texture of no power-of-two width", 0, 0, false,
+     [](auto& list, auto& rng, const Texture&, const Texture&) {
+         strips(list, rng, [](FrameTriangle&) {});
+         texture_all(list, *g_odd_texture, 0);
+         for (FrameTriangle& t : list)
+             for (FrameVertex& v : t.v) {  // a few texels past each edge, most inside
+                 v.s = v.x * 0.07f - 3.0f;
+                 v.t = v.y * 0.04f - 2.0f;
+             }
+     },
+     {0, 2000, 0}},
     {"the last columns of a wide picture row", 0, 0, true,
      [](auto& list, auto& rng, const Texture& tex, const Texture&) {
          rect(list, 0, 0, 1368, 768, 0.8f, 0xFF3060A0u, 9);
@@ -293,11 +308,14 @@ TEST_P(PixelLanes, LanesDrawWhatOnePixelAtATimeDraws) {
     io_write(kDisp3dcnt, k.disp3dcnt, 2);
     if (k.wide) render_set_scale_and_aspect(1368.0 / 768.0, 4);  // the 3D picture fills the rows
     raster_scene::Random rng(static_cast<u64>(GetParam()) * 7919 + 1);
-    Texture tex(16, 16), solid(16, 16);
+    Texture tex(16, 16), solid(16, 16), odd(24, 12);
     alpha_texture(tex, rng);
     for (int i = 0; i < 256; ++i) solid.words[i] = colour_of(rng);
+    for (int i = 0; i < 24 * 12; ++i) odd.words[i] = colour_of(rng);
+    g_odd_texture = &odd;
     std::vector<FrameTriangle> list;
     k.build(list, rng, tex, solid);
+    g_odd_texture = nullptr;
 
     // What the case draws, by the one-pixel rules; and without its shadow
     // draws, to see that they drew.
