@@ -121,6 +121,18 @@ void* heap_alloc(u32 size, s32 alignment) {
     game_file_refuse(file_id, problem);
 }
 
+// A packed stream of `stream_size` bytes whose size word says more than such a
+// stream can unpack to: the word is damaged, and no block is asked for it.
+void refuse_unless_unpackable(u32 file_id, const u8* stream, std::size_t stream_size) {
+    const u32 decoded = lz77_stream_size(stream);
+    if (decoded <= lz77_most_unpacked(stream_size)) return;
+    char problem[160];
+    std::snprintf(problem, sizeof problem,
+                  "has damaged packed data: it says it unpacks to %u bytes, more than its %zu packed bytes can hold",
+                  decoded, stream_size);
+    game_file_refuse(file_id, problem);
+}
+
 // A file the whole-file readers take must be more than 8 bytes long.
 void refuse_unless_loadable(u32 file_id, u32 top, u32 bottom) {
     char problem[128];
@@ -138,6 +150,7 @@ void refuse_unless_loadable(u32 file_id, u32 top, u32 bottom) {
 
 // Decodes an "LZ77"-tagged member of `size` stored bytes into a new block.
 void* decode_member(u32 file_id, const u8* data, u32 size) {
+    refuse_unless_unpackable(file_id, data + 4, size - 4);
     u32 decoded = lz77_stream_size(data + 4);
     u8* block = static_cast<u8*>(heap_alloc(decoded, 4));
     const char* error = nullptr;
@@ -280,6 +293,7 @@ void SharedFilePtr::LoadData(SharedFilePtr* file) {
         file->data = raw;
         return;
     }
+    refuse_unless_unpackable(file_id, raw + 4, size - 4);
     u8* stream = static_cast<u8*>(heap_alloc(size - 4, 4));
     std::memcpy(stream, raw + 4, size - 4);
     Memory::FreeToHeap(raw, nullptr);

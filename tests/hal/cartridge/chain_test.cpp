@@ -301,6 +301,19 @@ TEST_F(Chain, DamagedGameFilesAreRefusedWithOneLineAndCodeTwo) {
                                  "replaces this file\n";
         EXPECT_EXIT(run_low(c.load), testing::ExitedWithCode(2), line);
     }
+    // A size word that says more than the stream can unpack to (each flag byte
+    // leads at most 144 bytes) asks the heap for nothing: the file is refused.
+    Bytes oversized = original;
+    oversized[5] = oversized[6] = oversized[7] = 0xFF;
+    root->write("extracted/qvd/files/data/b.lz", std::string(oversized.begin(), oversized.end()));
+    use_root(*root);
+    const std::string says = name("data/b.lz", packed) +
+                             " has damaged packed data: it says it unpacks to 16777215 bytes, more than its " +
+                             std::to_string(original.size() - 4) +
+                             " packed bytes can hold; extract the game files again from the cartridge, or remove the "
+                             "mod that replaces this file\n";
+    EXPECT_EXIT(run_low(whole(packed, 0)), testing::ExitedWithCode(2), "\\[cardfs\\] the game file " + says);
+    EXPECT_EXIT(run_low(shared(packed)), testing::ExitedWithCode(2), "\\[cardfs\\] the game file " + says);
     root->write("extracted/qvd/files/data/b.lz", std::string(original.begin(), original.end()));
     use_root(*root);
 }
@@ -424,6 +437,28 @@ TEST_F(Chain, DamagedArchivesAreRefusedAsTheyMount) {
                                  "replaces this file\n";
         EXPECT_EXIT(run_low([] { LoadFile(0x8000); }), testing::ExitedWithCode(2), line);
         EXPECT_EXIT(run_low([] { LoadArchive(&fs_archive_slots[0]); }), testing::ExitedWithCode(2), line);
+    }
+    // A member's packed data whose size word says more than it can unpack to:
+    // the archive mounts, the member is refused as it loads.
+    {
+        Bytes damaged = original;
+        const u8* member = nullptr;
+        u32 member_size = 0;
+        ASSERT_TRUE(narc_member(view, 5, &member, &member_size, &why)) << why;
+        ASSERT_EQ(std::memcmp(member, "LZ77", 4), 0);
+        const std::size_t at = std::size_t(member - original.data());
+        damaged[at + 5] = damaged[at + 6] = damaged[at + 7] = 0xFF;
+        root->write("extracted/qvd/files/ARCHIVE/arc0.narc", std::string(damaged.begin(), damaged.end()));
+        use_root(*root);
+        const std::string line = "\\[cardfs\\] the game file [^\n]*\\(file id 0x8005\\) has damaged packed data: it "
+                                 "says it unpacks to 16777215 bytes, more than its " +
+                                 std::to_string(member_size - 4) + " packed bytes can hold; extract";
+        EXPECT_EXIT(run_low([] { LoadFile(0x8005); }), testing::ExitedWithCode(2), line);
+        EXPECT_EXIT(run_low([] {
+                        SharedFilePtr shared{0x8005, 0, 0, nullptr};
+                        SharedFilePtr::LoadData(&shared);
+                    }),
+                    testing::ExitedWithCode(2), line);
     }
     root->write("extracted/qvd/files/ARCHIVE/arc0.narc", std::string(original.begin(), original.end()));
     use_root(*root);
