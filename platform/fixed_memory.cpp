@@ -1,14 +1,41 @@
 #include "platform/fixed_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 std::atomic<std::uint64_t> g_map_changes{0};
+
+// The ranges fixed_reserve mapped, less those a release touched since.
+struct ReservedRange {
+    std::uintptr_t begin, end;
+};
+constexpr int kMostReserved = 64;
+std::mutex g_reserved_lock;
+ReservedRange g_reserved[kMostReserved];
+int g_reserved_count = 0;
+
+void reserved_add(std::uintptr_t begin, std::uintptr_t end) {
+    std::lock_guard<std::mutex> guard(g_reserved_lock);
+    if (g_reserved_count < kMostReserved) g_reserved[g_reserved_count++] = {begin, end};
+}
+
+// Forgets every range the span touches (a part released forgets the whole).
+void reserved_forget(std::uintptr_t begin, std::uintptr_t end) {
+    std::lock_guard<std::mutex> guard(g_reserved_lock);
+    for (int i = 0; i < g_reserved_count;) {
+        if (g_reserved[i].begin < end && begin < g_reserved[i].end)
+            g_reserved[i] = g_reserved[--g_reserved_count];
+        else
+            ++i;
+    }
+}
 
 int native_prot(MemProt prot) {
     switch (prot) {
@@ -29,18 +56,42 @@ bool fixed_reserve(std::uintptr_t address, std::size_t size, MemProt prot, int* 
         return false;
     }
     if (got != want) {  // kernels without MAP_FIXED_NOREPLACE treat it as a hint
+        memory_map_changed();
         munmap(got, size);
         if (error) *error = EEXIST;
         return false;
     }
     if (error) *error = 0;
+    reserved_add(address, address + size);
     return true;
 }
 
 std::uint64_t memory_map_changes() { return g_map_changes.load(std::memory_order_acquire); }
 void memory_map_changed() { g_map_changes.fetch_add(1, std::memory_order_acq_rel); }
 
+bool fixed_span_reserved(std::uintptr_t begin, std::uintptr_t end) {
+    std::lock_guard<std::mutex> guard(g_reserved_lock);
+    for (int i = 0; i < g_reserved_count; ++i)
+        if (g_reserved[i].begin <= begin && end <= g_reserved[i].end) return true;
+    return false;
+}
+
+bool pages_mapped_now(std::uintptr_t address, std::size_t size) {
+    const std::uintptr_t page = page_size();
+    const std::uintptr_t begin = address & ~(page - 1);
+    const std::uintptr_t end = (address + size + page - 1) & ~(page - 1);
+    // mincore fails with ENOMEM when a page of the span is not mapped; its
+    // vector is filled in slices so that any span needs no more than this.
+    unsigned char residency[256];
+    for (std::uintptr_t at = begin; at < end; at += sizeof residency * page) {
+        const std::size_t length = std::min<std::uintptr_t>(end - at, sizeof residency * page);
+        if (mincore(reinterpret_cast<void*>(at), length, residency) != 0) return false;
+    }
+    return true;
+}
+
 bool fixed_release(std::uintptr_t address, std::size_t size) {
+    reserved_forget(address, address + size);
     memory_map_changed();
     return munmap(reinterpret_cast<void*>(address), size) == 0;
 }

@@ -34,6 +34,12 @@ std::vector<MemRegion> memory_regions();
 // elsewhere in the platform layer).
 std::uint64_t memory_map_changes();
 void memory_map_changed();
+// Whether [begin, end) lies inside one range fixed_reserve mapped and no
+// fixed_release has touched since: memory only the platform's calls change.
+bool fixed_span_reserved(std::uintptr_t begin, std::uintptr_t end);
+// Whether every page of [address, address + size) is mapped now (one system
+// call; says nothing of the pages' protection).
+bool pages_mapped_now(std::uintptr_t address, std::size_t size);
 // The region that contains `address`, or nullptr.
 const MemRegion* region_containing(const std::vector<MemRegion>& regions, std::uintptr_t address);
 // True when any mapping overlaps [address, address + size).

@@ -11,6 +11,11 @@
 
 #include "platform/fatal.h"
 #include "platform/fixed_memory.h"
+#include "platform/sanitizers.h"
+
+#if VORNAX_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -67,6 +72,12 @@ void* map_low(Arena& a, std::size_t bytes, std::size_t request, const char* what
               a.mapped >> 10, a.handed_out >> 10, a.blocks);
     }
     a.mapped += bytes;
+#if VORNAX_ASAN
+    // Blocks of the C runtime that only low memory points at are held, not
+    // leaked: the leak check reads the low arena's mappings as it reads the
+    // program's own data.
+    __lsan_register_root_region(p, bytes);
+#endif
     return p;
 }
 
@@ -150,6 +161,9 @@ void low_free(void* block) {
     a.handed_out -= h.mapped_bytes;
     --a.blocks;
     if (h.size_class == 0) {
+#if VORNAX_ASAN
+        __lsan_unregister_root_region(base, h.mapped_bytes);
+#endif
         memory_map_changed();
         munmap(base, h.mapped_bytes);
         a.mapped -= h.mapped_bytes;

@@ -69,6 +69,12 @@ std::size_t lz77_decode(const u8* stream, std::size_t stream_size, u8* destinati
 inline u32 lz77_stream_size(const u8* stream) {
     return stream[1] | (u32(stream[2]) << 8) | (u32(stream[3]) << 16);
 }
+// The most bytes a stream of `stream_size` bytes (from its type byte) can
+// unpack to: each flag byte leads at most eight back-references of two bytes
+// and 18 output bytes each. A stream whose 24-bit size says more is damaged.
+inline u64 lz77_most_unpacked(std::size_t stream_size) {
+    return stream_size < 4 ? 0 : (u64(stream_size - 4) / 17 + 1) * 144;
+}
 // "LZ77"-tagged data decoded, anything else copied. Fails when the host
 // allocation fails or the stream is damaged (a damaged stream says so in one
 // "[lz77]" line unless `quiet`, for callers that report the file themselves).

@@ -60,13 +60,17 @@ int slot_for_id(u32 file_id) {
 }
 
 // The slot's archive, loaded on demand (and then remembered as such). A slot
-// the game's data gives no name cannot be mounted: that is said before the stop.
-FsArchive* slot_archive(int index) {
+// the game's data gives no name cannot be mounted: the game's data is the
+// player's extraction, so the file asked for is refused. An archive that cannot
+// be mounted for want of room stops the program.
+FsArchive* slot_archive(int index, u32 file_id) {
     FsArchiveSlot& slot = fs_archive_slots[index];
     if (!slot.archive && (!slot.name || !slot.path)) {
-        std::fprintf(stderr, "[cardfs] archive slot %d (%s) has no registered name in the game's data; its files (ids %#x-%#x) cannot be loaded\n",
-                     index, slot.path ? slot.path.get() : "no path", slot.first, slot.end - 1);
-        Crash();
+        char problem[192];
+        std::snprintf(problem, sizeof problem,
+                      "cannot be loaded: its archive slot %d (%s, ids %#x-%#x) has no registered name in the game's data",
+                      index, slot.path ? slot.path.get() : "no path", slot.first, slot.end - 1);
+        game_file_refuse(file_id, problem);
     }
     if (!slot.archive && LoadArchive(&slot)) fs_on_demand_slot = s8(index);
     if (!slot.archive) Crash();
@@ -85,17 +89,21 @@ u32 member_image_bytes(const FsArchive* archive) {
     return size - 8;
 }
 
-// A member's stored span in its mounted archive (image-relative offsets); false,
-// with a line, when the allocation row leaves the archive's images.
-bool member_span(const FsArchive* archive, u32 file_id, u32 member, u32* start, u32* end) {
+// A member's stored span in its mounted archive (image-relative offsets). An
+// allocation row that leaves the archive's images is damage in the archive:
+// the file is refused, and nothing reads past the images.
+void member_span(const FsArchive* archive, u32 file_id, u32 member, u32* start, u32* end) {
     const u8* fat = p32_widen<const u8>(archive->base + archive->fat);
     *start = le32(fat + member * 8);
     *end = le32(fat + member * 8 + 4);
     const u32 images = member_image_bytes(archive);
-    if (*start <= *end && *end <= images) return true;
-    std::fprintf(stderr, "[cardfs] file id %#x: member %u spans %#x..%#x, outside the archive's %u bytes of images\n",
-                 file_id, member, *start, *end, images);
-    return false;
+    if (*start <= *end && *end <= images) return;
+    char problem[160];
+    std::snprintf(problem, sizeof problem,
+                  "lies outside its archive: its allocation row (%#x..%#x) leaves the archive's %u bytes of member "
+                  "images",
+                  *start, *end, images);
+    game_file_refuse(file_id, problem);
 }
 
 void* heap_alloc(u32 size, s32 alignment) {
@@ -110,6 +118,18 @@ void* heap_alloc(u32 size, s32 alignment) {
     char problem[160];
     std::snprintf(problem, sizeof problem, "has damaged packed data: %s (%zu of %u bytes unpacked)", error, decoded,
                   size);
+    game_file_refuse(file_id, problem);
+}
+
+// A packed stream of `stream_size` bytes whose size word says more than such a
+// stream can unpack to: the word is damaged, and no block is asked for it.
+void refuse_unless_unpackable(u32 file_id, const u8* stream, std::size_t stream_size) {
+    const u32 decoded = lz77_stream_size(stream);
+    if (decoded <= lz77_most_unpacked(stream_size)) return;
+    char problem[160];
+    std::snprintf(problem, sizeof problem,
+                  "has damaged packed data: it says it unpacks to %u bytes, more than its %zu packed bytes can hold",
+                  decoded, stream_size);
     game_file_refuse(file_id, problem);
 }
 
@@ -130,6 +150,7 @@ void refuse_unless_loadable(u32 file_id, u32 top, u32 bottom) {
 
 // Decodes an "LZ77"-tagged member of `size` stored bytes into a new block.
 void* decode_member(u32 file_id, const u8* data, u32 size) {
+    refuse_unless_unpackable(file_id, data + 4, size - 4);
     u32 decoded = lz77_stream_size(data + 4);
     u8* block = static_cast<u8*>(heap_alloc(decoded, 4));
     const char* error = nullptr;
@@ -193,13 +214,15 @@ bool fs_open_by_id(FsFile* request, u32 file_id) {
     if (file_id >= 0x8000) {
         int index = slot_for_id(file_id);
         if (index < 0) Crash();
-        FsArchive* archive = slot_archive(index);
+        FsArchive* archive = slot_archive(index, file_id);
         u32 member = file_id - fs_archive_slots[index].first;
         u32 start = 0, end = 0;
         // Reads of an in-memory archive copy from its image unchecked: a member
-        // whose allocation row leaves the images is not opened.
-        opened = member < member_count(archive) && member_span(archive, file_id, member, &start, &end) &&
-                 FS_OpenFileById(request, archive, member);
+        // whose allocation row leaves the images is refused before it opens.
+        if (member < member_count(archive)) {
+            member_span(archive, file_id, member, &start, &end);
+            opened = FS_OpenFileById(request, archive, member);
+        }
     } else {
         opened = FS_OpenFileById(request, &data_020a8074, file_id);
     }
@@ -211,11 +234,11 @@ void* archive_member_ptr(u32 file_id) {
     if (file_id < 0x8000) return nullptr;
     int index = slot_for_id(file_id);
     if (index < 0) Crash();
-    FsArchive* archive = slot_archive(index);
+    FsArchive* archive = slot_archive(index, file_id);
     u32 member = file_id - fs_archive_slots[index].first;
     if (member >= member_count(archive)) return nullptr;
     u32 start = 0, end = 0;
-    if (!member_span(archive, file_id, member, &start, &end)) return nullptr;
+    member_span(archive, file_id, member, &start, &end);
     return p32_widen<void>(archive->base + start);
 }
 
@@ -270,6 +293,7 @@ void SharedFilePtr::LoadData(SharedFilePtr* file) {
         file->data = raw;
         return;
     }
+    refuse_unless_unpackable(file_id, raw + 4, size - 4);
     u8* stream = static_cast<u8*>(heap_alloc(size - 4, 4));
     std::memcpy(stream, raw + 4, size - 4);
     Memory::FreeToHeap(raw, nullptr);

@@ -58,6 +58,10 @@ struct SharedFilePtr {
 static_assert(sizeof(SharedFilePtr) == 8);
 
 u32 handle_to_file_id(u32 handle_or_id);
+// A file that cannot be opened stops the program through Crash. A member of an
+// archive whose allocation row leaves the archive's images, or of a slot the
+// game's data gives no name, is damage in the player's files: refused with
+// one line and exit code 2 (file_refusal.h), here and in archive_member_ptr.
 bool fs_open_by_id(FsFile* request, u32 file_id);
 void* LoadFile(u32 handle_or_id);
 void* LoadFileNoWait(u32 handle_or_id);

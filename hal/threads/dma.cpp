@@ -24,8 +24,11 @@ constexpr u32 kDmaEndIrq = 1u << 30;
 bool in_registers(u32 address) { return address >= 0x04000000 && address < 0x04002000; }
 
 // The process's mappings as last read: read again when a span is not found in
-// them (mapped since) or when memory was unmapped since, so a transfer over
-// held memory costs no system call.
+// them (mapped since) or when memory was unmapped through the platform's calls
+// since, so a transfer over the console's memory costs no system call. Memory
+// the platform did not reserve (the C library's heap, a library's mapping)
+// may be unmapped by others without the count moving: a span there is also
+// checked against the pages mapped now.
 struct HeldMemory {
     std::vector<MemRegion> regions;
     u64 changes = ~u64{0};
@@ -48,7 +51,9 @@ bool mapped_in(const std::vector<MemRegion>& regions, u64 begin, u64 end) {
 
 bool memory_held(u64 begin, u64 end) {
     const u64 changes = memory_map_changes();
-    if (g_held.changes == changes && mapped_in(g_held.regions, begin, end)) return true;
+    if (g_held.changes == changes && mapped_in(g_held.regions, begin, end) &&
+        (fixed_span_reserved(begin, end) || pages_mapped_now(begin, end - begin)))
+        return true;
     g_held.regions = memory_regions();
     g_held.changes = changes;
     return mapped_in(g_held.regions, begin, end);

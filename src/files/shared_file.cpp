@@ -111,6 +111,15 @@ void* myFS_LoadFile(FsFile* request, bool) {
     u32 size;
     if (myFS_IsLZ77(staging)) {
         size = lz77_stream_size(staging + 4);
+        // A size word past what the stream can unpack to is damage, not a
+        // block to ask the heap for.
+        if (size > lz77_most_unpacked(length - 4)) {
+            std::snprintf(problem, sizeof problem,
+                          "has damaged packed data: it says it unpacks to %u bytes, more than its %u packed bytes can "
+                          "hold",
+                          size, length - 4);
+            game_file_refuse(file_id, problem);
+        }
         block = static_cast<u8*>(Memory::AllocAligned4(size ? size : 4));
         if (!block) Crash();
         const char* error = nullptr;

@@ -42,8 +42,11 @@ inline constexpr u32 kMountedImageOffset = 96;
 // or a name already registered.
 bool MountNarcArchive(MountedArchive* block, const char* name, const u8* image, std::size_t size, const char** why);
 // Opens the path (a missing archive stops the program), reads it into a block
-// of the heap and mounts it; the block, or null (the block freed, one line
-// naming the path) when the image is refused.
+// of the heap and mounts it. A damaged image (one the host NARC reader refuses,
+// or a member's allocation row outside the images) is the player's extraction
+// or a mod's file: refused with one line and exit code 2 (file_refusal.h).
+// Null (the block freed, one line naming the path) when there is no room or the
+// name is registered already.
 MountedArchive* MountArchiveFile(const char* name, const char* path, Heap* heap);
 // LoadArchive (hal/cartridge/fs_services.h) is the slot's mount by this path.
 // Slot 6, then the language's slot (2 -> 9, 3 -> 10, 4 -> 11, 5 -> 12, else 8).

@@ -38,7 +38,9 @@ const TrappedTable* find(const u32* table) {
                  t ? t->name : "a minigame table", slot, mg_slot_name(slot), word, self);
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(3);
+    // Through the exit handlers, as the other traps end a run: a save write
+    // still waiting for its lock reaches the disk.
+    std::exit(3);
 }
 
 template <int Slot> u32 trap(void* self) { report(self, Slot); }

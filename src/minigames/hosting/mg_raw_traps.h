@@ -3,8 +3,9 @@
 // there. After its fill counted and reported them, every raw word of a table
 // takes the trap of its slot, and the table is kept in a list with the words
 // the traps replaced. A trap entered prints one line naming the table's class,
-// the slot and the cartridge word, and ends the process at once with exit
-// code 3 (as VORNAX_FAULTS_FATAL ends it on a fault; no exit handler runs).
+// the slot and the cartridge word, and ends the process with exit code 3
+// through the exit handlers (as VORNAX_FAULTS_FATAL ends it on a fault), so a
+// save write held back still reaches the disk.
 //
 // State: the list of trapped tables (at most 64, host statics on the game
 // thread), filled at the scene registration.

@@ -301,12 +301,26 @@ TEST_F(Chain, DamagedGameFilesAreRefusedWithOneLineAndCodeTwo) {
                                  "replaces this file\n";
         EXPECT_EXIT(run_low(c.load), testing::ExitedWithCode(2), line);
     }
+    // A size word that says more than the stream can unpack to (each flag byte
+    // leads at most 144 bytes) asks the heap for nothing: the file is refused.
+    Bytes oversized = original;
+    oversized[5] = oversized[6] = oversized[7] = 0xFF;
+    root->write("extracted/qvd/files/data/b.lz", std::string(oversized.begin(), oversized.end()));
+    use_root(*root);
+    const std::string says = name("data/b.lz", packed) +
+                             " has damaged packed data: it says it unpacks to 16777215 bytes, more than its " +
+                             std::to_string(original.size() - 4) +
+                             " packed bytes can hold; extract the game files again from the cartridge, or remove the "
+                             "mod that replaces this file\n";
+    EXPECT_EXIT(run_low(whole(packed, 0)), testing::ExitedWithCode(2), "\\[cardfs\\] the game file " + says);
+    EXPECT_EXIT(run_low(shared(packed)), testing::ExitedWithCode(2), "\\[cardfs\\] the game file " + says);
     root->write("extracted/qvd/files/data/b.lz", std::string(original.begin(), original.end()));
     use_root(*root);
 }
 
-// A resident archive whose allocation rows leave its member images: those
-// members give no pointer and are not opened, so nothing reads past the images.
+// A resident archive whose allocation rows leave its member images: the
+// archive is damaged, so every way to those members refuses the file with one
+// line and code 2, and nothing reads past the images.
 TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
     const std::vector<Bytes> members = {pattern_bytes(20, 1), pattern_bytes(24, 2), pattern_bytes(28, 3)};
     Bytes narc = build_narc(members, {"a.bin", "b.bin", "c.bin"});
@@ -336,26 +350,119 @@ TEST_F(Chain, MembersWhoseRowsLeaveTheImagesAreRefused) {
     run_low([&] {
         EXPECT_EQ(archive_member_ptr(0x8400), static_cast<void*>(const_cast<u8*>(view.images)));
         EXPECT_EQ(load(LoadFile(0x8400), 20), members[0]);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(archive_member_ptr(0x8401), nullptr);
-        EXPECT_EQ(archive_member_ptr(0x8402), nullptr);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("[cardfs] file id 0x8401: member 1 spans 0x1e..0xa, outside the archive's"), std::string::npos)
-            << err;
-        EXPECT_NE(err.find("[cardfs] file id 0x8402: member 2 spans "), std::string::npos) << err;
     });
-    const std::string stop = "member 2 spans .*FATAL: game Crash\\(\\) reached";
-    EXPECT_DEATH(run_low([] { LoadFile(0x8402); }), stop);
-    EXPECT_DEATH(run_low([] {
-                     u8 into[64];
-                     LoadFileInto(0x8402, into, sizeof into);
-                 }),
-                 stop);
-    EXPECT_DEATH(run_low([] {
-                     SharedFilePtr shared{0x8402, 0, 0, nullptr};
-                     SharedFilePtr::LoadData(&shared);
-                 }),
-                 stop);
+    const auto outside = [&](u32 id, const char* row) {
+        char text[96];
+        std::snprintf(text, sizeof text, "\\(file id %#x\\) lies outside its archive: its allocation row \\(%s\\) ", id,
+                      row);
+        return "\\[cardfs\\] the game file [^\n]*" + std::string(text) + "leaves the archive's " +
+               std::to_string(host_view.image_size) +
+               " bytes of member images; extract the game files again from the cartridge, or remove the mod that "
+               "replaces this file\n";
+    };
+    char past[32];
+    std::snprintf(past, sizeof past, "%#x\\.\\.%#x", u32(narc[fat + 16] | narc[fat + 17] << 8),
+                  host_view.image_size + 4);
+    const struct {
+        const char* what;
+        std::function<void()> load;
+        std::string says;
+    } cases[] = {
+        {"the member pointer, start above end", [] { archive_member_ptr(0x8401); }, outside(0x8401, "0x1e\\.\\.0xa")},
+        {"the member pointer, past the images", [] { archive_member_ptr(0x8402); }, outside(0x8402, past)},
+        {"open by id", [] {
+             FsFile request;
+             fs_open_by_id(&request, 0x8401);
+         },
+         outside(0x8401, "0x1e\\.\\.0xa")},
+        {"a whole load", [] { LoadFile(0x8402); }, outside(0x8402, past)},
+        {"a load into a buffer", [] {
+             u8 into[64];
+             LoadFileInto(0x8402, into, sizeof into);
+         },
+         outside(0x8402, past)},
+        {"a shared file", [] {
+             SharedFilePtr shared{0x8402, 0, 0, nullptr};
+             SharedFilePtr::LoadData(&shared);
+         },
+         outside(0x8402, past)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(run_low(c.load), testing::ExitedWithCode(2), c.says);
+    }
+}
+
+// An archive file the player's extraction or a mod holds damaged is refused
+// as it mounts, with one line naming it and what is wrong, and code 2: a
+// member's allocation row past the images, a block longer than the file, no
+// archive at all. Each keeps the file's length, so the cartridge serves it.
+TEST_F(Chain, DamagedArchivesAreRefusedAsTheyMount) {
+    const unsigned id = cart->id_of("ARCHIVE/arc0.narc");
+    const Bytes original = cart->files[id].bytes;
+    NarcView view;
+    const char* why = nullptr;
+    ASSERT_TRUE(narc_parse(original.data(), original.size(), view, &why)) << why;
+    const std::size_t fat = std::size_t(view.fat - original.data());
+    const std::size_t fat_block = fat - 12;
+    const u32 member3_start = u32(original[fat + 24] | original[fat + 25] << 8);
+    char row[64];
+    std::snprintf(row, sizeof row, "member 3 \\(%#x\\.\\.%#x\\)", member3_start, view.image_size + 1);
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::vector<u8> bytes;
+        std::string says;
+    };
+    const auto le = [](u32 v) { return std::vector<u8>{u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}; };
+    const Case cases[] = {
+        {"a member's row past the images", fat + 28, le(view.image_size + 1),
+         "is a damaged archive: the allocation row of " + std::string(row) + " lies outside its " +
+             std::to_string(view.image_size) + " bytes of member images"},
+        {"a block longer than the file", fat_block + 4, le(u32(original.size())),
+         "is a damaged archive: the allocation table leaves the file"},
+        {"no archive", 0, {'N', 'A', 'R', 'X'},
+         "is no archive the game can mount: not a NARC \\(magic, byte order or version\\)"},
+    };
+    char name[96];
+    std::snprintf(name, sizeof name, "extracted/qvd/files/ARCHIVE/arc0.narc \\(file id %#x\\) ", id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = original;
+        std::copy(c.bytes.begin(), c.bytes.end(), damaged.begin() + std::ptrdiff_t(c.at));
+        root->write("extracted/qvd/files/ARCHIVE/arc0.narc", std::string(damaged.begin(), damaged.end()));
+        use_root(*root);
+        const std::string line = "\\[cardfs\\] the game file " + std::string(name) + c.says +
+                                 "; extract the game files again from the cartridge, or remove the mod that "
+                                 "replaces this file\n";
+        EXPECT_EXIT(run_low([] { LoadFile(0x8000); }), testing::ExitedWithCode(2), line);
+        EXPECT_EXIT(run_low([] { LoadArchive(&fs_archive_slots[0]); }), testing::ExitedWithCode(2), line);
+    }
+    // A member's packed data whose size word says more than it can unpack to:
+    // the archive mounts, the member is refused as it loads.
+    {
+        Bytes damaged = original;
+        const u8* member = nullptr;
+        u32 member_size = 0;
+        ASSERT_TRUE(narc_member(view, 5, &member, &member_size, &why)) << why;
+        ASSERT_EQ(std::memcmp(member, "LZ77", 4), 0);
+        const std::size_t at = std::size_t(member - original.data());
+        damaged[at + 5] = damaged[at + 6] = damaged[at + 7] = 0xFF;
+        root->write("extracted/qvd/files/ARCHIVE/arc0.narc", std::string(damaged.begin(), damaged.end()));
+        use_root(*root);
+        const std::string line = "\\[cardfs\\] the game file [^\n]*\\(file id 0x8005\\) has damaged packed data: it "
+                                 "says it unpacks to 16777215 bytes, more than its " +
+                                 std::to_string(member_size - 4) + " packed bytes can hold; extract";
+        EXPECT_EXIT(run_low([] { LoadFile(0x8005); }), testing::ExitedWithCode(2), line);
+        EXPECT_EXIT(run_low([] {
+                        SharedFilePtr shared{0x8005, 0, 0, nullptr};
+                        SharedFilePtr::LoadData(&shared);
+                    }),
+                    testing::ExitedWithCode(2), line);
+    }
+    root->write("extracted/qvd/files/ARCHIVE/arc0.narc", std::string(original.begin(), original.end()));
+    use_root(*root);
+    run_low([] { EXPECT_TRUE(LoadArchive(&fs_archive_slots[0])); });
 }
 
 // The slots' paths come with the slot table; a slot the game's data gives no
@@ -371,9 +478,19 @@ TEST_F(Chain, SlotsWithoutANameAreSaid) {
                         "10 11 12; their files cannot be loaded\n",
                         "the boot's line");
     });
-    EXPECT_DEATH(run_low([] { LoadFile(0x8401); }),
-                 "\\[cardfs\\] archive slot 1 \\(/ARCHIVE/en1.narc\\) has no registered name in the game's data; its "
-                 "files \\(ids 0x8400-0x8426\\) cannot be loaded.*FATAL: game Crash\\(\\) reached");
+    // The names are the game's data, which the player's extraction holds: the
+    // file asked for is refused, and the run ends with code 2.
+    const std::string line =
+        "\\[cardfs\\] the game file [^\n]*\\(file id 0x8401\\) cannot be loaded: its archive slot 1 "
+        "\\(/ARCHIVE/en1.narc, ids 0x8400-0x8426\\) has no registered name in the game's data; extract the game "
+        "files again from the cartridge, or remove the mod that replaces this file\n";
+    EXPECT_EXIT(run_low([] { LoadFile(0x8401); }), testing::ExitedWithCode(2), line);
+    EXPECT_EXIT(run_low([] { archive_member_ptr(0x8401); }), testing::ExitedWithCode(2), line);
+    EXPECT_EXIT(run_low([] {
+                    SharedFilePtr shared{0x8401, 0, 0, nullptr};
+                    SharedFilePtr::LoadData(&shared);
+                }),
+                testing::ExitedWithCode(2), line);
 }
 
 TEST_F(Chain, WholeFileReadsAndOverlayRows) {

@@ -1,10 +1,12 @@
 // The scenes' archives on a fixture cartridge: a NARC read whole into a heap
 // block, mounted under its slot's name and serving its slot's file ids; a
-// damaged image leaves the slot empty, gives its block back and says so in one
-// line naming the path; the language archives; a compressed file decoded into
-// its room in video memory.
+// damaged image refused with one line naming the file and code 2; a name
+// registered already leaves the slot empty, gives its block back and says so
+// in one line naming the path; the language archives; a compressed file
+// decoded into its room in video memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,30 +175,53 @@ TEST_F(SceneArchives, AMountedArchiveServesItsSlotsIdsAndALoadedSlotIsNotLoadedA
 
 struct Damaged {
     int slot;
-    const char* line;
+    const char* says;
 };
 
-TEST_F(SceneArchives, ADamagedImageLeavesItsSlotEmptyWithOneLineNamingThePath) {
+// A damaged image is the player's extraction or a mod's file: refused as it
+// mounts with one line naming the file and what is wrong, and code 2 (a slot
+// left empty would end in the game's Crash at its first file).
+TEST_F(SceneArchives, ADamagedImageIsRefusedWithOneLineNamingTheFileAndCodeTwo) {
     const Damaged cases[] = {
-        {1, "[cardfs] /ARCHIVE/en1.narc: not a NARC (magic, byte order or version); the archive is not mounted\n"},
-        {2, "[cardfs] /ARCHIVE/vs1.narc: there is no allocation table (BTAF); the archive is not mounted\n"},
-        {3, "[cardfs] /ARCHIVE/vs2.narc: a block is shorter than its own header; the archive is not mounted\n"},
-        {4, "[cardfs] /ARCHIVE/vs3.narc: the allocation table is shorter than its header; the archive is not mounted\n"},
-        {5, "[cardfs] /ARCHIVE/vs4.narc: the image section leaves the file; the archive is not mounted\n"},
+        {1, "is no archive the game can mount: not a NARC \\(magic, byte order or version\\)"},
+        {2, "is a damaged archive: there is no allocation table \\(BTAF\\)"},
+        {3, "is a damaged archive: a block is shorter than its own header"},
+        {4, "is a damaged archive: the allocation table is shorter than its header"},
+        {5, "is a damaged archive: the image section leaves the file"},
     };
     for (const Damaged& c : cases) {
-        run_low([&] {
-            const u32 before = free_bytes();
-            testing::internal::CaptureStderr();
-            EXPECT_FALSE(LoadArchive(&fs_archive_slots[c.slot])) << c.slot;
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(err, c.line) << c.slot;
-            EXPECT_EQ(fs_archive_slots[c.slot].archive.get(), nullptr);
-            EXPECT_EQ(fs_archive_slots[c.slot].heap.get(), nullptr);
-            EXPECT_EQ(free_bytes(), before) << "the block went back";
-            EXPECT_EQ(FS_FindArchive(fs_archive_slots[c.slot].name, 3), nullptr);
-        });
+        const std::string path = fs_archive_slots[c.slot].path.get();
+        char id[16];
+        std::snprintf(id, sizeof id, "%#x", cart->id_of(path.substr(1)));
+        const std::string line = "\\[cardfs\\] the game file extracted/qvd/files" + path + " \\(file id " + id + "\\) " +
+                                 c.says +
+                                 "; extract the game files again from the cartridge, or remove the mod that replaces "
+                                 "this file\n";
+        const int slot = c.slot;
+        EXPECT_EXIT(run_low([slot] { LoadArchive(&fs_archive_slots[slot]); }), testing::ExitedWithCode(2), line)
+            << c.slot;
     }
+}
+
+// An undamaged image whose name another archive holds already leaves its slot
+// empty, gives its block back and says so in one line naming the path.
+TEST_F(SceneArchives, ANameRegisteredAlreadyLeavesTheSlotEmptyWithOneLineNamingThePath) {
+    run_low([&] {
+        static FsArchive holder;
+        FS_InitArchive(&holder);
+        ASSERT_TRUE(FS_RegisterArchiveName(&holder, "vsa", 3));
+        const u32 before = free_bytes();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(LoadArchive(&fs_archive_slots[7]));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[cardfs] /ARCHIVE/ar1.narc: an archive of that name is already registered; the archive is not "
+                       "mounted\n");
+        EXPECT_EQ(fs_archive_slots[7].archive.get(), nullptr);
+        EXPECT_EQ(fs_archive_slots[7].heap.get(), nullptr);
+        EXPECT_EQ(free_bytes(), before) << "the block went back";
+        EXPECT_EQ(FS_FindArchive("vsa", 3), &holder);
+        FS_ReleaseArchiveName(&holder);
+    });
 }
 
 TEST_F(SceneArchives, TheLanguageArchivesAreTheSharedOneAndTheLanguagesOwn) {
@@ -216,7 +241,17 @@ TEST_F(SceneArchives, TheLanguageArchivesAreTheSharedOneAndTheLanguagesOwn) {
 // The download-play child's archive job: the shared, language and menu
 // archives in the heap that was current, then the rest of the sound heap as
 // the lobby heap, made current, with the versus archive in it.
+// The download-play job loads the menu archive (slot 1), whose fixture file is
+// damaged (a damaged image is refused): while it runs, the slot reads an
+// undamaged file.
+struct UndamagedMenuArchive {
+    const char* path = fs_archive_slots[1].path.get();
+    UndamagedMenuArchive() { fs_archive_slots[1].path = "/ARCHIVE/c2d.narc"; }
+    ~UndamagedMenuArchive() { fs_archive_slots[1].path = path; }
+};
+
 TEST_F(SceneArchives, TheDownloadPlayJobPutsTheVersusArchiveInALobbyHeapOverTheSoundHeapsRest) {
+    UndamagedMenuArchive menu;
     run_low([&] {
         constexpr u32 kSoundBytes = 0x40000;
         static u8* block = static_cast<u8*>(low_map(kSoundBytes));
@@ -232,7 +267,7 @@ TEST_F(SceneArchives, TheDownloadPlayJobPutsTheVersusArchiveInALobbyHeapOverTheS
         EXPECT_LT(at, reinterpret_cast<std::uintptr_t>(block) + kSoundBytes) << "it lies in the sound heap";
         EXPECT_EQ(at % 32, 0u);
         EXPECT_LT(frame->GetAllocatableSize(32), 64u) << "it takes the sound heap's largest free block";
-        for (int slot : {0, 6, 8}) {  // the fixture's menu archive (slot 1) is one it refuses
+        for (int slot : {0, 1, 6, 8}) {
             EXPECT_NE(fs_archive_slots[slot].archive.get(), nullptr) << slot;
             EXPECT_EQ(fs_archive_slots[slot].heap.get(), before) << slot;
         }
@@ -245,6 +280,7 @@ TEST_F(SceneArchives, TheDownloadPlayJobPutsTheVersusArchiveInALobbyHeapOverTheS
 }
 
 TEST_F(SceneArchives, WithoutASoundHeapTheVersusArchiveGoesIntoTheCurrentHeapWithOneLine) {
+    UndamagedMenuArchive menu;
     run_low([&] {
         Heap* before = static_cast<Heap*>(Memory::default_heap());
         testing::internal::CaptureStderr();

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "hal/cartridge/fs_catalogue.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/demo_road.h"
@@ -95,6 +96,56 @@ TEST(CartridgeStartUp, ADamagedGameFileIsRefusedWithOneLineAndCodeTwo) {
         "[cardfs] the game file " + bank +
         " (file id " + id_text + ") has damaged packed data: a back-reference reaches before the start of the output (0 of 512 "
         "bytes unpacked); extract the game files again from the cartridge, or remove the mod that replaces this file\n";
+    EXPECT_EQ(occurrences(run.err, line), 1) << run.err;
+    EXPECT_EQ(occurrences(run.err, "[cardfs] the game file "), 1) << "one line";
+    EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+    EXPECT_EQ(dir.read("save/vornax.sav"), save) << "the save is as it was";
+    for (const std::string& file : run.files) {
+        EXPECT_EQ(file.rfind("vornax-crashes/", 0), std::string::npos) << "no crash report: " << file;
+        EXPECT_NE(file, "exit.txt") << "no silent-exit report";
+    }
+}
+
+// A damaged archive (here the shared graphics archive every scene loads first,
+// one member's allocation row past its member images) is refused as it
+// mounts: one line naming the archive and what is wrong, exit code 2, no crash
+// report, and the save as it was.
+TEST(CartridgeStartUp, ADamagedArchiveIsRefusedAsItMountsWithOneLineAndCodeTwo) {
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    const std::string archive = "extracted/qvd/files/ARCHIVE/c2d.narc";
+    ASSERT_TRUE(dir.exists(archive));
+    std::string damaged = dir.read(archive);
+    NarcView view;
+    const char* why = nullptr;
+    ASSERT_TRUE(narc_parse(reinterpret_cast<const u8*>(damaged.data()), damaged.size(), view, &why)) << why;
+    ASSERT_GT(view.count, 2u);
+    const std::size_t row = std::size_t(view.fat - reinterpret_cast<const u8*>(damaged.data())) + 2 * 8;
+    const u32 start = u8(damaged[row]) | u8(damaged[row + 1]) << 8 | u8(damaged[row + 2]) << 16 |
+                      u32(u8(damaged[row + 3])) << 24;
+    const u32 end = view.image_size + 0x100;
+    for (int i = 0; i < 4; ++i) damaged[row + 4 + std::size_t(i)] = char(u8(end >> (8 * i)));
+    dir.write(archive, damaged);
+    unsigned id = 0;
+    {
+        std::istringstream rows(dir.read("build/assets/files.tsv"));
+        std::string line;
+        while (std::getline(rows, line))
+            if (line.find("\tARCHIVE/c2d.narc\t") != std::string::npos) id = unsigned(std::stoul(line));
+    }
+    ASSERT_NE(id, 0u);
+    char says[256];
+    std::snprintf(says, sizeof says,
+                  " (file id %#x) is a damaged archive: the allocation row of member 2 (%#x..%#x) lies outside its %u "
+                  "bytes of member images",
+                  id, start, end, view.image_size);
+    const std::string save = dir.read("save/vornax.sav");
+    VornaxRun run = run_vornax(demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}));
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    const std::string line = "[cardfs] the game file " + archive + says +
+                             "; extract the game files again from the cartridge, or remove the mod that replaces "
+                             "this file\n";
     EXPECT_EQ(occurrences(run.err, line), 1) << run.err;
     EXPECT_EQ(occurrences(run.err, "[cardfs] the game file "), 1) << "one line";
     EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));

@@ -3,6 +3,8 @@
 // channel's row once its gate is open.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "fixtures.h"
@@ -180,6 +182,35 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"fixed_destination_at_the_page_end", kHeld, kLastUnitsOfPage, (2u << 21) | 8, false},
                       DropCase{"wraps_past_the_top", kTop, kHeld, (1u << 26) | 4, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Memory the platform did not reserve can be unmapped by others (the C
+// library, another library) without the platform's count of changes moving:
+// a page a transfer was carried out into, unmapped so, takes no second one,
+// however the map was last read.
+TEST(DmaHeldMemory, APageUnmappedOutsideThePlatformsCallsTakesNoTransfer) {
+    Outcome o{};
+    ChildRun run = run_in_child({}, o, [](Outcome& out) {
+        REQUIRE_DMA_REGISTERS(out);
+        const std::size_t page = page_size();
+        void* mapped = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        u16* held = static_cast<u16*>(mapped);
+        for (u16 i = 0; i < 8; ++i) g_dma_source[i] = static_cast<u16>(0x3300 + i);
+        const u64 changes = memory_map_changes();
+        DmaRequest(3, p32_narrow(g_dma_source), p32_narrow(held), 4u | 0x80000000u);
+        out.values[0] = held[3];
+        munmap(mapped, page);  // not through the platform's calls
+        out.values[1] = memory_map_changes() == changes;
+        DmaRequest(3, p32_narrow(g_dma_source), p32_narrow(held), 4u | 0x80000000u);
+        out.ok[0] = true;
+    });
+    ASSERT_FALSE(o.ok[kNoRegisters]);
+    ASSERT_EQ(run.exit_code, 0) << "the second transfer reached the unmapped page\n" << run.err;
+    ASSERT_TRUE(o.ok[0]) << run.err;
+    EXPECT_EQ(o.values[0], 0x3303u) << "the first transfer was carried out";
+    EXPECT_EQ(o.values[1], 1u) << "the count did not move";
+    EXPECT_NE(run.err.find("lies outside held memory; dropped\n"), std::string::npos) << run.err;
+}
 
 // The end handler's row: the callback runs once with its user word.
 u32 end_callback(void* user) {
