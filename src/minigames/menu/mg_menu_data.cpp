@@ -69,7 +69,11 @@ const void* mg_menu_sprite(MgMenuSprite which) {
     return address ? reinterpret_cast<const void*>(std::uintptr_t{address}) : nullptr;
 }
 
-const MgLaunchRow* mg_menu_launch_rows() { return mg_launch_table(); }
+// The rows the build tables bind, else the module's own table.
+const MgLaunchRow* mg_menu_launch_rows() {
+    const MgLaunchRow* bound = data_binding<const MgLaunchRow>("minigame.menu.launch_rows");
+    return bound ? bound : mg_launch_table();
+}
 
 // ---- The save data ----
 
