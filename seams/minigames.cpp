@@ -15,9 +15,6 @@
 // as they are.
 WEAK u32 mg_menu_scene_slot_word(int) { return 0; }
 
-// The menu scene's render: nothing drawn.
-WEAK s32 dScMiniGm_c_Render(dScMiniGm_c*) { return 1; }
-
 
 // The results probes' work on a live minigame: nothing is dispatched or watched.
 WEAK void mg_results_probe_dispatch(int, u32) {}
