@@ -187,11 +187,13 @@ if(TARGET test_hosting_romdata)
   # entry's static objects (all of host/entry but main). The Player's road
   # world, the start-up's level road, the frame loop's level change, the
   # static initialisers' test (it runs them as the program does), the level
-  # boot's tests, the minigame scene base's road and the minigame records' road.
+  # boot's tests, the minigame scene base's road, the minigame records' road
+  # and the minigame menu's road.
   set(demo_entry_objects ${VORNAX_ENTRY_SOURCES})
   list(FILTER demo_entry_objects EXCLUDE REGEX "host/entry/main\\.cpp$")
   foreach(test test_src_player_road_world test_host_startup_level_road test_host_frame_level_change test_host_entry
-          test_hal_level_demo_boot test_src_minigames_base_road test_src_minigames_records_road)
+          test_hal_level_demo_boot test_src_minigames_base_road test_src_minigames_records_road
+          test_src_minigames_menu_road)
     if(TARGET ${test})
       target_sources(${test} PRIVATE ${demo_entry_objects})
       target_link_libraries(${test} PRIVATE vornax_tables_synthetic)

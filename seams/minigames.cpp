@@ -9,11 +9,12 @@
 #include "src/minigames/framework/mg_base_services.h"
 #include "src/minigames/framework/mg_results_probes.h"
 #include "src/minigames/menu/mg_menu_scene.h"
+#include "src/minigames/menu/mg_menu_services.h"
 #include "src/twod/twod_game_services.h"
 
-// The menu scene's own slots: no body, so the menu's seat leaves those words
-// as they are.
-WEAK u32 mg_menu_scene_slot_word(int) { return 0; }
+
+// The dual-screen minigame base's latch the menu clears: no such base yet.
+WEAK void MgDual3DClearLatch() {}
 
 
 // The results probes' work on a live minigame: nothing is dispatched or watched.

@@ -5,6 +5,7 @@
 
 #include "hosting/actors/actor_services.h"
 #include "hosting/modules/module_data.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/seat_services.h"
 
 namespace {
@@ -66,18 +67,30 @@ void mg_seat_graphics_block() {
     std::fflush(stderr);
 }
 
+u32* mg_menu_scene_table() {
+    if (u8* home = module_symbol_home(kMenu, "data_ov005_020c2490")) return reinterpret_cast<u32*>(home);
+    return data_binding<u32>("scenes.tables.minigame_menu");
+}
+
 void mg_seat_menu_scene() {
-    if (!g_menu_done) {
+    const bool first = !g_menu_done;
+    if (first) {
         g_menu_done = true;
         module_check_and_relink(kMenu);
         menu_shape_checks();
     }
-    u8* table = module_symbol_home(kMenu, "data_ov005_020c2490");
+    u32* table = mg_menu_scene_table();
     if (!table) return;
     u32 words[kMenuSlots];
     std::memcpy(words, table, sizeof words);
-    port_scene_fill_rom(words, kMenuSlots);
+    const int raw = port_scene_fill_rom(words, kMenuSlots);
     for (int slot : kMenuOwnSlots)
         if (const u32 word = mg_menu_scene_slot_word(slot)) words[slot] = word;
     std::memcpy(table, words, sizeof words);
+    if (!first) return;
+    if (raw != 7)
+        std::fprintf(stderr,
+                     "  [mgm] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7 (the class's own overrides)\n",
+                     static_cast<unsigned>(raw));
+    mg_menu_summary_register();
 }

@@ -20,8 +20,13 @@
 // Later calls do nothing.
 void mg_seat_graphics_block();
 // Once per process overlay 5's check and relink and the menu's shape checks
-// ("[mgm] PACK BROKEN" lines); at every call the menu's scene table seated.
+// ("[mgm] PACK BROKEN" lines); at every call the menu's scene table seated;
+// at the first its "[mgm] VTABLE SHAPE" line when the fill left other than
+// the menu's seven words raw, and the menu's summary registered.
 void mg_seat_menu_scene();
+// The menu's 18-slot table: overlay 5's, else the one the build tables bind;
+// null without either.
+u32* mg_menu_scene_table();
 // The minigame scene ids (the profile ids of the framework's scenes).
 inline constexpr u32 kFirstMinigameScene = 361, kLastMinigameScene = 390;
 // For a minigame id, once per process: the graphics block seated, then the
@@ -38,3 +43,5 @@ void mg_mount_overlays(u32 class_id);
 // word is then left as it was).
 u32 mg_graph_callback_word(int slot);
 u32 mg_menu_scene_slot_word(int slot);
+// The menu's at-exit summary, registered once in a scene run of the menu.
+void mg_menu_summary_register();

@@ -9,6 +9,7 @@
 #include "src/minigames/framework/mg_games.h"
 #include "src/scenes/star_select.h"
 #include "src/minigames/hosting/mg_hosting.h"
+#include "src/minigames/menu/mg_menu_seat.h"
 #include "src/versus/vs_entry_scene.h"
 
 namespace {
@@ -24,6 +25,7 @@ HostedSceneFactory* scene_class_factory(u16 id) {
         case kDebugLevelSelectScene: return &dScDbgLvlSel_c_factory;
         case kDownloadPlayScene: return &dScMB_c_factory;
         case kVsMenuScene: return &dScEntry_c::Factory;
+        case 5: return &dScMiniGm_c_factory;
         default: {
             // A test program's own game takes its id; else the id's hosting row.
             if (const MgGameRow* game = mg_game_row(id)) return game->factory;

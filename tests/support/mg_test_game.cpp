@@ -44,6 +44,7 @@ bool before_init(void* self) {
 s32 init(void* self) {
     note(0);
     game_of(self)->frames = 0;
+    game_of(self)->askedMenu = 0;
     return 1;
 }
 void after_init(void* self, s32 outcome) { note(2), base().get<AfterInitResources>()(self, outcome); }
@@ -77,8 +78,10 @@ s32 behavior(void* self) {
         }
     }
     const u8* touch = hud_touch_record(GetLocalPlayerIndex());  // touching, new touch, x, y
-    if (touch && touch[0] && touch[1] && !g_log.scene_requested) {
+    if (touch && touch[0] && touch[1] && !game->askedMenu) {
+        game->askedMenu = 1;
         g_log.scene_requested = true;
+        ++g_log.menu_requests;
         Scene::StartSceneFade(5, 0, 0);
     }
     return 1;
@@ -90,6 +93,7 @@ void after_render(void* self, s32 outcome) { note(11), base().get<AfterRender>()
 void destroy(MgTestGame* self) {
     note(16);
     ++g_log.destroyed;
+    g_log.record_frames.push_back(self->frames);
     dScMgBase_c_Destroy(self);
 }
 void open_panel(void* self) { note(27), base().get<mg_slot::OnHitByMegaChar>()(self); }

@@ -1,6 +1,6 @@
 // The minimal game on the minigame scene base that the tests play, scene 361:
 // its own slots count themselves and note the order of the first calls; its
-// behaviour asks for the minigame menu (scene 5) on the first new touch. A
+// behaviour asks for the minigame menu (scene 5) on a record's first new touch. A
 // test program that links it (names any of these) gives the scene registry
 // its row (mg_test_game_row, src/minigames/framework/mg_games.h).
 #pragma once
@@ -14,7 +14,8 @@
 inline constexpr u16 kMgTestGameScene = 361;
 
 struct MgTestGame : dScMgBase_c {
-    u32 frames;  // the game's own member after the framework's
+    u32 frames;      // the game's own members after the framework's
+    u32 askedMenu;   // 1 once this record asked for the menu
 };
 
 // What the game saw, from its factory on.
@@ -31,6 +32,8 @@ struct MgTestGameLog {
     bool slot5_freed_for_other = false;  // a slot 5 of a result other than 2 freed it
     bool engine_3d_after_slot1 = false;
     bool scene_requested = false;
+    int menu_requests = 0;          // records that asked for the menu (one each at most)
+    std::vector<u32> record_frames;  // each destroyed record's behaviour frames, in order
     int b_presses = 0;      // frames on which the game's pad record had B newly pressed (the first asks for the game again)
     int b_first_frame = 0;  // the game's frame of the first of them
     u32 heap_free_at_factory = 0;     // the game heap's free total before the record was made

@@ -3,19 +3,12 @@
 
 #include <cstdio>
 
-#include "hosting/image_band.h"
 #include "qvo/backup/backup_services.h"
+#include "src/framework/scene_services.h"
 
-namespace {
-struct MgRecordWords {
-    u8 recordsChanged;
-    u8 pad[3];
-};
-}  // namespace
-
-VX_IMAGE_BAND_OBJECT(MgRecordWords, vx_mg_record_words, 16);
-
-u8& mg_records_changed() { return vx_mg_record_words.recordsChanged; }
+// The minigame menu's save-pending byte, the second of its two state bytes:
+// the menu writes the save data's minigame block when it finds it set.
+u8& mg_records_changed() { return minigame_menu_state()[1]; }
 
 int mg_record_rank(const u32* records, u32 value, u32 score_type) {
     if (score_type == kMgScoreTime) {

@@ -26,5 +26,6 @@ bool mg_record_insert(u32* records, int rank, u32 value);
 // The list of a record index in the save data's table; null for an index past
 // the table, with one line naming the scene and the index (once per cause).
 u32* mg_record_list(u32 index, int scene_id);
-// The records-changed byte (the console image, so a savestate carries it).
+// The records-changed byte: the minigame menu's save-pending byte (the
+// console image, so a savestate carries it).
 u8& mg_records_changed();

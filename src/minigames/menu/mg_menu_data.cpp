@@ -27,6 +27,7 @@ struct MenuGlobals {
 }  // namespace
 
 VX_IMAGE_BAND_OBJECT(MenuGlobals, vx_mg_menu_globals, 16);
+VX_IMAGE_BAND_START(mg_menu_globals_start) { vx_mg_menu_globals.selection = -1; }
 
 namespace {
 
@@ -69,11 +70,13 @@ const void* mg_menu_sprite(MgMenuSprite which) {
     return address ? reinterpret_cast<const void*>(std::uintptr_t{address}) : nullptr;
 }
 
-// The rows the build tables bind, else the module's own table.
+// Overlay 5's table, else the one the build tables bind.
 const MgLaunchRow* mg_menu_launch_rows() {
-    const MgLaunchRow* bound = data_binding<const MgLaunchRow>("minigame.menu.launch_rows");
-    return bound ? bound : mg_launch_table();
+    if (const MgLaunchRow* rows = mg_launch_table()) return rows;
+    return data_binding<const MgLaunchRow>("minigame.menu.launch_rows");
 }
+
+u32 mg_menu_picked_scene() { return mg_current_launch_row().word[0]; }
 
 // ---- The save data ----
 

@@ -122,5 +122,7 @@ bool mg_menu_second_page_open();
 bool mg_menu_page1_has_unlocked();
 // The five records of a row's minigame (its record index), null without a table.
 u32* mg_menu_row_records(int row);
+// The scene id in the launch record (the row last copied there).
+u32 mg_menu_picked_scene();
 // The launch table the menu reads, null without one.
 const MgLaunchRow* mg_menu_launch_rows();

@@ -1,6 +1,6 @@
 // The 18-slot tables of the scene classes whose seats fill them from the
 // cartridge's words and whose tables no symbol of the game names: the boot
-// scene and download play. And the game over scene's letters and rows: eight
+// scene, download play and the minigame menu. And the game over scene's letters and rows: eight
 // letters, four sliding in from the left and four from the right onto two
 // words across the top screen, and the two menu rows of the lower screen. A
 // slot the class takes from the scene base holds the console address of the
@@ -56,5 +56,6 @@ void game_over_tables(DemoSet& set) {
 void demo_tables_scenes(DemoSet& set) {
     set.table("scenes.tables.boot", scene_table(0x02150000, {0, 6, 9, 12, 16, 17}));
     set.table("scenes.tables.download_play", scene_table(0x02150100, {0, 3, 6, 9, 12, 16, 17}));
+    set.table("scenes.tables.minigame_menu", scene_table(0x020C1000, {0, 3, 6, 9, 12, 16, 17}));
     game_over_tables(set);
 }

@@ -1,10 +1,11 @@
 // The record lists on the program's road, linked as the program built from
-// the synthetic set is: a scoring game on the minigame scene base (scene 361)
-// is entered by the program's scene run through the scene registry, plays 300
-// frames, raises its score to 450 and then lowers it, and asks for the
-// minigame menu (scene 5). Leaving it ranks the round's best into its record
-// list, which is the save data's own: the shared record that the save blocks
-// write as block 3 carries the ranked value at the list's place.
+// the synthetic set is: a scene run of the minigame menu (scene 5), whose
+// icon of position 0 (the demo's launch row 0) starts a scoring game on the
+// minigame scene base (scene 361) through the scene registry; the game raises
+// its score to 450, then lowers it, and asks for the menu again. Leaving it
+// ranks the round's best into its record list, which is the save data's own,
+// and the menu's own save step writes the shared record as block 3, which
+// carries the ranked value at the list's place.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -106,8 +107,9 @@ TEST(MinigameRecordsRoad, TheRoundsBestIsRankedIntoTheSaveDatasRecordList) {
         checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
         env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
         env_set("VORNAX_NO_PLAYLOG", "1");
-        env_set("VORNAX_SCENE", std::to_string(kScene).c_str());
-        env_set("VORNAX_SCENE_FRAMES", "300");
+        env_set("VORNAX_SCENE", "5");
+        env_set("VORNAX_SCENE_FRAMES", "480");
+        env_set("VORNAX_TOUCH_PROBE", "60-63:80:50");  // the menu's icon of position 0
         env_unset("DISPLAY");
         env_unset("WAYLAND_DISPLAY");
         const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
@@ -117,19 +119,14 @@ TEST(MinigameRecordsRoad, TheRoundsBestIsRankedIntoTheSaveDatasRecordList) {
         checks.eq(g_log.score_at_leave, kLoweredScore, "SCORE was lowered after the peak");
         checks.eq(g_log.result_at_leave, kPeakScore, "the round keeps its best");
         checks.eq(g_log.ranked_cleanups, 1, "the completed cleanup ranked the round");
-        checks.eq(scene_state().pendingId, 5, "the request for the menu is what is left");
+        checks.eq(scene_state().pendingId, kNoPendingScene, "the menu is the scene at the end");
         checks.expect(mg_current_minigame() == nullptr, "no current minigame is left");
 
         // The game's record index is byte 1 of its spawn parameter: 0 here.
         const std::vector<u32> expect = {kPeakScore, 0, 0, 0, 0};
         checks.expect(list_at(data_0209caf4(), 0) == expect, "the ranked best is entry 0 of the save data's list");
-        checks.eq(static_cast<int>(mg_records_changed()), 1, "the records-changed byte is set");
-
-        // What the menu does with a changed list: the save blocks write the
-        // shared record, the table inside it, as block 3.
-        const bool wrote =
-            run_on_low_stack(1ul << 20, [](void*) { return save_file_and_extra_write() ? 1 : 0; }, nullptr) == 1;
-        checks.expect(wrote, "the save blocks wrote the file and the shared record");
+        // The menu found the list changed and wrote block 3 itself.
+        checks.eq(static_cast<int>(mg_records_changed()), 0, "the menu saved the changed lists");
         static u8 block[kSaveExtraRecordSize];
         const s32 read = run_on_low_stack(
             1ul << 20, [](void*) { return save_block_read(block, kSaveExtraRecordSize, kSaveExtraSlot); }, nullptr);

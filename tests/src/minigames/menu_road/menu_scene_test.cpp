@@ -1,0 +1,357 @@
+// The minigame menu's rules on a menu object of the test's own, in a process
+// where the program built from the synthetic set has booted the demo
+// cartridge (a short scene run of the menu): its files, tables, save blocks
+// and services are the program's. Each case starts the object with the
+// menu's InitResources, then runs its Behavior frame by frame with the
+// stylus as the case scripts it, and its CleanupResources where the case
+// leaves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/startup/startup.h"
+#include "platform/env.h"
+#include "platform/low_stack.h"
+#include "qvo/backup/backup_services.h"
+#include "qvo/backup/save_blocks.h"
+#include "qvo/io/io.h"
+#include "src/fader/fader.h"
+#include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
+#include "src/framework/soft_reset.h"
+#include "src/minigames/framework/launch_row.h"
+#include "src/minigames/menu/mg_menu_save.h"
+#include "src/minigames/menu/mg_menu_scene.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+// The demo's rows: row 0 the synthetic game (record index 0, every record
+// against 9999), row 1 (record index 1, the first record only against 9999,
+// defaults 12, 0, 0, 0, 0), row 6 (no limit), row 24 group 0's position 6.
+constexpr int kRowAllFive = 0, kRowFirstOnly = 1, kRowNoLimit = 6, kRowPage2 = 24;
+constexpr u16 kGameScene = 361;  // row 0's
+
+// The menu object lives in main memory, where the game's records live.
+constexpr u32 kMenuAt = 0x02310000;
+dScMiniGm_c& menu() { return *reinterpret_cast<dScMiniGm_c*>(std::uintptr_t{kMenuAt}); }
+
+struct Stylus {
+    bool touching = false;
+    s32 x = 0, y = 0;
+};
+Stylus g_last;
+
+// Runs `body` on a low stack, as the program's game thread runs the game (a
+// case runs whole on one).
+bool g_on_low = false;
+void low(const std::function<void()>& body) {
+    if (g_on_low) return body();
+    g_on_low = true;
+    run_on_low_stack(
+        8ul << 20,
+        [](void* b) {
+            (*static_cast<const std::function<void()>*>(b))();
+            return 0;
+        },
+        const_cast<std::function<void()>*>(&body));
+    g_on_low = false;
+}
+
+void idle_fader() {
+    Scene::SetFaders(reinterpret_cast<Fader*>(default_fader()));
+    FaderOps::SetToStart(reinterpret_cast<Fader*>(default_fader()));
+}
+
+// One frame of the menu with the stylus at (x, y) (or up): a touch is new on
+// the frame it goes down.
+void frame(Stylus s = {}) {
+    u8* record = PadState_InputRecords() + kInputRecordBytes * static_cast<u32>(GetLocalPlayerIndex());
+    record[0] = s.touching;
+    record[1] = s.touching && !g_last.touching;
+    record[2] = static_cast<u8>(s.x);
+    record[3] = static_cast<u8>(s.y);
+    g_last = s;
+    low([] { dScMiniGm_c_Behavior(&menu()); });
+}
+void frames(int n, Stylus s = {}) {
+    for (int i = 0; i < n; ++i) frame(s);
+}
+
+// A fresh menu object: InitResources, then the screen shown.
+void start_menu() {
+    std::memset(&menu(), 0, sizeof(dScMiniGm_c));
+    g_last = {};
+    low([] { dScMiniGm_c_InitResources(&menu()); });
+    idle_fader();
+}
+
+// The save data as a case leaves it before the menu starts: records set to
+// their defaults once, nothing played, nothing pending.
+void settled_save(u32 unlock = 0) {
+    const MgMenuSave save = mg_menu_save();
+    *save.unlock = unlock | kMgMenuRecordsInitialised;
+    *save.played = 0;
+    *save.playedByte = 0;
+    mg_menu_save_pending() = 0;
+    mg_menu_saving_notice() = 0;
+    mg_menu_selection() = -1;
+    mg_menu_row_base() = 0;
+    mg_menu_page() = 0;
+    mg_menu_launch_latch() = 0;
+    mg_menu_return_to_level() = 0;
+    scene_state().pendingId = kNoPendingScene;
+}
+
+// Block 3 read back (into the program's own data, where the card code's
+// 32-bit words can point).
+std::vector<u8> block3() {
+    static u8 block[kSaveExtraRecordSize];
+    low([] { save_block_read(block, kSaveExtraRecordSize, kSaveExtraSlot); });
+    return std::vector<u8>(block, block + kSaveExtraRecordSize);
+}
+u32 word_of(const std::vector<u8>& block, u32 offset) {
+    u32 v;
+    std::memcpy(&v, block.data() + offset, 4);
+    return v;
+}
+std::vector<u32> records(int row) {
+    const u32* r = mg_menu_row_records(row);
+    return r ? std::vector<u32>(r, r + 5) : std::vector<u32>{};
+}
+
+// The program boots the demo cartridge: a scene run of the menu, a few frames.
+void boot(Checks& checks) {
+    static TempDir dir;
+    place_demo_cartridge(dir);
+    checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
+    env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+    env_set("VORNAX_NO_PLAYLOG", "1");
+    env_set("VORNAX_SCENE", "5");
+    env_set("VORNAX_SCENE_FRAMES", "4");
+    env_unset("DISPLAY");
+    env_unset("WAYLAND_DISPLAY");
+    const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
+    checks.eq(code, 0, "the scene run of the menu");
+    checks.expect(mg_menu_launch_rows() != nullptr, "the demo's launch table is bound");
+}
+
+constexpr Stylus kIcon0{true, 80, 50};       // page 0, position 0
+constexpr Stylus kBack{true, 232, 160};      // the back button
+constexpr Stylus kRightArrow{true, 232, 96};  // page 0's arrow
+Stylus tab(int k, s32 dy = 20) { return {true, 24, 2 + 48 * k + dy}; }
+
+TEST(MinigameMenu, TheFirstMenuOfANewSaveSetsTheDefaultsAndSavesBeforeInput) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                const char* what;
+                bool fader_idle;  // during the first frame
+                bool saved_after_first;
+            };
+            const Case cases[] = {{"the screen shown", true, true}, {"still fading in", false, false}};
+            for (const Case& c : cases) {
+                settled_save();
+                *mg_menu_save().unlock = 0;  // a new save: the records never set
+                u32* list = mg_menu_row_records(kRowFirstOnly);
+                list[0] = 77;
+                list[1] = 66;
+                start_menu();
+                const std::string at = std::string(c.what) + ": ";
+                checks.expect((*mg_menu_save().unlock & kMgMenuRecordsInitialised) != 0, at + "bit 31 set at init");
+                checks.expect(records(kRowFirstOnly) == std::vector<u32>({12, 0, 0, 0, 0}), at + "row 1's defaults");
+                checks.eq(int(mg_menu_save_pending()), 1, at + "the save is pending");
+                checks.eq(int(soft_reset_inhibit()), 1, at + "the saving notice holds the soft reset");
+                if (!c.fader_idle) FaderOps::SetToEnd(reinterpret_cast<Fader*>(default_fader()));
+                frame(kIcon0);  // the touch is new on the save's frame
+                checks.eq(int(mg_menu_save_pending()), c.saved_after_first ? 0 : 1, at + "the save step");
+                checks.eq(mg_menu_selection(), -1, at + "no input while the save is pending");
+                checks.eq(int(menu().launched), 0, at + "nothing launched");
+                if (!c.saved_after_first) continue;
+                checks.eq(int(soft_reset_inhibit()), 0, at + "the notice is down");
+                const std::vector<u8> block = block3();
+                checks.expect((word_of(block, kMgMenuUnlockOffset) & kMgMenuRecordsInitialised) != 0,
+                              at + "block 3 holds bit 31");
+                const u32 table = static_cast<u32>(data_0209caf4() - data_0209cae4());
+                checks.eq(word_of(block, table + 5 * 4), 12u, at + "block 3 holds row 1's first default");
+                frame();
+                frame(kIcon0);
+                checks.eq(mg_menu_selection(), kRowAllFive, at + "the next new touch picks the icon");
+            }
+        });
+    });
+}
+
+TEST(MinigameMenu, APlayedGameLosesItsBadgeAndTheNextMenuWritesTheSave) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                int row;
+                bool played_before;
+                bool pending;  // after the cleanup
+            };
+            const Case cases[] = {{0, false, true}, {7, false, true}, {9, false, true}, {35, false, true}, {9, true, false},
+                                  {-1, false, false}};
+            for (const Case& c : cases) {
+                const std::string at = "row " + std::to_string(c.row) + (c.played_before ? " played" : "") + ": ";
+                settled_save(0x0FFFFFFF);
+                if (c.played_before) mg_menu_mark_played(c.row);
+                const MgMenuSave save = mg_menu_save();
+                const u32 word_before = *save.played;
+                const u8 byte_before = *save.playedByte;
+                mg_menu_selection() = c.row;
+                low([] { dScMiniGm_c_CleanupResources(&menu()); });
+                checks.eq(int(mg_menu_save_pending()), c.pending ? 1 : 0, at + "save pending");
+                if (c.row >= 0) checks.expect(mg_menu_row_played(c.row), at + "played");
+                // No other bit changes.
+                const u32 word_bit = c.row >= 8 ? 1u << (c.row - 8) : 0;
+                const u8 byte_bit = c.row >= 0 && c.row < 8 ? static_cast<u8>(1u << c.row) : 0;
+                checks.eq_hex(*save.played, word_before | word_bit, at + "the played word");
+                checks.eq_hex(*save.playedByte, byte_before | byte_bit, at + "the played byte");
+                if (!c.pending) continue;
+                // The next visit: the notice is raised, the first frame writes block 3.
+                start_menu();
+                checks.eq(int(soft_reset_inhibit()), 1, at + "the saving notice");
+                frame();
+                checks.eq(int(mg_menu_save_pending()), 0, at + "written");
+                const std::vector<u8> block = block3();
+                checks.eq_hex(word_of(block, kMgMenuPlayedOffset), *save.played, at + "block 3's played word");
+                checks.eq_hex(block[kMgMenuPlayedByteOffset], *save.playedByte, at + "block 3's played byte");
+            }
+        });
+    });
+}
+
+TEST(MinigameMenu, ADragChangesTheGroupAfterThirtyFramesOnOneTabAFreshTapAtOnce) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                const char* what;
+                std::vector<std::pair<int, Stylus>> script;  // frames of each stylus position
+                s32 base, hovered;
+            };
+            const Case cases[] = {
+                {"a tap on tab 2", {{1, tab(2)}}, 2, 2},
+                {"a tap, then a drag onto tab 3 for 30 frames", {{1, tab(1)}, {30, tab(3)}}, 1, 3},
+                {"a tap, then a drag onto tab 3 for 31 frames", {{1, tab(1)}, {31, tab(3)}}, 3, 3},
+                {"a drag over tab 2 to tab 3, 31 frames on tab 3", {{1, tab(1)}, {10, tab(2)}, {31, tab(3)}}, 3, 3},
+                {"a drag over tab 2 to tab 3, 30 frames on tab 3", {{1, tab(1)}, {10, tab(2)}, {30, tab(3)}}, 1, 3},
+                {"a drag back to the shown tab", {{1, tab(1)}, {10, tab(2)}, {40, tab(1)}}, 1, 1},
+                {"a held touch once the timer ran out", {{1, tab(1)}, {40, {}}, {1, tab(1)}, {1, tab(2, 30)}}, 2, 2},
+                {"a stylus beside the tabs", {{1, {true, 60, 60}}}, 0, 0},
+            };
+            for (const Case& c : cases) {
+                settled_save();
+                start_menu();
+                for (const auto& [n, s] : c.script) frames(n, s);
+                checks.eq(mg_menu_row_base(), c.base, std::string(c.what) + ": the shown group");
+                checks.eq(menu().hoveredGroup, c.hovered, std::string(c.what) + ": the hovered group");
+            }
+        });
+    });
+}
+
+TEST(MinigameMenu, TheArrowsNeedAPositionSixToEightUnlockedSomewhere) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                const char* what;
+                u32 unlock;
+                s32 press;  // rightPress after the touch
+                u8 page;    // after the press ran out and the scroll ended
+                s32 scroll;
+            };
+            const Case cases[] = {
+                {"nothing past position 5", 0x0000FFFF, 0, 0, 0},
+                {"row 24 (group 0, position 6)", 1u << (kRowPage2 - 8), 18, 1, kMgMenuPageScroll},
+                {"row 35 (group 3, position 8)", 1u << 27, 18, 1, kMgMenuPageScroll},
+            };
+            for (const Case& c : cases) {
+                settled_save(c.unlock);
+                start_menu();
+                frame(kRightArrow);
+                checks.eq(menu().rightPress, c.press, std::string(c.what) + ": the right arrow's press");
+                frames(18 + 176 / 8 + 2);
+                checks.eq(int(mg_menu_page()), int(c.page), std::string(c.what) + ": the page");
+                checks.eq(menu().scrollX, c.scroll, std::string(c.what) + ": the scroll");
+                checks.eq(int(menu().scrolling), 0, std::string(c.what) + ": the scroll ended");
+            }
+        });
+    });
+}
+
+TEST(MinigameMenu, AnIconAndTheBackButtonNeverBothRun) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                const char* what;
+                Stylus first, second;
+                s32 selection, back_press;
+                u16 pending_scene;  // after 30 frames more
+            };
+            const Case cases[] = {
+                {"the icon, then the back button", kIcon0, kBack, kRowAllFive, 0, kGameScene},
+                {"the back button, then the icon", kBack, kIcon0, -1, 26, 1},
+                {"a locked icon, then the back button", {true, 80, 120}, kBack, -1, 28, 1},
+            };
+            for (const Case& c : cases) {
+                settled_save();  // rows 0 to 7 unlocked; position 3 of group 0 is row 12, locked
+                start_menu();
+                frame(c.first);
+                frame();
+                frame(c.second);
+                const std::string at = std::string(c.what) + ": ";
+                checks.eq(mg_menu_selection(), c.selection, at + "the selection");
+                checks.eq(menu().backPress, c.back_press, at + "the back button's press");
+                frames(30);
+                checks.eq(scene_state().pendingId, c.pending_scene, at + "the scene asked for");
+                checks.eq(int(menu().launched), 1, at + "launched");
+            }
+        });
+    });
+}
+
+TEST(MinigameMenu, AStoredRecordAboveItsLimitGetsTheDefaultsBack) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                int row;
+                std::vector<u32> stored, after;
+                bool pending;
+            };
+            const Case cases[] = {
+                {kRowFirstOnly, {10000, 0, 0, 0, 0}, {12, 0, 0, 0, 0}, true},
+                {kRowFirstOnly, {9999, 0, 0, 0, 0}, {9999, 0, 0, 0, 0}, false},
+                {kRowFirstOnly, {5, 0, 0, 0, 10000}, {5, 0, 0, 0, 10000}, false},  // the first only
+                {kRowAllFive, {5, 0, 0, 0, 10000}, {0, 0, 0, 0, 0}, true},
+                {kRowAllFive, {0xFFFFFFFF, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, true},  // unsigned
+                {kRowNoLimit, {0xFFFFFFFF, 5, 5, 5, 5}, {0xFFFFFFFF, 5, 5, 5, 5}, false},
+            };
+            for (const Case& c : cases) {
+                settled_save();
+                std::memcpy(mg_menu_row_records(c.row), c.stored.data(), 20);
+                start_menu();
+                const std::string at = "row " + std::to_string(c.row) + " stored " + std::to_string(c.stored[0]) + "..." +
+                                       std::to_string(c.stored[4]) + ": ";
+                checks.expect(records(c.row) == c.after, at + "the records after init");
+                checks.eq(int(mg_menu_save_pending()), c.pending ? 1 : 0, at + "save pending");
+            }
+        });
+    });
+}
+
+}  // namespace
