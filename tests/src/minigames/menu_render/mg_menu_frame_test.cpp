@@ -4,9 +4,10 @@
 // sprite layer, flushed and composed by the program's 2D engines. The picture
 // must equal the reference frame in tests/data/minigame_menu, which
 // tests/data/minigame_menu/make_reference.py draws from the menu's drawing
-// rules written out by hand. The sub engine's sprite bank, tiles and palette
-// are the menu's start's work; the test puts them in place as it does, so
-// the frame shows the render alone.
+// rules written out by hand. The screens are set up by the menu's own start
+// (banks, layers, the object pictures and palette from the cartridge's files);
+// the cartridge here gives no background files, so the backgrounds stay
+// clear and the frame shows the render's sprites alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,15 +20,19 @@
 #include "qvo/backup/backup_services.h"
 #include "render/twod/screen_compose.h"
 #include "render/twod/twod.h"
-#include "src/framework/layer_visibility.h"
 #include "src/minigames/framework/launch_row.h"
 #include "src/minigames/menu/mg_menu_save.h"
 #include "src/minigames/menu/mg_menu_scene.h"
 #include "src/twod/twod_game.h"
-#include "src/twod/vram_banks.h"
 #include "tests/render/twod/compose_fixture.h"
+#include "src/minigames/menu/mg_menu_screens.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/cart_formats.h"
+#include "tests/support/files_at_ids.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/owner_language.h"
+#include "tests/support/run_vornax.h"
 
 namespace {
 
@@ -35,6 +40,7 @@ using namespace twodtest;
 
 constexpr u32 kSubDispcnt = 0x04001000;
 constexpr u32 kSceneAt = 0x02312000;
+constexpr u32 kObjectsFile = 1000, kObjectPaletteFile = 1001;
 
 struct alignas(16) FrameTables {
     u16 defs[kMgMenuSpriteCount][4];
@@ -42,17 +48,26 @@ struct alignas(16) FrameTables {
     s32 bases[kMgMenuGroups];
     MgMenuPlace places[kMgMenuPositions];
     MgLaunchRow rows[kMgMenuRows];
-    u8 tiles[32 * 64];
-    u16 colours[16];
+    u32 files[11];  // the menu's files: only the object pictures and palette
 };
 FrameTables g_frame;
 
-// 64 solid 4-bit tiles: tile k in colour 1 + k % 15; palette 0: colour c is
-// (c * 2 % 32, c * 3 % 32, 31 - c).
-void make_graphics(FrameTables& t) {
+// 64 solid 4-bit tiles: tile k in colour 1 + k % 15.
+Bytes object_tiles() {
+    Bytes d(32 * 64);
     for (u32 k = 0; k < 64; ++k)
-        for (u32 i = 0; i < 32; ++i) t.tiles[32 * k + i] = static_cast<u8>((1 + k % 15) * 0x11);
-    for (u32 c = 0; c < 16; ++c) t.colours[c] = static_cast<u16>((c * 2 % 32) | (c * 3 % 32) << 5 | (31 - c) << 10);
+        for (u32 i = 0; i < 32; ++i) d[32 * k + i] = static_cast<u8>((1 + k % 15) * 0x11);
+    return d;
+}
+// Eight palettes; palette 0's colour c is (c * 2 % 32, c * 3 % 32, 31 - c).
+Bytes object_palettes() {
+    Bytes d(256, 0);
+    for (u32 c = 0; c < 16; ++c) {
+        const u32 v = (c * 2 % 32) | (c * 3 % 32) << 5 | (31 - c) << 10;
+        d[2 * c] = static_cast<u8>(v);
+        d[2 * c + 1] = static_cast<u8>(v >> 8);
+    }
+    return d;
 }
 
 std::vector<u32> read_reference(const std::string& name) {
@@ -115,8 +130,14 @@ TEST_F(MgMenuFrame, TheTouchScreenOfOneFrameMatchesTheReferenceFrame) {
         t.places[p] = {static_cast<s16>(x / 8), static_cast<s16>(y / 8), static_cast<s16>(x + 28),
                        static_cast<s16>(y + 56), static_cast<s16>(x + 8), static_cast<s16>(y + 8 - 48)};
     }
+    for (int k = 0; k < 5; ++k) t.files[5 + k] = kObjectsFile;
+    t.files[10] = kObjectPaletteFile;
+    const TempDir root;
+    files_at_ids::mount_in(root, {{kObjectsFile, lz77_compress(object_tiles())}, {kObjectPaletteFile, object_palettes()}});
+    set_owner_language(1);
     TestGameData data;
     data.object("test_menu_frame_definitions", t.defs, sizeof t.defs)
+        .bind("minigame.menu.files", t.files)
         .bind("minigame.menu.sprites", t.sprites)
         .bind("minigame.menu.tab_row_bases", t.bases)
         .bind("minigame.menu.places", t.places)
@@ -145,14 +166,12 @@ TEST_F(MgMenuFrame, TheTouchScreenOfOneFrameMatchesTheReferenceFrame) {
     scene->blinkA = 10;
     scene->blinkB = 40;
 
-    // The touch screen's sprite layer as the menu's start leaves it: bank D
-    // for the sub engine's sprites, its tiles and palette 0, sprites shown.
-    GX::SetBankForSubOBJ(kBankD);
-    make_graphics(t);
-    GXS::LoadOBJ(t.tiles, 0, sizeof t.tiles);
-    GXS::LoadOBJPltt(t.colours, 0, sizeof t.colours);
-    w32(kSubDispcnt, 1u << 16 | 1u << 12);
-    layer_visibility().engine[1] = 0x10;
+    // The touch screen's display on, as the scene before the menu leaves it;
+    // then the menu's screens as its start sets them up (the loads run on a
+    // low stack, as they do in the program).
+    w32(kSubDispcnt, 1u << 16);
+    actor_world::on_low_stack([&] { mg_menu_setup_screens(scene); });
+    mg_menu_layers_on();
 
     OAM::HideAll();
     EXPECT_EQ(dScMiniGm_c_Render(scene), 1);
