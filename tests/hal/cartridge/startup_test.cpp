@@ -49,7 +49,7 @@ TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndTheArchiveSlotsByTheirNam
     u16 says = 0;
     std::memcpy(&says, record + 4, 2);
     ASSERT_EQ(says, 1);
-    EXPECT_THAT(run.err, HasSubstr("[scene] 37 scene classes registered"))
+    EXPECT_THAT(run.err, HasSubstr("[scene] 38 scene classes registered"))
         << "the title, the boot scene, download play, the star select, the game over, the debug level select and "
            "the versus entry";
     EXPECT_THAT(run.err, HasSubstr("[scene] 1 = SCENE_TITLE\n"));

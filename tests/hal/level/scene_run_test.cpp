@@ -71,7 +71,7 @@ TEST(SceneRun, AHostedSceneRunsItsFramesAndReports) {
         EXPECT_EQ(r.values[1], std::stoul(frames) - 1)
             << "one behaviour of the scene a frame after the first, which sets it up";
         EXPECT_EQ(r.values[2], 1u);
-        EXPECT_THAT(run.err, HasSubstr("[scene] 37 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
+        EXPECT_THAT(run.err, HasSubstr("[scene] 38 scene classes registered (ov003, ov005, ov006, ov007, ov075)\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] 2 = SCENE_DBGLVLSEL\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] f0 ticked\n"));
         EXPECT_THAT(run.err, HasSubstr("[scene] scene request at exit: NONE (data_02092664 == 0x187, the sentinel)\n"));
@@ -131,7 +131,7 @@ TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
                                        "(SCENE_MG_SPEKKSEEK) 388 (SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) "
                                        "372 (SCENE_MG_JUMP) 373 (SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 "
                                        "(SCENE_MG_MCARLO2) 383 (SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 "
-                                       "(SCENE_MG_TRAMPOLINE2) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 "
+                                       "(SCENE_MG_TRAMPOLINE2) 5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 "
                                        "(SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"))
             << "only the hosted scenes are listed";
         EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));

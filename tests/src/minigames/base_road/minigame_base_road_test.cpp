@@ -4,7 +4,7 @@
 // - the road: the program's scene run enters the game by its id through the
 //   scene registry, plays 300 frames under scripted input (its window on a
 //   private X server, the pad script pressed) and leaves it by the
-//   game's request for the minigame menu;
+//   game's request for the minigame menu, which comes up;
 // - construction over launch rows and spawn parameters, the music rule, the
 //   graph callback's hooks, slot 7's holds and slot 17's trap, each on a game
 //   record made by the game's factory in a game heap of the test's own.
@@ -34,6 +34,7 @@
 #include "src/minigames/framework/launch_row.h"
 #include "src/minigames/framework/mg_base.h"
 #include "src/minigames/framework/mg_current.h"
+#include "src/minigames/menu/mg_menu_seat.h"
 #include "src/sound/sound_entries.h"
 #include "src/twod/vram_banks.h"
 #include "tests/support/demo_road.h"
@@ -104,7 +105,9 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         checks.expect(!log.buffer_after_slot5 && MgGetWorkBuffer() == nullptr, "the completed cleanup freed it");
         checks.eq(log.heap_free_after_destroy, log.heap_free_at_factory, "the game heap's free total is back");
         checks.expect(mg_current_minigame() == nullptr && mg_current_scene() == 0, "no current minigame is left");
-        checks.eq(scene_state().pendingId, 5, "the request for the menu is what is left");
+        // The game's request for the menu brought the menu up.
+        checks.eq(scene_state().pendingId, kNoPendingScene, "the menu is the scene at the end");
+        checks.eq(mg_menu_slot_counts().init, 1u, "the menu's init ran");
         checks.eq(data_binding<u32>("minigame.random_state1") != nullptr, true, "the random words are bound");
     });
 }

@@ -50,7 +50,7 @@ TEST(MinigameHostingProgram, ASceneRunOfTheCoinGameMountsOnceAndStopsAtItsFirstU
         ASSERT_FALSE(run.timed_out) << run.err;
         EXPECT_EQ(run.exit_code, 3) << run.err;
         EXPECT_EQ(count(run.out, kMounted), 1u) << run.out;
-        EXPECT_NE(run.err.find("[scene] 37 scene classes registered"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("[scene] 38 scene classes registered"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("  [scene] MINIGAME FILL INCOMPLETE: dScMgCoin_c leaves 6 of 36 raw QV words. A "
                                "dispatch of any of them jumps to a QV address as a host one.\n"),
                   std::string::npos)

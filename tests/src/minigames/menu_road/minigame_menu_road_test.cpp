@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,38 @@ TEST(MinigameMenuRoad, TheTitleOpensTheMenuWhichStartsTheGameTwiceAndGetsItBack)
         checks.expect(mg_menu_row_played(0), "row 0 played");
         checks.contains(text, "[scene] 1 = SCENE_TITLE", "the run started at the title");
     });
+}
+
+// The real program (a child in a folder of its own) in a scene run of the
+// menu prints the menu's summary at its exit: the back button touched near
+// the budget's end leaves the title's request pending. The launch record is
+// the demo's own (scene 361) while no menu has launched anything.
+TEST(MinigameMenuRoad, ASceneRunOfTheMenuPrintsItsSummaryAtExit) {
+    struct Case {
+        const char* touches;
+        const char* selection_line;
+        const char* pending_line;
+    };
+    const Case cases[] = {
+        {"", "[mgm] selection: data_0208a174 = -1 (-1 = nothing picked), row base data_0208a170 = 0, launch latch data_0209b2fc = 0, picked scene id = 361\n",
+         "[mgm] pending scene id data_02092664 = 391 (the scene the menu asked Scene::SetSceneToSpawn for)\n"},
+        {"40-43:232:160", "[mgm] selection: data_0208a174 = -1 (-1 = nothing picked), row base data_0208a170 = 0, launch latch data_0209b2fc = 0, picked scene id = 361\n",
+         "[mgm] pending scene id data_02092664 = 1 (the scene the menu asked Scene::SetSceneToSpawn for)\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        place_demo_cartridge(dir);
+        std::map<std::string, std::string> env = {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_FRAMES", "70"}};
+        if (*c.touches) env["VORNAX_TOUCH_PROBE"] = c.touches;
+        const VornaxRun run = run_vornax(demo_run_options(dir, env));
+        ASSERT_FALSE(run.timed_out) << run.err;
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_NE(run.out.find("[mgm] slots entered: init 1 clean 0 beh "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.selection_line), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.pending_line), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("[mgm] VTABLE SHAPE"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("[mgm] PACK BROKEN"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

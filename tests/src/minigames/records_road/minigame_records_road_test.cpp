@@ -27,6 +27,7 @@
 #include "src/minigames/framework/mg_games.h"
 #include "src/minigames/framework/mg_records.h"
 #include "src/minigames/framework/mg_scores.h"
+#include "src/minigames/menu/mg_menu_seat.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
@@ -112,7 +113,9 @@ TEST(MinigameRecordsRoad, TheRoundsBestIsRankedIntoTheSaveDatasRecordList) {
         env_set("VORNAX_TOUCH_PROBE", "60-63:80:50");  // the menu's icon of position 0
         env_unset("DISPLAY");
         env_unset("WAYLAND_DISPLAY");
+        StderrCapture err;
         const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
+        const std::string text = err.text();
         checks.eq(code, 0, "the scene run ends on its frame budget");
 
         checks.eq(g_log.constructed, 1, "the registry made the game once");
@@ -133,6 +136,22 @@ TEST(MinigameRecordsRoad, TheRoundsBestIsRankedIntoTheSaveDatasRecordList) {
         checks.eq(read, kSaveBlockOk, "block 3 reads back");
         const u32 table_at = static_cast<u32>(data_0209caf4() - data_0209cae4());
         checks.expect(list_at(block + table_at, 0) == expect, "block 3 holds the ranked record");
+
+        // A scene run of the menu registered its summary; the lines as the
+        // exit prints them. The menu's table left its seven own words raw
+        // for its seats, so no shape line.
+        checks.expect(mg_menu_summary_registered(), "the summary is registered for the exit");
+        checks.eq(text.find("[mgm] VTABLE SHAPE"), std::string::npos, "no shape line");
+        StdoutCapture out;
+        mg_menu_exit_summary();
+        const MgMenuSlotCounts& c = mg_menu_slot_counts();
+        const std::string want =
+            "[mgm] slots entered: init 2 clean 1 beh " + std::to_string(c.behavior) + " render " +
+            std::to_string(c.render) + " pdes " + std::to_string(c.pending_destroy) + " d2 1 d0 0\n"
+            "[mgm] selection: data_0208a174 = 0 (-1 = nothing picked), row base data_0208a170 = 0, launch latch "
+            "data_0209b2fc = 0, picked scene id = 361\n"
+            "[mgm] pending scene id data_02092664 = 391 (the scene the menu asked Scene::SetSceneToSpawn for)\n";
+        checks.eq(out.text(), want, "the summary");
     });
 }
 

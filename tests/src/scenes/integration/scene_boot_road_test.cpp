@@ -44,7 +44,7 @@ TEST(SceneBootRoad, EachSceneIsHostedFromItsRecordAndRunsItsFrames) {
         EXPECT_EQ(run.exit_code, 0) << run.err;
         const std::string id = std::to_string(c.id);
         for (const std::string& line :
-             {std::string("[scene] 37 scene classes registered"), "[scene] " + id + " = " + c.name + "\n",
+             {std::string("[scene] 38 scene classes registered"), "[scene] " + id + " = " + c.name + "\n",
               std::string("[scene] spawned "),
               "[scene] " + std::to_string(kFrames) + " frames of scene " + id + " (" + c.name + "), clean\n"})
             EXPECT_NE(run.err.find(line), std::string::npos) << "[" << line << "] missing\n" << run.err;

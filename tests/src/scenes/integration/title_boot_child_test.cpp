@@ -71,7 +71,7 @@ TEST(TitleBoot, TheProgramBootsIntoTheTitleInAWindowOfItsOwn) {
     const VornaxRun run = run_vornax(o);
     ASSERT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    for (const char* line : {"[scene] 37 scene classes registered", "[scene] WINDOWED ", "[scene] 1 = SCENE_TITLE\n",
+    for (const char* line : {"[scene] 38 scene classes registered", "[scene] WINDOWED ", "[scene] 1 = SCENE_TITLE\n",
                              "[scene] spawned ", "[scene] 12 frames of scene 1 (SCENE_TITLE), clean\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << "[" << line << "] missing\n" << run.err;
     EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
