@@ -13,8 +13,6 @@
 #include "src/twod/twod_game_services.h"
 
 
-// The menu scene's render: nothing drawn.
-WEAK s32 dScMiniGm_c_Render(dScMiniGm_c*) { return 1; }
 // The dual-screen minigame base's latch the menu clears: no such base yet.
 WEAK void MgDual3DClearLatch() {}
 
