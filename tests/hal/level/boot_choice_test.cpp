@@ -88,18 +88,17 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
               "371 (SCENE_MG_AMIDA) 381 (SCENE_MG_MCARLO) 386 (SCENE_MG_SQUIRMET) 387 (SCENE_MG_SPEKKSEEK) 388 "
               "(SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) 372 (SCENE_MG_JUMP) 373 "
               "(SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 (SCENE_MG_MCARLO2) 383 "
-              "(SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 (SCENE_MG_TRAMPOLINE2) 6 (SCENE_VS_MENU) 0 "
+              "(SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 (SCENE_MG_TRAMPOLINE2) 5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 0 "
               "(SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n",
           "scene 450 did not spawn\n"},
          {kWindow, kLevelRoad}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
          {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
          {kWindow, title_ran(3)}, {kLevelRoad}},
-        {"VORNAX_SCENE_WINDOW=0: headless; the demo's data holds no record of the minigame menu",
-         {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}}, 2,
-         {"[scene] scene 5 (SCENE_MG_MENU) is not in this game's data: it holds no g_profile_MINIGAME record; not "
-          "starting it\n"},
-         {kWindow, kLevelRoad, "FATAL"}},
+        {"VORNAX_SCENE_WINDOW=0: headless, the minigame menu",
+         {{"VORNAX_SCENE", "5"}, {"VORNAX_SCENE_WINDOW", "0"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
+         {"[scene] 3 frames of scene 5 (SCENE_MG_MENU)"},
+         {kWindow, kLevelRoad, "FATAL", "is not in this game's data"}},
         {"the window self-test: headless, its picture named",
          {{"VORNAX_WINDOW_SELFTEST", "1"}}, 0,
          {"[scene] VORNAX_WINDOW_SELFTEST on the default title boot: the last frame goes to ambrel_selftest.bmp",

@@ -220,16 +220,16 @@ TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
         c.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
         env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
         env_set("VORNAX_NO_PLAYLOG", "1");
-        // A scene whose record the demo's data lacks: start-up ends at the
-        // scene boot, after the constructor walk and before any frame.
-        env_set("VORNAX_SCENE", "5");
+        // A scene no row hosts: start-up ends at the scene boot, after the
+        // constructor walk and before any frame.
+        env_set("VORNAX_SCENE", "450");
         env_set("VORNAX_SCENE_FRAMES", "1");
         env_unset("DISPLAY");
         env_unset("WAYLAND_DISPLAY");
         StderrCapture err;
         const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
         const std::string text = err.text();
-        c.eq(code, 2, "the scene boot refuses scene 5");
+        c.eq(code, 3, "the scene boot refuses scene 450");
         c.contains(text,
                    "[ctor] func_02072f94 walked 23 words at 02086b60 (the ROM's own runner): 22 ran as ROM bodies, 1 as "
                    "faces; __sinit_02073e6c hits 1, __sinit_02074f80 hits 1; dtor chain on data_020aa3f0 0 -> " +

@@ -228,9 +228,9 @@ namespace {
 // name: the synthetic set holds the title's ("g_profile_QVNT", a module symbol),
 // the debug level select's ("g_profile_TITLE", as the game names it), the star
 // select's, the game over's and the versus entry's (the demo's module rows),
-// the boot scene's and download play's ("g_profile_BOOT",
-// "g_profile_MULTIBOOT", main-program objects) and the Stage's (a main-program
-// object too, but the Stage is no hosted scene row); not the minigame menu's.
+// the boot scene's, download play's and the minigame menu's ("g_profile_BOOT",
+// "g_profile_MULTIBOOT", "g_profile_MINIGAME", main-program objects) and the
+// Stage's (a main-program object too, but the Stage is no hosted scene row).
 TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
     const SyntheticSet& set = synthetic_set();
     romdata_apply(set.blob.data());
@@ -245,7 +245,7 @@ TEST(SceneProfiles, EachHostedRowsRecordIsTheGameDataObjectOfItsName) {
         {4, g_profile_STAR_SELECT, "SCENE_STAR_SELECT: the module's g_profile_STAR_SELECT"},
         {8, g_profile_GAMEOVER, "SCENE_GAMEOVER: the module's g_profile_GAMEOVER"},
         {6, g_profile_ENTRY, "SCENE_VS_MENU: the module's g_profile_ENTRY"},
-        {5, nullptr, "SCENE_MG_MENU: no g_profile_MINIGAME in these tables"},
+        {5, g_profile_MINIGAME, "SCENE_MG_MENU: the main program's g_profile_MINIGAME"},
         {3, nullptr, "the Stage: its object is there, but it is no hosted scene row"},
         {0, g_profile_BOOT, "SCENE_BOOT: the main program's g_profile_BOOT"},
         {360, g_profile_MULTIBOOT, "SCENE_MULTIBOOT: the main program's g_profile_MULTIBOOT"},
