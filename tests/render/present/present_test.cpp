@@ -14,6 +14,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/present/present.h"
 #include "render/window/window.h"
+#include "render/window/window_internal.h"
 #include "tests/render/present/present_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
@@ -167,7 +168,9 @@ TEST(Fallback, WithTheCardPathOffNothingIsCreatedAndTheSoftwarePathDraws) {
 // The software path hands the window's update to its own thread on X11: every
 // picture is the one the screen shows once its update has returned, the
 // next picture waits for the last update, and a resize while an update is in
-// flight still ends with the next picture whole at the new size.
+// flight waits for it (an update of the old surface at the new size is an
+// X error that ends the program) and ends with the next picture whole at the
+// new size.
 TEST(SoftwareUpdate, EachPictureHandedOffTheGameThreadIsTheOneOnTheScreen) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         XServer x(1400, 1000);
@@ -184,11 +187,16 @@ TEST(SoftwareUpdate, EachPictureHandedOffTheGameThreadIsTheOneOnTheScreen) {
             const std::string at = std::to_string(r.width) + "x" + std::to_string(r.height) + " seed " +
                                    std::to_string(seed);
             if (r.resize_in_flight) {
-                // A picture handed, then the window resized before its update is waited for.
+                // A picture handed, then the window resized by the program
+                // and its events read, with nothing waited for in between.
                 std::vector<u32> before = synthetic_picture(256, 192, PICTURE_STRIDE, seed++);
                 hand_off(w, before.data(), PICTURE_STRIDE, 256, 192);
-                SDL_SetWindowSize(static_cast<SDL_Window*>(w), r.width, r.height);
-                settle();
+                window_set_client_size(static_cast<SDL_Window*>(w), r.width, r.height);
+                for (int i = 0; i < 5; ++i) {
+                    hand_off(w, before.data(), PICTURE_STRIDE, 256, 192);
+                    window_dispatch_events();
+                    SDL_Delay(10);
+                }
             }
             std::vector<u32> picture = synthetic_picture(256, 192, PICTURE_STRIDE, seed++);
             c.eq(hand_off(w, picture.data(), PICTURE_STRIDE, 256, 192), 2, "the software path, " + at);
