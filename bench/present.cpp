@@ -2,7 +2,8 @@
 // the same size: through the program's own hand-off, on the path it chooses
 // (the window's own surface when OpenGL draws in software, the graphics card
 // on a real device), timed in turn with the floor of a flat fill of the
-// window's surface shown, with the ratio; through the graphics card alone
+// window's surface shown, with the ratio, and the time until the picture is on
+// the screen; through the graphics card alone
 // (OpenGL; on a software renderer only with VORNAX_PRESENT_DEVICE=warp, which
 // keeps the card path there); and through the software path alone. Needs a
 // desktop: run it under xvfb-run. Each card iteration waits for the card to
@@ -74,8 +75,11 @@ void BM_CardPath(benchmark::State& state) {
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(w), &dw, &dh);
     state.SetLabel(std::string(present_adapter_name()) + ", drawable " + std::to_string(dw) + "x" + std::to_string(dh));
 }
-// The program's presentation, on the path it chose, and the flat-fill floor,
-// frame after frame in turn.
+// The program's presentation, on the path it chose, and the flat-fill floor
+// (the window's surface filled and shown on this thread), frame after frame in
+// turn. present_ms is what the presentation costs the game thread (until the
+// hand-off returns); to_screen_ms is until the picture is on the server (the
+// window's update returned, on the update thread where it runs there).
 void BM_Presentation(benchmark::State& state) {
     void* w = bench_window();
     if (!w) {
@@ -87,7 +91,7 @@ void BM_Presentation(benchmark::State& state) {
     AlternatePicture source{p.data(), PICTURE_STRIDE, kW, kH};
     void* previous = picture_alternate_set(&source);
     present_picture_now();  // the choice, made once
-    double present_ms = 0, floor_ms = 0;
+    double present_ms = 0, screen_ms = 0, floor_ms = 0;
     long long rounds = 0;
     u8 grey = 0;
     for (auto _ : state) {
@@ -95,7 +99,14 @@ void BM_Presentation(benchmark::State& state) {
         u64 start = monotonic_ns();
         present_picture_now();
         if (present_gpu_active()) glFinish();
-        present_ms += static_cast<double>(monotonic_ns() - start) / 1e6;
+        const u64 returned = monotonic_ns();
+        present_ms += static_cast<double>(returned - start) / 1e6;
+        // On the screen once the window's update has returned: on the update
+        // thread when the picture was handed to it, else before the call did.
+        present_update_wait();
+        const PresentUpdateTimes update = present_update_times();
+        const u64 shown = update.handed_ns >= start && update.shown_ns > returned ? update.shown_ns : returned;
+        screen_ms += static_cast<double>(shown - start) / 1e6;
         start = monotonic_ns();
         SDL_Surface* s = SDL_GetWindowSurface(window);
         if (s) {
@@ -109,6 +120,7 @@ void BM_Presentation(benchmark::State& state) {
     picture_alternate_set(previous);
     const double n = static_cast<double>(rounds ? rounds : 1);
     state.counters["present_ms"] = present_ms / n;
+    state.counters["to_screen_ms"] = screen_ms / n;
     state.counters["flat_fill_ms"] = floor_ms / n;
     state.counters["ratio"] = floor_ms > 0 ? present_ms / floor_ms : 0;
     const std::string path = present_gpu_active() ? "the graphics card" : "the window's own surface";
@@ -121,6 +133,8 @@ BENCHMARK(BM_Presentation)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseReal
 
 BENCHMARK(BM_CardPath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The software path alone, picture after picture: where the update runs on
+// its own thread, each picture's copy waits for the last one's update.
 void BM_SoftwarePath(benchmark::State& state) {
     void* w = bench_window();
     if (!w) {
@@ -135,6 +149,7 @@ void BM_SoftwarePath(benchmark::State& state) {
             return;
         }
     }
+    present_update_wait();
 }
 BENCHMARK(BM_SoftwarePath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -17,6 +17,7 @@
 #include "host/frame/quit_message.h"
 #include "host/startup/startup_error.h"
 #include "render/picture/picture_geometry.h"
+#include "render/present/present.h"
 #include "render/window/window.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct Waiting {
 bool cancel_requested() {
     bool escape = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        present_update_wait();  // a resize read here replaces the window's surface
         SDL_PumpEvents();
         SDL_Event keys[64];
         int n = SDL_PeepEvents(keys, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);

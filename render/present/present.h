@@ -9,9 +9,11 @@
 // query (hal/memory).
 //
 // Start: the card path sets itself up on its first picture (at most once per
-// run); the device is created on first use. Stop: exit hooks print the
-// summaries and release every object. State: process-wide statics of the units
-// here, main thread only. No registers are hooked.
+// run); the device is created on first use; the software path's update thread
+// on its first handed update. Stop: exit hooks print the summaries, join the
+// update thread and release every object. State: process-wide statics of the
+// units here, main thread only, except the update thread's hand-off (its own
+// lock). No registers are hooked.
 //
 // The card path presents to a window only on a device that draws in hardware:
 // on a software renderer (Mesa's llvmpipe and its kind) the window's own
@@ -39,10 +41,29 @@ bool present_picture(void* window, const u32* pixels, int stride, int source_w, 
 bool present_gpu_active();
 
 // The software path: the four bars around the rectangle black, the picture
-// stretched into it (nearest, or smooth with `smooth`), shown at once. False
-// when there is no window or its surface would not come.
+// stretched into it (nearest, or smooth with `smooth`), then shown: handed to
+// the update thread, or shown at once where there is none. False when there is
+// no window, its surface would not come, or the update failed.
 bool present_software(void* window, const u32* pixels, int stride, int source_w, int source_h, int x, int y, int w,
                       int h, bool smooth);
+
+// The software path's window update, off the game thread where the window
+// system allows it (X11): present_update_hand hands the update of a window
+// whose surface holds the picture to the update thread (started on first use)
+// and returns at once; false when the caller must update the window itself
+// (no update thread here, or the last handed update failed). Before anything
+// touches a window's surface or presents another way, present_update_wait
+// waits for the update in flight to return.
+void present_update_wait();
+bool present_update_hand(void* window);
+// The last handed update: when it was handed and when it returned (monotonic
+// ns; 0 while in flight), and whether it succeeded.
+struct PresentUpdateTimes {
+    u64 handed_ns;
+    u64 shown_ns;
+    bool ok;
+};
+PresentUpdateTimes present_update_times();
 
 // The software path's stretch alone, into a buffer of dst_w x dst_h pixels
 // (rows of dst_w): nearest, or smooth with `smooth`. False when a size is

@@ -73,6 +73,8 @@ bool present_software(void* window, const u32* pixels, int stride, int source_w,
                       int h, bool smooth) {
     SDL_Window* sw = static_cast<SDL_Window*>(window);
     if (!sw || !pixels || source_w <= 0 || source_h <= 0) return false;
+    // The surface is the server's to read until the last update returns.
+    present_update_wait();
     SDL_Surface* s = SDL_GetWindowSurface(sw);
     if (!s) return false;
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
@@ -105,7 +107,7 @@ bool present_software(void* window, const u32* pixels, int stride, int source_w,
         }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    return SDL_UpdateWindowSurface(sw) == 0;
+    return present_update_hand(sw) || SDL_UpdateWindowSurface(sw) == 0;
 }
 
 bool present_software_stretch(const u32* pixels, int stride, int source_w, int source_h, u32* dst, int dst_w, int dst_h,

@@ -258,6 +258,8 @@ void window_follow_layout(void* window, bool stacked, const char* scene_name) {
 }
 
 void window_set_client_size(SDL_Window* window, int w, int h) {
+    // A resize replaces the surface the window's update may still be showing.
+    present_update_wait();
     g_state.own_resize_w = w;
     g_state.own_resize_h = h;
     SDL_SetWindowSize(window, w, h);
@@ -335,6 +337,7 @@ void window_stack_image_set(const u32* image, void* window) {
 void window_toggle_fullscreen(void* window) {
     SDL_Window* w = static_cast<SDL_Window*>(window);
     if (!w) return;
+    present_update_wait();
     if (!g_state.fullscreen) {
         int display = SDL_GetWindowDisplayIndex(w);
         SDL_Rect bounds;

@@ -4,6 +4,7 @@
 
 #include "host/frame/quit_message.h"
 #include "render/input/host_key.h"
+#include "render/present/present.h"
 #include "render/window/window.h"
 #include "render/window/window_internal.h"
 #include "render/window/window_services.h"
@@ -121,6 +122,9 @@ void dispatch(WindowState& st, const SDL_Event& e) {
 
 void window_dispatch_events() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // The events may resize the window, which SDL takes in while they are
+    // read: not while the last picture's update is still being shown.
+    present_update_wait();
     WindowState& st = window_state();
     SDL_Event e;
     while (SDL_PollEvent(&e)) dispatch(st, e);

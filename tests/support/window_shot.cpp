@@ -3,10 +3,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "render/present/present.h"
 #include "tests/support/x_server.h"
 
 WindowShot window_shot(const std::string& display, unsigned long window) {
     WindowShot shot;
+    // A picture this process handed to the window's update is on the server
+    // before it is read back.
+    present_update_wait();
     Display* d = x_open_reader(display.c_str());
     if (!d) return shot;
     const Window w = static_cast<Window>(window);

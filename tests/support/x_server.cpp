@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "render/present/present.h"
 #include "tests/support/started_processes.h"
 
 XServer::XServer(int width, int height) {
@@ -69,6 +70,8 @@ XServer::XServer(int width, int height) {
 }
 
 XServer::~XServer() {
+    // The windows go with the video subsystem: no update of theirs in flight.
+    present_update_wait();
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (pid_ > 0) started_group_end(pid_, true);
     if (display_ < 0) return;  // it never pointed anything at itself
@@ -147,6 +150,7 @@ int x_reader_errors(Display* d) {
 }
 
 std::vector<std::uint32_t> x_window_capture(void* sdl_window, int w, int h) {
+    present_update_wait();  // the last handed picture reaches the server first
     Display* own = nullptr;
     Window window = 0;
     if (!window_of(sdl_window, &own, &window)) return {};

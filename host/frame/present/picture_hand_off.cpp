@@ -51,6 +51,8 @@ void present_picture_now() {
     void* window = picture_hand_off_window();
     const Source src = current_source();
     if (!window || !src.pixels || src.width <= 0 || src.height <= 0) return;
+    // The last picture's window update has returned before this one starts.
+    present_update_wait();
     int client_w = 0, client_h = 0;
     if (!window_client_size(window, &client_w, &client_h)) return;
 

@@ -14,6 +14,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/present/present.h"
 #include "render/window/window.h"
+#include "render/window/window_internal.h"
 #include "tests/render/present/present_fixture.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/x_server.h"
@@ -161,6 +162,53 @@ TEST(Fallback, WithTheCardPathOffNothingIsCreatedAndTheSoftwarePathDraws) {
         c.eq(compare_screens(screen, expected_screen(picture.data(), PICTURE_STRIDE, 256, 192, 700, 500, 0), 700, 500, 0,
                              "software-only"),
              std::string(), "screen");
+    });
+}
+
+// The software path hands the window's update to its own thread on X11: every
+// picture is the one the screen shows once its update has returned, the
+// next picture waits for the last update, and a resize while an update is in
+// flight waits for it (an update of the old surface at the new size is an
+// X error that ends the program) and ends with the next picture whole at the
+// new size.
+TEST(SoftwareUpdate, EachPictureHandedOffTheGameThreadIsTheOneOnTheScreen) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        XServer x(1400, 1000);
+        c.expect(x.ok(), x.error());
+        env_set("VORNAX_PRESENT_BACKEND", "0");
+        render_set_scale_and_aspect(0.0, 1);
+        void* w = open_window(0, 700, 500);
+        const struct {
+            int width, height;
+            bool resize_in_flight;
+        } rounds[] = {{700, 500, false}, {700, 500, false}, {700, 500, false}, {900, 600, true}, {640, 480, true}};
+        u32 seed = 40;
+        for (const auto& r : rounds) {
+            const std::string at = std::to_string(r.width) + "x" + std::to_string(r.height) + " seed " +
+                                   std::to_string(seed);
+            if (r.resize_in_flight) {
+                // A picture handed, then the window resized by the program
+                // and its events read, with nothing waited for in between.
+                std::vector<u32> before = synthetic_picture(256, 192, PICTURE_STRIDE, seed++);
+                hand_off(w, before.data(), PICTURE_STRIDE, 256, 192);
+                window_set_client_size(static_cast<SDL_Window*>(w), r.width, r.height);
+                for (int i = 0; i < 5; ++i) {
+                    hand_off(w, before.data(), PICTURE_STRIDE, 256, 192);
+                    window_dispatch_events();
+                    SDL_Delay(10);
+                }
+            }
+            std::vector<u32> picture = synthetic_picture(256, 192, PICTURE_STRIDE, seed++);
+            c.eq(hand_off(w, picture.data(), PICTURE_STRIDE, 256, 192), 2, "the software path, " + at);
+            const u64 handed = present_update_times().handed_ns;
+            std::vector<std::uint32_t> screen = x_window_capture(w, r.width, r.height);
+            const PresentUpdateTimes t = present_update_times();
+            c.expect(handed != 0 && t.handed_ns == handed && t.shown_ns >= t.handed_ns && t.ok,
+                     "handed to the update thread and shown, " + at);
+            c.eq(compare_screens(screen, expected_screen(picture.data(), PICTURE_STRIDE, 256, 192, r.width, r.height, 0),
+                                 r.width, r.height, 0, "software-update"),
+                 std::string(), "the picture just handed is on the screen, " + at);
+        }
     });
 }
 

@@ -17,6 +17,7 @@
 #include "host/frame/stats/frame_stats.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
+#include "render/present/present.h"
 #include "render/window/dual_screen_layout.h"
 #include "render/window/window.h"
 #include "tests/support/fresh_process.h"
@@ -77,6 +78,7 @@ TEST(PictureHandOff, TheSoftwarePathLetterboxesTheStackedPictureIntoEachClientSi
         };
         for (const Fit& f : fits) {
             const std::string size = std::to_string(f.client_w) + "x" + std::to_string(f.client_h);
+            present_update_wait();  // the last picture's update has returned before the resize
             SDL_SetWindowSize(static_cast<SDL_Window*>(w), f.client_w, f.client_h);
             settle();
             int cw = 0, ch = 0;
