@@ -1,6 +1,7 @@
 #include "src/framework/fbase.h"
 
 #include "hosting/image_band.h"
+#include "hosting/seats/census.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
@@ -39,6 +40,12 @@ const ProcessSeat& dbase_seat() {
     }();
     return seat;
 }
+
+void* dbase_census_complete(void* self, u32 ignored) {
+    dtor_census_count(self);
+    return dbase_seat().get<slot::CompleteDestructor>()(self, ignored);
+}
+void* dbase_deleting(void* self) { return dbase_seat().get<slot::DeletingDestructor>()(self); }
 
 // ---- Construction and destruction ----
 

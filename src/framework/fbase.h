@@ -169,6 +169,11 @@ template <class I, int N> void fbase_seat_defaults(Seat<I, N>& seat);
 template <class I, int N> void dbase_seat_defaults(Seat<I, N>& seat);
 const ProcessSeat& fbase_seat();
 const ProcessSeat& dbase_seat();
+// The ends of a scene's own destructor seats: slot 16 counts the object in the
+// destructor census, then runs dBase_c's complete destructor; slot 17 runs
+// dBase_c's deleting one.
+void* dbase_census_complete(void* self, u32 ignored);
+void* dbase_deleting(void* self);
 
 // The failed tree links (a second top-level process).
 u32& process_failed_links();

@@ -7,7 +7,6 @@
 #include "hal/display/display_helpers.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/message/message_services.h"
-#include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -132,15 +131,8 @@ s32 seat_init(void* self) { return ++g_counts.init, dScBoot_c_InitResources(stat
 s32 seat_behavior(void* self) { return ++g_counts.behavior, dScBoot_c_Behavior(static_cast<dScBoot_c*>(self)); }
 s32 seat_render(void*) { return ++g_counts.render, 1; }
 bool seat_pending_destroy(void*) { return ++g_counts.pending_destroy, false; }
-void* seat_d2(void* self, u32 ignored) {
-    ++g_counts.d2;
-    dtor_census_count(self);
-    return dbase_seat().get<CompleteDestructor>()(self, ignored);
-}
-void* seat_d0(void* self) {
-    ++g_counts.d0;
-    return dbase_seat().get<DeletingDestructor>()(self);
-}
+void* seat_d2(void* self, u32 ignored) { return ++g_counts.d2, dbase_census_complete(self, ignored); }
+void* seat_d0(void* self) { return ++g_counts.d0, dbase_deleting(self); }
 
 }  // namespace
 

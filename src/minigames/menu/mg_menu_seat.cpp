@@ -7,7 +7,6 @@
 #include <new>
 
 #include "hosting/p32.h"
-#include "hosting/seats/census.h"
 #include "hosting/seats/minigame_module_seats.h"
 #include "platform/env.h"
 #include "src/framework/fbase.h"
@@ -31,15 +30,8 @@ s32 seat_behavior(void* self) { return ++g_counts.behavior, dScMiniGm_c_Behavior
 s32 seat_render(void* self) { return ++g_counts.render, dScMiniGm_c_Render(menu(self)); }
 s32 seat_render_noop(void*) { return ++g_counts.render, 1; }
 bool seat_pending_destroy(void*) { return ++g_counts.pending_destroy, false; }
-void* seat_d2(void* self, u32 ignored) {
-    ++g_counts.d2;
-    dtor_census_count(self);
-    return dbase_seat().get<CompleteDestructor>()(self, ignored);
-}
-void* seat_d0(void* self) {
-    ++g_counts.d0;
-    return dbase_seat().get<DeletingDestructor>()(self);
-}
+void* seat_d2(void* self, u32 ignored) { return ++g_counts.d2, dbase_census_complete(self, ignored); }
+void* seat_d0(void* self) { return ++g_counts.d0, dbase_deleting(self); }
 
 bool slot9_off() {
     const char* v = env_get("VORNAX_SCENE_SLOT9");

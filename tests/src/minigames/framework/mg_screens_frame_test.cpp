@@ -30,6 +30,7 @@
 #include "tests/render/twod/compose_fixture.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/cart_formats.h"
 #include "tests/support/files_at_ids.h"
 #include "tests/support/live_minigame.h"
@@ -83,33 +84,7 @@ void define(u16* def, u32 tile, u32 palette) {
 }
 
 std::vector<u32> read_reference(const std::string& name) {
-    std::ifstream in(build_paths::source("tests/data/minigame_screens/" + name), std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    EXPECT_EQ(magic, "P6");
-    EXPECT_EQ(w, 256);
-    EXPECT_EQ(h, 192);
-    std::vector<u32> out;
-    for (int i = 0; i < w * h; ++i) {
-        unsigned char rgb[3] = {};
-        in.read(reinterpret_cast<char*>(rgb), 3);
-        out.push_back(0xFF000000u | u32(rgb[0]) << 16 | u32(rgb[1]) << 8 | rgb[2]);
-    }
-    return out;
-}
-
-int differing(const std::vector<u32>& a, const std::vector<u32>& b, std::string* first) {
-    int n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i] && n++ == 0) {
-            char line[96];
-            std::snprintf(line, sizeof line, "first at (%zu, %zu): %08x, the reference %08x", i % 256, i / 256, a[i],
-                          b[i]);
-            *first = line;
-        }
-    return n;
+    return read_reference_picture("tests/data/minigame_screens/" + name);
 }
 
 class MgScreensFrame : public ComposeTest {};
@@ -181,8 +156,8 @@ TEST_F(MgScreensFrame, BothScreensAfterTheSetUpMatchTheReferenceFrames) {
     for (int i = 0; i < kQvCells; ++i) bottom[i] = sub[i] | 0xFF000000u;
 
     std::string where;
-    EXPECT_EQ(differing(top, read_reference("top.ppm"), &where), 0) << where;
-    EXPECT_EQ(differing(bottom, read_reference("bottom.ppm"), &where), 0) << where;
+    EXPECT_EQ(pixels_differing(top, read_reference("top.ppm"), &where), 0) << where;
+    EXPECT_EQ(pixels_differing(bottom, read_reference("bottom.ppm"), &where), 0) << where;
 }
 
 // The panel's background on the main engine (slot 32) and the settings' on

@@ -28,6 +28,7 @@
 #include "src/minigames/menu/mg_menu_screens.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/cart_formats.h"
 #include "tests/support/files_at_ids.h"
 #include "tests/support/game_data_fixture.h"
@@ -71,33 +72,7 @@ Bytes object_palettes() {
 }
 
 std::vector<u32> read_reference(const std::string& name) {
-    std::ifstream in(build_paths::source("tests/data/minigame_menu/" + name), std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    EXPECT_EQ(magic, "P6");
-    EXPECT_EQ(w, 256);
-    EXPECT_EQ(h, 192);
-    std::vector<u32> out;
-    for (int i = 0; i < w * h; ++i) {
-        unsigned char rgb[3] = {};
-        in.read(reinterpret_cast<char*>(rgb), 3);
-        out.push_back(0xFF000000u | u32(rgb[0]) << 16 | u32(rgb[1]) << 8 | rgb[2]);
-    }
-    return out;
-}
-
-int differing(const std::vector<u32>& a, const std::vector<u32>& b, std::string* first) {
-    int n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i] && n++ == 0) {
-            char line[96];
-            std::snprintf(line, sizeof line, "first at (%zu, %zu): %08x, the reference %08x", i % 256, i / 256, a[i],
-                          b[i]);
-            *first = line;
-        }
-    return n;
+    return read_reference_picture("tests/data/minigame_menu/" + name);
 }
 
 void set_row(int row, u32 score_type, s32 record) {
@@ -185,7 +160,7 @@ TEST_F(MgMenuFrame, TheTouchScreenOfOneFrameMatchesTheReferenceFrame) {
     // The sub screen's backdrop (BG palette colour 0, clear) shows black.
     for (int i = 0; i < kQvCells; ++i) touch[i] = sub[i] | 0xFF000000u;
     std::string where;
-    EXPECT_EQ(differing(touch, read_reference("touch.ppm"), &where), 0) << where;
+    EXPECT_EQ(pixels_differing(touch, read_reference("touch.ppm"), &where), 0) << where;
     mg_menu_page() = 0;
 }
 
