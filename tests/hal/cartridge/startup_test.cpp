@@ -24,6 +24,15 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// A file's id as the extraction's catalogue lists it (0 when it does not).
+unsigned catalogue_id(const TempDir& dir, const std::string& path) {
+    std::istringstream rows(dir.read("build/assets/files.tsv"));
+    std::string row;
+    while (std::getline(rows, row))
+        if (row.find("\t" + path + "\t") != std::string::npos) return unsigned(std::stoul(row));
+    return 0;
+}
+
 TEST(CartridgeStartUp, TheCartridgeIsRegisteredAsRomAndTheArchiveSlotsByTheirNames) {
     const std::string program = build_paths::synthetic_program;
     ASSERT_TRUE(std::filesystem::exists(program)) << program << " is missing: build the target vornax_synthetic";
@@ -78,14 +87,7 @@ TEST(CartridgeStartUp, ADamagedGameFileIsRefusedWithOneLineAndCodeTwo) {
     ASSERT_GT(damaged.size(), 11u);
     damaged.replace(0, 11, std::string("LZ77\x10\x00\x02\x00\x80\x00\x00", 11));
     dir.write(bank, damaged);
-    // The bank's file id, as the extraction's catalogue lists it.
-    unsigned id = 0;
-    {
-        std::istringstream rows(dir.read("build/assets/files.tsv"));
-        std::string row;
-        while (std::getline(rows, row))
-            if (row.find("\tdemo/messages/bank0.bmg\t") != std::string::npos) id = unsigned(std::stoul(row));
-    }
+    const unsigned id = catalogue_id(dir, "demo/messages/bank0.bmg");
     ASSERT_NE(id, 0u);
     char id_text[16];
     std::snprintf(id_text, sizeof id_text, "%#x", id);
@@ -127,13 +129,7 @@ TEST(CartridgeStartUp, ADamagedArchiveIsRefusedAsItMountsWithOneLineAndCodeTwo) 
     const u32 end = view.image_size + 0x100;
     for (int i = 0; i < 4; ++i) damaged[row + 4 + std::size_t(i)] = char(u8(end >> (8 * i)));
     dir.write(archive, damaged);
-    unsigned id = 0;
-    {
-        std::istringstream rows(dir.read("build/assets/files.tsv"));
-        std::string line;
-        while (std::getline(rows, line))
-            if (line.find("\tARCHIVE/c2d.narc\t") != std::string::npos) id = unsigned(std::stoul(line));
-    }
+    const unsigned id = catalogue_id(dir, "ARCHIVE/c2d.narc");
     ASSERT_NE(id, 0u);
     char says[256];
     std::snprintf(says, sizeof says,
