@@ -26,6 +26,7 @@
 #include "qvo/backup/save_blocks.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
+#include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
@@ -476,6 +477,12 @@ TEST(MinigameMenu, EveryRowsIconSpawnsItsScenesClassThroughTheSceneRoad) {
                     continue;
                 }
                 reached.insert(id);
+                // The registry's record of the id: the program's game for the
+                // id it has, the id's hosting row's create function otherwise.
+                const SpawnInfo* record = profile_record(id);
+                const MgCreate want = id == kMgTestGameScene ? &mg_test_game_factory : mg_scene_create(id);
+                checks.eq_hex(record ? record->factory.raw : 0u, p32_narrow(reinterpret_cast<const void*>(want)),
+                              at + "the registry's factory");
                 if (id == kMgTestGameScene) {
                     const int destroyed = mg_test_game_log().destroyed;
                     const fBase_c* made = Scene::SpawnIfNecessary();
