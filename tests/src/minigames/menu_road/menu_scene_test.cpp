@@ -7,11 +7,15 @@
 // leaves.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,14 +26,19 @@
 #include "qvo/backup/save_blocks.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
+#include "src/framework/process_create.h"
+#include "src/framework/process_list.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/framework/soft_reset.h"
 #include "src/minigames/framework/launch_row.h"
+#include "src/minigames/hosting/mg_hosting.h"
+#include "src/minigames/hosting/mg_raw_traps.h"
 #include "src/minigames/menu/mg_menu_save.h"
 #include "src/minigames/menu/mg_menu_scene.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/mg_test_game.h"
 #include "tests/support/run_vornax.h"
 
 namespace {
@@ -350,6 +359,166 @@ TEST(MinigameMenu, AStoredRecordAboveItsLimitGetsTheDefaultsBack) {
                 checks.expect(records(c.row) == c.after, at + "the records after init");
                 checks.eq(int(mg_menu_save_pending()), c.pending ? 1 : 0, at + "save pending");
             }
+        });
+    });
+}
+
+// ---- From an icon to its scene's class ----
+
+// The thirty minigame classes' tables, by scene id, as the demo binds them.
+struct ClassTable {
+    u16 id;
+    MgTableRef table;
+};
+#define VX_TABLE(Id, Key, Words) {Id, {DataKeyFor<void>("mg.tables." Key).index, Words, Key}}
+const ClassTable kClassTables[] = {
+    VX_TABLE(361, "cup", 36),         VX_TABLE(362, "memory", 36),      VX_TABLE(363, "memory2", 36),
+    VX_TABLE(364, "slot1", 36),       VX_TABLE(365, "slot3", 36),       VX_TABLE(366, "garro", 36),
+    VX_TABLE(367, "sound", 36),       VX_TABLE(368, "pachinko", 36),    VX_TABLE(369, "pachinko2", 36),
+    VX_TABLE(370, "bomroom", 36),     VX_TABLE(371, "amida", 37),       VX_TABLE(372, "jump", 36),
+    VX_TABLE(373, "jump2", 36),       VX_TABLE(374, "curling", 36),     VX_TABLE(375, "curling2", 36),
+    VX_TABLE(376, "smartball", 36),   VX_TABLE(377, "snowball", 36),    VX_TABLE(378, "coin", 36),
+    VX_TABLE(379, "card", 36),        VX_TABLE(380, "panel", 36),       VX_TABLE(381, "mcarlo", 36),
+    VX_TABLE(382, "mcarlo2", 36),     VX_TABLE(383, "roulette", 36),    VX_TABLE(384, "trampoline", 36),
+    VX_TABLE(385, "trampoline2", 36), VX_TABLE(386, "tsubomin", 36),    VX_TABLE(387, "pallow", 36),
+    VX_TABLE(388, "bsc", 36),         VX_TABLE(389, "esp3d", 36),       VX_TABLE(390, "flower", 36),
+};
+#undef VX_TABLE
+
+// The icon of a position on its page (the middle of its box).
+Stylus icon(int position) {
+    if (position < 6) return {true, 64 + 48 * (position % 3) + 24, 24 + 72 * (position / 3) + 36};
+    return {true, 96 + 48 * (position - 6) + 24, 90};
+}
+
+// The program's process frames until the scene latch is down (the scene that
+// was spawned last is freed); false when it stays up.
+bool frames_until_latch_down(int most) {
+    for (int f = 0; f < most && scene_state().latch; ++f) ProcessManager::StepFrame();
+    return scene_state().latch == 0;
+}
+
+// What a spawn in a child leaves on its stderr: the trap's line, then the
+// current scene (the object the spawn made, current from its
+// BeforeInitResources on) as an exit handler sees it.
+void report_current_scene() {
+    const dScene_c* scene = scene_state().current.get();
+    std::fprintf(stderr, "[road] current scene %u runs %08X\n", scene ? unsigned(scene->profileId) : 0u,
+                 scene ? scene->seat : 0u);
+    std::fflush(stderr);
+    _exit(3);  // the exit's other handlers are the parent's
+}
+struct ChildSpawn {
+    int code = -1;
+    std::string err;
+};
+ChildSpawn spawn_in_child() {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        std::atexit(report_current_scene);
+        const fBase_c* made = Scene::SpawnIfNecessary();
+        std::fprintf(stderr, "[road] the spawn returned %s\n", made ? "an object" : "nothing");
+        std::fflush(stderr);
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildSpawn out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.err.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.code = WEXITSTATUS(status);
+    return out;
+}
+
+// Each of the 36 launch rows made selectable the way the save data makes it
+// (its unlock bit, its group shown, its page), its icon touched: the menu asks
+// for the row's scene, and the scene machinery spawns that id's class. The
+// game the program has (the test game, scene 361) is spawned, run and freed
+// the program's way in this process; a class whose game is not built spawns
+// in a child, where its InitResources (a raw slot) reaches its trap: the line
+// names the class and its table's word, and the spawned object is that id's,
+// on that id's table.
+TEST(MinigameMenu, EveryRowsIconSpawnsItsScenesClassThroughTheSceneRoad) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            const MgLaunchRow* rows = mg_menu_launch_rows();
+            const s32* bases = mg_menu_tab_row_bases();
+            if (!rows || !bases) return checks.expect(false, "the launch table and the tab bases");
+            // The booted menu scene goes first, the way a scene leaves.
+            if (dScene_c* booted = scene_state().current.get(); booted && scene_state().latch) booted->MarkForDestruction();
+            checks.expect(frames_until_latch_down(16), "the booted scene is freed");
+            std::set<u16> reached;
+            for (int row = 0; row < kMgMenuRows; ++row) {
+                const u16 id = static_cast<u16>(rows[row].word[0] & 0xFFFF);
+                const std::string at = "row " + std::to_string(row) + " (scene " + std::to_string(id) + "): ";
+                const int group = row % kMgMenuGroups, position = row / kMgMenuGroups;
+                checks.eq(bases[group], group, at + "its group's row base");
+                settled_save(row >= 8 ? 1u << (row - 8) : 0);
+                mg_menu_row_base() = bases[group];
+                mg_menu_page() = position >= 6 ? 1 : 0;
+                start_menu();
+                frame(icon(position));
+                checks.eq(mg_menu_selection(), row, at + "the icon picks the row");
+                checks.eq(scene_state().pendingId, id, at + "the scene asked for");
+                checks.eq(scene_state().pendingParam, rows[row].word[1], at + "its parameter");
+                const ClassTable* cls = nullptr;
+                for (const ClassTable& c : kClassTables)
+                    if (c.id == id) cls = &c;
+                if (!cls) {
+                    checks.expect(false, at + "a minigame id");
+                    continue;
+                }
+                reached.insert(id);
+                // The registry's record of the id: the program's game for the
+                // id it has, the id's hosting row's create function otherwise.
+                const SpawnInfo* record = profile_record(id);
+                const MgCreate want = id == kMgTestGameScene ? &mg_test_game_factory : mg_scene_create(id);
+                checks.eq_hex(record ? record->factory.raw : 0u, p32_narrow(reinterpret_cast<const void*>(want)),
+                              at + "the registry's factory");
+                if (id == kMgTestGameScene) {
+                    const int destroyed = mg_test_game_log().destroyed;
+                    const fBase_c* made = Scene::SpawnIfNecessary();
+                    checks.expect(made != nullptr, at + "spawned");
+                    if (!made) continue;
+                    checks.eq(unsigned(made->profileId), unsigned(id), at + "the object's process id");
+                    checks.eq_hex(made->seat, p32_narrow(&mg_test_game_seat()), at + "the object runs the game's table");
+                    checks.expect(scene_state().current.get() == made, at + "the current scene");
+                    scene_state().current->MarkForDestruction();
+                    checks.expect(frames_until_latch_down(16), at + "freed");
+                    checks.eq(mg_test_game_log().destroyed, destroyed + 1, at + "the game's record went");
+                    continue;
+                }
+                const u32* table = mg_table_words(cls->table);
+                checks.expect(table != nullptr, at + "its table is bound");
+                if (!table) continue;
+                const ChildSpawn child = spawn_in_child();
+                checks.eq(child.code, 3, at + "the spawn reached one of the class's traps: " + child.err);
+                // The first raw slot the spawn dispatches: InitResources, or a
+                // 3D base's own slot its BeforeInitResources asks first.
+                const std::string head = std::string("UNHOSTED: ") + mg_class_name(id) + " slot ";
+                const std::size_t found = child.err.find(head);
+                checks.expect(found != std::string::npos, at + "the trap names the class: " + child.err);
+                if (found == std::string::npos) continue;
+                const int slot = std::atoi(child.err.c_str() + found + head.size());
+                char line[160], current[80];
+                std::snprintf(line, sizeof line, "%s%d (%s) still holds the cartridge word %08X that no seat replaced",
+                              head.c_str(), slot, mg_slot_name(slot), mg_trapped_word(table, slot));
+                std::snprintf(current, sizeof current, "[road] current scene %u runs %08X\n", unsigned(id),
+                              p32_narrow(table));
+                checks.expect(mg_trapped_word(table, slot) != 0, at + "the slot is one the fill left raw");
+                checks.contains(child.err, line, at + "the trap's line");
+                checks.contains(child.err, current, at + "the spawned object");
+            }
+            checks.eq(reached.size(), std::size_t{30}, "the thirty ids");
+            checks.expect(*reached.begin() == 361 && *reached.rbegin() == 390, "361 to 390");
         });
     });
 }
