@@ -12,7 +12,7 @@
 int play_demo_level_in_process(const TempDir& dir, int frames) {
     place_demo_cartridge(dir);
     if (chdir(dir.path().c_str()) != 0) return -1;
-    env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+    use_demo_folder_in_process(dir);
     env_set("VORNAX_NO_PLAYLOG", "1");
     env_set("VORNAX_LEVEL", "1");
     env_set("VORNAX_SCENE_FRAMES", std::to_string(frames).c_str());

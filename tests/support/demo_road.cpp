@@ -8,8 +8,14 @@
 #include <string>
 
 #include "frontend/first_run/extract.h"
+#include "platform/env.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/synthetic_set.h"
+
+void use_demo_folder_in_process(const TempDir& dir) {
+    env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+    env_set("VORNAX_SAVE_PATH", (dir.path() + "/save/vornax.sav").c_str());
+}
 
 void place_demo_cartridge(const TempDir& dir) {
     const SyntheticSet& set = synthetic_set();

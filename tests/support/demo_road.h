@@ -12,6 +12,11 @@
 // Extracts the demo cartridge under `dir` (its extracted/ and build/ folders);
 // a failed extraction stops the test program with the extraction's narration.
 void place_demo_cartridge(const TempDir& dir);
+// For a run of the program inside the test program (its main in a fresh
+// process): its assets and its save under `dir`. The program's own folder is
+// then the test program's, which every test running beside it shares, so its
+// save there would be theirs too.
+void use_demo_folder_in_process(const TempDir& dir);
 
 // How a road test starts the program on a placed demo cartridge: the program
 // built from the synthetic tables, in `dir`, its assets there, no play log,

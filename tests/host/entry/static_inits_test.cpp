@@ -218,7 +218,7 @@ TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
         TempDir dir;
         place_demo_cartridge(dir);
         c.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
-        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+        use_demo_folder_in_process(dir);
         env_set("VORNAX_NO_PLAYLOG", "1");
         // A scene no row hosts: start-up ends at the scene boot, after the
         // constructor walk and before any frame.

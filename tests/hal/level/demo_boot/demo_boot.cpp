@@ -58,7 +58,7 @@ ChildRun play_demo_title(const ChildEnv& env, Record& record, int frames, const 
             TempDir dir;
             place_demo_cartridge(dir);
             if (chdir(dir.path().c_str()) != 0) return;
-            env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+            use_demo_folder_in_process(dir);
             env_set("VORNAX_NO_PLAYLOG", "1");
             env_set("VORNAX_SCENE_FRAMES", std::to_string(frames).c_str());
             env_unset("VORNAX_LEVEL");

@@ -58,7 +58,7 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         TempDir dir;
         place_demo_cartridge(dir);
         checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
-        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+        use_demo_folder_in_process(dir);
         env_set("VORNAX_NO_PLAYLOG", "1");
         env_set("VORNAX_SCENE", "361");
         env_set("VORNAX_SCENE_WINDOW", "1");

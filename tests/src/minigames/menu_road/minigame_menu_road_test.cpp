@@ -83,7 +83,7 @@ TEST(MinigameMenuRoad, TheTitleOpensTheMenuWhichStartsTheGameTwiceAndGetsItBack)
         place_demo_cartridge(dir);
         checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
         const Script s = script();
-        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+        use_demo_folder_in_process(dir);
         env_set("VORNAX_NO_PLAYLOG", "1");
         env_set("VORNAX_SCENE", "1");
         env_set("VORNAX_SCENE_WINDOW", "1");

@@ -46,7 +46,7 @@ TEST(CourseUnitsRoad, TheDemoCoursesStartUpRegistersTheEightClassesAndSeatsTheir
         TempDir dir;
         place_demo_cartridge(dir);
         checks.expect(chdir(dir.path().c_str()) == 0, "the run's own folder");
-        env_set("VORNAX_ASSET_ROOT", dir.path().c_str());
+        use_demo_folder_in_process(dir);
         env_set("VORNAX_NO_PLAYLOG", "1");
         env_set("VORNAX_LEVEL", "1");
         env_set("VORNAX_SCENE_FRAMES", "3");
