@@ -12,6 +12,7 @@
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
 #include "src/save/save_data.h"
+#include "src/framework/process_create.h"
 #include "src/sound/sound_entries.h"
 #include "src/stage/stage_words.h"
 
@@ -27,6 +28,9 @@ alignas(PowerStar) u8 g_star_bytes[14][sizeof(PowerStar)];
 PowerStar& star(int i) { return *reinterpret_cast<PowerStar*>(g_star_bytes[i]); }
 void reset_star(int i) {
     std::memset(g_star_bytes[i], 0, sizeof g_star_bytes[i]);
+    // No parent from a creation before: the same bytes made again must not be
+    // linked under one a second time.
+    SetCreateGlobals(0, nullptr, 0, 0);
     new (g_star_bytes[i]) dActor_c();
     star(i).profileId = kProfileStar;
     star(i).trackSlot = 0xFF;
