@@ -174,8 +174,7 @@ s32 Key::Behavior() {
             dCc_c::ClearHits(&cylinder);
             return 1;
         }
-        if (spin > kSpinFloor) spin = s16(spin - kSpinStepDown);
-        if (spin == 0) spin = kSpinFloor;
+        spin = NextSpin(spin);
         rotation[1] = u16(rotation[1] + u16(spin));
         Move(nullptr);
         if (const StateMemberFn* cells = data_binding<StateMemberFn>("key.routines")) state_call(this, cells[variant]);
@@ -342,10 +341,7 @@ s32 Key::StepThrownToSpot() {
             c->mTarget = above(position, kLookAbove);
             c->mEye = above(player, kPlayerAbove);
         }
-        target.x = player.x >= kNearEdge ? player.x - kShiftX : player.x;
-        target.z = -player.z;
-        if (target.z > -kPushZ && target.z < kPushZ) target.z += player.z < 0 ? kPushZ : -kPushZ;
-        target.y = kTargetHeight;
+        target = ThrowTarget(player);
         LaunchToward(&target, kThrowTop);
         step = 1;
         return 1;
@@ -461,6 +457,17 @@ s32 Key::StepLastStar() {
     at.y += kStarSparkleScale * classVector.x;
     for (u32 i = 0; i < 3; ++i) sparkle_at(sparkle[i], kStarSparkles[i], at);
     return 1;
+}
+
+s16 Key::NextSpin(s16 s) {
+    if (s > kSpinFloor) s = s16(s - kSpinStepDown);
+    return s == 0 ? kSpinFloor : s;
+}
+
+Vec3 Key::ThrowTarget(const Vec3& player) {
+    Vec3 t{player.x >= kNearEdge ? player.x - kShiftX : player.x, kTargetHeight, -player.z};
+    if (t.z > -kPushZ && t.z < kPushZ) t.z += player.z < 0 ? kPushZ : -kPushZ;
+    return t;
 }
 
 void Key::LaunchToward(const Vec3* to, fx32 h) {

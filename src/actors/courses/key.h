@@ -87,6 +87,13 @@ struct Key : dEnemyBase_c {
     s32 StepThrownToSpot();
     s32 StepLastStar();
 
+    // The lying key's spin of the next frame: down by 256 while above 1024,
+    // 1024 when it is 0.
+    static s16 NextSpin(s16 spin);
+    // Variant 3's landing point for a player at `player`: x 300.0 short of
+    // the player's unless the player is past -500.0, z mirrored and pushed
+    // at least 200.0 away from 0; the height 100.0.
+    static Vec3 ThrowTarget(const Vec3& player);
     // The flight to `to` in 30 frames through a top `height` above the key.
     void LaunchToward(const Vec3* to, fx32 height);
     void PickUp(Player* player);
