@@ -155,6 +155,8 @@ s32 Key::CleanupResources() {
     ReleaseBossFiles(variant);
     if (SharedFilePtr* f = spin_file(); f && f->ref_count) SharedFilePtr::Release(f);
     if (IsStar()) {
+        // The star model taken at set-up is given back too, or each last star
+        // would keep one more reference of it.
         if (SharedFilePtr* f = star_file(); f && f->ref_count) SharedFilePtr::Release(f);
     } else if (animsHeld) {
         for (u16 id : kKeyAnimFiles)
@@ -504,6 +506,8 @@ void Key::PickUp(Player* p) {
 }
 
 void Key::CollectStar(Player* p) {
+    // The star-collect state is the Player's three-part pose, which the
+    // game's ending takes over from.
     Player::ChangeState(p, ST_POSE);
     SetEventBit(kKeyEventBit);
     MarkForDestruction();

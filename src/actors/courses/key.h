@@ -9,8 +9,9 @@
 // Parameter word: bits 0-2 the variant (0-6 keys, 7 the last star). A boss
 // writes its own spin speed into the key after the spawn.
 //
-// Start: the module's once block (the seat builder's prelude): the layout
-// check and relink, the static initialiser (the eight file references,
+// Start: the module's once block (in the actor overlays' mount, after the
+// module's layout check and relink; again, doing nothing, as the seat
+// builder's prelude): the static initialiser (the eight file references,
 // each released at exit, then the constant routine records copied into the
 // routine table) and the check of the table's eight cells with the guard of
 // its two tail cells. Then the factory and InitResources. Stop: the key

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "hosting/image_band.h"
-#include "hosting/modules/module_data.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/unit_cells.h"
@@ -15,8 +14,6 @@
 #include "src/actors/courses/module_file_refs.h"
 
 namespace {
-
-constexpr int kKeyModule = 89;
 
 struct KeyModule {
     ModuleFileRefs<kOv089FileCount> files;
@@ -90,8 +87,8 @@ void ov089_unit_init() {
     KeyModule& m = vornax_band_key_module;
     if (m.once) return;
     m.once = 1;
-    module_check_and_relink(kKeyModule);
-    // The static initialiser: the file references, then the records copied
+    // The module's layout check and relink ran before, in the actor
+    // overlays' mount. The static initialiser: the file references, then the records copied
     // into the routine table (cell v takes record v).
     module_file_refs_make(m.files, kOv089Files, 0, kOv089FileCount);
     const DataTable<StateMemberFn> records = data_table<StateMemberFn>("key.state_records");
