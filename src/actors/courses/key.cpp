@@ -106,10 +106,11 @@ s32 model_fourth_word(const u8* file, u8* told) {
 s32 Key::InitResources() {
     variant = u8(param & 7);
     LoadKeyVariantModels(variant);
-    SharedFilePtr::LoadBCA(spin_file());
+    if (SharedFilePtr* f = spin_file()) SharedFilePtr::LoadBCA(f);
     KeyVariantModelTables* tables = key_variant_model_tables();
     if (IsStar()) {
-        void* star = SharedFilePtr::LoadBMD(star_file());
+        SharedFilePtr* file = star_file();
+        void* star = file ? SharedFilePtr::LoadBMD(file) : nullptr;
         if (!star || !Model::DoSetFile(&model, star, 1, 1)) return 0;
         start_spin(&model);
         classVector = {kStarScale, kStarScale, kStarScale};
@@ -120,7 +121,8 @@ s32 Key::InitResources() {
         spin = kStarSpin;
         Sound::PlayBank3(kStarSound, &cameraPosition.x);
     } else {
-        for (u16 f : kKeyAnimFiles) SharedFilePtr::LoadBCA(ov089_file(f));
+        for (u16 f : kKeyAnimFiles)
+            if (SharedFilePtr* anim = ov089_file(f)) SharedFilePtr::LoadBCA(anim);
         animsHeld = 1;
         void* body = tables ? data_of(tables->first[variant].get()) : nullptr;
         if (!body || !Model::DoSetFile(&model, body, 1, 1)) return 0;
