@@ -12,7 +12,6 @@
 #include "src/player/player_event_services.h"
 #include "src/stage/stage_services.h"
 #include "src/framework/actor.h"
-#include "src/actors/common/spawn_services.h"
 #include "src/player/player_services.h"
 #include "src/scenes/scenes_services.h"
 
