@@ -52,6 +52,12 @@ Camera* camera() { return as_game_camera(game_current_camera()); }
 
 // The file of a SharedFilePtr, null when it is not loaded.
 void* data_of(SharedFilePtr* f) { return f ? f->data.get() : nullptr; }
+// The four key animations: the module's references that the pose table
+// names for poses 1-4 (null without the table).
+SharedFilePtr* key_anim(u32 pose) {
+    P32<SharedFilePtr>* poses = key_pose_files();
+    return poses && pose >= 1 && pose <= 4 ? poses[pose].get() : nullptr;
+}
 SharedFilePtr* spin_file() { return data_binding<SharedFilePtr>("key.spin_anim_file"); }
 SharedFilePtr* star_file() { return data_binding<SharedFilePtr>("key.star_model_file"); }
 
@@ -121,8 +127,8 @@ s32 Key::InitResources() {
         spin = kStarSpin;
         Sound::PlayBank3(kStarSound, &cameraPosition.x);
     } else {
-        for (u16 f : kKeyAnimFiles)
-            if (SharedFilePtr* anim = ov089_file(f)) SharedFilePtr::LoadBCA(anim);
+        for (u32 pose = 1; pose <= 4; ++pose)
+            if (SharedFilePtr* anim = key_anim(pose)) SharedFilePtr::LoadBCA(anim);
         animsHeld = 1;
         void* body = tables ? data_of(tables->first[variant].get()) : nullptr;
         if (!body || !Model::DoSetFile(&model, body, 1, 1)) return 0;
@@ -161,8 +167,8 @@ s32 Key::CleanupResources() {
         // would keep one more reference of it.
         if (SharedFilePtr* f = star_file(); f && f->ref_count) SharedFilePtr::Release(f);
     } else if (animsHeld) {
-        for (u16 id : kKeyAnimFiles)
-            if (SharedFilePtr* f = ov089_file(id); f && f->ref_count) SharedFilePtr::Release(f);
+        for (u32 pose = 1; pose <= 4; ++pose)
+            if (SharedFilePtr* f = key_anim(pose); f && f->ref_count) SharedFilePtr::Release(f);
         animsHeld = 0;
     }
     ClearEventBit(kKeyEventBit);
@@ -202,7 +208,7 @@ s32 Key::Behavior() {
     }
     Animation::Advance(&model.anim);
     UpdateMatrices();
-    SharedFilePtr* first = ov089_file(kKeyAnimFiles[0]);
+    SharedFilePtr* first = key_anim(1);
     if (Animation::IsAtEnd(&model.anim) && profileId == kProfileKeyActor &&
         (!first || model.bca.get() != data_of(first)))
         MarkForDestruction();

@@ -41,11 +41,11 @@ inline constexpr u32 kKeyEventBit = 29;      // a key or star is being collected
 inline constexpr u32 kKeyPickupPhase = 3;
 
 // The module's file numbers in its static initialiser's order: the four
-// model files, then the four key animations (the module's first animation
-// reference is the one whose animation the pick-up keeps).
+// model files, then the four key animations. The key takes its animations
+// through the pose table (the four references it names, poses 1-4); pose
+// 1's is the one whose animation a key keeps at the end of it.
 inline constexpr u16 kOv089Files[] = {1101, 1180, 1181, 1182, 1102, 1103, 1104, 1105};
 inline constexpr u32 kOv089FileCount = sizeof kOv089Files / sizeof kOv089Files[0];
-inline constexpr u16 kKeyAnimFiles[4] = {1102, 1103, 1104, 1105};
 
 struct Key : dEnemyBase_c {
     P32<Player> collector;   // the player who picked it up
