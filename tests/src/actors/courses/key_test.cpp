@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosting/states/state_member_fn.h"
+#include "platform/fixed_memory.h"
 #include "qvo/backup/backup_services.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/common/spawn_services.h"
@@ -23,12 +24,13 @@ namespace key_test {
 
 constexpr fx32 kUnit = 0x1000;
 
-// Zeroed room for a key or a player, laid out by the class (no constructor
-// runs: the routines under test read and write fields only).
-template <class T> T* zeroed(std::vector<unsigned char>& room) {
-    room.assign(sizeof(T) + 64, 0);
-    auto* at = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(room.data()) + 15) & ~std::uintptr_t(15));
-    return reinterpret_cast<T*>(at);
+// Zeroed room for a key or a player in low memory (their pointer fields are
+// 32-bit), laid out by the class (no constructor runs: the routines under
+// test read and write fields only).
+template <class T> T* zeroed() {
+    void* block = low_map(sizeof(T));
+    std::memset(block, 0, sizeof(T));
+    return static_cast<T*>(block);
 }
 
 // ---- The routine table ----
@@ -149,40 +151,38 @@ TEST(KeyThrow, TheLandingPointMirrorsThePlayerAndKeepsAwayFromTheMiddle) {
 
 // ---- The flight ----
 
-TEST(KeyFlight, ThirtyFramesThroughTheTopAboveTheHigherEnd) {
-    std::vector<unsigned char> room;
-    Key* k = zeroed<Key>(room);
+// With h the top height and t the difference of heights, d = 30 sqrt(h) /
+// (sqrt(h + t) + sqrt(h)) in integer roots: gravity -2h / d^2, the vertical
+// speed |gravity| (30 - d) up to a higher target, |gravity| (d + 1) down to
+// a lower one. The values by hand, for h = 400.0 (sqrt 1280):
+//   300.0 up:   sqrt(2867200) = 1693, d = 38400 / 2973 = 12, gravity -22755
+//   200.0 down: sqrt(2457600) = 1567, d = 38400 / 2847 = 13, gravity -19389
+TEST(KeyFlight, TheGravityAndSpeedsOfTheThirtyFrameFlight) {
+    Key* k = zeroed<Key>();
     struct Case {
-        fx32 from_y, to_y;
-        fx32 to_x, to_z;
+        fx32 from_y, to_y, to_x, to_z;
+        fx32 gravity, rise, forward;
     };
-    const Case cases[] = {{0, 0, 300 * kUnit, 0}, {0, -200 * kUnit, 0, 600 * kUnit}, {100 * kUnit, 400 * kUnit, -900 * kUnit, 0}};
-    const fx32 top = 0x190000;
+    const Case cases[] = {
+        {100 * kUnit, 400 * kUnit, -900 * kUnit, 0, -22755, 22755 * 18, 30 * kUnit},
+        {0, -200 * kUnit, 0, 600 * kUnit, -19389, 19389 * 14, 20 * kUnit},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from_y << " to " << c.to_y);
         k->position = {0, c.from_y, 0};
+        k->velocity = {0, 0, 0};
         const Vec3 to{c.to_x, c.to_y, c.to_z};
-        k->LaunchToward(&to, top);
-        EXPECT_LT(k->gravity, 0);
+        k->LaunchToward(&to, 0x190000);
+        EXPECT_EQ(k->gravity, c.gravity);
+        EXPECT_EQ(k->velocity.y, c.rise);
+        EXPECT_EQ(k->horzSpeed, c.forward);
         EXPECT_EQ(k->terminalVelocity, -204800);
-        EXPECT_EQ(k->horzSpeed, Vec3::HorzDist(&k->position, &to) / 30);
-        // The flight itself: 30 frames of gravity reach the target's height
-        // within the integer roundings, never passing far above the top.
-        fx32 y = c.from_y, vy = k->velocity.y, highest = y;
-        for (int f = 0; f < 30; ++f) {
-            vy += k->gravity;
-            y += vy;
-            if (y > highest) highest = y;
-        }
-        const fx32 higher = c.from_y > c.to_y ? c.from_y : c.to_y;
-        EXPECT_LE(highest, higher + top + 40 * kUnit);
-        EXPECT_GE(highest, higher + top / 2);
+        EXPECT_EQ(k->motionAngle[1], u16(Vec3_HorzAngle(&k->position, &to)));
     }
 }
 
 TEST(KeyFlight, TheEqualHeightsGiveTheHalfWayTop) {
-    std::vector<unsigned char> room;
-    Key* k = zeroed<Key>(room);
+    Key* k = zeroed<Key>();
     const Vec3 to{300 * kUnit, 0, 0};
     k->LaunchToward(&to, 0x190000);
     // d = 30 x sqrt(h) / (2 sqrt(h)) = 15: gravity -2h/225, speed 15 x |gravity|.
@@ -195,9 +195,8 @@ TEST(KeyFlight, TheEqualHeightsGiveTheHalfWayTop) {
 
 // The star's pick-up takes no player state, so the save effects show alone.
 TEST(KeyPickup, TheSaveBitTheNewKeyByteAndEventBit29) {
-    std::vector<unsigned char> key_room, player_room;
-    Key* k = zeroed<Key>(key_room);
-    Player* p = zeroed<Player>(player_room);
+    Key* k = zeroed<Key>();
+    Player* p = zeroed<Player>();
     k->profileId = kProfileLastStar;
     k->variant = 7;
     p->position = {5 * kUnit, 6 * kUnit, 7 * kUnit};
@@ -235,8 +234,7 @@ TEST(KeyPickup, TheSaveBitTheNewKeyByteAndEventBit29) {
 // ---- The key's record ----
 
 TEST(KeyRecordOfTheClass, AKeyAndTheStarHaveOneAndOtherActorsNone) {
-    std::vector<unsigned char> room;
-    Key* k = zeroed<Key>(room);
+    Key* k = zeroed<Key>();
     k->variant = 5;
     for (u16 id : {kProfileKeyActor, kProfileLastStar}) {
         k->profileId = id;
