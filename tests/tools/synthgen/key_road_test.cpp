@@ -70,20 +70,28 @@ TEST(KeyRoad, AKeySpawnedAtThePlayerFallsLandsIsPickedUpAndGoes) {
         EXPECT_LE(keys[i], 1) << "line " << i;
     }
 
-    // While it lives after its fall it stands with the Player who took it
-    // (the pick-up puts it at the Player's place).
+    // After the spawn at the Player's feet, first a line with the key off
+    // the Player's place (risen or lying where it landed, above the floor the
+    // Player stands on), then the lines of its pick-up animation, where it
+    // stands at the Player's place (the pick-up puts it there), then none.
     const std::vector<Place> key_at = watched_places(run.out, kKeyId), player_at = watched_places(run.out, kPlayerId);
     ASSERT_EQ(player_at.size(), keys.size());
-    int with_player = 0;
+    int lying = 0, held = 0;
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (!key_at[i].found) continue;
         ASSERT_TRUE(player_at[i].found);
-        EXPECT_EQ(key_at[i].x, player_at[i].x) << "line " << i;
-        EXPECT_EQ(key_at[i].z, player_at[i].z) << "line " << i;
-        EXPECT_EQ(key_at[i].y, player_at[i].y) << "line " << i;
-        ++with_player;
+        EXPECT_EQ(key_at[i].x, player_at[i].x) << "line " << i << "\n" << run.out;
+        EXPECT_EQ(key_at[i].z, player_at[i].z) << "line " << i << "\n" << run.out;
+        if (key_at[i].y > player_at[i].y) {
+            EXPECT_EQ(held, 0) << "it lies before it is held, line " << i << "\n" << run.out;
+            ++lying;
+        } else {
+            EXPECT_EQ(key_at[i].y, player_at[i].y) << "line " << i << "\n" << run.out;
+            ++held;
+        }
     }
-    EXPECT_GE(with_player, 1) << "the pick-up animation is seen on a watch line\n" << run.out;
+    EXPECT_GE(lying, 1) << "the key is seen off the Player before the touch\n" << run.out;
+    EXPECT_GE(held, 1) << "the pick-up animation is seen on a watch line\n" << run.out;
 
     const StandInList list = stand_in_list(run.err);
     ASSERT_GE(list.count, 0) << run.err;
