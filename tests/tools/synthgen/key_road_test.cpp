@@ -5,7 +5,9 @@
 // pick-up animation (the key module's long third animation) and is gone
 // before the run ends. The spawn watch (VORNAX_ACTOR_WATCH) follows it every
 // 60 frames. The run reaches no stand-in beyond those the level's own road
-// reaches, and none of the key's.
+// reaches, and none of the key's. The last star spawned there the same way
+// waits, flies up and back with its one bounce and hovers 200.0 above the
+// place it came from, out of the standing Player's reach.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,37 @@ TEST(KeyRoad, AKeySpawnedAtThePlayerFallsLandsIsPickedUpAndGoes) {
         EXPECT_TRUE(known.count(n)) << "a stand-in reached: " << n;
         EXPECT_NE(n, "key_record") << "the key's record is the class's own";
     }
+}
+
+
+TEST(KeyRoad, TheLastStarWaitsFliesBouncesAndHovers200AboveItsHome) {
+    constexpr int kStarId = 283;
+    const VornaxRun run = run_demo_course(kFrames, {{"VORNAX_K1_SPLIT", "1"},
+                                                    {"VORNAX_SPAWN_ACTOR", "283:7"},
+                                                    {"VORNAX_ACTOR_WATCH", "283,191"},
+                                                    {"VORNAX_STAND_INS", "1"}});
+    ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
+    for (const char* bad : {"UNHOSTED", "FATAL", "[ov089]", "[key]", "ERROR: AddressSanitizer", "quarantin"})
+        EXPECT_THAT(run.err, Not(HasSubstr(bad))) << bad;
+
+    const std::vector<int> stars = watch_live_counts(run.out, kStarId);
+    ASSERT_EQ(stars.size(), std::size_t(kFrames / 60)) << run.out;
+    for (std::size_t i = 0; i < stars.size(); ++i) EXPECT_EQ(stars[i], 1) << "line " << i << "\n" << run.out;
+    const std::vector<Place> star_at = watched_places(run.out, kStarId), player_at = watched_places(run.out, kPlayerId);
+    ASSERT_EQ(star_at.size(), stars.size());
+    ASSERT_TRUE(star_at[0].found && player_at[0].found) << run.out;
+    const Place home = star_at[0];
+    EXPECT_EQ(star_at[1].y, home.y) << "still through its first 70 frames\n" << run.out;
+    // The flight ends before frame 300: from there it hovers 200.0 above home,
+    // over the arena's centre (the Player's entrance lies on it).
+    for (std::size_t i = 5; i < stars.size(); ++i) {
+        EXPECT_EQ(star_at[i].y, home.y + 200) << "line " << i << "\n" << run.out;
+        EXPECT_EQ(star_at[i].x, 0) << "line " << i;
+        EXPECT_EQ(star_at[i].z, 0) << "line " << i;
+    }
+    bool flew = false;
+    for (std::size_t i = 2; i < 5; ++i) flew = flew || star_at[i].y > home.y + 200;
+    EXPECT_TRUE(flew) << "it rose above its hover on the way\n" << run.out;
 }
 
 }  // namespace
