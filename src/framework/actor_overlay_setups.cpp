@@ -8,6 +8,7 @@
 #include "src/actors/courses/course1_unit_b.h"
 #include "src/actors/courses/desert_units.h"
 #include "src/actors/courses/fortress_objects.h"
+#include "src/actors/courses/key.h"
 #include "src/actors/courses/object_module_unit.h"
 #include "src/actors/enemy/spider_eye_unit.h"
 
@@ -26,6 +27,7 @@ constexpr OverlaySetup kSetups[] = {
     {62, ov062_unit_init},       // Heftrog's and Pilfro's state cells, the arena cell
     {66, ov066_module_setup},    // the desert boss module's file references
     {71, ov071_unit_init},       // the spider's and the giant eye's state cells and rows
+    {89, ov089_unit_init},       // the key module's files, its routine records copied and checked
     {91, ov091_unit_init},       // the arrow path lift's and Gustel's state cells
 };
 

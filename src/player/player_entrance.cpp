@@ -17,6 +17,7 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 #include "src/actors/common/spawn_helpers.h"
+#include "src/actors/courses/key.h"
 
 using namespace player_moves;
 

@@ -15,6 +15,7 @@
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/castle/castle_states.h"
 #include "src/actors/common/spawn_helpers.h"
+#include "src/actors/courses/key.h"
 #include "src/camera/camera.h"
 #include "src/camera/camera_services.h"
 #include "src/files/shared_file.h"

@@ -1,4 +1,5 @@
 #include "src/actors/common/spawn_helpers.h"
+#include "src/actors/courses/key.h"
 
 #include "src/actors/common/spawn_services.h"
 #include "hosting/romdata/game_data.h"

@@ -41,11 +41,7 @@ void AssignStarMarker(dActor_c* star);
 
 // An egg's coins and blue coin of its current drop, once per drop index.
 void DropContents(dActor_c* egg);
-// A key's pose 1..4 (its animation held at the end); any other pose clears
-// the pose word and leaves the animation running.
-namespace Key {
-void SetPose(dActor_c* key, u32 pose);
-}  // namespace Key
+// A key's pose (Key::SetPose) is the key's class's (src/actors/courses/key.h).
 
 // The enemy base's ground effect at an actor's feet (snap: put on the ground).
 void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 snap);

@@ -28,6 +28,7 @@
 #include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
 #include "src/actors/castle/trapdoor.h"
+#include "src/actors/courses/key.h"
 #include "src/actors/castle/tunno_mole.h"
 #include "src/actors/castle/wall_sign.h"
 #include "src/actors/common/message_box_start.h"
@@ -59,6 +60,15 @@
 #include "tests/support/player_states.h"
 #include "tests/support/synthetic_model.h"
 #include "tests/support/registered_class.h"
+
+// The KEY the doors spawn is of the key's own size, so the key's record
+// (its body and pose word, which the door's pose change writes) lies in it;
+// on the plain seat it is made, not run. Its members as the key's factory
+// builds them.
+void construct_members(Key* k) {
+    ModelAnim::Construct(&k->model);
+    ShadowModel::Construct(&k->shadow);
+}
 
 namespace castle_world {
 
@@ -130,8 +140,8 @@ ActorSeat& plain_seat() {
 }
 void seat_plain() { dactor_seat_defaults(plain_seat()); }
 
-template <u16 Id> fBase_c* counted() {
-    fBase_c* p = FrameworkFactory<EnemyRecord744, &plain_seat>();
+template <u16 Id, class Record = EnemyRecord744> fBase_c* counted() {
+    fBase_c* p = FrameworkFactory<Record, &plain_seat>();
     if (p) made().push_back({Id, 0});
     return p;
 }
@@ -142,7 +152,7 @@ SpawnInfo g_scene_info{nullptr, 1, 0, 0, 0, 0, 0, 0};
 const ActorClassRow* rows() {
     static ActorClassRow table[] = {
         {1, "CASTLE_SCENE", &g_scene_info, &actor_world::make_scene, nullptr},
-        {282, "KEY", &g_info[0], &counted<282>, &seat_plain},
+        {282, "KEY", &g_info[0], &counted<282, Key>, &seat_plain},
         {kProfileDoor, "DOOR", &g_info[1], unit_factory<Door_row>(), &unit_seat<Door_row>},
         {kProfileStarDoor, "STAR_DOOR", &g_info[2], unit_factory<daStarGate_c_row>(), &unit_seat<daStarGate_c_row>},
         {kProfileSwitchPillar, "SWITCH_PILLAR", &g_info[3], unit_factory<daObjC0_Switch_c_row>(), &unit_seat<daObjC0_Switch_c_row>},

@@ -18,6 +18,7 @@
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/number.h"
 #include "src/actors/common/spawn_helpers.h"
+#include "src/actors/courses/key.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/files/shared_file.h"
@@ -85,12 +86,6 @@ struct PoseCall {
 };
 std::vector<PoseCall> g_pose_calls;
 
-struct KeyRec {
-    ModelAnim body{};
-    u32 pose = 0;
-    u8 variant = 0;
-};
-std::map<dActor_c*, KeyRec> g_key_recs;
 P32<SharedFilePtr> g_pose_files[5];
 
 }  // namespace spawn_test
@@ -139,12 +134,6 @@ void __wrap__ZN9ModelAnim7SetAnimEPS_Pvjij(ModelAnim* model, void* file, u32 mod
 }
 }
 
-bool key_record(dActor_c* key, KeyRecord* out) {
-    auto it = g_key_recs.find(key);
-    if (it == g_key_recs.end()) return false;
-    *out = {&it->second.body, &it->second.pose, it->second.variant};
-    return true;
-}
 namespace {
 
 // The ids the helpers spawn: the coins, the stars, the number.
@@ -163,7 +152,6 @@ protected:
         g_voices.clear();
         g_bank3.clear();
         g_pose_calls.clear();
-        g_key_recs.clear();
         actor_tree::actor_block_bytes() = kActorRoom;
         tree.start_over(game_heap::region<kHeapBytes>(), kHeapBytes, {});
         for (u16 id : kSpawnedIds) profile_table().get()[id] = &actor_tree::actor_profile();
@@ -444,8 +432,12 @@ TEST_F(SpawnHelpers, TheKeysPoses) {
         handles[i].data = poses[i];
         g_pose_files[i] = &handles[i];
     }
-    dActor_c* key = listed(282);
-    KeyRec& k = g_key_recs[key];
+    dActor_c* key = listed(282, sizeof(Key));
+    struct {
+        ModelAnim& body;
+        u32& pose;
+        u8& variant;
+    } k{static_cast<Key*>(key)->model, static_cast<Key*>(key)->phase, static_cast<Key*>(key)->variant};
     Key::SetPose(key, 4);
     EXPECT_EQ(k.pose, 4u);
     ASSERT_EQ(g_pose_calls.size(), 1u);
