@@ -128,6 +128,7 @@ s32 Duskflap::Behavior() {
         if (shouldBeKilled) return 1;
     }
     dCc_c::ClearHits(&cylinder);
+    // The player's not-affected byte is its scripted-control byte here.
     if (Player* p = ClosestPlayer(); p && !p->mIsNoControl) dCc_c::Register(&cylinder);
     Animation::Advance(flying ? &flyBody.anim : &hangBody.anim);
     return 1;

@@ -30,6 +30,7 @@ constexpr fx32 kBumpRise = 0x32000, kBumpGravity = -0x5000, kStompBounce = 0x280
 constexpr fx32 kMuzzleDrop = 0xA000, kShadowDrop = 0x18000, kShadowRadius = 0x64000, kShadowDepth = 0x258000;
 constexpr u16 kUpright = 0xC000;
 constexpr u32 kHeld = 0x40000;
+// The hit sound is given no kind: it plays as kind 3, as the shot does.
 constexpr u32 kShotSound = 251, kHitSound = 286;
 constexpr u16 kNoSlot = 0xFFFF;
 enum File : u32 { kBody = 0, kSpare = 1, kFly = 2, kShoot = 3 };
@@ -154,6 +155,7 @@ s32 daYurei_Bokur_c::Behavior() {
         if (shouldBeKilled) return 1;
     }
     dCc_c::ClearHits(&cylinder);
+    // The player's not-affected byte is its scripted-control byte here.
     if (Player* p = ClosestPlayer(); p && !p->mIsNoControl) dCc_c::Register(&cylinder);
     Animation::Advance(&body.anim);
     return 1;
