@@ -72,18 +72,6 @@ WEAK s32 cshim_daObjCvShutter_c_Behavior(daObjCvShutter_c*) { return 1; }
 WEAK s32 cshim_daObjCvShutter_c_Render(daObjCvShutter_c*) { return 1; }
 WEAK Model* model_member(daObjCvShutter_c*) { return nullptr; }
 WEAK void cshim_daObjCvShutter_c_Dtor(daObjCvShutter_c*) {}
-WEAK s32 cshim_daYurei_Bokur_c_InitResources(daYurei_Bokur_c*) { return 1; }
-WEAK s32 cshim_daYurei_Bokur_c_CleanupResources(daYurei_Bokur_c*) { return 1; }
-WEAK s32 cshim_daYurei_Bokur_c_Behavior(daYurei_Bokur_c*) { return 1; }
-WEAK s32 cshim_daYurei_Bokur_c_Render(daYurei_Bokur_c*) { return 1; }
-WEAK Model* model_member(daYurei_Bokur_c*) { return nullptr; }
-WEAK void cshim_daYurei_Bokur_c_Dtor(daYurei_Bokur_c*) {}
-WEAK s32 cshim_Duskflap_InitResources(Duskflap*) { return 1; }
-WEAK s32 cshim_Duskflap_CleanupResources(Duskflap*) { return 1; }
-WEAK s32 cshim_Duskflap_Behavior(Duskflap*) { return 1; }
-WEAK s32 cshim_Duskflap_Render(Duskflap*) { return 1; }
-WEAK Model* model_member(Duskflap*) { return nullptr; }
-WEAK void cshim_Duskflap_Dtor(Duskflap*) {}
 WEAK s32 cshim_WorkElevator_InitResources(WorkElevator*) { return 1; }
 WEAK s32 cshim_WorkElevator_CleanupResources(WorkElevator*) { return 1; }
 WEAK s32 cshim_WorkElevator_Behavior(WorkElevator*) { return 1; }
@@ -97,6 +85,4 @@ WEAK s32 cshim_GorrakShockwaves_Render(GorrakShockwaves*) { return 1; }
 WEAK Model* model_member(GorrakShockwaves*) { return nullptr; }
 WEAK void cshim_GorrakShockwaves_Dtor(GorrakShockwaves*) {}
 WEAK s32 cshim_Ripplet_OnTurnIntoEgg(void*, Player*) { return 0; }
-
-WEAK void ov065_state_record_check() {}
 

@@ -23,8 +23,6 @@ UNBUILT_CLASS_ENTRIES(Plesko)            // PLESKO
 UNBUILT_CLASS_ENTRIES(daPuwakCap_c)      // PLESKO_CAP
 UNBUILT_CLASS_ENTRIES(RollingRock)       // ROLLING_ROCK
 UNBUILT_CLASS_ENTRIES(daObjCvShutter_c)  // SHUTTER_CAV
-UNBUILT_CLASS_ENTRIES(daYurei_Bokur_c)   // MASKLET (renders through daPropeller_Nomim_c::Render)
-UNBUILT_CLASS_ENTRIES(Duskflap)          // DUSKFLAP
 UNBUILT_CLASS_ENTRIES(WorkElevator)      // WORK_ELEVATOR
 UNBUILT_CLASS_ENTRIES(GorrakShockwaves)  // GORRAK_SHOCKWAVES
 
@@ -40,8 +38,9 @@ s32 cshim_Ripplet_OnTurnIntoEgg(void* self, Player* player);  // shared by four 
 BgActorSeat* image_course_cast_table(int profile_id);
 ActorSeat* image_actor_table(int profile_id);
 
-// The module preparation of the casts: the ov065 state-record check, the cav
-// modules' six static initialisers and the CLK module's seven. (The shared
+// The module preparation of the casts: the ov065 state-record check (its 19
+// cells, src/actors/courses/cave_module_states.h), the cav modules' six
+// static initialisers and the CLK module's seven. (The shared
 // enemy death-state check of the fireball and the egg is
 // CheckEnemyDeathStates, hosting/states/actor_state_ex.h.)
 void ov065_state_record_check();

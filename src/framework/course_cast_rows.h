@@ -6,9 +6,11 @@
 // destruction routine (a dBgActor_c's for the solid classes destroyed as one).
 // The solid tables keep the dBgActor_c entry in 31. The casts' classes are
 // not built yet: their rows name the stand-ins of their methods and have no
-// registry ids; their seat builders are reached by their rows. The bodies the
-// rows name (the module preparation, the traps' report, the painting's and the
-// masklet's bodies) are in src/framework/course_cast_seats.cpp.
+// registry ids; their seat builders are reached by their rows (the masked
+// shooter and the bat are built: their rows are in their own headers,
+// src/actors/enemy/masklet.h and duskflap.h). The bodies the rows name (the
+// module preparation, the traps' report and the painting's bodies) are in
+// src/framework/course_cast_seats.cpp.
 #pragma once
 
 #include "hosting/seats/course_cast_entries.h"
@@ -37,8 +39,6 @@ template <class S>
 inline constexpr typename S::entry_type* course_cast_trap = &trap_detail::Trap<S, &course_cast_trap_report>::run;
 using CourseCastTraps = OwnSlots<OwnWord<slot::Virtual34, course_cast_trap<slot::Virtual34>>,
                                  OwnWord<slot::Virtual38, course_cast_trap<slot::Virtual38>>>;
-// MASKLET draws through daPropeller_Nomim_c's render, after its probe.
-s32 masklet_render(void* self);
 // The painting's guarded bodies: its init report, its Behavior refused before
 // its set-up, its probed and counted render, and its egg aim that answers 0.
 s32 painting_init(void* self);
@@ -168,25 +168,6 @@ struct daObjCvShutter_c_row : CavSolidRow<kShutterCav> {
                          CastMain<&cshim_daObjCvShutter_c_InitResources, &cshim_daObjCvShutter_c_CleanupResources,
                                   &cshim_daObjCvShutter_c_Behavior>,
                          ProbedRender<&Bird::Render, &model_member_of<daObjCvShutter_c>>>;
-};
-struct daYurei_Bokur_c_row : CavActorRow<kMasklet> {
-    static constexpr auto census_target = &cshim_daYurei_Bokur_c_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_daYurei_Bokur_c_InitResources, &cshim_daYurei_Bokur_c_CleanupResources,
-                                  &cshim_daYurei_Bokur_c_Behavior>,
-                         OwnWord<slot::Render, &masklet_render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
-                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_Ripplet_OnTurnIntoEgg>,
-                         Returns<slot::OnAimedAtWithEgg, 0>>;
-};
-struct Duskflap_row : CavActorRow<kDuskflap> {
-    static constexpr char probe_name[] = "DUSKFLAP";
-    static constexpr auto census_target = &cshim_Duskflap_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_Duskflap_InitResources, &cshim_Duskflap_CleanupResources,
-                                  &cshim_Duskflap_Behavior>,
-                         ProbedRender<&cshim_Duskflap_Render>, Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,
-                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_Ripplet_OnTurnIntoEgg>,
-                         Returns<slot::OnAimedAtWithEgg, 0>>;
 };
 struct WorkElevator_row : CavSolidRow<kWorkElevator> {
     static constexpr char probe_name[] = "WORK_ELEVATOR";

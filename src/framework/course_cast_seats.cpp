@@ -86,7 +86,7 @@ namespace {
 
 s32 whole(fx32 v) { return v / 4096; }
 
-constexpr char kMaskletLabel[] = "MASKLET", kPaintingLabel[] = "PAINTING", kEggLabel[] = "DINNET_EGG";
+constexpr char kPaintingLabel[] = "PAINTING", kEggLabel[] = "DINNET_EGG";
 
 // ---- The painting ----
 
@@ -148,12 +148,6 @@ s32 painting_render(void* self) {
                  n, self, t.count, t.x_min, t.x_max, t.y_min, t.y_max, t.alpha_min, t.alpha_max, t.textured,
                  t.teximage, t.tex_w, t.tex_h, static_cast<unsigned long long>(sum));
     return r;
-}
-
-// MASKLET draws through daPropeller_Nomim_c's render.
-s32 masklet_render(void* self) {
-    actor_probe_report(kMaskletLabel, model_member(static_cast<daYurei_Bokur_c*>(self)));
-    return daPropeller_Nomim_c_Render(static_cast<daPropeller_Nomim_c*>(self));
 }
 
 s32 painting_turn_aim(void* self) { return cshim_dActor_c_OnAimedAtWithEgg(static_cast<dActor_c*>(self)), 0; }

@@ -5,6 +5,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/image_band.h"
 #include "hosting/seats/course_cast_entries.h"
+#include "src/actors/courses/cave_module_states.h"
 #include "src/files/shared_file.h"
 
 namespace {
@@ -38,6 +39,7 @@ void make(SharedFilePtr* ref, u16 handle, GlobalDestructorNode* exit) {
 
 void cav_module_static_initialisers() {
     CaveModuleFiles& m = vornax_band_cave_module_files;
+    cave_module_state_tables();
     for (const Run& r : kCaveRuns)
         for (u32 i = r.first; i < r.first + r.count; ++i) make(&m.cave[i], kCaveModuleFiles[i], &m.cave_exits[i]);
 }

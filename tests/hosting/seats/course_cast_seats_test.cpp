@@ -18,6 +18,8 @@
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
 #include "src/actors/common/dinnet_egg.h"
+#include "src/actors/enemy/duskflap.h"
+#include "src/actors/enemy/masklet.h"
 #include "tests/support/registered_class.h"
 #include "tests/hosting/seats/seat_test_support.h"
 #include "tests/support/fresh_process.h"
@@ -85,8 +87,8 @@ std::vector<Row> rows() {
         {"PLESKO_CAP", &unit_seat<daPuwakCap_c_row>, image_actor_table(kPleskoCap)->word, false, true, {{3, 1}, {18, 4}}},
         {"ROLLING_ROCK", &unit_seat<RollingRock_row>, image_actor_table(kRollingRock)->word, false, true, {{29, 0}}},
         {"SHUTTER_CAV", &unit_seat<daObjCvShutter_c_row>, image_course_cast_table(kShutterCav)->word, true, true, {}},
-        {"MASKLET", &unit_seat<daYurei_Bokur_c_row>, image_actor_table(kMasklet)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
-        {"DUSKFLAP", &unit_seat<Duskflap_row>, image_actor_table(kDuskflap)->word, false, true, {{18, 4}, {19, 0}, {29, 0}}},
+        {"MASKLET", &unit_seat<daYurei_Bokur_c_row>, image_actor_table(kMasklet)->word, false, true, {{18, 4}, {29, 0}}},
+        {"DUSKFLAP", &unit_seat<Duskflap_row>, image_actor_table(kDuskflap)->word, false, true, {{18, 4}, {29, 0}}},
         {"WORK_ELEVATOR", &unit_seat<WorkElevator_row>, image_course_cast_table(kWorkElevator)->word, true, true, {}},
         {"FIREBALL", &unit_seat<Fireball_row>, image_actor_table(kFireballId)->word, false, false, {{3, 1}, {9, 1}}},
         {"GORRAK_SHOCKWAVES", &unit_seat<GorrakShockwaves_row>, unit_table<GorrakShockwaves_row>().word, false, false, {}},
