@@ -179,11 +179,30 @@ void DemoSet::file_at_id(u32 id, const std::string& name, const std::vector<u8>&
     id_files_[id] = {name, bytes};
 }
 
-// The files at their ids go in a folder deeper than any other, so that it
-// comes last in the cartridge's numbering (folder by folder, a level at a
-// time); its files run from the first id after everyone else's, fillers up to
-// each file asked for.
+// A file at an id the demo's own files already reach takes the place of the
+// file holding that id, in that file's folder (a folder's files are numbered
+// in turn, so it takes the id and the files after it move on by one). The
+// others go in a folder deeper than any other, so that it comes last in the
+// cartridge's numbering (folder by folder, a level at a time); its files run
+// from the first id after everyone else's, fillers up to each file asked for.
 void DemoSet::place_id_files() {
+    if (id_files_.empty()) return;
+    while (!id_files_.empty() && kOverlayFiles + files_.size() > id_files_.begin()->first) {
+        const u32 id = id_files_.begin()->first;
+        std::vector<std::string> paths;
+        for (const DemoFile& f : files_) paths.push_back(f.path);
+        const std::vector<u32> ids = dump_file_ids(paths, kOverlayFiles);
+        std::size_t at = 0;
+        while (at < ids.size() && ids[at] != id) ++at;
+        if (at == ids.size()) refuse("file id " + std::to_string(id) + " is held by no file of the demo's");
+        const std::size_t slash = paths[at].rfind('/');
+        const std::string path =
+            (slash == std::string::npos ? std::string() : paths[at].substr(0, slash + 1)) + id_files_.begin()->second.path;
+        for (const std::string& p : paths)
+            if (p == path) refuse("two files at " + path);
+        files_.insert(files_.begin() + static_cast<std::ptrdiff_t>(at), {path, id_files_.begin()->second.bytes});
+        id_files_.erase(id_files_.begin());
+    }
     if (id_files_.empty()) return;
     std::size_t depth = 0;
     for (const DemoFile& f : files_)
@@ -191,9 +210,6 @@ void DemoSet::place_id_files() {
     std::string folder = "demo_ids";
     for (std::size_t d = 0; d < depth; ++d) folder += "/ids";
     const u32 first = kOverlayFiles + static_cast<u32>(files_.size());
-    if (first > id_files_.begin()->first)
-        refuse("file id " + std::to_string(id_files_.begin()->first) + " is taken by the cartridge's own files (they run to " +
-               std::to_string(first - 1) + ")");
     for (u32 id = first; id <= id_files_.rbegin()->first; ++id) {
         auto it = id_files_.find(id);
         if (it == id_files_.end())

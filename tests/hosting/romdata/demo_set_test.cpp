@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "tests/support/demo_set.h"
@@ -134,6 +135,31 @@ TEST(DemoSetFiles, ReferencesNameTheCartridgesIdsAndHandles) {
     EXPECT_EQ(path_of(1), "demo/c.bin");
     EXPECT_EQ(path_of(2), DemoSet::kNoFile);
     EXPECT_EQ(set.pointer_rows().size(), DemoSet::kHandles);
+}
+
+// A file the game's code names by its id holds that id whether the demo's own
+// files already run past it or not; the files it comes before keep their bytes
+// and their handles.
+TEST(DemoSetFiles, AFileAtAnIdHoldsThatIdBelowOrPastTheDemosOwnFiles) {
+    DemoSet set;
+    for (int i = 0; i < 6; ++i) set.file("demo/f" + std::to_string(i) + ".bin", std::vector<u8>(8, static_cast<u8>(i)), 900 + i);
+    const u32 below = DemoSet::kOverlayFiles + 2, past = DemoSet::kOverlayFiles + 20;
+    set.file_at_id(past, "late.bin", std::vector<u8>(8, 0xBB));
+    set.file_at_id(below, "early.bin", std::vector<u8>(8, 0xAA));
+    set.finish();
+    std::map<u32, const DemoFile*> by_id;
+    for (const DemoFile& f : set.files()) by_id[set.file_id_of(f.path)] = &f;
+    ASSERT_TRUE(by_id.count(below) && by_id.count(past));
+    EXPECT_EQ(by_id[below]->bytes, std::vector<u8>(8, 0xAA));
+    EXPECT_EQ(by_id[past]->bytes, std::vector<u8>(8, 0xBB));
+    EXPECT_EQ(set.files().size(), by_id.size()) << "one file an id";
+    for (int i = 0; i < 6; ++i) {
+        const std::string path = "demo/f" + std::to_string(i) + ".bin";
+        const u32 id = set.file_id_of(path);
+        EXPECT_NE(id, below);
+        EXPECT_EQ(by_id[id]->bytes, std::vector<u8>(8, static_cast<u8>(i))) << path;
+        EXPECT_EQ(set.handle_of(path), static_cast<u32>(900 + i)) << path;
+    }
 }
 
 TEST(DemoSetDeathTest, WordsNoRelinkReachesStopTheMaking) {
