@@ -70,12 +70,6 @@ const void* mg_menu_sprite(MgMenuSprite which) {
     return address ? reinterpret_cast<const void*>(std::uintptr_t{address}) : nullptr;
 }
 
-// Overlay 5's table, else the one the build tables bind.
-const MgLaunchRow* mg_menu_launch_rows() {
-    if (const MgLaunchRow* rows = mg_launch_table()) return rows;
-    return data_binding<const MgLaunchRow>("minigame.menu.launch_rows");
-}
-
 u32 mg_menu_picked_scene() { return mg_current_launch_row().word[0]; }
 
 // ---- The save data ----
@@ -122,7 +116,7 @@ bool mg_menu_page1_has_unlocked() {
 }
 
 u32* mg_menu_row_records(int row) {
-    const MgLaunchRow* rows = mg_menu_launch_rows();
+    const MgLaunchRow* rows = mg_launch_table();
     if (!rows || row < 0 || row >= kMgMenuRows) return nullptr;
     const u32 index = (rows[row].word[1] >> 8) & 0xFF;
     return mg_record_list(index, static_cast<int>(rows[row].word[0] & 0xFFFF));

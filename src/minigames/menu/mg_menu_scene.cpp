@@ -73,7 +73,7 @@ void set_defaults(int row, const MgLaunchRow& r) {
 }
 
 void check_records() {
-    const MgLaunchRow* rows = mg_menu_launch_rows();
+    const MgLaunchRow* rows = mg_launch_table();
     if (!rows) return;
     u32& unlock = *mg_menu_save().unlock;
     if (!(unlock & kMgMenuRecordsInitialised)) {
@@ -107,7 +107,7 @@ void run_exit() {
 }
 
 void launch(dScMiniGm_c* self, int position, int row) {
-    const MgLaunchRow* rows = mg_menu_launch_rows();
+    const MgLaunchRow* rows = mg_launch_table();
     if (!rows) return;
     mg_menu_selection() = row;
     MgLaunchRow& record = mg_current_launch_row();

@@ -19,8 +19,6 @@
 #include "hosting/types.h"
 #include "src/framework/scene.h"
 
-struct MgLaunchRow;
-
 inline constexpr u16 kMgMenuScene = 5;
 inline constexpr int kMgMenuGroups = 4, kMgMenuPositions = 9, kMgMenuRows = 36, kMgMenuIconSlots = 10;
 inline constexpr s32 kMgMenuPageScroll = 176;  // scrollX of the second page
@@ -124,5 +122,3 @@ bool mg_menu_page1_has_unlocked();
 u32* mg_menu_row_records(int row);
 // The scene id in the launch record (the row last copied there).
 u32 mg_menu_picked_scene();
-// The launch table the menu reads, null without one.
-const MgLaunchRow* mg_menu_launch_rows();

@@ -150,7 +150,7 @@ void boot(Checks& checks) {
     env_unset("WAYLAND_DISPLAY");
     const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
     checks.eq(code, 0, "the scene run of the menu");
-    checks.expect(mg_menu_launch_rows() != nullptr, "the demo's launch table is bound");
+    checks.expect(mg_launch_table() != nullptr, "the demo's launch table is bound");
 }
 
 constexpr Stylus kIcon0{true, 80, 50};       // page 0, position 0
@@ -449,7 +449,7 @@ TEST(MinigameMenu, EveryRowsIconSpawnsItsScenesClassThroughTheSceneRoad) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
         boot(checks);
         low([&] {
-            const MgLaunchRow* rows = mg_menu_launch_rows();
+            const MgLaunchRow* rows = mg_launch_table();
             const s32* bases = mg_menu_tab_row_bases();
             if (!rows || !bases) return checks.expect(false, "the launch table and the tab bases");
             // The booted menu scene goes first, the way a scene leaves.
