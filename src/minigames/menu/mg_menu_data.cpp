@@ -21,7 +21,8 @@ struct MenuGlobals {
     s32 selection;
     u32 launchLatch;
     u8 state[2];  // page, save pending
-    u8 pad[2];
+    u8 saveFailures;
+    u8 pad;
 };
 
 }  // namespace
@@ -51,6 +52,7 @@ u8& mg_menu_page() { return menu_state()[0]; }
 u8& mg_menu_save_pending() { return menu_state()[1]; }
 // The soft-reset latch reads its inhibit byte: the menu's notice is that byte.
 u8& mg_menu_saving_notice() { return soft_reset_inhibit(); }
+u8& mg_menu_save_failures() { return vx_mg_menu_globals.saveFailures; }
 u32& mg_menu_return_to_level() { return minigame_menu_mode(); }
 
 // The soft reset's clear of the menu's two state bytes.
