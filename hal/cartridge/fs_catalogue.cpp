@@ -36,13 +36,16 @@ ArchiveCache g_archives[HOST_ARCHIVE_ROWS];
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 u16 le16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 
-// A catalogue table (`table`, under build/assets of the asset root) opened as
-// text, its path in the caller's buffer. The tables are the extraction's
-// output in the player's folder: one that is missing, or whose path does not
-// fit the buffer, ends the run with one line naming the whole path and code 2.
-FILE* open_table(const char* root, const char* table, char* path, std::size_t size) {
-    if (!fs_path_format(path, size, "%s/build/assets/%s", root, table)) {
-        const std::string whole = std::string(root) + "/build/assets/" + table;
+// A catalogue table opened as text, its path (format: the asset root's
+// folder, then the table's place in it) in the caller's buffer. The tables are
+// the extraction's output in the player's folder: one that is missing, or
+// whose path does not fit the buffer, ends the run with one line naming the
+// whole path and code 2.
+FILE* open_table(const char* root, const char* format, char* path, std::size_t size) {
+    if (!fs_path_format(path, size, format, root)) {
+        const int length = std::snprintf(nullptr, 0, format, root);
+        std::string whole(length > 0 ? std::size_t(length) : 0, '\0');
+        std::snprintf(whole.data(), whole.size() + 1, format, root);
         char problem[64];
         std::snprintf(problem, sizeof problem, "path too long (more than %zu characters)", size - 1);
         game_catalogue_refuse(problem, whole.c_str());
@@ -111,7 +114,7 @@ void fs_catalog_load() {
     if (g_catalog.loaded) return;
     const char* root = asset_root_or_fatal();
     char path[FS_CATALOG_PATH_MAX];
-    FILE* file = open_table(root, "files.tsv", path, sizeof path);
+    FILE* file = open_table(root, "%s/build/assets/files.tsv", path, sizeof path);
     char line[512];
     unsigned line_number = 1;
     if (read_text_line(file, line, sizeof line)) {
@@ -133,7 +136,7 @@ void fs_catalog_load() {
     }
     std::fclose(file);
 
-    file = open_table(root, "handles.tsv", path, sizeof path);
+    file = open_table(root, "%s/build/assets/handles.tsv", path, sizeof path);
     if (read_text_line(file, line, sizeof line)) {
         while (read_text_line(file, line, sizeof line)) {
             unsigned handle = 0, id = 0;
