@@ -39,3 +39,14 @@ void game_file_refuse(u32 file_id, const char* problem) {
     std::fflush(stderr);
     std::exit(startup_refusal(2));
 }
+
+void game_catalogue_refuse(const char* problem, const char* path) {
+    char line[FS_CATALOG_PATH_MAX + 512];
+    std::snprintf(line, sizeof line,
+                  "[cardfs] fs catalog %s: %s; without the extraction's catalogue no game file can be found: extract "
+                  "the game files again from the cartridge (vornax --extract <dump>)\n",
+                  problem ? problem : "unusable", path ? path : "?");
+    startup_error_line(line);
+    std::fflush(stderr);
+    std::exit(startup_refusal(2));
+}

@@ -17,3 +17,8 @@ void game_file_name(u32 file_id, char* out, std::size_t size);
 // The line "[cardfs] the game file <name> <problem>; ..." and the end of the
 // run with code 2. `problem` says what is wrong ("is 6 bytes long, ...").
 [[noreturn]] void game_file_refuse(u32 file_id, const char* problem);
+// The same end for the extraction's catalogue of the game files (a table
+// under build/assets of the player's folder, at `path`) that the run cannot
+// use: the line "[cardfs] fs catalog <problem>: <path>; ..." and code 2.
+// Names no file by id, so it never reads the catalogue itself.
+[[noreturn]] void game_catalogue_refuse(const char* problem, const char* path);

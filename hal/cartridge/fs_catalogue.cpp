@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/paths.h"
 
 #include "hal/cartridge/cart_services.h"
+#include "hal/cartridge/file_refusal.h"
 #include "hal/cartridge/fs_names.h"
 #include "platform/env.h"
 
@@ -34,19 +36,23 @@ ArchiveCache g_archives[HOST_ARCHIVE_ROWS];
 u32 le32(const u8* p) { return p[0] | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 u16 le16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 
-// Opens a catalogue table; a path that does not fit its buffer stops like a
-// missing table, naming the whole path.
-// The path of a table (format: the asset root's folder, then the table's place
-// in it) into the caller's buffer, then the table opened as text.
+// A catalogue table opened as text, its path (format: the asset root's
+// folder, then the table's place in it) in the caller's buffer. The tables are
+// the extraction's output in the player's folder: one that is missing, or
+// whose path does not fit the buffer, ends the run with one line naming the
+// whole path and code 2.
 FILE* open_table(const char* root, const char* format, char* path, std::size_t size) {
     if (!fs_path_format(path, size, format, root)) {
-        std::fprintf(stderr, "FATAL: fs catalog path too long: ");
-        std::fprintf(stderr, format, root);
-        std::fprintf(stderr, " does not fit in %zu characters\n", size - 1);
-        std::fflush(stderr);
-        std::abort();
+        const int length = std::snprintf(nullptr, 0, format, root);
+        std::string whole(length > 0 ? std::size_t(length) : 0, '\0');
+        std::snprintf(whole.data(), whole.size() + 1, format, root);
+        char problem[64];
+        std::snprintf(problem, sizeof problem, "path too long (more than %zu characters)", size - 1);
+        game_catalogue_refuse(problem, whole.c_str());
     }
-    return std::fopen(path, "r");
+    FILE* file = std::fopen(path, "r");
+    if (!file) game_catalogue_refuse("missing", path);
+    return file;
 }
 
 }  // namespace
@@ -109,13 +115,6 @@ void fs_catalog_load() {
     const char* root = asset_root_or_fatal();
     char path[FS_CATALOG_PATH_MAX];
     FILE* file = open_table(root, "%s/build/assets/files.tsv", path, sizeof path);
-    if (!file) {
-        std::fprintf(stderr,
-                     "FATAL: fs catalog missing: %s\n       run tools/asset_catalog generate <rom>\n",
-                     path);
-        std::fflush(stderr);
-        std::abort();
-    }
     char line[512];
     unsigned line_number = 1;
     if (read_text_line(file, line, sizeof line)) {
@@ -138,11 +137,6 @@ void fs_catalog_load() {
     std::fclose(file);
 
     file = open_table(root, "%s/build/assets/handles.tsv", path, sizeof path);
-    if (!file) {
-        std::fprintf(stderr, "FATAL: fs catalog missing: %s\n", path);
-        std::fflush(stderr);
-        std::abort();
-    }
     if (read_text_line(file, line, sizeof line)) {
         while (read_text_line(file, line, sizeof line)) {
             unsigned handle = 0, id = 0;

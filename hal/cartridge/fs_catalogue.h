@@ -42,6 +42,9 @@ struct FileBytes {
 
 // The process's catalogue (filled by fs_catalog_load).
 const FsCatalog& fs_catalog();
+// Reads both tables once. A table that is missing (or whose path does not
+// fit) is refused with one line naming it, "fs catalog missing: <path>", and
+// the run ends with code 2 (the tables are the player's extraction).
 void fs_catalog_load();
 // The path of a file id relative to extracted/qvd/files/, or nullptr.
 const char* catalog_path_for_id(u32 file_id);

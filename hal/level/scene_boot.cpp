@@ -71,6 +71,20 @@ int scene_record_wrong(const HostedScene& row, u16 says) {
     return startup_refusal(2);
 }
 
+// The end of a scene run whose scene no row of the table hosts: the number is
+// the user's (VORNAX_SCENE), so one line naming it with the scenes this build
+// hosts, and code 2.
+int scene_not_hosted() {
+    std::string line = "[scene] ";
+    if (const char* given = env_get("VORNAX_SCENE")) line += std::string("VORNAX_SCENE=") + given + ": ";
+    line += "scene " + std::to_string(g_scene) + " is not a hosted scene. Hosted:";
+    for (const HostedScene* r = hosted_scenes(); r->name; ++r)
+        if (scene_is_hosted(r->id)) line += " " + std::to_string(r->id) + " (" + r->name + ")";
+    line += " -- not starting it\n";
+    startup_error_line(line.c_str());
+    return startup_refusal(2);
+}
+
 const HostedScene* row_of(int id) {
     for (const HostedScene* row = hosted_scenes(); row->name; ++row)
         if (row->id == id) return row;
@@ -226,11 +240,7 @@ int scene_boot(void* window, int scale) {
             if (!record) return scene_record_missing(*row);
             if (record_scene_id(record) != row->id) return scene_record_wrong(*row, record_scene_id(record));
         }
-        std::fprintf(stderr, "FATAL: scene %d is not a hosted scene. Hosted:", g_scene);
-        for (const HostedScene* r = hosted_scenes(); r->name; ++r)
-            if (scene_is_hosted(r->id)) std::fprintf(stderr, " %u (%s)", r->id, r->name);
-        std::fputc('\n', stderr);
-        return scene_not_spawned();
+        return scene_not_hosted();
     }
     std::fprintf(stderr, "[scene] %d = %s\n", g_scene, hosted_scene_name(g_scene));
     const u32 param = mg_launch_param(g_scene);

@@ -52,8 +52,10 @@ u16 save_block_checksum(const void* payload, u32 length) {
     return static_cast<u16>(c);
 }
 
+bool save_blocks_off() { return GetGameMode() == 2; }
+
 s32 save_block_write(const void* payload, u32 length, u32 slot) {
-    if (GetGameMode() == 2) return kSaveBlockFailed;
+    if (save_blocks_off()) return kSaveBlockFailed;
     u32 offset;
     if (!block_offset(length, slot, &offset)) return kSaveBlockFailed;
     const u32 half = backup_info().size / 2;
@@ -79,7 +81,7 @@ s32 save_block_write(const void* payload, u32 length, u32 slot) {
 }
 
 s32 save_block_read(void* payload, u32 length, u32 slot) {
-    if (GetGameMode() == 2) return kSaveBlockFailed;
+    if (save_blocks_off()) return kSaveBlockFailed;
     u32 offset;
     if (!block_offset(length, slot, &offset)) return kSaveBlockFailed;
     const u32 half = backup_info().size / 2;

@@ -25,6 +25,10 @@ enum SaveBlockResult : s32 { kSaveBlockOk = 0, kSaveBlockFailed = 1, kSaveBlockB
 // rotate left by one and an exclusive or.
 u16 save_block_checksum(const void* payload, u32 length);
 
+// Whether saving is off (game mode 2): the block reads and writes then touch
+// nothing and answer 1.
+bool save_blocks_off();
+
 // Writes both copies of the block; 0 success, 1 failure.
 s32 save_block_write(const void* payload, u32 length, u32 slot);
 // Reads the first good copy into payload: 0 loaded, 1 corrupt or failed, 2 blank.

@@ -20,13 +20,14 @@ bool is_minigame_scene(int scene) { return scene >= kFirstMinigameScene && scene
 
 }  // namespace
 
-// The table as the module's data holds it: its two pieces must run on into
-// the symbol after them, 36 whole rows, or there is no table.
+// The table as the module's data holds it (its two pieces must run on into
+// the symbol after them, 36 whole rows); else the table the build tables
+// bind where no module data holds it; else none.
 const MgLaunchRow* mg_launch_table() {
     const u8* start = module_symbol_home(kMenuModule, "data_ov005_020c24d8");
     const u8* after = module_symbol_home(kMenuModule, "data_ov005_020c2c28");
-    if (!start || !after || after - start != kTableBytes) return nullptr;
-    return reinterpret_cast<const MgLaunchRow*>(start);
+    if (start && after && after - start == kTableBytes) return reinterpret_cast<const MgLaunchRow*>(start);
+    return data_binding<const MgLaunchRow>("minigame.menu.launch_rows");
 }
 
 // The game's own row where the build tables bind it; the image's otherwise.

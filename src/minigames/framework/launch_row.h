@@ -19,8 +19,10 @@ inline constexpr int kMgLaunchRows = 36;
 inline constexpr int kFirstMinigameScene = 361, kLastMinigameScene = 390;
 
 MgLaunchRow& mg_current_launch_row();
-// The menu module's launch table (kMgLaunchRows rows), null when this build's
-// module data holds none or its pieces are not one run of whole rows.
+// The menu module's launch table (kMgLaunchRows rows): the module data's
+// when it holds the table as one run of whole rows, else the one the build
+// tables bind; null without either. The menu and the scene run's glue both
+// read it here.
 const MgLaunchRow* mg_launch_table();
 // The row of a minigame scene in a launch table; null outside 361..390,
 // without a table, or when no row names the scene.

@@ -21,7 +21,8 @@ struct MenuGlobals {
     s32 selection;
     u32 launchLatch;
     u8 state[2];  // page, save pending
-    u8 pad[2];
+    u8 saveFailures;
+    u8 pad;
 };
 
 }  // namespace
@@ -51,6 +52,7 @@ u8& mg_menu_page() { return menu_state()[0]; }
 u8& mg_menu_save_pending() { return menu_state()[1]; }
 // The soft-reset latch reads its inhibit byte: the menu's notice is that byte.
 u8& mg_menu_saving_notice() { return soft_reset_inhibit(); }
+u8& mg_menu_save_failures() { return vx_mg_menu_globals.saveFailures; }
 u32& mg_menu_return_to_level() { return minigame_menu_mode(); }
 
 // The soft reset's clear of the menu's two state bytes.
@@ -68,12 +70,6 @@ const void* mg_menu_sprite(MgMenuSprite which) {
     if (!sprites || which < 0 || which >= kMgMenuSpriteCount) return nullptr;
     const u32 address = sprites[which];
     return address ? reinterpret_cast<const void*>(std::uintptr_t{address}) : nullptr;
-}
-
-// Overlay 5's table, else the one the build tables bind.
-const MgLaunchRow* mg_menu_launch_rows() {
-    if (const MgLaunchRow* rows = mg_launch_table()) return rows;
-    return data_binding<const MgLaunchRow>("minigame.menu.launch_rows");
 }
 
 u32 mg_menu_picked_scene() { return mg_current_launch_row().word[0]; }
@@ -122,7 +118,7 @@ bool mg_menu_page1_has_unlocked() {
 }
 
 u32* mg_menu_row_records(int row) {
-    const MgLaunchRow* rows = mg_menu_launch_rows();
+    const MgLaunchRow* rows = mg_launch_table();
     if (!rows || row < 0 || row >= kMgMenuRows) return nullptr;
     const u32 index = (rows[row].word[1] >> 8) & 0xFF;
     return mg_record_list(index, static_cast<int>(rows[row].word[0] & 0xFFFF));

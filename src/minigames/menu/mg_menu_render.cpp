@@ -184,7 +184,7 @@ s32 dScMiniGm_c_Render(dScMiniGm_c* self) {
     if (!self->scrolling) {
         draw_arrows(self);
         if (const MgMenuPlace* places = mg_menu_places()) {
-            draw_records(places, mg_menu_launch_rows());
+            draw_records(places, mg_launch_table());
             draw_badges(self, places);
         }
     }

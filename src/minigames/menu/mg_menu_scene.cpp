@@ -1,6 +1,7 @@
 // The minigame menu's init, behaviour and cleanup.
 #include "src/minigames/menu/mg_menu_scene.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "hal/cartridge/fs_services.h"
@@ -73,7 +74,7 @@ void set_defaults(int row, const MgLaunchRow& r) {
 }
 
 void check_records() {
-    const MgLaunchRow* rows = mg_menu_launch_rows();
+    const MgLaunchRow* rows = mg_launch_table();
     if (!rows) return;
     u32& unlock = *mg_menu_save().unlock;
     if (!(unlock & kMgMenuRecordsInitialised)) {
@@ -107,7 +108,7 @@ void run_exit() {
 }
 
 void launch(dScMiniGm_c* self, int position, int row) {
-    const MgLaunchRow* rows = mg_menu_launch_rows();
+    const MgLaunchRow* rows = mg_launch_table();
     if (!rows) return;
     mg_menu_selection() = row;
     MgLaunchRow& record = mg_current_launch_row();
@@ -122,6 +123,26 @@ void launch(dScMiniGm_c* self, int position, int row) {
     Sound::StopMusic(kMusicStopFrames);
     self->launched = 1;
     mg_menu_launch_latch() = 1;
+}
+
+// ---- The save ----
+
+// Writes the pending save (block 3). A write that fails keeps it pending for
+// the next frame, up to kMgMenuSaveTries writes, then gives up with one line
+// so that the menu goes on; the records stay in memory for the next save.
+// Where saving is off the write touches nothing and is no failure.
+void save_step() {
+    const bool written = save_block_write(data_0209cae4(), kSaveExtraRecordSize, kSaveExtraSlot) == kSaveBlockOk;
+    if (!written && !save_blocks_off()) {
+        if (++mg_menu_save_failures() < kMgMenuSaveTries) return;
+        std::fprintf(stderr,
+                     "[mgm] the minigame records could not be saved (%d writes of save block 3 failed); the menu goes "
+                     "on without saving them, and the next save writes them\n",
+                     kMgMenuSaveTries);
+    }
+    mg_menu_save_failures() = 0;
+    mg_menu_save_pending() = 0;
+    mg_menu_saving_notice() = 0;
 }
 
 // ---- The steps of a frame ----
@@ -256,6 +277,7 @@ s32 dScMiniGm_c_InitResources(dScMiniGm_c* self) {
     self->reserved1[0] = self->reserved1[1] = 0;
     self->launched = 0;
     if (mg_menu_save_pending()) mg_menu_saving_notice() = 1;
+    mg_menu_save_failures() = 0;
     if (mg_menu_launch_latch()) Scene::SetFaders(global_wipe());
     mg_menu_launch_latch() = 0;
     mg_menu_layers_on();
@@ -266,11 +288,7 @@ s32 dScMiniGm_c_InitResources(dScMiniGm_c* self) {
 s32 dScMiniGm_c_Behavior(dScMiniGm_c* self) {
     if (game_keys_pressed(GetLocalPlayerIndex()) & kNewPressMask) Sound::PlayBank2(kSoundButton);
     if (mg_menu_save_pending()) {
-        if (fader_idle()) {
-            save_block_write(data_0209cae4(), kSaveExtraRecordSize, kSaveExtraSlot);
-            mg_menu_save_pending() = 0;
-            mg_menu_saving_notice() = 0;
-        }
+        if (fader_idle()) save_step();
         return 1;
     }
     RandomStep(&mg_random_word());

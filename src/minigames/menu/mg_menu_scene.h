@@ -19,8 +19,6 @@
 #include "hosting/types.h"
 #include "src/framework/scene.h"
 
-struct MgLaunchRow;
-
 inline constexpr u16 kMgMenuScene = 5;
 inline constexpr int kMgMenuGroups = 4, kMgMenuPositions = 9, kMgMenuRows = 36, kMgMenuIconSlots = 10;
 inline constexpr s32 kMgMenuPageScroll = 176;  // scrollX of the second page
@@ -56,6 +54,9 @@ static_assert(sizeof(dScMiniGm_c) == 0xB0);
 s32 dScMiniGm_c_InitResources(dScMiniGm_c* self);
 s32 dScMiniGm_c_CleanupResources(dScMiniGm_c* self);
 s32 dScMiniGm_c_Behavior(dScMiniGm_c* self);
+// How many times the save step writes a pending save that fails before it
+// gives up on it with one line (the next frames it runs).
+inline constexpr int kMgMenuSaveTries = 3;
 // Slot 9, in mg_menu_render.cpp.
 s32 dScMiniGm_c_Render(dScMiniGm_c* self);
 
@@ -66,6 +67,7 @@ u32& mg_menu_launch_latch();  // data_0209b2fc: set at a launch, cleared by the 
 u8& mg_menu_page();           // 0 first page, 1 second
 u8& mg_menu_save_pending();   // 1 when the minigame block must be written
 u8& mg_menu_saving_notice();  // what the soft-reset latch reads while the save is pending
+u8& mg_menu_save_failures();  // the host's count of failed writes of the pending save
 u32& mg_menu_return_to_level();  // set by whoever opened the menu (the mode word)
 
 // ---- The overlay-5 tables (null / 0 when the cartridge gives none) ----
@@ -124,5 +126,3 @@ bool mg_menu_page1_has_unlocked();
 u32* mg_menu_row_records(int row);
 // The scene id in the launch record (the row last copied there).
 u32 mg_menu_picked_scene();
-// The launch table the menu reads, null without one.
-const MgLaunchRow* mg_menu_launch_rows();

@@ -62,12 +62,20 @@ TEST(Catalogue, HeaderOnlyTableIsEmpty) {
     for (u32 id : {0u, 1u, 4095u}) EXPECT_EQ(catalog_path_for_id(id), nullptr);
 }
 
-TEST(CatalogueDeathTest, MissingTablesStop) {
+// The tables are the extraction's output in the player's folder: a missing
+// one is refused with one line naming it and code 2, not aborted. (A path
+// that does not fit: VirtualRomDeathTest.PathsThatDoNotFitAreRefusedNotShortened.)
+TEST(CatalogueDeathTest, MissingTablesAreRefusedWithOneLineAndCodeTwo) {
     TempDir root;
     use_root(root);
-    EXPECT_DEATH(fs_catalog_load(), "FATAL: fs catalog missing: .*build/assets/files.tsv");
+    const std::string tail =
+        "; without the extraction's catalogue no game file can be found: extract the game files again from the "
+        "cartridge \\(vornax --extract <dump>\\)\n";
+    EXPECT_EXIT(fs_catalog_load(), testing::ExitedWithCode(2),
+                "\\[cardfs\\] fs catalog missing: " + root.path() + "/build/assets/files.tsv" + tail);
     root.write("build/assets/files.tsv", "file_id\thex_id\tpath\tkind\tsize\n");
-    EXPECT_DEATH(fs_catalog_load(), "FATAL: fs catalog missing: .*build/assets/handles.tsv");
+    EXPECT_EXIT(fs_catalog_load(), testing::ExitedWithCode(2),
+                "\\[cardfs\\] fs catalog missing: " + root.path() + "/build/assets/handles.tsv" + tail);
 }
 
 TEST(Lz77, RoundTripsCompressedAndLiteralStreams) {

@@ -152,4 +152,33 @@ TEST(CartridgeStartUp, ADamagedArchiveIsRefusedAsItMountsWithOneLineAndCodeTwo) 
     }
 }
 
+// The extraction's catalogue (files.tsv, handles.tsv under build/assets) is
+// the player's folder's: one missing is refused as start-up reads it, with one
+// line naming it, exit code 2, no crash report and the save as it was.
+TEST(CartridgeStartUp, AMissingCatalogueTableIsRefusedWithOneLineAndCodeTwo) {
+    for (const char* table : {"build/assets/files.tsv", "build/assets/handles.tsv"}) {
+        SCOPED_TRACE(table);
+        TempDir dir;
+        place_demo_cartridge(dir);
+        place_demo_save(dir);
+        ASSERT_TRUE(dir.exists(table));
+        std::filesystem::remove(dir.file(table));
+        const std::string save = dir.read("save/vornax.sav");
+        VornaxRun run = run_vornax(demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}));
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_EQ(run.signal, 0) << run.err;
+        const std::string line = "[cardfs] fs catalog missing: " + dir.path() + "/" + table +
+                                 "; without the extraction's catalogue no game file can be found: extract the game "
+                                 "files again from the cartridge (vornax --extract <dump>)\n";
+        EXPECT_EQ(occurrences(run.err, line), 1) << run.err;
+        EXPECT_EQ(occurrences(run.err, "fs catalog"), 1) << "one line";
+        EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+        EXPECT_EQ(dir.read("save/vornax.sav"), save) << "the save is as it was";
+        for (const std::string& file : run.files) {
+            EXPECT_EQ(file.rfind("vornax-crashes/", 0), std::string::npos) << "no crash report: " << file;
+            EXPECT_NE(file, "exit.txt") << "no silent-exit report";
+        }
+    }
+}
+
 }  // namespace

@@ -230,8 +230,9 @@ TEST(VirtualRomDeathTest, PathsThatDoNotFitAreRefusedNotShortened) {
         TempDir fixture_root;
         use_root(fixture_root);
         env_set("VORNAX_ASSET_ROOT", base.file(folder).c_str());
-        EXPECT_DEATH(catalog_path_for_id(0),
-                     "FATAL: fs catalog path too long: .*/build/assets/files.tsv does not fit in 259 characters");
+        EXPECT_EXIT(catalog_path_for_id(0), testing::ExitedWithCode(2),
+                    "\\[cardfs\\] fs catalog path too long \\(more than 259 characters\\): " + base.file(folder) +
+                        "/build/assets/files.tsv; without the extraction's catalogue no game file can be found");
     }
     {
         // A shared archive: "arc0.narc" would be cut to "arc0.nar", another NARC.

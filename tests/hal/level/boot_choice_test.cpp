@@ -1,12 +1,10 @@
 // The boot choice on the real program (built from the synthetic tables, run as
 // a child in a folder of its own): each switch picks its road, told apart by
-// the lines that road prints. No scene class and no Stage is hosted in this
-// build, so a scene road ends at the scene boot's list of hosted scenes (code
-// 3) and the level road where start-up finds no Stage (code 2). A level the user
-// names that this build does not host ends with a line naming the switch and
-// code 2; the roads without spawn (the legacy boot among them) make the host's
-// own Player and camera and run the level loop; none of these ends is an
-// abort, and none leaves a crash or exit report.
+// the lines that road prints. A scene or a level the user names that this
+// build does not host ends with a line naming the switch and code 2; the
+// roads without spawn (the legacy boot among them) make the host's own Player
+// and camera and run the level loop; none of these ends is an abort, and none
+// leaves a crash or exit report.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -53,7 +51,10 @@ const std::string kLevelFrames = level_frames_line(300);
 // A road without spawn runs the level loop's 300 frames as split ticks.
 constexpr const char* kSplitFrames = "frames ROM 0 / host split 300 / ";
 
-std::string not_hosted(int scene) { return "FATAL: scene " + std::to_string(scene) + " is not a hosted scene. Hosted:"; }
+std::string not_hosted(int scene) {
+    const std::string n = std::to_string(scene);
+    return "[scene] VORNAX_SCENE=" + n + ": scene " + n + " is not a hosted scene. Hosted:";
+}
 // The title (whose profile record the synthetic game data holds) ran its frames.
 std::string title_ran(int frames) {
     return "[scene] " + std::to_string(frames) + " frames of scene 1 (SCENE_TITLE), clean\n";
@@ -78,8 +79,8 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         {"VORNAX_SCENE with a budget: that scene headless", {{"VORNAX_SCENE", "4"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
          {"[scene] sublevel 6 -> course ", "[scene] 3 frames of scene 4 (SCENE_STAR_SELECT), clean\n"},
          {kWindow, kLevelRoad, "FATAL"}},
-        {"VORNAX_SCENE=450: no class of that id; only the hosted scenes are listed",
-         {{"VORNAX_SCENE", "450"}, {"VORNAX_SCENE_FRAMES", "3"}}, 3,
+        {"VORNAX_SCENE=450: no class of that id; one line, only the hosted scenes listed",
+         {{"VORNAX_SCENE", "450"}, {"VORNAX_SCENE_FRAMES", "3"}}, 2,
          {not_hosted(450) +
               " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 (SCENE_MG_CURLING) 366 (SCENE_MG_GARRO) 368 "
               "(SCENE_MG_PACHINKO) 376 (SCENE_MG_SMARTBALL) 378 (SCENE_MG_COIN) 390 (SCENE_MG_FLOWER) 363 "
@@ -89,9 +90,8 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
               "(SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) 372 (SCENE_MG_JUMP) 373 "
               "(SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 (SCENE_MG_MCARLO2) 383 "
               "(SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 (SCENE_MG_TRAMPOLINE2) 5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 0 "
-              "(SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n",
-          "scene 450 did not spawn\n"},
-         {kWindow, kLevelRoad}},
+              "(SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL) -- not starting it\n"},
+         {kWindow, kLevelRoad, "FATAL", "did not spawn"}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
          {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
          {kWindow, title_ran(3)}, {kLevelRoad}},
@@ -151,6 +151,38 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
             EXPECT_NE(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] missing\n" << run.err;
         for (const std::string& line : c.absent)
             EXPECT_EQ(run.err.find(line), std::string::npos) << c.what << ": [" << line << "] present\n" << run.err;
+    }
+}
+
+// A scene number the user gives that no row hosts (a number past the table,
+// the Stage's, which the level path builds) is the user's mistake: one line
+// naming the switch and the hosted scenes, code 2, the exit as a told refusal
+// (no crash or exit report) and the save as it was.
+TEST(BootChoice, AVornaxSceneNoRowHostsIsRefusedWithOneLineAndCodeTwo) {
+    for (const char* scene : {"450", "3", "99999"}) {
+        SCOPED_TRACE(scene);
+        TempDir dir;
+        place_demo_cartridge(dir);
+        place_demo_save(dir);
+        const std::string save = dir.read("save/vornax.sav");
+        VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_SCENE", scene}, {"VORNAX_SCENE_FRAMES", "3"}});
+        o.timeout_seconds = 60;
+        const VornaxRun run = run_vornax(o);
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_EQ(run.signal, 0);
+        const std::string head = std::string("[scene] VORNAX_SCENE=") + scene + ": scene " + scene +
+                                 " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) ";
+        EXPECT_EQ(occurrences(run.err, head), 1) << run.err;
+        EXPECT_EQ(occurrences(run.err, " is not a hosted scene"), 1) << "one line";
+        EXPECT_NE(run.err.find(" 2 (SCENE_DBGLVLSEL) -- not starting it\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("did not spawn"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("frames of scene"), std::string::npos) << "no frame ran";
+        EXPECT_EQ(dir.read("save/vornax.sav"), save) << "the save is as it was";
+        for (const std::string& file : run.files) {
+            EXPECT_EQ(file.rfind("vornax-crashes/", 0), std::string::npos) << "no crash report: " << file;
+            EXPECT_NE(file, "exit.txt") << "no silent-exit report";
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 // The scene boot and the headless scene run over the debug level select, a
 // hosted scene of the game's data: the registration, the boot, N frames of the
 // game's whole frame and the end-of-run report; a scene without a row ends the
-// run with the list of the hosted ones and code 3, one whose record the game's
-// data lacks with its one line and code 2. The scene table's helpers
+// run with one line listing the hosted ones and code 2, one whose record the
+// game's data lacks with its one line and code 2. The scene table's helpers
 // (the beat table, the scene fill) are checked directly.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -116,17 +116,19 @@ TEST(SceneRun, AWindowedRunWithABudgetReportsItsFrames) {
     EXPECT_THAT(run.err, HasSubstr("[scene] 3 frames of scene 2 (SCENE_DBGLVLSEL), clean\n"));
 }
 
-// An id with no row of the scene table is not a hosted scene: the run ends
-// with the list of the scenes that are and code 3.
-TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
+// An id with no row of the scene table is not a hosted scene: the number is
+// the user's, so the run ends with one line naming it and the scenes that are
+// hosted, and code 2; nothing aborts.
+TEST(SceneRun, ASceneWithoutARowEndsWithOneLineListingTheHostedAndCode2) {
     for (const char* scene : {"450", "3", "511"}) {
         Record r;
         ChildRun run = scene_run({{"VORNAX_SCENE", scene}, {"VORNAX_SCENE_FRAMES", "4"}}, r);
         ASSERT_EQ(run.exit_code, 0) << run.err;
-        EXPECT_EQ(r.values[0], 3u);
+        EXPECT_EQ(r.values[0], 2u);
         EXPECT_EQ(r.values[1], 0u) << "no frame ran";
         // The minigames' rows are hosted from their records in the demo's data.
-        EXPECT_THAT(run.err, HasSubstr(std::string("FATAL: scene ") + scene + " is not a hosted scene. Hosted: " +
+        EXPECT_THAT(run.err, HasSubstr(std::string("[scene] VORNAX_SCENE=") + scene + ": scene " + scene +
+                                       " is not a hosted scene. Hosted: " +
                                        "4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 (SCENE_MG_CURLING) 366 (SCENE_MG_GARRO) 368 "
                                        "(SCENE_MG_PACHINKO) 376 (SCENE_MG_SMARTBALL) 378 (SCENE_MG_COIN) 390 (SCENE_MG_FLOWER) 363 "
                                        "(SCENE_MG_MEMORY2) 369 (SCENE_MG_PACHINKO2) 370 (SCENE_MG_BOMROOM) 375 (SCENE_MG_CURLING2) "
@@ -136,9 +138,10 @@ TEST(SceneRun, ASceneWithoutARowEndsWithTheHostedListAndCode3) {
                                        "372 (SCENE_MG_JUMP) 373 (SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 "
                                        "(SCENE_MG_MCARLO2) 383 (SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 "
                                        "(SCENE_MG_TRAMPOLINE2) 5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 "
-                                       "(SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL)\n"))
+                                       "(SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL) -- not starting it\n"))
             << "only the hosted scenes are listed";
-        EXPECT_THAT(run.err, HasSubstr(std::string("scene ") + scene + " did not spawn\n"));
+        EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
+        EXPECT_THAT(run.err, Not(HasSubstr("did not spawn")));
         EXPECT_THAT(run.err, Not(HasSubstr("frames of scene")));
     }
 }

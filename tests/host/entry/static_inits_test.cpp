@@ -229,7 +229,7 @@ TEST(StaticInits, StartUpRunsEveryCartridgeInitialiser) {
         StderrCapture err;
         const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
         const std::string text = err.text();
-        c.eq(code, 3, "the scene boot refuses scene 450");
+        c.eq(code, 2, "the scene boot refuses scene 450");
         c.contains(text,
                    "[ctor] func_02072f94 walked 23 words at 02086b60 (the ROM's own runner): 22 ran as ROM bodies, 1 as "
                    "faces; __sinit_02073e6c hits 1, __sinit_02074f80 hits 1; dtor chain on data_020aa3f0 0 -> " +

@@ -74,8 +74,17 @@ TEST(MinigameBaseRoad, TheProgramEntersTheGamePlays300FramesAndLeavesItForTheMen
         // for itself (Scene::StartSceneFade) on the scripted B.
         checks.eq(log.constructed, 2, "the registry made the game twice");
         checks.eq(log.destroyed, 2, "and destroyed both");
-        // The demo's current launch row and name texts, as the build tables bind them.
-        checks.eq(log.launch_word12, 3u, "launch word 12 of the demo's row");
+        // The scene run's glue copied the launch table's row of the game (the
+        // demo's row 0, as the build tables bind the table) into the current
+        // launch row, as the menu would: the game took its word 12 from there.
+        const MgLaunchRow* table = mg_launch_table();
+        checks.expect(table != nullptr, "the demo's launch table is bound");
+        if (!table) return;
+        checks.eq(table[0].word[0] & 0xFFFF, 361u, "row 0 is the game's");
+        checks.expect(std::memcmp(&mg_current_launch_row(), &table[0], sizeof(MgLaunchRow)) == 0,
+                      "the current launch row is the table's row 0");
+        checks.eq(log.launch_word12, table[0].word[12], "launch word 12 of the table's row");
+        checks.eq(mg_current_launch_row().word[10], 13u, "the row's music");
         checks.eq_hex(log.name_text, 0x300, "name text 0 of the demo's table");
         // HIGH SCORE is entry 0 of the game's record list, the save data's own
         // (the round ranks nothing: its result stays 0).

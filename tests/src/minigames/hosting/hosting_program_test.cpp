@@ -1,9 +1,10 @@
 // The minigame hosting on the program built from the synthetic build tables
 // over the demo cartridge, run as a child in a folder of its own: a scene run
 // of the coin game (378) registers the thirty minigame rows, mounts the
-// overlays once at start-up, spawns the scene through the registry and stops
-// at the first of the class's own slots that its game, not built yet, leaves
-// to a trap; a run that ends cleanly appends the counted tables' census.
+// overlays once at start-up, takes the game's launch row, spawns the scene
+// through the registry and stops at the first of the class's own slots that
+// its game, not built yet, leaves to a trap; a run that ends cleanly appends
+// the counted tables' census.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -56,6 +57,12 @@ TEST(MinigameHostingProgram, ASceneRunOfTheCoinGameMountsOnceAndStopsAtItsFirstU
                   std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find(c.trap), std::string::npos) << run.err;
+        // Without the menu the run's glue takes the game's row of the launch
+        // table the build tables bind (the demo's row 14): its music into the
+        // current launch row and its parameter as the spawn parameter.
+        EXPECT_EQ(count(run.err, "[mg-snd] scene 0x17a ov005 row 14: music=14 enable=1 (start)\n"), 1u) << run.err;
+        EXPECT_EQ(count(run.err, "[scene] spawn param 000e0e00: save record 14, name text 14\n"), 1u) << run.err;
+        EXPECT_EQ(run.err.find("no ov005 row"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("WRONG BYTES"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("WRONG RECORD"), std::string::npos) << run.err;
     }

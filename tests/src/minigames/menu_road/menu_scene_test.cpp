@@ -7,6 +7,7 @@
 // leaves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +23,12 @@
 #include "host/startup/startup.h"
 #include "platform/env.h"
 #include "platform/low_stack.h"
+#include "qvo/backup/backup.h"
 #include "qvo/backup/backup_services.h"
 #include "qvo/backup/save_blocks.h"
 #include "qvo/io/io.h"
 #include "src/fader/fader.h"
+#include "src/game_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
@@ -150,7 +153,7 @@ void boot(Checks& checks) {
     env_unset("WAYLAND_DISPLAY");
     const int code = run_on_low_stack(64ul << 20, [](void*) { return vornax_main(); }, nullptr);
     checks.eq(code, 0, "the scene run of the menu");
-    checks.expect(mg_menu_launch_rows() != nullptr, "the demo's launch table is bound");
+    checks.expect(mg_launch_table() != nullptr, "the demo's launch table is bound");
 }
 
 constexpr Stylus kIcon0{true, 80, 50};       // page 0, position 0
@@ -363,6 +366,94 @@ TEST(MinigameMenu, AStoredRecordAboveItsLimitGetsTheDefaultsBack) {
     });
 }
 
+// ---- A save write that fails ----
+
+// The save file's path made unwritable (something that is no file stands
+// there, which no write replaces, whoever runs the test) and good again.
+struct SavePath {
+    std::string path = backup_save_path(), aside = path + ".aside";
+    bool moved = false;
+    bool block() {
+        moved = std::rename(path.c_str(), aside.c_str()) == 0;
+        return mkdir(path.c_str(), 0700) == 0;
+    }
+    bool open() {
+        const bool removed = rmdir(path.c_str()) == 0;
+        if (moved && std::rename(aside.c_str(), path.c_str()) != 0) return false;
+        moved = false;
+        return removed;
+    }
+};
+
+constexpr const char* kGaveUp = "[mgm] the minigame records could not be saved (3 writes of save block 3 failed); "
+                                "the menu goes on without saving them, and the next save writes them\n";
+
+// A pending save whose write fails stays pending (input held, the notice up)
+// and is written again on the next frames, up to three writes: one that then
+// succeeds puts the records into block 3; one that keeps failing gives up with
+// one line and the menu takes input again. Where saving is off (game mode 2)
+// the write touches nothing and is no failure.
+TEST(MinigameMenu, AFailedSaveIsWrittenAgainOnTheNextFramesThenGivenUpWithOneLine) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
+        boot(checks);
+        low([&] {
+            struct Case {
+                const char* what;
+                int failing;   // frames whose write fails (-1: every one)
+                u8 game_mode;
+                int pending_frames;  // frames the save stays pending
+                bool in_block;       // the records reach block 3
+                int gave_up;         // lines
+            };
+            const Case cases[] = {
+                {"one failed write, then a good one", 1, 0, 1, true, 0},
+                {"two failed writes, then a good one", 2, 0, 2, true, 0},
+                {"a write that keeps failing", -1, 0, 2, false, 1},
+                {"saving off", 0, 2, 0, false, 0},
+            };
+            u32 stamp = 100;
+            for (const Case& c : cases) {
+                const std::string at = std::string(c.what) + ": ";
+                settled_save();
+                u32* list = mg_menu_row_records(kRowAllFive);
+                list[0] = ++stamp;  // a changed record, not yet saved
+                mg_menu_save_pending() = 1;
+                start_menu();
+                game_mode_set(c.game_mode);
+                SavePath save;
+                const bool failing = c.failing != 0;
+                if (failing) checks.expect(save.block(), at + "the save path made unwritable");
+                StderrCapture err;
+                int frame_number = 0, pending_frames = 0;
+                for (; frame_number < 8 && mg_menu_save_pending(); ++frame_number) {
+                    if (failing && frame_number == c.failing) checks.expect(save.open(), at + "the save path good again");
+                    frame(kIcon0);
+                    if (!mg_menu_save_pending()) break;
+                    ++pending_frames;
+                    checks.eq(int(mg_menu_saving_notice()), 1, at + "the notice is up while the save is pending");
+                    checks.eq(mg_menu_selection(), -1, at + "no input while the save is pending");
+                }
+                if (failing && c.failing < 0) checks.expect(save.open(), at + "the save path good again");
+                game_mode_set(0);
+                const std::string text = err.text();
+                checks.eq(pending_frames, c.pending_frames, at + "frames the save stayed pending");
+                checks.eq(int(mg_menu_save_pending()), 0, at + "nothing pending at the end");
+                checks.eq(int(mg_menu_saving_notice()), 0, at + "the notice is down");
+                int lines = 0;
+                for (std::size_t p = text.find(kGaveUp); p != std::string::npos; p = text.find(kGaveUp, p + 1)) ++lines;
+                checks.eq(lines, c.gave_up, at + "the line that gives up");
+                const u32 place = static_cast<u32>(reinterpret_cast<u8*>(list) - data_0209cae4());
+                const bool in_block = word_of(block3(), place) == stamp;
+                checks.eq(in_block, c.in_block, at + "the changed record in block 3");
+                // The menu is not stuck: the next new touch picks the icon.
+                frame();
+                frame(kIcon0);
+                checks.eq(mg_menu_selection(), kRowAllFive, at + "the next new touch picks the icon");
+            }
+        });
+    });
+}
+
 // ---- From an icon to its scene's class ----
 
 // The thirty minigame classes' tables, by scene id, as the demo binds them.
@@ -449,7 +540,7 @@ TEST(MinigameMenu, EveryRowsIconSpawnsItsScenesClassThroughTheSceneRoad) {
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
         boot(checks);
         low([&] {
-            const MgLaunchRow* rows = mg_menu_launch_rows();
+            const MgLaunchRow* rows = mg_launch_table();
             const s32* bases = mg_menu_tab_row_bases();
             if (!rows || !bases) return checks.expect(false, "the launch table and the tab bases");
             // The booted menu scene goes first, the way a scene leaves.
