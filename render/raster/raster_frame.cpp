@@ -370,6 +370,9 @@ void render_triangles(u32* picture, const FrameTriangle* triangles, int count, b
     RasterContext& c = g_context;
     c.clear_picture_in_bands = clear_picture && in_bands;
     c.clear_colour = c.clear_picture_in_bands ? raster_clear_colour() : 0;
+    // The callers that clear the picture with the frame read only the picture
+    // and the coverage after it, so the rest stays in the lanes' caches.
+    c.lane_buffers = c.clear_picture_in_bands && c.lanes > 1 && c.band_height <= kRasterLaneBandRows;
 
     if (times.timed) times.opaque_start_ns = monotonic_ns();
     int first_kind = 0;
@@ -401,7 +404,7 @@ void render_triangles(u32* picture, const FrameTriangle* triangles, int count, b
 
     if (times.timed) times.rest_start_ns = monotonic_ns();
     raster_draw_pass(first_kind, 1);
-    c.clear_in_bands = c.clear_picture_in_bands = false;
+    c.clear_in_bands = c.clear_picture_in_bands = c.lane_buffers = false;
     if (times.timed) times.rest_end_ns = monotonic_ns();
 
     raster_edge_smooth(picture, c.width, c.height, c.lanes);
