@@ -95,8 +95,10 @@ struct RasterBandFrame {
     // frame's clear colour.
     bool clear_picture_in_bands = false;
     u32 clear_colour = 0;
-    // Each lane draws a band's depth, stencil, ids and marks into small
-    // buffers of its own, cleared by the band and never written back: on the
+    // Each lane draws a band's picture, coverage, depth, stencil, ids and
+    // marks into small buffers of its own, cleared by the band; the picture
+    // and coverage rows are then written into the frame's and the rest is
+    // never written back: on the
     // frames whose callers read only the picture and the coverage after the
     // frame (raster_clear_and_render_frame), drawn on several lanes in bands
     // of at most kRasterLaneBandRows rows. The whole buffers then keep what the
@@ -134,10 +136,13 @@ void raster_clear_picture_rows(const RasterContext& c, int lo, int hi);
 RasterContext& raster_context();
 // What band `band` of the frame `frame` draws with on the calling lane: the
 // frame itself, or, on a frame of lane buffers, a copy of its RasterBandFrame
-// whose depth, stencil, attrid and tlattr name this lane's own buffers at the
-// band's rows (valid until the lane's next call; its bins are empty: the
-// bins are the frame's).
+// whose picture, coverage, depth, stencil, attrid and tlattr name this lane's
+// own buffers at the band's rows (valid until the lane's next call; its bins are
+// empty: the bins are the frame's).
 const RasterContext& raster_band_context(const RasterContext& frame, int band);
+// After the band's drawing: a band drawn into the lane's own buffers writes
+// its picture and coverage rows into the frame's.
+void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band);
 
 // Draw band b of the current pass kinds, one member per texture filter.
 void raster_band_nearest(int band);
