@@ -19,7 +19,10 @@
 void raster_render_frame(u32* picture);
 // raster_clear_picture and then raster_render_frame, in one: the bands clear
 // their own rows of the picture just before they draw them (the rows are then
-// in the drawing lane's cache), the same picture the two calls give.
+// in the drawing lane's cache), the same picture and coverage the two calls
+// give. Drawn on several lanes, the frame's depth, stencil, ids and marks stay
+// in each lane's own buffers: only the picture and the coverage say what the
+// frame drew.
 void raster_clear_and_render_frame(u32* picture);
 // Fills the used area: the clear colour inside the 3D rectangle, the backdrop
 // 0xff101820 around it.

@@ -7,6 +7,8 @@
 // prepares the triangles and picks the widest lanes the processor has; each
 // instruction set's lanes are a unit of their own (raster_band_<set>.cpp).
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "render/raster/raster_band_lanes.h"
 
@@ -95,6 +97,41 @@ bool raster_tri_setup(const RasterContext& c, int i, int row_lo, int row_hi, Tri
 
 namespace {
 
+// A lane's own depth, stencil, ids and marks: the rows of one band, and a few
+// spare elements past the last as the whole buffers have.
+struct LaneBuffers {
+    static constexpr std::size_t kSpare = 16;
+    std::unique_ptr<float[]> depth;
+    std::unique_ptr<u8[]> bytes;  // stencil, attrid, tlattr
+    std::unique_ptr<u32[]> picture;
+    std::unique_ptr<u8[]> coverage;
+    std::size_t elements = 0;
+    int rows = 0;
+};
+
+// A row of a lane's buffer into the frame's, elements 0..n-1, with stores that
+// go past the cache: the frame's picture and coverage are read next by the 2D
+// stages after the whole pass, so fetching their lines for the stores only
+// costs time.
+template <class T>
+void stream_row(T* out, const T* in, int n) {
+    constexpr int kGroup = 16 / sizeof(T);
+    int c = 0;
+    for (; c < n && (reinterpret_cast<std::uintptr_t>(out + c) & 15) != 0; ++c) out[c] = in[c];
+    for (; c + kGroup <= n; c += kGroup)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + c), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)));
+    for (; c < n; ++c) out[c] = in[c];
+}
+
+// The address at which picture row `row` of the band's code lands on the
+// first row of `rows`: the band's code indexes every buffer by picture row
+// and column.
+template <class T>
+T* from_band_row(T* rows, int row) {
+    const std::uintptr_t back = static_cast<std::uintptr_t>(row) * PICTURE_STRIDE * sizeof(T);
+    return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(rows) - back);
+}
+
 int g_widest = 0;  // the widest lanes allowed, 0 for no limit
 
 bool use_avx2() {
@@ -124,6 +161,41 @@ BandFn band_member() {
 }
 
 }  // namespace
+
+const RasterContext& raster_band_context(const RasterContext& frame, int band) {
+    if (!frame.lane_buffers) return frame;
+    thread_local RasterContext lane;
+    thread_local LaneBuffers own;
+    if (own.rows < frame.band_height) {
+        own.rows = frame.band_height;
+        own.elements = static_cast<std::size_t>(own.rows) * PICTURE_STRIDE + LaneBuffers::kSpare;
+        own.depth = std::make_unique<float[]>(own.elements);
+        own.bytes = std::make_unique<u8[]>(3 * own.elements);
+        own.picture = std::make_unique<u32[]>(own.elements);
+        own.coverage = std::make_unique<u8[]>(own.elements);
+    }
+    static_cast<RasterBandFrame&>(lane) = frame;
+    const int row = band * frame.band_height;
+    lane.depth = from_band_row(own.depth.get(), row);
+    lane.stencil = from_band_row(own.bytes.get(), row);
+    lane.attrid = from_band_row(own.bytes.get() + own.elements, row);
+    lane.tlattr = from_band_row(own.bytes.get() + 2 * own.elements, row);
+    lane.picture = from_band_row(own.picture.get(), row);
+    lane.coverage = from_band_row(own.coverage.get(), row);
+    return lane;
+}
+
+void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band) {
+    if (&band_context == &frame) return;
+    const int row_lo = band * frame.band_height;
+    const int row_hi = std::min(row_lo + frame.band_height, frame.height) - 1;
+    for (int y = row_lo; y <= row_hi; ++y) {
+        const std::size_t o = static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        stream_row(frame.picture + o, band_context.picture + o, frame.width);
+        stream_row(frame.coverage + o, band_context.coverage + o, frame.width);
+    }
+    _mm_sfence();
+}
 
 void raster_band_lanes_at_most(int lanes) { g_widest = lanes > 0 ? lanes : 0; }
 

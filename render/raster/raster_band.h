@@ -54,7 +54,11 @@ inline int raster_wrap_mode(int size, bool repeat, bool mirror) {
     return mirror ? kWrapMirrorMask : kWrapMask;
 }
 
-struct RasterContext {
+// What a band's drawing reads of the frame: the buffers, the used area, the
+// band layout and the frame-wide flags. A lane that draws a band into buffers
+// of its own draws from a copy of these with its own buffer addresses
+// (raster_band_context).
+struct RasterBandFrame {
     const FrameTriangle* triangles = nullptr;
     int count = 0;
 
@@ -82,6 +86,30 @@ struct RasterContext {
     ToonTable toon;
     u32 tex_only = 0;
 
+    // The renderer buffers' rows are cleared by the band that draws them,
+    // just before it draws, rather than by the set-up: the rows are then in
+    // the drawing lane's cache. Only on a frame with no graphics-card pass and
+    // no A/B check, which read the buffers before or besides the bands.
+    bool clear_in_bands = false;
+    // The picture's rows too (raster_clear_and_render_frame), with this
+    // frame's clear colour.
+    bool clear_picture_in_bands = false;
+    u32 clear_colour = 0;
+    // Each lane draws a band's picture, coverage, depth, stencil, ids and
+    // marks into small buffers of its own, cleared by the band; the picture
+    // and coverage rows are then written into the frame's and the rest is
+    // never written back: on the
+    // frames whose callers read only the picture and the coverage after the
+    // frame (raster_clear_and_render_frame), drawn on several lanes in bands
+    // of at most kRasterLaneBandRows rows. The whole buffers then keep what the
+    // frame before them left.
+    bool lane_buffers = false;
+};
+
+// The tallest band drawn into a lane's own buffers.
+inline constexpr int kRasterLaneBandRows = 64;
+
+struct RasterContext : RasterBandFrame {
     // Bins in compressed-row form per pass kind, the shadow group of every
     // triangle, the last group, and the trilinear level records.
     std::vector<int> offsets[2];
@@ -92,16 +120,6 @@ struct RasterContext {
     // Every binned triangle prepared over the 3D rectangle's rows (by index in
     // the list); the bands narrow it to their rows.
     std::vector<TriSetup> prepared;
-
-    // The renderer buffers' rows are cleared by the band that draws them,
-    // just before it draws, rather than by the set-up: the rows are then in
-    // the drawing lane's cache. Only on a frame with no graphics-card pass and
-    // no A/B check, which read the buffers before or besides the bands.
-    bool clear_in_bands = false;
-    // The picture's rows too (raster_clear_and_render_frame), with this
-    // frame's clear colour.
-    bool clear_picture_in_bands = false;
-    u32 clear_colour = 0;
 
     std::atomic<int> band_counter{0};
 };
@@ -116,6 +134,15 @@ void raster_clear_picture_rows(const RasterContext& c, int lo, int hi);
 
 // The one context of the process (the driver runs on the game thread only).
 RasterContext& raster_context();
+// What band `band` of the frame `frame` draws with on the calling lane: the
+// frame itself, or, on a frame of lane buffers, a copy of its RasterBandFrame
+// whose picture, coverage, depth, stencil, attrid and tlattr name this lane's
+// own buffers at the band's rows (valid until the lane's next call; its bins are
+// empty: the bins are the frame's).
+const RasterContext& raster_band_context(const RasterContext& frame, int band);
+// After the band's drawing: a band drawn into the lane's own buffers writes
+// its picture and coverage rows into the frame's.
+void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band);
 
 // Draw band b of the current pass kinds, one member per texture filter.
 void raster_band_nearest(int band);

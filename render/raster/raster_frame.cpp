@@ -10,6 +10,7 @@
 #include "host/settings/env_switch.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/large_block.h"
 #include "platform/processors.h"
 #include "render/gx/gx_services.h"
 #include "render/picture/picture_geometry.h"
@@ -145,17 +146,17 @@ RasterPool* raster_frame_pool(int lanes) {
 const RasterBuffers& raster_buffers_ensure() {
     static RasterBuffers buffers = [] {
         RasterBuffers b{};
-        void* depth = std::calloc(kPixels + kSpare, sizeof(float));
-        void* bytes = std::calloc(4 * (kPixels + kSpare), 1);
-        if (!depth || !bytes) {
+        // One block on large pages: every frame walks these buffers whole.
+        u8* block = static_cast<u8*>(large_block_zeroed(8 * (kPixels + kSpare)));
+        if (!block) {
             // clang-format off
             std::fprintf(stderr, "FATAL: the 3D renderer could not get its %d x %d buffers (about %.1f MB). There is not enough memory to draw.\n", PICTURE_STRIDE, PICTURE_MAX_ROWS, 12.0234375);
             // clang-format on
             std::fflush(stderr);
             std::exit(3);
         }
-        b.depth = static_cast<float*>(depth);
-        u8* p = static_cast<u8*>(bytes);
+        b.depth = reinterpret_cast<float*>(block);
+        u8* p = block + 4 * (kPixels + kSpare);
         b.coverage = p;
         b.stencil = p + (kPixels + kSpare);
         b.attrid = p + 2 * (kPixels + kSpare);
@@ -369,6 +370,9 @@ void render_triangles(u32* picture, const FrameTriangle* triangles, int count, b
     RasterContext& c = g_context;
     c.clear_picture_in_bands = clear_picture && in_bands;
     c.clear_colour = c.clear_picture_in_bands ? raster_clear_colour() : 0;
+    // The callers that clear the picture with the frame read only the picture
+    // and the coverage after it, so the rest stays in the lanes' caches.
+    c.lane_buffers = c.clear_picture_in_bands && c.lanes > 1 && c.band_height <= kRasterLaneBandRows;
 
     if (times.timed) times.opaque_start_ns = monotonic_ns();
     int first_kind = 0;
@@ -400,7 +404,7 @@ void render_triangles(u32* picture, const FrameTriangle* triangles, int count, b
 
     if (times.timed) times.rest_start_ns = monotonic_ns();
     raster_draw_pass(first_kind, 1);
-    c.clear_in_bands = c.clear_picture_in_bands = false;
+    c.clear_in_bands = c.clear_picture_in_bands = c.lane_buffers = false;
     if (times.timed) times.rest_end_ns = monotonic_ns();
 
     raster_edge_smooth(picture, c.width, c.height, c.lanes);

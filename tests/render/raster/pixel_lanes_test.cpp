@@ -273,13 +273,17 @@ const Case kCases[] = {
 };
 
 // The first pixel of the used area w x h where the picture, the depth, the
-// coverage (and the marks and ids, when the frame uses them) differ, or "".
-std::string first_difference_in_use(const Snapshot& a, const Snapshot& b, int w, int h, bool marks, bool ids) {
+// coverage (and the marks and ids, when the frame uses them) differ, or "";
+// without `depth`, only the picture and the coverage.
+std::string first_difference_in_use(const Snapshot& a, const Snapshot& b, int w, int h, bool marks, bool ids,
+                                    bool depth = true) {
+    marks = marks && depth;
+    ids = ids && depth;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = at(x, y);
             const char* what = a.colour[i] != b.colour[i] ? "colour"
-                               : std::memcmp(&a.depth[i], &b.depth[i], 4) != 0 ? "depth"
+                               : depth && std::memcmp(&a.depth[i], &b.depth[i], 4) != 0 ? "depth"
                                : a.coverage[i] != b.coverage[i] ? "coverage"
                                : marks && a.tlattr[i] != b.tlattr[i] ? "tlattr"
                                : ids && a.attrid[i] != b.attrid[i] ? "attrid"
@@ -362,14 +366,24 @@ TEST_P(PixelLanes, LanesDrawWhatOnePixelAtATimeDraws) {
         raster_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
         const Snapshot drawn = Snapshot::take(picture.data());
         // And with the picture cleared by the bands too, over a picture of
-        // another frame.
+        // another frame; on several lanes the depth, ids and marks are the
+        // lanes' own (left full as a frame before left them), so only the
+        // picture and the coverage tell.
         std::fill(b.depth, b.depth + kPixels, 0.0f);
+        std::fill(b.coverage, b.coverage + kPixels, u8{1});
         std::fill(picture.begin(), picture.end(), 0xFF123456u);
         raster_clear_and_render_triangles(picture.data(), list.data(), static_cast<int>(list.size()));
         const Snapshot cleared_by_bands = Snapshot::take(picture.data());
         const RasterContext& c = raster_context();
         EXPECT_EQ(first_difference_in_use(drawn, reference, c.width, c.height, c.tl_marks, c.id_needed), "");
-        EXPECT_EQ(first_difference_in_use(cleared_by_bands, reference, c.width, c.height, c.tl_marks, c.id_needed), "");
+        EXPECT_EQ(first_difference_in_use(cleared_by_bands, reference, c.width, c.height, c.tl_marks, c.id_needed,
+                                          raster_frame_stats().lanes == 1),
+                  "");
+        // Drawn on several lanes, the whole depth buffer keeps what the frame
+        // before left there.
+        if (raster_frame_stats().lanes > 1)
+            EXPECT_EQ(std::count(cleared_by_bands.depth.begin(), cleared_by_bands.depth.end(), 0.0f),
+                      static_cast<std::ptrdiff_t>(kPixels));
     }
 }
 
