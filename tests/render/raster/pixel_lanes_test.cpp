@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -253,6 +254,50 @@ const Case kCases[] = {
              }
      },
      {0, 2000, 0}},
+    {"triangles anywhere: fractional, tiny, huge, slivers, perspective", 0, 0, false,
+     [](auto& list, auto& rng, const Texture& tex, const Texture&) {
+         rect(list, 0, 0, 512, 384, 0.9f, 0xFF3060A0u, 9);
+         auto vertex = [&](float x, float y) {
+             return V{x, y, rng.range(0.05f, 0.85f), colour_of(rng), rng.range(-40.0f, 40.0f), rng.range(-40.0f, 40.0f),
+                      rng.range(0.2f, 6.0f)};
+         };
+         auto add = [&](V a, V b, V c) {
+             FrameTriangle t = tri(a, b, c, static_cast<u8>(1 + rng.below(60)));
+             if (rng.below(3)) textured(t, tex, static_cast<u8>(rng.below(4) == 0 ? 0 : 3));
+             list.push_back(t);
+         };
+         for (int k = 0; k < 300; ++k) {
+             const float cx = rng.range(-20.0f, 530.0f), cy = rng.range(-20.0f, 400.0f);
+             const float size = k % 4 == 0 ? rng.range(0.5f, 4.0f) : rng.range(4.0f, 90.0f);
+             switch (k % 6) {
+             case 0:  // vertices on pixel centres: edge values of exactly zero
+             case 1: {
+                 const float x = std::floor(cx) + 0.5f, y = std::floor(cy) + 0.5f;
+                 const float d = std::floor(size) + 1.0f;
+                 add(vertex(x, y), vertex(x + d, y + std::floor(d * 0.5f)), vertex(x + std::floor(d * 0.3f), y + d));
+                 break;
+             }
+             case 2:  // a sliver, nearly degenerate, its apex a fraction of a pixel off the base
+                 add(vertex(cx, cy), vertex(cx + size * 3.0f, cy + size * 0.01f),
+                     vertex(cx + size * 1.5f, cy + size * 0.005f + rng.range(1e-4f, 1e-2f)));
+                 break;
+             case 3:  // vertices far outside the picture
+                 add(vertex(cx, cy), vertex(cx + rng.range(-3e9f, 3e9f), cy + rng.range(1e8f, 4e9f)),
+                     vertex(cx - rng.range(1e6f, 1e10f), cy + rng.range(-1e3f, 1e3f)));
+                 break;
+             case 4: {  // edges one unit in the last place off the vertical and the horizontal
+                 const float right = cx + size;
+                 add(vertex(cx, cy), vertex(std::nextafter(cx, 1e9f), cy + size),
+                     vertex(right, std::nextafter(cy, -1e9f)));
+                 break;
+             }
+             default:  // anywhere, any orientation
+                 add(vertex(cx, cy), vertex(cx + rng.range(-size, size), cy + rng.range(-size, size)),
+                     vertex(cx + rng.range(-size, size), cy + rng.range(-size, size)));
+             }
+         }
+     },
+     {0, 20000, 0}},
     {"the last columns of a wide picture row", 0, 0, true,
      [](auto& list, auto& rng, const Texture& tex, const Texture&) {
          rect(list, 0, 0, 1368, 768, 0.8f, 0xFF3060A0u, 9);
