@@ -1,6 +1,6 @@
 // Stand-ins for the common and castle-hub actor classes and the overlay-2 actor
-// bases until they are built: overlay 2 has no abstract base rows, no actor
-// whirls and no key record is kept.
+// bases until they are built: overlay 2 has no abstract base rows and no key
+// record is kept.
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
@@ -19,8 +19,6 @@
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
 
 
-// What the Player's events ask of other actors: no actor whirls (height 0).
-WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
 // The key's record (its class is not built): no actor has one, so the spawn
 // helpers that need one do nothing.
 WEAK bool key_record(dActor_c*, KeyRecord*) { return false; }
