@@ -1,6 +1,5 @@
 // Stand-ins for the common and castle-hub actor classes and the overlay-2 actor
-// bases until they are built: overlay 2 has no abstract base rows, no actor
-// whirls.
+// bases until they are built: overlay 2 has no abstract base rows.
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
@@ -16,8 +15,3 @@
 #include "src/scenes/scenes_services.h"
 
 WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
-
-
-// What the Player's events ask of other actors: no actor whirls (height 0).
-WEAK fx32 actor_whirl_height(dActor_c*) { return 0; }
-

@@ -1,8 +1,7 @@
 // Stand-ins for the desert course's classes until they are built: the palm
-// boss, the jet stream, the rolling cube, the stacked cactus and the
-// whirlwind. Set up, each answers 1 and does nothing after (no model is
-// loaded, nothing moves, nothing is drawn), and says so once; a state routine
-// answers 1.
+// boss, the jet stream, the rolling cube and the stacked cactus. Set up,
+// each answers 1 and does nothing after (no model is loaded, nothing moves,
+// nothing is drawn), and says so once; a state routine answers 1.
 
 #include <cstdio>
 
@@ -56,12 +55,3 @@ WEAK s32 daKakut_c::Render() { return 1; }
 WEAK bool daKakut_c::OnPendingDestroy() { return true; }
 WEAK s32 daKakut_c::OnTurnIntoEgg(Player*) { return 0; }
 WEAK s32 daKakut_c::StateRoutine(u32) { return 1; }
-
-WEAK s32 Tornado::InitResources() {
-    static bool said = false;
-    say_not_built("whirlwind", said);
-    return 1;
-}
-WEAK s32 Tornado::CleanupResources() { return 1; }
-WEAK s32 Tornado::Behavior() { return 1; }
-WEAK s32 Tornado::Render() { return 1; }

@@ -1,6 +1,5 @@
-// Stand-ins for the fortress course's object module (ov091) and its owl
-// module (ov094) until their classes are built: a cloud, a lift or the owl
-// set up answers 1 and does nothing after
+// Stand-ins for the fortress course's object module (ov091) until its
+// classes are built: a cloud or a lift set up answers 1 and does nothing after
 // (no model is loaded, nothing moves, nothing is drawn), and says so once; a
 // state routine answers 1.
 
@@ -8,7 +7,6 @@
 
 #include "seams/weak.h"
 #include "src/actors/courses/fortress_objects.h"
-#include "src/actors/courses/owl_unit.h"
 
 namespace {
 void say_not_built(const char* what, bool& said, const char* unit = "ov091") {
@@ -44,13 +42,3 @@ WEAK s32 ArrowPathLift::Render() { return 1; }
 WEAK s32 ArrowPathLift::TickWaiting() { return 1; }
 WEAK s32 ArrowPathLift::TickForward() { return 1; }
 WEAK s32 ArrowPathLift::TickBack() { return 1; }
-
-WEAK s32 TuwitTheOwl::InitResources() {
-    static bool said = false;
-    say_not_built("owl", said, "ov094");
-    return 1;
-}
-WEAK s32 TuwitTheOwl::CleanupResources() { return 1; }
-WEAK s32 TuwitTheOwl::Behavior() { return 1; }
-WEAK s32 TuwitTheOwl::Render() { return 1; }
-WEAK s32 TuwitTheOwl::StateRoutine(u32) { return 1; }

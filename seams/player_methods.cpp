@@ -17,5 +17,3 @@ WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
 WEAK u8 game_mode_byte() { return 0; }
 // The level has no egg rule.
 WEAK bool level_egg_rule() { return false; }
-// No actor flies with a phase word yet.
-WEAK fx32 actor_flight_phase(const dActor_c*) { return 0; }

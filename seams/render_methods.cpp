@@ -5,7 +5,6 @@
 #include "hosting/seats/render_entries.h"
 #include "seams/weak.h"
 
-WEAK s32 TuwitTheOwl_Render(TuwitTheOwl*) { return 1; }
 WEAK s32 Crawlix_Render(Crawlix*) { return 1; }
 WEAK s32 daGabuga_c_Render(daGabuga_c*) { return 1; }
 WEAK s32 BabyPenguin_Render(BabyPenguin*) { return 1; }

@@ -6,9 +6,10 @@
 // Calls the framework, the enemy base, the files and the hosting toolkit
 // below it.
 //
-// The classes' bodies and state routines belong to the classes' own build;
-// until it lands, the stand-ins in seams/desert_objects.cpp answer (nothing
-// is made to stand or move, and nothing is drawn).
+// The whirlwind's bodies are its own (tornado.cpp); the other classes'
+// bodies and state routines belong to their own build; until it lands, the
+// stand-ins in seams/desert_objects.cpp answer (nothing is made to stand or
+// move, and nothing is drawn).
 //
 // Start: ov066's static initialiser (its file references) runs as the
 // module's set-up in the actor overlays' mount; the rows' seat builders run
@@ -31,6 +32,9 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_row.h"
+#include "src/collision/bg_check.h"
+#include "src/collision/hit_cylinder.h"
+#include "src/models/animation.h"
 #include "src/models/model.h"
 
 struct Player;
@@ -106,14 +110,60 @@ struct daKakut_c : dActor_c {
     s32 StateRoutine(u32 record);
 };
 
+// The whirlwind: invisible and harmless until a player comes within 1500.0
+// of it; then it grows for 60 frames, chases a player around its home (the
+// spawn parameter's bits 0..7 the range in units of 100.0, 255 for 1500.0),
+// catches a player who touches it (the player's own whirl state lifts the
+// player), and after a catch, 900 frames of chase or a lost player it turns
+// home, shrinks away and waits until the player is beyond 2500.0 of its home
+// or 360 frames have passed.
+inline constexpr u16 kTornadoModelFile = 1053, kTornadoAnimFile = 1052;
+enum TornadoState : s32 { kTornadoDormant = 0, kTornadoChasing = 1, kTornadoFading = 2 };
+
 struct Tornado : dActor_c {
+    dCcAc_c cylinder;
+    dBgCh_Actr checker;
     ModelAnim model;  // the whirlwind's funnel
+    TextureTransformer texture;
+    P32<Player> caughtPlayer;
+    Vec3 homePos;
+    s32 range;         // how far from its home a player is chased
+    u16 stateFrames;   // frames in the current state, 0 on a change
+    u16 dormantCount;  // cleared while dormant
+    u16 chaseFrames;   // frames of chase since the last dormant reset
+    u16 yawToHome;
+    u16 yawToPlayer;
+    u16 sizePhase;     // the size pulse's phase
+    s32 state;
+    u8 armed;          // dormant: growth runs; chasing: the catch happened
+    u8 filesHeld;      // host bookkeeping: bit 0 the model, bit 1 the animation
+    u8 pad[2];
+    u32 emitters[2];   // effects 287 and 288
+    u32 loopSound;
 
     s32 InitResources();
     s32 CleanupResources();
     s32 Behavior();
     s32 Render();
+    // The funnel's scale and the cylinder's size at size factor t (Fix12, 0
+    // to 1.0) and the pulse's step; every frame while it shows.
+    void SetSize(fx32 t);
+    // The height above its base the player it lifts rises to.
+    fx32 WhirlHeight() const { return cylinder.height; }
+
+  private:
+    void Dormant();
+    void Chasing();
+    void Fading();
+    void TryCatch();
 };
+// The chase range of a spawn parameter.
+fx32 tornado_range(u32 param);
+// The Player's whirl state entered from a tornado: 0 for a player of another
+// console, one already whirled or one in the spin a whirl ends in; else the tornado
+// becomes the player's acting actor and the player enters the state (1).
+s32 Player_EnterTornado(Player* player, dActor_c* tornado);
+bool Player_IsInTornado(const Player* player);
 
 // ---- The modules ----
 
@@ -225,7 +275,7 @@ struct Tornado_row : UnitRow {
     using cls = Tornado;
     static constexpr UnitId ids[] = {{kProfileTornado, "TORNADO", true}};
     using base = ActorRoot;
-    using members = Members<&Tornado::model>;
+    using members = Members<&Tornado::cylinder, &Tornado::checker, &Tornado::model, &Tornado::texture>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov096";
     static constexpr char probe_name[] = "TORNADO";

@@ -522,6 +522,7 @@ int two_passes_run() {
         {&ov066_file, boss_files, {817, 840}},
         {&ov092_file, {969, 970}, {968, 971}},
         {&ov096_file, {1050, 1051, 1052, 1053}, {1049, 1054}},
+        {&ov094_file, {971, 972, 973, 974}, {970, 975}},
     };
     u32 made = 0;
     std::set<const SharedFilePtr*> refs;
