@@ -169,8 +169,7 @@ void plesko_unit_init() {
     if (u.built) return;
     u.built = 1;
     // The cells as the module's check seats them: swim, dip, rise.
-    StateEntry* const entries[kPleskoSteps] = {state_forward<&Plesko_Swim>, state_forward<&Plesko_Dip>,
-                                               state_forward<&Plesko_Rise>};
+    StateEntry* const entries[kPleskoSteps] = {&Plesko_SwimStep, &Plesko_DipStep, &Plesko_RiseStep};
     for (u32 i = 0; i < kPleskoSteps; ++i) {
         u.steps[i].function = p32_narrow(reinterpret_cast<const void*>(entries[i]));
         u.steps[i].adjustment = 0;
@@ -182,9 +181,9 @@ StateMemberFn* plesko_steps() {
     return vornax_band_lake_creature.steps;
 }
 
-s32 Plesko_Swim(Plesko* self) { return self->Swim(); }
-s32 Plesko_Dip(Plesko* self) { return self->Dip(); }
-s32 Plesko_Rise(Plesko* self) { return self->Rise(); }
+s32 Plesko_SwimStep(void* self) { return static_cast<Plesko*>(self)->Swim(); }
+s32 Plesko_DipStep(void* self) { return static_cast<Plesko*>(self)->Dip(); }
+s32 Plesko_RiseStep(void* self) { return static_cast<Plesko*>(self)->Rise(); }
 
 // ---- The ring ----
 

@@ -6,9 +6,10 @@
 // and rides: the creature follows the rider's facing and the Player's place
 // follows the creature's, high above the ground. With the Player standing on
 // the ground at entrance 0 the creature circles its home on its own and the
-// Player stays where it is. The spawn watch (every 60 frames) reads both
-// places; neither run reaches a stand-in beyond those the level's own road
-// reaches.
+// Player stays where it is, and the cap it wears sits on its head. The
+// spawn watch (every 60 frames) reads their places; neither run reaches a
+// stand-in beyond those the level's own road reaches and the cave module's
+// own state-record check.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr int kFrames = 600;
-constexpr int kPlayerId = 191, kCreatureId = 168;
+constexpr int kPlayerId = 191, kCreatureId = 168, kCapId = 169;
 
 struct Place {
     int x, y, z;
@@ -121,7 +122,8 @@ TEST(LakeCreatureRoad, APlayerDroppedOntoItsBackRidesItAndThePlayersPlaceFollows
 }
 
 TEST(LakeCreatureRoad, WithNobodyOnItsBackItCirclesItsHomeWithinItsRingAndThePlayerStays) {
-    const VornaxRun run = run_with({});
+    // Parameter 1: it wears its cap, which sits on its head all along.
+    const VornaxRun run = run_with({{"VORNAX_SPAWN_ACTOR", "168:1"}, {"VORNAX_ACTOR_WATCH", "191,169"}});
     ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
     expect_clean_road(run);
 
@@ -150,6 +152,19 @@ TEST(LakeCreatureRoad, WithNobodyOnItsBackItCirclesItsHomeWithinItsRingAndThePla
         quadrants.insert((creature[i].x >= home.x ? 1 : 0) + (creature[i].z >= home.z ? 2 : 0));
     }
     EXPECT_GE(quadrants.size(), 2u) << "it goes round its home\n" << run.out;
+
+    const std::vector<int> caps = watch_live_counts(run.out, kCapId);
+    const std::vector<Place> cap = watched(run.out, kCapId);
+    ASSERT_EQ(cap.size(), creature.size()) << run.out;
+    for (std::size_t i = 0; i < cap.size(); ++i) {
+        SCOPED_TRACE("watch line " + std::to_string(i));
+        EXPECT_EQ(caps[i], 1) << run.out;
+        // Made where the creature is, then from its first frame on the head
+        // 140.0 above the neck's joint (here the body's root), at most a
+        // frame's swim behind it.
+        EXPECT_LE(horizontal(cap[i], creature[i]), 5) << run.out;
+        if (i > 0) EXPECT_NEAR(cap[i].y, creature[i].y + 140, 1) << run.out;
+    }
 }
 
 }  // namespace
