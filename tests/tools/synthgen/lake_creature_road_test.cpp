@@ -8,8 +8,7 @@
 // the ground at entrance 0 the creature circles its home on its own and the
 // Player stays where it is, and the cap it wears sits on its head. The
 // spawn watch (every 60 frames) reads their places; neither run reaches a
-// stand-in beyond those the level's own road reaches and the cave module's
-// own state-record check.
+// stand-in beyond those the level's own road reaches.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -69,10 +68,7 @@ void expect_clean_road(const VornaxRun& run) {
     const StandInList list = stand_in_list(run.err);
     ASSERT_GE(list.count, 0) << run.err;
     std::printf("The lake creature's run reached %zu stand-in(s).\n", list.names.size());
-    std::set<std::string> known = known_stand_ins("tests/data/stand_ins_level_road.txt");
-    // The cave module's state-record check is the module's own, not the
-    // creature's: its preparation reaches it before the creature's seat.
-    known.insert("ov065_state_record_check()");
+    const std::set<std::string> known = known_stand_ins("tests/data/stand_ins_level_road.txt");
     for (const std::string& n : list.names) {
         EXPECT_TRUE(known.count(n)) << "a stand-in reached: " << n;
         EXPECT_EQ(n.find("Plesko"), std::string::npos) << "the creature's own bodies run: " << n;
