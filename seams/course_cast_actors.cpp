@@ -48,18 +48,6 @@ WEAK s32 cshim_CLK_MovingBeam_Behavior(CLK_MovingBeam*) { return 1; }
 WEAK s32 cshim_CLK_MovingBeam_Render(CLK_MovingBeam*) { return 1; }
 WEAK Model* model_member(CLK_MovingBeam*) { return nullptr; }
 WEAK void cshim_CLK_MovingBeam_Dtor(CLK_MovingBeam*) {}
-WEAK s32 cshim_Plesko_InitResources(Plesko*) { return 1; }
-WEAK s32 cshim_Plesko_CleanupResources(Plesko*) { return 1; }
-WEAK s32 cshim_Plesko_Behavior(Plesko*) { return 1; }
-WEAK s32 cshim_Plesko_Render(Plesko*) { return 1; }
-WEAK Model* model_member(Plesko*) { return nullptr; }
-WEAK void cshim_Plesko_Dtor(Plesko*) {}
-WEAK s32 cshim_daPuwakCap_c_InitResources(daPuwakCap_c*) { return 1; }
-WEAK s32 cshim_daPuwakCap_c_CleanupResources(daPuwakCap_c*) { return 1; }
-WEAK s32 cshim_daPuwakCap_c_Behavior(daPuwakCap_c*) { return 1; }
-WEAK s32 cshim_daPuwakCap_c_Render(daPuwakCap_c*) { return 1; }
-WEAK Model* model_member(daPuwakCap_c*) { return nullptr; }
-WEAK void cshim_daPuwakCap_c_Dtor(daPuwakCap_c*) {}
 WEAK s32 cshim_RollingRock_InitResources(RollingRock*) { return 1; }
 WEAK s32 cshim_RollingRock_CleanupResources(RollingRock*) { return 1; }
 WEAK s32 cshim_RollingRock_Behavior(RollingRock*) { return 1; }

@@ -138,21 +138,7 @@ struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
 
 // ---- The cave cast ----
 
-struct Plesko_row : CavActorRow<kPlesko> {
-    static constexpr char probe_name[] = "PLESKO";
-    static constexpr auto census_target = &cshim_Plesko_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_Plesko_InitResources, &cshim_Plesko_CleanupResources, &cshim_Plesko_Behavior>,
-                         ProbedRender<&cshim_Plesko_Render>>;
-};
-struct daPuwakCap_c_row : CavActorRow<kPleskoCap> {
-    using prelude = Calls<&course_cast_prepare_cav, &course_cast_puwak_cap_extra_words>;
-    static constexpr char probe_name[] = "PLESKO_CAP";
-    static constexpr auto census_target = &cshim_daPuwakCap_c_Dtor;
-    using own = OwnSlots<CourseCastTraps, Own<slot::InitResources, &cshim_daPuwakCap_c_InitResources>,
-                         Own<slot::Behavior, &cshim_daPuwakCap_c_Behavior>, ProbedRender<&cshim_daPuwakCap_c_Render>,
-                         Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>>;
-};
+// PLESKO and PLESKO_CAP: src/actors/enemy/lake_creature.h.
 struct RollingRock_row : CavActorRow<kRollingRock> {
     static constexpr char probe_name[] = "ROLLING_ROCK";
     static constexpr auto census_target = &cshim_RollingRock_Dtor;

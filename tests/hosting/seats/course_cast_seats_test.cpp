@@ -14,6 +14,7 @@
 #include "hosting/seats/course_cast_seats.h"
 #include "hosting/seats/traps.h"
 #include "src/framework/course_cast_rows.h"
+#include "src/actors/enemy/lake_creature.h"
 #include "src/actors/castle/painting.h"
 #include "src/actors/common/fireball.h"
 #include "src/actors/common/small_objects.h"
