@@ -21,6 +21,7 @@
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/stand_in_list.h"
+#include "tests/support/watch_lines.h"
 
 namespace key_road {
 namespace {
@@ -31,25 +32,7 @@ using ::testing::Not;
 constexpr int kFrames = 600;
 constexpr int kKeyId = 282, kPlayerId = 191;
 
-struct Place {
-    int x, y, z;
-    bool found;
-};
-
-// The place the watch lines give for the first live actor of `id`, one for
-// each line (found false on a line with none).
-std::vector<Place> watched_places(const std::string& out, int id) {
-    std::vector<Place> places;
-    const std::regex first("  " + std::to_string(id) + R"( x\d+ @\((-?\d+),(-?\d+),(-?\d+)\))");
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("[watch] ", 0) != 0) continue;
-        std::smatch m;
-        if (std::regex_search(line, m, first)) places.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), true});
-        else places.push_back({0, 0, 0, false});
-    }
-    return places;
-}
+using Place = WatchedPlace;
 
 TEST(KeyRoad, AKeySpawnedAtThePlayerFallsLandsIsPickedUpAndGoes) {
     const VornaxRun run = run_demo_course(kFrames, {{"VORNAX_K1_SPLIT", "1"},

@@ -24,6 +24,7 @@
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/stand_in_list.h"
+#include "tests/support/watch_lines.h"
 
 namespace lake_creature_road {
 namespace {
@@ -34,24 +35,7 @@ using ::testing::Not;
 constexpr int kFrames = 600;
 constexpr int kPlayerId = 191, kCreatureId = 168, kCapId = 169;
 
-struct Place {
-    int x, y, z;
-};
-
-// The place of the first live actor of `id` on each watch line ("  ID xN
-// @(x,y,z)"); y -99999 on a line with none.
-std::vector<Place> watched(const std::string& out, int id) {
-    std::vector<Place> places;
-    const std::regex first("  " + std::to_string(id) + R"( x\d+ @\((-?\d+),(-?\d+),(-?\d+)\))");
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("[watch] ", 0) != 0) continue;
-        std::smatch m;
-        places.push_back(std::regex_search(line, m, first) ? Place{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])}
-                                                           : Place{0, -99999, 0});
-    }
-    return places;
-}
+using Place = WatchedPlace;
 
 VornaxRun run_with(const std::map<std::string, std::string>& more) {
     std::map<std::string, std::string> env = {{"VORNAX_K1_SPLIT", "1"},
@@ -84,7 +68,7 @@ TEST(LakeCreatureRoad, APlayerDroppedOntoItsBackRidesItAndThePlayersPlaceFollows
     expect_clean_road(run);
 
     const std::vector<int> counts = watch_live_counts(run.out, kCreatureId);
-    const std::vector<Place> creature = watched(run.out, kCreatureId), player = watched(run.out, kPlayerId);
+    const std::vector<Place> creature = watched_places(run.out, kCreatureId), player = watched_places(run.out, kPlayerId);
     ASSERT_EQ(counts.size(), std::size_t(kFrames / 60)) << run.out;
     ASSERT_EQ(player.size(), creature.size()) << run.out;
     for (int c : counts) EXPECT_EQ(c, 1) << "the creature lives all along\n" << run.out;
@@ -123,7 +107,7 @@ TEST(LakeCreatureRoad, WithNobodyOnItsBackItCirclesItsHomeWithinItsRingAndThePla
     ASSERT_TRUE(ended_at_level_road_end(run)) << run.err;
     expect_clean_road(run);
 
-    const std::vector<Place> creature = watched(run.out, kCreatureId), player = watched(run.out, kPlayerId);
+    const std::vector<Place> creature = watched_places(run.out, kCreatureId), player = watched_places(run.out, kPlayerId);
     ASSERT_EQ(creature.size(), std::size_t(kFrames / 60)) << run.out;
     ASSERT_EQ(player.size(), creature.size()) << run.out;
     const Place home = player[0];
@@ -150,7 +134,7 @@ TEST(LakeCreatureRoad, WithNobodyOnItsBackItCirclesItsHomeWithinItsRingAndThePla
     EXPECT_GE(quadrants.size(), 2u) << "it goes round its home\n" << run.out;
 
     const std::vector<int> caps = watch_live_counts(run.out, kCapId);
-    const std::vector<Place> cap = watched(run.out, kCapId);
+    const std::vector<Place> cap = watched_places(run.out, kCapId);
     ASSERT_EQ(cap.size(), creature.size()) << run.out;
     for (std::size_t i = 0; i < cap.size(); ++i) {
         SCOPED_TRACE("watch line " + std::to_string(i));

@@ -26,6 +26,7 @@
 #include "tests/support/demo_road.h"
 #include "tests/support/level_road.h"
 #include "tests/support/stand_in_list.h"
+#include "tests/support/watch_lines.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ VornaxRun run_desert(const std::map<std::string, std::string>& more = {}) {
     return run_demo_course(kFrames, env);
 }
 
-struct Place {
-    int x, y, z;
-    bool operator<(const Place& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
-    bool operator==(const Place& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-void PrintTo(const Place& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << "," << p.z << ")"; }
+using Place = WatchedPlace;
 
 // The places the level survey after the boot lists for a class:
 // "[pos] NAME (x,y,z) (x,y,z) ...  [n]".
@@ -60,29 +56,14 @@ std::vector<Place> surveyed(const std::string& out, const std::string& name) {
         if (line.rfind("[pos] " + name + " ", 0) != 0) continue;
         static const std::regex place(R"(\((-?\d+),(-?\d+),(-?\d+)\))");
         for (std::sregex_iterator it(line.begin(), line.end(), place), end; it != end; ++it)
-            places.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])});
-    }
-    return places;
-}
-
-// The place the watch lines give for the first live actor of `id` ("  ID xN
-// @(x,y,z)"), one for each line; {0, -99999, 0} on a line with none.
-std::vector<Place> watched_places(const std::string& out, int id) {
-    std::vector<Place> places;
-    const std::regex first("  " + std::to_string(id) + R"( x\d+ @\((-?\d+),(-?\d+),(-?\d+)\))");
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("[watch] ", 0) != 0) continue;
-        std::smatch m;
-        places.push_back(std::regex_search(line, m, first) ? Place{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])}
-                                                           : Place{0, -99999, 0});
+            places.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), true});
     }
     return places;
 }
 
 std::set<Place> tag_records() {
     std::set<Place> places;
-    for (const DemoPlace& p : kDemoPyramidTags) places.insert({p.x, p.y, p.z});
+    for (const DemoPlace& p : kDemoPyramidTags) places.insert({p.x, p.y, p.z, true});
     return places;
 }
 
@@ -108,7 +89,7 @@ TEST(PyramidRoad, TheLevelsRecordsPlaceTheCapstoneAndItsFourTagsAroundIt) {
     const std::vector<Place> tops = surveyed(run.out, "PYRAMID_TOP"), tags = surveyed(run.out, "PYRAMID_TAG"),
                              players = surveyed(run.out, "PLAYER");
     ASSERT_EQ(tops.size(), 1u) << run.out;
-    EXPECT_EQ(tops[0], (Place{kDemoPyramidTop.x, kDemoPyramidTop.y, kDemoPyramidTop.z})) << run.out;
+    EXPECT_EQ(tops[0], (Place{kDemoPyramidTop.x, kDemoPyramidTop.y, kDemoPyramidTop.z, true})) << run.out;
     ASSERT_EQ(tags.size(), 4u) << run.out;
     EXPECT_EQ(std::set<Place>(tags.begin(), tags.end()), tag_records()) << run.out;
     ASSERT_EQ(players.size(), 1u) << run.out;
@@ -156,7 +137,7 @@ TEST(PyramidRoad, ThePlayerWalkingPastTouchesEachTagInTurnAndTheCapstoneLiftsAnd
                              players = watched_places(run.out, kPlayerId);
     ASSERT_EQ(tag_counts.size(), std::size_t(kFrames / 60)) << run.out;
     ASSERT_EQ(players.size(), tag_counts.size()) << run.out;
-    const Place home{kDemoPyramidTop.x, kDemoPyramidTop.y, kDemoPyramidTop.z};
+    const Place home{kDemoPyramidTop.x, kDemoPyramidTop.y, kDemoPyramidTop.z, true};
     std::set<int> counts_seen;
     bool rose = false;
     for (std::size_t i = 0; i < tag_counts.size(); ++i) {
@@ -168,7 +149,7 @@ TEST(PyramidRoad, ThePlayerWalkingPastTouchesEachTagInTurnAndTheCapstoneLiftsAnd
         EXPECT_EQ(standing, 4 - passed) << "the tags the Player has passed are gone, the others stand\n" << run.out;
         if (standing > 0 && standing <= 4) {
             const DemoPlace& next = kDemoPyramidTags[4 - standing];
-            EXPECT_EQ(tags[i], (Place{next.x, next.y, next.z})) << "the first tag standing is the next one on the way";
+            EXPECT_EQ(tags[i], (Place{next.x, next.y, next.z, true})) << "the first tag standing is the next one on the way";
         }
         if (standing > 0) {
             EXPECT_EQ(top_counts[i], 1);
