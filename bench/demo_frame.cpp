@@ -5,7 +5,10 @@
 // its wall time and the CPU time of all the program's threads (the raster
 // lanes among them), with the cores that CPU time fills. The wall time holds
 // the game's own wait for the display's frames, so it shows the frame rate;
-// the CPU time per frame is what a frame costs.
+// the CPU time per frame is what a frame costs. The long run also keeps the
+// program's performance log, whose samples give the frame's own time (the
+// frame stage's stopwatch: input to presentation, without the wait for the
+// display) and its 95th percentile.
 //
 // Pin the benchmark (taskset -c A,B): the program inherits the cores.
 //
@@ -23,7 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "hosting/types.h"
 #include "platform/clock.h"
@@ -42,8 +48,40 @@ long env_long(const char* name, long fallback) {
 struct ChildCost {
     bool ok = false;
     double wall_ms = 0, cpu_ms = 0;
+    std::vector<double> frame_ms, frame_p95_ms;  // the performance log's samples
     std::string why;
 };
+
+// A number field of a performance-log record ("name":value); false without it.
+bool number_field(const std::string& record, const std::string& name, double* out) {
+    const std::string key = "\"" + name + "\":";
+    const std::size_t at = record.find(key);
+    if (at == std::string::npos) return false;
+    *out = std::strtod(record.c_str() + at + key.size(), nullptr);
+    return true;
+}
+
+// The samples of the performance logs the run left in `folder`/playlog, which
+// are then removed.
+void take_frame_samples(const std::string& folder, ChildCost* cost) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder + "/playlog", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("perf-", 0) != 0) continue;
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\"type\":\"sample\"") == std::string::npos) continue;
+            double ms = 0, p95 = 0;
+            if (number_field(line, "frameMs", &ms) && number_field(line, "frameMsP95", &p95)) {
+                cost->frame_ms.push_back(ms);
+                cost->frame_p95_ms.push_back(p95);
+            }
+        }
+        in.close();
+        fs::remove(e.path(), ec);
+    }
+}
 
 // One headless run of the demo level for `frames` frames, its output
 // dropped.
@@ -70,6 +108,7 @@ ChildCost run_level(const std::string& folder, long frames, long scale) {
         const std::string budget = std::to_string(frames), render_scale = std::to_string(scale);
         setenv("VORNAX_ASSET_ROOT", folder.c_str(), 1);
         setenv("VORNAX_NO_PLAYLOG", "1", 1);
+        setenv("VORNAX_PERFLOG_FORCE", "1", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("VORNAX_LEVEL", "1", 1);
         setenv("VORNAX_SCENE_FRAMES", budget.c_str(), 1);
@@ -93,6 +132,7 @@ ChildCost run_level(const std::string& folder, long frames, long scale) {
                    " after " + std::to_string(frames) + " frames";
         return cost;
     }
+    take_frame_samples(folder, &cost);
     cost.ok = true;
     return cost;
 }
@@ -105,8 +145,8 @@ void BM_DemoLevelFrame(benchmark::State& state) {
     }
     const long frames = std::max(env_long("VORNAX_BENCH_FRAMES", 300), kShortFrames + 1);
     const long scale = env_long("VORNAX_BENCH_SCALE", 4);
-    double wall = 0, cpu = 0;
-    long rounds = 0;
+    double wall = 0, cpu = 0, frame_sum = 0, frame_p95 = 0;
+    long rounds = 0, samples = 0;
     for (auto _ : state) {
         const ChildCost shorter = run_level(folder, kShortFrames, scale);
         const ChildCost longer = shorter.ok ? run_level(folder, frames, scale) : shorter;
@@ -116,12 +156,21 @@ void BM_DemoLevelFrame(benchmark::State& state) {
         }
         wall += longer.wall_ms - shorter.wall_ms;
         cpu += longer.cpu_ms - shorter.cpu_ms;
+        for (std::size_t i = 0; i < longer.frame_ms.size(); ++i) {
+            frame_sum += longer.frame_ms[i];
+            frame_p95 = std::max(frame_p95, longer.frame_p95_ms[i]);
+            ++samples;
+        }
         ++rounds;
     }
     const double per = static_cast<double>(rounds) * static_cast<double>(frames - kShortFrames);
     state.counters["frame_ms"] = wall / per;
     state.counters["cpu_ms_per_frame"] = cpu / per;
     state.counters["cores"] = wall > 0 ? cpu / wall : 0;
+    // The frame's own time, from the long runs' performance-log samples (5 s
+    // each); 0 when a run was too short to leave one.
+    state.counters["busy_frame_ms"] = samples ? frame_sum / static_cast<double>(samples) : 0;
+    state.counters["busy_frame_ms_p95"] = frame_p95;
     state.counters["scale"] = static_cast<double>(scale);
     state.SetLabel(std::to_string(frames) + " against " + std::to_string(kShortFrames) + " frames");
 }
