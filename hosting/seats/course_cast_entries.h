@@ -20,6 +20,8 @@ UNBUILT_CLASS_ENTRIES(CLK_MovingBar)     // CLK_ROTATING_GEAR, CLK_ROTATING_TRIA
 UNBUILT_CLASS_ENTRIES(ClkMovingCube)     // CLK_MOVING_CUBE_A, _B (a dBgActor_c)
 UNBUILT_CLASS_ENTRIES(CLK_MovingBeam)    // CLK_MOVING_BEAM
 UNBUILT_CLASS_ENTRIES(RollingRock)       // ROLLING_ROCK
+// The rolling rock's model, which its class will place.
+Model* cshim_RollingRock_Model(RollingRock* self);
 UNBUILT_CLASS_ENTRIES(daObjCvShutter_c)  // SHUTTER_CAV
 UNBUILT_CLASS_ENTRIES(WorkElevator)      // WORK_ELEVATOR
 UNBUILT_CLASS_ENTRIES(GorrakShockwaves)  // GORRAK_SHOCKWAVES

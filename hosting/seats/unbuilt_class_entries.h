@@ -1,6 +1,7 @@
 // The C entries (object first) by which the seats reach the main methods of a
-// class not built yet, and what its probes read of it: its model. The class's
-// unit will provide the methods; until then the stand-ins in seams/ do.
+// class not built yet. The class's unit will provide the methods; until then
+// the stand-ins in seams/ do. What the probes read of its model is the row's
+// to say (a solid class's is the dBgActor_c model).
 #pragma once
 
 #include "hosting/types.h"
@@ -13,5 +14,4 @@ struct Model;
     s32 cshim_##Class##_CleanupResources(Class* self); \
     s32 cshim_##Class##_Behavior(Class* self);         \
     s32 cshim_##Class##_Render(Class* self);           \
-    Model* model_member(Class* self);                  \
     void cshim_##Class##_Dtor(Class* self);

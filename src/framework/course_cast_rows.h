@@ -85,7 +85,7 @@ struct ClkRotatingCube_row : ClkRow<kClkRotatingCube> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_ClkRotatingCube_InitResources, &cshim_ClkRotatingCube_CleanupResources,
                                   &cshim_ClkRotatingCube_Behavior>,
-                         ProbedRender<&cshim_ClkRotatingCube_Render>>;
+                         ProbedRender<&cshim_ClkRotatingCube_Render, &model_member_of<dBgActor_c>>>;
 };
 struct daObjCtMecha03_c_row : ClkRow<kClkPendulum> {
     static constexpr char probe_name[] = "CLK_PENDULUM";
@@ -93,7 +93,7 @@ struct daObjCtMecha03_c_row : ClkRow<kClkPendulum> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_daObjCtMecha03_c_InitResources, &cshim_daObjCtMecha03_c_CleanupResources,
                                   &cshim_daObjCtMecha03_c_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<daObjCtMecha03_c>>>;
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct daObjCtMecha04_c_row : ClkRow<kClkConveyor> {
     static constexpr char probe_name[] = "CLK_CONVEYOR_BELT";
@@ -101,7 +101,7 @@ struct daObjCtMecha04_c_row : ClkRow<kClkConveyor> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_daObjCtMecha04_c_InitResources, &cshim_daObjCtMecha04_c_CleanupResources,
                                   &cshim_daObjCtMecha04_c_Behavior>,
-                         ProbedRender<&cshim_daObjCtMecha04_c_Render>>;
+                         ProbedRender<&cshim_daObjCtMecha04_c_Render, &model_member_of<dBgActor_c>>>;
 };
 struct daObjCtMecha05_c_row : ClkRow<kClkMovingBar> {
     static constexpr char probe_name[] = "CLK_MOVING_BAR";
@@ -109,7 +109,7 @@ struct daObjCtMecha05_c_row : ClkRow<kClkMovingBar> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_daObjCtMecha05_c_InitResources, &cshim_daObjCtMecha05_c_CleanupResources,
                                   &cshim_daObjCtMecha05_c_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<daObjCtMecha05_c>>>;
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct CLK_MovingBar_row : ClkRow<kClkRotatingGear> {
     static constexpr char probe_name[] = "CLK_ROTATING_GEAR";
@@ -117,7 +117,7 @@ struct CLK_MovingBar_row : ClkRow<kClkRotatingGear> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_CLK_MovingBar_InitResources, &cshim_CLK_MovingBar_CleanupResources,
                                   &cshim_CLK_MovingBar_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<CLK_MovingBar>>>;
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct ClkMovingCube_row : ClkRow<kClkMovingCube> {
     static constexpr char probe_name[] = "CLK_MOVING_CUBE";
@@ -125,7 +125,7 @@ struct ClkMovingCube_row : ClkRow<kClkMovingCube> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_ClkMovingCube_InitResources, &cshim_ClkMovingCube_CleanupResources,
                                   &cshim_ClkMovingCube_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<ClkMovingCube>>>;
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
     static constexpr char probe_name[] = "CLK_MOVING_BEAM";
@@ -133,7 +133,7 @@ struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_CLK_MovingBeam_InitResources, &cshim_CLK_MovingBeam_CleanupResources,
                                   &cshim_CLK_MovingBeam_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<CLK_MovingBeam>>>;
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 
 // ---- The cave cast ----
@@ -145,7 +145,7 @@ struct RollingRock_row : CavActorRow<kRollingRock> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_RollingRock_InitResources, &cshim_RollingRock_CleanupResources,
                                   &cshim_RollingRock_Behavior>,
-                         ProbedRender<&cshim_RollingRock_Render>, Returns<slot::OnAimedAtWithEgg, 0>>;
+                         ProbedRender<&cshim_RollingRock_Render, &cshim_RollingRock_Model>, Returns<slot::OnAimedAtWithEgg, 0>>;
 };
 struct daObjCvShutter_c_row : CavSolidRow<kShutterCav> {
     static constexpr char probe_name[] = "SHUTTER_CAV";
@@ -153,7 +153,7 @@ struct daObjCvShutter_c_row : CavSolidRow<kShutterCav> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_daObjCvShutter_c_InitResources, &cshim_daObjCvShutter_c_CleanupResources,
                                   &cshim_daObjCvShutter_c_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<daObjCvShutter_c>>>;
+                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct WorkElevator_row : CavSolidRow<kWorkElevator> {
     static constexpr char probe_name[] = "WORK_ELEVATOR";
@@ -161,7 +161,7 @@ struct WorkElevator_row : CavSolidRow<kWorkElevator> {
     using own = OwnSlots<CourseCastTraps,
                          CastMain<&cshim_WorkElevator_InitResources, &cshim_WorkElevator_CleanupResources,
                                   &cshim_WorkElevator_Behavior>,
-                         ProbedRender<&cshim_WorkElevator_Render>>;
+                         ProbedRender<&cshim_WorkElevator_Render, &model_member_of<dBgActor_c>>>;
 };
 
 // ---- The painting and the shockwaves ----
@@ -182,6 +182,10 @@ struct Painting_row : CastActorRow<kPaintingId> {
 // material changer and a texture transformer.
 namespace shockwaves_layout {
 inline constexpr u32 kWave = sizeof(dActor_c), kWaveHalf = sizeof(ModelAnim) + 3 * sizeof(TextureSequence);
+// What the probes read: the first wave's model.
+inline Model* first_wave_model(GorrakShockwaves* self) {
+    return reinterpret_cast<ModelAnim*>(reinterpret_cast<u8*>(self) + kWave);
+}
 }  // namespace shockwaves_layout
 struct GorrakShockwaves_row : UnitRow {
     static constexpr UnitId ids[] = {{281, "GORRAK_SHOCKWAVES", true}};
@@ -201,5 +205,5 @@ struct GorrakShockwaves_row : UnitRow {
     using own = OwnSlots<RuntimeSpawnTraps,
                          CastMain<&cshim_GorrakShockwaves_InitResources, &cshim_GorrakShockwaves_CleanupResources,
                                   &cshim_GorrakShockwaves_Behavior>,
-                         ProbedRender<&cshim_GorrakShockwaves_Render>>;
+                         ProbedRender<&cshim_GorrakShockwaves_Render, &shockwaves_layout::first_wave_model>>;
 };

@@ -19,7 +19,7 @@ struct Seesaw_row : LevelCommonSolidRow {
     using own =
         OwnSlots<Own<slot::InitResources, &cshim_Seesaw_InitResources>,
                  Own<slot::CleanupResources, &cshim_Seesaw_CleanupResources>,
-                 Own<slot::Behavior, &cshim_Seesaw_Behavior>, ProbedRender<&Bird::Render, &model_member_of<Seesaw>>,
+                 Own<slot::Behavior, &cshim_Seesaw_Behavior>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>,
                  OwnThenZero<slot::OnGroundPounded, &cshim_Seesaw_OnGroundPounded>>;
 };
 
@@ -28,5 +28,5 @@ struct Shutter_row : LevelCommonSolidRow {
     using own =
         OwnSlots<Own<slot::InitResources, &cshim_Shutter_InitResources>,
                  Own<slot::CleanupResources, &cshim_Shutter_CleanupResources>,
-                 Own<slot::Behavior, &cshim_Shutter_Behavior>, ProbedRender<&Bird::Render, &model_member_of<Shutter>>>;
+                 Own<slot::Behavior, &cshim_Shutter_Behavior>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
