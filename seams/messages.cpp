@@ -15,6 +15,3 @@ WEAK bool game_modal_state_active() { return false; }
 // The message box's trace state is not there.
 WEAK bool message_box_trace(MessageBoxTrace*) { return false; }
 
-
-// The talk flag is nobody's.
-WEAK void game_talk_flag_set() {}

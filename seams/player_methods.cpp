@@ -1,5 +1,5 @@
-// Stand-ins for what the Player calls of code not built yet: the display flag
-// the teleport touches, and what other actors and the level answer it.
+// Stand-ins for what the Player calls of code not built yet: what other actors
+// and the level answer it.
 
 #include "seams/weak.h"
 #include "src/player/player_event_services.h"
@@ -7,13 +7,9 @@
 #include "src/player/player.h"
 #include "src/player/player_services.h"
 
-// The display flag the teleport touches: the flag byte stays as it is.
-WEAK void player_display_flag_refresh() {}
 // What the interactions, powers, talk and carrying call of other groups: no
 // actor keeps a contact latch or takes the player's hit, mode byte
 // 0 and no message box is open.
 WEAK u8* actor_contact_latch(dActor_c*) { return nullptr; }
 WEAK bool actor_accepts_hit(dActor_c*, Player*) { return false; }
 WEAK u8 game_mode_byte() { return 0; }
-// The level has no egg rule.
-WEAK bool level_egg_rule() { return false; }

@@ -1,8 +1,9 @@
 // The camera's small answers to the Player: the talk views (a look at the
 // talk's point, or at the partner), the screen blend let go, the zoom of a
 // hurt, the shake of a heavy landing, the roll wobble of a spin, the look
-// flag, the climbing view, the pitch the Player aims by and the pitch offset
-// the cast commands turn by.
+// flag, the area mode a climbable ceiling's attribute picks, the climbing
+// view, the pitch the Player aims by and the pitch offset the cast commands
+// turn by.
 #include "src/camera/camera.h"
 #include "src/cutscene/cutscene_object_services.h"
 #include "src/fader/fader.h"
@@ -58,6 +59,18 @@ bool camera_look_flag(void* camera, bool on) {
     if (area && (area->flags & kModeNoWiden)) return false;
     c->mFlags |= kCamWide;
     return true;
+}
+
+// A climbable ceiling's camera attribute does for a hanging player what a
+// floor's does for a standing one: from the current mode it picks the area
+// mode by the same rule (attribute 0 picks none).
+void camera_ceiling_attribute(void* camera, u32 attribute) {
+    Camera* c = as_game_camera(camera);
+    if (!c || (attribute & 0xF) == 0) return;
+    const CameraMode* mode = c->mMode.get();
+    bool look_at = false;
+    if (Camera::SelectModeByAttribute(c, attribute & 0xF, c->mAreaRecord.get(), &c->mFocus, &mode, &look_at) && mode)
+        c->mAreaMode = mode;
 }
 
 void camera_climb_view(void* camera, Player* player) {

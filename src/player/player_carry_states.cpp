@@ -74,6 +74,16 @@ void put_down(Player* p) {
 
 }  // namespace
 
+// The levels whose spat actors lay the second egg kind are the game's list
+// (a level number a byte); a build without the list has no such level.
+bool level_egg_rule() {
+    const DataTable<u8> levels = data_table<u8>("player.egg_rule_levels");
+    const s8 level = game_current_level();
+    for (u8 listed : levels)
+        if (s8(listed) == level) return true;
+    return false;
+}
+
 bool Player_IsPlayingCarryAnim(const Player* p) {
     return Player::IsPlayingAnim(p, kCarryAnim) || Player::IsPlayingAnim(p, kCarryHeavyAnim);
 }

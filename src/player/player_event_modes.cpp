@@ -242,7 +242,7 @@ s32 Player::EventMode18(Player* p) {
     const u8 stay = p->mStayInEvent;
     StartTalk(p, p, p->mEventFlag ? 41 : 392, &point, 0, kSelfTalkEnd);
     p->mStayInEvent = stay;
-    game_talk_flag_set();
+    game_talk_bit_set(true);
     p->mStateFlags |= 0x400;
     return 1;
 }

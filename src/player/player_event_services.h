@@ -66,8 +66,6 @@ void screen_darkness_set(u32 level);
 u8* game_look_byte(int which);
 // The hand model's animation back to frame 0.
 void player_hand_frame_reset(Player* player);
-// The local player's display flag byte, refreshed while the teleport fades in.
-void player_display_flag_refresh();
 
 // ---- The camera ----
 
@@ -107,8 +105,6 @@ void respawn_fade(bool start);
 
 // ---- Messages, talks and sounds ----
 
-// The talk flag of the game.
-void game_talk_flag_set();
 
 // ---- Other actors and the ending ----
 

@@ -104,6 +104,7 @@ bool player_slot_block_models_flag(int player_no) {
 u8 player_entry_logic_byte() { return vx_player_game_words.entryLogicByte; }
 s32* game_shared_water_height() { return &vx_player_game_words.sharedWaterHeight; }
 void game_talk_bit_set(bool on) { vx_player_game_words.talkBit = on ? 1 : 0; }
+bool game_talk_bit() { return vx_player_game_words.talkBit != 0; }
 const u32* game_spin_test_word() { return &vx_player_game_words.spinTestWord; }
 const s32* game_slide_jump_word() { return &vx_player_game_words.slideJumpWord; }
 

@@ -170,7 +170,7 @@ s32 Player::ShowLevelMessage(Player* p) {
         if (!StartTalk(p, p, kCastleMessage, &talk.point, 0, kSelfTalkEnd)) return 0;
         Sound::SetDuckTimer(kDuckFrames);
         Sound::PlayBank3(184, &p->cameraPosition.x);
-        game_talk_flag_set();
+        game_talk_bit_set(true);
         return 1;
     }
     case 6: hint_with_anim(p, 7); break;

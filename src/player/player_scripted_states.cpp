@@ -116,7 +116,7 @@ s32 TeleportMain(Player* p) {
         --p->mSubStep;
     } else {
         ++p->mAlpha;
-        if (local(p)) player_display_flag_refresh();
+        CopyLocalPlayerFlags(p->mPlayerNo);
         if (p->mAlpha > kAlphaLast) {
             p->mAlpha = kAlphaFull;
             Player::ChangeState(p, water_above(p, kDeepBelow) && p->mGroundY != kNoHeight ? ST_SWIM : ST_WALK);

@@ -250,6 +250,7 @@ void camera_talk_view(Player* player, const Vec3* point);
 void camera_partner_view(Player* player, dActor_c* partner);
 void camera_release_blend();
 void game_talk_bit_set(bool on);
+bool game_talk_bit();
 // The level's test that keeps the collecting player's own facing.
 bool level_skips_record_angle();
 
@@ -276,7 +277,7 @@ void egg_owner_set(dActor_c* egg, void* player);
 
 // The game's spin-test word: while set the swing never idles.
 const u32* game_spin_test_word();
-// The level's rule that a spat actor lays the second egg kind.
+// Whether the current level is one whose spat actors lay the second egg kind.
 bool level_egg_rule();
 // The flight phase word of an actor the player hangs on to (Fix12).
 fx32 actor_flight_phase(const dActor_c* actor);

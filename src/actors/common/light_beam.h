@@ -55,9 +55,9 @@ static_assert(sizeof(AmarelPainting) <= kPortraitFactorySize);
 // The two model files (files 1453 and 1454 of the cartridge; null: none).
 SharedFilePtr* light_beam_model_file();
 SharedFilePtr* portrait_model_file();
-// What the beam reads of the player not built there yet: its view-mode byte.
-// Whether the player can take an action now is the Player's own interaction
-// test (Player::CanGrab).
+// What the beam reads of the player: its view-mode byte, the kind of the
+// floor it stands on (the Player's own). Whether the player can take an
+// action now is the Player's own interaction test (Player::CanGrab).
 u8 player_view_mode_byte(const Player* player);
 
 

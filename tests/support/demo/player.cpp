@@ -113,6 +113,9 @@ void carry_swim_tables(DemoSet& set) {
     set.table("player.lift_anims", u32s({121, 122, 123, 124}));
     set.table("player.lift_pickup_frames", u32s({6, 10, 8, 14}));
     set.table("player.carry_walk_anims", u32s({125, 126}));
+    // The desert course is the demo's one level whose spat actors lay the
+    // second egg kind.
+    set.table("player.egg_rule_levels", u8s({16}));
     set.table("player.carry_speeds",
               u32s({fx(16.0), fx(14.0), fx(16.0), fx(18.0), fx(10.0), fx(8.0), fx(10.0), fx(12.0)}));
     set.table("player.crate_vert_speeds", u32s({fx(30.0), fx(24.0), fx(16.0)}));

@@ -41,7 +41,6 @@ namespace {
 using enemy_world::kWhole;
 
 constexpr u16 kStar = 178;
-u8 g_view_mode = 13;
 // Four of the five kinds have a model file; kind 4 is past the table.
 SharedFilePtr g_tree_files[4];
 // The cues' records: parameter n plays music 12 (the others 50), volume 40.
@@ -299,8 +298,8 @@ TEST_F(SmallObjects, TheLightBeamNeedsFourteenStars) {
 // A player touching the beam from in front of it in view mode 13 becomes its
 // listener when the Player's own interaction test lets it take the action
 // (standing with the attack button newly pressed, or already called into
-// the talk with the beam); from behind, in another view mode, or without the
-// press, nothing happens.
+// the talk with the beam); from behind, on a floor of another kind than the
+// sunlit 13, or without the press, nothing happens.
 TEST_F(SmallObjects, OnlyAPlayerFacingTheBeamInItsViewModeIsTaken) {
     auto* record = reinterpret_cast<SaveFileRecord*>(data_0209caa0());
     const SaveFileRecord saved = *record;
@@ -341,7 +340,7 @@ TEST_F(SmallObjects, OnlyAPlayerFacingTheBeamInItsViewModeIsTaken) {
             p->mTalkActorId = Player::LinkId(beam);
         }
         pad->pressed = c.how == kPressed ? player_moves::kKeyAttack : 0;
-        g_view_mode = c.view;
+        p->mFloorKind = c.view;  // the kind of the floor the player stands on
         beam->cylinder.hitFlags = 0x8000000;
         beam->cylinder.hitOwnerId = p->serialId;
         frame();
@@ -353,7 +352,7 @@ TEST_F(SmallObjects, OnlyAPlayerFacingTheBeamInItsViewModeIsTaken) {
         p->mCurrentState = nullptr;
         p->mTalkActor = nullptr;
     }
-    g_view_mode = 13;
+    the_player()->mFloorKind = 0;
     *record = saved;
 }
 
@@ -381,6 +380,4 @@ TEST_F(SmallObjects, ThePortraitFadesOutAsAPlayerComesNear) {
 }
 
 }  // namespace
-
-u8 player_view_mode_byte(const Player*) { return g_view_mode; }
 

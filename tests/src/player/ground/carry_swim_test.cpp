@@ -753,15 +753,22 @@ TEST_F(CarrySwimTest, TheSpitLaysAnEggOfTheSpatActorsKind) {
         u16 state_flags;
         bool egg;
         u32 param;
+        s8 level;
     } rows[] = {
-        {"an actor", 150, 0, true, 1u << 4},
-        {"a crate", 194, 0, true, 2u << 4},
-        {"no eggs asked", 150, 0x1000, false, 0},
+        {"an actor", 150, 0, true, 1u << 4, 5},
+        {"a crate", 194, 0, true, 2u << 4, 5},
+        {"an actor in a level of the egg rule", 150, 0, true, 2u << 4, 12},
+        {"an actor in the level after the listed one", 150, 0, true, 1u << 4, 13},
+        {"no eggs asked", 150, 0x1000, false, 0, 12},
     };
+    // The game's list of the levels whose spat actors lay the second kind.
+    static const u8 kEggRuleLevels[] = {3, 12};
+    game_data().bind("player.egg_rule_levels", kEggRuleLevels);
     // The egg's spawn goes on to the framework's, which (with no scene in
     // this world) makes no actor; the spit runs on the game's stack.
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
+        level(r.level);
         p->param = p->mCharacter = kDinnet;
         Thing thing(r.profile);
         Player::LinkCarried(p, thing.actor);

@@ -14,6 +14,8 @@
 #include "hosting/entries/entries_services.h"
 #include "src/player/player_event_services.h"
 #include "src/player/player_events.h"
+#include "src/player/player_services.h"
+#include "src/save/save_data_services.h"
 #include "src/save/save_data.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
@@ -513,8 +515,10 @@ TEST_F(EventTest, TheCastlesFirstVisitMessageIsATalkWithItselfOncePerSave) {
         Player::ChangeState(p, c.state);
         p->position = {0, 0, 0};
         p->rotation[1] = 0;
+        game_talk_bit_set(false);
         EXPECT_EQ(Player::ShowLevelMessage(p), c.shown);
         EXPECT_EQ(Player::IsInState(p, ST_TALK), c.shown == 1);
+        EXPECT_EQ(game_talk_bit(), c.shown == 1) << "the message sets the talk flag itself";
         if (c.shown) {
             EXPECT_EQ(p->mTalkActor.get(), p) << "the partner is the player itself";
             EXPECT_EQ(p->mEventMessage, 375);
@@ -670,8 +674,24 @@ TEST_F(EventTest, ATeleportUnderWaterLandsSwimming) {
         p->prevPosition = p->mPrevPos = p->position;
         enter(ST_WALK);
         p->mTeleportId = 1;
+        // The local player's flag byte 0 with every bit up: the fade-in
+        // publishes it without the warp bits 4-6.
+        u8* record = game_player_record(p->mPlayerNo);
+        ASSERT_NE(record, nullptr);
+        record[0] = 0xFF;
+        u32 count = 0;
+        u8* published = game_flag_bytes(&count);
+        ASSERT_GT(count, 0u);
+        published[0] = 0;
         enter(ST_TELEPORT);
-        for (int i = 0; i < 200 && in(ST_TELEPORT); ++i) frame();
+        bool fading_out_published = false;
+        for (int i = 0; i < 200 && in(ST_TELEPORT); ++i) {
+            frame();
+            if (in(ST_TELEPORT) && p->mStep == 0) fading_out_published |= published[0] != 0;
+        }
+        EXPECT_FALSE(fading_out_published) << "the fade-out publishes nothing";
+        EXPECT_EQ(published[0], 0x8F) << "the fade-in publishes the local player's flags";
+        record[0] = 0;
         EXPECT_TRUE(in(c.lands)) << player_state_index_of(p->mCurrentState.get()) << " water " << p->mWaterY << " ground " << p->mGroundY << " y " << p->position.y;
         EXPECT_EQ(p->position.x, 100 * U);
         EXPECT_EQ(p->position.z, -100 * U);
