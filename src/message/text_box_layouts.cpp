@@ -281,7 +281,10 @@ void DrawNameLine(u32 map_offset, u32 width, u32 name) {
     const u32 x = w < width ? (width - w) / 2 : 0;
     g.blitTiles = static_cast<u8>(tiles);
     blit_name(0, x, printer_font(3).data);
-    map_rows(G2S::GetBG0ScrPtr(), map_offset, tiles, 512u);
+    // The rows name the tiles the glyphs went to, from the tile base on, and
+    // the lines printed after it go on past them.
+    map_rows(G2S::GetBG0ScrPtr(), map_offset, tiles, 512u + g.subTileBase);
+    g.subTileBase = static_cast<u16>(g.subTileBase + 2 * tiles);
 }
 
 void PrintAt(u32 message) { message_at(message, 207, 104); }

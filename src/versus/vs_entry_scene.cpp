@@ -349,7 +349,6 @@ void VsResultsInit(dScEntry_c* self) {
     if (g.winners[local() & 3]) shown_winner = local() & 3;
     for (int p = 0; p < kVsSlots && shown_winner < 0; ++p)
         if (g.winners[p]) shown_winner = p;
-    VsShowWinnerName(shown_winner);
     for (int k = 0; k < shown; ++k) {
         const int slot = VsSlotOfOrdinal(k);
         if (slot < 0) continue;
@@ -358,6 +357,9 @@ void VsResultsInit(dScEntry_c* self) {
     }
     self->lineup = reinterpret_cast<UnknownVsEntry*>(scene_spawn_actor(kVsLineupProfile, self, 1, 0));
     VsChangeState(self, &vs_state(kVsResults));
+    // The winner's line goes on after the results state's set-up, whose clear
+    // of the lower text map would take it away again.
+    VsShowWinnerName(shown_winner);
 }
 
 void VsRenumberPlayers() {

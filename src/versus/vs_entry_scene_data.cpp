@@ -57,6 +57,8 @@ bool vs_entry_scene_data(VsEntrySceneData* out) {
     d.displayOffset = word(data_binding<const s16>("versus.entry.display_offset"), any);
     d.backX = table(data_binding<const s16>("versus.entry.back_x"), any);
     d.optionMessages = table(data_binding<const u16>("versus.entry.option_messages"), any);
+    d.joinRows = table(data_binding<const u16>("versus.entry.join_rows"), any);
+    d.winnerNameLine = table(data_binding<const u16>("versus.entry.winner_name_line"), any);
     if (!any) return false;
     *out = d;
     return true;

@@ -65,6 +65,8 @@ struct VsEntrySceneData {
     s16 displayOffset;          // added to the shown points and wins
     const s16* backX;           // 5: the back icon's x by language index
     const u16* optionMessages;  // 3: the options' first text by sound output mode
+    const u16* joinRows;        // 3: the join screen's name rows of players 1-3 (sub BG0 map places)
+    const u16* winnerNameLine;  // 2: the results' winner name line: sub BG0 map offset, width in pixels
 };
 // False when this build's data binds none of it.
 bool vs_entry_scene_data(VsEntrySceneData* out);
@@ -92,11 +94,13 @@ void vs_free_map(u32 map);
 // Decodes a compressed map block into the destination (console address),
 // bounded by the file and the destination's range.
 void vs_uncompress_map(u32 map, u32 destination);
-// The versus text switched off when the scene leaves.
+// The versus text switched off when the scene leaves: the printer's state
+// reset, no current message, both engines' text layers cleared.
 void VsTextOff();
-// The winner's name line (-1 none).
+// The results' winner name line: the player's name, or the line cleared for
+// -1 (vs_entry_texts.cpp).
 void VsShowWinnerName(int player);
-// The join rows of players 1-3 cleared.
+// The join screen's name rows of players 1-3 cleared from the lower text map.
 void VsClearJoinRows();
 // The lobby heap made current (the previous one answered), and restored.
 void* vs_lobby_heap_enter();

@@ -56,6 +56,8 @@ void use_scene_data(const VsEntrySceneData& d) {
     bind_rows("versus.entry.row_x", v.rowX, 5);
     bind_rows("versus.entry.back_x", v.backX, 5);
     bind_rows("versus.entry.option_messages", v.optionMessages, 3);
+    bind_rows("versus.entry.join_rows", v.joinRows, 3);
+    bind_rows("versus.entry.winner_name_line", v.winnerNameLine, 2);
 }
 
 void drop_scene_data() { g_scene_data.clear(); }

@@ -5,6 +5,7 @@
 // player; and the control mode taken into the player's own controller record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,6 +232,94 @@ TEST_P(VsResultsRows, EveryPlayersNameRowOverItsPanelAndTheLocalOnesBelow) {
     expect_name_row(r.lower, 64, "the local player's row");
 }
 
+// The results show the winner's name on its line of the lower screen (the
+// line's place is the scene's data): the local player's when it won, else the
+// first winner's; with no winner the line is cleared. Every player's name
+// has as many characters as its slot + 1, and every glyph of the font sheet
+// is solid (16 pixels wide on an advance of 8), so the n characters of the
+// shown name light 8n + 8 columns of the line.
+constexpr u16 kWinnerLine[2] = {448, 128};
+struct WinnerCase {
+    const char* name;
+    u8 stars[4];
+    u16 points[4];
+    int shown;  // -1: the line cleared
+};
+void PrintTo(const WinnerCase& c, std::ostream* os) { *os << c.name; }
+class VsWinnerName : public VsEntryTexts, public ::testing::WithParamInterface<WinnerCase> {};
+INSTANTIATE_TEST_SUITE_P(Each, VsWinnerName,
+                         ::testing::Values(WinnerCase{"the local player won", {1, 3, 2, 0}, {0, 0, 0, 0}, 1},
+                                           WinnerCase{"others won", {3, 1, 3, 0}, {5, 9, 5, 0}, 0},
+                                           WinnerCase{"a tie broken by points", {3, 1, 3, 0}, {4, 9, 5, 0}, 2},
+                                           WinnerCase{"no winner", {0, 0, 0, 0}, {0, 0, 0, 0}, -1}));
+
+struct WinnerRecord {
+    s32 result;
+    u16 lower[1024];
+    u8 tiles[0x4000];  // the lower text layer's characters from tile 512
+    u8 nameIndex;
+};
+WinnerCase g_winner;
+
+TEST_P(VsWinnerName, TheResultsShowTheWinnersNameOnItsLine) {
+    WinnerRecord r{};
+    g_winner = GetParam();
+    const ChildRun run = run_in_child({}, r, [](WinnerRecord& rec) {
+        reset_world(3);
+        session_words().mode = 0;
+        for (int p = 0; p < 4; ++p) {
+            vs_globals().stars[p] = g_winner.stars[p];
+            vs_globals().points[p] = g_winner.points[p];
+            u8* name = session_words().names[p];
+            std::memset(name, 0, kNameRecordBytes);
+            name[1] = static_cast<u8>(p + 1);
+            for (int i = 0; i <= p; ++i) name[2 + 2 * i] = static_cast<u8>('A' + i);
+        }
+        VsEntrySceneData d{};
+        d.winnerNameLine = kWinnerLine;
+        use_scene_data(d);
+        local_player_index_set(1);
+        static Console k;
+        k = console(1, kVsResultsScene, 0);
+        VsSetupDisplay();
+        u8* sheet = reinterpret_cast<u8*>(static_cast<std::uintptr_t>(G2::GetBG3CharPtr() + 0x8000));
+        std::memset(sheet, 0x11, 0x8000);
+        std::fill_n(sub_map(), 1024, u16(0x1234));
+        rec.result = run_on_low_stack(64 * 1024, [](void*) { return dScEntry_c_InitResources(k.scene); }, nullptr);
+        std::memcpy(rec.lower, sub_map(), sizeof rec.lower);
+        std::memcpy(rec.tiles, reinterpret_cast<const u8*>(static_cast<std::uintptr_t>(G2S::GetBG0CharPtr() + 0x4000)),
+                    sizeof rec.tiles);
+        rec.nameIndex = printer_words().nameIndex;
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(r.result, 1);
+    const int at = kWinnerLine[0], tiles = kWinnerLine[1] / 8;
+    expect_name_row(r.lower, 64, "the local player's row");
+    if (GetParam().shown < 0) {
+        for (int i = 0; i < tiles; ++i) {
+            EXPECT_EQ(r.lower[at + i], kBlank) << "entry " << i;
+            EXPECT_EQ(r.lower[at + 32 + i], kBlank) << "lower entry " << i;
+        }
+        return;
+    }
+    EXPECT_EQ(r.nameIndex, GetParam().shown);
+    // The upper row's tiles as the map names them: its lit pixel columns.
+    int lit = 0;
+    for (int i = 0; i < tiles; ++i) {
+        const int tile = r.lower[at + i] & 0x3FF;
+        EXPECT_EQ(r.lower[at + 32 + i] & 0x3FF, tile + tiles) << "lower entry " << i;
+        ASSERT_GE(tile, 512) << "entry " << i << " names a text tile";
+        ASSERT_LT(tile, 1024);
+        const u8* t = r.tiles + (tile - 512) * 32;
+        for (int x = 0; x < 8; ++x) {
+            bool on = false;
+            for (int y = 0; y < 8; ++y) on = on || ((t[y * 4 + x / 2] >> (x & 1 ? 4 : 0)) & 15);
+            lit += on;
+        }
+    }
+    EXPECT_EQ(lit, 8 * (GetParam().shown + 1) + 8) << "the shown name's glyphs";
+}
+
 // The options print the blocks of the sound output mode's texts: the first
 // text of each mode comes from the scene's data; here only mode 1's texts
 // (20-26) have glyphs, so only its blocks show. Cycling the mode with the
@@ -281,6 +370,74 @@ TEST_F(VsEntryTexts, TheOptionsPrintTheBlocksOfTheSoundOutputModesTexts) {
     std::fill(sub_map(), sub_map() + 1024, u16(0x1234));
     enter(plain, kVsOptions);
     EXPECT_EQ(sub_map()[169], 0x1234) << "no texts without the scene's data";
+}
+
+// Leaving the scene switches its text off: no text is left on either screen's
+// text layer, and the printer has no message to go on with, so a caller that
+// steps it by its state (the level's message box) prints nothing of the
+// entry's.
+TEST_F(VsEntryTexts, LeavingTheSceneLeavesNoVersusTextAndNothingToPrint) {
+    Console host = console(0, kVsMenuScene, 0);
+    enter(host, kVsJoinScreen);
+    u16* upper = reinterpret_cast<u16*>(static_cast<std::uintptr_t>(G2::GetBG3ScrPtr()));
+    TextBox::PrintPlayerRow(165, 0, true);
+    TextBox::SetMessage(24);
+    ASSERT_FALSE(written(sub_map(), 0, 1024).empty()) << "the join screen's texts";
+    ASSERT_FALSE(written(upper, 0, 1024).empty()) << "a name row on the upper screen";
+    EXPECT_EQ(dScEntry_c_CleanupResources(host.scene), 1);
+    EXPECT_TRUE(written(sub_map(), 0, 1024).empty()) << "the lower text map blank";
+    EXPECT_TRUE(written(upper, 0, 1024).empty()) << "the upper text map blank";
+    const u8* sub_chars = reinterpret_cast<const u8*>(static_cast<std::uintptr_t>(G2S::GetBG0CharPtr() + 0x4000));
+    const u8* main_chars = reinterpret_cast<const u8*>(static_cast<std::uintptr_t>(G2::GetBG3CharPtr() + 0x4000));
+    EXPECT_EQ(std::count(sub_chars, sub_chars + 0x2000, 0), 0x2000) << "the lower text tiles cleared";
+    EXPECT_EQ(std::count(main_chars, main_chars + 0x2000, 0), 0x2000) << "the upper text tiles cleared";
+    EXPECT_EQ(printer_words().message, -1);
+    EXPECT_EQ(TextBox::State(), kPrinterReady);
+    TextBox::LayoutLine();
+    EXPECT_EQ(printer_words().glyphCount, 0) << "no text of the entry's to lay out";
+    EXPECT_EQ(TextBox::State(), kPrinterFinished);
+}
+
+// Every frame of the join screen the name rows of players 1-3 (their places
+// are the scene's data) are cleared; the host's row and the caption stay. A
+// place that does not fit the map is told and skipped; without the data the
+// rows are none and nothing is cleared.
+constexpr u16 kJoinRows[3] = {64, 128, 192};
+constexpr u16 kDamagedJoinRows[3] = {64, 1000, 192};
+TEST_F(VsEntryTexts, TheJoinScreenClearsTheNameRowsOfPlayers1To3) {
+    struct Case {
+        const char* name;
+        const u16* rows;
+        bool cleared[3];
+    } const cases[] = {
+        {"the rows of the data", kJoinRows, {true, true, true}},
+        {"a row past the map", kDamagedJoinRows, {true, false, true}},
+        {"no rows in the data", nullptr, {false, false, false}},
+    };
+    constexpr u16 kWrittenRows[3] = {64, 128, 192};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_world(1);
+        VsEntrySceneData d{};
+        d.joinRows = c.rows;
+        if (c.rows)
+            use_scene_data(d);
+        else
+            drop_scene_data();
+        Console host = console(0, kVsMenuScene, 0);
+        enter(host, kVsJoinScreen);
+        const std::vector<int> caption = written(sub_map(), 640, 704);
+        for (int k = 0; k < 3; ++k) TextBox::PrintPlayerRow(kWrittenRows[k], static_cast<u32>(k + 1), false);
+        frame(&host, 1);
+        expect_name_row(sub_map(), 0, "the host's row");
+        EXPECT_EQ(written(sub_map(), 640, 704), caption) << "the caption";
+        for (int k = 0; k < 3; ++k) {
+            const int at = kWrittenRows[k];
+            EXPECT_EQ(written(sub_map(), at, at + 12).empty() && written(sub_map(), at + 32, at + 44).empty(),
+                      c.cleared[k])
+                << "player " << k + 1 << "'s row";
+        }
+    }
 }
 
 TEST_F(VsEntryTexts, AModeForAPlayerWithoutARecordTouchesNoRecord) {
