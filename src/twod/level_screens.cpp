@@ -16,11 +16,14 @@
 
 namespace {
 
-// The level's 2D bytes: the state byte the plain lower screen sets, and the
-// flag byte whose bit 7 the level's 2D set-up tests for the sub screen's set.
+// The level's 2D bytes: the state byte the plain lower screen sets, the
+// flag byte whose bit 7 the level's 2D set-up tests for the sub screen's set,
+// and the flag that keeps a versus level's screens from their two extra maps
+// (nothing of the game sets it; a savestate carries it).
 struct LevelScreenBytes {
     u8 state;
     u8 graphicsFlags;
+    u8 altSecondFlag;
 };
 VX_IMAGE_BAND_OBJECT(LevelScreenBytes, vx_level_screen_bytes, 16);
 
@@ -138,6 +141,8 @@ int sub_screen_graphics_number() { return game_current_level(); }
 
 u8& level_2d_state_byte() { return vx_level_screen_bytes.state; }
 u8& game_graphics_flag_byte() { return vx_level_screen_bytes.graphicsFlags; }
+u8& level_screens_alt_second_flag_byte() { return vx_level_screen_bytes.altSecondFlag; }
+bool level_screens_alt_second_flag() { return vx_level_screen_bytes.altSecondFlag != 0; }
 
 namespace GX {
 

@@ -246,6 +246,8 @@ void SetBG2Offset(s32 x, s32 y);
 u8& game_display_state_byte();
 // The 2D state byte; the level's plain lower screen sets it to 23.
 u8& level_2d_state_byte();
+// The flag that, set, keeps a versus level's screens from their two extra maps.
+u8& level_screens_alt_second_flag_byte();
 
 // ---- The bouncing-sprite 2D scene ----
 

@@ -25,7 +25,6 @@
 namespace {
 
 std::vector<std::string> g_calls;
-bool g_second = false;
 // The course table, bound for the whole program: levels 0..3 are courses 3,
 // 29, 7 and 29, the others none.
 const bool g_courses_bound = [] {
@@ -97,7 +96,6 @@ void __wrap__ZN9TextLayer5StartEj(u32 value) {
     --g_depth;
 }
 }
-bool level_screens_alt_second_flag() { return g_second; }
 
 namespace {
 
@@ -122,7 +120,7 @@ protected:
         *save_record_view().flags2 = 0;
         cutscene_running_word() = 0;
         level_2d_state_byte() = 0;
-        g_second = false;
+        level_screens_alt_second_flag_byte() = 0;
         io_write(0x04000000, 0, 4);
         io_write(0x04001000, 0, 4);
         for (u32 a : {0x04000010u, 0x04000012u, 0x04001010u, 0x04001012u, 0x04001018u, 0x0400101Au})
@@ -219,7 +217,7 @@ TEST_F(LevelScreens_, TheExtendedLowerScreenTakesItsFilesByLanguageAndCourse) {
     GX::SetupLevelScreens(true, 0);
     const std::vector<std::string> alt(g_calls.end() - 2, g_calls.end());
     EXPECT_EQ(alt, (std::vector<std::string>{u(38913, kSubBg1 + 10240), u(604, kMainBg2 + 6144)}));
-    g_second = true;
+    level_screens_alt_second_flag_byte() = 1;
     g_calls.clear();
     GX::SetupLevelScreens(true, 0);
     EXPECT_EQ(g_calls.back(), u(38918, kSubBg2 + 4096));
