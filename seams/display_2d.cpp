@@ -22,9 +22,6 @@
 
 
 
-// No corner sprite.
-WEAK void bounce_scene_corner_sprite(BounceScene*) {}
-
 // The level's 2D screens without the alternative loader: nothing is loaded.
 WEAK bool level_screens_alt_second_flag() { return false; }
 
