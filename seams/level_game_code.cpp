@@ -8,7 +8,6 @@
 #include "src/player/player_services.h"
 #include "src/stage/stage_services.h"
 
-WEAK bool intro_overlay_check(u32*, u32*) { return false; }
 WEAK int online_player_character(int) { return 0; }
 WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }

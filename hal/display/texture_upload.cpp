@@ -26,13 +26,13 @@ bool texture_log_enabled() {
     return enabled;
 }
 
-void texture_upload_logged(void* context, u32 offset, u32 size) {
+void texture_upload_logged(const void* source, u32 offset, u32 size) {
     if (texture_log_enabled()) {
         const TextureUploadWindows& w = texture_upload_windows();
         std::fprintf(stderr, "[texup]  off=%05x size=%05x  A[%05x..%05x) B[%05x..%05x)\n", offset, size, w.a_begin,
                      w.a_end, w.b_begin, w.b_end);
     }
-    texture_upload_window_copy(context, offset, size);
+    GX::LoadTex(source, offset, size);
 }
 
 void texture_upload_windows_reset() {

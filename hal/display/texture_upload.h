@@ -16,8 +16,9 @@ void texcache_flush_thunk2();
 // Whether VORNAX_TEX_LOG is set (any value); decided on the first call.
 bool texture_log_enabled();
 // With the log on prints "[texup]  off=... size=...  A[..) B[..)" (the offset,
-// the size and the two upload windows), then performs the upload.
-void texture_upload_logged(void* context, u32 offset, u32 size);
+// the size and the two upload windows), then copies the size bytes at source
+// to that offset of texture-image memory through the bank mapping.
+void texture_upload_logged(const void* source, u32 offset, u32 size);
 // Window A 0..0x20000, window B 0x20000..0x40000, the third word 0x18000 and
 // the rest 0.
 void texture_upload_windows_reset();

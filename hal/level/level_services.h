@@ -72,8 +72,10 @@ void cannons_open_probe();
 void particle_tracker_check();
 // The area-table probe (Part of the level diagnostics).
 void area_table_probe(const char* label);
-// The intro overlay's data check (once a process); true when its file
-// pointers were constructed by this call. The file id before and after.
+// The intro overlay's data check (once a process): its shared file record
+// against the game's construction word (an empty record is constructed; another
+// file is fatal); true when this call constructed it. The file id before and
+// after.
 bool intro_overlay_check(u32* before, u32* after);
 
 // ---- The Stage ----

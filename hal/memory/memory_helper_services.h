@@ -45,8 +45,11 @@ void cshim_dBgW_GetMovement(dBgW* world, void* out);
 
 // ---- Textures ----
 
-// Maps an offset through the two upload windows and copies the texture bytes.
-void texture_upload_window_copy(void* context, u32 offset, u32 size);
+// Copies texture bytes to an offset of texture-image memory as the current
+// bank mapping shows it (one piece, or two when the banks are not adjacent).
+namespace GX {
+void LoadTex(const void* src, u32 offset, u32 bytes);
+}  // namespace GX
 
 // The game's texture upload window words (in the console image,
 // hal/display/texture_upload.cpp).

@@ -270,7 +270,7 @@ void Texture::Upload(Texture* t) {
     if (!(t->flags & 1)) return;
     TexMemoryState& m = tex_memory();
     if (static_cast<u64>(m.texel_limit) < static_cast<u64>(m.next_texel) + t->texel_bytes) Crash();
-    GX::LoadTex(t->texels.get(), m.next_texel, t->texel_bytes);
+    texture_upload_logged(t->texels.get(), m.next_texel, t->texel_bytes);
     texcache_flush_thunk();
     t->texel_offset = m.next_texel;
     m.next_texel += t->texel_bytes;

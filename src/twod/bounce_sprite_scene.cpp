@@ -25,6 +25,14 @@ bool is_last(const u8* entry) {
     return marker == 0xFFFF;
 }
 
+// Whether a definition's entries reach their end entry within the game's data.
+bool ends_in_game_data(const u8* def) {
+    const GameDataSpan span = game_data_span(def);
+    for (const u8* e = def; span.begin && span.end - e >= 8; e += 8)
+        if (is_last(e)) return true;
+    return false;
+}
+
 // The scene table's sprite definition of the current variant: row 0 the
 // default, rows 1-4 languages 2-5. Null when the row is missing, or (with one
 // line per process) when its entries run out of the game's data before the
@@ -35,14 +43,29 @@ const u8* definition() {
     const u32 row = language >= 2 && language <= 5 ? language - 1u : 0u;
     if (row >= table.count || !table[row]) return nullptr;
     const u8* def = table[row].get();
-    const GameDataSpan span = game_data_span(def);
-    for (const u8* e = def; span.begin && span.end - e >= 8; e += 8)
-        if (is_last(e)) return def;
+    if (ends_in_game_data(def)) return def;
     static bool told = false;
     if (!told)
         std::fprintf(stderr, "[2d] the bouncing sprite of row %u has no end entry within the game's data; not drawn\n", row);
     told = true;
     return nullptr;
+}
+
+// The corner sprite: the scene table's corner definition, drawn on the main
+// engine's list where its own entries place it (at the screen's origin, so
+// their offsets put it in its corner). Game data without it draws none; one
+// whose entries run out of the game's data before the end entry is not drawn,
+// with one line per process.
+void corner_sprite() {
+    const u8* def = data_binding<const u8>("twod.bounce_scene.corner_sprite");
+    if (!def) return;
+    if (!ends_in_game_data(def)) {
+        static bool told = false;
+        if (!told) std::fputs("[2d] the bouncing-sprite scene's corner sprite has no end entry within the game's data; not drawn\n", stderr);
+        told = true;
+        return;
+    }
+    OAM::DrawSprite(0, def, 0, 0, -1, -1, 4096, 4096, 0, -1);
 }
 
 }  // namespace
@@ -86,7 +109,7 @@ u32 Render(BounceScene* scene) {
             if (!any_moving) scene->countdown = kWaitFrames;
         }
     }
-    bounce_scene_corner_sprite(scene);
+    corner_sprite();
     OAM::Flush();
     return 1;
 }

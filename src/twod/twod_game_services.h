@@ -12,10 +12,6 @@
 void oam_copy_to_engine_a(const void* list);
 void oam_copy_to_engine_b(const void* list);
 
-// The bouncing-sprite scene's corner sprite, from the 2D scene's tables.
-struct BounceScene;
-void bounce_scene_corner_sprite(BounceScene* scene);
-
 // The file loads into VRAM and palette memory and the message font
 // (src/twod/file_loads.cpp): each copy is bounded by its destination's console
 // range. The alternative screen loader, the text layer and the inputs the

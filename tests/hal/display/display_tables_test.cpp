@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "qvo/io/io.h"
 #include "render/gx/gx_intake.h"
 #include "render/texture/texture_cache.h"
+#include "src/twod/twod_game.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -305,19 +307,31 @@ TEST(TextureUpload, WindowsResetToTheirStartValues) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(words[i], want[i]) << "word " << i;
 }
 
+// The texture-image banks A and C: a window of two pieces, the first 0x20000
+// bytes at bank A's LCDC address and the rest at bank C's.
+void map_two_texture_pieces() {
+    twod_game_state() = {};
+    twod_game_state().bgCopyChannel = -1;
+    GX::SetBanks(kRoleTexImage, kBankA | kBankC);
+}
+
+u8* lcdc(u32 address) { return reinterpret_cast<u8*>(std::uintptr_t{address}); }
+
 TEST(TextureUpload, TheLogLineShowsOffsetSizeAndBothWindows) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.expect(io_init(), "io_init");
+        map_two_texture_pieces();
         env_set("VORNAX_TEX_LOG", "");
         c.expect(texture_log_enabled(), "an empty value switches the log on");
         texture_upload_windows_reset();
         texture_upload_windows().b_begin = 0x2A000;
         StderrCapture capture;
-        int context = 0;
-        texture_upload_logged(&context, 0x1234, 0x200);
-        texture_upload_logged(&context, 0x123456, 0);
+        static const u8 texels[0x200] = {};
+        texture_upload_logged(texels, 0x1234, 0x200);
+        texture_upload_logged(texels, 0x23456, 0);
         c.eq(capture.text(),
              std::string("[texup]  off=01234 size=00200  A[00000..20000) B[2a000..40000)\n"
-                         "[texup]  off=123456 size=00000  A[00000..20000) B[2a000..40000)\n"),
+                         "[texup]  off=23456 size=00000  A[00000..20000) B[2a000..40000)\n"),
              "log lines");
         env_unset("VORNAX_TEX_LOG");
         c.expect(texture_log_enabled(), "decided once");
@@ -326,14 +340,49 @@ TEST(TextureUpload, TheLogLineShowsOffsetSizeAndBothWindows) {
 
 TEST(TextureUpload, WithoutTheSwitchNothingIsPrinted) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        c.expect(io_init(), "io_init");
+        map_two_texture_pieces();
         env_unset("VORNAX_TEX_LOG");
         StderrCapture capture;
-        int context = 0;
-        texture_upload_logged(&context, 0x40, 0x80);
+        static const u8 texels[0x80] = {};
+        texture_upload_logged(texels, 0x40, 0x80);
         c.eq(capture.text(), std::string(), "stderr");
         env_set("VORNAX_TEX_LOG", "1");
         c.expect(!texture_log_enabled(), "decided once");
     });
+}
+
+// Where the bytes of an upload land: the offset is mapped through the two
+// pieces of the texture-image window, an upload across the first piece's end
+// going on at the start of the second.
+TEST(TextureUpload, TheBytesLandThroughTheTwoPiecesOfTheWindow) {
+    ASSERT_TRUE(io_init());
+    map_two_texture_pieces();
+    struct Case {
+        const char* what;
+        u32 offset, size;
+        u32 first_at, first_bytes;  // where the head lands and how much of it
+        u32 rest_at;                // where the rest lands
+    };
+    const Case cases[] = {
+        {"wholly in the first piece", 0x1000, 32, 0x06801000, 32, 0},
+        {"across the pieces", 0x1FFF0, 32, 0x0681FFF0, 16, 0x06840000},
+        {"wholly in the second piece", 0x20100, 32, 0x06840100, 32, 0},
+    };
+    u8 texels[32];
+    for (int i = 0; i < 32; ++i) texels[i] = static_cast<u8>(0xA0 + i);
+    for (const Case& k : cases) {
+        std::memset(lcdc(k.first_at), 0, k.first_bytes);
+        if (k.rest_at) std::memset(lcdc(k.rest_at), 0, k.size - k.first_bytes);
+        texture_upload_logged(texels, k.offset, k.size);
+        EXPECT_EQ(std::memcmp(lcdc(k.first_at), texels, k.first_bytes), 0) << k.what;
+        if (k.rest_at)
+            EXPECT_EQ(std::memcmp(lcdc(k.rest_at), texels + k.first_bytes, k.size - k.first_bytes), 0) << k.what;
+    }
+    // The bank between the pieces (B) is not texture memory of this mapping.
+    std::memset(lcdc(0x06820000), 0x5A, 16);
+    texture_upload_logged(texels, 0x1FFF0, 32);
+    EXPECT_EQ(lcdc(0x06820000)[0], 0x5A);
 }
 
 TEST(TextureUpload, BothFlushEntriesEmptyTheTextureCache) {

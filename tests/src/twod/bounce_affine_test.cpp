@@ -17,14 +17,6 @@
 
 namespace {
 
-int g_corner_calls = 0;
-
-}  // namespace
-
-void bounce_scene_corner_sprite(BounceScene*) { ++g_corner_calls; }
-
-namespace {
-
 u32 reg32(u32 a) { return static_cast<u32>(io_read(a, 4)); }
 u16 reg16(u32 a) { return static_cast<u16>(io_read(a, 2)); }
 
@@ -82,7 +74,6 @@ protected:
         make_three();
         for (P32<const u8>& row : g_sprites) row = reinterpret_cast<const u8*>(g_three);
         data.object("bounce three", g_three, sizeof g_three).bind("twod.bounce_scene.sprites", g_sprites);
-        g_corner_calls = 0;
         set_owner_language(1);
         game_frame_step_word() = 1;
     }
@@ -126,7 +117,6 @@ TEST_F(BounceScene_, TheEntriesBounceAlongTheSineOneStepApart) {
         EXPECT_EQ(scene.phase, c.phase_after) << c.phase;
         EXPECT_EQ(scene.countdown, c.countdown_after) << c.phase;
     }
-    EXPECT_EQ(g_corner_calls, 5);
 }
 
 TEST_F(BounceScene_, TheWaitDrawsTheSpriteStillOnBothScreensAndCountsDown) {
@@ -156,7 +146,6 @@ TEST_F(BounceScene_, TheWaitDrawsTheSpriteStillOnBothScreensAndCountsDown) {
     BounceSpriteScene::Render(&scene);
     EXPECT_EQ(oam_list(0).count, 0u);
     EXPECT_EQ(oam_list(1).count, 0u);
-    EXPECT_EQ(g_corner_calls, 4);
 }
 
 TEST_F(BounceScene_, TheHeldFaderAdvancesUnlessItIsAtItsStart) {
@@ -203,6 +192,47 @@ TEST_F(BounceScene_, TheLanguagePicksTheSceneTablesRow) {
     scene.visible = 1;
     BounceSpriteScene::Render(&scene);
     EXPECT_EQ(oam_list(0).count, 0u) << "no definition in row 3";
+}
+
+// The corner sprite: the game data's corner definition on the main engine's
+// list after the scene's own sprite, each entry where its offsets put it; in
+// every frame, the hidden ones too; none without the definition.
+TEST_F(BounceScene_, TheCornerSpriteFollowsOnTheMainList) {
+    // Two 8x8 entries at the top right corner (x 240 and 248, y 0), the last marked.
+    static u32 corner[4] = {0x000000F0u << 16, 21, 0x000000F8u << 16, 0xFFFF0000u | 22};
+    data.object("bounce corner", corner, sizeof corner).bind("twod.bounce_scene.corner_sprite", corner, sizeof corner);
+    struct Case {
+        const char* what;
+        u8 countdown, visible;
+        u32 before;  // entries of the scene's own sprite ahead of the corner's
+    } const cases[] = {
+        {"waiting", 5, 1, 3},
+        {"bouncing", 0, 1, 3},
+        {"hidden", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BounceScene scene{};
+        scene.countdown = c.countdown;
+        scene.visible = c.visible;
+        BounceSpriteScene::Render(&scene);
+        ASSERT_EQ(oam_list(0).count, c.before + 2) << c.what;
+        for (u32 i = 0; i < 2; ++i) {
+            const OamList& l = oam_list(0);
+            EXPECT_EQ(l.entries[c.before + i][0] & 0xFF, 0) << c.what << " entry " << i << ": y";
+            EXPECT_EQ(l.entries[c.before + i][1] & 0x1FF, 240 + 8 * i) << c.what << " entry " << i << ": x";
+            EXPECT_EQ(l.entries[c.before + i][2] & 0x3FF, 21 + i) << c.what << " entry " << i << ": tile";
+        }
+        EXPECT_EQ(oam_list(1).count, c.before) << c.what << ": not on the sub list";
+    }
+    // Without its end entry in the game's data it is not drawn.
+    static u32 open_ended[2] = {0x000000F0u << 16, 21};
+    data.object("bounce corner", open_ended, sizeof open_ended)
+        .bind("twod.bounce_scene.corner_sprite", open_ended, sizeof open_ended);
+    testing::internal::CaptureStderr();
+    BounceScene scene{};
+    BounceSpriteScene::Render(&scene);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(oam_list(0).count, 0u);
 }
 
 // A definition whose entries run out of the game's data before the end entry
