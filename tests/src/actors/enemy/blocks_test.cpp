@@ -556,6 +556,42 @@ TEST_F(Blocks, EachColourKeepsItsEmitterAboveHomeAndAFlameThatIsOutShowsNone) {
     });
 }
 
+// A level's manager starts its handles again from 1: the handle a flame kept
+// in an earlier level may name another owner's emitter now, which the flame
+// leaves where it is and keeps an emitter of its own.
+TEST_F(Blocks, AFlameLeavesAnotherOwnersEmitterUnderItsOldHandleAlone) {
+    enemy_world::on_low_stack([&] {
+        static const u16 effects[2] = {3, 6};
+        data.bind("flame.emitter_effects", effects);
+        u32 old_handle = 0;
+        auto* red = static_cast<daObjFire_c*>(spawn(kProfileRedFlame, 0, {100 * kWhole, 0, 0}));
+        ASSERT_NE(red, nullptr);
+        {
+            const FlameParticles first;
+            ASSERT_NE(first.manager, nullptr);
+            ProcessManager::StepFrame();
+            ASSERT_EQ(first.kept(3).size(), 1u);
+            old_handle = first.kept(3)[0]->handle;
+        }
+        const FlameParticles second;
+        ASSERT_NE(second.manager, nullptr);
+        u32 other = 0;
+        for (int i = 0; i < 64 && other != old_handle; ++i)
+            other = dPa_c::SpawnOrMove(0, 5, -500 * kWhole, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(other, old_handle) << "the new level hands the old handle to another owner";
+        ProcessManager::StepFrame();
+        const dPa_c::KeptEmitter* theirs = nullptr;
+        for (const dPa_c::KeptEmitter* e : second.kept(5))
+            if (e->handle == old_handle) theirs = e;
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(theirs->emitter->position.x, (-500 * kWhole) >> 3) << "the other owner's emitter stays";
+        ASSERT_EQ(second.kept(3).size(), 1u) << "the flame keeps one of its own";
+        EXPECT_EQ(second.kept(3)[0]->emitter->position.x, (100 * kWhole) >> 3);
+        red->MarkForDestruction();
+        ProcessManager::StepFrame();
+    });
+}
+
 }  // namespace
 
 // ---- The switches ----
