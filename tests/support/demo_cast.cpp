@@ -1,6 +1,8 @@
 #include "tests/support/demo_cast.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/demo_set.h"
 #include "tests/support/kcl_builder.h"
@@ -114,10 +116,21 @@ void demo_coin_files(DemoSet& set) {
 }
 
 // The red coin shares the coins' model records; it also holds the common
-// digits' file, the number it lets out when taken.
+// digits' file, the number it lets out when taken. Each style's digit list
+// shows digit k from frame k: the common one the 16-colour picture for even
+// digits and the direct-colour one for odd digits, the second the other way
+// round.
 void demo_red_coin_files(DemoSet& set) {
     const std::string digits = model(set, "number"), second = model(set, "number/second");
     set.table("number.style_files", records({digits.c_str(), second.c_str()}));
+    std::vector<synthetic_model::BtpChange> common_digits, second_digits;
+    for (std::uint16_t k = 0; k < 10; ++k) {
+        common_digits.push_back({k, std::uint16_t(k % 2)});
+        second_digits.push_back({k, std::uint16_t(1 - k % 2)});
+    }
+    set.file("demo/number/digits.btp", synthetic_model::btp_changes(10, common_digits));
+    set.file("demo/number/second/digits.btp", synthetic_model::btp_changes(10, second_digits));
+    set.table("number.digit_files", records({"demo/number/digits.btp", "demo/number/second/digits.btp"}));
 }
 
 void demo_question_block_files(DemoSet& set) {

@@ -240,13 +240,22 @@ Bytes bca(int frames, std::uint16_t turn_step, std::int32_t x_start, std::int32_
     return w.b;
 }
 
-Bytes btp() {
+Bytes btp() { return btp_changes(4, {{0, 0}, {2, 1}}); }
+
+Bytes btp_changes(std::uint16_t frame_count, const std::vector<BtpChange>& changes) {
     Bytes b(0x24, 0);
     auto put16 = [&](std::uint32_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 2); };
     auto put32 = [&](std::uint32_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
     auto str = [&](const char* s) {
         const std::uint32_t at = std::uint32_t(b.size());
         b.insert(b.end(), s, s + std::strlen(s) + 1);
+        return at;
+    };
+    // A list of one u16 a change, padded to whole words.
+    auto list = [&](auto value) {
+        const std::uint32_t at = std::uint32_t(b.size());
+        b.resize(b.size() + (2 * changes.size() + 3) / 4 * 4, 0);
+        for (std::size_t k = 0; k < changes.size(); ++k) put16(at + 2 * std::uint32_t(k), value(changes[k]));
         return at;
     };
     const std::uint32_t n_direct = str("pic_direct"), n_pal = str("pic_pal16"), n_plt = str("pic_pal16_pl"),
@@ -259,23 +268,16 @@ Bytes btp() {
     const std::uint32_t palettes = std::uint32_t(b.size());
     b.resize(b.size() + 8, 0);
     put32(palettes + 4, n_plt);
-    const std::uint32_t frames = std::uint32_t(b.size());
-    b.resize(b.size() + 4, 0);
-    put16(frames, 0);
-    put16(frames + 2, 2);
-    const std::uint32_t tex_list = std::uint32_t(b.size());
-    b.resize(b.size() + 4, 0);
-    put16(tex_list, 0);
-    put16(tex_list + 2, 1);
-    const std::uint32_t pal_list = std::uint32_t(b.size());
-    b.resize(b.size() + 4, 0);
+    const std::uint32_t frames = list([](const BtpChange& c) { return c.frame; });
+    const std::uint32_t tex_list = list([](const BtpChange& c) { return c.picture; });
+    const std::uint32_t pal_list = list([](const BtpChange&) { return std::uint16_t(0); });
     const std::uint32_t materials = std::uint32_t(b.size());
     b.resize(b.size() + 12, 0);
     put16(materials, 0xFFFF);
     put32(materials + 4, n_mat);
-    put16(materials + 8, 2);
+    put16(materials + 8, std::uint32_t(changes.size()));
     put16(materials + 10, 0);
-    put16(0, 4);
+    put16(0, frame_count);
     put16(2, 2);
     put32(4, textures);
     put16(8, 1);

@@ -41,6 +41,14 @@ Bytes bca(int frames, std::uint16_t turn_step, std::int32_t x_start, std::int32_
 // "pic_pal16" from frame 0 and "pic_direct" from frame 2, with the palette
 // "pic_pal16_pl".
 Bytes btp();
+// A texture sequence of `frames` frames for the model whose one material
+// record, "direct", changes at each change's frame to its picture (0
+// "pic_pal16", 1 "pic_direct"), always with the palette "pic_pal16_pl".
+struct BtpChange {
+    std::uint16_t frame;
+    std::uint16_t picture;
+};
+Bytes btp_changes(std::uint16_t frames, const std::vector<BtpChange>& changes);
 // A texture transform (BTA) of `frames` frames with one material record naming
 // `material`: scale s 1.0 and scale t 0.5, the rest 0, one value each.
 Bytes bta(std::uint16_t frames, const char* material);

@@ -1,9 +1,8 @@
-// What the item blocks, the secrets, the item tags, the switches and the
-// flames use of services not built here: the flames' emitter, the switch's
-// tick sound, and the records of the classes they spawn or meet (the power
-// star's, the shell's timer, the walking bomb's fuse, the star marker's star,
-// the pushable block's link). The owners provide the bodies; until then the
-// stand-ins in seams do.
+// What the item blocks, the secrets, the item tags and the switches use of
+// services not built here: the switch's tick sound, and the records of the
+// classes they spawn or meet (the power star's, the shell's timer, the walking
+// bomb's fuse, the star marker's star, the pushable block's link). The owners
+// provide the bodies; until then the stand-ins in seams do.
 #pragma once
 
 #include "hosting/p32.h"
@@ -16,10 +15,6 @@ struct dActor_c;
 struct Player;
 struct SharedFilePtr;
 struct ClpsTable;
-
-// ---- The secrets, the heart and the flames ----
-// The flame's emitter kept at a point this frame (red or blue).
-void flame_keep_emitter(bool blue, const Vec3* at);
 
 // ---- The switches ----
 // The switch's looping tick sound (interface sounds of kind 2) kept going

@@ -168,7 +168,7 @@ s32 Coin::InitResources(Coin* c) {
     if (c->profileId == kProfileRedCoinActor) {
         c->group = u8((c->param >> 4) & 7);
         void* unused = nullptr;
-        take_file(number_display_file(), 4, &c->filesHeld, false, &unused);
+        take_file(number_display_file(), 4, &c->filesHeld, true, &unused);
         c->colour = 1;
         if ((GetCourseOfLevel(game_current_level()) == 19 || c->group == game_current_act()) &&
             !c->IsSpawnSlotDead()) {

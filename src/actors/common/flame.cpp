@@ -1,11 +1,22 @@
 #include "src/actors/common/flame.h"
 
-#include "src/actors/common/block_services.h"
+#include "hosting/image_band.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
 
 namespace {
+
+// The two emitters every flame of a colour shares: their handles and their
+// callbacks (the simple family: the emitter emits where it is moved, so one
+// emitter shows every flame of its colour that keeps it this frame). They
+// travel with the game's state.
+struct FlameEmitters {
+    u32 handle[2];
+    dPa_c::simpleCallback_c callback[2];
+};
+VX_IMAGE_BAND_OBJECT(FlameEmitters, vornax_band_flame_emitters, 32);
 
 constexpr fx32 kSize = 0x41000, kEmitterAbove = 0x32000, kSwallowedBelow = 0x1B000;
 constexpr u32 kCylinderFlags = 0x200002, kAttack = 0x8000, kProtected = 0x8000;
@@ -36,7 +47,7 @@ s32 daObjFire_c::Behavior(daObjFire_c* f) {
     f->actorFlags &= ~kClearedFlags;
     f->position = f->home;
     const Vec3 flame = above_home(f, kEmitterAbove);
-    flame_keep_emitter(f->profileId == kProfileBlueFlame, &flame);
+    flame_keep_emitter(f->profileId == kProfileBlueFlame, flame);
     if (f->actorFlags & kSwallowing) {
         f->relight = kFlameRelight;
         const Vec3 at = above_home(f, -kSwallowedBelow);
@@ -51,3 +62,27 @@ s32 daObjFire_c::Behavior(daObjFire_c* f) {
     return 1;
 }
 
+
+u32 flame_emitter_effect(bool blue) {
+    const DataTable<const u16> effects = data_table<const u16>("flame.emitter_effects");
+    const u32 colour = blue ? 1 : 0;
+    return colour < effects.count ? effects[colour] : kNoFlameEffect;
+}
+
+u32 flame_keep_emitter(bool blue, const Vec3& at) {
+    const u32 effect = flame_emitter_effect(blue);
+    dPa_c::level_c* m = dPa_c::manager();
+    if (effect == kNoFlameEffect || !m) return 0;
+    FlameEmitters& e = vornax_band_flame_emitters;
+    const u32 colour = blue ? 1 : 0;
+    // A handle of an earlier level may name another owner's emitter now: only
+    // a live entry of the flame's own effect is moved.
+    const dPa_c::KeptEmitter* live = dPa_c::EmitterKeeper::Find(m->keeper, e.handle[colour]);
+    if (!live || live->effect != effect) {
+        e.handle[colour] = 0;
+        e.callback[colour] = {};
+        e.callback[colour].table = dPa_c::simple_table();
+    }
+    e.handle[colour] = dPa_c::SpawnOrMove(e.handle[colour], effect, at.x, at.y, at.z, nullptr, &e.callback[colour]);
+    return e.handle[colour];
+}

@@ -4,8 +4,9 @@
 // only in the flame's emitter.
 //
 // Start: the factory (the hosting row's, 280 bytes, zero-filled) and
-// InitResources. Stop: nothing held. State: the actor's own fields. Game
-// thread only.
+// InitResources. Stop: nothing held. State: the actor's own fields; the two
+// emitters the flames of each colour share lie in a band of the console
+// image. Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -29,6 +30,16 @@ struct daObjFire_c : dActor_c {
     static s32 Behavior(daObjFire_c* flame);
 };
 static_assert(sizeof(daObjFire_c) <= kFlameFactorySize);
+
+// The effect of the flames' emitter of a colour (red, or blue for
+// BLUE_FLAME), from the game data's table under flame.emitter_effects;
+// kNoFlameEffect without it.
+inline constexpr u32 kNoFlameEffect = 0xFFFFFFFFu;
+u32 flame_emitter_effect(bool blue);
+// Keeps the colour's shared emitter at the point this frame: moved (and so
+// emitting) there, or started when it has gone. Its handle; 0 when the level
+// has no particle manager, the effect is unbound or no emitter could start.
+u32 flame_keep_emitter(bool blue, const Vec3& at);
 
 
 // The flames: the actor's family bodies, the census over the unit's own

@@ -71,7 +71,7 @@ s32 daSCoin_c::InitResources(daSCoin_c* s) {
     s->count = 0;
     s->starCountdown = 0;
     if (SharedFilePtr* f = number_display_file())
-        if (SharedFilePtr::Load(f)) s->fileHeld = 1;
+        if (SharedFilePtr::LoadBMD(f)) s->fileHeld = 1;
     return 1;
 }
 

@@ -1,10 +1,13 @@
 #include "src/actors/common/number.h"
 
+#include <cstdio>
+
 #include "hosting/romdata/game_data.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_services.h"
 #include "src/files/shared_file.h"
+#include "src/models/animation.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
 
@@ -33,14 +36,42 @@ SharedFilePtr* number_style_file(bool second_style) {
     return files ? &files[second_style ? 1 : 0] : nullptr;
 }
 
+SharedFilePtr* number_digit_file(bool second_style) {
+    SharedFilePtr* files = data_binding<SharedFilePtr>("number.digit_files");
+    return files ? &files[second_style ? 1 : 0] : nullptr;
+}
+
 u32 Number::DigitFrame(u32 param) { return ((param & 15) % 10) << 12; }
 
+// The number holds a reference on each of its style's two files exactly while
+// its model (the model file) and its digit sequence (the texture list) hold
+// the file: a reference a set-up did not keep is given back at once.
 s32 Number::InitResources(Number* n) {
     const bool second = (n->param & kNumberSecondStyle) != 0;
-    SharedFilePtr* file = number_style_file(second);
-    void* data = file ? file->data.get() : nullptr;
-    if (!data || !Model::DoSetFile(&n->model, data, 0, -1)) return 0;
-    number_bind_digits(second, &n->model, &n->digits, DigitFrame(n->param));
+    SharedFilePtr* list_file = number_digit_file(second);
+    void* list = list_file ? BMD::RelocateTextureList(list_file) : nullptr;
+    SharedFilePtr* model_file = number_style_file(second);
+    void* data = model_file ? SharedFilePtr::LoadBMD(model_file) : nullptr;
+    if (!data || !Model::DoSetFile(&n->model, data, 0, -1)) {
+        n->model.data.file = nullptr;
+        if (data) SharedFilePtr::Release(model_file);
+        if (list) SharedFilePtr::Release(list_file);
+        return 0;
+    }
+    if (list) {
+        BTP::BindToModel(data, list);
+        // The digit is a frame of the sequence; a list (a file a mod may
+        // replace) without that frame leaves the model's own pictures.
+        const u32 digit = DigitFrame(n->param) >> 12;
+        const u32 frames = btp_is_checked(list) ? *static_cast<const u16*>(list) : 0;
+        if (digit < frames) {
+            TextureSequence_SetAnim(&n->digits, list, 0, 0x1000, digit);
+        } else {
+            std::fprintf(stderr, "[number] the digit list of file id %#x has %u frame(s), none for digit %u\n",
+                         list_file->file_id, frames, digit);
+            SharedFilePtr::Release(list_file);
+        }
+    }
     n->startPos = n->position;
     n->linkId = 0;
     n->linkOffset = 0;
@@ -53,7 +84,12 @@ s32 Number::InitResources(Number* n) {
 }
 
 s32 Number::CleanupResources(Number* n) {
-    number_release_style(n->param & kNumberSecondStyle);
+    const bool second = (n->param & kNumberSecondStyle) != 0;
+    if (n->digits.file.get())
+        if (SharedFilePtr* f = number_digit_file(second)) SharedFilePtr::Release(f);
+    if (n->model.data.file.get())
+        if (SharedFilePtr* f = number_style_file(second)) SharedFilePtr::Release(f);
+    n->digits.file = nullptr;
     return 1;
 }
 
@@ -101,7 +137,7 @@ s32 Number::Render(Number* n) {
         --n->delay;
         return 1;
     }
-    number_step_digits(&n->digits);
+    if (n->digits.file.get()) TextureSequenceOps::Update(&n->digits, &n->model.data);
     static const fx32 kWhole[3] = {0x1000, 0x1000, 0x1000};
     Model::Render(&n->model, kWhole);
     return 1;

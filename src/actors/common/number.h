@@ -2,8 +2,9 @@
 // found secret, a combo or a star's count. It hops twice and vanishes, riding
 // on the actor it counts while it is linked to one.
 //
-// Start: InitResources. Stop: CleanupResources (the style's files). State: the
-// actor's own fields. Game thread only.
+// Start: InitResources (a reference on the style's model file and its digit
+// list). Stop: CleanupResources gives both back. State: the actor's own
+// fields. Game thread only.
 #pragma once
 
 #include "src/framework/actor.h"
@@ -39,6 +40,9 @@ static_assert(sizeof(Number) <= kNumberFactorySize);
 // it. The common one is the number file the red coins and the secrets hold
 // while they may let out a number.
 SharedFilePtr* number_style_file(bool second_style);
+// The style's texture list, the digit sequence whose frame k shows digit k,
+// from the table under number.digit_files; null without it.
+SharedFilePtr* number_digit_file(bool second_style);
 inline SharedFilePtr* number_display_file() { return number_style_file(false); }
 
 // A hub table of 31 slots with the generic traps: its four main slots.

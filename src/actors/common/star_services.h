@@ -55,12 +55,3 @@ void sound_object_stop(dActor_c* object);
 struct PowerStar;
 s32 star_model_height_word(const PowerStar* star);
 
-// The NUMBER's digit styles (their model files: number_style_file,
-// src/actors/common/number.h): the digit images bound to the model and their
-// sequence started looping at a frame, the sequence's step, and the style's
-// files given back.
-struct Model;
-struct TextureSequence;
-void number_bind_digits(bool second_style, Model* model, TextureSequence* digits, u32 frame);
-void number_step_digits(TextureSequence* digits);
-void number_release_style(bool second_style);

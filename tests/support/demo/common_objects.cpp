@@ -56,6 +56,8 @@ void tables(DemoSet& set) {
     set.table("question_block.content_pairs", pairs(cells, 36));
 
     set.table("power_star.state_rows", pairs(kStarRows, 14));
+    // The standing flames' kept emitters, red and blue.
+    set.table("flame.emitter_effects", DemoBytes().u16v(12).u16v(13));
     // The hit cylinder sits a little above the star's point.
     set.table("power_star.cylinder_offset", DemoBytes().u32v(0).u32v(20 * kWhole).u32v(0));
     // A flat shadow: the basis of a scale 1.0 across and a tenth upward.

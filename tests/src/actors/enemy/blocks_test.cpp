@@ -26,6 +26,8 @@
 #include "src/files/shared_file.h"
 #include "src/framework/process_list.h"
 #include "src/framework/scene.h"
+#include "src/framework/heap.h"
+#include "src/particle/particle_manager.h"
 #include "src/particle/particle_manager_services.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
@@ -34,6 +36,7 @@
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/game_data_fixture.h"
+#include "tests/support/particle_archive.h"
 
 namespace {
 
@@ -461,6 +464,131 @@ TEST_F(Blocks, ASwallowedFlameIsOutFor30FramesAndAProtectedPlayerIsNotBurned) {
         f->cylinder.hitOwnerId = the_player()->serialId;
         ProcessManager::StepFrame();
         EXPECT_EQ(the_player()->mNextState.get(), nullptr);
+    });
+}
+
+
+// A level's particle manager over a synthetic archive of eight effects, in
+// the world's heap, for one case.
+struct FlameParticles {
+    FlameParticles() {
+        std::vector<particle_fixture::EffectSpec> specs(8);
+        for (auto& e : specs) e.emitter_life = 30;
+        const std::vector<u8> bytes = particle_fixture::archive(specs, 0);
+        std::memcpy(archive, bytes.data(), std::min(bytes.size(), sizeof archive));
+        data.object("data_02075f14", archive, bytes.size());
+        manager = static_cast<dPa_c::level_c*>(Memory::AllocAligned4(sizeof(dPa_c::level_c)));
+        if (!manager) return;
+        dPa_c::level_c::Construct(manager);
+        dPa_c::level_c::Init(manager);
+    }
+    ~FlameParticles() {
+        if (manager && dPa_c::manager()) dPa_c::level_c::Destroy(manager);
+    }
+    // The live kept emitters of `effect`.
+    std::vector<const dPa_c::KeptEmitter*> kept(u32 effect) const {
+        std::vector<const dPa_c::KeptEmitter*> found;
+        for (const dPa_c::KeptEmitter& e : manager->keeper.entries)
+            if (e.handle && e.effect == effect) found.push_back(&e);
+        return found;
+    }
+    alignas(16) static inline u8 archive[1 << 12];
+    TestGameData data;
+    dPa_c::level_c* manager = nullptr;
+};
+
+// Each colour keeps its own effect 50.0 above home and shows particles there;
+// the flames of a colour share one emitter, moved to each in turn; a flame
+// that is out moves it no more, and its particles die out.
+TEST_F(Blocks, EachColourKeepsItsEmitterAboveHomeAndAFlameThatIsOutShowsNone) {
+    enemy_world::on_low_stack([&] {
+        const FlameParticles particles;
+        ASSERT_NE(particles.manager, nullptr);
+        ASSERT_NE(particles.manager->engine.get(), nullptr);
+        static const u16 effects[2] = {3, 6};  // red, blue
+        data.bind("flame.emitter_effects", effects);
+        const Vec3 red_at{100 * kWhole, 20 * kWhole, -40 * kWhole}, blue_at{-300 * kWhole, 0, 10 * kWhole};
+        auto* red = static_cast<daObjFire_c*>(spawn(kProfileRedFlame, 0, red_at));
+        auto* blue = static_cast<daObjFire_c*>(spawn(kProfileBlueFlame, 0, blue_at));
+        ASSERT_NE(red, nullptr);
+        ASSERT_NE(blue, nullptr);
+        auto frame = [&] {
+            dPa_c::level_c::Update(particles.manager);
+            ProcessManager::StepFrame();
+        };
+        frame();
+        struct Row {
+            const char* name;
+            u32 effect;
+            Vec3 home;
+        } rows[] = {{"red", 3, red_at}, {"blue", 6, blue_at}};
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            const auto kept = particles.kept(r.effect);
+            ASSERT_EQ(kept.size(), 1u);
+            const ParticleEmitter* em = kept[0]->emitter.get();
+            ASSERT_NE(em, nullptr);
+            EXPECT_EQ(em->position.x, r.home.x >> 3);
+            EXPECT_EQ(em->position.y, (r.home.y + 50 * kWhole) >> 3);
+            EXPECT_EQ(em->position.z, r.home.z >> 3);
+            EXPECT_GT(em->particles.count, 0u) << "the flame shows";
+        }
+        // A second red flame moves the same emitter: one kept, same handle.
+        const u32 handle = particles.kept(3)[0]->handle;
+        auto* red2 = static_cast<daObjFire_c*>(spawn(kProfileRedFlame, 0, {0, 0, 0}));
+        ASSERT_NE(red2, nullptr);
+        frame();
+        frame();
+        ASSERT_EQ(particles.kept(3).size(), 1u);
+        EXPECT_EQ(particles.kept(3)[0]->handle, handle);
+        // Swallowed, the only blue flame is out for 30 frames: its emitter
+        // is moved no more and its particles die out; the red one still shows.
+        blue->actorFlags |= 0x20000;
+        frame();
+        blue->actorFlags &= ~0x20000u;
+        for (int i = 0; i < 10; ++i) frame();
+        ASSERT_NE(blue->relight, 0);
+        ASSERT_EQ(particles.kept(6).size(), 1u);
+        EXPECT_EQ(particles.kept(6)[0]->emitter->particles.count, 0u) << "a flame that is out shows nothing";
+        EXPECT_GT(particles.kept(3)[0]->emitter->particles.count, 0u);
+        for (daObjFire_c* f : {red, red2, blue}) f->MarkForDestruction();
+        ProcessManager::StepFrame();
+    });
+}
+
+// A level's manager starts its handles again from 1: the handle a flame kept
+// in an earlier level may name another owner's emitter now, which the flame
+// leaves where it is and keeps an emitter of its own.
+TEST_F(Blocks, AFlameLeavesAnotherOwnersEmitterUnderItsOldHandleAlone) {
+    enemy_world::on_low_stack([&] {
+        static const u16 effects[2] = {3, 6};
+        data.bind("flame.emitter_effects", effects);
+        u32 old_handle = 0;
+        auto* red = static_cast<daObjFire_c*>(spawn(kProfileRedFlame, 0, {100 * kWhole, 0, 0}));
+        ASSERT_NE(red, nullptr);
+        {
+            const FlameParticles first;
+            ASSERT_NE(first.manager, nullptr);
+            ProcessManager::StepFrame();
+            ASSERT_EQ(first.kept(3).size(), 1u);
+            old_handle = first.kept(3)[0]->handle;
+        }
+        const FlameParticles second;
+        ASSERT_NE(second.manager, nullptr);
+        u32 other = 0;
+        for (int i = 0; i < 64 && other != old_handle; ++i)
+            other = dPa_c::SpawnOrMove(0, 5, -500 * kWhole, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(other, old_handle) << "the new level hands the old handle to another owner";
+        ProcessManager::StepFrame();
+        const dPa_c::KeptEmitter* theirs = nullptr;
+        for (const dPa_c::KeptEmitter* e : second.kept(5))
+            if (e->handle == old_handle) theirs = e;
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(theirs->emitter->position.x, (-500 * kWhole) >> 3) << "the other owner's emitter stays";
+        ASSERT_EQ(second.kept(3).size(), 1u) << "the flame keeps one of its own";
+        EXPECT_EQ(second.kept(3)[0]->emitter->position.x, (100 * kWhole) >> 3);
+        red->MarkForDestruction();
+        ProcessManager::StepFrame();
     });
 }
 
