@@ -58,6 +58,8 @@ struct V {
     static int movemask(F a) { return _mm256_movemask_ps(a); }
     static F cvt(I a) { return _mm256_cvtepi32_ps(a); }
     static I cvtt(F a) { return _mm256_cvttps_epi32(a); }
+    // floor of lanes in integer range.
+    static I floor_int(F a) { return _mm256_cvttps_epi32(_mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)); }
     static F cast(I a) { return _mm256_castsi256_ps(a); }
     static I casti(F a) { return _mm256_castps_si256(a); }
     static F load(const float* p) { return _mm256_load_ps(p); }
@@ -129,7 +131,11 @@ struct V {
         const I row = (width & (width - 1)) == 0
                           ? _mm256_sll_epi32(y, _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(width))))
                           : _mm256_mullo_epi32(y, _mm256_set1_epi32(width));
-        const I index = _mm256_add_epi32(row, x);
+        return gather_index(words, _mm256_add_epi32(row, x));
+    }
+    static I isll(I a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    // words[index] of each lane, as gather does.
+    static I gather_index(const u32* words, I index) {
         alignas(32) u32 at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
         return _mm256_setr_epi32(static_cast<int>(words[at[0]]), static_cast<int>(words[at[1]]),
