@@ -90,8 +90,15 @@ struct V {
     static I isrli(I a, int n) { return _mm256_srli_epi32(a, n); }
     static I icmpeq(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     static I icmpgt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    // (v >> shift) & 0xFF of each lane, shift a whole byte: one shuffle.
+    static I byte_of(I v, int shift) {
+        const char b = static_cast<char>(shift / 8), z = static_cast<char>(0x80);
+        const char b4 = static_cast<char>(b + 4), b8 = static_cast<char>(b + 8), b12 = static_cast<char>(b + 12);
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(b, z, z, z, b4, z, z, z, b8, z, z, z, b12, z, z, z, b, z, z, z, b4,
+                                                       z, z, z, b8, z, z, z, b12, z, z, z));
+    }
     static F channel_factor(I texel, int shift) {
-        const F c = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, shift), _mm256_set1_epi32(0xFF)));
+        const F c = _mm256_cvtepi32_ps(byte_of(texel, shift));
         return _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(kInv255Head)), _mm256_mul_ps(c, _mm256_set1_ps(kInv255Tail)));
     }
     static I clamp_byte(I v) {

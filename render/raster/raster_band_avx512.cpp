@@ -102,6 +102,8 @@ struct V {
         const I index = _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(width)), x);
         return _mm512_i32gather_epi32(index, words, 4);
     }
+    // (v >> shift) & 0xFF of each lane.
+    static I byte_of(I v, int shift) { return _mm512_and_si512(_mm512_srli_epi32(v, shift), _mm512_set1_epi32(0xFF)); }
     static I isll(I a, int n) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     // words[index] of each lane.
     static I gather_index(const u32* words, I index) { return _mm512_i32gather_epi32(index, words, 4); }

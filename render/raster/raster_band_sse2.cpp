@@ -122,6 +122,8 @@ struct V {
         };
         return _mm_set_epi32(at(3), at(2), at(1), at(0));
     }
+    // (v >> shift) & 0xFF of each lane.
+    static I byte_of(I v, int shift) { return _mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xFF)); }
     static I isll(I a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     // words[index] of each lane.
     static I gather_index(const u32* words, I index) {
