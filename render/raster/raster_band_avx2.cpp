@@ -58,6 +58,8 @@ struct V {
     static int movemask(F a) { return _mm256_movemask_ps(a); }
     static F cvt(I a) { return _mm256_cvtepi32_ps(a); }
     static I cvtt(F a) { return _mm256_cvttps_epi32(a); }
+    // floor of lanes in integer range.
+    static I floor_int(F a) { return _mm256_cvttps_epi32(_mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)); }
     static F cast(I a) { return _mm256_castsi256_ps(a); }
     static I casti(F a) { return _mm256_castps_si256(a); }
     static F load(const float* p) { return _mm256_load_ps(p); }
@@ -88,8 +90,15 @@ struct V {
     static I isrli(I a, int n) { return _mm256_srli_epi32(a, n); }
     static I icmpeq(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     static I icmpgt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    // (v >> shift) & 0xFF of each lane, shift a whole byte: one shuffle.
+    static I byte_of(I v, int shift) {
+        const char b = static_cast<char>(shift / 8), z = static_cast<char>(0x80);
+        const char b4 = static_cast<char>(b + 4), b8 = static_cast<char>(b + 8), b12 = static_cast<char>(b + 12);
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(b, z, z, z, b4, z, z, z, b8, z, z, z, b12, z, z, z, b, z, z, z, b4,
+                                                       z, z, z, b8, z, z, z, b12, z, z, z));
+    }
     static F channel_factor(I texel, int shift) {
-        const F c = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, shift), _mm256_set1_epi32(0xFF)));
+        const F c = _mm256_cvtepi32_ps(byte_of(texel, shift));
         return _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(kInv255Head)), _mm256_mul_ps(c, _mm256_set1_ps(kInv255Tail)));
     }
     static I clamp_byte(I v) {
@@ -129,7 +138,11 @@ struct V {
         const I row = (width & (width - 1)) == 0
                           ? _mm256_sll_epi32(y, _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(width))))
                           : _mm256_mullo_epi32(y, _mm256_set1_epi32(width));
-        const I index = _mm256_add_epi32(row, x);
+        return gather_index(words, _mm256_add_epi32(row, x));
+    }
+    static I isll(I a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    // words[index] of each lane, as gather does.
+    static I gather_index(const u32* words, I index) {
         alignas(32) u32 at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
         return _mm256_setr_epi32(static_cast<int>(words[at[0]]), static_cast<int>(words[at[1]]),

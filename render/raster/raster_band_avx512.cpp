@@ -40,6 +40,10 @@ struct V {
     static int movemask(F a) { return static_cast<int>(to_mask(_mm512_castps_si512(a))); }
     static F cvt(I a) { return _mm512_cvtepi32_ps(a); }
     static I cvtt(F a) { return _mm512_cvttps_epi32(a); }
+    // floor of lanes in integer range.
+    static I floor_int(F a) {
+        return _mm512_cvttps_epi32(_mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    }
     static F cast(I a) { return _mm512_castsi512_ps(a); }
     static I casti(F a) { return _mm512_castps_si512(a); }
     // The row loop's stack arrays are aligned for eight lanes only: every
@@ -98,6 +102,11 @@ struct V {
         const I index = _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(width)), x);
         return _mm512_i32gather_epi32(index, words, 4);
     }
+    // (v >> shift) & 0xFF of each lane.
+    static I byte_of(I v, int shift) { return _mm512_and_si512(_mm512_srli_epi32(v, shift), _mm512_set1_epi32(0xFF)); }
+    static I isll(I a, int n) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    // words[index] of each lane.
+    static I gather_index(const u32* words, I index) { return _mm512_i32gather_epi32(index, words, 4); }
 };
 
 #include "render/raster/raster_band_simd.inc"

@@ -38,6 +38,11 @@ struct V {
     static int movemask(F a) { return _mm_movemask_ps(a); }
     static F cvt(I a) { return _mm_cvtepi32_ps(a); }
     static I cvtt(F a) { return _mm_cvttps_epi32(a); }
+    // floor of lanes in integer range, as the whole part less one where it lies above.
+    static I floor_int(F a) {
+        const I i = _mm_cvttps_epi32(a);
+        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), a)));
+    }
     static F cast(I a) { return _mm_castsi128_ps(a); }
     static I casti(F a) { return _mm_castps_si128(a); }
     static F load(const float* p) { return _mm_load_ps(p); }
@@ -116,6 +121,16 @@ struct V {
             return static_cast<int>(words[static_cast<std::size_t>(ys[i]) * w + static_cast<std::size_t>(xs[i])]);
         };
         return _mm_set_epi32(at(3), at(2), at(1), at(0));
+    }
+    // (v >> shift) & 0xFF of each lane.
+    static I byte_of(I v, int shift) { return _mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xFF)); }
+    static I isll(I a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    // words[index] of each lane.
+    static I gather_index(const u32* words, I index) {
+        alignas(16) u32 at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        return _mm_set_epi32(static_cast<int>(words[at[3]]), static_cast<int>(words[at[2]]),
+                             static_cast<int>(words[at[1]]), static_cast<int>(words[at[0]]));
     }
 };
 
