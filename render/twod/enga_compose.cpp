@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +165,33 @@ void verify_compare(State& s, u32 dispcnt) {
     }
 }
 
+// The first cell of the row at or after `x` that some layer covers, or
+// kQvWidth: four cells (two 16-byte words) at a time where the row is bare.
+inline int next_set_cell(const EngineACell* row, int x) {
+    static_assert(sizeof(EngineACell) == 8 && offsetof(EngineACell, set) == 4, "the set byte is byte 4 of a cell");
+    for (; x < kQvWidth && (x & 3); ++x)
+        if (row[x].set) return x;
+    const __m128i set_bytes = _mm_set_epi32(0xFF, 0, 0xFF, 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x < kQvWidth; x += 4) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(row + x);
+        const __m128i any = _mm_and_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)), set_bytes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
+        for (int k = x; k < x + 4; ++k)
+            if (row[k].set) return k;
+    }
+    return kQvWidth;
+}
+
+// Every cell's set byte cleared, the rest of it kept: two cells at a time.
+void clear_set_bytes(EngineACell* cells) {
+    const __m128i keep = _mm_set_epi32(static_cast<int>(0xFFFFFF00u), -1, static_cast<int>(0xFFFFFF00u), -1);
+    for (int i = 0; i < kQvCells; i += 2) {
+        __m128i* at = reinterpret_cast<__m128i*>(cells + i);
+        _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), keep));
+    }
+}
+
 // A block of `bw` host pixels of one colour; the usual block widths get loops
 // of a fixed length.
 inline void fill_block(u32* dst, int bw, u32 colour) {
@@ -201,7 +229,7 @@ void blit_plain(const State& s, u32* picture, u32* scratch, u8* mask, int r, int
         u8* mdst = mask ? mask + first_base : nullptr;
         int x = 0;
         while (x < kQvWidth) {
-            while (x < kQvWidth && !row[x].set) ++x;
+            x = next_set_cell(row, x);
             if (x >= kQvWidth) break;
             int start = x;
             if (bw == 4 && r == 4 && !mdst && streaming) {
@@ -289,9 +317,8 @@ void blit(State& s, u32* picture, u32 dispcnt, const WindowState& w, const Blend
         if (mask) window_bits_row(w, y, s.row_bits);
         int run_count = 0;
         const std::size_t first_base = static_cast<std::size_t>(y * r) * PICTURE_STRIDE;
-        for (int x = 0; x < kQvWidth; ++x) {
+        for (int x = next_set_cell(row, 0); x < kQvWidth; x = next_set_cell(row, x + 1)) {
             const EngineACell& c = row[x];
-            if (!c.set) continue;
             const u32 layer_bit = 1u << c.layer;
             if (s.drop & layer_bit) continue;
             const int x0 = wide ? hud_cell_column(s.cells, x, y, r, extra, centred) : x * bw;
@@ -724,7 +751,7 @@ void enga_compose_frame(u32* picture) {
     const WindowState w = read_windows(0, dispcnt, true, objwin);
     if (brightness_needs_mask(sw, w, blend)) brightness_mask_build(s, dispcnt, w, blend);
 
-    for (EngineACell& c : s.cells) c.set = 0;
+    clear_set_bytes(s.cells);
     if (sw.verify) {
         if (!s.reference) s.reference = new (std::nothrow) EngineACell[kQvCells];
         if (s.reference && !s.verify_report_registered) {

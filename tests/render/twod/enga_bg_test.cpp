@@ -4,6 +4,7 @@
 // reference on busy random contents.
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "tests/render/twod/compose_fixture.h"
 
@@ -328,6 +329,42 @@ TEST_F(EngineABg, EveryBlockOfEveryScaleHoldsItsCell) {
         EXPECT_GT(set, kQvCells / 2) << "scale " << scale;
         EXPECT_LT(set, kQvCells) << "scale " << scale;
     }
+}
+
+// Sparse cells: one console column in four covered, each covered cell alone in
+// its group of four, at every place in the group, with the 2D layers alone and
+// over the 3D layer (whose blit looks at each cell's priority); each covered
+// cell fills its block and every other block keeps what it had.
+TEST_F(EngineABg, LoneCoveredCellsAtEveryPlaceOfTheirGroup) {
+    bg1_setup(1);
+    w16(0x04000008, 3);  // BG0, the 3D layer when it is on, at the back
+    const u32 map = 0x06001000;
+    for (int ty = 0; ty < 32; ++ty)
+        for (int tx = 0; tx < 32; ++tx) map_entry(map, tx, ty, 1 | 2u << 12);
+    struct Case {
+        const char* name;
+        u32 dispcnt;
+    };
+    const Case layers[] = {{"2D alone", 0x10000 | 0x200}, {"over the 3D layer", 0x10000 | 0x108 | 0x200}};
+    for (const Case& layer : layers)
+        for (int place = 0; place < 4; ++place) {
+            tile4(0x06004000, 1, [place](int c, int) { return c % 4 == place ? c + 1 : 0; });
+            w32(kDispcnt, layer.dispcnt);
+            for (int scale : {1, 4}) {
+                render_set_scale_and_aspect(0.0, scale);
+                std::fill(picture.begin(), picture.end(), kSentinel);
+                enga_compose_frame(picture.data());
+                const int r = picture_height / kQvHeight, bw = picture_width / kQvWidth;
+                std::string first;
+                for (int y = 0; y < kQvHeight * r && first.empty(); ++y)
+                    for (int x = 0; x < kQvWidth * bw && first.empty(); ++x) {
+                        const int qx = x / bw;
+                        const u32 expected = qx % 4 == place ? red(static_cast<u32>(qx % 8) + 1) : kSentinel;
+                        if (at(x, y) != expected) first = std::to_string(x) + "," + std::to_string(y);
+                    }
+                EXPECT_EQ(first, "") << layer.name << ", place " << place << ", scale " << scale;
+            }
+        }
 }
 
 // Random tiles, maps, palettes, scrolls, priorities, windows and blending: the
