@@ -134,6 +134,8 @@ struct V {
     }
 };
 
+#define BAND_LANES_NEAREST
+#define BAND_LANES_FILTERED
 #include "render/raster/raster_band_simd.inc"
 
 }  // namespace
