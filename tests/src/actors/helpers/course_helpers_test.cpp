@@ -185,6 +185,8 @@ TEST(CourseHelpers, TheActionParameterByte) {
 // ---- The giant eye's defeat ----
 
 Oculon* dying_eye(u16 profile) {
+    // Each case starts with no sound, dust or spawn recorded by an earlier one.
+    clear_records();
     void* block = low_map(sizeof(Oculon));
     std::memset(block, 0, sizeof(Oculon));
     auto* eye = static_cast<Oculon*>(block);
