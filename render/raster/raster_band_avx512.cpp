@@ -8,8 +8,4 @@ void band_nearest(int band) { draw_nearest(band); }
 int smooth_lanes(const SmoothRow& r, int x, int end, u64* changed) { return smooth_row(r, x, end, changed); }
 
 }  // namespace band_avx512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "render/raster/raster_band_lanes_end.inc"

@@ -8,8 +8,4 @@ void band_bilinear(int band) { draw_bilinear(band); }
 void band_trilinear(int band) { draw_trilinear(band); }
 
 }  // namespace band_avx512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "render/raster/raster_band_lanes_end.inc"
