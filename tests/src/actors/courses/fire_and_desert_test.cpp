@@ -52,6 +52,7 @@
 #include "tests/support/game_heap.h"
 #include "tests/support/kcl_builder.h"
 #include "tests/support/particle_archive.h"
+#include "tests/support/particle_level_manager.h"
 #include "tests/support/player_states.h"
 #include "tests/support/registered_class.h"
 #include "tests/support/sound_up.h"
@@ -547,22 +548,8 @@ TEST_F(Squashers, ANearPlayerFellsTheStandingSlabWhichLiesRisesAndWaits) {
 
 // A particle manager over a synthetic archive of 28 effects, in the world's
 // heap, for one case; taken down with it.
-struct ParticleWorld {
-    ParticleWorld() {
-        std::vector<particle_fixture::EffectSpec> specs(28);
-        for (auto& e : specs) e.emitter_life = 30;
-        const std::vector<u8> bytes = particle_fixture::archive(specs, 0);
-        EXPECT_LE(bytes.size(), sizeof archive);
-        std::memcpy(archive, bytes.data(), std::min(bytes.size(), sizeof archive));
-        data.object("data_02075f14", archive, bytes.size());
-        manager = static_cast<dPa_c::level_c*>(Memory::AllocAligned4(sizeof(dPa_c::level_c)));
-        if (!manager) return;
-        dPa_c::level_c::Construct(manager);
-        dPa_c::level_c::Init(manager);
-    }
-    ~ParticleWorld() {
-        if (manager && dPa_c::manager()) dPa_c::level_c::Destroy(manager);
-    }
+struct ParticleWorld : ParticleLevelManager {
+    ParticleWorld() : ParticleLevelManager(28) {}
     // The emitters of `effect` on the engine's active list.
     std::vector<const ParticleEmitter*> emitters_of(u32 effect) const {
         std::vector<const ParticleEmitter*> found;
@@ -575,9 +562,6 @@ struct ParticleWorld {
         }
         return found;
     }
-    alignas(16) static inline u8 archive[1 << 13];
-    TestGameData data;
-    dPa_c::level_c* manager = nullptr;
 };
 
 // The dust rises where the slab's top lands: 400.0 behind it along its yaw,

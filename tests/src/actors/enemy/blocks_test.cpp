@@ -35,6 +35,7 @@
 #include "src/save/save_data_services.h"
 #include "tests/src/actors/enemy/enemy_world.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/particle_level_manager.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/particle_archive.h"
 
@@ -468,23 +469,9 @@ TEST_F(Blocks, ASwallowedFlameIsOutFor30FramesAndAProtectedPlayerIsNotBurned) {
 }
 
 
-// A level's particle manager over a synthetic archive of eight effects, in
-// the world's heap, for one case.
-struct FlameParticles {
-    FlameParticles() {
-        std::vector<particle_fixture::EffectSpec> specs(8);
-        for (auto& e : specs) e.emitter_life = 30;
-        const std::vector<u8> bytes = particle_fixture::archive(specs, 0);
-        std::memcpy(archive, bytes.data(), std::min(bytes.size(), sizeof archive));
-        data.object("data_02075f14", archive, bytes.size());
-        manager = static_cast<dPa_c::level_c*>(Memory::AllocAligned4(sizeof(dPa_c::level_c)));
-        if (!manager) return;
-        dPa_c::level_c::Construct(manager);
-        dPa_c::level_c::Init(manager);
-    }
-    ~FlameParticles() {
-        if (manager && dPa_c::manager()) dPa_c::level_c::Destroy(manager);
-    }
+// A level's particle manager over a synthetic archive of eight effects.
+struct FlameParticles : ParticleLevelManager {
+    FlameParticles() : ParticleLevelManager(8) {}
     // The live kept emitters of `effect`.
     std::vector<const dPa_c::KeptEmitter*> kept(u32 effect) const {
         std::vector<const dPa_c::KeptEmitter*> found;
@@ -492,9 +479,6 @@ struct FlameParticles {
             if (e.handle && e.effect == effect) found.push_back(&e);
         return found;
     }
-    alignas(16) static inline u8 archive[1 << 12];
-    TestGameData data;
-    dPa_c::level_c* manager = nullptr;
 };
 
 // Each colour keeps its own effect 50.0 above home and shows particles there;
