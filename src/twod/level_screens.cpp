@@ -94,7 +94,7 @@ void sub_extended(bool alt, s32 level) {
     unpack(38918, bg2 + 4096);
     const u32 main_bg2 = G2::GetBG2ScrPtr();
     if (alt) {
-        if (!level_screens_alt_second_flag()) {
+        if (!vx_level_screen_bytes.altSecondFlag) {
             unpack(38913, bg1 + 10240);
             unpack(604, main_bg2 + 6144);
         }
@@ -142,7 +142,6 @@ int sub_screen_graphics_number() { return game_current_level(); }
 u8& level_2d_state_byte() { return vx_level_screen_bytes.state; }
 u8& game_graphics_flag_byte() { return vx_level_screen_bytes.graphicsFlags; }
 u8& level_screens_alt_second_flag_byte() { return vx_level_screen_bytes.altSecondFlag; }
-bool level_screens_alt_second_flag() { return vx_level_screen_bytes.altSecondFlag != 0; }
 
 namespace GX {
 

@@ -33,6 +33,5 @@ void Start(u32 value);
 }  // namespace TextLayer
 u8 GetLanguage();
 u8 GetGameMode();
-bool level_screens_alt_second_flag();
 // The cached background offset pair the plain lower screen resets.
 void level_cached_bg_offset_clear();
