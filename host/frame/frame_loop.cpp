@@ -95,7 +95,9 @@ int head(FramePass& p, FrameBudget& budget) {
     // it); a played game on a screen runs until its window closes.
     if (p.first_pass && !budget.given)
         budget.frames = switch_present("VORNAX_SCENE_FRAMES") || !display_screen_named() ? scene_frame_budget() : 0;
-    if (budget.frames != 0 && ++budget.passes > budget.frames) return 0;
+    // A frame the rollback ring replays is no new frame: the budget counts
+    // the frames played, so that every end of a session stops at the same one.
+    if (budget.frames != 0 && !rollback_is_replaying() && ++budget.passes > budget.frames) return 0;
 
     if (message_pump()) return 0;
 
@@ -273,6 +275,7 @@ void tick(FramePass& p) {
                  !p.replaying && !(selftest(p) && p.first_pass) && !k1_split_enabled();
     p.split_tick = !whole;
     p.ticked = false;
+    p.replay_steps = false;
     if (!held) {
         trigger_probes();
         vs_frame_step();
@@ -287,9 +290,15 @@ void tick(FramePass& p) {
             RollbackProbeSpan span(kProbeActorTick);
             k1_host_pass(1);
         } else {
-            // The render list and the scene tree are walked in the world render.
+            // The render list and the scene tree are walked in the world render;
+            // in a replayed frame, here, where a live frame's whole tick walks
+            // them: the frame's later steps (its state hash and state sync
+            // among them) then see the world a live frame shows them, a
+            // process killed this frame already dying.
             RollbackProbeSpan span(kProbeActorTick);
             k1_list_pass();
+            p.replay_steps = p.replaying && rollback_replay_selected_render();
+            if (p.replay_steps) world_replay_state_steps(p);
         }
         rollback_add_replay_stage(0, stage_time_ms() - started);
         perf_stage_mark(3);

@@ -148,6 +148,11 @@ void frame_tail_probes(FramePass& pass);
 // Ends the process (the self-test's summary and exit code 0).
 [[noreturn]] void selftest_end(FramePass& pass);
 void world_render_step(FramePass& pass);
+// A replayed frame's game-state steps of the world render (the replayed
+// actors' render, the level's particles, animations, collisions and cap
+// icons, the scene tree), run by the tick where a live frame's whole
+// process-manager frame runs them.
+void world_replay_state_steps(FramePass& pass);
 // The scene harness's frame budget (0: none).
 long scene_frame_budget();
 // Relaunches the program at its front end; 1 when it started.

@@ -18,6 +18,7 @@ struct FramePass {
     bool replaying = false;      // a rollback replay runs in this pass
     bool split_tick = false;     // the tick chosen in this pass
     bool ticked = false;         // the game ticked in this pass
+    bool replay_steps = false;   // a replayed frame's state steps ran in its tick
     bool reseated = false;       // a level change was re-seated in this pass
     bool soft_reset_answered = false;
 

@@ -162,7 +162,7 @@ void submit(FramePass& p, bool skip) {
         // 1.4 Actors.
         if (s.spawn && !sw.no_actors) {
             const int first = triangle_count();
-            if (p.split_tick) {
+            if (p.split_tick && !p.replay_steps) {
                 if (rollback_replay_selected_render())
                     rollback_replay_actor_render();
                 else
@@ -171,7 +171,7 @@ void submit(FramePass& p, bool skip) {
             switch_probe(p);
             // The versus hooks run on the frame loop: the character assignment
             // in player_host_hooks, the versus self-tests in vs_match_end.
-            if (!rendered()) {
+            if (!rendered() && !p.replay_steps) {
                 RollbackProbeSpan span(kProbeParticles);
                 particle_step();
             }
@@ -205,7 +205,7 @@ void submit(FramePass& p, bool skip) {
         if (!s.legacy) {
             if (s.stage && !rendered()) {
                 if (!skip) stage_skybox_draw();
-                {
+                if (!p.replay_steps) {
                     RollbackProbeSpan span(kProbeStageAnimations);
                     stage_texture_animation_step();
                 }
@@ -224,14 +224,14 @@ void submit(FramePass& p, bool skip) {
 
     // 1.7 The rest of the level and the scene tree.
     if (s.spawn) {
-        if (!rendered()) {
+        if (!rendered() && !p.replay_steps) {
             {
                 RollbackProbeSpan span(kProbeCylinderPass);
                 cylinder_pass();
             }
             if (!sw.no_cap_manager) cap_manager_draw();
         }
-        if (p.split_tick) {
+        if (p.split_tick && !p.replay_steps) {
             RollbackProbeSpan span(kProbeActorScenePass);
             k1_tree_pass();
         }
@@ -406,6 +406,35 @@ void hand_off(FramePass& p, bool skip, bool check) {
 }
 
 }  // namespace
+
+void world_replay_state_steps(FramePass& p) {
+    const StartupState& s = p.state;
+    const Switches& sw = switches();
+    const u32 renders = s.stage ? stage_render_count(s.stage) : 0;
+    const auto rendered = [&] { return s.stage != nullptr && stage_render_count(s.stage) != renders; };
+    if (s.spawn && !sw.no_actors && !s.old_camera) {
+        rollback_replay_actor_render();
+        if (!rendered()) {
+            RollbackProbeSpan span(kProbeParticles);
+            particle_step();
+        }
+    }
+    if (!sw.no_level && !s.legacy && s.stage && !rendered()) {
+        RollbackProbeSpan span(kProbeStageAnimations);
+        stage_texture_animation_step();
+    }
+    if (s.spawn) {
+        if (!rendered()) {
+            {
+                RollbackProbeSpan span(kProbeCylinderPass);
+                cylinder_pass();
+            }
+            if (!sw.no_cap_manager) cap_manager_draw();
+        }
+        RollbackProbeSpan span(kProbeActorScenePass);
+        k1_tree_pass();
+    }
+}
 
 void world_render_step(FramePass& p) {
     const bool skip = rollback_replay_skips_render() != 0;
