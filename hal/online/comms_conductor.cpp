@@ -348,6 +348,15 @@ void comms_conductor_frame(u16 key_word) {
     }
     comms_inject_setup();
     const CommsTransport* t = comms_get_transport();
+    if (UdpTransport* u = loopback_transport()) {
+        // A session that could not start ends the process: it is no
+        // single-player game to report as a session (its line is out).
+        if (u->start_failure[0]) {
+            std::fflush(stderr);
+            std::exit(startup_refusal(kConductorTimeoutExit));
+        }
+        if (linked(t) && !u->replaying) ++u->counters.frames;
+    }
     if (t && session_role_byte() == 0 && linked(t)) reseat(t);
     u16 key = key_word;
     if (g.inject.on) {

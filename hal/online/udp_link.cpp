@@ -129,10 +129,11 @@ void UdpTransport::close() {
     became_parent = false;
     published_mask = pending_mask = 0;
     std::memset(aux, 0, sizeof aux);
-    std::fprintf(stderr, "[comms:loopback] closed after %u rounds; indelay=%d starved=%llu sent=%llu recvd=%llu resends=%llu%s\n", round_reach(),
-        cfg.input_delay, static_cast<unsigned long long>(counters.starved),
-        static_cast<unsigned long long>(counters.sent), static_cast<unsigned long long>(counters.received),
-        static_cast<unsigned long long>(counters.resends), starved_suffix().c_str());
+    using ull = unsigned long long;
+    std::fprintf(stderr, "[comms:loopback] closed after %u rounds; indelay=%d starved=%llu sent=%llu recvd=%llu resends=%llu frames=%llu dropped=%llu forged=%llu replayed=%llu%s\n",
+        round_reach(), cfg.input_delay, ull(counters.starved), ull(counters.sent), ull(counters.received),
+        ull(counters.resends), ull(counters.frames), ull(counters.dropped), ull(counters.forged), ull(counters.replayed),
+        starved_suffix().c_str());
     if (cfg.rollback) print_rollback_summary();
 }
 
@@ -224,8 +225,10 @@ void UdpTransport::poll() {
             }
             u32 sender = 0;
             bool control = false;
+            const u64 forged = counters.forged;
             const int body = admit(buffer, static_cast<int>(n), &sender, &control);
-            if (body < 0) continue;
+            if (counters.forged != forged) on_unauthentic(from);
+            if (body < 0 || !is_open) continue;
             if (cfg.test_delay_ms > 0 || cfg.test_jitter_ms > 0) {
                 if (held_count >= kHeldCells) {
                     ++counters.held_overflows;

@@ -77,6 +77,8 @@ void UdpTransport::rounds_reset() {
     last_served_any = false;
     std::memset(silent_since, 0, sizeof silent_since);
     silent_checked = 0;
+    got_record = 0;
+    parent_heard = parent_wait_since = parent_checked = 0;
 }
 
 // ---- Sending ----
@@ -225,6 +227,8 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 if (departing) finish_departures(s, served);
                 if (link_state != 3 && link_state != 4) return answer;
                 if (parent) retire_silent(need & live & ~(served ? served->mask : own), t);
+                else watch_parent(t);
+                if (link_state != 3 && link_state != 4) return answer;
                 ++counters.starved;
                 last_starved_round = s;
                 starved_seen = true;
@@ -275,6 +279,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 complete = true;
             }
             if (parent && !complete) retire_silent(live & ~pending_mask & ~own, t);
+            if (!parent && !complete) watch_parent(t);
             if (complete) {
                 published_mask = pending_mask & live;
                 std::memcpy(published, pending, sizeof published);
@@ -295,6 +300,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
 void UdpTransport::on_child_records(int k, const u8* image) {
     const u32 bit = 1u << k;
     silent_since[k] = 0;
+    got_record |= bit;
     const u32 q = get32(image + 8);
     const u32 slots = get32(image + 12);
     const u8* block = image + 16 + 32 * k;
@@ -352,6 +358,7 @@ void UdpTransport::on_child_records(int k, const u8* image) {
 }
 
 void UdpTransport::on_parent_records(const u8* image) {
+    got_record |= 1u;
     const u32 q = get32(image + 8);
     const u32 their_live = get32(image + 528);
     // Only the slots the parent has seated carry records.
@@ -445,17 +452,57 @@ void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
             continue;
         }
         const u32 silent = t - silent_since[k];
-        if (silent >= static_cast<u32>(cfg.stall_grace_ms)) retire_silent_slot(k, silent);
+        if (silent >= silence_bound(k)) retire_silent_slot(k, silent);
     }
+}
+
+u32 UdpTransport::silence_bound(int k) const {
+    const u32 grace = static_cast<u32>(cfg.stall_grace_ms);
+    if (got_record & (1u << k)) return grace;
+    return grace > kStartBoundMs ? grace : kStartBoundMs;
+}
+
+void UdpTransport::fail_start(const char* why) {
+    if (start_failure[0]) return;
+    std::snprintf(start_failure, sizeof start_failure, "%s", why);
+    std::fprintf(stderr, "[comms:loopback] the session could not start: %s\n", why);
+}
+
+void UdpTransport::watch_parent(u32 t) {
+    if (cfg.role != kUdpChild || link_state != 4) return;
+    // As the parent's watch of its children: a pause in the game's asking
+    // starts the wait again.
+    const u32 gap = static_cast<u32>(cfg.stall_grace_ms) / 2;
+    if (parent_checked && t - parent_checked > gap) parent_wait_since = 0;
+    parent_checked = t;
+    if (!parent_wait_since) parent_wait_since = t;
+    const u32 from = parent_heard && static_cast<s32>(parent_heard - parent_wait_since) > 0 ? parent_heard : parent_wait_since;
+    const u32 silent = t - from;
+    if (silent < silence_bound(0)) return;
+    std::fprintf(stderr, "[comms:loopback] the parent sent nothing for %u ms while this end's round waited (stall grace %d ms); it is gone, and this end leaves the session at round %u\n",
+        silent, cfg.stall_grace_ms, round_reach());
+    u8 image[kMp2lWideBytes];
+    header_init(image, kMp2lLeave);
+    send_slot(image, 0);
+    const bool started = got_record & 1u;
+    parent_left_now();
+    replaying = false;
+    determinism_replay = false;
+    if (!started) fail_start("the parent was seated but never sent a round");
 }
 
 void UdpTransport::retire_silent_slot(int k, u32 silent_ms) {
     const u32 bit = 1u << k;
     if (!(live & bit)) return;
     silent_since[k] = 0;
+    // A session whose only children never sent a round did not start.
+    const auto check_started = [&] {
+        if (!(live & ~1u) && !(got_record & ~1u)) fail_start("no child that was seated ever sent a round");
+    };
     if (cfg.rollback) {
         // Rollback play retires it as a slot that fell behind (its own line).
         retire_slot(k, "grace");
+        check_started();
         return;
     }
     live &= ~bit;
@@ -474,6 +521,7 @@ void UdpTransport::retire_silent_slot(int k, u32 silent_ms) {
     if (became_parent && !(live & ~1u)) link_state = 2;
     roster_announce();
     distribute();
+    check_started();
 }
 
 // ---- The parent's publishing ----

@@ -157,6 +157,7 @@ void UdpTransport::finish_departures(u32 s, const UdpRingEntry* served) {
 }
 
 void UdpTransport::on_parent_datagram(const u8* image) {
+    parent_heard = now();
     switch (image[5]) {
     case kMp2lAccept: break;
     case kMp2lRecords:
@@ -164,7 +165,11 @@ void UdpTransport::on_parent_datagram(const u8* image) {
         return;
     case kMp2lLeave:
         if (link_state == 0) return;
-        if (!defer_departure(0, image)) parent_left_now();
+        if (!defer_departure(0, image)) {
+            const bool seated = link_state == 4;
+            parent_left_now();
+            if (seated && !(got_record & 1u)) fail_start("the parent left before it sent a round");
+        }
         return;
     default: return;  // a JOIN is no parent's to send
     }
@@ -187,9 +192,12 @@ void UdpTransport::on_parent_datagram(const u8* image) {
         adopt_delay(delay, false);
         return;
     }
-    // 4. The first ACCEPT.
+    // 4. The first ACCEPT. It answers the JOIN sent last before it came
+    // (the parent answers every JOIN it hears, and a round trip is shorter
+    // than the JOIN period): timed from the first JOIN, a lost JOIN or a
+    // parent that started later would count the wait for it as the trip.
     if (first_join) {
-        const s32 rtt = static_cast<s32>(now() - first_join);
+        const s32 rtt = static_cast<s32>(now() - last_join);
         handshake_rtt = rtt < 0 ? 0 : rtt;
         if (cfg.link != kLinkLoopback && !cfg.resend_set) {
             cfg.resend_ms = handshake_rtt < 20 ? 20 : handshake_rtt > 250 ? 250 : handshake_rtt;

@@ -33,6 +33,9 @@ inline constexpr int kHeldCells = 192;
 // poll, so that a flood cannot hold one call (and the frame around it).
 inline constexpr int kUdpPollDatagrams = 64;
 inline constexpr int kRelayDefaultPort = 41234;
+// How long a seated peer may stay silent before its first record: its world
+// boots after the session is up, and may take longer than the stall grace.
+inline constexpr u32 kStartBoundMs = 10000;
 // What an acknowledgement's two spare bytes say when the relay only pairs.
 inline constexpr int kPairingRelayEnds = 2;
 
@@ -176,6 +179,7 @@ struct UdpCounters {
     u64 abandoned;
     u64 rx_events;    // record datagrams accepted (also counted by the seam)
     u64 refused;      // record datagrams naming a round, slot or depth outside what is held (also dropped)
+    u64 frames;       // game frames played while linked (replayed ones not counted)
 };
 
 class UdpTransport {
@@ -279,6 +283,20 @@ public:
     // with no record from it is retired.
     void retire_silent(u32 waiting_on, u32 t);
     void retire_silent_slot(int slot, u32 silent_ms);
+    // A child whose round waits on the parent: a parent that has sent nothing
+    // for the stall grace (the start bound before its first record) is gone,
+    // and this end leaves the session with one line.
+    void watch_parent(u32 t);
+    // How long a slot's silence is borne: the stall grace once it has sent a
+    // record, the start bound before (its world may still be loading).
+    u32 silence_bound(int slot) const;
+    // A datagram from `source` whose seal did not check: said once while no
+    // session is up, and a parent answers its sender so that the sender can
+    // say it too.
+    void on_unauthentic(const UdpAddress& source);
+    // Records the session's failure to start (the conductor ends the process
+    // with code 2 on it).
+    void fail_start(const char* why);
     void leave_session(const char* reason);
     void suspend_guessing(const char* reason);
     void distribute_rollback();
@@ -373,6 +391,16 @@ public:
     u32 last_served_round = 0;
     bool last_served_any = false;
     UdpRollbackCounters rb{};
+    // Which slots have sent this end a record (the child: bit 0, the
+    // parent's); a session has started once a round held another's record.
+    u32 got_record = 0;
+    // The child: when the parent was last heard, and since when a round has
+    // waited on it (0: not waiting).
+    u32 parent_heard = 0, parent_wait_since = 0, parent_checked = 0;
+    // The session could not start: the line that says why ("" while it can).
+    char start_failure[192] = {};
+    bool unauthentic_said = false;
+    u32 last_unauthentic_answer = 0;
     // Timers (0 = not running).
     u32 last_own_send = 0, last_join = 0, first_join = 0, last_report = 0, last_announce = 0, announce_deadline = 0,
         last_hello = 0;

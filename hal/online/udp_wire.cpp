@@ -152,8 +152,34 @@ void UdpTransport::send_hello() {
 void UdpTransport::receive(const u8* data, int length, const UdpAddress& source) {
     u32 sender = 0;
     bool control = false;
+    const u64 forged = counters.forged;
     const int body = admit(data, length, &sender, &control);
+    if (counters.forged != forged) on_unauthentic(source);
     if (body >= 0) dispatch(data, body, source, sender, control);
+}
+
+void UdpTransport::on_unauthentic(const UdpAddress& source) {
+    const bool parent = cfg.role == kUdpParent;
+    // A child hears only its parent (on the relay link, the relay).
+    if (!parent && !(source == slot_address(0))) return;
+    if (!unauthentic_said && link_state != 4) {
+        unauthentic_said = true;
+        char where[32];
+        format_sockaddr(source, where, sizeof where);
+        std::fprintf(stderr, "[comms:loopback] the peer's records do not authenticate: datagrams from %s fail the seal under this end's session key, so the two ends were given different VORNAX_COMMS_KEY values (or the sender is not in this session); they are dropped and no session forms with it\n",
+            where);
+    }
+    if (!parent) return;
+    // The parent answers, at most once a second, with a sealed datagram that
+    // carries nothing (an end holding the key drops it), so that a child on
+    // another key learns it too. A seated child's address is never answered.
+    for (int k = 1; k < kUdpSlots; ++k)
+        if ((live & (1u << k)) && cfg.link != kLinkRelay && slot_address(k) == source) return;
+    const u32 t = now();
+    if (last_unauthentic_answer && t - last_unauthentic_answer < 1000) return;
+    last_unauthentic_answer = t;
+    static const u8 kNothing[4] = {'M', 'P', '2', 'L'};
+    send_raw(kNothing, sizeof kNothing, source);
 }
 
 int UdpTransport::admit(const u8* data, int length, u32* sender, bool* control) {
