@@ -458,7 +458,10 @@ void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
 
 u32 UdpTransport::silence_bound(int k) const {
     const u32 grace = static_cast<u32>(cfg.stall_grace_ms);
-    if (got_record & (1u << k)) return grace;
+    // Until the session has started (a record came from another end) every
+    // world may still be booting; after it, a silent slot is a gone one.
+    const u32 others = cfg.role == kUdpParent ? ~1u : 1u;
+    if ((got_record & others) || k < 0) return grace;
     return grace > kStartBoundMs ? grace : kStartBoundMs;
 }
 
@@ -468,8 +471,10 @@ void UdpTransport::fail_start(const char* why) {
     std::fprintf(stderr, "[comms:loopback] the session could not start: %s\n", why);
 }
 
-void UdpTransport::watch_parent(u32 t) {
+void UdpTransport::watch_parent(u32) {
     if (cfg.role != kUdpChild || link_state != 4) return;
+    // The parent may have been heard since the caller took its time.
+    const u32 t = now();
     // As the parent's watch of its children: a pause in the game's asking
     // starts the wait again.
     const u32 gap = static_cast<u32>(cfg.stall_grace_ms) / 2;
@@ -477,7 +482,8 @@ void UdpTransport::watch_parent(u32 t) {
     parent_checked = t;
     if (!parent_wait_since) parent_wait_since = t;
     const u32 from = parent_heard && static_cast<s32>(parent_heard - parent_wait_since) > 0 ? parent_heard : parent_wait_since;
-    const u32 silent = t - from;
+    const s32 quiet = static_cast<s32>(t - from);
+    const u32 silent = quiet > 0 ? static_cast<u32>(quiet) : 0u;
     if (silent < silence_bound(0)) return;
     std::fprintf(stderr, "[comms:loopback] the parent sent nothing for %u ms while this end's round waited (stall grace %d ms); it is gone, and this end leaves the session at round %u\n",
         silent, cfg.stall_grace_ms, round_reach());
