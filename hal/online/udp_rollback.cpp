@@ -139,6 +139,7 @@ int UdpTransport::serve_rollback_round(const u8* record) {
                 static_cast<u32>(kGuessWindow + 1), late, static_cast<u32>(cfg.stall_grace_ms));
         }
         ++rb.stats.stalled_calls;
+        hearten_children(t);
         if (parent && static_cast<u32>(t - stall_start) >= static_cast<u32>(cfg.stall_grace_ms)) {
             for (int k = 1; k < kUdpSlots; ++k)
                 if (late & (1u << k)) retire_slot(k, "grace");

@@ -436,7 +436,14 @@ void UdpTransport::on_parent_records(const u8* image) {
 // Lockstep, and rollback play for a slot that never sent a block (one that
 // did is retired by the guess window's stall).
 
+void UdpTransport::hearten_children(u32 t) {
+    // A round that waits sends the children nothing; the roster, which they
+    // already hold, tells them that this end is still here.
+    if (cfg.role == kUdpParent && since(t, last_announce, kHeartenMs)) roster_announce();
+}
+
 void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
+    hearten_children(t);
     // A wait counts only while the game keeps asking: after a pause in its
     // asking (a scene without rounds) every wait starts again.
     const u32 gap = static_cast<u32>(cfg.stall_grace_ms) / 2;

@@ -36,6 +36,7 @@ inline constexpr int kRelayDefaultPort = 41234;
 // How long a seated peer may stay silent before its first record: its world
 // boots after the session is up, and may take longer than the stall grace.
 inline constexpr u32 kStartBoundMs = 10000;
+inline constexpr u32 kHeartenMs = 200;
 // What an acknowledgement's two spare bytes say when the relay only pairs.
 inline constexpr int kPairingRelayEnds = 2;
 
@@ -283,6 +284,9 @@ public:
     // with no record from it is retired.
     void retire_silent(u32 waiting_on, u32 t);
     void retire_silent_slot(int slot, u32 silent_ms);
+    // The parent, while a round waits on a child: the others hear it at least
+    // every kHeartenMs, so that they do not take it for gone.
+    void hearten_children(u32 t);
     // A child whose round waits on the parent: a parent that has sent nothing
     // for the stall grace (the start bound before its first record) is gone,
     // and this end leaves the session with one line.
