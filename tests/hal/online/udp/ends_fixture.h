@@ -119,7 +119,8 @@ inline HandedRound handed(const UdpTransport& t) {
 // Every end's game asks once a millisecond for the round of its next frame
 // until each has been handed `frames` rounds or `limit_ms` pass; answers
 // what each end was handed, round by round.
-// Only the first `count` ends play when it is given; the others are polled.
+// Only the first `count` ends play when it is given; the others, and an end
+// that has all its rounds, are polled.
 inline std::vector<std::vector<HandedRound>> play(Ends& ends, u32 frames, int limit_ms, int count = -1) {
     if (count < 0) count = ends.size();
     std::vector<std::vector<HandedRound>> got(static_cast<std::size_t>(count));
@@ -128,7 +129,11 @@ inline std::vector<std::vector<HandedRound>> play(Ends& ends, u32 frames, int li
         for (int i = count; i < ends.size(); ++i) ends[i].poll();
         for (int i = 0; i < count; ++i) {
             auto& rounds = got[static_cast<std::size_t>(i)];
-            if (rounds.size() >= frames) continue;
+            // An end whose game has what it asked for still serves the others.
+            if (rounds.size() >= frames) {
+                ends[i].poll();
+                continue;
+            }
             done = false;
             const auto rec = game_record(ends[i].slot, static_cast<u32>(rounds.size()));
             if (ends[i].exchange_round(rec.data(), nullptr)) rounds.push_back(handed(ends[i]));
