@@ -413,12 +413,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The ring of a session linked on loopback rewinds three rounds at frame 6,
 // as VORNAX_ROLLBACK_FORCE tells it, and replays them through the loop's own
-// passes.
+// passes. The budget counts the frames played, a replayed one once: eleven
+// frames, three of them twice, are fourteen passes.
 LoopSetup rewinding_session(int salt) {
     LoopSetup setup;
     setup.env = {{"VORNAX_ROLLBACK_FORCE", "6:3"}, {"VORNAX_ROLLBACK_BUDGET_MS", "0"}, {"VORNAX_HOST_ARENA_MB", "1"}};
     setup.rollback_salt = salt;
-    setup.budget = 14;
+    setup.budget = 11;
     setup.state.spawn = true;
     setup.state.camera = camera_record();
     return setup;
@@ -458,6 +459,12 @@ TEST(FrameLoop, AReplayedPassRunsTheSplitTickAndItsStageSevenTimesStateSyncsStep
         ASSERT_GE(sync, 0);
         ASSERT_GE(stage7, 0);
         EXPECT_LT(sync, stage7);
+        // The scene tree is walked once, in the tick, before state sync's step
+        // (and its state hash), where a live frame's whole tick walks it.
+        const std::vector<Ev> order = only(events, {kEvTreeWalk, kEvSyncFrame});
+        EXPECT_EQ(only(events, {kEvTreeWalk}).size(), 1u);
+        EXPECT_GE(index_of(order, kEvTreeWalk), 0);
+        EXPECT_LT(index_of(order, kEvTreeWalk), index_of(order, kEvSyncFrame));
     }
     EXPECT_EQ(replays, 3) << "the three rounds of the rewind\n" << run.child.err;
 }
