@@ -52,10 +52,14 @@ void expect_one_world(const Played& s, int frames) {
         EXPECT_THAT(run->err, HasSubstr("session up after"));
         EXPECT_THAT(run->err, HasSubstr("[comms:loopback] NetMode ROLLBACK"));
         EXPECT_THAT(run->err, ::testing::Not(HasSubstr("could not start")));
-        // The session ran through the last frame: the closing line counts
-        // every frame and a round for each.
-        EXPECT_EQ(closing_count(run->err, "frames"), static_cast<unsigned long long>(frames)) << log_tail(run->err);
-        EXPECT_GE(closing_count(run->err, "rounds"), static_cast<unsigned long long>(frames - 2)) << log_tail(run->err);
+        // The session ran to the last frames: the closing line counts the
+        // frames played in it and a round for each. The end that stops first
+        // leaves, and the other, which may run up to the guess window of 8
+        // rounds behind it, plays its last frames after that leave.
+        const unsigned long long played = closing_count(run->err, "frames");
+        EXPECT_GE(played, static_cast<unsigned long long>(frames - 9)) << log_tail(run->err);
+        EXPECT_LE(played, static_cast<unsigned long long>(frames));
+        EXPECT_GE(closing_count(run->err, "rounds"), played - 1) << log_tail(run->err);
     }
     const std::map<int, FrameHash> ph = frame_hashes(s.parent.err), ch = frame_hashes(s.child.err);
     ASSERT_EQ(ph.size(), std::size_t(frames)) << log_tail(s.parent.err);
