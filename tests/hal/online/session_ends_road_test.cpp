@@ -81,6 +81,37 @@ TEST(SessionEndsRoad, TwoEndsGivenDifferentKeysEachSayTheOthersRecordsDoNotAuthe
     }
 }
 
+// The parent is the real program; its child is a socket of the test's that
+// joins with the session's key and then never plays a round, as a child whose
+// world never came up. Past the start bound the parent says that the session
+// could not start and ends with code 2 instead of playing the level alone.
+TEST(SessionEndsRoad, AParentWhoseSeatedChildNeverPlaysARoundSaysTheSessionCouldNotStartAndEndsWithCodeTwo) {
+    const int base = udp_test::free_port_base(37);
+    RunningCopy parent;
+    parent.start(session_env(base, 0, 2, 600));
+    ASSERT_TRUE(parent.wait_for("[comms:loopback] open(mode=", 60)) << log_tail(parent.finish().err);
+    udp_test::Socket child(base + 1);
+    ASSERT_GE(child.fd, 0);
+    udp_test::Sealer seal(kKey);
+    const auto join = udp_test::mp2l(kMp2lNarrowBytes, 2, kMp2lJoin, 1);
+    bool seated = false;
+    for (int i = 0; i < 100 && !seated; ++i) {
+        child.send(seal(join), base);
+        usleep(50000);
+        seated = parent.wait_for("[comms:loopback] slot 1 joined at round 0", 0);
+    }
+    const VornaxRun& run = parent.finish();
+    ASSERT_TRUE(seated) << log_tail(run.err);
+    EXPECT_EQ(run.exit_code, 2) << log_tail(run.err);
+    EXPECT_THAT(run.err, HasSubstr("session up after"));
+    EXPECT_EQ(count_of(run.err,
+                       "[comms:loopback] the session could not start: no child that was seated ever sent a round\n"),
+              1)
+        << log_tail(run.err);
+    // It played no level alone to its end.
+    EXPECT_LT(frame_hashes(run.err).size(), 600u);
+}
+
 // A direct session, as two machines play one: the parent on every interface,
 // the child told its address. The parent sizes the input delay from the
 // round trip its child measured at the handshake.
