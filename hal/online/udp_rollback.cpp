@@ -125,7 +125,7 @@ int UdpTransport::serve_rollback_round(const u8* record) {
     // retired past the stall grace.
     if (must_wait && !late) {
         if (parent && !replaying) retire_silent(unheard, t);
-        if (!parent && !replaying) watch_parent(t);
+        if (!parent && !replaying) watch_parent();
         ++counters.starved;
         return 0;
     }

@@ -227,7 +227,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 if (departing) finish_departures(s, served);
                 if (link_state != 3 && link_state != 4) return answer;
                 if (parent) retire_silent(need & live & ~(served ? served->mask : own), t);
-                else watch_parent(t);
+                else watch_parent();
                 if (link_state != 3 && link_state != 4) return answer;
                 ++counters.starved;
                 last_starved_round = s;
@@ -279,7 +279,7 @@ int UdpTransport::exchange_round(const u8* record, u16* out) {
                 complete = true;
             }
             if (parent && !complete) retire_silent(live & ~pending_mask & ~own, t);
-            if (!parent && !complete) watch_parent(t);
+            if (!parent && !complete) watch_parent();
             if (complete) {
                 published_mask = pending_mask & live;
                 std::memcpy(published, pending, sizeof published);
@@ -363,7 +363,6 @@ void UdpTransport::on_parent_records(const u8* image) {
     const u32 their_live = get32(image + 528);
     // Only the slots the parent has seated carry records.
     const u32 slots = get32(image + 12) & their_live & ((1u << wire_slots()) - 1);
-    const u32 own = 1u << slot;
     if (cfg.owner_sync) {
         if (!owner_have[0] || before(owner_taken[0], q)) {
             live = their_live;
@@ -459,16 +458,16 @@ void UdpTransport::retire_silent(u32 waiting_on, u32 t) {
             continue;
         }
         const u32 silent = t - silent_since[k];
-        if (silent >= silence_bound(k)) retire_silent_slot(k, silent);
+        if (silent >= silence_bound()) retire_silent_slot(k, silent);
     }
 }
 
-u32 UdpTransport::silence_bound(int k) const {
+u32 UdpTransport::silence_bound() const {
     const u32 grace = static_cast<u32>(cfg.stall_grace_ms);
     // Until the session has started (a record came from another end) every
     // world may still be booting; after it, a silent slot is a gone one.
     const u32 others = cfg.role == kUdpParent ? ~1u : 1u;
-    if ((got_record & others) || k < 0) return grace;
+    if (got_record & others) return grace;
     return grace > kStartBoundMs ? grace : kStartBoundMs;
 }
 
@@ -478,9 +477,8 @@ void UdpTransport::fail_start(const char* why) {
     std::fprintf(stderr, "[comms:loopback] the session could not start: %s\n", why);
 }
 
-void UdpTransport::watch_parent(u32) {
+void UdpTransport::watch_parent() {
     if (cfg.role != kUdpChild || link_state != 4) return;
-    // The parent may have been heard since the caller took its time.
     const u32 t = now();
     // As the parent's watch of its children: a pause in the game's asking
     // starts the wait again.
@@ -491,7 +489,7 @@ void UdpTransport::watch_parent(u32) {
     const u32 from = parent_heard && static_cast<s32>(parent_heard - parent_wait_since) > 0 ? parent_heard : parent_wait_since;
     const s32 quiet = static_cast<s32>(t - from);
     const u32 silent = quiet > 0 ? static_cast<u32>(quiet) : 0u;
-    if (silent < silence_bound(0)) return;
+    if (silent < silence_bound()) return;
     std::fprintf(stderr, "[comms:loopback] the parent sent nothing for %u ms while this end's round waited (stall grace %d ms); it is gone, and this end leaves the session at round %u\n",
         silent, cfg.stall_grace_ms, round_reach());
     u8 image[kMp2lWideBytes];

@@ -290,10 +290,11 @@ public:
     // A child whose round waits on the parent: a parent that has sent nothing
     // for the stall grace (the start bound before its first record) is gone,
     // and this end leaves the session with one line.
-    void watch_parent(u32 t);
-    // How long a slot's silence is borne: the stall grace once the session
-    // has started, the start bound before (the worlds may still be loading).
-    u32 silence_bound(int slot) const;
+    void watch_parent();
+    // How long a seated end's silence is borne: the stall grace once the
+    // session has started, the start bound before (the worlds may still be
+    // loading).
+    u32 silence_bound() const;
     // A datagram from `source` whose seal did not check: said once while no
     // session is up, and a parent answers its sender so that the sender can
     // say it too.
