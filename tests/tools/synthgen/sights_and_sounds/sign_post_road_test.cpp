@@ -1,5 +1,6 @@
-// A talk on the demo course, on the real program: the Player walks up (W) to
-// the sign post beside the entrance and reads it with the attack key (X); the
+// A talk on the demo course, on the real program: the Player walks back (A)
+// and up (W) to the sign post beside the entrance and reads it with the
+// attack key (X); the
 // post walks the Player to its reading spot and its message opens. The
 // message's one page waits for the player: until A (space) is pressed the
 // Player stands in the talk and the right key (D) moves nothing; once A is
@@ -33,17 +34,17 @@ Spot position_at(const std::string& err, int frame) {
 }
 
 VornaxRun read_the_post(const std::string& keys) {
-    return run_demo_course(320, {{"VORNAX_HOST_KEY", "57@20-40,58@60-61," + keys}});
+    return run_demo_course(320, {{"VORNAX_HOST_KEY", "41@20-45,57@60-90,58@110-111," + keys}});
 }
 
 TEST(SignPostRoad, ATalkEndsWhenAIsPressedThroughItsLastPageAndThePlayerWalksAgain) {
     const VornaxRun held = read_the_post("44@240-300");
     ASSERT_EQ(held.exit_code, 0);
-    const Spot reading = position_at(held.err, 120), still = position_at(held.err, 300);
+    const Spot reading = position_at(held.err, 150), still = position_at(held.err, 300);
     ASSERT_TRUE(reading.found && still.found) << "no frame trace of the Player";
-    // The post's reading spot, in front of it (the post stands at (50, -110)).
-    EXPECT_NEAR(reading.x, 50, 2);
-    EXPECT_NEAR(reading.z, -20, 2);
+    // The post's reading spot, in front of it (the post stands at (-180, -250)).
+    EXPECT_NEAR(reading.x, -180, 2);
+    EXPECT_NEAR(reading.z, -160, 2);
     EXPECT_NEAR(still.x, reading.x, 1) << "the Player walked away from an open talk";
     EXPECT_NEAR(still.z, reading.z, 1);
 
