@@ -1,11 +1,11 @@
 // A talk on the demo course, on the real program: the Player walks back (A)
-// and up (W) to the sign post beside the entrance and reads it with the
-// attack key (X); the
-// post walks the Player to its reading spot and its message opens. The
-// message's one page waits for the player: until A (space) is pressed the
-// Player stands in the talk and the right key (D) moves nothing; once A is
-// pressed the window closes and the same key walks the Player along the
-// course.
+// and up (W) to the sign post behind the entrance and reads it with the
+// attack key (X); the post walks the Player to its reading spot and its
+// message opens. The message's one page waits for the player: until A (space)
+// is pressed the Player stands in the talk and the right key (D) moves
+// nothing; once A is pressed the window closes and the same key walks the
+// Player along the course. The level loads the shared cylinder shadow's
+// model, which the post's shadow takes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -40,6 +40,8 @@ VornaxRun read_the_post(const std::string& keys) {
 TEST(SignPostRoad, ATalkEndsWhenAIsPressedThroughItsLastPageAndThePlayerWalksAgain) {
     const VornaxRun held = read_the_post("44@240-300");
     ASSERT_EQ(held.exit_code, 0);
+    // The post's shadow is the shared cylinder's, loaded with the level.
+    EXPECT_EQ(held.err.find("the cylinder shadow's model did not load"), std::string::npos);
     const Spot reading = position_at(held.err, 150), still = position_at(held.err, 300);
     ASSERT_TRUE(reading.found && still.found) << "no frame trace of the Player";
     // The post's reading spot, in front of it (the post stands at (-180, -250)).
