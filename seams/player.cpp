@@ -30,10 +30,6 @@ WEAK void player_camera_prepare(void*) {}
 
 WEAK void player_model_update(void*) {}
 
-// The player's sound position: there is no player.
-
-WEAK fx32* player_sound_position(void*) { return nullptr; }
-
 WEAK void player_flag_set(void*, bool) {}
 
 // The player faces angle 0.

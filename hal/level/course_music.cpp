@@ -10,6 +10,7 @@
 #include "hal/level/level_services.h"
 #include "hal/sdat/sound.h"
 #include "hal/sdat/sound_game_services.h"
+#include "hosting/entries/entries_services.h"
 #include "host/settings/env_switch.h"
 #include "hosting/romdata/game_data.h"
 #include "platform/env.h"
@@ -42,6 +43,10 @@ int course_music_track() { return g_music_track; }
 void course_music_track_set(int track) { g_music_track = track; }
 
 void course_music_apply(int level) {
+    // The row loads the level's sound data and starts its music: the sound
+    // side (the archive opened, seated and its blocks loaded) comes up first
+    // when nothing has asked for a sound before the level's boot.
+    sound_init_hosted();
     const LevelWords& w = game_level_words();
     const CourseSoundRow row = course_sound_row(level);
     int group = 0;

@@ -308,6 +308,7 @@ void* level_boot(void* collider, int spawn) {
             std::fprintf(stderr, "  [preload] shared model %d (handle %u) did not load\n", i, shared_model_handle(i));
     }
     std::fprintf(stderr, "[preload] %d/12 shared models seated\n", seated);
+    if (!shadow_cylinder_load()) std::fprintf(stderr, "  [preload] the cylinder shadow's model did not load\n");
     wipe_meshes_load(d.level);
     stage_model_setup(stage_current());
     game_frame_step_word() = 2;

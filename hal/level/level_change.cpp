@@ -177,6 +177,7 @@ int level_kcl_forget(void* image) {
 
 void shared_models_release() {
     for (int i = 0; i < 12; ++i) shared_model_release(i);
+    shadow_cylinder_release();
 }
 
 int level_change_apply() {

@@ -655,6 +655,10 @@ void Open(u16 id) {
     t.top = t.centreY;
     t.choiceCount = 0;
     s.line_offset = 0;
+    // A new message is unanswered: the window's step closes a question once
+    // it is answered, and the last message's answer would close it at once.
+    s.answered = 0;
+    s.answer = 0;
     // The layer: character memory from +0x4000 cleared, the screen blank.
     u32 map_start, first;
     switch (t.layer) {

@@ -93,6 +93,11 @@ u32 AnimateWindow();
 
 namespace Message {
 void Open(u16 id);
+// The window of a message Open opened, once a frame: it grows from its centre
+// to the box, the box's step runs while it shows (lines, pages, choices, the
+// player's advance), and once the last page is passed or a choice confirmed
+// it shrinks shut, which closes the message. True while the window shows.
+bool StepWindow();
 u32 CheckAdvanceInput();
 // The number of the message the text box holds: the one opened last (by
 // Open, Text_BeginMessage or the message box), 0 before any.

@@ -302,6 +302,7 @@ s32 Stage::InitResources() {
         reg_set(kBg0cnt, (reg(kBg0cnt, 2) & ~3u) | 2, 2);
         LoadGraphics2D(versus ? 1 : 0, level);
         for (int i = 0; i < kSharedModels; ++i) shared_model_load(i);
+        shadow_cylinder_load();
         // 20.
         stage_wipe_pool_create(versus && versus_map_slot(level) >= 0 ? 2 : level == 5 ? 1 : 0);
         // 21.

@@ -54,6 +54,7 @@ s32 Stage::CleanupResources() {
     StageWords& s = stage_words();
     const LevelWords& w = game_level_words();
     for (int i = 0; i < kSharedModels; ++i) shared_model_release(i);
+    shadow_cylinder_release();
     if (w.versus_mode != 2) s.soundScratch = 0;
     ClearTemporaryActors();
     s.resetBlock = nullptr;

@@ -143,6 +143,21 @@ void demo_question_block_files(DemoSet& set) {
     set.archive_member("ARCHIVE/arc0.narc", 13, box_collision(500, 1000));
 }
 
+// The sign post: its model and its collision box (a post of half width 40
+// and height 160 in whole units), the records of both and a table of one
+// collision attribute, the files record of the three.
+void demo_sign_post_files(DemoSet& set) {
+    const std::string post = model(set, "sign_post");
+    set.file("demo/sign_post/post.kcl", box_collision(300, 1000));
+    DemoBytes clps;
+    clps.u8v('C').u8v('L').u8v('P').u8v('S').u16v(8).u16v(1).u32v(0x0FC0).u32v(0x00FF);
+    DemoBytes files;
+    files.ptr(set.common(records({post.c_str()})))
+        .ptr(set.common(records({"demo/sign_post/post.kcl"})))
+        .ptr(set.common(clps));
+    set.common_table("sign_post.files", files);
+}
+
 void demo_walking_bomb_files(DemoSet& set) {
     const std::string bomb = model(set, "walking_bomb");
     set.table("walking_bomb.model_file", records({bomb.c_str()}));

@@ -11,5 +11,6 @@ void demo_player_files(DemoSet& set);
 void demo_coin_files(DemoSet& set);
 void demo_red_coin_files(DemoSet& set);
 void demo_question_block_files(DemoSet& set);
+void demo_sign_post_files(DemoSet& set);
 void demo_walking_bomb_files(DemoSet& set);
 void demo_power_star_files(DemoSet& set);

@@ -321,7 +321,10 @@ namespace {
 // The local player: a Player record as the game lays one out.
 alignas(16) u8 g_player_object[sizeof(Player)];
 }  // namespace
-void fake_local_player_seat() { game_player_actor_set(GetLocalPlayerIndex(), g_player_object); }
+void fake_local_player_seat(fx32 x) {
+    game_player_actor_set(GetLocalPlayerIndex(), g_player_object);
+    reinterpret_cast<Player*>(g_player_object)->cameraPosition = Vec3{x, 0, 0};
+}
 void fake_water_level() {
     fake_local_player_seat();
     reinterpret_cast<Player*>(g_player_object)->mInWater = 1;
@@ -331,4 +334,3 @@ void fake_water_level() {
     m.musicLayerVariant = -1;
     m.musicLayerOverride = -1;
 }
-fx32* player_sound_position(void*) { return g_game.player_position; }

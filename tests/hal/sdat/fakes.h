@@ -39,12 +39,11 @@ void fake_sequence_end(int player);
 // What the game-side entry points were asked.
 struct FakeGame {
     std::vector<std::string> plays; // "body kind id", "bank2 id", "bank3 id", "music id"
-    fx32 player_position[3] = {};
 };
 FakeGame& fake_game();
-// A player object seated as the local player in the game's player table (its
-// sound position is fake_game().player_position).
-void fake_local_player_seat();
+// A player object seated as the local player in the game's player table; its
+// camera-space position, which the sound hears it from, is (x, 0, 0).
+void fake_local_player_seat(fx32 x = 0);
 // The level becomes one of kind 8, whose music layer follows the local
 // player's water: the player (seated) is in it, and no layer is chosen yet.
 void fake_water_level();

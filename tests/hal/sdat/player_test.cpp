@@ -212,8 +212,7 @@ TEST(FrameScript, TheFirstDrainStartsSoundAndTheSwitchesAddTheirLines) {
         PXI_Init();
         for (int frame = 1; frame <= 4; ++frame) {
             if (frame == 4) {
-                fake_local_player_seat();
-                fake_game().player_position[0] = 3 << 12;
+                fake_local_player_seat(3 << 12);
             }
             snd_frame_drain();
         }

@@ -1,8 +1,11 @@
 // The demo cartridge's own files: the build stamp the system layer reads at
-// boot, the sound archive (its file table, one sequence, one bank and one
-// wave), the message bank of each language (the same few lines), and the
-// thirteen shared archives with the names the game registers them under. An archive holds as many members as its id range counts; a
+// boot, the sound archive (the course tune and the course's effects), the
+// message bank of each language (the same few lines), and the thirteen shared
+// archives with the names the game registers them under. An archive holds as many members as its id range counts; a
 // member no demo file gives is sixteen zero bytes.
+#include <array>
+#include <initializer_list>
+
 #include "tests/support/demo_set.h"
 #include "tests/support/message_bank_builder.h"
 #include "tests/support/synthetic_sdat.h"
@@ -33,20 +36,104 @@ void archives(DemoSet& set) {
     set.table("files.archive_slot_names", names);
 }
 
-// A sound archive of one sequence (one note, then its end) played with bank 0,
-// whose one instrument plays wave 0 of wave archive 0.
+// The demo's sounds, in sequence commands: a note is its key, its velocity
+// and its length in ticks (48 a beat); 0x81 selects a program, 0xC1 sets the
+// track's volume, 0xE1 the tempo, 0x94 jumps (a 24-bit offset), 0xFF ends.
+void note(Bytes& b, u8 key, u8 velocity, u8 ticks) {
+    b.push_back(key);
+    b.push_back(velocity);
+    b.push_back(ticks);  // below 0x80: one byte
+}
+
+// The course tune: a bright phrase of eighth notes over a square wave at 150
+// beats a minute, repeated without end.
+Bytes course_tune() {
+    Bytes b = {0xE1, 150, 0, 0xC1, 100, 0x81, 0};
+    const u32 loop = u32(b.size());
+    for (u8 key : {72, 76, 79, 84, 79, 76, 72, 74, 77, 81, 86, 81, 77, 74, 71, 67}) note(b, key, 110, 24);
+    b.push_back(0x94);
+    for (int i = 0; i < 3; ++i) b.push_back(u8(loop >> (8 * i)));
+    return b;
+}
+
+// The effects the course's classes ask for, in one sequence archive per kind
+// the game names them by (the entry's number is the effect's id), over the
+// bell program: the Player's three jump calls (kind 1: 64, 65, 66), the coin
+// (kind 3: 17, and 18 under water), the star's appearance and landing (kind 3:
+// 84, 85, 87) and its collection (kind 2: 45). Every other id of a kind plays
+// a sequence that ends at once (the footsteps, a coin's spawn), so the course
+// stays quiet between them.
+struct Effect {
+    u32 kind, id;
+    Bytes notes;
+};
+
+Bytes effect(std::initializer_list<std::array<u8, 2>> notes) {
+    Bytes b = {0xC1, 127, 0x81, 1};
+    for (const auto& n : notes) note(b, n[0], 127, n[1]);
+    b.push_back(0xFF);
+    return b;
+}
+
+std::vector<Effect> effects() {
+    return {
+        {1, 64, effect({{67, 3}, {74, 3}, {79, 8}})},
+        {1, 65, effect({{69, 3}, {76, 3}, {81, 8}})},
+        {1, 66, effect({{71, 3}, {78, 3}, {83, 3}, {88, 10}})},
+        {3, 17, effect({{83, 4}, {88, 20}})},
+        {3, 18, effect({{83, 4}, {88, 20}})},
+        {3, 84, effect({{84, 4}, {88, 4}, {91, 4}, {96, 12}})},
+        {3, 85, effect({{79, 6}, {84, 12}})},
+        {3, 87, effect({{72, 4}, {79, 4}, {84, 4}, {91, 16}})},
+        {2, 45, effect({{72, 6}, {76, 6}, {79, 6}, {84, 6}, {88, 6}, {91, 24}})},
+    };
+}
+
+// Sequence archive `kind`: its entries up to the highest effect id (and at
+// least `least`), each on the effects' player (1) with bank 0.
+Bytes effect_archive(u32 kind, u32 least) {
+    Bytes data = {0xFF};  // the quiet sequence, at offset 0
+    std::vector<SsarEntry> entries(least, SsarEntry{0, 0, 127, 64, 64, 1});
+    for (const Effect& e : effects()) {
+        if (e.kind != kind) continue;
+        if (entries.size() <= e.id) entries.resize(e.id + 1, SsarEntry{0, 0, 127, 64, 64, 1});
+        entries[e.id].offset = u32(data.size());
+        data.insert(data.end(), e.notes.begin(), e.notes.end());
+    }
+    return make_ssar(entries, data);
+}
+
+// One period of 32 samples, 8-bit.
+Bytes square_wave() {
+    Bytes samples(32);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<u8>(i < 16 ? 0x30 : 0xD0);
+    return samples;
+}
+Bytes bell_wave() {
+    // A triangle, softer than the square.
+    Bytes samples(32);
+    for (int i = 0; i < 32; ++i) samples[i] = static_cast<u8>(static_cast<s8>(i < 16 ? -96 + 12 * i : 96 - 12 * (i - 16)));
+    return samples;
+}
+
+// The sound archive: sequence 0 is the course tune (music, player 0), the
+// sequence archives 0 to 3 hold the effects (player 1), bank 0 has the square
+// (program 0) and the bell (program 1), both in wave archive 0 (looped waves
+// of one period at 16384 Hz, the note C5 at their root). Players 0 to 3 take
+// one sequence each.
 Bytes sound_archive() {
     SdatBuilder s;
-    const u32 sequence = s.add_file(make_sseq({0x3C, 0x7F, 0x30, 0xFF}));
-    const NoteRegionSpec wave{0, 0, 60, 127, 100, 90, 80, 64};
-    const u32 bank = s.add_file(make_sbnk({{1, {wave}, 0, 0, {}}}));
-    Bytes samples(32);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<u8>(i < 16 ? 0x40 : 0xC0);
-    const u32 waves = s.add_file(make_swar({make_swav(0, true, 16384, 0, 8, samples)}));
+    const u32 sequence = s.add_file(make_sseq(course_tune()));
+    const NoteRegionSpec square{0, 0, 72, 127, 110, 100, 90, 64};
+    const NoteRegionSpec bell{1, 0, 72, 127, 100, 80, 100, 64};
+    const u32 bank = s.add_file(make_sbnk({{1, {square}, 0, 0, {}}, {1, {bell}, 0, 0, {}}}));
+    const u32 waves = s.add_file(make_swar({make_swav(0, true, 16384, 0, 8, square_wave()),
+                                            make_swav(0, true, 16384, 0, 8, bell_wave())}));
     s.set_record(0, 0, seq_record(sequence, 0, 127, 64, 64, 0));
+    for (u32 kind = 0; kind < 4; ++kind) s.set_record(1, kind, file_record(s.add_file(effect_archive(kind, 128))));
     s.set_record(2, 0, bank_record(bank, 0, 0xFFFF, 0xFFFF, 0xFFFF));
     s.set_record(3, 0, file_record(waves));
-    s.set_record(4, 0, player_record(1));
+    for (u32 player = 0; player < 4; ++player) s.set_record(4, player, player_record(1));
     return s.build();
 }
 

@@ -88,6 +88,11 @@ const std::vector<CastRow>& cast() {
         {"RED_COIN", 289, 0x70, 30, 40, 0x1000, &demo_red_coin_files, Section::Objects, {{500, 60, -400, 0, 0x01}}},
         {"QUESTION_BLOCK", 20, 0x40, 0, 100, 0x1000, &demo_question_block_files, Section::Objects,
          {{850, 250, 0, 0, 0x00FF}}},
+        // A sign post behind the entrance, off the course's line and off the
+        // walks to the pit, its front towards the line (+z). Reading it shows message 1 of the bank: the
+        // post names object message 20638, which the made-up program's
+        // object-message table maps there.
+        {"SIGN_POST", 184, 0x40, 0, 200, 0x1000, &demo_sign_post_files, Section::Objects, {{-180, 0, -250, 0, 20638}}},
         {"FIZ_ZOT", 206, 0x60, 40, 60, 0x1000, &demo_walking_bomb_files, Section::Objects, {{1000, 0, 500, 0, 0}}},
         {"POWER_STAR", 178, 0x50, 40, 80, 0x2000, &demo_power_star_files, Section::Objects, {{2700, 120, 0, 0, 0x01}}},
         // The course-1 object set's looping platform (its tables are

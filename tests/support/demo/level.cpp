@@ -51,16 +51,17 @@ void demo_tables_level(DemoSet& set) {
     set.table("level.overlay_numbers", overlays);
 
     // Sound: a sequence and bank per level, the layer-1 music, and the sound
-    // rows (bank in byte 1; no layer-1 track of their own). The course, level
-    // 1, level 2 and the desert course, level 16, play the sound archive's one
-    // sequence with its one bank (demo/cartridge.cpp).
+    // rows (bank in byte 1, the layer-1 track in byte 2: the course, level 1,
+    // plays the course tune, sequence 0; the others have none). The course,
+    // level 2 and the desert course, level 16, name sequence 0 with bank 0
+    // (demo/cartridge.cpp).
     DemoBytes sequences, banks, music, rows;
     for (int n = 0; n < kLevels; ++n) {
         const bool course = n == 1 || n == 2 || n == 16;
         sequences.u16v(course ? 0 : static_cast<u32>(n % 26 + 1));
         banks.u16v(course ? 0 : static_cast<u32>(n % 12 + 40));
         music.u16v(course ? 0 : static_cast<u32>(n % 16 + 1));
-        rows.u8v(0).u8v(static_cast<u32>(n % 12 + 40)).u8v(0xFF);
+        rows.u8v(0).u8v(static_cast<u32>(n % 12 + 40)).u8v(n == 1 ? 0 : 0xFF);
     }
     set.table("level.sequences", sequences);
     set.table("level.banks", banks);

@@ -98,14 +98,14 @@ TEST(DemoCartridgeRoad, LevelOneBootsTheCourseAndSpawnsItsCast) {
         EXPECT_THAT(run.err, Not(HasSubstr("[path] this level binds no paths")));
         EXPECT_THAT(run.err, Not(HasSubstr("not spawned")));
         EXPECT_THAT(run.out, HasSubstr("[msg] bank loaded: asset 0x431"));
-        EXPECT_THAT(run.out, HasSubstr("[census] 15 spawned (11 classes), 0 skipped (0 classes)\n"));
+        EXPECT_THAT(run.out, HasSubstr("[census] 16 spawned (12 classes), 0 skipped (0 classes)\n"));
         for (const char* row : {"+  20 x1   QUESTION_BLOCK", "+  29 x1   ROTATING_UP_DOWN_PLATFORM", "+ 178 x1   POWER_STAR", "+ 191 x1   PLAYER",
-                                "+ 206 x1   FIZ_ZOT", "+ 288 x5   COIN", "+ 289 x1   RED_COIN", "+ 332 x1   CAMERA", "+ 334 x1   HUD",
+                                "+ 184 x1   SIGN_POST", "+ 206 x1   FIZ_ZOT", "+ 288 x5   COIN", "+ 289 x1   RED_COIN", "+ 332 x1   CAMERA", "+ 334 x1   HUD",
                                 "+ 335 x1   MINIMAP", "+ 349 x1   EXIT"})
             EXPECT_THAT(run.out, HasSubstr(std::string(row) + "\n")) << row;
         EXPECT_THAT(run.out, HasSubstr(" actor classes registered, the gate is armed\n"));
         for (const char* name : {"PLAYER", "CAMERA", "STAGE", "COIN", "RED_COIN", "QUESTION_BLOCK", "FIZ_ZOT", "POWER_STAR",
-                                 "EXIT", "HUD", "MINIMAP", "ROTATING_UP_DOWN_PLATFORM"})
+                                 "EXIT", "HUD", "MINIMAP", "ROTATING_UP_DOWN_PLATFORM", "SIGN_POST"})
             EXPECT_THAT(run.err, Not(HasSubstr(std::string("[reg] ") + name + " has no SpawnInfo or factory")))
                 << name;
         EXPECT_FALSE(has_start_up_error(run));
