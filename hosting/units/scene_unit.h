@@ -161,6 +161,19 @@ bool* module_once_flag(int module);
 
 }  // namespace scene_detail
 
+// The destructors of a scene with a destruction part of its own: Destroy (a
+// routine taking the object), then the scene base's complete destructor (the
+// object counted in the destructor census first) or its deleting one.
+template <auto Destroy> void* scene_complete_after(void* self, u32 ignored) {
+    dtor_census_count(self);
+    Destroy(static_cast<typename seat_detail::Body<decltype(Destroy)>::receiver>(self));
+    return dbase_complete(self, ignored);
+}
+template <auto Destroy> void* scene_deleting_after(void* self) {
+    Destroy(static_cast<typename seat_detail::Body<decltype(Destroy)>::receiver>(self));
+    return dbase_deleting(self);
+}
+
 // Slot S counts into the row's counters (Row::counters().*Field), then runs
 // Body and answers its result.
 template <class S, auto Field, auto Body> struct Counted {

@@ -6,7 +6,6 @@
 
 #include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
-#include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -91,22 +90,12 @@ bool step(dScMB_c* self) {
     }
 }
 
-void destroy(dScMB_c* self) {
-    FaderOps::SetToEnd(&self->fader);  // the fader holds nothing to release
-}
-
 }  // namespace
 
 DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
 
-void* dScMB_c_Complete(dScMB_c* self, u32 ignored) {
-    dtor_census_count(self);
-    destroy(self);
-    return dbase_seat().get<CompleteDestructor>()(self, ignored);
-}
-void* dScMB_c_Deleting(dScMB_c* self) {
-    destroy(self);
-    return dbase_seat().get<DeletingDestructor>()(self);
+void dScMB_c_Destroy(dScMB_c* self) {
+    FaderOps::SetToEnd(&self->fader);  // the fader holds nothing to release
 }
 
 void download_play_owner_publish(void* owner) {

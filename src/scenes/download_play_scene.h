@@ -24,10 +24,9 @@ s32 dScMB_c_InitResources(dScMB_c* self);
 s32 dScMB_c_CleanupResources(dScMB_c* self);
 s32 dScMB_c_Behavior(dScMB_c* self);
 
-// Its destructors: the fader set to its end (it holds nothing to release),
-// then the scene base's (the complete one counted in the destructor census).
-void* dScMB_c_Complete(dScMB_c* self, u32 ignored);
-void* dScMB_c_Deleting(dScMB_c* self);
+// Its destruction part: the fader set to its end (it holds nothing to
+// release); the scene base's destructors follow.
+void dScMB_c_Destroy(dScMB_c* self);
 
 struct DownloadPlaySlotCounts {
     u32 init, cleanup, behavior, render, pending_destroy, d2, d0;
@@ -55,8 +54,8 @@ struct dScMB_c_scene_row : SceneRow {
                          Counted<slot::Behavior, &C::behavior, &dScMB_c_Behavior>,
                          CountedReturns<slot::Render, &C::render, 1>,
                          CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
-                         Counted<slot::CompleteDestructor, &C::d2, &dScMB_c_Complete>,
-                         Counted<slot::DeletingDestructor, &C::d0, &dScMB_c_Deleting>>;
+                         Counted<slot::CompleteDestructor, &C::d2, &scene_complete_after<&dScMB_c_Destroy>>,
+                         Counted<slot::DeletingDestructor, &C::d0, &scene_deleting_after<&dScMB_c_Destroy>>>;
 };
 // The archive job's body.
 void download_play_archive_job(void* argument);

@@ -153,8 +153,8 @@ struct dScEntry_c_scene_row : SceneRow {
                          Own<slot::CleanupResources, &dScEntry_c_CleanupResources>,
                          Own<slot::Behavior, &vs_entry_told_behavior>, Own<slot::Render, &dScEntry_c_Render>,
                          Returns<slot::OnPendingDestroy, false>,
-                         Own<slot::CompleteDestructor, &dScEntry_c_Complete>,
-                         Own<slot::DeletingDestructor, &dScEntry_c_Deleting>>;
+                         Own<slot::CompleteDestructor, &scene_complete_after<&dScEntry_c_Destroy>>,
+                         Own<slot::DeletingDestructor, &scene_deleting_after<&dScEntry_c_Destroy>>>;
 };
 
 // ---- State changes ----

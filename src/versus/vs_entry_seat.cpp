@@ -1,5 +1,5 @@
 // The versus entry's host parts: the once-only set-up, the tables seated after
-// the scene's, its told behaviour, its destructors and the exit report.
+// the scene's, its told behaviour and the exit report.
 #include "src/versus/vs_entry_seat.h"
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "hosting/modules/module_data.h"
-#include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat_services.h"
@@ -59,15 +58,6 @@ s32 vs_entry_told_behavior(dScEntry_c* s) {
                      static_cast<unsigned>(s->lineup.raw), static_cast<unsigned>(s->profileId));
     }
     return dScEntry_c_Behavior(s);
-}
-void* dScEntry_c_Complete(dScEntry_c* self, u32 ignored) {
-    dtor_census_count(self);
-    dScEntry_c_Destroy(self);
-    return dbase_seat().get<CompleteDestructor>()(self, ignored);
-}
-void* dScEntry_c_Deleting(dScEntry_c* self) {
-    dScEntry_c_Destroy(self);
-    return dbase_seat().get<DeletingDestructor>()(self);
 }
 
 void vs_entry_once() {

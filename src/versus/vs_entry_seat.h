@@ -16,10 +16,6 @@ void vs_entry_once();
 void vs_entry_tables_seat();
 // The scene's behaviour, its first call told in one line.
 s32 vs_entry_told_behavior(dScEntry_c* self);
-// Its destructors: its own part, then the scene base's (the complete one
-// counted in the destructor census).
-void* dScEntry_c_Complete(dScEntry_c* self, u32 ignored);
-void* dScEntry_c_Deleting(dScEntry_c* self);
 // The icon render entry's calls so far (the exit report's figure).
 u32 vs_icon_render_calls();
 // The exit report's lines (standard error, flushed).
