@@ -1,4 +1,4 @@
-# The actor classes' registry list: every hosting row of a header below src/
+# The registry lists of the actor and the scene classes: every hosting row of a header below src/
 # (a struct named <Class>_row at the start of a line, its base after a colon
 # on that line or the next) joins the program's registry, in the order of the
 # headers' paths and of the rows in each. The build writes
@@ -6,7 +6,9 @@
 # lists the rows as one UnitList, and the units hosted_units_part_<k>.cpp,
 # which give the registry rows of consecutive runs of those headers
 # (src/framework/actor_classes.cpp joins them into the registry's table, in
-# order); each file is rewritten only when it changes.
+# order); the scene rows (<Class>_scene_row) go to hosted_scenes.h, one
+# SceneList (src/framework/scene_classes.cpp finds the scenes' factories and
+# seats in it); each file is rewritten only when it changes.
 set(hosted_units_out ${CMAKE_BINARY_DIR}/generated/hosted_units)
 file(MAKE_DIRECTORY ${hosted_units_out})
 file(GLOB_RECURSE hosted_units_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
@@ -19,7 +21,7 @@ foreach(k RANGE 0 ${hosted_units_last_part})
 endforeach()
 add_custom_command(
   OUTPUT ${hosted_units_out}/hosted_units.stamp
-  BYPRODUCTS ${hosted_units_out}/hosted_units.h ${hosted_units_part_sources}
+  BYPRODUCTS ${hosted_units_out}/hosted_units.h ${hosted_units_out}/hosted_scenes.h ${hosted_units_part_sources}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT=${hosted_units_out}/hosted_units.h
           -DPARTS=${hosted_units_parts} -P ${CMAKE_SOURCE_DIR}/cmake/hosted_units_list.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${hosted_units_out}/hosted_units.stamp

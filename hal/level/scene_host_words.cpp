@@ -12,6 +12,8 @@
 #include "src/framework/actor.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/scenes/debug_level_select.h"
+#include "src/scenes/game_over.h"
 
 namespace {
 void* table_of(u32 address) { return p32_widen<void>(address); }
@@ -26,5 +28,6 @@ void scene_host_words(int scene, SceneHostWords* out) {
     out->dbase = table_of(dbase_seat().address());
     out->scene = table_of(dscene_seat().address());
     out->object_after_d2 =
-        table_of(scene == 8 ? gameover_table_after_destruction() : dbglvlsel_table_after_destruction());
+        table_of(scene == 8 ? SceneUnit<dScGameOver_c_scene_row>::table_after_destruction()
+                            : SceneUnit<dScDbgLvlSel_c_scene_row>::table_after_destruction());
 }

@@ -11,11 +11,8 @@
 namespace {
 
 constexpr int kFramework = 4, kMenu = 5, kBodies = 6;
-constexpr int kMenuSlots = 18;
-constexpr int kMenuOwnSlots[] = {0, 3, 6, 9, 12, 16, 17};
 
 bool g_graphics_block_done = false;
-bool g_menu_done = false;
 
 u32 word_at(const u8* p) {
     u32 v;
@@ -72,25 +69,7 @@ u32* mg_menu_scene_table() {
     return data_binding<u32>("scenes.tables.minigame_menu");
 }
 
-void mg_seat_menu_scene() {
-    const bool first = !g_menu_done;
-    if (first) {
-        g_menu_done = true;
-        module_check_and_relink(kMenu);
-        menu_shape_checks();
-    }
-    u32* table = mg_menu_scene_table();
-    if (!table) return;
-    u32 words[kMenuSlots];
-    std::memcpy(words, table, sizeof words);
-    const int raw = port_scene_fill_rom(words, kMenuSlots);
-    for (int slot : kMenuOwnSlots)
-        if (const u32 word = mg_menu_scene_slot_word(slot)) words[slot] = word;
-    std::memcpy(table, words, sizeof words);
-    if (!first) return;
-    if (raw != 7)
-        std::fprintf(stderr,
-                     "  [mgm] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7 (the class's own overrides)\n",
-                     static_cast<unsigned>(raw));
-    mg_menu_summary_register();
+void mg_menu_module_once() {
+    module_check_and_relink(kMenu);
+    menu_shape_checks();
 }

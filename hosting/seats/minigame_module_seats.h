@@ -2,10 +2,10 @@
 // module's graphics block (overlay 4's check and relink, then the bodies'
 // module, overlay 6's, and the block seated with the framework's four graph
 // callbacks and registered with the beat table) and the minigame menu's module
-// (overlay 5's check and relink and the menu's two shape checks, then its
-// 18-slot scene table seated). The scene registration runs them for the rows
-// it accepts: a minigame row's set-up begins with mg_seat_graphics_block, the
-// menu row's set-up is mg_seat_menu_scene.
+// (overlay 5's check and relink and the menu's two shape checks, which the
+// menu's scene row runs once before it seats its 18-slot table). The scene
+// registration runs them for the rows it accepts: a minigame row's set-up
+// begins with mg_seat_graphics_block.
 //
 // Start: the scene registration of the shared bring-up. Stop: none. State:
 // each routine's once flag, host data outside the image; the tables themselves
@@ -19,11 +19,9 @@
 // fill left them, the four graph callbacks stored and the block registered.
 // Later calls do nothing.
 void mg_seat_graphics_block();
-// Once per process overlay 5's check and relink and the menu's shape checks
-// ("[mgm] PACK BROKEN" lines); at every call the menu's scene table seated;
-// at the first its "[mgm] VTABLE SHAPE" line when the fill left other than
-// the menu's seven words raw, and the menu's summary registered.
-void mg_seat_menu_scene();
+// Overlay 5's check and relink and the menu's shape checks ("[mgm] PACK
+// BROKEN" lines); the menu's scene row runs it once.
+void mg_menu_module_once();
 // The menu's 18-slot table: overlay 5's, else the one the build tables bind;
 // null without either.
 u32* mg_menu_scene_table();
@@ -36,12 +34,8 @@ inline constexpr u32 kFirstMinigameScene = 361, kLastMinigameScene = 390;
 // hosting/actors/actor_services.h too.)
 void mg_mount_overlays(u32 class_id);
 
-// What these need of the minigame framework and the menu scene (their owners
-// provide the bodies): the four seats of dScMgBase_c::graphCallback_c's table
-// (the minigame hosting's), and dScMiniGm_c's own slots 0, 3, 6, 9, 12, 16
-// and 17, as host entry words; 0 for a body this build does not have (its
-// word is then left as it was).
+// What these need of the minigame framework (its owner provides the body): the
+// four seats of dScMgBase_c::graphCallback_c's table (the minigame hosting's)
+// as host entry words; 0 for a body this build does not have (its word is
+// then left as it was).
 u32 mg_graph_callback_word(int slot);
-u32 mg_menu_scene_slot_word(int slot);
-// The menu's at-exit summary, registered once in a scene run of the menu.
-void mg_menu_summary_register();

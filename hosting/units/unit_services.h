@@ -3,6 +3,8 @@
 // heap provides it (src/framework/heap.h declares the same function).
 #pragma once
 
+#include <cstddef>
+
 #include "hosting/types.h"
 
 namespace Memory {
@@ -10,3 +12,15 @@ namespace Memory {
 // heap cannot give it.
 void* operator_new(u32 size);
 }  // namespace Memory
+
+// What the scene units use of the scenes' shared hosting (src/scenes/
+// hosted_scene_seat.h and scenes_services.h declare the same functions): the
+// scene record from the game heap bound to the scene's table, the fill of the
+// scene's table from its cartridge words, the scene a scene run asks for, and
+// the scene base's destructor entries (src/framework/fbase.h).
+struct fBase_c;
+fBase_c* hosted_scene_new(std::size_t size, u16 scene);
+bool hosted_scene_fill(u16 scene, int expected, const char* shape_line, bool* seated);
+int requested_scene_run();
+void* dbase_complete(void* self, u32 ignored);
+void* dbase_deleting(void* self);

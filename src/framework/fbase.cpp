@@ -46,6 +46,7 @@ void* dbase_census_complete(void* self, u32 ignored) {
     return dbase_seat().get<slot::CompleteDestructor>()(self, ignored);
 }
 void* dbase_deleting(void* self) { return dbase_seat().get<slot::DeletingDestructor>()(self); }
+void* dbase_complete(void* self, u32 ignored) { return dbase_seat().get<slot::CompleteDestructor>()(self, ignored); }
 
 // ---- Construction and destruction ----
 

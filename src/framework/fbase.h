@@ -174,6 +174,8 @@ const ProcessSeat& dbase_seat();
 // dBase_c's deleting one.
 void* dbase_census_complete(void* self, u32 ignored);
 void* dbase_deleting(void* self);
+// dBase_c's complete destructor entry itself (slot 16 of its seat).
+void* dbase_complete(void* self, u32 ignored);
 
 // The failed tree links (a second top-level process).
 u32& process_failed_links();

@@ -32,12 +32,10 @@ constexpr u16 kKeyA = 0x0001, kKeyStart = 0x0008, kKeyRight = 0x0010, kKeyLeft =
 constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
 constexpr u32 kSubBg1Control = 0x0400100A;
 constexpr int kLeft = 0, kRight = 1;
-constexpr int kBootScene = 0;
 
 bool g_worker_seen_done = false;
 bool g_worker_reported = false;
 BootSlotCounts g_counts;
-bool g_seated = false;
 
 void layers(u8 main, u8 sub) {
     game_display_layer_mask_set(0, main);
@@ -127,16 +125,9 @@ void erase_all() {
     FileSelect::WriteSharedRecord();
 }
 
-s32 seat_init(void* self) { return ++g_counts.init, dScBoot_c_InitResources(static_cast<dScBoot_c*>(self)); }
-s32 seat_behavior(void* self) { return ++g_counts.behavior, dScBoot_c_Behavior(static_cast<dScBoot_c*>(self)); }
-s32 seat_render(void*) { return ++g_counts.render, 1; }
-bool seat_pending_destroy(void*) { return ++g_counts.pending_destroy, false; }
-void* seat_d2(void* self, u32 ignored) { return ++g_counts.d2, dbase_census_complete(self, ignored); }
-void* seat_d0(void* self) { return ++g_counts.d0, dbase_deleting(self); }
-
 }  // namespace
 
-const BootSlotCounts& boot_slot_counts() { return g_counts; }
+BootSlotCounts& boot_slot_counts() { return g_counts; }
 
 void boot_exit_census() {
     std::printf("[boot] slots entered: init %u beh %u render %u pdes %u d2 %u d0 %u\n", g_counts.init, g_counts.behavior,
@@ -149,25 +140,6 @@ void boot_worker_body(void*) {
     g_worker_reported = true;
     std::fputs("  [boot] refused subtree entered: func_0201a2f8, the ROM boot worker thread (ov000 load + font/sound bring-up). The port has no ov000 mount and runs no QV threads; nothing was done.\n",
                stderr);
-}
-
-void seat_dScBoot_c() {
-    if (hosted_scene_fill(kBootScene, 6,
-                          "  [boot] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 6\n",
-                          &g_seated) &&
-        requested_scene_run() == kBootScene)
-        std::atexit(&boot_exit_census);
-    ProcessSeat& t = image_scene_table(kBootScene);
-    t.put<InitResources>(&seat_init);
-    t.put<Behavior>(&seat_behavior);
-    t.put<Render>(&seat_render);
-    t.put<OnPendingDestroy>(&seat_pending_destroy);
-    t.put<CompleteDestructor>(&seat_d2);
-    t.put<DeletingDestructor>(&seat_d0);
-}
-
-fBase_c* dScBoot_c_factory() {
-    return hosted_scene_new(sizeof(dScBoot_c), kBootScene);
 }
 
 s32 dScBoot_c_InitResources(dScBoot_c* self) {

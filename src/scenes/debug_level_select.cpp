@@ -132,12 +132,6 @@ void level_select_draw_list() {
     if (const char* heading = level_select_heading()) Bg0_WriteString(heading, 0, 0);
 }
 
-fBase_c* dScDbgLvlSel_c_factory() {
-    fBase_c* process = hosted_scene_new(sizeof(dScDbgLvlSel_c), 2);
-    if (process) static_cast<dScDbgLvlSel_c*>(process)->repeatTimer = 0;
-    return process;
-}
-
 s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c*) {
     for (FsArchiveSlot& slot : fs_archive_slots) FsArchiveSlot::Unload(&slot);
     GX::Enable3D();

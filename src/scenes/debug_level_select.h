@@ -11,7 +11,10 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
+#include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
 
 struct dScDbgLvlSel_c : dScene_c {
     u16 repeatTimer;  // frames until a held Up or Down steps again
@@ -46,6 +49,33 @@ const char* level_select_heading();
 // Draws the list around the cursor row and the heading (after every change).
 void level_select_draw_list();
 
-// The factory: 84 bytes in the game heap with the class's table; null when the
-// heap is full.
-fBase_c* dScDbgLvlSel_c_factory();
+s32 cshim_dScDbgLvlSel_c_InitResources(dScDbgLvlSel_c* self);
+s32 cshim_dScDbgLvlSel_c_CleanupResources(dScDbgLvlSel_c* self);
+s32 cshim_dScDbgLvlSel_c_Behavior(dScDbgLvlSel_c* self);
+s32 cshim_dScDbgLvlSel_c_Render(dScDbgLvlSel_c* self);
+// Slot 12 (returns nothing).
+void cshim_dScDbgLvlSel_c_OnPendingDestroy(dScDbgLvlSel_c* self);
+
+inline constexpr u16 kDebugLevelSelectScene = 2;
+
+// Scene 2: every slot it implements counts into the run's counters; its
+// destructors are the scene base's, and word 0 is noted after the complete one
+// (the run's report prints it). The record (84 bytes) is cleared past the
+// scene base.
+struct dScDbgLvlSel_c_scene_row : SceneRow {
+    using cls = dScDbgLvlSel_c;
+    static constexpr int id = kDebugLevelSelectScene;
+    static constexpr int module = 3;
+    static constexpr u32 clear_from = sizeof(dScene_c);
+    static SceneSlotCounters& counters() { return scene_run_counters().dbglvlsel; }
+    using C = SceneSlotCounters;
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &cshim_dScDbgLvlSel_c_InitResources>,
+                         Counted<slot::CleanupResources, &C::cleanup, &cshim_dScDbgLvlSel_c_CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &cshim_dScDbgLvlSel_c_Behavior>,
+                         Counted<slot::Render, &C::render, &cshim_dScDbgLvlSel_c_Render>,
+                         CountedThen<slot::OnPendingDestroy, &C::pending_destroy,
+                                     &cshim_dScDbgLvlSel_c_OnPendingDestroy, false>,
+                         Counted<slot::CompleteDestructor, &C::d2, &dbase_complete>,
+                         Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;
+    static constexpr bool notes_table_after = true;
+};

@@ -6,7 +6,6 @@
 
 #include "hosting/image_band.h"
 #include "hosting/message/message_services.h"
-#include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "qvo/io/io.h"
 #include "render/twod/twod_services.h"
@@ -26,10 +25,8 @@ using namespace slot;
 
 constexpr u32 kMainDispcnt = 0x04000000, kSubDispcnt = 0x04001000;
 constexpr u32 kMainBg1Control = 0x0400000A, kSubBg1Control = 0x0400100A;
-constexpr int kDownloadPlayScene = 360;
 
 DownloadPlaySlotCounts g_counts;
-bool g_seated = false;
 
 // The owner record and the word that publishes it, in the image so that a
 // savestate carries them with the scene they name.
@@ -93,29 +90,13 @@ bool step(dScMB_c* self) {
     }
 }
 
-s32 seat_init(void* self) { return ++g_counts.init, dScMB_c_InitResources(static_cast<dScMB_c*>(self)); }
-s32 seat_cleanup(void* self) { return ++g_counts.cleanup, dScMB_c_CleanupResources(static_cast<dScMB_c*>(self)); }
-s32 seat_behavior(void* self) { return ++g_counts.behavior, dScMB_c_Behavior(static_cast<dScMB_c*>(self)); }
-s32 seat_render(void*) { return ++g_counts.render, 1; }
-bool seat_pending_destroy(void*) { return ++g_counts.pending_destroy, false; }
-void destroy(dScMB_c* self) {
-    FaderOps::SetToEnd(&self->fader);  // the fader holds nothing to release
-}
-void* seat_d2(void* self, u32 ignored) {
-    ++g_counts.d2;
-    dtor_census_count(self);
-    destroy(static_cast<dScMB_c*>(self));
-    return dbase_seat().get<CompleteDestructor>()(self, ignored);
-}
-void* seat_d0(void* self) {
-    ++g_counts.d0;
-    destroy(static_cast<dScMB_c*>(self));
-    return dbase_seat().get<DeletingDestructor>()(self);
-}
-
 }  // namespace
 
-const DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
+DownloadPlaySlotCounts& download_play_slot_counts() { return g_counts; }
+
+void dScMB_c_Destroy(dScMB_c* self) {
+    FaderOps::SetToEnd(&self->fader);  // the fader holds nothing to release
+}
 
 void download_play_owner_publish(void* owner) {
     OwnerWords& w = vornax_band_download_play_owner;
@@ -140,26 +121,6 @@ void download_play_exit_census() {
 }
 
 void download_play_archive_job(void*) { download_play_archives_load(); }
-
-void seat_dScMB_c() {
-    if (hosted_scene_fill(kDownloadPlayScene, 7,
-                          "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7\n",
-                          &g_seated) &&
-        requested_scene_run() == kDownloadPlayScene)
-        std::atexit(&download_play_exit_census);
-    ProcessSeat& t = image_scene_table(kDownloadPlayScene);
-    t.put<InitResources>(&seat_init);
-    t.put<CleanupResources>(&seat_cleanup);
-    t.put<Behavior>(&seat_behavior);
-    t.put<Render>(&seat_render);
-    t.put<OnPendingDestroy>(&seat_pending_destroy);
-    t.put<CompleteDestructor>(&seat_d2);
-    t.put<DeletingDestructor>(&seat_d0);
-}
-
-fBase_c* dScMB_c_factory() {
-    return hosted_scene_new(sizeof(dScMB_c), kDownloadPlayScene);
-}
 
 s32 dScMB_c_InitResources(dScMB_c* self) {
     // The main display mode off (nothing reads the mode it had).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
 
@@ -23,17 +24,39 @@ s32 dScMB_c_InitResources(dScMB_c* self);
 s32 dScMB_c_CleanupResources(dScMB_c* self);
 s32 dScMB_c_Behavior(dScMB_c* self);
 
-// The seat of scene 360 (as the boot scene's, with its own cleanup and
-// destructor) and the factory (104 bytes, flags ORed with 5).
-void seat_dScMB_c();
-fBase_c* dScMB_c_factory();
+// Its destruction part: the fader set to its end (it holds nothing to
+// release); the scene base's destructors follow.
+void dScMB_c_Destroy(dScMB_c* self);
 
 struct DownloadPlaySlotCounts {
     u32 init, cleanup, behavior, render, pending_destroy, d2, d0;
 };
-const DownloadPlaySlotCounts& download_play_slot_counts();
+DownloadPlaySlotCounts& download_play_slot_counts();
 // The two exit census lines (standard output, flushed).
 void download_play_exit_census();
+
+inline constexpr u16 kDownloadPlayScene = 360;
+
+// Scene 360, seated as the boot scene is, with its own cleanup and
+// destructors; the record is 104 bytes.
+struct dScMB_c_scene_row : SceneRow {
+    using cls = dScMB_c;
+    static constexpr int id = kDownloadPlayScene;
+    static constexpr SceneStart start = SceneStart::Filled;
+    static constexpr int raw_words = 7;
+    static constexpr char shape_line[] =
+        "  [mb] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7\n";
+    static constexpr auto at_exit = &download_play_exit_census;
+    static DownloadPlaySlotCounts& counters() { return download_play_slot_counts(); }
+    using C = DownloadPlaySlotCounts;
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMB_c_InitResources>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScMB_c_CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScMB_c_Behavior>,
+                         CountedReturns<slot::Render, &C::render, 1>,
+                         CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
+                         Counted<slot::CompleteDestructor, &C::d2, &scene_complete_after<&dScMB_c_Destroy>>,
+                         Counted<slot::DeletingDestructor, &C::d0, &scene_deleting_after<&dScMB_c_Destroy>>>;
+};
 // The archive job's body.
 void download_play_archive_job(void* argument);
 // The archive job's loads with the given sound heap (download_play_archives_load

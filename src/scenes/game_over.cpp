@@ -233,10 +233,3 @@ s32 cshim_dScGameOver_c_Render(dScGameOver_c* s) {
     if (s->phase >= 2) UpdateBottomScreenMode();
     return 1;
 }
-
-fBase_c* dScGameOver_c_factory() {
-    fBase_c* process = hosted_scene_new(sizeof(dScGameOver_c), kGameOverScene);
-    if (process)
-        std::memset(reinterpret_cast<u8*>(process) + sizeof(dScene_c), 0, sizeof(dScGameOver_c) - sizeof(dScene_c));
-    return process;
-}

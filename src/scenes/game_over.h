@@ -10,7 +10,10 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
+#include "src/framework/fbase.h"
 #include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
 
 inline constexpr int kGameOverLetters = 8;
 
@@ -40,10 +43,25 @@ bool gameover_scene_data(GameOverData* out);
 
 inline constexpr u16 kGameOverScene = 8;
 
-// The factory: the scene record from the game heap with the class's table and
-// flags 0x05; null when the heap is full.
-fBase_c* dScGameOver_c_factory();
-
 s32 cshim_dScGameOver_c_InitResources(dScGameOver_c* self);
 s32 cshim_dScGameOver_c_Behavior(dScGameOver_c* self);
 s32 cshim_dScGameOver_c_Render(dScGameOver_c* self);
+
+// Its own slots count into the run's game-over counters; its cleanup is the
+// step that answers 1; its destructors are the scene base's, and word 0 is
+// noted after the complete one (the run's report prints it).
+struct dScGameOver_c_scene_row : SceneRow {
+    using cls = dScGameOver_c;
+    static constexpr int id = kGameOverScene;
+    static constexpr int module = 3;
+    static constexpr u32 clear_from = sizeof(dScene_c);
+    static SceneSlotCounters& counters() { return scene_run_counters().gameover; }
+    using C = SceneSlotCounters;
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &cshim_dScGameOver_c_InitResources>,
+                         CountedReturns<slot::CleanupResources, &C::cleanup, 1>,
+                         Counted<slot::Behavior, &C::behavior, &cshim_dScGameOver_c_Behavior>,
+                         Counted<slot::Render, &C::render, &cshim_dScGameOver_c_Render>,
+                         Counted<slot::CompleteDestructor, &C::d2, &dbase_complete>,
+                         Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;
+    static constexpr bool notes_table_after = true;
+};

@@ -360,17 +360,6 @@ s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
     return 1;
 }
 
-fBase_c* dScStarSel_c_factory() {
-    fBase_c* process = hosted_scene_new(sizeof(dScStarSel_c), kStarSelectScene);
-    if (!process) return nullptr;
-    auto* s = static_cast<dScStarSel_c*>(process);
-    // The scene's own fields start cleared; the models are constructed.
-    std::memset(reinterpret_cast<u8*>(s) + sizeof(dScene_c), 0, sizeof(dScStarSel_c) - sizeof(dScene_c));
-    Model::Construct(&s->collectedStarModel);
-    Model::Construct(&s->openStarModel);
-    return process;
-}
-
 void cshim_dScStarSel_c_Dtor(dScStarSel_c* s) {
     seat_bind(s, image_scene_table(kStarSelectScene));
     // The models as an array destructor takes them: the last one first.

@@ -13,7 +13,9 @@
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
 #include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
 #include "src/models/model.h"
 
 inline constexpr int kStarSlots = 7;
@@ -101,16 +103,32 @@ struct StarSlotLayout {
 };
 StarSlotLayout starsel_slot_layout(int course);
 
-// The factory: the scene record from the game heap with the class's table,
-// flags 0x05 and its two models constructed; null when the heap is full.
-fBase_c* dScStarSel_c_factory();
-
 s32 cshim_dScStarSel_c_InitResources(dScStarSel_c* self);
 s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c* self);
 s32 cshim_dScStarSel_c_Behavior(dScStarSel_c* self);
 s32 cshim_dScStarSel_c_Render(dScStarSel_c* self);
 // Destroys the two models, then the process base.
 void cshim_dScStarSel_c_Dtor(dScStarSel_c* self);
+
+// Its own slots count into the run's star-select counters (its set-up answers
+// 1 whatever it did); VORNAX_SCENE_SLOT9 starting with zero puts the counted
+// no-op in slot 9; the record is cleared past the scene base and its two
+// models are constructed.
+struct dScStarSel_c_scene_row : SceneRow {
+    using cls = dScStarSel_c;
+    static constexpr int id = kStarSelectScene;
+    static constexpr int module = 3;
+    static constexpr u32 clear_from = sizeof(dScene_c);
+    using members = Members<&dScStarSel_c::collectedStarModel, &dScStarSel_c::openStarModel>;
+    static constexpr auto census_target = &cshim_dScStarSel_c_Dtor;
+    static SceneSlotCounters& counters() { return scene_run_counters().starsel; }
+    using C = SceneSlotCounters;
+    using own = OwnSlots<CountedThen<slot::InitResources, &C::init, &cshim_dScStarSel_c_InitResources, 1>,
+                         Counted<slot::CleanupResources, &C::cleanup, &cshim_dScStarSel_c_CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &cshim_dScStarSel_c_Behavior>,
+                         UnlessSwitchZero<kSceneSlot9Switch, CountedReturns<slot::Render, &C::render_noop, 1>,
+                                          Counted<slot::Render, &C::render, &cshim_dScStarSel_c_Render>>>;
+};
 
 // The start's display: archives, music, both engines' banks and modes, the
 // models, the backdrop, the sprites and the face of the current character.

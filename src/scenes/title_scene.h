@@ -17,8 +17,10 @@
 
 #include "hosting/seats/slots.h"
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
 #include "src/fader/fader.h"
 #include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
 
 struct Heap;
 namespace title {
@@ -77,6 +79,31 @@ s32* title_verdict_word(dScQVNT_c* title);
 
 // The front end's six services as the engine's init takes them.
 const title::TitleServiceTable& front_end_services();
+
+// Scene 1: its own slots count into the run's title counters, its behaviour
+// behind the host gate; VORNAX_SCENE_SLOT0 and VORNAX_SCENE_SLOT9 starting
+// with zero put the counted no-ops in slots 0 and 9; its own factory; once,
+// its one-time work and overlay 7's check; at every seating, its module's
+// tables.
+struct dScQVNT_c_scene_row : SceneRow {
+    using cls = dScQVNT_c;
+    static constexpr int id = kTitleScene;
+    static constexpr auto factory = &dScQVNT_c_factory;
+    using once = Calls<&title_scene_once>;
+    static constexpr int module = 7;
+    using after = Calls<&title_scene_tables_seat>;
+    static constexpr auto census_target = &cshim_dScQVNT_c_Dtor;
+    static SceneSlotCounters& counters() { return scene_run_counters().title; }
+    static u32& init_noops() { return scene_run_counters().init_noop; }
+    using C = SceneSlotCounters;
+    using own = OwnSlots<UnlessSwitchZero<kSceneSlot0Switch, CountedShared<slot::InitResources, &init_noops, 1>,
+                                          Counted<slot::InitResources, &C::init, &cshim_dScQVNT_c_InitResources>>,
+                         Counted<slot::CleanupResources, &C::cleanup, &cshim_dScQVNT_c_CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &title_gated_behavior>,
+                         UnlessSwitchZero<kSceneSlot9Switch, CountedReturns<slot::Render, &C::render_noop, 1>,
+                                          Counted<slot::Render, &C::render, &cshim_dScQVNT_c_Render>>,
+                         CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>>;
+};
 
 // The versus heap (null when absent); destroyed at every title start.
 Heap* versus_heap();

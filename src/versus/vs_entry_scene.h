@@ -18,8 +18,10 @@
 #include "hosting/seats/seat.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
 #include "src/framework/scene.h"
 #include "src/minigames/framework/th_icon.h"
+#include "src/versus/vs_entry_seat.h"
 #include "src/versus/vs_panel.h"
 
 struct UnknownVsEntry;
@@ -129,6 +131,31 @@ s32 dScEntry_c_Behavior(dScEntry_c* self);
 s32 dScEntry_c_Render(dScEntry_c* self);
 // The destructor's own part: the panels and icons (nothing to release).
 void dScEntry_c_Destroy(dScEntry_c* self);
+
+// ---- The scene's row (its host parts in vs_entry_seat.cpp) ----
+// The cartridge's words mapped at every seating (the class's eight own
+// overrides are left raw, and seated here), its behaviour behind the first
+// call's line; once, the entry's one-time work; after every seating, the
+// icons' table and the lineup.
+struct dScEntry_c_scene_row : SceneRow {
+    using cls = dScEntry_c;
+    static constexpr int id = kVsMenuScene;
+    static constexpr auto factory = &dScEntry_c::Factory;
+    static constexpr SceneStart start = SceneStart::Mapped;
+    static constexpr int raw_words = 8;
+    // clang-format off
+    static constexpr char shape_line[] = "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, expected 8 (the class's own overrides)\n";
+    // clang-format on
+    using once = Calls<&vs_entry_once>;
+    using after = Calls<&vs_entry_tables_seat>;
+    using own = OwnSlots<Own<slot::InitResources, &dScEntry_c_InitResources>,
+                         Own<slot::BeforeInitResources, &dScQVNT_c_BeforeInitResources>,
+                         Own<slot::CleanupResources, &dScEntry_c_CleanupResources>,
+                         Own<slot::Behavior, &vs_entry_told_behavior>, Own<slot::Render, &dScEntry_c_Render>,
+                         Returns<slot::OnPendingDestroy, false>,
+                         Own<slot::CompleteDestructor, &scene_complete_after<&dScEntry_c_Destroy>>,
+                         Own<slot::DeletingDestructor, &scene_deleting_after<&dScEntry_c_Destroy>>>;
+};
 
 // ---- State changes ----
 // The twenty states (vs_entry_states.cpp) the scene runs: the host's own

@@ -1,5 +1,5 @@
-// The versus entry's hosting: the scene's table, the once-only set-up and the
-// exit report.
+// The versus entry's host parts: the once-only set-up, the tables seated after
+// the scene's, its told behaviour and the exit report.
 #include "src/versus/vs_entry_seat.h"
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "hosting/modules/module_data.h"
-#include "hosting/seats/census.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat_services.h"
@@ -23,40 +22,11 @@ namespace {
 
 using namespace slot;
 
-constexpr int kOwnSlots = 8;
 constexpr int kEntryModule = 75;
 
-bool g_once;
 bool g_behavior_told;
 u32 g_render_calls;
 bool g_render_told;
-
-dScEntry_c* scene_of(void* self) { return static_cast<dScEntry_c*>(self); }
-
-s32 seat_init(void* self) { return dScEntry_c_InitResources(scene_of(self)); }
-bool seat_before_init(void* self) { return dScQVNT_c_BeforeInitResources(static_cast<dScene_c*>(self)); }
-s32 seat_cleanup(void* self) { return dScEntry_c_CleanupResources(scene_of(self)); }
-s32 seat_behavior(void* self) {
-    dScEntry_c* s = scene_of(self);
-    if (!g_behavior_told) {
-        g_behavior_told = true;
-        std::fprintf(stderr, "  [vs] first Behavior: self=%p parent(f5c0)=%08x entry(+0x50)=%08x screen(+0xc)=%u\n",
-                     self, static_cast<unsigned>(scene_state().current.raw), static_cast<unsigned>(s->lineup.raw),
-                     static_cast<unsigned>(s->profileId));
-    }
-    return dScEntry_c_Behavior(s);
-}
-s32 seat_render(void* self) { return dScEntry_c_Render(scene_of(self)); }
-bool seat_pending_destroy(void*) { return false; }
-void* seat_d2(void* self, u32 ignored) {
-    dtor_census_count(self);
-    dScEntry_c_Destroy(scene_of(self));
-    return dbase_seat().get<CompleteDestructor>()(self, ignored);
-}
-void* seat_d0(void* self) {
-    dScEntry_c_Destroy(scene_of(self));
-    return dbase_seat().get<DeletingDestructor>()(self);
-}
 
 // The icon render with its first-call line and count.
 void icon_render_counted(void* self) {
@@ -78,7 +48,19 @@ bool off_by_zero(const char* name) {
 
 void* g_step_entry;
 
-void once() {
+}  // namespace
+
+s32 vs_entry_told_behavior(dScEntry_c* s) {
+    if (!g_behavior_told) {
+        g_behavior_told = true;
+        std::fprintf(stderr, "  [vs] first Behavior: self=%p parent(f5c0)=%08x entry(+0x50)=%08x screen(+0xc)=%u\n",
+                     static_cast<void*>(s), static_cast<unsigned>(scene_state().current.raw),
+                     static_cast<unsigned>(s->lineup.raw), static_cast<unsigned>(s->profileId));
+    }
+    return dScEntry_c_Behavior(s);
+}
+
+void vs_entry_once() {
     check_vs_star_band();
     module_check_and_relink(kEntryModule);
     vs_entry_seat_rows_apply();
@@ -117,8 +99,6 @@ void once() {
     std::fflush(stderr);
 }
 
-}  // namespace
-
 u32 vs_icon_render_calls() { return g_render_calls; }
 
 void vs_entry_exit_report() {
@@ -133,33 +113,9 @@ void vs_entry_exit_report() {
     std::fflush(stderr);
 }
 
-void VsEntry_Seat() {
-    if (!g_once) {
-        g_once = true;
-        once();
-    }
-    ProcessSeat& t = image_scene_table(kVsMenuScene);
-    const int raw = port_scene_fill_rom(t.word, 18);
-    // A base slot the map could not give takes the scenes' shared body, so
-    // that no console word is ever called.
-    ProcessSeat shared{};
-    scene_base_slots_into(shared);
-    for (int k : {1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 15})
-        if (!seat_word_is_host_entry(t.word[k])) t.word[k] = shared.word[k];
-    t.put<InitResources>(&seat_init);
-    t.put<BeforeInitResources>(&seat_before_init);
-    t.put<CleanupResources>(&seat_cleanup);
-    t.put<Behavior>(&seat_behavior);
-    t.put<Render>(&seat_render);
-    t.put<OnPendingDestroy>(&seat_pending_destroy);
-    t.put<CompleteDestructor>(&seat_d2);
-    t.put<DeletingDestructor>(&seat_d0);
-    if (raw != kOwnSlots)
-        std::fprintf(stderr,
-                     "  [vs] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in dScEntry_c's 18-slot table, expected 8 (the class's own overrides)\n",
-                     static_cast<unsigned>(raw));
-    // The icons' table the same way: a word the map knows takes its host body
-    // (the host's own entries it leaves as they are).
+void vs_entry_tables_seat() {
+    // The icons' table the same way as the scene's: a word the map knows takes
+    // its host body (the host's own entries it leaves as they are).
     port_scene_fill_rom(vs_icon_seat().word, 3);
     // The lineup: its static initialiser's part on the first call, then its
     // table and its profile record.

@@ -12,7 +12,7 @@
 // word a static initialiser copies that operation from, given the seated
 // site's word.
 //
-// Start: VsEntry_Seat's once-only part (vs_entry_seat_rows_apply, then
+// Start: the versus entry's once-only part (vs_entry_seat_rows_apply, then
 // vs_entry_seat_rows_copy). Stop: none. State: the rows are the build's
 // read-only tables; the words are the module's data in the image.
 #pragma once

@@ -11,13 +11,14 @@
 #include <cstring>
 
 #include "hosting/modules/module_data.h"
+#include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/minigame_module_seats.h"
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--minigame") == 0 && std::strcmp(argv[2], "seats") == 0) {
         mg_seat_graphics_block();
-        mg_seat_menu_scene();
-        mg_seat_menu_scene();
+        hosted_scene_seat(5, nullptr);
+        hosted_scene_seat(5, nullptr);
         std::fflush(stderr);
         std::_Exit(0);
     }

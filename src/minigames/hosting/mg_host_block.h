@@ -1,6 +1,6 @@
 // The templates every minigame row is made into (the row form is in
 // mg_hosting.h): the create function, the fill, the no-op seats and the
-// block's state. Only mg_host_rows.cpp includes this.
+// block's state. The rows' header (mg_scene_rows.h) includes this.
 #pragma once
 
 #include <cstdio>
@@ -55,6 +55,8 @@ template <class Row> struct Block {
         }
     }
 
+    // The row's seat in the scene registry.
+    static void seat() { fill(); }
     static void fill() {
         u32* framework = mg_table_words(mg_framework_table());
         u32* table = mg_table_words(Row::table);

@@ -1,9 +1,11 @@
-// The minigame scenes' host blocks: one declarative row per minigame class
-// (mg_host_rows.cpp) from which one template each gives the class's create
-// function, its fill, its counted seats and its two no-op seats.
+// The minigame scenes' host blocks: one scene row per minigame class
+// (mg_scene_rows.h) from which one template each (mg_block::Block, the row's
+// block) gives the class's create function, its fill, its counted seats and
+// its two no-op seats.
 //
 // A row names, beside its class:
 //   id, class_name        the scene id (361-390) and the class's name
+//   unbuilt               the mark of a game not built yet
 //   table                 the class's slot table in the game's image (a key;
 //                         36 words, 37 for the ladder lottery)
 //   bases                 the intermediate base tables filled before it
@@ -24,8 +26,8 @@
 // its own words stay cartridge words, which the fill counts, names in its
 // FILL INCOMPLETE line and replaces by traps (mg_raw_traps.h).
 //
-// Start: hosted_scene_seat runs a row's fill once at the scene registration;
-// the profile's factory is the row's create function. Stop: never. State: per
+// Start: the scene registration runs a row's fill (its seat) once; the
+// profile's factory is the row's create function. Stop: never. State: per
 // block its counter set, no-op counters, live-instance slot and summary latch
 // (host statics), game thread only.
 #pragma once
@@ -34,6 +36,7 @@
 
 #include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
 #include "src/minigames/hosting/mg_seat_lists.h"
 
 struct fBase_c;
@@ -48,6 +51,10 @@ struct MgTableRef {
     const char* name;
     bool of_words = false;  // its FILL INCOMPLETE piece gives the word count ("dScMgAmida_c %u of 37")
 };
+// A row's table reference: the key, the words (36 unless given) and the name.
+template <u32 Words = 36> constexpr MgTableRef mg_table_ref(u32 key, const char* name, bool of_words = false) {
+    return {key, Words, name, of_words};
+}
 // The table's words, or null when this build's tables lack it or give fewer.
 u32* mg_table_words(const MgTableRef& table);
 // The framework's own table, dScMgBase_c's 36 words.
@@ -60,8 +67,13 @@ enum class MgCounted : u8 {
     Every,              // every table of the row, in the form-2 pieces
 };
 
-// The defaults every row starts from.
-struct MgHostRowBase {
+namespace mg_block {
+template <class Row> struct Block;
+}  // namespace mg_block
+
+// The defaults every row starts from; the row's scene unit is its block.
+struct MgHostRowBase : SceneRow {
+    template <class Self> using block = mg_block::Block<Self>;
     static constexpr int form = 2;
     static constexpr MgCounted counted = MgCounted::Every;
     static constexpr const char* fill_word = "MINIGAME";

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
@@ -13,6 +14,7 @@
 #include "src/fader/fader.h"
 #include "src/fader/wipe.h"
 #include "src/framework/fx_math.h"
+#include "src/framework/heap.h"
 #include "src/framework/scene.h"
 #include "src/framework/scene_services.h"
 #include "src/hud/hud_services.h"
@@ -310,4 +312,34 @@ s32 dScMiniGm_c_CleanupResources(dScMiniGm_c*) {
         mg_menu_save_pending() = 1;
     }
     return 1;
+}
+
+// ---- Its hosting ----
+
+namespace {
+MgMenuSlotCounts g_counts;
+}  // namespace
+
+MgMenuSlotCounts& mg_menu_slot_counts() { return g_counts; }
+
+fBase_c* dScMiniGm_c_factory() {
+    u32* table = mg_menu_scene_table();
+    if (!table) return nullptr;
+    void* block = Memory::operator_new(sizeof(dScMiniGm_c));
+    if (!block) return nullptr;
+    fBase_c* process = new (block) fBase_c;
+    process->seat = p32_narrow(table);
+    process->flags |= 0x05;
+    return process;
+}
+
+void mg_menu_exit_summary() {
+    const MgMenuSlotCounts& c = g_counts;
+    std::printf("[mgm] slots entered: init %u clean %u beh %u render %u pdes %u d2 %u d0 %u\n", c.init, c.cleanup,
+                c.behavior, c.render, c.pending_destroy, c.d2, c.d0);
+    std::printf("[mgm] selection: data_0208a174 = %d (-1 = nothing picked), row base data_0208a170 = %d, launch latch data_0209b2fc = %u, picked scene id = %u\n",
+                mg_menu_selection(), mg_menu_row_base(), mg_menu_launch_latch(), mg_menu_picked_scene());
+    std::printf("[mgm] pending scene id data_02092664 = %u (the scene the menu asked Scene::SetSceneToSpawn for)\n",
+                static_cast<unsigned>(scene_state().pendingId));
+    std::fflush(stdout);
 }

@@ -17,6 +17,8 @@
 #include <cstddef>
 
 #include "hosting/types.h"
+#include "hosting/units/scene_unit.h"
+#include "src/framework/fbase.h"
 #include "src/framework/scene.h"
 
 inline constexpr u16 kMgMenuScene = 5;
@@ -59,6 +61,51 @@ s32 dScMiniGm_c_Behavior(dScMiniGm_c* self);
 inline constexpr int kMgMenuSaveTries = 3;
 // Slot 9, in mg_menu_render.cpp.
 s32 dScMiniGm_c_Render(dScMiniGm_c* self);
+
+// ---- Its hosting ----
+// The menu module's table and its one-time work (hosting/seats/
+// minigame_module_seats.h, whose scene-id constants clash with the launch
+// rows').
+u32* mg_menu_scene_table();
+void mg_menu_module_once();
+struct MgMenuSlotCounts {
+    u32 init, cleanup, behavior, render, pending_destroy, d2, d0;
+};
+MgMenuSlotCounts& mg_menu_slot_counts();
+// The menu's object from the game heap on its 18-slot table, flags | 0x05;
+// null without a table or room.
+fBase_c* dScMiniGm_c_factory();
+// The summary's three "[mgm]" lines (standard output, flushed).
+void mg_menu_exit_summary();
+
+// Scene 5: its table is overlay 5's (else the one the build tables bind);
+// once overlay 5's check and relink and the shape checks; the fill leaves the
+// seven words of its own slots raw, which count into its counters
+// (VORNAX_SCENE_SLOT9 starting with zero: slot 9 counts and draws nothing);
+// its summary at exit in a scene run of the menu.
+struct dScMiniGm_c_scene_row : SceneRow {
+    using cls = dScMiniGm_c;
+    static constexpr int id = kMgMenuScene;
+    static constexpr auto factory = &dScMiniGm_c_factory;
+    static u32* table_words() { return mg_menu_scene_table(); }
+    static constexpr SceneStart start = SceneStart::FilledAsIs;
+    static constexpr int raw_words = 7;
+    // clang-format off
+    static constexpr char shape_line[] = "  [mgm] VTABLE SHAPE: port_scene_fill_rom left %u raw QV word(s) in the 18-slot table, expected 7 (the class's own overrides)\n";
+    // clang-format on
+    static constexpr auto at_exit = &mg_menu_exit_summary;
+    using once = Calls<&mg_menu_module_once>;
+    static MgMenuSlotCounts& counters() { return mg_menu_slot_counts(); }
+    using C = MgMenuSlotCounts;
+    using own = OwnSlots<Counted<slot::InitResources, &C::init, &dScMiniGm_c_InitResources>,
+                         Counted<slot::CleanupResources, &C::cleanup, &dScMiniGm_c_CleanupResources>,
+                         Counted<slot::Behavior, &C::behavior, &dScMiniGm_c_Behavior>,
+                         UnlessSwitchZero<kSceneSlot9Switch, CountedReturns<slot::Render, &C::render, 1>,
+                                          Counted<slot::Render, &C::render, &dScMiniGm_c_Render>>,
+                         CountedReturns<slot::OnPendingDestroy, &C::pending_destroy, false>,
+                         Counted<slot::CompleteDestructor, &C::d2, &dbase_census_complete>,
+                         Counted<slot::DeletingDestructor, &C::d0, &dbase_deleting>>;
+};
 
 // ---- The menu's globals (console image words, bound by name) ----
 s32& mg_menu_row_base();      // data_0208a170: first launch row of the current group

@@ -23,6 +23,7 @@
 #include "src/twod/twod_game.h"
 #include "hosting/romdata/romdata_build.h"
 #include "hosting/seats/hosted_scene_services.h"
+#include "src/scenes/debug_level_select.h"
 #include "hosting/init/static_inits.h"
 #include "hosting/static_init.h"
 #include "tests/support/synthetic_set.h"

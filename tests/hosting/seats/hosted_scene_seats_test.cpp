@@ -16,6 +16,7 @@
 #include "platform/low_arena.h"
 #include "src/fader/fader.h"
 #include "src/framework/fbase.h"
+#include "src/framework/hosting_parts.h"
 #include "src/framework/scene.h"
 #include "src/scenes/game_over.h"
 #include "src/scenes/star_select.h"
@@ -256,8 +257,8 @@ TEST(HostedSceneSeats, TheTitleRowsFactoryForwardsToTheTitleScenesOwn) {
     cshim_dScQVNT_c_Dtor(title);
     Memory::operator_delete(made);
     game_heap::uninstall();
-    EXPECT_EQ(hosted_scene_factory(4), &dScStarSel_c_factory) << "the star select row takes its class's factory";
-    EXPECT_EQ(hosted_scene_factory(8), &dScGameOver_c_factory) << "so does the game over row";
+    EXPECT_EQ(hosted_scene_factory(4), &SceneUnit<dScStarSel_c_scene_row>::create) << "the star select row takes its class's factory";
+    EXPECT_EQ(hosted_scene_factory(8), &SceneUnit<dScGameOver_c_scene_row>::create) << "so does the game over row";
 }
 
 TEST(HostedSceneSeats, TheSquareRootReportAtExitSaysWhatTheGameAddedToTheSelfTest) {

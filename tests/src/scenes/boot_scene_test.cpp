@@ -154,7 +154,7 @@ TEST_F(BootScene, YesTwiceErasesAndLeaves) {
 }
 
 TEST_F(BootScene, TheSeatCountsItsSlotsForTheExitCensus) {
-    seat_dScBoot_c();
+    SceneUnit<dScBoot_c_scene_row>::seat();
     const ProcessSeat& t = image_scene_table(0);
     const BootSlotCounts before = boot_slot_counts();
     t.get<slot::InitResources>()(&g_boot);
@@ -186,8 +186,8 @@ TEST(SceneSeats, SlotsTheFillLeftRawTakeTheSceneBasesBodies) {
         std::vector<int> own;
     };
     const Case cases[] = {
-        {0, &seat_dScBoot_c, {0, 6, 9, 12, 16, 17}},
-        {360, &seat_dScMB_c, {0, 3, 6, 9, 12, 16, 17}},
+        {0, &SceneUnit<dScBoot_c_scene_row>::seat, {0, 6, 9, 12, 16, 17}},
+        {360, &SceneUnit<dScMB_c_scene_row>::seat, {0, 3, 6, 9, 12, 16, 17}},
     };
     for (const Case& c : cases) {
         ProcessSeat& t = image_scene_table(c.scene);
@@ -213,15 +213,15 @@ TEST(SceneSeats, TheFirstSeatingSaysWhenTheRawWordsAreNotTheClasssCount) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         for (u16 scene : {u16(0), u16(360)}) std::memset(image_scene_table(scene).word, 0, 18 * sizeof(u32));
         StderrCapture first;
-        seat_dScBoot_c();
-        seat_dScMB_c();
+        SceneUnit<dScBoot_c_scene_row>::seat();
+        SceneUnit<dScMB_c_scene_row>::seat();
         c.eq(first.text(),
              std::string("  [boot] VTABLE SHAPE: port_scene_fill_rom left 18 raw QV word(s) in the 18-slot table, expected 6\n"
                          "  [mb] VTABLE SHAPE: port_scene_fill_rom left 18 raw QV word(s) in the 18-slot table, expected 7\n"),
              "the two shape lines");
         StderrCapture again;
-        seat_dScBoot_c();
-        seat_dScMB_c();
+        SceneUnit<dScBoot_c_scene_row>::seat();
+        SceneUnit<dScMB_c_scene_row>::seat();
         c.eq(again.text(), std::string(), "a later seating is silent");
     });
 }
@@ -259,8 +259,8 @@ TEST(SceneSeats, ASoundTableSeatsSilentlyAndAWrongOneSaysItsCount) {
         data.bind("scenes.tables.boot", &boot_words, sizeof boot_words);
         data.bind("scenes.tables.download_play", &mb_words, sizeof mb_words);
         StderrCapture err;
-        seat_dScBoot_c();
-        seat_dScMB_c();
+        SceneUnit<dScBoot_c_scene_row>::seat();
+        SceneUnit<dScMB_c_scene_row>::seat();
         c.eq(err.text(),
              std::string("  [mb] VTABLE SHAPE: port_scene_fill_rom left 8 raw QV word(s) in the 18-slot table, expected 7\n"),
              "only the wrong table speaks");
@@ -292,7 +292,7 @@ TEST(SceneTables, AHostedScenesTableIsTheGameDatasWhenItBindsOne) {
     static ProcessSeat boot_words;
     TestGameData data;
     data.bind("scenes.tables.boot", &boot_words, sizeof boot_words);
-    seat_dScBoot_c();
+    SceneUnit<dScBoot_c_scene_row>::seat();
     EXPECT_NE(boot_words.word[0], 0u) << "the boot seat's InitResources went into the game's table";
 }
 

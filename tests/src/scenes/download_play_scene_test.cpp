@@ -119,7 +119,7 @@ TEST_F(DownloadPlay, CleanupPutsTheDefaultFaderBack) {
 }
 
 TEST_F(DownloadPlay, TheExitCensusCountsTheSlotsAndNamesThePendingScene) {
-    seat_dScMB_c();
+    SceneUnit<dScMB_c_scene_row>::seat();
     const ProcessSeat& t = image_scene_table(360);
     const DownloadPlaySlotCounts before = download_play_slot_counts();
     t.get<slot::Behavior>()(&g_mb);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/minigame_module_seats.h"
 #include "qvo/io/io.h"
 #include "src/minigames/framework/mg_current.h"
@@ -402,7 +403,7 @@ TEST(MinigameModules, TheSetUpsRunTheirChecksOnceAndSeatTheGraphicsBlock) {
     const u32 console = word_at(field);
     testing::internal::CaptureStderr();
     mg_seat_graphics_block();
-    mg_seat_menu_scene();
+    hosted_scene_seat(5, nullptr);
     const std::string first = testing::internal::GetCapturedStderr();
     char line[160];
     std::snprintf(line, sizeof line,
@@ -415,7 +416,7 @@ TEST(MinigameModules, TheSetUpsRunTheirChecksOnceAndSeatTheGraphicsBlock) {
     EXPECT_NE(word_at(field), console) << "overlay 4 is relinked";
     testing::internal::CaptureStderr();
     mg_seat_graphics_block();
-    mg_seat_menu_scene();
+    hosted_scene_seat(5, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

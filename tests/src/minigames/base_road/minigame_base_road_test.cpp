@@ -34,7 +34,7 @@
 #include "src/minigames/framework/launch_row.h"
 #include "src/minigames/framework/mg_base.h"
 #include "src/minigames/framework/mg_current.h"
-#include "src/minigames/menu/mg_menu_seat.h"
+#include "src/minigames/menu/mg_menu_scene.h"
 #include "src/sound/sound_entries.h"
 #include "src/twod/vram_banks.h"
 #include "tests/support/demo_road.h"

@@ -46,7 +46,7 @@ constexpr u32 kFramework[36] = {
 constexpr int kBaseOwn[] = {2, 5, 7, 10, 16, 17, 26, 33};  // a 3D base's own slots
 constexpr int kClassOwn[] = {0, 6, 9, 16, 17, 18};         // each class's own slots here
 
-struct Member {
+struct MgMember {
     u16 id;
     const char* key;      // its table under mg.tables.
     const char* profile;  // its record g_profile_*
@@ -57,8 +57,8 @@ struct Member {
     std::vector<std::pair<const char*, int>> objects;  // object tables: key, words
 };
 
-const std::vector<Member>& members() {
-    static const std::vector<Member> m = {
+const std::vector<MgMember>& members() {
+    static const std::vector<MgMember> m = {
         {361, "cup", "MG_CUP", "dScMgCup_c", 1, 36, "  [scene] CUP FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, dScMgSingle3DBase_c %u, dScMgCup_c %u.", {}},
         {362, "memory", "MG_MEMORY1", "dScMgMemory_c", 1, 36, "  [scene] MEMORY1 FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, dScMgSingle3DBase_c %u, dScMgMemory_c %u.", {}},
         {363, "memory2", "MG_MEMORY2", "dScMgMemory2_c", 1, 36, "  [scene] MEMORY2 FILL INCOMPLETE: dScMgBase_c leaves %u of 36 raw QV words, dScMgSingle3DBase_c %u, dScMgMemory2_c %u.", {}},
@@ -115,7 +115,7 @@ struct World {
         data.bind("mg.tables.framework", framework.data(), 144)
             .bind("mg.tables.single3d_base", single3d.data(), 144)
             .bind("mg.tables.d3d_base", d3d.data(), 144);
-        for (const Member& m : members()) {
+        for (const MgMember& m : members()) {
             std::array<u32, 37>& t = table_of(m.id);
             const std::array<u32, 36>& base = m.base == 1 ? single3d : m.base == 2 ? d3d : framework;
             std::copy(base.begin(), base.end(), t.begin());
@@ -157,7 +157,7 @@ const RomdataBuild& romdata_build() {
     static std::vector<std::string> names;
     static std::vector<RomdataHostSym> syms;
     static RomdataBuild build = [] {
-        for (const Member& m : members()) names.push_back(std::string("g_profile_") + m.profile);
+        for (const MgMember& m : members()) names.push_back(std::string("g_profile_") + m.profile);
         for (u32 i = 0; i < 30; ++i) {
             g_records[i][1] = members()[i].id;
             syms.push_back({names[i].c_str(), 0, 8, reinterpret_cast<u8*>(g_records[i])});
@@ -240,7 +240,7 @@ u32 seat_of(u32 console) {
 TEST_F(MinigameHosting, EachIdSpawnsThroughTheRegistryWithItsRowsTableSlotBySlot) {
     register_all();
     EXPECT_NE(registration.find("[scene] 30 scene classes registered"), std::string::npos) << registration;
-    for (const Member& m : members()) {
+    for (const MgMember& m : members()) {
         SCOPED_TRACE(m.cls);
         // The fill's line, with the counts of the cartridge words it could not seat.
         const u32 own = 6 + (m.words == 37 ? 1 : 0) + (m.base ? 6 : 0);  // slots 16, 17 are both

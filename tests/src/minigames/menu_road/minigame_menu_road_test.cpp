@@ -27,7 +27,7 @@
 #include "src/minigames/framework/mg_current.h"
 #include "src/minigames/menu/mg_menu_save.h"
 #include "src/minigames/menu/mg_menu_scene.h"
-#include "src/minigames/menu/mg_menu_seat.h"
+#include "src/minigames/menu/mg_menu_scene.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/mg_test_game.h"

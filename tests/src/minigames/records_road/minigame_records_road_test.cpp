@@ -27,7 +27,7 @@
 #include "src/minigames/framework/mg_games.h"
 #include "src/minigames/framework/mg_records.h"
 #include "src/minigames/framework/mg_scores.h"
-#include "src/minigames/menu/mg_menu_seat.h"
+#include "src/minigames/menu/mg_menu_scene.h"
 #include "tests/support/demo_road.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
@@ -140,7 +140,7 @@ TEST(MinigameRecordsRoad, TheRoundsBestIsRankedIntoTheSaveDatasRecordList) {
         // A scene run of the menu registered its summary; the lines as the
         // exit prints them. The menu's table left its seven own words raw
         // for its seats, so no shape line.
-        checks.expect(mg_menu_summary_registered(), "the summary is registered for the exit");
+        checks.expect(SceneUnit<dScMiniGm_c_scene_row>::exit_report_registered(), "the summary is registered for the exit");
         checks.eq(text.find("[mgm] VTABLE SHAPE"), std::string::npos, "no shape line");
         StdoutCapture out;
         mg_menu_exit_summary();

@@ -48,8 +48,8 @@ void seat_twice_and_render(SeatRecord& r) {
     ProcessSeat& t = image_scene_table(kVsMenuScene);
     t.word[5] = 0x0201ABCD;  // a cartridge word the host cannot map
     const u32 plain = vs_icon_seat().word[1];
-    VsEntry_Seat();
-    VsEntry_Seat();
+    SceneUnit<dScEntry_c_scene_row>::seat();
+    SceneUnit<dScEntry_c_scene_row>::seat();
     r.own_slots_seated = true;
     for (int k : {0, 1, 3, 6, 9, 12, 16, 17}) r.own_slots_seated = r.own_slots_seated && seat_word_is_host_entry(t.word[k]);
     r.raw_slot5 = seat_word_is_host_entry(t.word[5]) ? 0 : t.word[5];
@@ -99,10 +99,10 @@ TEST(VsEntrySeat, EveryCallFillsTheIconTableThroughTheMap) {
     IconFillRecord r{};
     const ChildRun run = run_in_child({}, r, [](IconFillRecord& rec) {
         VsIconSeat& t = vs_icon_seat();
-        VsEntry_Seat();
+        SceneUnit<dScEntry_c_scene_row>::seat();
         t.word[2] = kSharedBodyWord;
         for (int k = 0; k < 3; ++k) rec.after_first[k] = t.word[k];
-        VsEntry_Seat();
+        SceneUnit<dScEntry_c_scene_row>::seat();
         for (int k = 0; k < 3; ++k) rec.after_second[k] = t.word[k];
         std::exit(0);
     });

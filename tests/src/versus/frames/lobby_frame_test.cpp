@@ -110,7 +110,7 @@ void lobby_frames(FrameRecord& r) {
             // The lower screen's display is on, as the scene before leaves it
             // (the entry's set-up keeps its display mode).
             io_write(0x04001000, 0x10000, 4);
-            VsEntry_Seat();
+            SceneUnit<dScEntry_c_scene_row>::seat();
             alignas(16) static u8 record[sizeof(dScEntry_c)];
             auto* scene = reinterpret_cast<dScEntry_c*>(record);
             scene->profileId = kVsMenuScene;

@@ -70,7 +70,7 @@ struct Seated {
 };
 
 void seat_and_read(Seated& r) {
-    VsEntry_Seat();
+    SceneUnit<dScEntry_c_scene_row>::seat();
     std::memcpy(r.site, g_module, sizeof r.site);
     const VsStateDesc& h1 = vs_state_host(1);
     const u32 want[kSites] = {h1.enter.function,
@@ -132,7 +132,7 @@ TEST(VsEntrySeatRows, TablesWithoutTheEntrysRowsSaySoAndTheHostEntriesStand) {
     Seated r{};
     const ChildRun run = run_in_child({}, r, [](Seated& rec) {
         g_entry_rows_given = false;
-        VsEntry_Seat();
+        SceneUnit<dScEntry_c_scene_row>::seat();
         rec.state1[0] = vs_state(1).enter.function;
         rec.want[0] = vs_state_host(1).enter.function;
         std::memcpy(rec.site, g_module, sizeof rec.site);
@@ -171,7 +171,7 @@ TEST(VsEntrySeatRows, ABrokenRowStopsTheProgramWithOneLine) {
         const ChildRun run = run_in_child({}, r, [&s](Seated&) {
             if (s.word) g_module[s.row] = s.word;
             if (s.label) g_rows[s.row].label = s.label;
-            VsEntry_Seat();
+            SceneUnit<dScEntry_c_scene_row>::seat();
             std::exit(0);
         });
         EXPECT_NE(run.exit_code, 0);
