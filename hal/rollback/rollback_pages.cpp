@@ -102,9 +102,20 @@ void run_lines(const Range& r, WrittenRun run, std::size_t* from, std::size_t* t
 u32 sweep(Range& r, Log* log, int which) {
     u32 pages = 0;
     const std::size_t page = page_bytes();
-    for (const WrittenRun& run : r.runs) {
+    for (std::size_t n = 0; n < r.runs.size(); ++n) {
+        const WrittenRun& run = r.runs[n];
         std::size_t from = 0, to = 0;
         run_lines(r, run, &from, &to);
+        // The next run's first lines on their way while this one is read (a
+        // lone page gives the hardware's own fetching no time to start).
+        if (n + 1 < r.runs.size()) {
+            std::size_t next = 0, unused = 0;
+            run_lines(r, r.runs[n + 1], &next, &unused);
+            for (std::size_t k = 0; k < 8 * kLine && next + k < r.size; k += kLine) {
+                __builtin_prefetch(r.base + next + k);
+                __builtin_prefetch(r.shadow + next + k);
+            }
+        }
         std::size_t last_page = ~std::size_t{0};
         for (std::size_t at = from; at < to; at += kLine) {
             const std::size_t length = to - at < kLine ? to - at : kLine;
