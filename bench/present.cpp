@@ -122,7 +122,10 @@ void BM_Presentation(benchmark::State& state) {
     state.counters["present_ms"] = present_ms / n;
     state.counters["to_screen_ms"] = screen_ms / n;
     state.counters["flat_fill_ms"] = floor_ms / n;
-    state.counters["ratio"] = floor_ms > 0 ? present_ms / floor_ms : 0;
+    // The ratio is until on screen, as the floor is: the game thread's share
+    // alone leaves out an update that runs on a thread of its own.
+    state.counters["ratio"] = floor_ms > 0 ? screen_ms / floor_ms : 0;
+    state.counters["present_ratio"] = floor_ms > 0 ? present_ms / floor_ms : 0;
     const std::string path = present_gpu_active() ? "the graphics card" : "the window's own surface";
     int cw = 0, ch = 0;
     window_client_size(w, &cw, &ch);

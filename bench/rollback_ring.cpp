@@ -7,8 +7,7 @@
 // a quarter as many pages of the image (each word stored back as it was) and
 // 64 pages of video memory. With `spread` 0 a frame writes the same pages
 // every frame, as a game's heaps and statics are written; with 1 it writes
-// other pages each frame, the worst case for the ring (a slot is brought up
-// from the copy it took twelve frames before).
+// other pages each frame (no page stays written from one frame to the next).
 //
 // Each iteration: the frame's writes, the snapshot (timed), a restore of the
 // round before (timed), the frame's writes again and its snapshot (the
@@ -17,8 +16,8 @@
 // tracking of written pages costs the frame itself: a fault on the first store
 // to each page after a snapshot); the copy of everything (arena, image and
 // hardware stores) and of the arena and image alone, in ms, and the ratio of
-// save plus restore to each; the arena and image pages the snapshot and the
-// restore copied.
+// save plus restore to each; the arena and image pages in which the snapshot
+// found changed lines and into which the restore put lines back.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -8,7 +8,8 @@
 // Start: the first rollback_frame in rollback mode builds the ring (every slot
 // allocated once). Stop: never; the memory stays for the process and the
 // summary runs at exit. Registers: none. State: host statics of this folder
-// (the slots, the region shadows, the switches and the statistics); what a
+// (the slots, the region shadows, the arena and image shadows with the
+// slots' undo logs of their lines, the switches and the statistics); what a
 // restore puts back is the world itself.
 #pragma once
 

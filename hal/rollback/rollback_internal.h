@@ -93,20 +93,28 @@ void rollback_frame_counts_take(u64* rollbacks, u64* replayed);
 // The session's start (0 when never noted).
 double rollback_session_start_ms();
 
-// ---- The slots' copies of the arena and the image (rollback_pages.cpp) ----
+// ---- The arena and the image by the bytes written (rollback_pages.cpp) ----
 
-// Starts the kernel's tracking of written pages over both ranges; false when
-// the kernel has none, and then every copy is whole.
+// Starts the kernel's tracking of written pages over both ranges and takes
+// their shadow (the ranges as of now); false when the kernel has none (then
+// the ring copies both whole into every slot).
 bool rollback_world_track(u8* arena, std::size_t arena_size, u8* image, std::size_t image_size);
-// Whether copies still go by written pages (a refused query ends it).
+// Whether the ring keeps the two ranges by undo logs (once tracked, for the
+// life of the process: a refused query makes every look compare whole).
 bool rollback_world_tracked();
-// Brings a slot's copies up to the live ranges: only the pages written since
-// the copies were last brought up (`*filled`, 0 for never: whole), then
-// `*filled` is now. Returns the pages copied.
-u32 rollback_world_take(u8* arena, u8* image, u64* filled);
-// Puts back from a slot's copies the pages written since they were brought up
-// at `filled`. Returns the pages copied.
-u32 rollback_world_put(const u8* arena, const u8* image, u64 filled);
+// The bytes the shadows take.
+std::size_t rollback_world_bytes();
+// A snapshot into slot `slot`: the lines changed since the last look, as
+// they were, into the slot's undo log (after what it holds, with `append`:
+// the same round taken again), the shadow brought up. Returns the pages that
+// changed.
+u32 rollback_world_take(int slot, bool append);
+// The first step of a restore: the lines written since the last look put
+// back from the shadow. Returns the pages written back.
+u32 rollback_world_revert();
+// Puts back, into the ranges and the shadow, what the snapshot in slot
+// `slot` changed (its undo log, last line first). Returns the pages written.
+u32 rollback_world_undo(int slot);
 
 // ---- The pacing and the live check, for the step ----
 

@@ -1,106 +1,173 @@
-// The slots' copies of the arena and the image, kept up by written pages: the
-// kernel reports the pages written since the last look, each page remembers
-// the latest look that found it written, and a copy made at look N needs only
-// the pages found written after N. Without the kernel's tracking, or once it
-// refuses a query, every copy is whole.
+// The arena and the image for the ring, by the bytes written: a shadow holds
+// both as of the latest snapshot or restore, and each snapshot compares the
+// pages written since the last look with it, 64 bytes at a time, keeping in
+// its slot's undo log the lines that changed as they were before, while the
+// shadow takes the new bytes. A restore puts back what was written since the
+// latest look (from the shadow), then the undo logs of the slots after the
+// round, newest first. The kernel reports the written pages; once it refuses
+// a query, every look compares the ranges whole, which finds the same lines.
+#include <emmintrin.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "hal/rollback/rollback.h"
 #include "hal/rollback/rollback_internal.h"
 #include "platform/written_pages.h"
 
 namespace {
 
+constexpr std::size_t kLine = 64;
+
 struct Range {
     u8* base = nullptr;
     std::size_t size = 0;
-    std::size_t lead = 0;          // bytes of the first page before the base
-    std::vector<u64> written_at;   // per page: the latest look that found it written
+    std::size_t lead = 0;  // bytes of the first page before the base
+    u8* shadow = nullptr;  // the range as of the latest snapshot or restore
+    std::vector<WrittenRun> runs;  // the last look's
+};
+
+// One slot's undo log: per range the offsets of the lines that changed, in
+// the order found, and each line's 64 bytes before the change.
+struct Log {
+    std::vector<u32> at[2];
+    std::vector<u8> before[2];
 };
 
 struct World {
-    bool tracked = false;
-    u64 look = 0;
+    bool built = false;
+    bool tracked = false;  // the kernel reports written pages
+    std::size_t bytes = 0;
     Range range[2];  // the arena, the image
+    Log log[kRollbackSlots];
 };
 World g;
 
-// Runs of restored pages this long or longer are counted as written before
-// they are copied back.
+// Runs of pages a restore writes into, this long or longer, are counted as
+// written before the copy, so that it takes no fault a page (for a short run
+// the call costs more than the faults).
 constexpr std::size_t kMarkedRun = 4;
 
 std::size_t page_bytes() { return written_pages_granularity(); }
 
-// The bytes of page `p` of a range, as [from, to) offsets of the range.
-void page_bytes_of(const Range& r, std::size_t p, std::size_t* from, std::size_t* to) {
-    const std::size_t page = page_bytes();
-    const std::size_t start = p * page, end = start + page;
-    *from = start > r.lead ? start - r.lead : 0;
-    *to = end - r.lead < r.size ? end - r.lead : r.size;
+bool line_differs(const u8* a, const u8* b, std::size_t length) {
+    if (length < kLine) return std::memcmp(a, b, length) != 0;
+    const auto* x = reinterpret_cast<const __m128i*>(a);
+    const auto* y = reinterpret_cast<const __m128i*>(b);
+    __m128i d = _mm_xor_si128(_mm_loadu_si128(x), _mm_loadu_si128(y));
+    d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1)));
+    d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128(x + 2), _mm_loadu_si128(y + 2)));
+    d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128(x + 3), _mm_loadu_si128(y + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF;
 }
 
-void mark_run(void* context, WrittenRun run) {
-    auto* r = static_cast<Range*>(context);
-    for (std::size_t p = run.first; p < run.first + run.count && p < r->written_at.size(); ++p)
-        r->written_at[p] = g.look;
-}
+void collect(void* context, WrittenRun run) { static_cast<Range*>(context)->runs.push_back(run); }
 
-// A new look: every page written since the last one is marked with it. A
-// refused query marks every page and ends the tracking.
+// A new look: each range's runs of pages written since the last one. A
+// refused query ends the tracking, and from then on every look is the whole
+// of both ranges.
 void look() {
-    ++g.look;
-    if (!g.tracked) return;
-    for (Range& r : g.range)
-        if (!written_pages_take(r.base, mark_run, &r)) {
-            g.tracked = false;
-            break;
-        }
-    if (!g.tracked)
+    for (Range& r : g.range) r.runs.clear();
+    if (g.tracked)
         for (Range& r : g.range)
-            for (u64& at : r.written_at) at = g.look;
+            if (!written_pages_take(r.base, collect, &r)) {
+                g.tracked = false;
+                std::fputs("[rollback] the kernel refused a query of the written pages: from now on every snapshot and restore compares the arena and the image whole\n",
+                           stderr);
+                break;
+            }
+    if (!g.tracked)
+        for (Range& r : g.range) {
+            r.runs.clear();
+            r.runs.push_back({0, (r.lead + r.size + page_bytes() - 1) / page_bytes()});
+        }
 }
 
-// Copies every page found written after look `since`: out of the live range
-// into `out`, or (with `out` null) back into it from `in`. Returns the number
-// of pages.
-u32 copy_pages(Range& r, u64 since, u8* out, const u8* in) {
-    const bool into_live = out == nullptr;
+// The lines of a run of pages, as [from, to) offsets of the range, from and
+// to on line bounds (to clipped at the range's end).
+void run_lines(const Range& r, WrittenRun run, std::size_t* from, std::size_t* to) {
+    const std::size_t page = page_bytes();
+    const std::size_t start = run.first * page, end = (run.first + run.count) * page;
+    *from = (start > r.lead ? start - r.lead : 0) / kLine * kLine;
+    const std::size_t last = end > r.lead ? end - r.lead : 0;
+    *to = last < r.size ? (last + kLine - 1) / kLine * kLine : r.size;
+    if (*to > r.size) *to = r.size;
+}
+
+// Every line of the last look's pages that differs from the shadow: logged
+// as it was (when `log`) and taken into the shadow, or (with `log` null) put
+// back into the live range from the shadow. Returns the pages that held one.
+u32 sweep(Range& r, Log* log, int which) {
     u32 pages = 0;
-    const std::size_t count = r.written_at.size();
-    for (std::size_t p = 0; p < count;) {
-        if (r.written_at[p] <= since) {
-            ++p;
-            continue;
+    const std::size_t page = page_bytes();
+    for (std::size_t n = 0; n < r.runs.size(); ++n) {
+        const WrittenRun& run = r.runs[n];
+        std::size_t from = 0, to = 0;
+        run_lines(r, run, &from, &to);
+        // The next run's first lines on their way while this one is read (a
+        // lone page gives the hardware's own fetching no time to start).
+        if (n + 1 < r.runs.size()) {
+            std::size_t next = 0, unused = 0;
+            run_lines(r, r.runs[n + 1], &next, &unused);
+            for (std::size_t k = 0; k < 8 * kLine && next + k < r.size; k += kLine) {
+                __builtin_prefetch(r.base + next + k);
+                __builtin_prefetch(r.shadow + next + k);
+            }
         }
-        std::size_t end = p;
-        while (end < count && r.written_at[end] > since) {
-            // What is put back differs from every other copy: the next copy
-            // of each takes it.
-            if (into_live) r.written_at[end] = g.look;
-            ++end;
+        std::size_t last_page = ~std::size_t{0};
+        for (std::size_t at = from; at < to; at += kLine) {
+            const std::size_t length = to - at < kLine ? to - at : kLine;
+            u8* live = r.base + at;
+            u8* shadow = r.shadow + at;
+            if (!line_differs(live, shadow, length)) continue;
+            if (log) {
+                log->at[which].push_back(static_cast<u32>(at));
+                std::vector<u8>& b = log->before[which];
+                const std::size_t n = b.size();
+                b.resize(n + kLine);
+                std::memcpy(b.data() + n, shadow, length);
+                std::memcpy(shadow, live, length);
+            } else {
+                std::memcpy(live, shadow, length);
+            }
+            const std::size_t p = (at + r.lead) / page;
+            if (p != last_page) {
+                ++pages;
+                last_page = p;
+            }
         }
-        std::size_t from = 0, to = 0, unused = 0;
-        page_bytes_of(r, p, &from, &unused);
-        page_bytes_of(r, end - 1, &unused, &to);
-        if (into_live) {
-            // Counted as written at once, the run's copy takes no fault a
-            // page (for a short run the call costs more than the faults).
-            if (end - p >= kMarkedRun) written_pages_mark(r.base, {p, end - p});
-            std::memcpy(r.base + from, in + from, to - from);
-        } else
-            std::memcpy(out + from, r.base + from, to - from);
-        pages += static_cast<u32>(end - p);
-        p = end;
     }
     return pages;
 }
 
-u32 page_count() { return static_cast<u32>(g.range[0].written_at.size() + g.range[1].written_at.size()); }
+// Counts the pages a log's lines fall in as written before they are put
+// back, where they make long runs.
+void mark_before_put(const Range& r, const std::vector<u32>& at) {
+    const std::size_t page = page_bytes();
+    std::size_t first = 0, count = 0;
+    auto flush = [&] {
+        if (count >= kMarkedRun) written_pages_mark(r.base, {first, count});
+    };
+    for (u32 offset : at) {
+        const std::size_t p = (offset + r.lead) / page;
+        if (count && p >= first && p < first + count) continue;
+        if (count && p == first + count) {
+            ++count;
+            continue;
+        }
+        flush();
+        first = p;
+        count = 1;
+    }
+    flush();
+}
 
 }  // namespace
 
 bool rollback_world_track(u8* arena, std::size_t arena_size, u8* image, std::size_t image_size) {
-    if (g.tracked) return true;
+    if (g.built) return g.tracked;
     const std::size_t page = page_bytes();
     u8* bases[2] = {arena, image};
     const std::size_t sizes[2] = {arena_size, image_size};
@@ -110,33 +177,81 @@ bool rollback_world_track(u8* arena, std::size_t arena_size, u8* image, std::siz
         r.base = bases[i];
         r.size = sizes[i];
         r.lead = reinterpret_cast<std::uintptr_t>(r.base) % page;
-        r.written_at.assign((r.lead + r.size + page - 1) / page, 0);
-        tracked = tracked && r.base && r.size && written_pages_track(r.base, r.size);
+        tracked = tracked && r.base && r.size && r.size <= 0xFFFFFFFFu && written_pages_track(r.base, r.size);
     }
-    g.tracked = tracked;
-    return tracked;
+    if (!tracked) return false;
+    for (Range& r : g.range) {
+        r.shadow = static_cast<u8*>(std::malloc(r.size));
+        if (!r.shadow) return false;
+        std::memcpy(r.shadow, r.base, r.size);
+        g.bytes += r.size;
+    }
+    // The pages the shadows were read from count as written once more: no
+    // harm, a look finds them equal.
+    g.built = true;
+    g.tracked = true;
+    return true;
 }
 
-bool rollback_world_tracked() { return g.tracked; }
+bool rollback_world_tracked() { return g.built; }
+std::size_t rollback_world_bytes() { return g.bytes; }
 
-u32 rollback_world_take(u8* arena, u8* image, u64* filled) {
+u32 rollback_world_take(int slot, bool append) {
+    if (!g.built || slot < 0 || slot >= kRollbackSlots) return 0;
     look();
-    const u64 since = *filled;
-    *filled = g.look;
-    if (g.tracked && since != 0)
-        return copy_pages(g.range[0], since, arena, nullptr) + copy_pages(g.range[1], since, image, nullptr);
-    std::memcpy(arena, g.range[0].base, g.range[0].size);
-    std::memcpy(image, g.range[1].base, g.range[1].size);
-    return page_count();
+    Log& log = g.log[slot];
+    if (!append)
+        for (int i = 0; i < 2; ++i) {
+            log.at[i].clear();
+            log.before[i].clear();
+        }
+    return sweep(g.range[0], &log, 0) + sweep(g.range[1], &log, 1);
 }
 
-u32 rollback_world_put(const u8* arena, const u8* image, u64 filled) {
+u32 rollback_world_revert() {
+    if (!g.built) return 0;
     look();
-    if (g.tracked && filled != 0)
-        return copy_pages(g.range[0], filled, nullptr, arena) + copy_pages(g.range[1], filled, nullptr, image);
-    std::memcpy(g.range[0].base, arena, g.range[0].size);
-    std::memcpy(g.range[1].base, image, g.range[1].size);
-    for (Range& r : g.range)
-        for (u64& at : r.written_at) at = g.look;
-    return page_count();
+    u32 pages = 0;
+    for (Range& r : g.range) {
+        // The runs written back are counted as written at once, as a log's are.
+        for (const WrittenRun& run : r.runs)
+            if (run.count >= kMarkedRun && g.tracked) written_pages_mark(r.base, run);
+        pages += sweep(r, nullptr, 0);
+    }
+    return pages;
+}
+
+u32 rollback_world_undo(int slot) {
+    if (!g.built || slot < 0 || slot >= kRollbackSlots) return 0;
+    const Log& log = g.log[slot];
+    const std::size_t page = page_bytes();
+    u32 pages = 0;
+    for (int i = 0; i < 2; ++i) {
+        Range& r = g.range[i];
+        const std::vector<u32>& at = log.at[i];
+        if (g.tracked) mark_before_put(r, at);
+        std::size_t last_page = ~std::size_t{0};
+        // Last first: a line logged twice (a round taken again) ends as it
+        // was before the first.
+        for (std::size_t k = at.size(); k-- > 0;) {
+            // The lines are far apart: ask for the ones ahead while this one
+            // is written.
+            if (k >= 8) {
+                __builtin_prefetch(r.base + at[k - 8], 1);
+                __builtin_prefetch(r.shadow + at[k - 8], 1);
+            }
+            const std::size_t offset = at[k];
+            if (offset >= r.size) continue;
+            const std::size_t length = r.size - offset < kLine ? r.size - offset : kLine;
+            const u8* before = log.before[i].data() + k * kLine;
+            std::memcpy(r.base + offset, before, length);
+            std::memcpy(r.shadow + offset, before, length);
+            const std::size_t p = (offset + r.lead) / page;
+            if (p != last_page) {
+                ++pages;
+                last_page = p;
+            }
+        }
+    }
+    return pages;
 }

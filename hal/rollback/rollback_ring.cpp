@@ -1,11 +1,12 @@
 // The rollback ring: twelve preallocated snapshots keyed by exchange round,
-// each with the arena, the image, the host words outside both and an undo log
-// of the hardware-store pages that changed since the snapshot before it (or,
-// without write tracking, a full copy of the stores). A rewind restores a
-// round and has the transport replay from it. Where the kernel tracks written
-// pages, a slot's arena and image copies are brought up by the pages written
-// since the slot was last taken, and a restore puts back only the pages
-// written since the round (rollback_pages.cpp); else both copy whole.
+// each with the host words outside the arena and the image, an undo log of
+// the hardware-store pages that changed since the snapshot before it (or,
+// without write tracking, a full copy of the stores) and the arena and the
+// image. A rewind restores a round and has the transport replay from it.
+// Where the kernel tracks written pages, the arena and the image are kept as
+// undo logs of the 64-byte lines that changed since the snapshot before
+// (rollback_pages.cpp), so that a snapshot and a restore cost what was
+// written; else each slot holds a whole copy of both.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,9 +42,9 @@ struct Slot {
     u8 tag[kRollbackTagBytes];
     s32 tag_word;
     u32 match_end[kRollbackMatchEndWords];
+    // Without the kernel's tracking of written pages: whole copies.
     u8* arena;
     u8* image;
-    u64 filled;  // when the two copies were last brought up (0: never)
     u32 cursor;
     // Write tracking: the pages as they were before this snapshot's changes.
     u32 log_count;
@@ -93,6 +94,7 @@ struct Ring {
 Ring g;
 
 Slot& slot_of(u32 round) { return g.slot[round % kRollbackSlots]; }
+int index_of(const Slot& s) { return static_cast<int>(&s - g.slot); }
 
 bool newer(u32 a, u32 b) { return static_cast<s32>(a - b) > 0; }
 
@@ -200,13 +202,15 @@ void* take(std::size_t size) {
     return p;
 }
 
-bool build_slots() {
+bool build_slots(bool whole_world) {
     const std::size_t page_store = std::size_t{kRollbackLogPages} * kRollbackPageBytes;
     for (Slot& s : g.slot) {
         s = Slot{};
-        s.arena = static_cast<u8*>(take(g.arena_size));
-        s.image = static_cast<u8*>(take(g.image_size));
-        if (!s.arena || !s.image) return false;
+        if (whole_world) {
+            s.arena = static_cast<u8*>(take(g.arena_size));
+            s.image = static_cast<u8*>(take(g.image_size));
+            if (!s.arena || !s.image) return false;
+        }
         if (g.watched) {
             s.index = static_cast<LogEntry*>(take(sizeof(LogEntry) * kRollbackLogPages));
             s.pages = static_cast<u8*>(take(page_store));
@@ -265,13 +269,15 @@ bool rollback_ring_build() {
                     write_watch_get(g.region[0].base, g.region[0].size, g.dirty, g.dirty_capacity, &count, false) &&
                     count <= most_pages + 1;
     }
-    if (!build_slots()) {
+    const bool by_lines = rollback_world_track(w.arena, w.arena_size, w.image, w.image_size);
+    if (!by_lines)
+        std::fputs("[rollback] the kernel does not track written pages here: every snapshot and restore copies the arena and the image whole\n",
+                   stderr);
+    g.bytes += rollback_world_bytes();
+    if (!build_slots(!by_lines)) {
         std::fputs("[rollback] out of memory building the ring\n", stderr);
         return false;
     }
-    if (!rollback_world_track(w.arena, w.arena_size, w.image, w.image_size))
-        std::fputs("[rollback] the kernel does not track written pages here: every snapshot and restore copies the arena and the image whole\n",
-                   stderr);
     shadows_fill();
     const int words = match_end_block_words();
     g.carry_match_end = words == kRollbackMatchEndWords;
@@ -312,7 +318,8 @@ void rollback_flush(const char* reason) {
 bool rollback_snapshot(u32 round, int frame) {
     const double start = rollback_now_ms();
     Slot& s = slot_of(round);
-    if (!s.valid || s.round != round) s.log_count = 0;
+    const bool again = s.valid && s.round == round;
+    if (!again) s.log_count = 0;
     s.round = round;
     s.valid = true;
     s.frame = frame;
@@ -320,7 +327,7 @@ bool rollback_snapshot(u32 round, int frame) {
     bool wholesale = false;
     if (rollback_world_tracked()) {
         savestate_world_take_pages_begin();
-        g.world_pages_taken += rollback_world_take(s.arena, s.image, &s.filled);
+        g.world_pages_taken += rollback_world_take(index_of(s), again);
         s.cursor = savestate_world().cursor;
         wholesale = log_hardware(s);
     } else {
@@ -353,9 +360,15 @@ bool rollback_restore(u32 round) {
     if (!rollback_slot_holds(round)) return false;
     const double start = rollback_now_ms();
     const Slot& s = slot_of(round);
-    if (rollback_world_tracked() && s.filled != 0) {
+    if (rollback_world_tracked()) {
+        // What was written since the latest snapshot, then the rounds after
+        // this one undone, newest first.
         const int armed = savestate_world_put_pages_begin();
-        g.world_pages_put += rollback_world_put(s.arena, s.image, s.filled);
+        g.world_pages_put += rollback_world_revert();
+        for (u32 k = kRollbackSlots - 1; k >= 1; --k) {
+            const Slot& o = slot_of(round + k);
+            if (o.valid && o.round == round + k) g.world_pages_put += rollback_world_undo(index_of(o));
+        }
         restore_hardware(s, round);
         savestate_world_put_pages_end(armed, s.cursor);
     } else {

@@ -42,8 +42,10 @@ bool present_gpu_active();
 
 // The software path: the four bars around the rectangle black, the picture
 // stretched into it (nearest, or smooth with `smooth`), then shown: handed to
-// the update thread, or shown at once where there is none. False when there is
-// no window, its surface would not come, or the update failed.
+// the update thread, or shown at once where there is none. A window nothing
+// shows (hidden, minimised, or on the dummy or offscreen driver) is left
+// untouched and the call succeeds. False when there is no window, its surface
+// would not come, or the update failed.
 bool present_software(void* window, const u32* pixels, int stride, int source_w, int source_h, int x, int y, int w,
                       int h, bool smooth);
 

@@ -67,12 +67,24 @@ void stretch_nearest(const u32* src, int stride, int sw, int sh, u32* dst, int p
     }
 }
 
+// Whether anything shows the window: a hidden one, or one of the drivers
+// that stand for no screen (dummy, offscreen), shows nothing, so its surface
+// is left as it is.
+bool window_shown(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
 }  // namespace
 
 bool present_software(void* window, const u32* pixels, int stride, int source_w, int source_h, int x, int y, int w,
                       int h, bool smooth) {
     SDL_Window* sw = static_cast<SDL_Window*>(window);
     if (!sw || !pixels || source_w <= 0 || source_h <= 0) return false;
+    // Presented to nobody: the picture is not stretched into a surface no
+    // screen shows.
+    if (!window_shown(sw)) return true;
     // The surface is the server's to read until the last update returns.
     present_update_wait();
     SDL_Surface* s = SDL_GetWindowSurface(sw);

@@ -6,6 +6,7 @@
 // pixel at a time. Edge smoothing's rows use the same lanes. This unit
 // prepares the triangles and picks the widest lanes the processor has; each
 // instruction set's lanes are a unit of their own (raster_band_<set>.cpp).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,19 @@ void stream_row(T* out, const T* in, int n) {
     for (; c < n; ++c) out[c] = in[c];
 }
 
+// Fills n elements with `value`, with the same stores as stream_row.
+template <class T>
+void stream_fill(T* out, T value, int n) {
+    constexpr int kGroup = 16 / sizeof(T);
+    int c = 0;
+    for (; c < n && (reinterpret_cast<std::uintptr_t>(out + c) & 15) != 0; ++c) out[c] = value;
+    __m128i v;
+    if constexpr (sizeof(T) == 4) v = _mm_set1_epi32(static_cast<int>(value));
+    else v = _mm_set1_epi8(static_cast<char>(value));
+    for (; c + kGroup <= n; c += kGroup) _mm_stream_si128(reinterpret_cast<__m128i*>(out + c), v);
+    for (; c < n; ++c) out[c] = value;
+}
+
 // The address at which picture row `row` of the band's code lands on the
 // first row of `rows`: the band's code indexes every buffer by picture row
 // and column.
@@ -185,14 +199,56 @@ const RasterContext& raster_band_context(const RasterContext& frame, int band) {
     return lane;
 }
 
-void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band) {
+void raster_band_columns(const RasterContext& frame, int band, int* x0, int* x1) {
+    const int row_lo = band * frame.band_height, row_hi = row_lo + frame.band_height - 1;
+    int lo = frame.width, hi = -1;
+    for (int kind = std::max(frame.first_kind, 0); kind <= std::min(frame.last_kind, 1); ++kind) {
+        const std::vector<int>& offsets = frame.offsets[kind];
+        if (static_cast<std::size_t>(band) + 1 >= offsets.size()) continue;
+        const int* index = frame.index[kind].data();
+        for (int k = offsets[static_cast<std::size_t>(band)]; k < offsets[static_cast<std::size_t>(band) + 1]; ++k) {
+            const TriSetup& t = frame.prepared[static_cast<std::size_t>(index[k])];
+            if (t.by0 > row_hi || t.by1 < row_lo) continue;
+            lo = std::min(lo, t.bx0);
+            hi = std::max(hi, t.bx1);
+        }
+    }
+    if (hi < lo) {
+        *x0 = *x1 = 0;
+        return;
+    }
+    *x0 = std::max(0, lo) / 64 * 64;
+    *x1 = std::min(frame.width, (hi + 16) / 64 * 64 + 64);
+    if (*x1 < *x0) *x1 = *x0;
+}
+
+void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band, int x0, int x1) {
     if (&band_context == &frame) return;
     const int row_lo = band * frame.band_height;
     const int row_hi = std::min(row_lo + frame.band_height, frame.height) - 1;
+    x0 = std::clamp(x0, 0, frame.width);
+    x1 = std::clamp(x1, x0, frame.width);
     for (int y = row_lo; y <= row_hi; ++y) {
         const std::size_t o = static_cast<std::size_t>(y) * PICTURE_STRIDE;
-        stream_row(frame.picture + o, band_context.picture + o, frame.width);
-        stream_row(frame.coverage + o, band_context.coverage + o, frame.width);
+        u32* picture = frame.picture + o;
+        // Outside the band's columns: the clear's values, straight into the
+        // frame's rows.
+        auto clear = [&](int a, int b) {
+            if (a >= b) return;
+            if (y < frame.rect_bottom) {
+                const int l = std::clamp(frame.rect_left, a, b), r = std::clamp(frame.rect_right, l, b);
+                stream_fill(picture + a, kRasterBackdrop, l - a);
+                stream_fill(picture + l, frame.clear_colour, r - l);
+                stream_fill(picture + r, kRasterBackdrop, b - r);
+            } else {
+                stream_fill(picture + a, kRasterBackdrop, b - a);
+            }
+            stream_fill(frame.coverage + o + a, u8{0}, b - a);
+        };
+        clear(0, x0);
+        stream_row(picture + x0, band_context.picture + o + x0, x1 - x0);
+        stream_row(frame.coverage + o + x0, band_context.coverage + o + x0, x1 - x0);
+        clear(x1, frame.width);
     }
     _mm_sfence();
 }

@@ -128,9 +128,12 @@ struct RasterContext : RasterBandFrame {
 // depth 1e30, coverage 0, and stencil, attrid and tlattr when the frame needs
 // them.
 void raster_clear_buffer_rows(const RasterContext& c, int lo, int hi);
+// The same over columns x0..x1 - 1 of those rows only.
+void raster_clear_buffer_span(const RasterContext& c, int lo, int hi, int x0, int x1);
 // Clears rows lo..hi of the used area of the picture as raster_clear_picture
 // does: the clear colour inside the 3D rectangle, the backdrop around it.
 void raster_clear_picture_rows(const RasterContext& c, int lo, int hi);
+void raster_clear_picture_span(const RasterContext& c, int lo, int hi, int x0, int x1);
 
 // The one context of the process (the driver runs on the game thread only).
 RasterContext& raster_context();
@@ -140,9 +143,17 @@ RasterContext& raster_context();
 // own buffers at the band's rows (valid until the lane's next call; its bins are
 // empty: the bins are the frame's).
 const RasterContext& raster_band_context(const RasterContext& frame, int band);
+// The columns a band of a frame of lane buffers draws in: from the leftmost
+// to the rightmost column of its triangles' boxes, widened to whole groups of
+// 64 columns (and past the last by a group of the widest lanes, which a row's
+// last group may read); empty (x0 == x1) for a band without a triangle. The
+// lane's buffers are cleared, and read back, only there.
+void raster_band_columns(const RasterContext& frame, int band, int* x0, int* x1);
 // After the band's drawing: a band drawn into the lane's own buffers writes
-// its picture and coverage rows into the frame's.
-void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band);
+// its picture and coverage rows into the frame's, columns x0..x1 - 1 from the
+// lane's buffers and the others as the clear leaves them (the clear colour or
+// the backdrop, coverage 0).
+void raster_band_done(const RasterContext& frame, const RasterContext& band_context, int band, int x0, int x1);
 
 // Draw band b of the current pass kinds, one member per texture filter.
 void raster_band_nearest(int band);

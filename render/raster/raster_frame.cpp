@@ -82,11 +82,14 @@ template <class T> T clamp_to(T v, T lo, T hi) { return v < lo ? lo : v > hi ? h
 
 RasterContext& raster_context() { return g_context; }
 
-void raster_clear_buffer_rows(const RasterContext& c, int lo, int hi) {
-    const std::size_t w = static_cast<std::size_t>(c.width);
+void raster_clear_buffer_span(const RasterContext& c, int lo, int hi, int x0, int x1) {
     if (hi > c.height - 1) hi = c.height - 1;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, c.width);
+    if (x0 >= x1) return;
+    const std::size_t w = static_cast<std::size_t>(x1 - x0);
     for (int y = std::max(lo, 0); y <= hi; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        const std::size_t row = static_cast<std::size_t>(y) * PICTURE_STRIDE + static_cast<std::size_t>(x0);
         std::fill_n(c.depth + row, w, 1e30f);
         std::memset(c.coverage + row, 0, w);
         if (c.shadow) std::memset(c.stencil + row, 0, w);
@@ -95,19 +98,31 @@ void raster_clear_buffer_rows(const RasterContext& c, int lo, int hi) {
     }
 }
 
-void raster_clear_picture_rows(const RasterContext& c, int lo, int hi) {
+void raster_clear_buffer_rows(const RasterContext& c, int lo, int hi) { raster_clear_buffer_span(c, lo, hi, 0, c.width); }
+
+void raster_clear_picture_span(const RasterContext& c, int lo, int hi, int x0, int x1) {
     if (hi > c.height - 1) hi = c.height - 1;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, c.width);
+    if (x0 >= x1) return;
     for (int y = std::max(lo, 0); y <= hi; ++y) {
         u32* row = c.picture + static_cast<std::size_t>(y) * PICTURE_STRIDE;
+        auto fill = [&](int a, int b, u32 v) {
+            a = std::max(a, x0);
+            b = std::min(b, x1);
+            if (a < b) std::fill(row + a, row + b, v);
+        };
         if (y < c.rect_bottom) {
-            std::fill(row, row + c.rect_left, kRasterBackdrop);
-            std::fill(row + c.rect_left, row + c.rect_right, c.clear_colour);
-            std::fill(row + c.rect_right, row + c.width, kRasterBackdrop);
+            fill(0, c.rect_left, kRasterBackdrop);
+            fill(c.rect_left, c.rect_right, c.clear_colour);
+            fill(c.rect_right, c.width, kRasterBackdrop);
         } else {
-            std::fill(row, row + c.width, kRasterBackdrop);
+            fill(0, c.width, kRasterBackdrop);
         }
     }
 }
+
+void raster_clear_picture_rows(const RasterContext& c, int lo, int hi) { raster_clear_picture_span(c, lo, hi, 0, c.width); }
 
 RasterFrameStats raster_frame_stats() { return g_stats; }
 

@@ -117,6 +117,31 @@ TEST_P(RollbackPages, EveryRestoreIsByteExactAfterRandomWrites) {
     });
 }
 
+// A round taken twice (the second snapshot's changes go after the first's in
+// its undo log) is undone whole: a restore of the round before it puts back
+// what both snapshots changed, and one of the round itself what was written
+// after the second.
+TEST(RollbackPagesAgain, ARoundTakenTwiceIsUndoneWhole) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        rb_world_build(21);
+        c.expect(rollback_ring_build(), "the ring is built");
+        std::mt19937 rng(21);
+        std::map<u32, RbCopy> copies;
+        for (u32 r = 0; r < 4; ++r) {
+            scribble(rng, 20);
+            take(c, copies, r);
+        }
+        scribble(rng, 20);
+        take(c, copies, 4);
+        scribble(rng, 20);
+        take(c, copies, 4);  // again, over other writes
+        scribble(rng, 20);
+        restore(c, copies, 4, "the round taken twice");
+        scribble(rng, 20);
+        restore(c, copies, 3, "the round before it");
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, RollbackPages,
                          ::testing::Values(WriteCase{"few", 3, 11, true, false}, WriteCase{"some", 24, 12, false, false},
                                            WriteCase{"most_of_the_arena", 400, 13, false, false},

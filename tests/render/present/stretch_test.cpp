@@ -1,13 +1,16 @@
 // The software path's nearest stretch: destination pixel (c, r) is source
 // pixel (c x source_w / w, r x source_h / h), at the picture's own size (a
 // row copy), at its own width over other heights, and over other widths,
-// larger and smaller; a source with a stride wider than its width.
+// larger and smaller; a source with a stride wider than its width. And a
+// window nothing shows is left as it was.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "render/present/present.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -31,6 +34,36 @@ TEST(SoftwareStretch, EveryPixelIsTheNearestSourcePixel) {
                 if (out[static_cast<std::size_t>(r) * s.w + c] != want) first = std::to_string(c) + "," + std::to_string(r);
             }
         EXPECT_EQ(first, "") << s.sw << "x" << s.sh << " to " << s.w << "x" << s.h;
+    }
+}
+
+// On the drivers that stand for no screen, and for a hidden window, the
+// picture is not stretched into the window's surface, and the presentation
+// still succeeds (the caller publishes its rectangle as for a shown one).
+TEST(SoftwareStretch, AWindowNothingShowsIsLeftUntouched) {
+    for (const char* driver : {"dummy", "offscreen"}) {
+        for (const bool hidden : {false, true}) {
+            EXPECT_IN_FRESH_PROCESS([driver, hidden](Checks& c) {
+                SDL_setenv("SDL_VIDEODRIVER", driver, 1);
+                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                    c.expect(false, std::string("the video driver ") + driver + " would not start");
+                    return;
+                }
+                SDL_Window* w = SDL_CreateWindow("nothing shows", 0, 0, 64, 48, hidden ? SDL_WINDOW_HIDDEN : 0);
+                SDL_Surface* s = w ? SDL_GetWindowSurface(w) : nullptr;
+                c.expect(s != nullptr, "a window with a surface");
+                if (!s) return;
+                SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0x12, 0x34, 0x56));
+                const u32 before = static_cast<u32*>(s->pixels)[0];
+                std::vector<u32> picture(32 * 24, 0xFFFFFFFFu);
+                c.expect(present_software(w, picture.data(), 32, 32, 24, 0, 0, 64, 48, false), "the call succeeds");
+                int changed = 0;
+                for (int y = 0; y < s->h; ++y)
+                    for (int x = 0; x < s->w; ++x)
+                        changed += reinterpret_cast<u32*>(static_cast<u8*>(s->pixels) + y * s->pitch)[x] != before;
+                c.eq(changed, 0, std::string("surface pixels drawn on ") + driver + (hidden ? ", hidden" : ""));
+            });
+        }
     }
 }
 
