@@ -18,6 +18,15 @@ namespace {
 
 constexpr int kMaxProbeEntries = 256;
 
+// Where the mouse meets the two screens, in client pixels (the surface log).
+struct SurfaceRects {
+    const char* surface = "none";
+    int first_row = 0, rows = 192;  // the console rows the surface covers
+    long long x = 0, y = 0, w = 0, h = 0;        // the surface, client pixels
+    long long tx = 0, ty = 0, tw = 0, th = 0;    // the top screen, client pixels
+    bool operator==(const SurfaceRects&) const = default;
+};
+
 struct Stylus {
     int frame = 0;         // stylus_frame
     int mark = -1;         // touch_frame_mark
@@ -36,6 +45,9 @@ struct Stylus {
     int inject_x = 0, inject_y = 0, inject_frames = 0;
     unsigned long direct_samples = 0;
     bool camera_announced = false;  // the camera buttons' first-call line
+    int surface_wanted = -1;        // VORNAX_LAYOUT_LOG, read on first use
+    bool surface_printed = false;
+    SurfaceRects surface_last;
 };
 
 Stylus g;
@@ -200,22 +212,13 @@ void log_line(const char* text) {
 // dialog is composed, its plates (touch rows 40-151); the top screen is the
 // presented picture's 4:3 middle in the inset layout. A test that drives the
 // window with real mouse events finds a console point through it.
-struct SurfaceRects {
-    const char* surface = "none";
-    int first_row = 0, rows = 192;  // the console rows the surface covers
-    long long x = 0, y = 0, w = 0, h = 0;        // the surface, client pixels
-    long long tx = 0, ty = 0, tw = 0, th = 0;    // the top screen, client pixels
-    bool operator==(const SurfaceRects&) const = default;
-};
 
 void surface_log() {
-    static bool checked = false, wanted = false;
-    if (!checked) {
+    if (g.surface_wanted < 0) {
         const char* v = env_get("VORNAX_LAYOUT_LOG");
-        wanted = v && *v;
-        checked = true;
+        g.surface_wanted = v && *v ? 1 : 0;
     }
-    if (!wanted) return;
+    if (!g.surface_wanted) return;
     const PresentRect& p = layout_present_rect();
     if (p.present_width <= 0 || p.present_height <= 0 || p.source_width <= 0 || p.source_height <= 0) return;
     auto cx = [&](long long sx) { return p.present_x + sx * p.present_width / p.source_width; };
@@ -251,11 +254,9 @@ void surface_log() {
             }
         }
     }
-    static SurfaceRects last;
-    static bool printed = false;
-    if (printed && r == last) return;
-    last = r;
-    printed = true;
+    if (g.surface_printed && r == g.surface_last) return;
+    g.surface_last = r;
+    g.surface_printed = true;
     std::fprintf(stderr,
                  "[layout] f%d touch surface: %s, console rows %d-%d at client (%lld,%lld) %lldx%lld; top screen at client (%lld,%lld) %lldx%lld\n",
                  g.frame, r.surface, r.first_row, r.first_row + r.rows - 1, r.x, r.y, r.w, r.h, r.tx, r.ty, r.tw, r.th);
