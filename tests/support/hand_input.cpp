@@ -39,7 +39,7 @@ Window find_titled(Display* d, Window w, const std::regex& title) {
 
 ScreenRects screen_rects_from_log(const std::string& log) {
     ScreenRects r;
-    const std::string tag = "] touch surface: ";
+    const std::string tag = " touch surface: ";
     std::size_t at = log.rfind(tag);
     while (at != std::string::npos) {
         const std::size_t start = at + tag.size();
@@ -217,17 +217,30 @@ bool PlayLog::wait_for(const std::string& line, std::chrono::milliseconds timeou
 }
 
 bool PlayLog::wait_for_frame(int frame, std::chrono::milliseconds timeout) {
+    // The level prints its frame every 30 frames and runs 30 a second: the
+    // frame between two lines is counted on from the moment the last came in.
+    constexpr double kFramesPerSecond = 30.0;
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const std::string t = text();
-        for (std::size_t at = t.find("[fx] f", mark_); at != std::string::npos; at = t.find("[fx] f", at + 1)) {
-            int n = -1;
-            if (std::sscanf(t.c_str() + at, "[fx] f%d ", &n) == 1 && n >= frame) {
-                mark_ = at + 6;
-                return true;
+        const std::size_t at = t.rfind("[fx] f");
+        int n = -1;
+        if (at != std::string::npos && std::sscanf(t.c_str() + at, "[fx] f%d ", &n) == 1) {
+            const auto now = std::chrono::steady_clock::now();
+            if (n != fx_frame_) {
+                fx_frame_ = n;
+                fx_seen_ = now;
+            }
+            if (n >= frame) return true;
+            if (frame - n <= 30) {
+                const auto due = fx_seen_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>((frame - n) / kFramesPerSecond));
+                if (now >= due) return true;
+                std::this_thread::sleep_until(std::min(due, now + std::chrono::milliseconds(20)));
+                continue;
             }
         }
         if (std::chrono::steady_clock::now() >= until) return false;
-        pause_ms(50);
+        pause_ms(10);
     }
 }

@@ -81,12 +81,18 @@ public:
     // at (or from the start with `from_start`); true when it came in time. The
     // next wait looks after it.
     bool wait_for(const std::string& line, std::chrono::milliseconds timeout, bool from_start = false);
-    // Waits until the level's frame counter ("[fx] fN ") reaches `frame`.
+    // Waits until the level's frame counter reaches `frame`: its "[fx] fN "
+    // line comes every 30 frames, and the frames between are counted on at
+    // the game's 30 a second from the moment the last line came in.
     bool wait_for_frame(int frame, std::chrono::milliseconds timeout);
+    // The level's frame as the last "[fx] fN " line gave it (-1 before one).
+    int frame_seen() const { return fx_frame_; }
     // Where the last wait stopped (an offset in text()).
     std::size_t mark() const { return mark_; }
 
 private:
     std::string folder_;
     std::size_t mark_ = 0;
+    int fx_frame_ = -1;
+    std::chrono::steady_clock::time_point fx_seen_{};
 };
