@@ -15,18 +15,6 @@
 
 namespace {
 
-// The counts the HUD's "[hud]" lines show, in order.
-std::vector<int> hud_coins(const std::string& err) {
-    std::vector<int> out;
-    const std::string tag = "[hud] f";
-    for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
-        int frame = 0, coins = 0, lives = 0;
-        if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) == 3)
-            out.push_back(coins);
-    }
-    return out;
-}
-
 // The right key (D) held from `start` for the walk past the coins, the jump
 // key (space) tapped at the three steps.
 std::string walk_from(int start) {
@@ -43,7 +31,7 @@ TEST(CoinLineRoad, AWalkStartedLateCollectsTheFiveCoinsAsOneStartedAtOnce) {
                                               240);
         ASSERT_FALSE(run.timed_out) << run.err;
         ASSERT_EQ(run.signal, 0) << run.err;
-        const std::vector<int> coins = hud_coins(run.err);
+        const std::vector<int> coins = hud_coin_counts(run.err);
         ASSERT_FALSE(coins.empty()) << run.err;
         EXPECT_EQ(*std::max_element(coins.begin(), coins.end()), 5) << run.err;
         for (int n = 1; n <= 5; ++n) EXPECT_NE(std::find(coins.begin(), coins.end(), n), coins.end()) << n << " coin(s)";

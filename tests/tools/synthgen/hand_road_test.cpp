@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/hand_input.h"
 #include "tests/support/run_vornax.h"
-#include "tests/support/shell_command.h"
 #include "tests/support/stand_in_list.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
@@ -65,20 +65,16 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
     const std::string folder = dir.file("demo");
-    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
-    ASSERT_TRUE(run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+    ASSERT_TRUE(make_demo_install(folder));
 
-    VornaxRunOptions o;
-    o.program = folder + "/vornax_synthetic";
-    o.copy_binary = false;
-    o.folder = folder;
-    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display},
-             // Log switches only: the HUD's counters, the level exits, the
-             // dialog's steps, where the screens are, the stand-ins reached.
-             {"VORNAX_HUD_WATCH", "1"}, {"VORNAX_EXIT_WATCH", "1"}, {"VORNAX_SWAP_TRACE", "1"},
-             {"VORNAX_LAYOUT_LOG", "1"}, {"VORNAX_STAND_INS", "1"}};
-    o.unset = {"WAYLAND_DISPLAY"};
-    o.timeout_seconds = 400;
+    // Log switches only: the HUD's counters, the level exits, the dialog's
+    // steps, where the screens are, the stand-ins reached.
+    const VornaxRunOptions o = demo_install_options(folder, display, 400,
+                                                    {{"VORNAX_HUD_WATCH", "1"},
+                                                     {"VORNAX_EXIT_WATCH", "1"},
+                                                     {"VORNAX_SWAP_TRACE", "1"},
+                                                     {"VORNAX_LAYOUT_LOG", "1"},
+                                                     {"VORNAX_STAND_INS", "1"}});
     VornaxRun run;
     std::atomic<bool> ended{false};
     std::thread child([&] {

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/hand_input.h"
 #include "tests/support/run_vornax.h"
-#include "tests/support/shell_command.h"
 #include "tests/support/window_shot.h"
 #include "tests/support/x_server.h"
 
@@ -28,16 +28,9 @@ TEST(HostMenuRoad, ThreeDownsTwoHundredMillisecondsApartMoveThreeRows) {
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
     const std::string folder = dir.file("demo");
-    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
-    ASSERT_TRUE(run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+    ASSERT_TRUE(make_demo_install(folder));
 
-    VornaxRunOptions o;
-    o.program = folder + "/vornax_synthetic";
-    o.copy_binary = false;
-    o.folder = folder;
-    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display}};
-    o.unset = {"WAYLAND_DISPLAY"};
-    o.timeout_seconds = 120;
+    const VornaxRunOptions o = demo_install_options(folder, display, 120);
     VornaxRun run;
     std::atomic<bool> ended{false};
     std::thread child([&] {
