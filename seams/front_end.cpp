@@ -1,4 +1,4 @@
-// Stand-ins for the front end's parts not built yet: no banner is drawn.
+// Stand-ins for the front end's parts not built yet.
 
 #include "host/frame/world/world_render_services.h"
 #include "host/frame/stats/stats_services.h"
@@ -7,8 +7,6 @@
 #include "render/window/window_services.h"
 #include "host/frame/input/input_step_services.h"
 #include "seams/weak.h"
-
-WEAK void banner_draw(u32*, int, const char*) {}
 
 // The overlay painter: no font is bound and nothing is painted.
 WEAK void overlay_painter_bind(OverlayPainter& painter) {

@@ -75,3 +75,18 @@ void status_toast_draw(u32* picture, int stride) {
     if (!picture || stride < picture_width || !*text) return;
     foot_line_draw(picture, stride, notice_frames > 0 ? 1 : 0, text);
 }
+
+void banner_draw(u32* picture, int stride, const char* text) {
+    // A centred line over a dimmed box in the menu font: the versus match's
+    // end banner, and a hidden scene run's "OPENING YOUR SAVE FILE".
+    if (!picture || stride < picture_width || !text || !*text) return;
+    const int c = std::clamp((picture_height + 192) / 384, 1, 4);
+    const int len = static_cast<int>(std::min<std::size_t>(std::strlen(text), 95));
+    const int w = std::min(6 * len * c + 12 * c, picture_width);
+    const int h = 18 * c;
+    const int x = (picture_width - w) / 2, y = (picture_height - h) / 2;
+    picture_dim_rect(picture, stride, picture_width, picture_height, x, y, w, h);
+    char line[96];
+    std::snprintf(line, sizeof line, "%.*s", len, text);
+    menu_font_draw_text(picture, stride, x + 6 * c, y + 5 * c, line, 0xFFFFFFFFu, c);
+}

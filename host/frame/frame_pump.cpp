@@ -11,6 +11,7 @@
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
 #include "host/frame/quit_message.h"
+#include "host/frame/stats/frame_stats.h"
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
@@ -55,13 +56,33 @@ int frame_idle_turn() {
     return 1;
 }
 
+namespace {
+
+// The frame's statistics and its sample of the performance log, as a scene
+// run feeds them.
+void crossing_frame_feed() {
+    frame_stats_count_scene_tick();
+    frame_stats_rates();
+    frame_stats_cpu();
+    frame_stats_gpu();
+    perf_log_sample(1);
+}
+
+}  // namespace
+
 int scene_crossing_frame(int frame) {
+    // A scene run's window, else the window the level presents in (a level
+    // started from the menu or the level path): the scene is drawn there and
+    // paced as the level is.
     void* window = scene_run_window();
+    const bool level_window = !window;
+    if (!window) window = picture_hand_off_window();
     if (!window) {
         // Headless, the crossing still answers the quit message (a terminate
         // signal): it ends the run as a closed window does.
         if (message_pump()) return 1;
         scene_step(frame, 1);
+        crossing_frame_feed();
         return 0;
     }
     int stacked = dual_screen_layout();
@@ -74,12 +95,16 @@ int scene_crossing_frame(int frame) {
     void* previous = picture_alternate_set(stacked ? nullptr : &scene);
     if (int closed = scene_window_messages(window, frame); closed != 0) {
         picture_alternate_set(previous);
+        // The level's window was closed: the level loop ends on the quit
+        // message too, rather than booting the next level in it.
+        if (level_window) post_quit_message();
         return closed;
     }
     bool menu = host_menu_flag();
     scene_step(frame, menu ? 0 : 1);
     scene_present(window, stacked, picture);
     if (menu) snd_frame_drain();
+    crossing_frame_feed();
     frame_fps_report();
     pace_when_shown();
     picture_alternate_set(previous);

@@ -10,12 +10,22 @@
 #include "platform/env.h"
 #include "render/input/host_key.h"
 #include "render/input/input_services.h"
+#include "render/picture/picture_geometry.h"
 #include "render/window/dual_screen_layout.h"
 #include "src/framework/soft_reset.h"
 
 namespace {
 
 constexpr int kMaxProbeEntries = 256;
+
+// Where the mouse meets the two screens, in client pixels (the surface log).
+struct SurfaceRects {
+    const char* surface = "none";
+    int first_row = 0, rows = 192;  // the console rows the surface covers
+    long long x = 0, y = 0, w = 0, h = 0;        // the surface, client pixels
+    long long tx = 0, ty = 0, tw = 0, th = 0;    // the top screen, client pixels
+    bool operator==(const SurfaceRects&) const = default;
+};
 
 struct Stylus {
     int frame = 0;         // stylus_frame
@@ -35,6 +45,9 @@ struct Stylus {
     int inject_x = 0, inject_y = 0, inject_frames = 0;
     unsigned long direct_samples = 0;
     bool camera_announced = false;  // the camera buttons' first-call line
+    int surface_wanted = -1;        // VORNAX_LAYOUT_LOG, read on first use
+    bool surface_printed = false;
+    SurfaceRects surface_last;
 };
 
 Stylus g;
@@ -193,6 +206,63 @@ void log_line(const char* text) {
     std::fflush(stderr);
 }
 
+// With VORNAX_LAYOUT_LOG set: where the mouse meets each screen this frame, in
+// client pixels of the game window, printed when it changes. The touch surface
+// is the stacked bottom screen, the inset panel's map or, while the star-save
+// dialog is composed, its plates (touch rows 40-151); the top screen is the
+// presented picture's 4:3 middle in the inset layout. A test that drives the
+// window with real mouse events finds a console point through it.
+
+void surface_log() {
+    if (g.surface_wanted < 0) {
+        const char* v = env_get("VORNAX_LAYOUT_LOG");
+        g.surface_wanted = v && *v ? 1 : 0;
+    }
+    if (!g.surface_wanted) return;
+    const PresentRect& p = layout_present_rect();
+    if (p.present_width <= 0 || p.present_height <= 0 || p.source_width <= 0 || p.source_height <= 0) return;
+    auto cx = [&](long long sx) { return p.present_x + sx * p.present_width / p.source_width; };
+    auto cy = [&](long long sy) { return p.present_y + sy * p.present_height / p.source_height; };
+    SurfaceRects r;
+    const ScreenLayout& l = screen_layout_get();
+    if (dual_screen_layout() != 0) {
+        const long long iw = l.image_width > 0 ? l.image_width : 1, ih = l.image_height > 0 ? l.image_height : 1;
+        const long long bx = p.source_width * static_cast<long long>(l.screen_x) / iw;
+        const long long bw = p.source_width * static_cast<long long>(l.screen_width) / iw;
+        const long long by = p.source_height * static_cast<long long>(l.bottom_y) / ih;
+        const long long bh = p.source_height * static_cast<long long>(l.screen_height) / ih;
+        r.surface = "stacked bottom screen";
+        r.x = cx(bx), r.y = cy(by), r.w = cx(bx + bw) - r.x, r.h = cy(by + bh) - r.y;
+        r.tx = r.x, r.ty = cy(0), r.tw = r.w, r.th = cy(p.source_height * static_cast<long long>(l.screen_height) / ih) - r.ty;
+    } else {
+        // The inset layout's source is the host picture.
+        const long long top_w = static_cast<long long>(picture_height) * 256 / 192;
+        const long long top_x = (picture_width - top_w) / 2;
+        r.tx = cx(top_x), r.ty = cy(0), r.tw = cx(top_x + top_w) - r.tx, r.th = cy(picture_height) - r.ty;
+        if (clear_compose_drawn()) {
+            const ClearComposeLayout& c = clear_compose_layout();
+            r.surface = "star-save plates";
+            r.first_row = 40, r.rows = 112;
+            r.x = cx(c.plates_x), r.y = cy(c.plates_y);
+            r.w = cx(c.plates_x + c.plates_width) - r.x, r.h = cy(c.plates_y + c.plates_height) - r.y;
+        } else if (sub_panel_on()) {
+            const MinimapRect m = minimap_rect();
+            if (m.num > 0 && m.den > 0) {
+                r.surface = "inset panel";
+                r.x = cx(m.x), r.y = cy(m.y);
+                r.w = cx(m.x + 256LL * m.num / m.den) - r.x, r.h = cy(m.y + 192LL * m.num / m.den) - r.y;
+            }
+        }
+    }
+    if (g.surface_printed && r == g.surface_last) return;
+    g.surface_last = r;
+    g.surface_printed = true;
+    std::fprintf(stderr,
+                 "[layout] f%d touch surface: %s, console rows %d-%d at client (%lld,%lld) %lldx%lld; top screen at client (%lld,%lld) %lldx%lld\n",
+                 g.frame, r.surface, r.first_row, r.first_row + r.rows - 1, r.x, r.y, r.w, r.h, r.tx, r.ty, r.tw, r.th);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void touch_frame_mark() { g.mark = g.frame; }
@@ -248,6 +318,7 @@ void touch_probe_census() {
 const HostTouchState& host_touch_state() { return g.state; }
 
 void stylus_touch_frame() {
+    surface_log();
     const int frame = g.frame;
     MouseTouch m = mouse_frame();
     bool pen = m.pen;

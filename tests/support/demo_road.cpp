@@ -10,6 +10,7 @@
 #include "frontend/first_run/extract.h"
 #include "platform/env.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/synthetic_set.h"
 
 void use_demo_folder_in_process(const TempDir& dir) {
@@ -70,4 +71,33 @@ int occurrences(const std::string& text, const std::string& part) {
 void place_demo_save(const TempDir& dir) {
     std::ifstream in(build_paths::demo_save, std::ios::binary);
     dir.write("save/vornax.sav", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+bool make_demo_install(const std::string& folder) {
+    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
+    return run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder);
+}
+
+VornaxRunOptions demo_install_options(const std::string& folder, const std::string& display, int timeout_seconds,
+                                      const std::map<std::string, std::string>& env) {
+    VornaxRunOptions o;
+    o.program = folder + "/vornax_synthetic";
+    o.copy_binary = false;
+    o.folder = folder;
+    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display}};
+    for (const auto& [name, value] : env) o.env[name] = value;
+    o.unset = {"WAYLAND_DISPLAY"};
+    o.timeout_seconds = timeout_seconds;
+    return o;
+}
+
+std::vector<int> hud_coin_counts(const std::string& err) {
+    std::vector<int> out;
+    const std::string tag = "[hud] f";
+    for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
+        int frame = 0, coins = 0, lives = 0;
+        if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) == 3)
+            out.push_back(coins);
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_vornax.h"
 
@@ -34,3 +35,15 @@ VornaxRun run_demo_course(int frames, const std::map<std::string, std::string>& 
 // Writes the demo cartridge's save (build_paths::demo_save) to save/vornax.sav
 // under `dir`, where the program finds it.
 void place_demo_save(const TempDir& dir);
+
+// A demo install as a newcomer makes one (scripts/demo-folder: the program
+// beside the extracted demo cartridge and its save) in `folder`, and how a
+// road starts that program there on `display`: its own folder, its play log,
+// the dummy sound driver, `timeout_seconds` to run; `env` on top. False when
+// the folder could not be made.
+bool make_demo_install(const std::string& folder);
+VornaxRunOptions demo_install_options(const std::string& folder, const std::string& display, int timeout_seconds,
+                                      const std::map<std::string, std::string>& env = {});
+
+// The coin counts the HUD's "[hud]" lines (VORNAX_HUD_WATCH) show, in order.
+std::vector<int> hud_coin_counts(const std::string& err);

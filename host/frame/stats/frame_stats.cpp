@@ -51,6 +51,7 @@ struct Stats {
     Window rates_window;
     s32 rates_frame = 0;
     u64 rates_pictures = 0;
+    s32 scene_ticks = 0;  // frame_stats_count_scene_tick
     double ticks_per_second = 0, pictures_per_second = 0;
     bool extra_shown = false;
 
@@ -99,18 +100,29 @@ void stage_time_record(int slot, double start_ms) {
 double stage_time_average(int slot) { return slot >= 0 && slot < kStageSlots ? stats().average[slot] : 0.0; }
 double stage_time_last(int slot) { return slot >= 0 && slot < kStageSlots ? stats().last[slot] : 0.0; }
 
+void frame_stats_count_scene_tick() { ++stats().scene_ticks; }
+
 void frame_stats_rates() {
     Stats& s = stats();
     const bool first = !s.rates_window.started;
     double seconds = 0;
     if (first) {
         window_due(s.rates_window, &seconds);
-        s.rates_frame = host_frame_count();
+        s.rates_frame = host_frame_count() + s.scene_ticks;
         s.rates_pictures = frame_stats_pictures();
         return;
     }
+    const s32 frame = host_frame_count() + s.scene_ticks;
+    if (frame < s.rates_frame) {
+        // A new loop counts its frames from 0 (the level after a scene run):
+        // the window starts again from there, as no tick went backwards.
+        s.rates_frame = frame;
+        s.rates_pictures = frame_stats_pictures();
+        s.rates_window.started = false;
+        window_due(s.rates_window, &seconds);
+        return;
+    }
     if (!window_due(s.rates_window, &seconds)) return;
-    const s32 frame = host_frame_count();
     s.ticks_per_second = (frame - s.rates_frame) / seconds;
     const u64 pictures = frame_stats_pictures();
     s.pictures_per_second = static_cast<double>(pictures - s.rates_pictures) / seconds;

@@ -51,6 +51,9 @@ double stage_time_last(int slot);
 void frame_stats_rates();
 void frame_stats_cpu();
 void frame_stats_gpu();
+// Counts one tick of a scene run between levels (the star select's): the
+// loop's own frame count stands still meanwhile.
+void frame_stats_count_scene_tick();
 // Counts one picture handed over.
 void frame_stats_count_picture();
 u64 frame_stats_pictures();

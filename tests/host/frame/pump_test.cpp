@@ -150,6 +150,7 @@ struct CrossingRecord {
     PresentedPicture presented;
     const void* scene_picture;
     int picture_width;
+    bool quit_after;  // the quit message waits after the frame
 };
 
 struct CrossingCase {
@@ -161,6 +162,7 @@ struct CrossingCase {
     std::vector<std::pair<int, int>> events;  // (kind, value) of the scene events and the sound
     int result;
     bool paced;
+    bool level_window = false;  // the window is the level's (the picture hand-off's), not a scene run's
 };
 void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -185,7 +187,12 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         }
         out.window = !c.window || window;
         g_log = &out.log;
-        scene_run_window_set(window);
+        if (c.level_window) {
+            picture_hand_off_context(window, nullptr);
+            scene_run_window_set(nullptr);
+        } else {
+            scene_run_window_set(window);
+        }
         // A window the player closed: the system's quit message waits.
         if (c.close) post_quit_message();
         host_menu_hold_set(c.menu);
@@ -196,6 +203,7 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         g_presented = {};
         out.result = scene_crossing_frame(7);
         out.deadline_after = process_pacer().deadline();
+        out.quit_after = message_pump();
         const void* now = picture_alternate();
         out.picture_after = now == &previous ? nullptr : const_cast<void*>(now);
         out.presented = g_presented;
@@ -215,6 +223,9 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.deadline_after != r.deadline_before, c.paced);
     EXPECT_EQ(r.picture_after, nullptr) << "the previous current picture comes back";
+    // A closed level window ends the level loop too: the quit message waits
+    // for it.
+    EXPECT_EQ(r.quit_after, c.level_window && c.close);
     if (!c.window || c.close) return;
     // The hand-off presents the scene's picture in place of the one that was
     // current; in the stacked layout, the stacked image its present step
@@ -250,6 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      true},
         CrossingCase{"window_closed", true, false, true, false, {{kEvSceneMessages, 0}}, 1, false},
+        // With no scene window of its own (a level started from the menu or
+        // the level path), the scene is presented in the level's window and
+        // paced as a scene run's is.
+        CrossingCase{"level_window",
+                     true,
+                     false,
+                     false,
+                     false,
+                     {{kEvSceneMessages, 0}, {kEvSceneStep, 7 * 2 + 1}, {kEvSound, 0}, {kEvScenePresent, 0}},
+                     0,
+                     true,
+                     true},
+        CrossingCase{"level_window_closed", true, false, true, false, {{kEvSceneMessages, 0}}, 1, false, true},
         CrossingCase{"host_menu",
                      true,
                      false,

@@ -82,8 +82,9 @@ const std::vector<CastRow>& cast() {
              at[kEntrances - 1] = Spawn{0, kDropHeight, 0, 0x4000, kReturnKind << 7};
              return at;
          }()},
+        // The line of coins, placed (kind 1): they wait where they are until taken.
         {"COIN", 288, 0x70, 30, 40, 0x1000, &demo_coin_files, Section::Objects,
-         {{300, 60, 0, 0, 0}, {400, 60, 0, 0, 0}, {500, 60, 0, 0, 0}, {600, 60, 0, 0, 0}, {700, 60, 0, 0, 0}}},
+         {{300, 60, 0, 0, 0x01}, {400, 60, 0, 0, 0x01}, {500, 60, 0, 0, 0x01}, {600, 60, 0, 0, 0x01}, {700, 60, 0, 0, 0x01}}},
         // A red coin, placed (kind 1) for star 0, beside the line of coins.
         {"RED_COIN", 289, 0x70, 30, 40, 0x1000, &demo_red_coin_files, Section::Objects, {{500, 60, -400, 0, 0x01}}},
         {"QUESTION_BLOCK", 20, 0x40, 0, 100, 0x1000, &demo_question_block_files, Section::Objects,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
 #include "tests/support/run_vornax.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/window_shot.h"
@@ -73,18 +74,10 @@ TEST(MenuStartRoad, TheBackdropChildRefusesALevelTheDemoLacksWithoutACrashDump) 
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
     const std::string folder = dir.file("demo");
-    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
-    ASSERT_TRUE(run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+    ASSERT_TRUE(make_demo_install(folder));
 
     const std::string trace = folder + "/backdrop-child.txt";
-    VornaxRunOptions o;
-    o.program = folder + "/vornax_synthetic";
-    o.copy_binary = false;
-    o.folder = folder;
-    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display},
-             {"VORNAX_MENU_BACKDROP_TRACE", trace}};
-    o.unset = {"WAYLAND_DISPLAY"};
-    o.timeout_seconds = 180;
+    const VornaxRunOptions o = demo_install_options(folder, display, 180, {{"VORNAX_MENU_BACKDROP_TRACE", trace}});
     VornaxRun run;
     std::thread child([&] { run = run_vornax(o); });
 
@@ -123,16 +116,9 @@ TEST(MenuStartRoad, SinglePlayerStartGamePlaysTheDemoCourseUntilTheWindowCloses)
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     TempDir dir;
     const std::string folder = dir.file("demo");
-    const std::string build = std::filesystem::path(build_paths::synthetic_program).parent_path().string();
-    ASSERT_TRUE(run_command("bash " + build_paths::source("scripts/demo-folder") + " " + build + " " + folder));
+    ASSERT_TRUE(make_demo_install(folder));
 
-    VornaxRunOptions o;
-    o.program = folder + "/vornax_synthetic";
-    o.copy_binary = false;
-    o.folder = folder;
-    o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", folder}, {"DISPLAY", display}};
-    o.unset = {"WAYLAND_DISPLAY"};
-    o.timeout_seconds = 240;
+    const VornaxRunOptions o = demo_install_options(folder, display, 240);
     VornaxRun run;
     std::atomic<bool> ended{false};
     std::thread child([&] {

@@ -230,18 +230,6 @@ std::size_t colours(const WindowShot& shot) {
     return std::unordered_set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size();
 }
 
-// The coin counts the HUD's "[hud]" lines show, in order.
-std::vector<int> hud_coins(const std::string& err) {
-    std::vector<int> out;
-    const std::string tag = "[hud] f";
-    for (std::size_t at = err.find(tag); at != std::string::npos; at = err.find(tag, at + 1)) {
-        int frame = 0, coins = 0, lives = 0;
-        if (std::sscanf(err.c_str() + at, "[hud] f%d the counters show coins %d lives %d", &frame, &coins, &lives) == 3)
-            out.push_back(coins);
-    }
-    return out;
-}
-
 // The star-save dialog's steps, as the composition's trace gives them.
 void expect_the_star_saved(const std::string& err, const std::string& image) {
     for (int step = 1; step <= 6; ++step)
@@ -262,7 +250,7 @@ void expect_title_to_level(const VornaxRun& run) {
     EXPECT_THAT(run.err, HasSubstr("[level] 1 = ov009, ov009\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("[boot-file]"))) << "no shortcut pressed the file";
     // The HUD counts the five coins one by one.
-    const std::vector<int> coins = hud_coins(run.err);
+    const std::vector<int> coins = hud_coin_counts(run.err);
     for (int n = 1; n <= 5; ++n) EXPECT_NE(std::find(coins.begin(), coins.end(), n), coins.end()) << n << " coin(s)";
     EXPECT_EQ(std::find(coins.begin(), coins.end(), 6), coins.end()) << "the course holds five coins on the way";
 }

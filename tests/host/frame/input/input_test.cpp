@@ -3,7 +3,8 @@
 // pad snapshots. The character swap, the savestate keys, the re-seat and the
 // host camera's seed and snap are the program's own, noted on their way (the
 // linker routes them here first); the session's link, the player's facing and
-// look and the game's modal state answer as a case sets.
+// look answer as a case sets; the game's modal state is its own (a text box
+// shown).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "host/frame/world/host_camera.h"
 #include "src/framework/soft_reset.h"
+#include "src/message/message_words.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
 #include "src/stage/stage_words.h"
@@ -48,7 +50,6 @@ struct Doubles {
     std::vector<std::string> reseats;
     int linked = 0, players = 1;
     int seeds = 0;
-    bool modal = false;
 };
 Doubles g;
 // The player is a record as the game lays one out; the frame reads its speed.
@@ -147,7 +148,6 @@ void comms_link_state(int* linked, int* players, u64* round) {
 }
 u16 player_facing_angle(void*) { return 0x1000; }
 bool player_can_look(void*) { return true; }
-bool game_modal_state_active() { return g.modal; }
 
 // ---- Hotkeys ----
 
@@ -368,8 +368,9 @@ TEST_F(HostInput, WalkAndActionKeysMakeTheConsoleKeyWord) {
     host_key_reset_for_test();
     press(0x1B);
     EXPECT_EQ(console_key_word(pass_, false, PadState{}) & 0x08, 0);
-    g.modal = true;
+    text_flags_word() |= 0x80000000u;  // a text box is shown
     EXPECT_EQ(console_key_word(pass_, false, PadState{}) & 0x08, 0x08);
+    text_flags_word() &= ~0x80000000u;
 
     // The left stick walks past 12000.
     host_key_reset_for_test();

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hal/boot/cartridge_main.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/stats/frame_stats.h"
 #include "host/frame/stats/stats_services.h"
@@ -322,4 +325,42 @@ TEST(FrameStats, StageSlotsAverageAndTheRecordCarriesTheFigures) {
     const auto lines = lines_of(*r);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(std::string(lines[0].text).find("set native"), std::string::npos) << lines[0].text;
+}
+
+// The tick rate over a loop that counts its frames from 0 again (the level
+// after the title's scene run) starts a new window there instead of counting
+// backwards, and the star select's ticks between two levels count as ticks.
+TEST(FrameStats, TheTickRateNeverGoesBelowZeroAndCountsTheScenesTicksBetweenLevels) {
+    frame_stats_reset_for_test();
+    auto rate = [] { return frame_stats_fill("QV")->ticks_per_second; };
+    auto run_ticks = [](int n) {
+        for (int i = 0; i < n; ++i) frame_crosscheck_tick();
+    };
+    auto window = [] { std::this_thread::sleep_for(std::chrono::milliseconds(520)); };
+    frame_crosscheck_begin("scene loop");
+    frame_stats_rates();  // the window starts
+    run_ticks(300);
+    window();
+    frame_stats_rates();
+    EXPECT_GT(rate(), 100.0) << "300 ticks in about half a second";
+    // The level's loop starts from 0.
+    frame_crosscheck_begin("level loop");
+    run_ticks(5);
+    window();
+    frame_stats_rates();
+    EXPECT_GE(rate(), 0.0);
+    run_ticks(20);
+    window();
+    frame_stats_rates();
+    // A window is at least half a second long.
+    EXPECT_GT(rate(), 0.0) << "the new loop's own ticks";
+    EXPECT_LE(rate(), 40.0);
+    // Between two levels the loop's count stands still while the scene ticks.
+    for (int i = 0; i < 30; ++i) frame_stats_count_scene_tick();
+    window();
+    frame_stats_rates();
+    EXPECT_GT(rate(), 0.0) << "the scene's ticks";
+    EXPECT_LE(rate(), 60.0);
+    frame_crosscheck_end();
+    frame_stats_reset_for_test();
 }

@@ -1,0 +1,214 @@
+// The demo road as a player plays it, on the real program (a demo install,
+// the program in its default window on a private X server of its own), with
+// a player's keys and mouse through the X server's own input path and a
+// player's timing: the menu's HOST, SINGLE PLAYER and START GAME by key; ten
+// seconds' wait in the level; then the right key held along the course and
+// the jump key tapped at the three steps, past the line of coins, which the
+// HUD counts to five, and a jump under the power star; in the castle the
+// star-save dialog's first row pressed with the mouse where the default
+// layout shows it, which writes the star and the coins to the save file; the
+// same walk through the castle to the course's door, and the star select on
+// the way in. No probe, scripted key, scene window or layout switch: only the
+// program's log switches. The pictures of each step differ and hold more than
+// a handful of colours; the stand-ins the road reached are listed and each
+// must be on the checked-in list tests/data/stand_ins_hand_road.txt.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/demo_road.h"
+#include "tests/support/hand_input.h"
+#include "tests/support/run_vornax.h"
+#include "tests/support/stand_in_list.h"
+#include "tests/support/window_shot.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+// File 1's record (slot 0) in each of the save file's two copies: 68 bytes
+// after a 10-byte header, the second copy half the chip further.
+constexpr std::size_t kChip = 8192, kHeader = 10, kRecord = 68, kStarsAt = 20, kCoinRecordsAt = 50;
+constexpr int kRoadCourse = 1;  // the demo's level 1 is course 1
+
+std::string save_record(const std::string& image, int copy) {
+    return image.size() == kChip ? image.substr(copy * kChip / 2 + kHeader, kRecord) : "";
+}
+
+std::string hand_road_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t colours(const WindowShot& s) {
+    return std::unordered_set<std::uint32_t>(s.pixels.begin(), s.pixels.end()).size();
+}
+
+TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow) {
+    XServer x(1368, 900);
+    ASSERT_TRUE(x.ok()) << x.error();
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    TempDir dir;
+    const std::string folder = dir.file("demo");
+    ASSERT_TRUE(make_demo_install(folder));
+
+    // Log switches only: the HUD's counters, the level exits, the dialog's
+    // steps, where the screens are, the stand-ins reached.
+    const VornaxRunOptions o = demo_install_options(folder, display, 400,
+                                                    {{"VORNAX_HUD_WATCH", "1"},
+                                                     {"VORNAX_EXIT_WATCH", "1"},
+                                                     {"VORNAX_SWAP_TRACE", "1"},
+                                                     {"VORNAX_LAYOUT_LOG", "1"},
+                                                     {"VORNAX_STAND_INS", "1"}});
+    VornaxRun run;
+    std::atomic<bool> ended{false};
+    std::thread child([&] {
+        run = run_vornax(o);
+        ended = true;
+    });
+
+    PlayLog log(folder);
+    HandInput hand(display);
+    ASSERT_TRUE(hand.ok()) << "the X server has no XTest";
+    std::vector<std::pair<std::string, WindowShot>> shots;
+    auto shoot = [&](const char* name) {
+        WindowShot s = hand.window() ? window_shot(display, hand.window()) : WindowShot{};
+        shots.emplace_back(name, s);
+    };
+    auto pause = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+    auto at_frame = [&](int frame) { return !ended && log.wait_for_frame(frame, 60s); };
+
+    std::string step = "the menu's window";
+    const bool menu = hand.wait_window("^Vornax Co-op$", 120) != 0;
+    if (menu) {
+        pause(2s);
+        shoot("menu");
+        // HOST, down to SINGLE PLAYER, then START GAME.
+        for (const char* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Return"}) {
+            hand.press(key, 60);
+            pause(key[0] == 'R' ? 800ms : 200ms);
+        }
+        step = "the level";
+    }
+    bool walked = false;
+    if (menu && log.wait_for("[level] 1 = ov009, ov009\n", 120s, true)) {
+        // The game's window, which the menu's hands the adventure over to.
+        hand.wait_window("^the adventure$", 20);
+        pause(10s);  // a player looks around first
+        shoot("level");
+        step = "the walk past the coins";
+        // The right key held from a frame on, the jump key tapped at the three
+        // steps (as the course's geometry places them from the start).
+        log.wait_for_frame(0, 10s);
+        const int start = log.frame_seen() + 40;
+        walked = at_frame(start) && hand.key_down("d");
+        for (const int jump : {110, 130, 150}) {
+            walked = walked && at_frame(start + jump) && hand.press("space", 100);
+        }
+        // A jump under the power star at the course's end catches it.
+        walked = walked && log.wait_for("the counters show coins 5 ", 20s, true);
+        if (walked) shoot("coins");
+        walked = walked && at_frame(start + 226) && hand.press("space", 100);
+        walked = walked && at_frame(start + 232) && hand.key_up("d");
+        if (walked) step = "the star and the castle";
+    }
+    bool saved = false;
+    if (walked && log.wait_for("[lvl] change: level 1 -> 2, entrance 0, reason 1\n", 60s, true)) {
+        step = "the star-save dialog";
+        // The dialog waits for a choice: its first row saves and goes on.
+        if (log.wait_for(" f20c=1 f2d4=3 ", 60s, true)) {
+            pause(1500ms);
+            shoot("dialog");
+            const bool clicked = hand.click_console(log.text(), ConsoleScreen::Bottom, 128, 56, 200);
+            std::printf("clicked the dialog's first row: %d\n", clicked);
+            saved = log.wait_for(" f20c=1 f2d4=6 ", 20s, true);
+        }
+        if (saved) step = "the walk to the castle's door";
+    }
+    bool door = false;
+    if (saved) {
+        pause(1500ms);
+        shoot("castle");
+        // The castle stands on the course's ground: the same walk and the
+        // same three steps lead to the course's door at its far end.
+        log.wait_for_frame(0, 10s);
+        const int start = log.frame_seen() + 40;
+        door = at_frame(start) && hand.key_down("d");
+        for (const int jump : {110, 130, 150}) door = door && at_frame(start + jump) && hand.press("space", 100);
+        door = door && at_frame(start + 280) && hand.key_up("d");
+        door = door && log.wait_for("[lvl] change: level 2 -> 1, entrance 0, reason 0\n", 30s, true);
+        if (door) step = "the star select";
+    }
+    if (door && log.wait_for("[starsel] at the seam: pending scene 4", 30s, true)) {
+        pause(3s);  // its fade-in is over
+        shoot("star_select");
+        step = "done";
+    }
+    for (const char* title : {"^the adventure$", "^VORNAX", "^Vornax Co-op$"})
+        if (const unsigned long id = hand.wait_window(title, 1)) window_close_request(display, id);
+    child.join();
+    const std::string text = log.text();
+    ASSERT_TRUE(menu) << "the menu's window did not show\n" << run.err;
+    EXPECT_EQ(step, "done") << text;
+    EXPECT_FALSE(run.timed_out) << text;
+    EXPECT_EQ(run.signal, 0) << text;
+    EXPECT_EQ(run.exit_code, 0) << text;
+    EXPECT_THAT(text, HasSubstr("[coop-menu] start action 1, same process and window\n"));
+    EXPECT_THAT(text, HasSubstr("[title-entry] ENTERING THE ADVENTURE: level 1, entrance 0, save slot 0, character "));
+    // The dialog's first row was pressed with the mouse, through the default
+    // layout's picture of its plates, and the star and the course's coins are
+    // in both copies of file 1's record.
+    EXPECT_THAT(text, HasSubstr("PRESS client("));
+    const std::string image = hand_road_file(folder + "/save/vornax.sav");
+    for (int copy = 0; copy < 2; ++copy) {
+        const std::string record = save_record(image, copy);
+        ASSERT_EQ(record.size(), kRecord) << "the save file is not a whole chip";
+        EXPECT_NE(record[kStarsAt + kRoadCourse] & 0x02, 0) << "copy " << copy << ": the course's star";
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(record[kCoinRecordsAt + kRoadCourse])), 5)
+            << "copy " << copy << ": the course's coin record";
+    }
+
+    // Each step's picture: read back, of more than a handful of colours and
+    // unlike the others.
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const auto& [name, shot] = shots[i];
+        ASSERT_FALSE(shot.pixels.empty()) << "no picture of " << name;
+        EXPECT_GT(colours(shot), 4u) << name;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(window_shots_apart(shot, shots[j].second), 0) << name << " shows " << shots[j].first << "'s picture";
+    }
+    const std::filesystem::path kept = std::filesystem::path(build_paths::synthetic_program).parent_path() / "hand_road";
+    std::error_code ec;
+    std::filesystem::create_directories(kept, ec);
+    for (const auto& [name, shot] : shots)
+        write_ppm((kept / (name + ".ppm")).string(), shot.pixels, shot.width, shot.height);
+    std::FILE* kept_log = std::fopen((kept / "play.log").string().c_str(), "w");
+    if (kept_log) {
+        std::fputs(text.c_str(), kept_log);
+        std::fclose(kept_log);
+    }
+
+    const StandInList list = stand_in_list(text);
+    ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << text;
+    std::printf("The hand road reached %zu stand-in(s):\n", list.names.size());
+    for (const std::string& n : list.names) std::printf("  %s\n", n.c_str());
+    const std::set<std::string> listed = known_stand_ins("tests/data/stand_ins_hand_road.txt");
+    for (const std::string& n : list.names) EXPECT_TRUE(listed.count(n)) << "a stand-in new on the road: " << n;
+}
+
+}  // namespace
