@@ -32,8 +32,8 @@ void switches_off() {
     if (!seated) {
         seated = true;
         HostingUnit<Pilfro_row>::seat();
-        g_bare.put<slot::Behavior>(entry<slot::Behavior, &cshim_Pilfro_Behavior>);
-        g_bare.put<slot::Render>(entry<slot::Render, &cshim_Pilfro_Render>);
+        g_bare.put<slot::Behavior>(idle_entry<Pilfro_row, slot::Behavior>);
+        g_bare.put<slot::Render>(idle_entry<Pilfro_row, slot::Render>);
     }
 }
 
