@@ -10,12 +10,13 @@
 // The marked row's main slots (0, 3, 6, 9) are idle: each answers 1, as the
 // process base's own bodies do, and does nothing else; its census and
 // deleting entries destroy nothing (the deleting one gives the block back)
-// unless the row names a census target or a base part to destroy. `Idle<S>` makes any further slot idle
-// (answering 0, or the value given), `ProbedIdle<ModelOf>` is the idle Render
-// behind the actor probe, and `idle_state<Row>` (`idle_cell<Row>`, the N cells
-// `idle_cells<Row, N>`) is the idle routine of a state cell; the row's traps stay as the row says. A mark with a line prints it once,
-// the first time the class's InitResources runs (the tagged line that tells a
-// player the class is missing).
+// unless the row names a census target or a base part to destroy. `Idle<S>`
+// makes any further slot idle (answering 0, or the value given),
+// `ProbedIdle<ModelOf>` is the idle Render behind the actor probe, and
+// `idle_state<Row>` (`idle_cell<Row, I>`, the N cells `idle_cells<Row, N>`) is
+// the idle routine of a state cell; the row's traps stay as the row says. A
+// mark with a line prints it once, the first time the class's InitResources
+// runs (the tagged line that tells a player the class is missing).
 //
 // Every idle body notes, the first time it runs, "<class>::<slot>" in the list
 // of unbuilt slots reached (`unbuilt_slots_reached`), which the stand-ins'
