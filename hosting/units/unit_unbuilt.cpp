@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hosting/seats/traps.h"
 
 // Both lists outlive the run's end: the stand-ins' report reads the first
 // from an exit handler.
@@ -17,12 +16,6 @@ std::vector<std::string>& listed() {
     return names;
 }
 }  // namespace
-
-const char* unbuilt_detail::slot_word(int index) {
-    if (index == slot::CompleteDestructor::index || index == slot::DeletingDestructor::index) return "destructor";
-    if (index < 0 || index >= 32) return "state";
-    return SlotNameTable[index];
-}
 
 void unbuilt_reached(const char* class_name, const char* what) {
     std::string name = std::string(class_name) + "::" + what;

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "hosting/seats/slots.h"
+#include "hosting/seats/traps.h"
 #include "hosting/types.h"
 
 struct Model;
@@ -66,8 +67,13 @@ template <class Row, auto Render, auto ModelOf> s32 probed_render(void* self);
 
 namespace unbuilt_detail {
 
-// The name an idle slot is noted under.
-const char* slot_word(int index);
+// The name an idle slot is noted under (here, so that the list's own unit
+// needs nothing of the seats: the stand-ins' report links it alone).
+inline const char* slot_word(int index) {
+    if (index == slot::CompleteDestructor::index || index == slot::DeletingDestructor::index) return "destructor";
+    if (index < 0 || index >= 32) return "state";
+    return SlotNameTable[index];
+}
 
 template <class Row, class S> struct Noted {
     static inline bool noted = false;
