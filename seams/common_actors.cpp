@@ -1,5 +1,5 @@
 // Stand-ins for the common and castle-hub actor classes and the overlay-2 actor
-// bases until they are built: overlay 2 has no abstract base rows.
+// bases until they are built: no table of overlay 2's abstract bases is given.
 
 #include "hal/level/level_diagnostics_services.h"
 #include "hosting/seats/actor_tables.h"
@@ -14,4 +14,4 @@
 #include "src/player/player_services.h"
 #include "src/scenes/scenes_services.h"
 
-WEAK std::span<const AbstractBaseRow> ov002_abstract_bases() { return {}; }
+WEAK BgActorSeat* ov002_abstract_base_table(int) { return nullptr; }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "hosting/units/unit_unbuilt.h"
 #include "platform/env.h"
 
 // The bounds of the stand-ins' section, made by the linker; absent (null) in
@@ -129,6 +130,7 @@ std::vector<std::string> stand_ins_reached() {
             if (site >= f.start && site < f.start + (f.size ? f.size : 1)) name = readable(f.name);
         names.push_back(name);
     }
+    for (std::string& n : unbuilt_slots_reached()) names.push_back(std::move(n));
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;

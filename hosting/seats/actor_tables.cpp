@@ -53,26 +53,12 @@ void seat_dbgactor_base_slots() {
     t.put<DeletingDestructor>(deleting_destructor<&cshim_dBgActor_c_Dtor>);
 }
 
-void abstract_base_seat(const AbstractBaseRow& row) {
-    using namespace slot;
-    if (!row.table) return;
-    BgActorSeat& t = *row.table;
-    default_base_template(t);
-    t.put<InitResources>(row.init_resources ? row.init_resources : base_slot_trap<InitResources>);
-    t.put<CleanupResources>(row.cleanup_resources ? row.cleanup_resources : base_slot_trap<CleanupResources>);
-    t.put<Behavior>(row.behavior ? row.behavior : base_slot_trap<Behavior>);
-    t.put<Render>(row.render);
-    t.put<CompleteDestructor>(row.complete_destructor);
-    t.put<DeletingDestructor>(row.deleting_destructor);
-    t.put<BgActorSlot31>(&dbgactor_slot31_entry);
-}
-
 void base_tables_init() {
     using namespace slot;
     if (g_base_tables_built) return;
     g_base_tables_built = true;
     seat_dCapEnemy_c();
-    for (const AbstractBaseRow& row : ov002_abstract_bases()) abstract_base_seat(row);
+    ov002_abstract_bases_seat();
 }
 
 void level_seats_fill(bool bird_states) {

@@ -46,23 +46,12 @@ void seat_dbgactor_base_slots();
 // whose builder runs this first.
 void base_tables_init();
 
-// One overlay-2 abstract base: its image table and the words it owns. A null
-// main-slot entry means the cartridge's word is zero there: that slot keeps a
-// tolerant base_slot_trap.
-struct AbstractBaseRow {
-    BgActorSeat* table;
-    slot::InitResources::entry_type* init_resources;
-    slot::CleanupResources::entry_type* cleanup_resources;
-    slot::Behavior::entry_type* behavior;
-    slot::Render::entry_type* render;
-    slot::CompleteDestructor::entry_type* complete_destructor;
-    slot::DeletingDestructor::entry_type* deleting_destructor;
-};
-// The four abstract bases of overlay 2 (the classes' own rows).
-std::span<const AbstractBaseRow> ov002_abstract_bases();
-// Seats one of them: the default template, the row's words, base_slot_trap in
-// its zero main slots, the dBgActor_c slot-31 entry in 31.
-void abstract_base_seat(const AbstractBaseRow& row);
+// The image table of overlay 2's abstract base k (0-3; null: the game data
+// gives none), and the seats of the four, in order: their rows
+// (hosting/units/unit_abstract_base.h) keep a base_slot_trap in each main
+// slot whose cartridge word is zero.
+BgActorSeat* ov002_abstract_base_table(int k);
+void ov002_abstract_bases_seat();
 
 // The seat fillers and checks of the first level bring-up of the process, in
 // their order: the moving mesh table, the collision world table, the collision

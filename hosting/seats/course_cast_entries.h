@@ -1,35 +1,17 @@
-// The methods of the course-cast, painting and runtime-spawn classes that
-// their seats point at, by their C entries (object first); the module
-// preparation the seats run; and what the painting's bodies read. The classes
-// are not built yet; their units will provide these bodies (stand-ins in
-// seams/course_cast_actors.cpp until then).
+// What the course-cast, painting and runtime-spawn seats read beside their
+// rows: the image tables, the module preparation the seats run, and what the
+// painting's bodies read.
 #pragma once
 
 #include "hosting/seats/slots.h"
-#include "hosting/seats/unbuilt_class_entries.h"
 #include "hosting/types.h"
 
 struct Model;
 struct Player;
-
-UNBUILT_CLASS_ENTRIES(ClkRotatingCube)   // CLK_ROTATING_CUBE, CLK_ROTATING_PRISM
-UNBUILT_CLASS_ENTRIES(daObjCtMecha03_c)  // CLK_PENDULUM
-UNBUILT_CLASS_ENTRIES(daObjCtMecha04_c)  // CLK_CONVEYOR_BELT_LARGE, _SMALL
-UNBUILT_CLASS_ENTRIES(daObjCtMecha05_c)  // CLK_MOVING_BAR
-UNBUILT_CLASS_ENTRIES(CLK_MovingBar)     // CLK_ROTATING_GEAR, CLK_ROTATING_TRIANGLE
-UNBUILT_CLASS_ENTRIES(ClkMovingCube)     // CLK_MOVING_CUBE_A, _B (a dBgActor_c)
-UNBUILT_CLASS_ENTRIES(CLK_MovingBeam)    // CLK_MOVING_BEAM
-UNBUILT_CLASS_ENTRIES(RollingRock)       // ROLLING_ROCK
-// The rolling rock's model, which its class will place.
-Model* cshim_RollingRock_Model(RollingRock* self);
-UNBUILT_CLASS_ENTRIES(daObjCvShutter_c)  // SHUTTER_CAV
-UNBUILT_CLASS_ENTRIES(WorkElevator)      // WORK_ELEVATOR
-UNBUILT_CLASS_ENTRIES(GorrakShockwaves)  // GORRAK_SHOCKWAVES
-
+struct GorrakShockwaves;  // GORRAK_SHOCKWAVES, not built yet (its row is marked so)
 
 struct daPropeller_Nomim_c;
 struct Painting;
-s32 cshim_Ripplet_OnTurnIntoEgg(void* self, Player* player);  // shared by four classes
 
 // The image tables of the image-seated classes: the class's own table in its
 // module's data, by profile id (null when the game data gives none, or for

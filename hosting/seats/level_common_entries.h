@@ -1,11 +1,9 @@
 // What the seats' probes read of the level-common actor classes (each class's
-// model), and the C entries (object first) of the classes not built yet that
-// their seats point at (stand-ins in seams/level_common_actors.cpp until their
-// units provide the bodies).
+// model). The classes not built yet (the seesaw, the shutter) are rows marked
+// unbuilt (src/framework/level_common_rows.h).
 #pragma once
 
 #include "hosting/seats/common_actor_entries.h"
-#include "hosting/seats/unbuilt_class_entries.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
 
@@ -20,8 +18,6 @@ struct daBar_c;
 struct daSCoin_c;
 struct BrickBlock;
 struct RollingIronBall;
-struct Seesaw;
-struct Shutter;
 struct WarpPipe;
 struct daWarpkun_c;
 struct WaterBomb;
@@ -52,11 +48,8 @@ u32 brick_block_tag_cell(const BrickBlock* tag);
 void* block_attached_tag(void* block);
 void daObjBlockL_c_Kill(void* block);
 // SEESAW_* (a dBgActor_c; renders through Bird::Render)
-UNBUILT_CLASS_ENTRIES(Seesaw)
-s32 cshim_Seesaw_OnGroundPounded(Seesaw* self, Player* player);
 // SHUTTER_GRN and WARP_PIPE, ROCK_TRIANGLE, CG_STAIRS, ROPE_BARRIER (dBgActor_c;
 // render through Bird::Render)
-UNBUILT_CLASS_ENTRIES(Shutter)
 Model* model_member(WarpPipe* self);
 // WATER_BOMB
 Model* model_member(WaterBomb* self);

@@ -52,6 +52,8 @@
 //                 finishes what the unit's create starts, or a class outside
 //                 the units)
 //   seat_builder  the seat builder of a class outside the units
+//   unbuilt       the mark of a class not built yet (unit_unbuilt.h): its main
+//                 slots and destructors idle, its name listed
 //
 // HostingUnit<Row> then gives the seat builder (seat), the factory (create),
 // the complete destructor (destruct), the hosted and compiler-built tables, the
@@ -109,6 +111,7 @@
 #include "hosting/seats/traps.h"
 #include "hosting/units/unit_services.h"
 #include "hosting/units/unit_states.h"
+#include "hosting/units/unit_unbuilt.h"
 
 // ---- The row's words ----
 
@@ -189,6 +192,8 @@ struct UnitRow {
     // A class hosted outside the units: its own factory and seat builder.
     static constexpr std::nullptr_t factory = nullptr;
     static constexpr std::nullptr_t seat_builder = nullptr;
+    // A class not built yet: its name (and line), unit_unbuilt.h.
+    static constexpr Unbuilt unbuilt{};
 };
 
 template <class T>
@@ -531,6 +536,7 @@ template <class Row> struct HostingUnit {
                 unit_detail::MemberWalk<Row>::check_order(unit_detail::first_name<Row>(), first_member_place(), size);
             if constexpr (HostingRow<typename Row::base>) HostingUnit<typename Row::base>::seat();
             unit_state_seat<typename Row::states>();
+            unbuilt_list<Row>();
         }
         fill(hosted_table());
         seated = true;
@@ -640,6 +646,7 @@ private:
         t.template put<CleanupResources>(returns<CleanupResources, 1>);
         t.template put<Behavior>(returns<Behavior, 1>);
         t.template put<Render>(returns<Render, 1>);
+        unbuilt_main_slots<Row>(t);
         if constexpr (Row::destructor_hosted) {
             t.template put<CompleteDestructor>(census_wrapper<census_target()>);
             t.template put<DeletingDestructor>(deleting_destructor<census_target()>);
@@ -651,7 +658,10 @@ private:
     }
     static void* census_trap(void* object, u32) { unit_detail::census_then_trap(object); }
     static constexpr auto census_target() {
-        if constexpr (std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>>) {
+        if constexpr (std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>> && is_unbuilt<Row> &&
+                      std::is_void_v<typename Row::base>) {
+            return &unbuilt_detail::idle_destroy<Row>;
+        } else if constexpr (std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>>) {
             return &destruct;
         } else {
             return Row::census_target;

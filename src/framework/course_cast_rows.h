@@ -5,8 +5,7 @@
 // name the run-time spawns; the census and the deleting entry run the class's
 // destruction routine (a dBgActor_c's for the solid classes destroyed as one).
 // The solid tables keep the dBgActor_c entry in 31. The casts' classes are
-// not built yet: their rows name the stand-ins of their methods and have no
-// registry ids; their seat builders are reached by their rows (the masked
+// not built yet: their rows are marked unbuilt and have no registry ids; their seat builders are reached by their rows (the masked
 // shooter and the bat are built: their rows are in their own headers,
 // src/actors/enemy/masklet.h and duskflap.h). The bodies the rows name (the
 // module preparation, the traps' report and the painting's bodies) are in
@@ -72,68 +71,44 @@ template <int Id> struct CavActorRow : CastActorRow<Id> {
 template <int Id> struct CavSolidRow : CastSolidRow<Id> {
     using prelude = Calls<&course_cast_prepare_cav>;
 };
-// The main slots of a class not built yet, by its stand-ins.
-template <auto Init, auto Cleanup, auto Behavior_>
-using CastMain = OwnSlots<Own<slot::InitResources, Init>, Own<slot::CleanupResources, Cleanup>,
-                          Own<slot::Behavior, Behavior_>>;
 
 // ---- The clock-tower cast ----
 
 struct ClkRotatingCube_row : ClkRow<kClkRotatingCube> {
+    static constexpr Unbuilt unbuilt{"ClkRotatingCube"};
     static constexpr char probe_name[] = "CLK_ROTATING_CUBE";
-    static constexpr auto census_target = &cshim_ClkRotatingCube_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_ClkRotatingCube_InitResources, &cshim_ClkRotatingCube_CleanupResources,
-                                  &cshim_ClkRotatingCube_Behavior>,
-                         ProbedRender<&cshim_ClkRotatingCube_Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 struct daObjCtMecha03_c_row : ClkRow<kClkPendulum> {
+    static constexpr Unbuilt unbuilt{"daObjCtMecha03_c"};
     static constexpr char probe_name[] = "CLK_PENDULUM";
-    static constexpr auto census_target = &cshim_daObjCtMecha03_c_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_daObjCtMecha03_c_InitResources, &cshim_daObjCtMecha03_c_CleanupResources,
-                                  &cshim_daObjCtMecha03_c_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct daObjCtMecha04_c_row : ClkRow<kClkConveyor> {
+    static constexpr Unbuilt unbuilt{"daObjCtMecha04_c"};
     static constexpr char probe_name[] = "CLK_CONVEYOR_BELT";
-    static constexpr auto census_target = &cshim_daObjCtMecha04_c_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_daObjCtMecha04_c_InitResources, &cshim_daObjCtMecha04_c_CleanupResources,
-                                  &cshim_daObjCtMecha04_c_Behavior>,
-                         ProbedRender<&cshim_daObjCtMecha04_c_Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 struct daObjCtMecha05_c_row : ClkRow<kClkMovingBar> {
+    static constexpr Unbuilt unbuilt{"daObjCtMecha05_c"};
     static constexpr char probe_name[] = "CLK_MOVING_BAR";
-    static constexpr auto census_target = &cshim_daObjCtMecha05_c_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_daObjCtMecha05_c_InitResources, &cshim_daObjCtMecha05_c_CleanupResources,
-                                  &cshim_daObjCtMecha05_c_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct CLK_MovingBar_row : ClkRow<kClkRotatingGear> {
+    static constexpr Unbuilt unbuilt{"CLK_MovingBar"};
     static constexpr char probe_name[] = "CLK_ROTATING_GEAR";
-    static constexpr auto census_target = &cshim_CLK_MovingBar_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_CLK_MovingBar_InitResources, &cshim_CLK_MovingBar_CleanupResources,
-                                  &cshim_CLK_MovingBar_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct ClkMovingCube_row : ClkRow<kClkMovingCube> {
+    static constexpr Unbuilt unbuilt{"ClkMovingCube"};
     static constexpr char probe_name[] = "CLK_MOVING_CUBE";
     static constexpr auto census_target = &dbgactor_destroy;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_ClkMovingCube_InitResources, &cshim_ClkMovingCube_CleanupResources,
-                                  &cshim_ClkMovingCube_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
+    static constexpr Unbuilt unbuilt{"CLK_MovingBeam"};
     static constexpr char probe_name[] = "CLK_MOVING_BEAM";
-    static constexpr auto census_target = &cshim_CLK_MovingBeam_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_CLK_MovingBeam_InitResources, &cshim_CLK_MovingBeam_CleanupResources,
-                                  &cshim_CLK_MovingBeam_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 
 // ---- The cave cast ----
@@ -141,27 +116,19 @@ struct CLK_MovingBeam_row : ClkRow<kClkMovingBeam> {
 // PLESKO and PLESKO_CAP: src/actors/enemy/lake_creature.h.
 struct RollingRock_row : CavActorRow<kRollingRock> {
     static constexpr char probe_name[] = "ROLLING_ROCK";
-    static constexpr auto census_target = &cshim_RollingRock_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_RollingRock_InitResources, &cshim_RollingRock_CleanupResources,
-                                  &cshim_RollingRock_Behavior>,
-                         ProbedRender<&cshim_RollingRock_Render, &cshim_RollingRock_Model>, Returns<slot::OnAimedAtWithEgg, 0>>;
+    static constexpr Unbuilt unbuilt{"RollingRock"};
+    using own = OwnSlots<CourseCastTraps, ProbedIdle<&unbuilt_no_model>, Returns<slot::OnAimedAtWithEgg, 0>>;
 };
 struct daObjCvShutter_c_row : CavSolidRow<kShutterCav> {
+    static constexpr Unbuilt unbuilt{"daObjCvShutter_c"};
     static constexpr char probe_name[] = "SHUTTER_CAV";
     static constexpr auto census_target = &dbgactor_destroy;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_daObjCvShutter_c_InitResources, &cshim_daObjCvShutter_c_CleanupResources,
-                                  &cshim_daObjCvShutter_c_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct WorkElevator_row : CavSolidRow<kWorkElevator> {
+    static constexpr Unbuilt unbuilt{"WorkElevator"};
     static constexpr char probe_name[] = "WORK_ELEVATOR";
-    static constexpr auto census_target = &cshim_WorkElevator_Dtor;
-    using own = OwnSlots<CourseCastTraps,
-                         CastMain<&cshim_WorkElevator_InitResources, &cshim_WorkElevator_CleanupResources,
-                                  &cshim_WorkElevator_Behavior>,
-                         ProbedRender<&cshim_WorkElevator_Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<CourseCastTraps, ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 
 // ---- The painting and the shockwaves ----
@@ -200,10 +167,7 @@ struct GorrakShockwaves_row : UnitRow {
         Member<MaterialChanger, shockwaves_layout::kWave + shockwaves_layout::kWaveHalf + 120>,
         Member<TextureTransformer, shockwaves_layout::kWave + shockwaves_layout::kWaveHalf + 140>>;
     static constexpr TableHome home = TableHome::LevelCommon;
+    static constexpr Unbuilt unbuilt{"GorrakShockwaves"};
     static constexpr char probe_name[] = "GORRAK_SHOCKWAVES";
-    static constexpr auto census_target = &cshim_GorrakShockwaves_Dtor;
-    using own = OwnSlots<RuntimeSpawnTraps,
-                         CastMain<&cshim_GorrakShockwaves_InitResources, &cshim_GorrakShockwaves_CleanupResources,
-                                  &cshim_GorrakShockwaves_Behavior>,
-                         ProbedRender<&cshim_GorrakShockwaves_Render, &shockwaves_layout::first_wave_model>>;
+    using own = OwnSlots<RuntimeSpawnTraps, ProbedIdle<&shockwaves_layout::first_wave_model>>;
 };

@@ -29,7 +29,6 @@
 #include "src/framework/hosting_parts.h"
 #include "src/framework/fx_math.h"
 #include "src/particle/particle_services.h"
-#include "hosting/seats/render_entries.h"
 #include "src/actors/common/shared_bodies.h"
 
 namespace {

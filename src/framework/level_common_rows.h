@@ -15,18 +15,13 @@ struct Seesaw_row : LevelCommonSolidRow {
                                      {150, nullptr, false}};
     static constexpr u32 size = 808;
     using base = BgActorRoot;
+    static constexpr Unbuilt unbuilt{"Seesaw"};
     static constexpr char probe_name[] = "SEESAW_GRN";
-    using own =
-        OwnSlots<Own<slot::InitResources, &cshim_Seesaw_InitResources>,
-                 Own<slot::CleanupResources, &cshim_Seesaw_CleanupResources>,
-                 Own<slot::Behavior, &cshim_Seesaw_Behavior>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>,
-                 OwnThenZero<slot::OnGroundPounded, &cshim_Seesaw_OnGroundPounded>>;
+    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>, Idle<slot::OnGroundPounded>>;
 };
 
 struct Shutter_row : LevelCommonSolidRow {
+    static constexpr Unbuilt unbuilt{"Shutter"};
     static constexpr char probe_name[] = "SHUTTER_GRN";
-    using own =
-        OwnSlots<Own<slot::InitResources, &cshim_Shutter_InitResources>,
-                 Own<slot::CleanupResources, &cshim_Shutter_CleanupResources>,
-                 Own<slot::Behavior, &cshim_Shutter_Behavior>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };

@@ -5,7 +5,6 @@
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/models/model_entries.h"
-#include "hosting/seats/render_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/collision/bgw.h"

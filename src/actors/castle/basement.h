@@ -56,6 +56,7 @@ struct BasementWater : dBgActor_c {
     static s32 InitResources(BasementWater* w);
     static s32 CleanupResources(BasementWater* w);
     static s32 Behavior(BasementWater* w);
+    static s32 Render(BasementWater* w);
 };
 static_assert(sizeof(BasementWater) <= kBasementWaterFactorySize);
 
@@ -92,5 +93,5 @@ struct BasementWater_row : UnitRow {
     static constexpr char trap_word[] = "ov012";
     using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr char probe_name[] = "BASEMENT_WATER";
-    using own = OwnSlots<MainSlots<BasementWater>, ProbedRender<&BasementWater_Render>>;
+    using own = OwnSlots<MainSlots<BasementWater>, ProbedRender<&BasementWater::Render>>;
 };

@@ -21,10 +21,8 @@ constexpr const char* kFangBloomLine =
 constexpr const char* kPlankLine =
     "FATAL: KnockDownPlank state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n";
 
-template <u32 I> s32 fang_bloom_row(void* self) { return cshim_daHjx_c_State(static_cast<daHjx_c*>(self), I); }
-template <u32 I> s32 plank_cell(void* self) {
-    return cshim_KnockDownPlank_State(static_cast<KnockDownPlank*>(self), I);
-}
+template <u32 I> s32 fang_bloom_row(void* self) { return idle_state<daHjx_c_row>(static_cast<daHjx_c*>(self), I); }
+template <u32 I> s32 plank_cell(void* self) { return idle_state<KnockDownPlank_row>(static_cast<KnockDownPlank*>(self), I); }
 template <std::size_t... I> constexpr auto fang_bloom_entries(std::index_sequence<I...>) {
     return std::array<StateEntry*, sizeof...(I)>{&fang_bloom_row<I>...};
 }

@@ -15,8 +15,8 @@
 // seats first; the two plants, which are no collision-mesh actors, leave 31
 // empty (it is never dispatched). The two platforms are built
 // (looping_platform.cpp, sliding_platform.cpp, their module data in
-// course1_platform_files.cpp); the other classes' bodies and state routines
-// are the stand-ins of seams/course_units.cpp until they are built.
+// course1_platform_files.cpp); the other classes are rows marked unbuilt,
+// whose slots and state routines idle until they are built.
 //
 // Start: the fang bloom's seat builder proves its nine state rows twice over
 // (where its static data places them, and in its state table) and seats them;
@@ -28,7 +28,7 @@
 // thread only.
 #pragma once
 
-#include "hosting/seats/course_unit_entries.h"
+#include "hosting/seats/slots.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/actor_state_ex.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -149,6 +149,10 @@ struct KnockDownPlank {
     // differs.
     static void CheckStates();
 };
+// The plank's class is not built yet: its cells run the idle state routine.
+struct KnockDownPlank_row : UnitRow {
+    static constexpr Unbuilt unbuilt{"KnockDownPlank"};
+};
 
 // ---- The unit ----
 
@@ -223,13 +227,9 @@ struct FireFangbloomBig_row : Ov015bRow {
     static constexpr const char* probe_name = kFireFangBloomProbe;
     static constexpr auto probe_model = &FireFangbloomBig::model;
     using states = EnemyDeathStates;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_FireFangbloomBig_InitResources>,
-                         Own<slot::CleanupResources, &cshim_FireFangbloomBig_CleanupResources>,
-                         Own<slot::Behavior, &cshim_FireFangbloomBig_Behavior>,
-                         ProbedRender<&cshim_FireFangbloomBig_Render>, UnitDestructors,
-                         Own<slot::OnDinnetTryEat, &cshim_FireFangbloomBig_OnDinnetTryEat>,
-                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_FireFangbloomBig_OnTurnIntoEgg>,
-                         Own<slot::OnAimedAtWithEgg, &cshim_FireFangbloomBig_OnAimedAtWithEgg>, NoSlot31>;
+    static constexpr Unbuilt unbuilt{"FireFangbloomBig"};
+    using own = OwnSlots<ProbedIdle<>, UnitDestructors, Idle<slot::OnDinnetTryEat>, Idle<slot::OnTurnIntoEgg>,
+                         Idle<slot::OnAimedAtWithEgg>, NoSlot31>;
 };
 
 struct daHjx_c_row : Ov015bRow {
@@ -241,11 +241,8 @@ struct daHjx_c_row : Ov015bRow {
     static constexpr const char* probe_name = kFangBloomProbe;
     static constexpr auto probe_model = &daHjx_c::model;
     using states = StateSeats<StateSeat<&daHjx_c::CheckStates>, EnemyDeathStates>;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_daHjx_c_InitResources>,
-                         Own<slot::CleanupResources, &cshim_daHjx_c_CleanupResources>,
-                         Own<slot::Behavior, &cshim_daHjx_c_Behavior>, ProbedRender<&cshim_daHjx_c_Render>,
-                         UnitDestructors,
-                         Returns<slot::OnAimedAtWithEgg, fx32(286720)>, NoSlot31>;
+    static constexpr Unbuilt unbuilt{"daHjx_c"};
+    using own = OwnSlots<ProbedIdle<>, UnitDestructors, Returns<slot::OnAimedAtWithEgg, fx32(286720)>, NoSlot31>;
 };
 
 struct RotatingUpDownPlatformUtm_row : Ov015bSolidRow {
@@ -286,9 +283,7 @@ struct daGqsBase_c_row : Ov015bSolidRow {
     using members = Members<&daGqsBase_c::sequence, &daGqsBase_c::shadow>;
     static constexpr const char* probe_name = kCrundaProbe;
     static constexpr auto factory = &daGqsBase_c::Create;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_daGqsBase_c_InitResources>,
-                         Own<slot::CleanupResources, &cshim_daGqsBase_c_CleanupResources>,
-                         Own<slot::Behavior, &cshim_daGqsBase_c_Behavior>, ProbedRender<&cshim_daGqsBase_c_Render, &solid_actor_model>,
-                         UnitDestructors, OwnThenZero<slot::OnHitByMegaChar, &cshim_daGqsBase_c_OnHitByMegaChar>,
+    static constexpr Unbuilt unbuilt{"daGqsBase_c"};
+    using own = OwnSlots<ProbedIdle<&solid_actor_model>, UnitDestructors, Idle<slot::OnHitByMegaChar>,
                          Returns<slot::OnAimedAtWithEgg, fx32(843776)>>;
 };

@@ -30,9 +30,9 @@ VX_IMAGE_BAND_OBJECT(DesertModules, vornax_band_desert_modules, 640);
 // The text ov066's traps hand to the quarantine.
 char g_ov066_reason[128];
 
-constexpr auto kPalmaroEntries = unit_cell_entries<&Palmaro::StateRoutine, 2 * kPalmaroStateCells>;
-constexpr auto kZorboxEntries = unit_cell_entries<&Zorbox::StateRoutine, kZorboxStateRecords>;
-constexpr auto kPricktonEntries = unit_cell_entries<&daKakut_c::StateRoutine, kPricktonStateRecords>;
+constexpr auto kPalmaroEntries = idle_cells<Palmaro_row, 2 * kPalmaroStateCells>;
+constexpr auto kZorboxEntries = idle_cells<Zorbox_row, kZorboxStateRecords>;
+constexpr auto kPricktonEntries = idle_cells<daKakut_c_row, kPricktonStateRecords>;
 
 // The cube's nine constant state records, in address order, each named by
 // its address and the state it serves; the static initialiser copies into
@@ -171,7 +171,7 @@ void ov096_unit_init() {
 s32 ov096_render_daKakut_c(daKakut_c* self) {
     if (self->actorFlags & 0x40000) return 1;
     actor_probe_report("PRICKTON", &self->model);
-    return self->Render();
+    return idle_entry<daKakut_c_row, slot::Render>(self);
 }
 
 SharedFilePtr* ov066_file(u16 file) {

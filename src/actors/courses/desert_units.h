@@ -8,7 +8,7 @@
 //
 // The whirlwind's bodies are its own (tornado.cpp); the other classes'
 // bodies and state routines belong to their own build; until it lands, the
-// stand-ins in seams/desert_objects.cpp answer (nothing is made to stand or
+// rows are marked unbuilt and idle (nothing is made to stand or
 // move, and nothing is drawn).
 //
 // Start: ov066's static initialiser (its file references) runs as the
@@ -71,43 +71,16 @@ inline constexpr u32 kOv096FileCount = sizeof kOv096Files / sizeof kOv096Files[0
 
 struct Palmaro : dEnemyBase_c {
     ModelAnim model;  // the palm's trunk and crown
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-    // The routine of state pair `pair` (2 x cell + 0 enter, + 1 tick).
-    s32 StateRoutine(u32 pair);
 };
 
-struct JetStream : dActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-};
+struct JetStream : dActor_c {};
 
 struct Zorbox : dActor_c {
     Model model;  // the cube
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-    // The routine of state `state` (0 to 8).
-    s32 StateRoutine(u32 state);
 };
 
 struct daKakut_c : dActor_c {
     ModelAnim model;  // the cactus's head or segment
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-    bool OnPendingDestroy();
-    s32 OnTurnIntoEgg(Player* player);
-    // The routine of record `record` (its place in the module's twelve).
-    s32 StateRoutine(u32 record);
 };
 
 // The whirlwind: invisible and harmless until a player comes within 1500.0
@@ -229,7 +202,8 @@ struct Palmaro_row : UnitRow {
     static constexpr char probe_name[] = "PALMARO";
     static constexpr auto probe_model = &Palmaro::model;
     using states = StateSeat<&Palmaro_CheckStateCells>;
-    using own = OwnSlots<MainSlots<Palmaro>, ProbedRender<&Palmaro::Render>,
+    static constexpr Unbuilt unbuilt{"Palmaro", "[desert] the palm boss is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>,
                          OwnWord<slot::Virtual34, ov066_trap<slot::Virtual34>>,
                          OwnWord<slot::Virtual38, ov066_trap<slot::Virtual38>>,
                          Returns<slot::OnAimedAtWithEgg, fx32(0x28000)>>;
@@ -241,7 +215,8 @@ struct JetStream_row : UnitRow {
     using cls = JetStream;
     static constexpr UnitId ids[] = {{kProfileJetStream, "JET_STREAM", true}};
     using base = ActorRoot;
-    using own = OwnSlots<MainSlots<JetStream>, Returns<slot::OnPendingDestroy, false>>;
+    static constexpr Unbuilt unbuilt{"JetStream", "[desert] the jet stream is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<Returns<slot::OnPendingDestroy, false>>;
 };
 
 struct Zorbox_row : UnitRow {
@@ -254,7 +229,8 @@ struct Zorbox_row : UnitRow {
     static constexpr char probe_name[] = "ZOR_BOX";
     static constexpr auto probe_model = &Zorbox::model;
     using prelude = Calls<&ov092_unit_init>;
-    using own = OwnSlots<MainSlots<Zorbox>, ProbedRender<&Zorbox::Render>>;
+    static constexpr Unbuilt unbuilt{"Zorbox", "[desert] the rolling cube is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>>;
 };
 
 struct daKakut_c_row : UnitRow {
@@ -266,9 +242,9 @@ struct daKakut_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov096";
     using prelude = Calls<&ov096_unit_init>;
-    using own = OwnSlots<MainSlots<daKakut_c>, Own<slot::Render, &ov096_render_daKakut_c>,
-                         Own<slot::OnPendingDestroy, &daKakut_c::OnPendingDestroy>,
-                         Own<slot::OnTurnIntoEgg, &daKakut_c::OnTurnIntoEgg>>;
+    static constexpr Unbuilt unbuilt{"daKakut_c", "[desert] the stacked cactus is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<Own<slot::Render, &ov096_render_daKakut_c>, Idle<slot::OnPendingDestroy, true>,
+                         Idle<slot::OnTurnIntoEgg>>;
 };
 
 struct Tornado_row : UnitRow {

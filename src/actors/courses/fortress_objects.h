@@ -5,7 +5,7 @@
 // hosting toolkit below it.
 //
 // The two classes' bodies and state routines belong to the classes' own
-// build; until it lands, the stand-ins in seams/fortress_objects.cpp answer
+// build; until it lands, the rows are marked unbuilt and idle
 // (nothing is made to stand or move, and nothing is drawn).
 //
 // Start: the rows' seat builders, in the registration pass, run the module's
@@ -38,18 +38,6 @@ inline constexpr u32 kOv091StateRecords = kArrowPathLiftStates + 2 * kGustelStat
 
 struct Gustel : dEnemyBase_c {
     ModelAnim model;  // the cloud's model and its blow and idle animations
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-
-    s32 EnterIdle();
-    s32 TickIdle();
-    s32 EnterBlow();
-    s32 TickBlow();
-    s32 EnterGust();
-    s32 TickGust();
 };
 
 struct ArrowPathLift : dBgActor_c {
@@ -66,15 +54,6 @@ struct ArrowPathLift : dBgActor_c {
     u8 ridden;
     u8 pad2;
     s32 state;
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-
-    s32 TickWaiting();
-    s32 TickForward();
-    s32 TickBack();
 };
 
 // ---- The module ----
@@ -116,7 +95,9 @@ struct Gustel_row : UnitRow {
     static constexpr const char* probe_name = kGustelProbe;
     static constexpr auto probe_model = &Gustel::model;
     using prelude = Calls<&ov091_unit_init>;
-    using own = OwnSlots<MainSlots<Gustel>, ProbedRender<&Gustel::Render>,
+    static constexpr Unbuilt unbuilt{"Gustel",
+                                     "[ov091] the blowing cloud is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>,
                          OwnWord<slot::Virtual34, ov091_trap<slot::Virtual34>>,
                          OwnWord<slot::Virtual38, ov091_trap<slot::Virtual38>>,
                          Returns<slot::OnAimedAtWithEgg, fx32(0x1F000)>>;
@@ -132,7 +113,9 @@ struct ArrowPathLift_row : UnitRow {
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kArrowPathLiftProbe;
     using prelude = Calls<&ov091_unit_init, &seat_shared_actor_base_tables>;
-    using own = OwnSlots<MainSlots<ArrowPathLift>, ProbedRender<&ArrowPathLift::Render>,
+    static constexpr Unbuilt unbuilt{"ArrowPathLift",
+                                     "[ov091] the arrow path lift is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>,
                          OwnWord<slot::Virtual34, ov091_trap<slot::Virtual34>>,
                          OwnWord<slot::Virtual38, ov091_trap<slot::Virtual38>>,
                          OwnWord<slot::DeletingDestructor, unhosted_slot_trap<slot::DeletingDestructor>>>;

@@ -16,13 +16,10 @@ constexpr const char* kLabels[kOv091StateRecords] = {
     "lift/state0",     "lift/state1",    "lift/state2",     "gustel/d0-enter", "gustel/d0-tick",
     "gustel/b0-enter", "gustel/b0-tick", "gustel/c0-enter", "gustel/c0-tick"};
 
-StateEntry* const kLiftEntries[kArrowPathLiftStates] = {state_method<&ArrowPathLift::TickWaiting>,
-                                                        state_method<&ArrowPathLift::TickForward>,
-                                                        state_method<&ArrowPathLift::TickBack>};
-// Enter, then tick, of idle, blow and gust.
-StateEntry* const kGustelEntries[2 * kGustelStates] = {
-    state_method<&Gustel::EnterIdle>, state_method<&Gustel::TickIdle>, state_method<&Gustel::EnterBlow>,
-    state_method<&Gustel::TickBlow>,  state_method<&Gustel::EnterGust>, state_method<&Gustel::TickGust>};
+// The lift's three ticks; enter, then tick, of the cloud's idle, blow and gust
+// (neither class is built yet: each runs its class's idle routine).
+constexpr auto kLiftEntries = idle_cells<ArrowPathLift_row, kArrowPathLiftStates>;
+constexpr auto kGustelEntries = idle_cells<Gustel_row, 2 * kGustelStates>;
 
 // Set when the module's once block starts.
 bool g_once;

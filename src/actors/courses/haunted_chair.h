@@ -2,9 +2,8 @@
 // its hosting row. Calls the framework, the files and the hosting toolkit
 // below it.
 //
-// The chair's bodies belong to the class's own build; until it lands, the
-// stand-ins in seams/haunted_chair.cpp answer (the chair stands still and is
-// not drawn).
+// The chair's bodies belong to the class's own build; until it lands, its row
+// is marked unbuilt (the chair stands still and is not drawn).
 //
 // Start: the chair's seat builder runs its once block (haunted_chair_unit_init:
 // the static initialiser's reference of the chair's model, file 720). Stop:
@@ -25,11 +24,6 @@ inline constexpr u16 kHauntedChairModelFile = 720;
 
 struct HauntedChair : dActor_c {
     Model model;
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
 };
 
 // The once block: the chair's file reference, made once and released at exit.
@@ -49,5 +43,7 @@ struct HauntedChair_row : UnitRow {
     static constexpr const char* probe_name = kHauntedChairProbe;
     static constexpr auto probe_model = &HauntedChair::model;
     using prelude = Calls<&haunted_chair_unit_init>;
-    using own = OwnSlots<MainSlots<HauntedChair>, ProbedRender<&HauntedChair::Render>>;
+    static constexpr Unbuilt unbuilt{"HauntedChair",
+                                     "[haunted-chair] the haunted chair is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>>;
 };

@@ -6,9 +6,9 @@
 // 243). Calls the framework, the files and the hosting toolkit below it.
 //
 // The classes' bodies, the module's set-ups of the shared classes and the
-// rock's state routines belong to the classes' own build; until it lands, the
-// stand-ins in seams/lava_course.cpp answer (nothing is made to stand or
-// move, and nothing is drawn).
+// rock's state routines belong to the classes' own build; until it lands,
+// their rows are marked unbuilt (nothing is made to stand or move, and
+// nothing is drawn).
 //
 // Start: every seat builder runs the module's once block (ov022_unit_init):
 // the module's layout check and relink, then its four static initialisers
@@ -40,41 +40,19 @@ inline constexpr u32 kOv022FileCount = sizeof kOv022Files / sizeof kOv022Files[0
 
 // ---- The classes ----
 
-struct daObjFl_London_c : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-};
-
-struct LavaSeesaw : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-};
+struct daObjFl_London_c : dBgActor_c {};
+struct LavaSeesaw : dBgActor_c {};
 
 // The rock's one state: fly.
 inline constexpr u32 kVolcanoFireStates = 1;
 
 struct daObj_volcanoCannon_c : dActor_c {
     P32<ActorState> stateRow;  // the current row of the state table
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-
-    static s32 EnterFly(daObj_volcanoCannon_c* rock);
-    static s32 TickFly(daObj_volcanoCannon_c* rock);
 };
 
-// The module's set-ups of the shared classes: the rolling log's and the
-// rotating platform's slots 0 and 3 (and the log's 6) with the module's file
-// records.
-s32 ov022_RollingLog_InitResources(RollingLog* log);
-s32 ov022_RollingLog_CleanupResources(RollingLog* log);
-s32 ov022_RollingLog_Behavior(RollingLog* log);
-s32 ov022_RotatingPlatform_InitResources(RotatingPlatform* platform);
-s32 ov022_RotatingPlatform_CleanupResources(RotatingPlatform* platform);
+// The module's set-ups of the shared classes (the rolling log's and the
+// rotating platform's slots 0 and 3, and the log's 6, with the module's file
+// records) are not built yet either: their rows are marked so.
 
 // ---- The module ----
 
@@ -120,32 +98,31 @@ struct daObjFl_London_c_row : Ov022SolidRow {
     using cls = daObjFl_London_c;
     static constexpr UnitId ids[] = {{kProfileLavaBridge, "LAVA_BRIDGE", true}};
     static constexpr const char* probe_name = kLavaBridgeProbe;
-    using own = OwnSlots<MainSlots<daObjFl_London_c>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"daObjFl_London_c", "[lava-course] the lava bridge is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct LavaSeesaw_row : Ov022SolidRow {
     using cls = LavaSeesaw;
     static constexpr UnitId ids[] = {{kProfileLavaSeesaw, "LAVA_SEESAW", true}};
     static constexpr const char* probe_name = kLavaSeesawProbe;
-    using own = OwnSlots<MainSlots<LavaSeesaw>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"LavaSeesaw", "[lava-course] the lava seesaw is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct RollingLogLav_row : Ov022SolidRow {
     using cls = RollingLog;
     static constexpr UnitId ids[] = {{kProfileRollingLogLav, "ROLLING_LOG_LAV", true}};
     static constexpr u32 size = kRollingLogFactorySize;
     static constexpr const char* probe_name = kRollingLogLavProbe;
-    using own = OwnSlots<Own<slot::InitResources, &ov022_RollingLog_InitResources>,
-                         Own<slot::CleanupResources, &ov022_RollingLog_CleanupResources>,
-                         Own<slot::Behavior, &ov022_RollingLog_Behavior>,
-                         ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"RollingLogLav", "[lava-course] the lava course's rolling log is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 struct RotatingPlatformLav_row : Ov022SolidRow {
     using cls = RotatingPlatform;
     static constexpr UnitId ids[] = {{kProfileRotatingPlatformLav, "ROTATING_PLATFORM_LAV", true}};
     static constexpr u32 size = kRotatingPlatformLavFactorySize;
     static constexpr const char* probe_name = kRotatingPlatformLavProbe;
-    using own = OwnSlots<Own<slot::InitResources, &ov022_RotatingPlatform_InitResources>,
-                         Own<slot::CleanupResources, &ov022_RotatingPlatform_CleanupResources>,
-                         Own<slot::Behavior, &RotatingPlatform::Behavior>,
+    static constexpr Unbuilt unbuilt{"RotatingPlatformLav", "[lava-course] the lava course's rotating platform is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<Own<slot::Behavior, &RotatingPlatform::Behavior>,
                          ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 // The rock: no probe, its census in 16.
@@ -155,5 +132,5 @@ struct daObj_volcanoCannon_c_row : Ov022Row {
     using base = ActorRoot;
     using states = States<ByRow<&daObj_volcanoCannon_c::stateRow>, ActorState, kVolcanoFireStates,
                           kVolcanoFireStateTable, SeatWith<&volcano_fire_state_seat>>;
-    using own = OwnSlots<MainSlots<daObj_volcanoCannon_c>, Own<slot::Render, &daObj_volcanoCannon_c::Render>>;
+    static constexpr Unbuilt unbuilt{"daObj_volcanoCannon_c", "[lava-course] the volcano rock is not built: it stands still and is not drawn\n"};
 };

@@ -17,9 +17,10 @@ struct LavaCourseModule {
 };
 VX_IMAGE_BAND_OBJECT(LavaCourseModule, vornax_band_lava_course_module, 176);
 
-// The module's routine table of the rock's one row: fly enter, fly tick.
-StateEntry* const kVolcanoFireRoutines[2 * kVolcanoFireStates] = {
-    state_forward<&daObj_volcanoCannon_c::EnterFly>, state_forward<&daObj_volcanoCannon_c::TickFly>};
+// The module's routine table of the rock's one row: fly enter, fly tick (the
+// rock is not built yet: both run its idle routine).
+StateEntry* const kVolcanoFireRoutines[2 * kVolcanoFireStates] = {&idle_cell<daObj_volcanoCannon_c_row, 0>,
+                                                                   &idle_cell<daObj_volcanoCannon_c_row, 1>};
 
 }  // namespace
 

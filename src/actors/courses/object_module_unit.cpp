@@ -24,8 +24,8 @@ constexpr const char* kPilfroLine =
     "FATAL: PILFRO state template %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n";
 
 // The state adapters: cell I's routine of the class on the actor.
-template <u32 I> s32 heftrog_cell(void* self) { return cshim_Heftrog_StateSource(static_cast<Heftrog*>(self), I); }
-template <u32 I> s32 pilfro_cell(void* self) { return cshim_Pilfro_StateTemplate(static_cast<Pilfro*>(self), I); }
+template <u32 I> s32 heftrog_cell(void* self) { return idle_state<Heftrog_row>(static_cast<Heftrog*>(self), I); }
+template <u32 I> s32 pilfro_cell(void* self) { return idle_state<Pilfro_row>(static_cast<Pilfro*>(self), I); }
 
 // Heftrog's cell 16 only returns 1: it shares the common body.
 template <std::size_t... I> constexpr auto heftrog_entries(std::index_sequence<I...>) {
@@ -140,7 +140,7 @@ void pilfro_report(Pilfro* bird) {
 // when on, the report.
 __attribute__((noinline)) s32 pilfro_behavior_probed(Pilfro* bird) {
     if (g_pilfro_probe == Latch::NotRead) g_pilfro_probe = env_present("VORNAX_PILFRO_PROBE") ? Latch::On : Latch::Off;
-    const s32 result = cshim_Pilfro_Behavior(bird);
+    const s32 result = idle_entry<Pilfro_row, slot::Behavior>(bird);
     if (g_pilfro_probe == Latch::On) pilfro_report(bird);
     return result;
 }
@@ -151,6 +151,6 @@ __attribute__((noinline)) s32 pilfro_behavior_probed(Pilfro* bird) {
 s32 ov062_behavior_Pilfro(void* self) {
     auto* bird = static_cast<Pilfro*>(self);
     if (g_pilfro_probe == Latch::Off) [[likely]]
-        return cshim_Pilfro_Behavior(bird);
+        return idle_entry<Pilfro_row, slot::Behavior>(bird);
     return pilfro_behavior_probed(bird);
 }

@@ -8,8 +8,8 @@
 // generic traps in 13 and 14, the census over the class's destructor in 16
 // and the deleting destructor in 17, then the class's own slots. The classes'
 // bodies and state routines belong to the classes' own build; until it lands
-// the stand-ins in seams/course_units.cpp answer (hosting/seats/
-// course_unit_entries.h).
+// their rows are marked unbuilt and their idle slots answer
+// (hosting/units/unit_unbuilt.h).
 //
 // Start: the start-up state pass runs the module's set-up (ov062_unit_init):
 // Heftrog's 20 state sources and Pilfro's 10 template cells are proved
@@ -20,7 +20,7 @@
 // arena stub's said flag. Game thread only.
 #pragma once
 
-#include "hosting/seats/course_unit_entries.h"
+#include "hosting/seats/slots.h"
 #include "hosting/states/actor_state_ex.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -127,10 +127,8 @@ struct Heftrog_row : UnitRow {
     static constexpr auto probe_model = &Heftrog::model;
     using states = EnemyDeathStates;
     static constexpr auto factory = &Heftrog::Create;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_Heftrog_InitResources>,
-                         Own<slot::CleanupResources, &cshim_Heftrog_CleanupResources>,
-                         Own<slot::Behavior, &cshim_Heftrog_Behavior>, ProbedRender<&cshim_Heftrog_Render>,
-                         Returns<slot::OnAimedAtWithEgg, fx32(827392)>>;
+    static constexpr Unbuilt unbuilt{"Heftrog"};
+    using own = OwnSlots<ProbedIdle<>, Returns<slot::OnAimedAtWithEgg, fx32(827392)>>;
 };
 
 struct Pilfro_row : UnitRow {
@@ -143,9 +141,8 @@ struct Pilfro_row : UnitRow {
     static constexpr auto probe_model = &Pilfro::model;
     using states = StateSeats<StateSeat<&Pilfro::CheckStateTemplate>, EnemyDeathStates>;
     static constexpr auto factory = &Pilfro::Create;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_Pilfro_InitResources>,
-                         Own<slot::CleanupResources, &cshim_Pilfro_CleanupResources>,
-                         OwnWord<slot::Behavior, &ov062_behavior_Pilfro>, ProbedRender<&cshim_Pilfro_Render>,
+    static constexpr Unbuilt unbuilt{"Pilfro"};
+    using own = OwnSlots<OwnWord<slot::Behavior, &ov062_behavior_Pilfro>, ProbedIdle<>,
                          Returns<slot::OnAimedAtWithEgg, fx32(458752)>>;
 };
 
@@ -158,10 +155,7 @@ struct Tarrak_row : UnitRow {
     static constexpr const char* probe_name = kTarrakProbe;
     static constexpr auto probe_model = &Tarrak::model;
     using states = EnemyDeathStates;
-    using own = OwnSlots<Own<slot::InitResources, &cshim_Tarrak_InitResources>,
-                         Own<slot::CleanupResources, &cshim_Tarrak_CleanupResources>,
-                         Own<slot::Behavior, &cshim_Tarrak_Behavior>, ProbedRender<&cshim_Tarrak_Render>,
-                         Own<slot::OnDinnetTryEat, &cshim_Tarrak_OnDinnetTryEat>,
-                         OwnThenZero<slot::OnTurnIntoEgg, &cshim_Tarrak_OnTurnIntoEgg>,
-                         Own<slot::OnAimedAtWithEgg, &cshim_Tarrak_OnAimedAtWithEgg>>;
+    static constexpr Unbuilt unbuilt{"Tarrak"};
+    using own = OwnSlots<ProbedIdle<>, Idle<slot::OnDinnetTryEat>, Idle<slot::OnTurnIntoEgg>,
+                         Idle<slot::OnAimedAtWithEgg>>;
 };

@@ -8,7 +8,7 @@
 // framework, the enemy base, the files and the hosting toolkit below it.
 //
 // The classes' bodies and the eel's state routines belong to the classes' own
-// build; until it lands, the stand-ins in seams/pirate_bay.cpp answer (nothing
+// build; until it lands, the rows are marked unbuilt and idle (nothing
 // is made to stand or move, and nothing is drawn).
 //
 // Start: every seat builder of a module first runs the module's once block:
@@ -48,33 +48,12 @@ inline constexpr u32 kOv017FileCount = sizeof kOv017Files / sizeof kOv017Files[0
 
 // ---- The classes ----
 
-struct RockPillar : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-};
-
-struct ShipUp : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-};
-
-struct SlidingBox : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-};
-
-struct daObjKsWater_c : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-};
+// Not built yet (their rows are marked so): the pillar, the ships, the box,
+// the ship's water and the eel.
+struct RockPillar : dBgActor_c {};
+struct ShipUp : dBgActor_c {};
+struct SlidingBox : dBgActor_c {};
+struct daObjKsWater_c : dBgActor_c {};
 
 // The eel's five states, by row: lurk, lunge, emerge, swim, dive.
 inline constexpr u32 kSlitheronStates = 5;
@@ -83,22 +62,6 @@ inline constexpr u32 kSlitheronStateCells = 2 * kSlitheronStates;
 struct Slitheron : dEnemyBase_c {
     ModelAnim model;
     P32<ActorState> stateRow;  // the current row of the state table
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-
-    static s32 EnterLurk(Slitheron* eel);
-    static s32 TickLurk(Slitheron* eel);
-    static s32 EnterLunge(Slitheron* eel);
-    static s32 TickLunge(Slitheron* eel);
-    static s32 EnterEmerge(Slitheron* eel);
-    static s32 TickEmerge(Slitheron* eel);
-    static s32 EnterSwim(Slitheron* eel);
-    static s32 TickSwim(Slitheron* eel);
-    static s32 EnterDive(Slitheron* eel);
-    static s32 TickDive(Slitheron* eel);
 };
 
 // The raft's set-up with the pirate bay's file set (key pirate_bay.raft.files;
@@ -167,7 +130,8 @@ struct RockPillar_row : Ov016SolidRow {
     static constexpr UnitId ids[] = {{kProfileRockPillar, "ROCK_PILLAR", true}};
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kRockPillarProbe;
-    using own = OwnSlots<MainSlots<RockPillar>, ProbedRender<&RockPillar::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"RockPillar", "[pirate-bay] the rock pillar is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 // One class for both ships; the sunken one reports the risen one's name.
 struct ShipUp_row : Ov016SolidRow {
@@ -175,13 +139,15 @@ struct ShipUp_row : Ov016SolidRow {
     static constexpr UnitId ids[] = {{kProfileShipUp, "SHIP_UP", true}, {kProfileShipDown, "SHIP_DOWN", false}};
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kShipUpProbe;
-    using own = OwnSlots<MainSlots<ShipUp>, ProbedRender<&ShipUp::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"ShipUp", "[pirate-bay] the ship is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 struct SlidingBox_row : Ov016SolidRow {
     using cls = SlidingBox;
     static constexpr UnitId ids[] = {{kProfileSlidingBox, "SLIDING_BOX", true}};
     static constexpr const char* probe_name = kSlidingBoxProbe;
-    using own = OwnSlots<MainSlots<SlidingBox>, ProbedRender<&SlidingBox::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"SlidingBox", "[pirate-bay] the sliding box is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };
 struct Slitheron_row : Ov016Row {
     using cls = Slitheron;
@@ -192,7 +158,8 @@ struct Slitheron_row : Ov016Row {
     static constexpr auto probe_model = &Slitheron::model;
     using states = States<ByRow<&Slitheron::stateRow>, ActorState, kSlitheronStates, kSlitheronStateTable,
                           SeatWith<&slitheron_state_seat>>;
-    using own = OwnSlots<MainSlots<Slitheron>, ProbedRender<&Slitheron::Render>>;
+    static constexpr Unbuilt unbuilt{"Slitheron", "[pirate-bay] the giant eel is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>>;
 };
 
 // The ship's water: the ov017 traps in 13 and 14, its census in 16.
@@ -204,5 +171,5 @@ struct daObjKsWater_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov017";
     using prelude = Calls<&ov017_unit_init, &seat_shared_actor_base_tables>;
-    using own = OwnSlots<MainSlots<daObjKsWater_c>, Own<slot::Render, &daObjKsWater_c::Render>>;
+    static constexpr Unbuilt unbuilt{"daObjKsWater_c", "[pirate-bay] the ship's water is not built: it stands still and is not drawn\n"};
 };

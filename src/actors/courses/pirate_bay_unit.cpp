@@ -28,13 +28,14 @@ struct Run {
 constexpr Run kOv016Runs[5] = {{0, 4}, {4, 4}, {8, 2}, {10, 2}, {12, 2}};
 
 // Enter of each row, then its tick counted in the state census under the
-// state's number.
+// state's number (the eel is not built yet: each runs its idle routine).
+template <u32 I> inline constexpr auto kEelIdle = &idle_routine<Slitheron_row, Slitheron, I>;
 StateEntry* const kSlitheronEntries[kSlitheronStateCells] = {
-    state_forward<&Slitheron::EnterLurk>,   state_counting_forward<0, &Slitheron::TickLurk>,
-    state_forward<&Slitheron::EnterLunge>,  state_counting_forward<1, &Slitheron::TickLunge>,
-    state_forward<&Slitheron::EnterEmerge>, state_counting_forward<2, &Slitheron::TickEmerge>,
-    state_forward<&Slitheron::EnterSwim>,   state_counting_forward<3, &Slitheron::TickSwim>,
-    state_forward<&Slitheron::EnterDive>,   state_counting_forward<4, &Slitheron::TickDive>,
+    state_forward<kEelIdle<0>>, state_counting_forward<0, kEelIdle<1>>,
+    state_forward<kEelIdle<2>>, state_counting_forward<1, kEelIdle<3>>,
+    state_forward<kEelIdle<4>>, state_counting_forward<2, kEelIdle<5>>,
+    state_forward<kEelIdle<6>>, state_counting_forward<3, kEelIdle<7>>,
+    state_forward<kEelIdle<8>>, state_counting_forward<4, kEelIdle<9>>,
 };
 
 }  // namespace

@@ -3,9 +3,9 @@
 // square stone wheel (daDgr_c, "WHIRLOM" 163), and their hosting rows. Calls
 // the framework, the files and the hosting toolkit below it.
 //
-// The classes' bodies belong to the classes' own build; until it lands, the
-// stand-ins in seams/pyramid_interior.cpp answer (nothing is made to stand
-// or move, and nothing is drawn). The block is a crushing block
+// The classes' bodies belong to the classes' own build; until it lands, their
+// rows are marked unbuilt (nothing is made to stand or move, and nothing is
+// drawn). The block is a crushing block
 // (daGqsBase_c, course1_unit_b.h): its object is built on that base's part
 // (the base's texture sequence and shadow), and its slots 3, 9 and 29 are
 // the base's bodies (9 after the block's own probe).
@@ -30,17 +30,8 @@ inline constexpr u16 kProfileQuarbos = 162, kProfileWhirlom = 163;
 inline constexpr u16 kOv025bFiles[] = {730, 731, 732, 733};
 inline constexpr u32 kOv025bFileCount = sizeof kOv025bFiles / sizeof kOv025bFiles[0];
 
-struct daDkk_c : daGqsBase_c {
-    s32 InitResources();
-    s32 Behavior();
-};
-
-struct daDgr_c : dBgActor_c {
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-};
+struct daDkk_c : daGqsBase_c {};
+struct daDgr_c : dBgActor_c {};
 
 // The once block: when the unit's flag is clear it sets it, runs the
 // module's layout check and relink, then the two static initialisers.
@@ -73,15 +64,17 @@ struct daDkk_c_row : Ov025bRow {
     static constexpr UnitId ids[] = {{kProfileQuarbos, "QUARBOS", true}};
     using base = daGqsBase_c_row;
     static constexpr const char* probe_name = kQuarbosProbe;
-    using own = OwnSlots<Own<slot::InitResources, &daDkk_c::InitResources>,
-                         Own<slot::CleanupResources, &cshim_daGqsBase_c_CleanupResources>,
-                         Own<slot::Behavior, &daDkk_c::Behavior>,
-                         ProbedRender<&cshim_daGqsBase_c_Render, &solid_actor_model>,
+    static constexpr Unbuilt unbuilt{"daDkk_c",
+                                     "[pyramid] the stone block is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<OwnWord<slot::CleanupResources, idle_entry<daGqsBase_c_row, slot::CleanupResources>>,
+                         ProbedRender<idle_entry<daGqsBase_c_row, slot::Render>, &solid_actor_model>,
                          Returns<slot::OnAimedAtWithEgg, fx32(843776)>>;
 };
 struct daDgr_c_row : Ov025bRow {
     using cls = daDgr_c;
     static constexpr UnitId ids[] = {{kProfileWhirlom, "WHIRLOM", true}};
     static constexpr const char* probe_name = kWhirlomProbe;
-    using own = OwnSlots<MainSlots<daDgr_c>, ProbedRender<&daDgr_c::Render, &model_member_of<dBgActor_c>>>;
+    static constexpr Unbuilt unbuilt{"daDgr_c",
+                                     "[pyramid] the stone wheel is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<&model_member_of<dBgActor_c>>>;
 };

@@ -3,7 +3,7 @@
 // files and the hosting toolkit below it.
 //
 // The penguin's bodies and state routines belong to the class's own build;
-// until it lands, the stand-ins in seams/snow_slide.cpp answer (the penguin
+// until it lands, the rows are marked unbuilt and idle (the penguin
 // stands still and is not drawn).
 //
 // Start: the penguin's seat builder runs the module's once block
@@ -33,27 +33,10 @@ inline constexpr u32 kOv019FileCount = sizeof kOv019Files / sizeof kOv019Files[0
 // The six states, by row: wait, challenge, start, race, finish, result.
 inline constexpr u32 kRacingPenguinStates = 6;
 
+// Not built yet (its row is marked so).
 struct RacingPenguin : dActor_c {
     ModelAnim model;
     P32<ActorState> stateRow;  // the current row of the state table
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-
-    static s32 EnterWait(RacingPenguin* p);
-    static s32 TickWait(RacingPenguin* p);
-    static s32 EnterChallenge(RacingPenguin* p);
-    static s32 TickChallenge(RacingPenguin* p);
-    static s32 EnterStart(RacingPenguin* p);
-    static s32 TickStart(RacingPenguin* p);
-    static s32 EnterRace(RacingPenguin* p);
-    static s32 TickRace(RacingPenguin* p);
-    static s32 EnterFinish(RacingPenguin* p);
-    static s32 TickFinish(RacingPenguin* p);
-    static s32 EnterResult(RacingPenguin* p);
-    static s32 TickResult(RacingPenguin* p);
 };
 
 // The once block: when the module's flag is clear it sets it and runs the
@@ -86,6 +69,7 @@ struct RacingPenguin_row : UnitRow {
     using prelude = Calls<&ov019_unit_init>;
     using states = States<ByRow<&RacingPenguin::stateRow>, ActorState, kRacingPenguinStates,
                           kRacingPenguinStateTable, SeatWith<&racing_penguin_state_seat>>;
-    using own = OwnSlots<MainSlots<RacingPenguin>, ProbedRender<&RacingPenguin::Render>,
-                         Returns<slot::OnPendingDestroy, false>>;
+    static constexpr Unbuilt unbuilt{"RacingPenguin",
+                                     "[snow-slide] the racing penguin is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>, Returns<slot::OnPendingDestroy, false>>;
 };

@@ -15,15 +15,10 @@ struct SnowSlideModule {
 VX_IMAGE_BAND_OBJECT(SnowSlideModule, vornax_band_snow_slide_module, 240);
 
 // The hosted copies of the penguin's state routines: enter, then tick, of
-// each row.
+// each row (the penguin is not built yet: each runs its idle routine).
+template <u32 I> inline constexpr StateEntry* idle = &idle_cell<RacingPenguin_row, I>;
 StateEntry* const kRacingPenguinEntries[2 * kRacingPenguinStates] = {
-    state_forward<&RacingPenguin::EnterWait>,      state_forward<&RacingPenguin::TickWait>,
-    state_forward<&RacingPenguin::EnterChallenge>, state_forward<&RacingPenguin::TickChallenge>,
-    state_forward<&RacingPenguin::EnterStart>,     state_forward<&RacingPenguin::TickStart>,
-    state_forward<&RacingPenguin::EnterRace>,      state_forward<&RacingPenguin::TickRace>,
-    state_forward<&RacingPenguin::EnterFinish>,    state_forward<&RacingPenguin::TickFinish>,
-    state_forward<&RacingPenguin::EnterResult>,    state_forward<&RacingPenguin::TickResult>,
-};
+    idle<0>, idle<1>, idle<2>, idle<3>, idle<4>, idle<5>, idle<6>, idle<7>, idle<8>, idle<9>, idle<10>, idle<11>};
 
 }  // namespace
 

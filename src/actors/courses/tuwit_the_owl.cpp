@@ -1,7 +1,6 @@
 // The owl's set-up, frame, cells and carry offer (owl_unit.h).
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
-#include "hosting/seats/render_entries.h"
 #include "hosting/romdata/game_data.h"
 #include "src/actors/courses/owl_unit.h"
 #include "src/game_services.h"
@@ -364,9 +363,6 @@ s32 TuwitTheOwl::Render() {
     ModelAnim::Render(&model, nullptr);
     return 1;
 }
-
-// The render C entry the game's C code draws the owl through.
-s32 TuwitTheOwl_Render(TuwitTheOwl* self) { return self->Render(); }
 
 // ---- What the Player asks of the actor it hangs on to ----
 

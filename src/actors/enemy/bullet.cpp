@@ -11,7 +11,7 @@ struct BulletUnit {
 };
 VX_IMAGE_BAND_OBJECT(BulletUnit, vornax_band_bullet_unit, 16);
 
-constexpr auto kEntries = unit_cell_entries<&Bullet::StateRoutine, kBulletStateCells>;
+constexpr auto kEntries = idle_cells<Bullet_row, kBulletStateCells>;
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // enemy base, the framework and the hosting toolkit below it.
 //
 // The bullet's bodies and state routine belong to the class's own build;
-// until it lands, the stand-ins in seams/course_enemies.cpp answer.
+// until it lands, its row is marked unbuilt and idles.
 //
 // Start: the row's seat builder first runs, once, the check of the bullet's
 // two state cells (the enter and the tick of its one row) against the
@@ -23,13 +23,6 @@ inline constexpr u32 kBulletStateCells = 2;
 
 struct Bullet : dEnemyBase_c {
     Model model;  // the shot
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-    // The routine of state cell `cell` (0 enter, 1 tick).
-    s32 StateRoutine(u32 cell);
 };
 
 // The check of the bullet's two cells (bullet.states against
@@ -45,5 +38,6 @@ struct Bullet_row : UnitRow {
     static constexpr char probe_name[] = "BULLET";
     static constexpr auto probe_model = &Bullet::model;
     using states = StateSeats<StateSeat<&Bullet_CheckStates>, EnemyDeathStates>;
-    using own = OwnSlots<MainSlots<Bullet>, ProbedRender<&Bullet::Render>>;
+    static constexpr Unbuilt unbuilt{"Bullet", "[enemies] the bullet is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>>;
 };

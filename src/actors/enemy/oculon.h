@@ -45,12 +45,8 @@ struct Oculon : dActor_c {
     u8 starSlot;              // BIG_OCULON's entry of the twelve-slot table
     u8 deathStep;             // 0 wobble, 1 animation, 2 shrink, 3 reward
 
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-    // The routine of state source cell `cell` (its place in the check order).
-    s32 StateRoutine(u32 cell);
+    // Its main slots and state routines are not built yet (its row is marked
+    // so): the defeat is (oculon_defeat.cpp).
 
     // The spin speed: the low half of the horizontal-speed word.
     s16 spinSpeed() const { return static_cast<s16>(horzSpeed); }

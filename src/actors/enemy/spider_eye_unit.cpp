@@ -12,8 +12,8 @@ struct SpiderEyeModule {
 };
 VX_IMAGE_BAND_OBJECT(SpiderEyeModule, vornax_band_spider_eye_module, 16);
 
-constexpr auto kCrawlixEntries = unit_cell_entries<&Crawlix::StateRoutine, 2 * kCrawlixStateRows>;
-constexpr auto kOculonEntries = unit_cell_entries<&Oculon::StateRoutine, 2 * kOculonStateRows>;
+constexpr auto kCrawlixEntries = idle_cells<Crawlix_row, 2 * kCrawlixStateRows>;
+constexpr auto kOculonEntries = idle_cells<Oculon_row, 2 * kOculonStateRows>;
 
 // The static initialisers' assembly: pair c of the rows (enter then tick by
 // row) takes source cell order[c]. The spider's cells in check order are:

@@ -5,7 +5,7 @@
 // hosting toolkit below it.
 //
 // The classes' bodies and state routines belong to their own build; until it
-// lands, the stand-ins in seams/course_enemies.cpp answer.
+// lands, its row is marked unbuilt and idles.
 //
 // Start: the module's once block (ov071_unit_init), run as the module's
 // set-up in the actor overlays' mount and first by the eye's and the shot's
@@ -39,24 +39,12 @@ struct Crawlix : dActor_c {
     ShadowModel shadow;
     dCcAc_c cylinder;
     dBgCh_Actr ground;
-
-    s32 InitResources();
-    s32 CleanupResources();
-    s32 Behavior();
-    s32 Render();
-    s32 OnTurnIntoEgg(Player* player);
-    // The routine of state source cell `cell` (its place in the check order).
-    s32 StateRoutine(u32 cell);
 };
 
 struct daEyBm_c : dActor_c {
     ShadowModel shadow;
     dCcAcPos_c cylinder;
     dBgCh_Actr ground;
-
-    s32 InitResources();
-    s32 Behavior();
-    s32 Render();
 };
 
 void ov071_unit_init();
@@ -73,8 +61,8 @@ struct Crawlix_row : UnitRow {
     using members = Members<&Crawlix::model, &Crawlix::shadow, &Crawlix::cylinder, &Crawlix::ground>;
     static constexpr const char* probe_name = kCrawlixProbe;
     static constexpr auto probe_model = &Crawlix::model;
-    using own = OwnSlots<MainSlots<Crawlix>, ProbedRender<&Crawlix::Render>, Returns<slot::OnDinnetTryEat, 6>,
-                         Own<slot::OnTurnIntoEgg, &Crawlix::OnTurnIntoEgg>,
+    static constexpr Unbuilt unbuilt{"Crawlix", "[enemies] the spider is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>, Returns<slot::OnDinnetTryEat, 6>, Idle<slot::OnTurnIntoEgg>,
                          Returns<slot::OnAimedAtWithEgg, fx32(0x32000)>>;
 };
 
@@ -86,7 +74,8 @@ struct Oculon_row : UnitRow {
     static constexpr const char* probe_name = kOculonProbe;
     static constexpr auto probe_model = &Oculon::model;
     using prelude = Calls<&ov071_unit_init>;
-    using own = OwnSlots<MainSlots<Oculon>, ProbedRender<&Oculon::Render>>;
+    static constexpr Unbuilt unbuilt{"Oculon", "[enemies] the giant eye is not built: it stands still and is not drawn\n"};
+    using own = OwnSlots<ProbedIdle<>>;
 };
 
 struct daEyBm_c_row : UnitRow {
@@ -95,6 +84,5 @@ struct daEyBm_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&daEyBm_c::shadow, &daEyBm_c::cylinder, &daEyBm_c::ground>;
     using prelude = Calls<&ov071_unit_init>;
-    using own = OwnSlots<Own<slot::InitResources, &daEyBm_c::InitResources>, Own<slot::Behavior, &daEyBm_c::Behavior>,
-                         Own<slot::Render, &daEyBm_c::Render>>;
+    static constexpr Unbuilt unbuilt{"daEyBm_c", "[enemies] the giant eye's shot is not built: it stands still and is not drawn\n"};
 };

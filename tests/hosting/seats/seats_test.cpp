@@ -15,6 +15,7 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/traps.h"
+#include "hosting/units/unit_abstract_base.h"
 #include "src/framework/bg_actor.h"
 #include "hosted_units.h"
 #include "tests/hosting/seats/seat_test_support.h"
@@ -206,19 +207,39 @@ TEST(SharedTables, BaseTablesInitSeatsTheCapEnemyAndPushblockTablesOnce) {
     });
 }
 
-TEST(SharedTables, AnAbstractBaseTrapsItsZeroMainSlots) {
-    static BgActorSeat table = {};
-    const AbstractBaseRow row = {&table, nullptr, entry<CleanupResources, &Bird::CleanupResources>, nullptr,
-                                 entry<Render, &Bird::Render>, returns<CompleteDestructor, nullptr>,
-                                 returns<DeletingDestructor, nullptr>};
-    abstract_base_seat(row);
-    EXPECT_EQ(table.word[0], w(base_slot_trap<InitResources>));
-    EXPECT_EQ(table.word[3], w(row.cleanup_resources));
-    EXPECT_EQ(table.word[6], w(base_slot_trap<Behavior>));
-    EXPECT_EQ(table.word[9], w(row.render));
-    EXPECT_EQ(table.word[13], w(base_slot_trap<Virtual34>)) << "the default template";
-    EXPECT_EQ(table.word[31], w(&dbgactor_slot31_entry));
+// An abstract base as a row: the cartridge gives words in 3 and 9 and none in
+// 0 and 6, so 0 and 6 keep their traps; the class's bodies stand in 3 and 9.
+BgActorSeat g_abstract_table = {};
+BgActorSeat* abstract_table() { return &g_abstract_table; }
+struct TestAbstractBase_row : AbstractBaseRow<&abstract_table> {
+    static constexpr Unbuilt unbuilt{"TestAbstractBase"};
+    using own = OwnSlots<Own<slot::CleanupResources, &Bird::CleanupResources>, OwnWord<slot::Render, entry<Render, &Bird::Render>>,
+                         AbstractBaseSlots>;
+};
+
+TEST(SharedTables, AnAbstractBaseTrapsTheMainSlotsWhoseCartridgeWordIsZero) {
+    g_abstract_table = {};
+    g_abstract_table.word[3] = 0x0210a100;
+    g_abstract_table.word[9] = 0x0210a200;
+    HostingUnit<TestAbstractBase_row>::seat();
+    const BgActorSeat& table = g_abstract_table;
+    struct Case {
+        int slot;
+        u32 word;
+        const char* what;
+    };
+    const Case cases[] = {{0, w(base_slot_trap<InitResources>), "zero in the cartridge: the trap"},
+                          {3, w(entry<CleanupResources, &Bird::CleanupResources>), "the class's body"},
+                          {6, w(base_slot_trap<Behavior>), "zero in the cartridge: the trap"},
+                          {9, w(entry<Render, &Bird::Render>), "the render body"},
+                          {13, w(base_slot_trap<Virtual34>), "the default template's trap"},
+                          {14, w(base_slot_trap<Virtual38>), "the default template's trap"},
+                          {31, w(&dbgactor_slot31_entry), "the dBgActor_c entry"}};
+    for (const Case& c : cases) EXPECT_EQ(table.word[c.slot], c.word) << c.slot << ": " << c.what;
     EXPECT_EQ(seat_first_bad_word(table), -1);
+    HostingUnit<TestAbstractBase_row>::seat();
+    EXPECT_EQ(table.word[0], w(base_slot_trap<InitResources>)) << "a second seat reads the cartridge's words no more";
+    EXPECT_EQ(table.word[3], w(entry<CleanupResources, &Bird::CleanupResources>));
 }
 
 // ---- The registry classes ----

@@ -62,13 +62,13 @@ struct Check {
     std::span<StateEntry* const> entries;
     u32 first_word;
 };
-constexpr auto kBossEntries = unit_cell_entries<&Palmaro::StateRoutine, 2 * kPalmaroStateCells>;
-constexpr auto kCubeEntries = unit_cell_entries<&Zorbox::StateRoutine, kZorboxStateRecords>;
-constexpr auto kCactusEntries = unit_cell_entries<&daKakut_c::StateRoutine, kPricktonStateRecords>;
+constexpr auto kBossEntries = idle_cells<Palmaro_row, 2 * kPalmaroStateCells>;
+constexpr auto kCubeEntries = idle_cells<Zorbox_row, kZorboxStateRecords>;
+constexpr auto kCactusEntries = idle_cells<daKakut_c_row, kPricktonStateRecords>;
 constexpr auto kOwlEntries = unit_cell_entries<&TuwitTheOwl::StateRoutine, 2 * kTuwitStateCells>;
-constexpr auto kBulletEntries = unit_cell_entries<&Bullet::StateRoutine, kBulletStateCells>;
-constexpr auto kSpiderEntries = unit_cell_entries<&Crawlix::StateRoutine, 2 * kCrawlixStateRows>;
-constexpr auto kEyeEntries = unit_cell_entries<&Oculon::StateRoutine, 2 * kOculonStateRows>;
+constexpr auto kBulletEntries = idle_cells<Bullet_row, kBulletStateCells>;
+constexpr auto kSpiderEntries = idle_cells<Crawlix_row, 2 * kCrawlixStateRows>;
+constexpr auto kEyeEntries = idle_cells<Oculon_row, 2 * kOculonStateRows>;
 const Check kChecks[] = {
     {"Palmaro", &kPalmaroCells, "palmaro.states", "palmaro.state_words", kBossEntries, 0x02120000},
     {"ov092", &kZorboxRecords, "zorbox.state_records", "ov092.state_seat_words", kCubeEntries, 0x02131000},
@@ -261,13 +261,13 @@ TEST(DesertOwlBulletSpiderUnits, EachSeatIsTheBaseBodiesWithTheUnitsTrapsAndTheC
         const char* name;
         const u32* table;
         u32 trap13, trap14;
-        std::set<int> own;  // written over the base bodies, each a body of its own
+        std::set<int> own;  // written over the base bodies, each a body of its own (an unbuilt row's idle ones too)
     };
     const Case cases[] = {
         {"PALMARO", words_of<Palmaro_row>(), entry_word(ov066_trap<Virtual34>), entry_word(ov066_trap<Virtual38>),
          {0, 3, 6, 9, 16, 17, 29}},
         {"JET_STREAM", words_of<JetStream_row>(), entry_word(unhosted_slot_trap<Virtual34>),
-         entry_word(unhosted_slot_trap<Virtual38>), {0, 3, 6, 16, 17}},
+         entry_word(unhosted_slot_trap<Virtual38>), {0, 3, 6, 9, 16, 17}},
         {"ZOR_BOX", words_of<Zorbox_row>(), entry_word(unit_detail::trap_entry<Zorbox_row, Virtual34>()),
          entry_word(unit_detail::trap_entry<Zorbox_row, Virtual38>()), {0, 3, 6, 9, 16, 17}},
         {"PRICKTON", words_of<daKakut_c_row>(), entry_word(unit_detail::trap_entry<daKakut_c_row, Virtual34>()),
@@ -284,7 +284,7 @@ TEST(DesertOwlBulletSpiderUnits, EachSeatIsTheBaseBodiesWithTheUnitsTrapsAndTheC
         {"OCULON", words_of<Oculon_row>(), entry_word(unhosted_slot_trap<Virtual34>),
          entry_word(unhosted_slot_trap<Virtual38>), {0, 3, 6, 9, 16, 17}},
         {"OCULON_PROJECTILE", words_of<daEyBm_c_row>(), entry_word(unhosted_slot_trap<Virtual34>),
-         entry_word(unhosted_slot_trap<Virtual38>), {0, 6, 9, 16, 17}},
+         entry_word(unhosted_slot_trap<Virtual38>), {0, 3, 6, 9, 16, 17}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

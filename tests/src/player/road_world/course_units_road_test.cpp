@@ -86,8 +86,8 @@ TEST(CourseUnitsRoad, TheDemoCoursesStartUpRegistersTheEightClassesAndSeatsTheir
     });
 }
 
-// The class bodies the units' seats reach are the stand-ins of the classes
-// not built yet (cshim_<class>_<slot>); nothing else of the units is a
+// The class bodies the units' seats reach are the idle slots of the classes
+// not built yet (<class>::<slot>, their rows marked unbuilt); nothing else of the units is a
 // stand-in, and no slot of theirs traps.
 TEST(CourseUnitsRoad, ThreeHundredFramesOfTheDemoCourseReachNoTrapAndOnlyTheClassBodiesLeftToBuild) {
     const VornaxRun run = run_demo_course(300, {{"VORNAX_STAND_INS", "1"}}, 300);
@@ -103,10 +103,10 @@ TEST(CourseUnitsRoad, ThreeHundredFramesOfTheDemoCourseReachNoTrapAndOnlyTheClas
     }
     const StandInList list = stand_in_list(run.err);
     ASSERT_EQ(list.count, static_cast<long>(list.names.size())) << run.err;
-    const std::regex body("cshim_(Heftrog|Pilfro|Tarrak|FireFangbloomBig|daHjx_c|RotatingUpDownPlatformUtm|"
-                          "SlidingPlatform|daGqsBase_c)_(InitResources|CleanupResources|Behavior|Render)\\(.*");
+    const std::regex body("(Heftrog|Pilfro|Tarrak|FireFangbloomBig|daHjx_c|RotatingUpDownPlatformUtm|"
+                          "SlidingPlatform|daGqsBase_c)::(InitResources|CleanupResources|Behavior|Render)");
     for (const std::string& n : list.names) {
-        const bool units = std::regex_search(n, std::regex("Heftrog|Pilfro|Tarrak_|FireFangbloomBig|daHjx_c|"
+        const bool units = std::regex_search(n, std::regex("Heftrog|Pilfro|Tarrak::|FireFangbloomBig|daHjx_c|"
                                                            "RotatingUpDownPlatformUtm|SlidingPlatform|daGqsBase_c|"
                                                            "KnockDownPlank|ov062|ov015"));
         if (units) EXPECT_TRUE(std::regex_match(n, body)) << "a stand-in of the units that is no class body: " << n;
