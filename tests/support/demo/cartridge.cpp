@@ -6,6 +6,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "tests/support/demo_font.h"
 #include "tests/support/demo_set.h"
 #include "tests/support/message_bank_builder.h"
 #include "tests/support/synthetic_sdat.h"
@@ -137,16 +138,12 @@ Bytes sound_archive() {
     return s.build();
 }
 
-// A line in the message font's codes: digits 0..9, capitals from 10, small
-// letters from 45, a space 77, a line break 0xFD; the end 0xFF.
+// A line in the demo font's codes (a line break 0xFD; the end 0xFF).
 std::vector<u8> message_text(const std::string& line) {
     std::vector<u8> t;
     for (char c : line) {
-        if (c >= '0' && c <= '9') t.push_back(u8(c - '0'));
-        else if (c >= 'A' && c <= 'Z') t.push_back(u8(10 + c - 'A'));
-        else if (c >= 'a' && c <= 'z') t.push_back(u8(45 + c - 'a'));
-        else if (c == '\n') t.push_back(0xFD);
-        else t.push_back(77);
+        const u8 code = c == '\n' ? u8(0xFD) : demo_font::code_of(c);
+        t.push_back(code == 0xFF ? u8(77) : code);
     }
     t.push_back(0xFF);
     return t;

@@ -3,6 +3,10 @@
 // printer bank for every language set, the font's character codes, the
 // message box's sprites (cursor, page arrow, frame) and the message font's and
 // the 3D digits' widths.
+#include <string>
+
+#include "tests/support/cart_formats.h"
+#include "tests/support/demo_font.h"
 #include "tests/support/demo_set.h"
 
 namespace {
@@ -41,16 +45,31 @@ DemoBytes sprite(s32 x, s32 y, u32 tile, u32 palette) {
 }
 
 // A printer bank (a 32-byte header, the entry section INF1 with one 8-byte
-// entry a message: text offset, box width, page count; then the texts, DAT1):
-// a greeting of two lines, a one-line sign and a choice.
+// entry a message: text offset, box width, page count; then the texts, DAT1)
+// in the demo font's codes: a greeting of two lines, a one-line sign and a
+// choice; messages 640 to 642 are the rows of the star-save dialog, the
+// messages between them empty.
+std::vector<u8> printer_text(const std::string& text) {
+    std::vector<u8> t;
+    for (char c : text) t.push_back(c == '\n' ? u8(253) : demo_font::code_of(c));
+    t.push_back(255);
+    return t;
+}
+
 std::vector<u8> printer_bank() {
-    const std::vector<std::vector<u8>> texts = {
-        {18, 15, 22, 22, 25, 253, 33, 25, 28, 22, 14, 255},
-        {29, 19, 17, 24, 255},
-        {35, 15, 29, 253, 24, 25, 255},
-    };
-    const u16 widths[] = {96, 64, 96};
-    const u8 pages[] = {2, 1, 2};
+    std::vector<std::vector<u8>> texts = {printer_text("hello\nworld"), printer_text("sign"), printer_text("yes\nno")};
+    std::vector<u16> widths = {96, 64, 96};
+    std::vector<u8> pages = {2, 1, 2};
+    while (texts.size() < 640) {
+        texts.push_back({255});
+        widths.push_back(0);
+        pages.push_back(1);
+    }
+    for (const char* row : {"Save and continue", "Save and quit", "Continue without saving"}) {
+        texts.push_back(printer_text(row));
+        widths.push_back(192);
+        pages.push_back(1);
+    }
     const u32 info = 16 + 8 * static_cast<u32>(texts.size());
     const auto tag = [](DemoBytes& b, const char* four) {
         for (int i = 0; i < 4; ++i) b.u8v(static_cast<u8>(four[i]));
@@ -121,6 +140,10 @@ void demo_tables_text(DemoSet& set) {
     DemoBytes font;
     for (u32 n = 0; n < DemoSet::kMainFirst - 0x8F074; ++n) font.u8v(n == 0 ? 4 : 6 + n % 3);
     set.patch("arm9", 0x8F074, font);
+
+    // The font's two files: its characters and, compressed, its 16 x 16 sheet.
+    set.archive_member("ARCHIVE/c2d.narc", 14, demo_font::characters());
+    set.archive_member("ARCHIVE/c2d.narc", 13, lz77_compress(demo_font::sheet()));
 
     // The 3D glyphs' widths: 140 letters and signs, then the ten digits.
     DemoBytes glyphs;
