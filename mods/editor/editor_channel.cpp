@@ -173,12 +173,12 @@ void editor_channel_start() {
         return;
     }
     std::string why;
-    if (!editor_token_write(&editor_channel_state().token, &why)) {
+    if (!editor_token_write(port, &editor_channel_state().token, &why)) {
         tcp_close(listener);
         std::fprintf(stderr, "[editor] %s; channel stays off\n", why.c_str());
         return;
     }
-    std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path().c_str());
+    std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path(port).c_str());
     std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", port);
     editor_channel_state().on = true;
     editor_sky_arm();

@@ -74,11 +74,12 @@ bool editor_execute(const EditorCommand& command, std::string& out, std::size_t 
 
 // The token file: 32 random bytes as 64 lower-case hexadecimal digits, mode
 // 0600, in $XDG_RUNTIME_DIR/vornax/ (else the user's data folder), a folder of
-// mode 0700. Written at start once the port is this process's, so a copy of
+// mode 0700, named editor-channel[-<instance>].token on port 7355 and
+// editor-channel[-<instance>]-<port>.token on any other, one per port. Written at start once the port is this process's, so a copy of
 // the program that cannot listen leaves the live channel's token alone; false
 // when it could not be (the text says why).
-std::string editor_token_path();
-bool editor_token_write(std::string* token, std::string* why);
+std::string editor_token_path(u16 port);
+bool editor_token_write(u16 port, std::string* token, std::string* why);
 // Whether the first line is exactly "auth", one blank and 64 hexadecimal
 // digits (a CR before its LF is the line's end).
 bool editor_auth_line_well_formed(std::string_view line);

@@ -45,7 +45,7 @@ const std::string& live_channel_token_path() {
         EXPECT_NE(editor_client::own_port(), 0);
         StreamCapture err;
         editor_channel_start();
-        return editor_token_path();
+        return editor_token_path(editor_channel_port());
     }();
     return path;
 }
