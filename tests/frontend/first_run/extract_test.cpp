@@ -695,12 +695,14 @@ TEST(ExtractCommand, ACutDumpExitsTwoAndLeavesTheEarlierExtraction) {
     ASSERT_TRUE(before.count("build/assets/romdata.bin"));
 
     const std::string rom = to_string(kit.dump.rom);
-    kit.dir.write("cut.qvr", rom.substr(0, rom.size() / 2));
+    kit.dir.write("cut.qvr", rom.substr(0, rom.size() - 4));
     options.args = {"--extract", kit.dest + "/cut.qvr"};
     run = run_vornax(options);
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
-    EXPECT_NE(run.out.find("This dump is"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Re-dump the cartridge."), std::string::npos) << run.out;
+    EXPECT_TRUE(has_line(run.out, "This dump is incomplete: the header says the cartridge holds " +
+                                      std::to_string(rom.size()) + " bytes but the file is only " +
+                                      std::to_string(rom.size() - 4) + ". Re-dump the cartridge."))
+        << run.out;
     std::map<std::string, std::string> after = files_of(kit.dir, kit.dest);
     after.erase("extraction.log");
     after.erase("cut.qvr");
