@@ -2,8 +2,11 @@
 // to 127.0.0.1:7355, proves itself with the token this process wrote at start
 // (exactly "auth <64 hexadecimal digits>" within 3 seconds, nothing else runs before it), and sends one command a line:
 // list, move, turn, respawn, spawn and remove objects, swap the sky, warp. A
-// thread of its own accepts one client at a time, cuts lines and queues parsed
-// commands; the game thread runs them once a frame (editor_channel_pump) and
+// thread of its own accepts clients, seats the first that proves itself (one
+// editor at a time: a newcomer never holds the seat before its auth line, and
+// one that comes while an editor is seated is closed with one line), closes a
+// seated editor that stays silent past its idle deadline, cuts lines and
+// queues parsed commands; the game thread runs them once a frame (editor_channel_pump) and
 // sends the replies. Calls the platform layer (TCP sockets, random bytes,
 // files), the sky swap (mods/editor_sky), the game's actor list, player table,
 // level words and debug spawn.
@@ -32,6 +35,13 @@ inline constexpr std::size_t kEditorLineBytes = 512, kEditorQueueCommands = 256,
 inline constexpr int kEditorActorWalk = 8192;
 // How long a client has to send its auth line before it is closed.
 inline constexpr int kEditorAuthSeconds = 3;
+// How long a seated editor may stay silent before it is closed with one line
+// and the seat is free again (VORNAX_EDITOR_IDLE_SECONDS moves it for a run);
+// an editor that waits on its user sends "ping" now and then.
+inline constexpr int kEditorIdleSeconds = 300;
+// How many newcomers may wait for their auth line at once; one more is
+// closed at once with one line.
+inline constexpr std::size_t kEditorNewcomers = 8;
 
 enum EditorCommandKind : s32 {
     kEditorPing,
