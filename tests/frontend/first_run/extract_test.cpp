@@ -669,11 +669,13 @@ TEST(ExtractCommand, ExtractsIntoTheProgramsFolder) {
     EXPECT_EQ(kit.dir.read("extracted/qvd/files/data/sound_data.sdat"), kit.spec.files[0].bytes);
 }
 
-// Every file below `root` with its bytes.
-std::map<std::string, std::string> files_of(const TempDir& dir, const std::string& root) {
+// Every file of the extraction below the kit's folder with its bytes (the
+// log, each run's own narration, and the dumps given are not the extraction).
+std::map<std::string, std::string> extraction_of(const Kit& kit) {
     std::map<std::string, std::string> out;
-    for (const std::string& entry : tree(root))
-        if (entry.back() != '/') out[entry] = dir.read(entry);
+    for (const std::string& entry : tree(kit.dest))
+        if (entry.back() != '/' && entry != "extraction.log" && entry.find(".qvr") == std::string::npos)
+            out[entry] = kit.dir.read(entry);
     return out;
 }
 
@@ -689,9 +691,7 @@ TEST(ExtractCommand, ACutDumpExitsTwoAndLeavesTheEarlierExtraction) {
     options.args = {"--extract", kit.dest + "/game.qvr"};
     VornaxRun run = run_vornax(options);
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    // The log is each run's own narration.
-    std::map<std::string, std::string> before = files_of(kit.dir, kit.dest);
-    before.erase("extraction.log");
+    const std::map<std::string, std::string> before = extraction_of(kit);
     ASSERT_TRUE(before.count("build/assets/romdata.bin"));
 
     const std::string rom = to_string(kit.dump.rom);
@@ -703,19 +703,13 @@ TEST(ExtractCommand, ACutDumpExitsTwoAndLeavesTheEarlierExtraction) {
                                       std::to_string(rom.size()) + " bytes but the file is only " +
                                       std::to_string(rom.size() - 4) + ". Re-dump the cartridge."))
         << run.out;
-    std::map<std::string, std::string> after = files_of(kit.dir, kit.dest);
-    after.erase("extraction.log");
-    after.erase("cut.qvr");
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(extraction_of(kit), before);
 
     // A dump that does not open at all is refused the same way.
     options.args = {"--extract", kit.dest + "/none.qvr"};
     run = run_vornax(options);
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
-    after = files_of(kit.dir, kit.dest);
-    after.erase("extraction.log");
-    after.erase("cut.qvr");
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(extraction_of(kit), before);
 }
 
 // The demo cartridge the build writes is the one its generator makes, and
