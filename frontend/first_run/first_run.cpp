@@ -222,7 +222,7 @@ bool first_run_extract(u32* picture, const FirstRunUi& ui) {
 int extract_command(int argc, char** args) {
     if (argc > 1) {
         std::fputs("usage: vornax --extract [DUMP]\n", stderr);
-        return 1;
+        return 2;
     }
     ExtractRequest request;
     if (argc == 1) request.rom = args[0];
@@ -250,5 +250,7 @@ int extract_command(int argc, char** args) {
     }
     if (both) std::fclose(both);
     if (log) std::fclose(log);
-    return code;
+    // A dump that is damaged, missing or unreadable is the player's to mend
+    // (the narration said how): a start-up failure the user can act on.
+    return code == 0 ? 0 : 2;
 }

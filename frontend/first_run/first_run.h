@@ -60,7 +60,9 @@ bool first_run_extract(u32* picture, const FirstRunUi& ui = {});
 // writes them (a usable one already there is used as it is; the ones written
 // are removed afterwards) and the narration on standard output and in
 // extraction.log there, as the first run keeps it. Returns the
-// process exit code; `args` are the words after "--extract".
+// process exit code: 0 when the game data is in place, 2 on a usage error or a
+// failed extraction (a damaged, missing or unreadable dump; the destination
+// is left as it was); `args` are the words after "--extract".
 int extract_command(int argc, char** args);
 
 // Test hook: replaces the build's recipe and manifest resources (null: the

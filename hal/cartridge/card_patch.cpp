@@ -214,6 +214,10 @@ void card_patch_rebuild_archive(int row) {
         u32 size;
         if (!narc_member(view, m, &data, &size, &why)) usable = false;
     }
+    // The rebuild moves only the image section: the allocation table and the
+    // names it rewrites or keeps must lie before it (blocks after it are
+    // carried over as they are).
+    if (usable && (view.fat >= view.images || view.fnt >= view.images)) usable = false;
     u32 n = usable ? view.count : 0;
     u32* order = usable ? static_cast<u32*>(std::malloc((n ? n : 1) * sizeof(u32))) : nullptr;
     if (usable && !order) return;
@@ -299,7 +303,11 @@ void card_patch_rebuild_archive(int row) {
         write += view.image_size - mark;
     }
     put32(images - 4, u32(write + 8));
-    u32 total = u32(prefix + write);
+    // What follows the image section (the blocks the header counts after it).
+    const std::size_t tail_at = prefix + view.image_size;
+    const std::size_t tail = old_size > tail_at ? old_size - tail_at : 0;
+    if (tail) std::memcpy(images + write, old + tail_at, tail);
+    u32 total = u32(prefix + write + tail);
     put32(out + 8, total);
     if (replaced && g_placement) g_placement(archive_id, out, total);
     if (fs_trace_enabled()) {

@@ -11,6 +11,7 @@
 #include "hal/level/level_mount.h"
 #include "hal/level/level_services.h"
 #include "hal/level/scene_boot.h"
+#include "host/frame/frame_loop_services.h"
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "src/framework/framework.h"
@@ -22,11 +23,17 @@ bool g_crossing_running = false;
 int g_last_unhosted = -1;
 
 // One frame of the game without a level: the installed routine, else a full
-// scene step. Non-zero when the window was closed.
+// scene step, then the editor channel's turn (a scene's frames, the star
+// select's among them, answer the editor as a level's do). Non-zero when the
+// window was closed.
 int crossing_frame(int frame) {
-    if (auto routine = level_mount_registry().crossing_frame) return routine(frame);
-    scene_step(frame, 1);
-    return 0;
+    int closed = 0;
+    if (auto routine = level_mount_registry().crossing_frame)
+        closed = routine(frame);
+    else
+        scene_step(frame, 1);
+    editor_channel_pump();
+    return closed;
 }
 
 // A budget switch; without it 1800 under the window self-test, else none (-1).

@@ -6,7 +6,7 @@
 // fixture set.
 //
 // The published counts come from the level's data as they stand, so only the
-// records that lie whole inside the game-data span holding the table are
+// records that lie whole inside the level data holding the table (level_data_span) are
 // counted; a table that runs past it is named once.
 #include <cstdio>
 
@@ -19,7 +19,7 @@ namespace {
 
 int whole_records(const PublishedTable& t, u32 size, const char* what, const u8** last_reported) {
     if (!t.records || t.count == 0) return 0;
-    const GameDataSpan span = game_data_span(t.records);
+    const GameDataSpan span = level_data_span(t.records);
     u64 room = 0;
     if (span.begin && t.records >= span.begin && t.records < span.end)
         room = static_cast<u64>(span.end - t.records) / size;

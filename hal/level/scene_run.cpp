@@ -72,6 +72,7 @@ int scene_loop_headless() {
     void* heap = Memory::defaultHeapPtr().get();
     for (long i = 0; i < budget; ++i) {
         scene_step(static_cast<int>(i), 1);
+        editor_channel_pump();
         frame_crosscheck_tick();
         if (!rom_sleep) continue;
         frame_foot_mark(true);
@@ -205,6 +206,7 @@ int scene_run_windowed() {
         if (scene_window_messages(window, frame)) break;
         const bool menu = debug_menu_is_open();
         scene_step(frame, menu ? 0 : 1);
+        editor_channel_pump();
         scene_present(window, layout, scene_picture());
         if (menu) snd_frame_drain();
         frame_crosscheck_tick();

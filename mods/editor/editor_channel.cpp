@@ -1,11 +1,15 @@
-// The editor channel's start and its thread: the listener, one client at a
-// time, the token check of the first line and the command queue.
+// The editor channel's start and its thread: the listener, the newcomers'
+// token check of their first line, the one seated editor with its idle
+// deadline, and the command queue.
 #include "mods/editor/editor_channel_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "host/startup/startup_services.h"
 #include "mods/editor_sky/editor_sky.h"
@@ -25,33 +29,56 @@ void append_locked(EditorChannelState& c, std::string_view text) {
     c.output.append(text);
 }
 
-// The one line a refused client gets, sent at once, before the hang-up.
-void refuse_client(int socket, const char* line) {
-    tcp_send(socket, line, std::char_traits<char>::length(line));
+using Clock = std::chrono::steady_clock;
+
+// One connection: a newcomer until its first line proves it (it never holds
+// the seat before that), then the seated editor.
+struct Connection {
+    int socket = -1;
+    std::string pending;
+    bool discarding = false;  // inside a line that ran past 512 bytes
+    bool seated = false;
+    Clock::time_point deadline;  // a newcomer's: its auth line; the seat's: its next line
+};
+
+// The one line a refused newcomer gets, sent at once, before the hang-up.
+void refuse(Connection& k, const char* line) {
+    tcp_send(k.socket, line, std::char_traits<char>::length(line));
+    tcp_close(k.socket);
+    k.socket = -1;
     EditorChannelState& c = editor_channel_state();
     std::lock_guard<std::mutex> lock(c.mutex);
-    c.drop = true;
     ++c.counts.refused;
 }
 
-// The first line of a client decides whether it may send commands.
-bool authorise(int socket, std::string_view line) {
+// The first line of a newcomer decides whether it may take the seat: only a
+// client with the token does, and only while no editor holds it.
+bool authorise(Connection& k, std::string_view line, bool seat_taken) {
     if (editor_line_looks_like_http(line)) {
-        refuse_client(socket, "err this is the editor channel, not a web server; closing\n");
+        refuse(k, "err this is the editor channel, not a web server; closing\n");
         return false;
     }
     if (!editor_auth_line_well_formed(line)) {
-        refuse_client(socket, "err the first line must be auth <token>; closing\n");
+        refuse(k, "err the first line must be auth <token>; closing\n");
         return false;
     }
     const std::string_view given = line.substr(5, 2 * kEditorTokenBytes);
     if (!editor_token_matches(given, editor_channel_state().token)) {
-        refuse_client(socket, "err wrong token; closing\n");
+        refuse(k, "err wrong token; closing\n");
+        return false;
+    }
+    if (seat_taken) {
+        refuse(k, "err another editor holds the channel; closing\n");
         return false;
     }
     EditorChannelState& c = editor_channel_state();
     std::lock_guard<std::mutex> lock(c.mutex);
+    c.output.clear();
+    c.queue.clear();
+    c.drop = false;
+    c.client = k.socket;
     append_locked(c, "ok\n");
+    k.seated = true;
     return true;
 }
 
@@ -74,62 +101,9 @@ bool blank(std::string_view line) {
     return true;
 }
 
-void serve_client(int socket) {
+// The seat given back: no reply of this editor reaches the next.
+void unseat(Connection& k) {
     EditorChannelState& c = editor_channel_state();
-    {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        c.output.clear();
-        c.drop = false;
-        c.client = socket;
-        c.queue.clear();
-        ++c.counts.clients;
-    }
-    std::string pending;
-    bool discarding = false;  // inside a line that ran past 512 bytes
-    bool authorised = false;
-    // A client that has not proven itself in time gives the channel back.
-    const auto auth_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEditorAuthSeconds);
-    char buffer[1024];
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(c.mutex);
-            if (c.drop) break;
-        }
-        if (!authorised && std::chrono::steady_clock::now() >= auth_deadline) {
-            refuse_client(socket, "err no auth line within the time allowed; closing\n");
-            break;
-        }
-        const long n = tcp_receive(socket, buffer, sizeof buffer);
-        if (n == kTcpWouldBlock) {
-            sleep_ms(10);
-            continue;
-        }
-        if (n <= 0) break;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0, end;
-        bool stop = false;
-        while (!stop && (end = pending.find('\n', start)) != std::string::npos) {
-            const std::string_view line(pending.data() + start, end - start);
-            start = end + 1;
-            if (discarding) {  // the end of an over-long line
-                discarding = false;
-                continue;
-            }
-            if (line.size() > kEditorLineBytes) continue;
-            if (!authorised) {
-                if (blank(line)) continue;
-                if (!(authorised = authorise(socket, line))) stop = true;
-                continue;
-            }
-            parse_line(line);
-        }
-        pending.erase(0, start);
-        if (stop) break;
-        if (pending.size() > kEditorLineBytes) {
-            pending.clear();
-            discarding = true;
-        }
-    }
     {
         std::unique_lock<std::mutex> lock(c.mutex);
         c.output.clear();
@@ -138,18 +112,125 @@ void serve_client(int socket) {
         c.drop = false;
         c.idle.wait(lock, [&] { return !c.sending; });
     }
-    tcp_close(socket);
+    tcp_close(k.socket);
+    k.socket = -1;
+    k.seated = false;
 }
 
-void listener_main(int listener) {
-    for (;;) {
-        const int client = tcp_accept(listener);
-        if (client < 0) {
-            sleep_ms(10);
+// Reads what the connection sent and takes its whole lines; a newcomer's first
+// one is its auth line. False when nothing came.
+bool serve(Connection& k, bool seat_taken, int idle_seconds) {
+    EditorChannelState& c = editor_channel_state();
+    if (k.seated) {
+        bool drop;
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            drop = c.drop;
+        }
+        if (drop) {
+            unseat(k);
+            return true;
+        }
+    }
+    if (Clock::now() >= k.deadline) {
+        if (!k.seated) {
+            refuse(k, "err no auth line within the time allowed; closing\n");
+            return true;
+        }
+        // An editor that has gone quiet gives the seat back.
+        char line[96];
+        std::snprintf(line, sizeof line, "err no line for %d seconds; closing\n", idle_seconds);
+        tcp_send(k.socket, line, std::strlen(line));
+        unseat(k);
+        return true;
+    }
+    char buffer[1024];
+    const long n = tcp_receive(k.socket, buffer, sizeof buffer);
+    if (n == kTcpWouldBlock) return false;
+    if (n <= 0) {
+        if (k.seated) {
+            unseat(k);
+        } else {
+            tcp_close(k.socket);
+            k.socket = -1;
+        }
+        return true;
+    }
+    if (k.seated) k.deadline = Clock::now() + std::chrono::seconds(idle_seconds);
+    k.pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0, end;
+    while (k.socket >= 0 && (end = k.pending.find('\n', start)) != std::string::npos) {
+        const std::string_view line(k.pending.data() + start, end - start);
+        start = end + 1;
+        if (k.discarding) {  // the end of an over-long line
+            k.discarding = false;
             continue;
         }
-        serve_client(client);
+        if (line.size() > kEditorLineBytes) continue;
+        if (!k.seated) {
+            if (blank(line)) continue;
+            if (authorise(k, line, seat_taken)) k.deadline = Clock::now() + std::chrono::seconds(idle_seconds);
+            continue;
+        }
+        parse_line(line);
     }
+    if (k.socket < 0) return true;
+    k.pending.erase(0, start);
+    if (k.pending.size() > kEditorLineBytes) {
+        k.pending.clear();
+        k.discarding = true;
+    }
+    return true;
+}
+
+void listener_main(int listener, int idle_seconds) {
+    Connection seat;
+    std::vector<Connection> newcomers;
+    for (;;) {
+        bool busy = false;
+        // Newcomers are taken while an editor is seated, so that each gets its
+        // answer at once instead of waiting in the backlog for the seat.
+        for (int taken = 0, client; taken < 16 && (client = tcp_accept(listener)) >= 0; ++taken) {
+            busy = true;
+            Connection k;
+            k.socket = client;
+            k.deadline = Clock::now() + std::chrono::seconds(kEditorAuthSeconds);
+            {
+                EditorChannelState& c = editor_channel_state();
+                std::lock_guard<std::mutex> lock(c.mutex);
+                ++c.counts.clients;
+            }
+            if (newcomers.size() >= kEditorNewcomers)
+                refuse(k, "err too many clients are waiting to prove themselves; closing\n");
+            else
+                newcomers.push_back(std::move(k));
+        }
+        if (seat.socket >= 0) busy = serve(seat, true, idle_seconds) || busy;
+        for (Connection& k : newcomers) {
+            busy = serve(k, seat.socket >= 0, idle_seconds) || busy;
+            if (k.seated) {
+                seat = std::move(k);
+                k = Connection{};
+            }
+        }
+        newcomers.erase(std::remove_if(newcomers.begin(), newcomers.end(), [](const Connection& k) { return k.socket < 0; }),
+                        newcomers.end());
+        if (!busy) sleep_ms(10);
+    }
+}
+
+// This run's idle deadline of a seated editor: VORNAX_EDITOR_IDLE_SECONDS
+// (1 to 86400), else the default; a value that is no such number is said in
+// one line.
+int idle_seconds() {
+    const char* v = env_get("VORNAX_EDITOR_IDLE_SECONDS");
+    if (!v || !*v) return kEditorIdleSeconds;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (*end == '\0' && n >= 1 && n <= 86400) return static_cast<int>(n);
+    std::fprintf(stderr, "[editor] VORNAX_EDITOR_IDLE_SECONDS=%s is not a number of seconds 1..86400; using %d\n", v,
+                 kEditorIdleSeconds);
+    return kEditorIdleSeconds;
 }
 
 }  // namespace
@@ -173,14 +254,14 @@ void editor_channel_start() {
         return;
     }
     std::string why;
-    if (!editor_token_write(&editor_channel_state().token, &why)) {
+    if (!editor_token_write(port, &editor_channel_state().token, &why)) {
         tcp_close(listener);
         std::fprintf(stderr, "[editor] %s; channel stays off\n", why.c_str());
         return;
     }
-    std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path().c_str());
+    std::fprintf(stderr, "[editor] the channel's token is in %s\n", editor_token_path(port).c_str());
     std::fprintf(stderr, "[editor] listening on 127.0.0.1:%u\n", port);
     editor_channel_state().on = true;
     editor_sky_arm();
-    std::thread(listener_main, listener).detach();
+    std::thread(listener_main, listener, idle_seconds()).detach();
 }

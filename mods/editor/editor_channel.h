@@ -2,8 +2,11 @@
 // to 127.0.0.1:7355, proves itself with the token this process wrote at start
 // (exactly "auth <64 hexadecimal digits>" within 3 seconds, nothing else runs before it), and sends one command a line:
 // list, move, turn, respawn, spawn and remove objects, swap the sky, warp. A
-// thread of its own accepts one client at a time, cuts lines and queues parsed
-// commands; the game thread runs them once a frame (editor_channel_pump) and
+// thread of its own accepts clients, seats the first that proves itself (one
+// editor at a time: a newcomer never holds the seat before its auth line, and
+// one that comes while an editor is seated is closed with one line), closes a
+// seated editor that stays silent past its idle deadline, cuts lines and
+// queues parsed commands; the game thread runs them once a frame (editor_channel_pump) and
 // sends the replies. Calls the platform layer (TCP sockets, random bytes,
 // files), the sky swap (mods/editor_sky), the game's actor list, player table,
 // level words and debug spawn.
@@ -32,6 +35,13 @@ inline constexpr std::size_t kEditorLineBytes = 512, kEditorQueueCommands = 256,
 inline constexpr int kEditorActorWalk = 8192;
 // How long a client has to send its auth line before it is closed.
 inline constexpr int kEditorAuthSeconds = 3;
+// How long a seated editor may stay silent before it is closed with one line
+// and the seat is free again (VORNAX_EDITOR_IDLE_SECONDS moves it for a run);
+// an editor that waits on its user sends "ping" now and then.
+inline constexpr int kEditorIdleSeconds = 300;
+// How many newcomers may wait for their auth line at once; one more is
+// closed at once with one line.
+inline constexpr std::size_t kEditorNewcomers = 8;
 
 enum EditorCommandKind : s32 {
     kEditorPing,
@@ -74,11 +84,12 @@ bool editor_execute(const EditorCommand& command, std::string& out, std::size_t 
 
 // The token file: 32 random bytes as 64 lower-case hexadecimal digits, mode
 // 0600, in $XDG_RUNTIME_DIR/vornax/ (else the user's data folder), a folder of
-// mode 0700. Written at start once the port is this process's, so a copy of
+// mode 0700, named editor-channel[-<instance>].token on port 7355 and
+// editor-channel[-<instance>]-<port>.token on any other, one per port. Written at start once the port is this process's, so a copy of
 // the program that cannot listen leaves the live channel's token alone; false
 // when it could not be (the text says why).
-std::string editor_token_path();
-bool editor_token_write(std::string* token, std::string* why);
+std::string editor_token_path(u16 port);
+bool editor_token_write(u16 port, std::string* token, std::string* why);
 // Whether the first line is exactly "auth", one blank and 64 hexadecimal
 // digits (a CR before its LF is the line's end).
 bool editor_auth_line_well_formed(std::string_view line);

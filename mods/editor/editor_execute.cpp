@@ -3,6 +3,7 @@
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_diagnostics.h"
+#include "hosting/overlays/overlay_mount.h"
 #include "hosting/p32.h"
 #include "mods/editor/editor_channel.h"
 #include "mods/editor_sky/editor_sky.h"
@@ -11,6 +12,11 @@
 #include "src/game_services.h"
 
 namespace {
+
+// A level whose overlay row this build has but whose image it does not carry
+// (a cartridge's tables without that level) cannot be mounted: the warp is
+// refused instead of stopping the program at the mount.
+bool overlay_image_carried(int level) { return hosted_level_row(level) < 0 || hosted_level_carried(level); }
 
 constexpr int kPlayerTable = 16, kHighestLevel = 51;
 constexpr u16 kMulginActor = 200;
@@ -152,7 +158,7 @@ bool editor_execute(const EditorCommand& cmd, std::string& text, std::size_t bou
                 out.put("err level 0..51\n");
             else if (!in_level())
                 out.put("err not in a level\n");
-            else if (!level_is_mounted(cmd.level))
+            else if (!level_is_mounted(cmd.level) || !overlay_image_carried(cmd.level))
                 out.put("err level not mounted in this build\n");
             else if (game_level_words().pending_level >= 0)
                 out.put("err a level change is already pending\n");

@@ -1,6 +1,7 @@
 // The editor channel's token: 32 random bytes as hexadecimal in a file only
 // the user may read, and its check.
 #include <cstring>
+#include <string>
 
 #include "host/startup/instance.h"
 #include "mods/editor/editor_channel.h"
@@ -20,13 +21,18 @@ std::string token_folder() {
 
 }  // namespace
 
-std::string editor_token_path() {
+std::string editor_token_path(u16 port) {
     const std::string folder = token_folder();
-    return folder.empty() ? std::string() : join_path(folder, std::string("editor-channel") + instance_suffix() + ".token");
+    if (folder.empty()) return {};
+    // One token per port: a second copy of the program on a port of its own
+    // keeps its own file and leaves the first's alone. The default port's
+    // file keeps the name editors look for.
+    const std::string on_port = port == kEditorPort ? std::string() : "-" + std::to_string(port);
+    return join_path(folder, std::string("editor-channel") + instance_suffix() + on_port + ".token");
 }
 
-bool editor_token_write(std::string* token, std::string* why) {
-    const std::string path = editor_token_path();
+bool editor_token_write(u16 port, std::string* token, std::string* why) {
+    const std::string path = editor_token_path(port);
     if (path.empty()) {
         *why = "neither XDG_RUNTIME_DIR nor XDG_DATA_HOME nor HOME names a folder for the channel's token";
         return false;

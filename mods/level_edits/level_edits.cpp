@@ -117,8 +117,7 @@ bool level_edit_arena_holds(const void* p, u32 size) {
 const u8* stage_mod_level_bytes(u32 address, u32 size) {
     if (address == 0) return nullptr;
     const u8* p = reinterpret_cast<const u8*>(static_cast<uintptr_t>(address));
-    if (level_edit_arena_holds(p, size)) return p;
-    const GameDataSpan span = game_data_span(p);
+    const GameDataSpan span = level_data_span(p);
     if (!span.begin || p < span.begin || p >= span.end) return nullptr;
     return static_cast<u64>(span.end - p) >= size ? p : nullptr;
 }
@@ -225,6 +224,8 @@ bool stage_mod_load() {
 void stage_mod_on_mount(int level, LevelHeader* root) {
     if (!root) return;
     if (stage_mod_load()) {
+        // The level's readers take the copies as they take the game data.
+        level_data_block_set(vx_level_edit_arena.bytes, vx_level_edit_arena.bytes + kLevelEditArenaBytes);
         const StageModState& s = stage_mod_state();
         if (s.level == level)
             stage_mod_apply(root, level);

@@ -14,9 +14,10 @@
 // the arena's bytes live in an image band, since the level's descriptors
 // point there. Main thread only.
 //
-// The level's object loaders read a sub-table's entries only inside the game
-// data that holds them (game_data_span): the owner of that span must answer
-// the arena (level_edit_arena_holds) for the copies to be read.
+// The level's object loaders read a sub-table's entries only inside the level
+// data that holds them (level_data_span, src/level/level_objects.h): the
+// arena is handed to it as the level-edit block once the file has loaded, and
+// the checks here go through the same span.
 #pragma once
 
 #include <cstdarg>

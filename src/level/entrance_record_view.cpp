@@ -24,7 +24,7 @@ bool entrance_record_view(const void* table, const void* record, EntranceView* o
     if (!base || !r || base != published.records || r < base) return false;
     const u64 offset = static_cast<u64>(r - base);
     if (offset % kEntranceBytes != 0 || offset / kEntranceBytes >= published.count) return false;
-    const GameDataSpan span = game_data_span(r);
+    const GameDataSpan span = level_data_span(r);
     if (!span.begin || r < span.begin || span.end - r < static_cast<std::ptrdiff_t>(kEntranceBytes)) return false;
     out->x = rds16(r + 2);
     out->y = rds16(r + 4);

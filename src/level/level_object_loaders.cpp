@@ -89,7 +89,7 @@ void load_entrance_objects(const ObjectTableEntry* entry, s8 area, u32 entrance)
 LevelMapTiles level_map_tiles(u32 char_bytes) {
     const PublishedTable& t = level_object_table(11);
     if (!t.records || t.count == 0 || (reinterpret_cast<uintptr_t>(t.records) & 1)) return {nullptr, 0};
-    const GameDataSpan span = game_data_span(t.records);
+    const GameDataSpan span = level_data_span(t.records);
     if (!span.begin || t.records < span.begin || t.records >= span.end) return {nullptr, 0};
     u64 count = t.count;
     const u64 whole = static_cast<u64>(span.end - t.records) / 2;

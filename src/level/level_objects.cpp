@@ -44,11 +44,19 @@ s16 rds16(const u8* p) { return static_cast<s16>(rd16(p)); }
 u32 rd32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 const u8* ptr(u32 word) { return reinterpret_cast<const u8*>(static_cast<uintptr_t>(word)); }
 
-// The number of whole `size`-byte items at p that lie inside its game-data
+// The level-edit block the level's tables may point into besides the game
+// data (the arena's fixed place, given once).
+struct LevelDataBlock {
+    const u8* begin;
+    const u8* end;
+};
+LevelDataBlock g_level_edit_block{nullptr, nullptr};
+
+// The number of whole `size`-byte items at p that lie inside its level-data
 // span, at most `want`; 0 when p lies in none.
 u32 items_in_data(const u8* p, u32 size, u32 want) {
     if (!p) return 0;
-    const GameDataSpan span = game_data_span(p);
+    const GameDataSpan span = level_data_span(p);
     if (!span.begin || p < span.begin || p >= span.end) return 0;
     const u64 room = static_cast<u64>(span.end - p) / size;
     return room < want ? static_cast<u32>(room) : want;
@@ -65,6 +73,21 @@ const u8* table_records(const ObjectTableEntry* entry, u32 size) {
     }
     return records;
 }
+
+}  // namespace
+
+GameDataSpan level_data_span(const void* p) {
+    const auto* at = static_cast<const u8*>(p);
+    const LevelDataBlock& block = g_level_edit_block;
+    if (at && block.begin && at >= block.begin && at < block.end) return {block.begin, block.end};
+    return game_data_span(p);
+}
+
+void level_data_block_set(const u8* begin, const u8* end) {
+    g_level_edit_block = begin && end > begin ? LevelDataBlock{begin, end} : LevelDataBlock{nullptr, nullptr};
+}
+
+namespace {
 
 // Once per level: an object number past the profile table spawns nothing.
 bool g_id_reported = false;

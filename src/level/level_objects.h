@@ -13,15 +13,17 @@
 // heap the marks came from and their count, the 32 loaders). Game thread only.
 //
 // The tables are game data that mods replace: every list, entry and record is
-// read only inside the game-data span that holds it (game_data_span), a table
-// that runs past it is skipped with a "[level-objects]" line, and counts are
-// bounded by what the span holds.
+// read only inside the level data that holds it (level_data_span: the
+// game-data span, or the level-edit block whose copies replace sub-tables), a
+// table that runs past it is skipped with a "[level-objects]" line, and counts
+// are bounded by what the span holds.
 #pragma once
 
 #include <cstddef>
 
 #include "hosting/overlays/overlay_services.h"
 #include "hosting/p32.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
 
 struct Heap;
@@ -46,6 +48,17 @@ struct LevelHeader {
 static_assert(sizeof(LevelHeader) == 28);
 static_assert(offsetof(LevelHeader, mainList) == 4 && offsetof(LevelHeader, fileId) == 10 &&
               offsetof(LevelHeader, areaTable) == 16 && offsetof(LevelHeader, areaCount) == 20);
+
+// Where a level's tables may be read around `p`: the game-data span that
+// holds it or, when p lies in the level-edit block (level_data_block_set),
+// that block; both null when it lies in neither. Every reader of the level's
+// lists, entries and records bounds its reads by this span, and so does the
+// level-edits code that writes the copies.
+GameDataSpan level_data_span(const void* p);
+// The one block besides the game data that a level's sub-tables may point
+// into: the level-edit arena, given by its owner before the first copy goes
+// in (a fixed place, the same for the whole run). Null, null: none.
+void level_data_block_set(const u8* begin, const u8* end);
 
 // One table entry of an object list.
 struct ObjectTableEntry {

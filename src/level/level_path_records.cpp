@@ -11,7 +11,7 @@
 const PathRecord* level_path_record(u32 index) {
     const PublishedTable& t = level_object_state().tables[3];
     if (!t.records || (reinterpret_cast<uintptr_t>(t.records) & 1) || index >= t.count) return nullptr;
-    const GameDataSpan span = game_data_span(t.records);
+    const GameDataSpan span = level_data_span(t.records);
     if (!span.begin || t.records < span.begin || t.records >= span.end) return nullptr;
     const u64 whole = static_cast<u64>(span.end - t.records) / sizeof(PathRecord);
     if (index >= whole) return nullptr;

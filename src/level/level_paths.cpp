@@ -13,7 +13,7 @@
 PathNodes level_path_nodes() {
     const u8* records = level_object_state().tables[2].records;
     if (!records || (reinterpret_cast<uintptr_t>(records) & 1)) return {nullptr, 0};
-    const GameDataSpan span = game_data_span(records);
+    const GameDataSpan span = level_data_span(records);
     if (!span.begin || records < span.begin || records >= span.end) return {nullptr, 0};
     const u64 count = static_cast<u64>(span.end - records) / 6;
     if (count == 0) return {nullptr, 0};

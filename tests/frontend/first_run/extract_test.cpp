@@ -669,6 +669,49 @@ TEST(ExtractCommand, ExtractsIntoTheProgramsFolder) {
     EXPECT_EQ(kit.dir.read("extracted/qvd/files/data/sound_data.sdat"), kit.spec.files[0].bytes);
 }
 
+// Every file of the extraction below the kit's folder with its bytes (the
+// log, each run's own narration, and the dumps given are not the extraction).
+std::map<std::string, std::string> extraction_of(const Kit& kit) {
+    std::map<std::string, std::string> out;
+    for (const std::string& entry : tree(kit.dest))
+        if (entry.back() != '/' && entry != "extraction.log" && entry.find(".qvr") == std::string::npos)
+            out[entry] = kit.dir.read(entry);
+    return out;
+}
+
+// A cut dump given to the command over an earlier extraction: refused with
+// its one line, exit code 2 (the player can act on it), and every file of the
+// earlier extraction byte for byte as it was.
+TEST(ExtractCommand, ACutDumpExitsTwoAndLeavesTheEarlierExtraction) {
+    Kit kit;
+    kit.build();
+    kit.place_all();
+    VornaxRunOptions options;
+    options.folder = kit.dest;
+    options.args = {"--extract", kit.dest + "/game.qvr"};
+    VornaxRun run = run_vornax(options);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const std::map<std::string, std::string> before = extraction_of(kit);
+    ASSERT_TRUE(before.count("build/assets/romdata.bin"));
+
+    const std::string rom = to_string(kit.dump.rom);
+    kit.dir.write("cut.qvr", rom.substr(0, rom.size() - 4));
+    options.args = {"--extract", kit.dest + "/cut.qvr"};
+    run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_TRUE(has_line(run.out, "This dump is incomplete: the header says the cartridge holds " +
+                                      std::to_string(rom.size()) + " bytes but the file is only " +
+                                      std::to_string(rom.size() - 4) + ". Re-dump the cartridge."))
+        << run.out;
+    EXPECT_EQ(extraction_of(kit), before);
+
+    // A dump that does not open at all is refused the same way.
+    options.args = {"--extract", kit.dest + "/none.qvr"};
+    run = run_vornax(options);
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_EQ(extraction_of(kit), before);
+}
+
 // The demo cartridge the build writes is the one its generator makes, and
 // the extraction takes it with the synthetic set's own tables: every file's
 // size, the program's and overlays' digests and romdata.bin's digest check
@@ -739,7 +782,7 @@ TEST(ExtractCommand, WithOnlyTheDumpBesideItUsesTheBuildsOwnTables) {
     EXPECT_FALSE(dir.exists("romdata.manifest"));
 }
 
-TEST(ExtractCommand, FailsWithExitCodeOneAndTheMessage) {
+TEST(ExtractCommand, FailsWithExitCodeTwoAndTheMessage) {
     Kit kit;
     kit.build();
     kit.place_dump();
@@ -749,13 +792,13 @@ TEST(ExtractCommand, FailsWithExitCodeOneAndTheMessage) {
     options.env = {{"VORNAX_ASSET_ROOT", kit.dest}};
     options.args = {"--extract"};
     VornaxRun run = run_vornax(options);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.out.find("\nThis kit is incomplete: romdata.recipe.tsv is missing"), std::string::npos) << run.out;
     EXPECT_FALSE(kit.dir.exists("build"));
 
     options.args = {"--extract", "a.qvr", "b.qvr"};
     run = run_vornax(options);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err.substr(0, 31), "usage: vornax --extract [DUMP]\n");
 }
 

@@ -25,6 +25,7 @@
 #include "tests/support/bmd_builder.h"
 #include "tests/support/cartridge_fixture.h"
 #include "tests/support/kcl_builder.h"
+#include "tests/support/demo_course_level.h"
 #include "tests/support/lvlm_builder.h"
 #include "tests/support/particle_archive.h"
 #include "tests/support/song_fixture.h"
@@ -621,6 +622,21 @@ int main(int argc, char** argv) {
         seed("lvlm", "no-area", file(0, {objects(4, 0, 0, object16(1, 1, 1, 1))}));
         seed("lvlm", "other-level", file(7, {skybox(0)}));
         seed("lvlm", "empty", file(0, {}));
+        // The demo course's own entrances, as they stand, with entrance 0
+        // moved, and beside a new coin line and a sky.
+        const std::vector<u8> img = demo_course::image();
+        const demo_course::SubTable own = demo_course::entrances(img);
+        const Section stock = objects(0xFF, 1, own.kind_byte >> 5, own.entries);
+        seed("level_edits_course", "stock-entrances", file(demo_course::kLevel, {stock}));
+        Section moved = stock;
+        const u16 x = u16((moved.entries[2] | moved.entries[3] << 8) + 100);
+        moved.entries[2] = u8(x);
+        moved.entries[3] = u8(x >> 8);
+        seed("level_edits_course", "moved-entrance", file(demo_course::kLevel, {moved}));
+        seed("level_edits_course", "coins-and-sky",
+             file(demo_course::kLevel, {stock, objects(0xFF, 0, 0, repeat(object16(1, 300, 60, 0), 4)), skybox(2)}));
+        seed("level_edits_course", "cut", file(demo_course::kLevel, {stock}).substr(0, 30));
+        seed("level_edits_course", "other-level", file(2, {stock}));
     }
 
     // Palette patch files and the models of the served-file modifications.

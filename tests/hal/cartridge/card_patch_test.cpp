@@ -174,6 +174,31 @@ TEST_F(CardPatch, AMemberThatShrinksMovesTheLaterMembersDown) {
     }
 }
 
+// A block the header counts after the image section stays, byte for byte,
+// after the rebuilt images: the rebuilt archive parses and its size word is
+// its size.
+TEST_F(CardPatch, ABlockAfterTheImagesIsKeptAfterTheRebuiltImages) {
+    u32 arc = cart.id_of("ARCHIVE/arc0.narc");
+    Bytes& narc = cart.files[arc].bytes;
+    const Bytes extra = {'T', 'X', 'E', 'T', 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    narc.insert(narc.end(), extra.begin(), extra.end());
+    put32(narc, 8, u32(narc.size()));
+    narc[14] = u8(narc[14] + 1);
+    const Bytes old = narc;
+    g_claimed = {0x8000};
+    g_served = {{0x8000, pattern_bytes(10, 5)}};
+    std::string log = boot();
+    EXPECT_EQ(log.find("cannot be rebuilt"), std::string::npos) << log;
+    Bytes served = served_file(arc);
+    NarcView view;
+    const char* why = nullptr;
+    ASSERT_TRUE(narc_parse(served.data(), served.size(), view, &why)) << why;
+    EXPECT_EQ(word(served, 8), served.size());
+    ASSERT_GE(served.size(), extra.size());
+    EXPECT_EQ(Bytes(served.end() - 16, served.end()), extra);
+    EXPECT_LT(served.size(), old.size()) << "member 0 shrank";
+}
+
 TEST_F(CardPatch, IdenticalBytesPlaceNothingAndNoClaimsHookDoesNothing) {
     g_claimed = {cart.id_of("data/a.bin"), cart.id_of("data/b.lz"), 0x8002};
     std::string log = boot();

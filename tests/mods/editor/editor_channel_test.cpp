@@ -179,7 +179,8 @@ TEST_F(EditorChannel, ASessionOverTcp) {
     ASSERT_NE(editor_client::own_port(), 0);
     testing::internal::CaptureStderr();
     editor_channel_start();
-    const std::string path = runtime.path() + "/vornax/editor-channel.token";
+    const std::string path = editor_token_path(editor_channel_port());
+    EXPECT_EQ(path, runtime.path() + "/vornax/editor-channel-" + std::to_string(editor_channel_port()) + ".token");
     const std::string token = read_token(path);
     ASSERT_TRUE(editor_channel_on());
     ASSERT_EQ(token.size(), 64u);

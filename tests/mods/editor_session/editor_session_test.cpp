@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mods/editor/editor_channel.h"
 #include "platform/env.h"
@@ -45,7 +47,7 @@ const std::string& live_channel_token_path() {
         EXPECT_NE(editor_client::own_port(), 0);
         StreamCapture err;
         editor_channel_start();
-        return editor_token_path();
+        return editor_token_path(editor_channel_port());
     }();
     return path;
 }
@@ -166,6 +168,41 @@ TEST(EditorSession, AClientWithoutAuthIsClosedAfterItsDeadline) {
     EXPECT_EQ(next.received, "ok\npong\n");
 }
 
+// Newcomers wait for their auth line side by side, at most eight: a ninth is
+// closed at once with one line, and an editor with the token still gets in
+// while they wait.
+TEST(EditorSession, ANinthWaitingNewcomerIsClosedAtOnce) {
+    const std::string token = read_token(live_channel_token_path());
+    ASSERT_TRUE(editor_channel_on());
+    ASSERT_EQ(token.size(), 64u);
+    // One at a time, each once the channel has taken it (the listen backlog
+    // holds one, and a connection past it is taken later).
+    std::vector<std::unique_ptr<Client>> waiting;
+    auto one_more = [&] {
+        const u64 before = editor_channel_counts().clients;
+        waiting.push_back(std::make_unique<Client>(false));
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+             editor_channel_counts().clients == before && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    for (std::size_t k = 0; k < kEditorNewcomers - 1; ++k) one_more();
+    Client editor;
+    editor.send("auth " + token + "\nping\n");
+    editor.read(2);
+    EXPECT_EQ(editor.received, "ok\npong\n");
+    one_more();
+    const auto start = std::chrono::steady_clock::now();
+    Client ninth(false);
+    ninth.read_to_close();
+    EXPECT_EQ(ninth.received, "err too many clients are waiting to prove themselves; closing\n");
+    EXPECT_TRUE(ninth.closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kEditorAuthSeconds));
+    for (auto& c : waiting) {
+        c->read_to_close();
+        EXPECT_EQ(c->received, "err no auth line within the time allowed; closing\n");
+    }
+}
+
 // A second copy of the program whose port is taken by the first leaves the
 // first copy's token file as it is, so the live channel's user still gets in.
 TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
@@ -175,8 +212,11 @@ TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
     // finds the port taken.
     TcpListenStep failed = TcpListenStep::None;
     const int held = tcp_listen_loopback(editor_channel_port(), 1, &failed);
-    runtime.write("vornax/editor-channel.token", std::string(64, 'a') + "\n");
     env_set("XDG_RUNTIME_DIR", runtime.path().c_str());
+    // The token file of this port, by the program's own rule.
+    const std::string own = editor_token_path(editor_channel_port());
+    ASSERT_EQ(own.rfind(runtime.path() + "/vornax/editor-channel", 0), 0u) << own;
+    runtime.write(own.substr(runtime.path().size() + 1), std::string(64, 'a') + "\n");
     env_set("VORNAX_EDITOR_CHANNEL", "1");
     EXPECT_IN_FRESH_PROCESS([](Checks& checks) {
         StreamCapture err(stderr);
@@ -185,7 +225,7 @@ TEST(EditorSession, ASecondCopyWhosePortIsTakenLeavesTheTokenAlone) {
         checks.expect(!editor_channel_on(), "the second copy's channel is off");
         // The folder as the environment names it.
         std::string token;
-        std::FILE* f = std::fopen((std::string(env_get("XDG_RUNTIME_DIR")) + "/vornax/editor-channel.token").c_str(), "rb");
+        std::FILE* f = std::fopen(editor_token_path(editor_channel_port()).c_str(), "rb");
         for (int ch; f && (ch = std::fgetc(f)) != EOF;) token.push_back(static_cast<char>(ch));
         if (f) std::fclose(f);
         checks.eq(token, std::string(64, 'a') + "\n", "the token file");
