@@ -19,6 +19,9 @@
 namespace {
 
 u64 g_idle_turns = 0;
+// Raised while a scene's frame runs in place of the level's (see
+// scene_frame_in_level_running).
+int g_scene_frames_running = 0;
 
 // VORNAX_WINDOW_SELFTEST set to a non-zero number (read once).
 bool window_selftest_running() {
@@ -70,7 +73,16 @@ void crossing_frame_feed() {
 
 }  // namespace
 
+bool scene_frame_in_level_running() { return g_scene_frames_running != 0; }
+
 int scene_crossing_frame(int frame) {
+    // No level is played while the scene runs: the level loop's Player is
+    // torn down, and a key the scene takes (Start confirms a star) is not the
+    // level's pause.
+    struct Running {
+        Running() { ++g_scene_frames_running; }
+        ~Running() { --g_scene_frames_running; }
+    } running;
     // A scene run's window, else the window the level presents in (a level
     // started from the menu or the level path): the scene is drawn there and
     // paced as the level is.

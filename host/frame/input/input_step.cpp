@@ -9,6 +9,7 @@
 #include "host/debug_menu/debug_menu_services.h"
 #include "host/frame/frame_loop_services.h"
 #include "host/frame/frame_pass.h"
+#include "host/frame/frame_pump.h"
 #include "host/frame/input/host_input.h"
 #include "host/frame/world/host_camera.h"
 #include "src/camera/camera_services.h"
@@ -46,7 +47,11 @@ s32 probe_frame(const char* reader) { return frame_crosscheck_read(host_frame_co
 
 const HostInputPass& host_input_pass() { return g_pass; }
 
-void* frame_loop_player() { return g_state ? g_state->player : nullptr; }
+// None while a scene's frame runs in the level's place: the level's Player
+// was torn down with it and comes back with the next level's boot.
+void* frame_loop_player() {
+    return g_state && !scene_frame_in_level_running() ? g_state->player : nullptr;
+}
 
 namespace {
 // A host camera mode taken over by the frame: the orbit snapped or seeded from

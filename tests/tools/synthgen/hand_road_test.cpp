@@ -7,8 +7,8 @@
 // HUD counts to five, and a jump under the power star; in the castle the
 // star-save dialog's first row pressed with the mouse where the default
 // layout shows it, which writes the star and the coins to the save file; the
-// same walk through the castle to the course's door, and the star select on
-// the way in. No probe, scripted key, scene window or layout switch: only the
+// same walk through the castle to the course's door, the star select on the
+// way in, its star chosen with Enter and the course booted again. No probe, scripted key, scene window or layout switch: only the
 // program's log switches. The pictures of each step differ and hold more than
 // a handful of colours; the stand-ins the road reached are listed and each
 // must be on the checked-in list tests/data/stand_ins_hand_road.txt.
@@ -157,7 +157,14 @@ TEST(HandRoad, APlayerPlaysTheDemoFromTheMenuWithKeysAndMouseInTheDefaultWindow)
     if (door && log.wait_for("[starsel] at the seam: pending scene 4", 30s, true)) {
         pause(3s);  // its fade-in is over
         shoot("star_select");
-        step = "done";
+        step = "the star chosen with a key";
+        // Enter is the game's Start: its first press wakes the scene's
+        // input, the second takes the open star; the course boots again.
+        bool chose = hand.press("Return", 120);
+        pause(1s);
+        chose = chose && hand.press("Return", 120);
+        if (chose && log.wait_for("[starsel] the star select asked for SCENE 3 at frame ", 20s)) step = "level 1 again";
+        if (step == "level 1 again" && log.wait_for("[lvl] level 1 up.", 60s)) step = "done";
     }
     for (const char* title : {"^the adventure$", "^VORNAX", "^Vornax Co-op$"})
         if (const unsigned long id = hand.wait_window(title, 1)) window_close_request(display, id);

@@ -89,4 +89,48 @@ TEST(StarSelectPaceRoad, TheStarSelectAfterALostLifeInTheCastleIsDrawnAndPaced) 
     EXPECT_EQ(perf.find("\"tickRate\":-"), std::string::npos) << perf;
 }
 
+// The same star select, answered by a player's key through the window
+// system: Enter is the game's Start, whose first press wakes the scene's
+// input and whose second takes the star (a level's pause menu, which holds
+// the game, is not the star select's to open); the course boots with the act
+// the scene chose.
+TEST(StarSelectPaceRoad, EnterInTheLevelsWindowChoosesTheStarAndTheCourseBoots) {
+    XServer x(1368, 900);
+    ASSERT_TRUE(x.ok()) << x.error();
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    TempDir dir;
+    place_demo_cartridge(dir);
+    place_demo_save(dir);
+    VornaxRunOptions o = demo_run_options(dir, {{"VORNAX_LEVEL", "1"}, {"VORNAX_HOST_KEY", "41@20-120,41@320-420"}});
+    o.env.erase("VORNAX_NO_PLAYLOG");
+    o.env["DISPLAY"] = display;
+    o.unset = {"WAYLAND_DISPLAY"};
+    o.timeout_seconds = 240;
+    VornaxRun run;
+    std::thread child([&] { run = run_vornax(o); });
+
+    PlayLog log(dir.path());
+    HandInput hand(display);
+    const bool seam = log.wait_for("[starsel] at the seam: pending scene 4", std::chrono::seconds(150));
+    // Its fade-in is over by its 90th frame.
+    const bool ready = seam && log.wait_for("  [starsel] f0 ", std::chrono::seconds(30));
+    if (ready) std::this_thread::sleep_for(std::chrono::seconds(3));
+    bool pressed = ready && hand.press("Return", 120);
+    if (pressed) std::this_thread::sleep_for(std::chrono::seconds(1));
+    pressed = pressed && hand.press("Return", 120);
+    const bool asked = pressed && log.wait_for("[starsel] the star select asked for SCENE 3 at frame ", std::chrono::seconds(20));
+    const bool booted = asked && log.wait_for("[starsel] the cartridge is finished with the star select", std::chrono::seconds(20));
+    if (const unsigned long w = hand.wait_window("^(VORNAX|the adventure)", 10)) window_close_request(display, w);
+    child.join();
+    const std::string text = log.text();
+    ASSERT_TRUE(seam) << "no star select on the way back to the course\n" << text;
+    ASSERT_TRUE(pressed) << "the key was not sent\n" << text;
+    EXPECT_TRUE(asked) << "Enter chose no star\n" << text;
+    EXPECT_TRUE(booted) << text;
+    EXPECT_EQ(text.find("[pause] opened"), std::string::npos) << "the key opened the pause menu over the star select\n" << text;
+    EXPECT_THAT(text, HasSubstr("the act it chose is data_0209f1f0 = 1 "));
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0) << text;
+}
+
 }  // namespace
