@@ -23,7 +23,6 @@
 #include "src/framework/process_list.h"
 #include "src/player/player_table.h"
 #include "src/hud/hud.h"
-#include "src/hud/hud_seat.h"
 #include "src/hud/minimap.h"
 #include "src/message/text_box_printer.h"
 #include "src/player/player.h"

@@ -4,9 +4,9 @@
 // Start: camera_seat fills the table at the shared level bring-up and again
 // after the level boot; camera_gated_seat puts the gated bodies into slots 6
 // and 9 right after the bring-up's camera_seat. Stop: the table lives for the
-// process. Hooks no register. State: the table, the widening's call counts and
-// the scene widening's last term are host statics on the game thread; the probe
-// switch (VORNAX_WIDEN_PROBE) is read once.
+// process. Hooks no register. State: the table (the camera row's unit), the
+// widening's call counts and the scene widening's last term are host statics on
+// the game thread; the probe switch (VORNAX_WIDEN_PROBE) is read once.
 #pragma once
 
 #include "hosting/seats/slots.h"

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "hosting/seats/seat.h"
 #include "hosting/types.h"
 
 namespace Memory {
@@ -24,3 +25,10 @@ bool hosted_scene_fill(u16 scene, int expected, const char* shape_line, bool* se
 int requested_scene_run();
 void* dbase_complete(void* self, u32 ignored);
 void* dbase_deleting(void* self);
+
+// What the process units use of the process base (src/framework/fbase.h
+// declares the same functions): dBase_c's 18 words, and a process record of
+// `size` bytes from the game heap with the process base constructed in it
+// (null when the heap cannot give it).
+const ProcessSeat& dbase_seat();
+fBase_c* process_record_new(u32 size);

@@ -15,6 +15,7 @@
 #include "hosting/seats/stage_camera_services.h"
 #include "qvo/io/io.h"
 #include "src/camera/camera_helpers.h"
+#include "src/camera/camera_row.h"
 #include "src/camera/camera_services.h"
 #include "src/fader/fader.h"
 #include "src/framework/actor.h"
@@ -136,6 +137,21 @@ Camera* Camera::Create() {
 }
 
 fBase_c* camera_create() { return Camera::Create(); }
+
+const ProcessSeat& camera_table() { return ProcessUnit<Camera_row>::table(); }
+void camera_seat() { ProcessUnit<Camera_row>::seat(); }
+void camera_gated_seat() { ProcessUnit<Camera_row>::put_over<Camera_row::gated>(); }
+
+s32 Camera::GatedBehavior(Camera* c) {
+    if (!k1_whole_frame_raised()) return 1;
+    return Camera_Behavior(c);
+}
+s32 Camera::GatedRender(Camera* c) {
+    if (!k1_whole_frame_raised()) return 1;
+    const s32 r = Camera_Render(c);
+    if (hostcam_render_hook_installed()) hostcam_render_hook(c);
+    return r;
+}
 
 Camera* as_game_camera(void* object) {
     if (!object || *static_cast<const u32*>(object) != camera_table().address()) return nullptr;

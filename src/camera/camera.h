@@ -144,6 +144,11 @@ struct Camera : fBase_c {
     static s32 CleanupResources(Camera* c);
     static s32 Behavior(Camera* c);
     static s32 Render(Camera* c);
+    // Slots 6 and 9 under the whole-frame gate: the camera's own step and view
+    // only while the whole-frame flag is raised (else 1); the view then calls
+    // the host's camera-render hook when one is installed.
+    static s32 GatedBehavior(Camera* c);
+    static s32 GatedRender(Camera* c);
 
     // ---- States and modes ----
 

@@ -3,10 +3,13 @@
 // camera records as the level's kind-4 table published them, cut to the whole
 // records the level data holds.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "hosting/romdata/game_data.h"
 #include "hosting/romdata/romdata_build.h"
+#include "hosting/seats/camera_seat.h"
+#include "hosting/seats/stage_camera_services.h"
 #include "src/camera/camera.h"
 #include "src/camera/camera_services.h"
 #include "src/cutscene/cutscene_services.h"
@@ -89,3 +92,34 @@ const u8* camera_point_table(u32* count) {
     *count = whole < t.count ? static_cast<u32>(whole) : t.count;
     return *count ? t.records : nullptr;
 }
+
+// ---- The camera layout ----
+
+int camera_layout_check() { return camera_layout_check(camera_image_layout()); }
+
+int camera_layout_check(const CameraLayout& l) {
+    if (!l.hosted) return 1;
+    int ok = 1;
+    const u32 linked = l.mode_end - l.mode_start;
+    if (linked != l.mode_expected) {
+        std::fprintf(stderr, "  [cam] MODE TABLE NOT CONTIGUOUS: %u bytes linked, %u expected\n", linked,
+                     l.mode_expected);
+        ok = 0;
+    }
+    if (l.marker_a != 400 || l.marker_b != 960) {
+        std::fprintf(stderr, "  [cam] MODE TABLE ORDER WRONG: +%d / +%d\n", l.marker_a, l.marker_b);
+        ok = 0;
+    }
+    const u32 base = l.piece[0];
+    if (l.piece[3] - base != 16 || l.piece[6] - base != 40 || l.piece[8] - base != 112 ||
+        l.comms[5] - l.comms[0] != 16) {
+        std::fputs("  [cam] COMMS BLOCKS NOT CONTIGUOUS\n", stderr);
+        ok = 0;
+    }
+    if (l.record_end - base != 576) {
+        std::fputs("  [cam] COMMS RECORD RUN IS NOT SIXTEEN WIDE\n", stderr);
+        ok = 0;
+    }
+    return ok;
+}
+

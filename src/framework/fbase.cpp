@@ -1,5 +1,7 @@
 #include "src/framework/fbase.h"
 
+#include <new>
+
 #include "hosting/image_band.h"
 #include "hosting/seats/census.h"
 #include "src/framework/heap.h"
@@ -49,6 +51,12 @@ void* dbase_deleting(void* self) { return dbase_seat().get<slot::DeletingDestruc
 void* dbase_complete(void* self, u32 ignored) { return dbase_seat().get<slot::CompleteDestructor>()(self, ignored); }
 
 // ---- Construction and destruction ----
+
+fBase_c* process_record_new(u32 size) {
+    void* block = Memory::operator_new(size);
+    if (!block) return nullptr;
+    return new (block) fBase_c;
+}
 
 fBase_c::fBase_c() {
     seat_bind(this, fbase_seat());

@@ -169,6 +169,9 @@ template <class I, int N> void fbase_seat_defaults(Seat<I, N>& seat);
 template <class I, int N> void dbase_seat_defaults(Seat<I, N>& seat);
 const ProcessSeat& fbase_seat();
 const ProcessSeat& dbase_seat();
+// A process record of `size` bytes from the game heap with the process base
+// constructed in it; null when the heap cannot give it.
+fBase_c* process_record_new(u32 size);
 // The ends of a scene's own destructor seats: slot 16 counts the object in the
 // destructor census, then runs dBase_c's complete destructor; slot 17 runs
 // dBase_c's deleting one.

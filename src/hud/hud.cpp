@@ -9,6 +9,7 @@
 #include "qvo/backup/backup_services.h"
 #include "render/twod/twod_services.h"
 #include "src/fader/fader.h"
+#include "src/framework/process_list.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
 #include "src/actors/enemy/enemy_base.h"
@@ -340,3 +341,13 @@ void UpdateTouchButtons() {
 }
 
 }  // namespace Hud
+
+bool hud_process_present() {
+    const ProcessTree* tree = ProcessManager::SceneTree();
+    // Bounded: a damaged tree cannot keep the walk going.
+    int left = 4096;
+    for (const ProcessTreeNode* n = tree ? tree->root.get() : nullptr; n && left > 0; n = ProcessTree::Next(n), --left) {
+        if (const fBase_c* owner = n->owner.get(); owner && owner->profileId == kHudClassId) return true;
+    }
+    return false;
+}

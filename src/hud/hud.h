@@ -11,8 +11,10 @@
 // image band; the render's settings, read once. Game thread only.
 #pragma once
 
-#include "src/framework/fbase.h"
+#include "hosting/modules/module_data.h"
 #include "hosting/types.h"
+#include "hosting/units/process_unit.h"
+#include "src/framework/fbase.h"
 
 struct LoadedFile;
 
@@ -67,6 +69,24 @@ s32 RenderHosted(HudProcess* hud);
 bool RenderAdventureTop(HudProcess* hud);
 void DrawTimerHosted(HudProcess* hud, s32 dy);
 }  // namespace Hud
+
+inline constexpr u16 kHudClassId = 334;
+// Whether a HUD process stands in the scene tree.
+bool hud_process_present();
+
+// Row 334 ("HUD"): slots 0, 6 and 9 the HUD's own, 3 and 12 the shared no-ops,
+// 13 and 14 the process traps, the rest dBase_c's; overlay 1's data after
+// every seating.
+struct Hud_row : ProcessRow<Hud_row> {
+    using cls = HudProcess;
+    static constexpr UnitId ids[] = {{kHudClassId, "HUD", true}};
+    static constexpr bool trap_before = true;
+    using own = OwnSlots<Own<slot::InitResources, &Hud_LoadGraphics>, Returns<slot::CleanupResources, 1>,
+                         OwnAnswering<slot::Behavior, &Hud::Behavior, 1>, Own<slot::Render, &Hud::RenderHosted>,
+                         Empty<slot::OnPendingDestroy>, ProcessTrapped<slot::Virtual34>,
+                         ProcessTrapped<slot::Virtual38>>;
+    using after = Calls<&Ov001_FillAndRelink>;
+};
 
 // The timer's shown minutes, seconds and hundredths for a tick count (one
 // tick is 64 cycles of the 33,513,982 Hz clock; past 99 minutes 99:59.99).

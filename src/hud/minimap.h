@@ -10,9 +10,10 @@
 // the record.
 #pragma once
 
+#include "hosting/types.h"
+#include "hosting/units/process_unit.h"
 #include "src/framework/fbase.h"
 #include "src/framework/fx_math.h"
-#include "hosting/types.h"
 
 inline constexpr int kStarMarkers = 12, kSecondMarkers = 9, kThirdMarkers = 8, kMapPlayers = 16;
 inline constexpr int kMaxMapLayers = 32;
@@ -93,6 +94,18 @@ void Behavior(MinimapProcess* map);
 void Render(MinimapProcess* map);
 s32 RenderHosted(MinimapProcess* map);
 }  // namespace Minimap
+
+inline constexpr u16 kMinimapClassId = 335;
+// Row 335 ("MINIMAP"): the HUD's table form with the minimap's own slots.
+struct Minimap_row : ProcessRow<Minimap_row> {
+    using cls = MinimapProcess;
+    static constexpr UnitId ids[] = {{kMinimapClassId, "MINIMAP", true}};
+    static constexpr bool trap_before = true;
+    using own = OwnSlots<OwnAnswering<slot::InitResources, &Minimap::InitResources, 1>,
+                         Returns<slot::CleanupResources, 1>, OwnAnswering<slot::Behavior, &Minimap::Behavior, 1>,
+                         Own<slot::Render, &Minimap::RenderHosted>, Empty<slot::OnPendingDestroy>,
+                         ProcessTrapped<slot::Virtual34>, ProcessTrapped<slot::Virtual38>>;
+};
 
 // Whether a marker at map (x, z) is drawn: x + 16 within 0-287, z + 16 within 0-223.
 inline bool minimap_marker_shown(s32 x, s32 z) { return x + 16 >= 0 && x + 16 <= 287 && z + 16 >= 0 && z + 16 <= 223; }

@@ -10,7 +10,7 @@
 #include "platform/env.h"
 #include "src/actors/common/spawn_services.h"
 #include "src/game_services.h"
-#include "src/hud/hud_seat.h"
+#include "src/hud/hud.h"
 #include "src/hud/hud_words.h"
 #include "src/hud/minimap.h"
 #include "src/player/player.h"

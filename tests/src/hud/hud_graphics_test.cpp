@@ -18,7 +18,6 @@
 #include "qvo/io/io.h"
 #include "src/game_services.h"
 #include "src/hud/hud.h"
-#include "src/hud/hud_seat.h"
 #include "src/hud/hud_words.h"
 #include "src/stage/stage_words.h"
 #include "src/twod/file_loads.h"
@@ -114,7 +113,7 @@ TEST(HudGraphics, TheSetUpLoadsEachEnginesSpritesByModeAndLanguageThenSetsTheCou
             {"versus, language 3", 1, 3, 43011, 43015, 32768, 32770, 32771, 32769},
             {"versus, language 0: the default", 1, 0, 40963, 40967, 32768, 32770, 32771, 32769},
         };
-        Hud_SeatVtable();
+        ProcessUnit<Hud_row>::seat();
         for (const Case& k : cases) {
             const std::string what = k.what;
             hud_world_reset();
@@ -124,7 +123,7 @@ TEST(HudGraphics, TheSetUpLoadsEachEnginesSpritesByModeAndLanguageThenSetsTheCou
             set_owner_language(k.language);
             g_loads.clear();
             auto* hud = new (g_graphics_hud) HudProcess{};
-            seat_bind(hud, hud_table());
+            seat_bind(hud, ProcessUnit<Hud_row>::table());
             hud->countdownY = hud->countdownValue = 0;
             StderrCapture err;
             s32 made = 0;
@@ -171,14 +170,14 @@ TEST(HudGraphics, AnAbsentFileIsSkippedWithItsLineAtMostEightTimes) {
         // The adventure's files in the default language without 617 and 554
         // (the cartridge's plain files end at 553).
         files_at_ids::mount_in(root, hud_files({553, 40974, 40970, 38927}));
-        Hud_SeatVtable();
+        ProcessUnit<Hud_row>::seat();
         hud_world_reset();
         hud_words() = HudWords{};
         game_level_words().versus_mode = 0;
         set_owner_language(1);
         StderrCapture err;
         auto* hud = new (g_graphics_hud) HudProcess{};
-        seat_bind(hud, hud_table());
+        seat_bind(hud, ProcessUnit<Hud_row>::table());
         g_loads.clear();
         s32 made = 0;
         actor_world::on_low_stack([&] { made = slot_call<slot::InitResources>(static_cast<fBase_c*>(hud)); });

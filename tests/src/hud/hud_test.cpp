@@ -12,8 +12,8 @@
 #include "qvo/io/io.h"
 #include "src/game_services.h"
 #include "src/hud/hud.h"
-#include "src/hud/hud_seat.h"
 #include "src/hud/hud_words.h"
+#include "src/hud/minimap.h"
 #include "src/player/player_services.h"
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
@@ -248,19 +248,18 @@ TEST_F(LevelHud, ThePowerMeterShowsALossAndHidesAgainAtFullHealth) {
 }
 
 TEST(HudTable, UnhostedSlotsTrapAndTheRowsMakeTheirProcesses) {
-    Hud_SeatVtable();
-    Minimap_SeatVtable();
-    ProcessSeat traps{};
-    HudVtable_InitDefaults(traps);
+    ProcessUnit<Hud_row>::seat();
+    ProcessUnit<Minimap_row>::seat();
+    const ProcessSeat& traps = process_slot_trap_table();
     for (int k : {13, 14}) {
-        EXPECT_EQ(hud_table().word[k], traps.word[k]) << k;
-        EXPECT_EQ(minimap_table().word[k], traps.word[k]) << k;
+        EXPECT_EQ(ProcessUnit<Hud_row>::table().word[k], traps.word[k]) << k;
+        EXPECT_EQ(ProcessUnit<Minimap_row>::table().word[k], traps.word[k]) << k;
     }
     for (int k : {0, 3, 6, 9, 12, 16, 17}) {
-        EXPECT_NE(hud_table().word[k], traps.word[k]) << k;
-        EXPECT_NE(minimap_table().word[k], traps.word[k]) << k;
+        EXPECT_NE(ProcessUnit<Hud_row>::table().word[k], traps.word[k]) << k;
+        EXPECT_NE(ProcessUnit<Minimap_row>::table().word[k], traps.word[k]) << k;
     }
-    EXPECT_NE(hud_table().word[6], minimap_table().word[6]);
+    EXPECT_NE(ProcessUnit<Hud_row>::table().word[6], ProcessUnit<Minimap_row>::table().word[6]);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/hud_sprite_data.h"
 #include "hal/level/course_hooks.h"
-#include "src/hud/hud_seat.h"
+#include "src/hud/hud.h"
 #include "platform/env.h"
 
 // The sprite buffers' reset, counted on its way to the game's own, and the
