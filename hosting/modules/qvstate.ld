@@ -3,6 +3,8 @@
    names, each at the next byte its own alignment allows. The generated module
    data puts the main-memory block in .qvstate$mmm and every member of a module
    pack in .qvstate$pkNNN_MMMM, so each pack keeps its cartridge distances.
+   The hosting rows' module data (hosting/units/unit_module.h) come last, in
+   .bss.qvstate$zmodules: the compilers make a section of that name zero-filled.
    Added to the default script of every program (INSERT), after .data; made
    only of zero-filled (nobits) subsections, it takes no room in the file. */
 SECTIONS
@@ -11,6 +13,7 @@ SECTIONS
   {
     vornax_qvstate_begin = .;
     KEEP(*(SORT_BY_NAME(.qvstate$*)))
+    KEEP(*(SORT_BY_NAME(.bss.qvstate$*)))
     vornax_qvstate_end = .;
   }
 }

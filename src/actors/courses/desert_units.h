@@ -170,6 +170,11 @@ bool Player_IsInTornado(const Player* player);
 // ov066's static initialiser: the 22 file references (kOv066Files), each
 // released at exit; once.
 void ov066_module_setup();
+// The overlay's set-up at its mount: the desert boss module's file references.
+struct Ov066_module : UnitModuleRow {
+    static constexpr int number = 66;
+    using setup = Calls<&ov066_module_setup>;
+};
 // The check of the boss's 19 cells (palmaro.states against
 // palmaro.state_words): "FATAL: Palmaro state cell %d: the sinit left ..."
 // and abort on a cell that is not the cartridge's; else each pair gets its

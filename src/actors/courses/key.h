@@ -127,6 +127,11 @@ KeyGameWords& key_game_words();
 
 // ov089's once block (see the header); the seat builder's prelude.
 void ov089_unit_init();
+// The overlay's set-up at its mount: the key module's files, its routine records copied and checked.
+struct Ov089_module : UnitModuleRow {
+    static constexpr int number = 89;
+    using setup = Calls<&ov089_unit_init>;
+};
 // The guard of the two tail cells over the routine table (ten cells): a
 // tail cell holding a word aborts with "FATAL: ov089 tail cell cec[%u] ...";
 // then each gets its trap.
