@@ -24,10 +24,11 @@
 //                       the module; Module<number, false> for none)
 //   the files           NoFiles; FileNumbers<n...> (the numbers the module
 //                       gives, a number below 0x8000 a handle of the file
-//                       table); FileIdsAt<key, count, unit> (count u16 file
-//                       ids the build's tables bind under key: a build that
-//                       gives fewer builds none and says so in one line
-//                       naming unit)
+//                       table); FileList<array> (the same, from an array
+//                       of the module's header); FileIdsAt<key, count,
+//                       unit> (count u16 file ids the build's tables bind
+//                       under key: a build that gives fewer builds none
+//                       and says so in one line naming unit)
 //   the variants        NoVariants, or VariantKeys<prefix, count>
 //   the record type     void, or a trivial type kept once per variant
 // The unit's seat builder runs the column's set-up first, once per process
@@ -48,8 +49,9 @@
 // (cmake/HostedUnits.cmake writes generated/hosted_units/hosted_modules.cpp),
 // which the actor overlays' mount runs by module number.
 //
-// State: each row's once flag, its file references and its records, and each
-// module's once flag, live in the console memory image (the section
+// State: each column's once flag, its file references and its records (one
+// block for every row that names the same column), and each module's once
+// flag, live in the console memory image (the section
 // .bss.qvstate$zmodules, which the image's layout places after its bands), so
 // a savestate carries them; game thread only. The file references' type and
 // their building are the game's (ModuleFileOps, src/framework/module_files.h).
@@ -64,9 +66,9 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
 
-// What a row's file references are and how they are built (the game's:
-// src/framework/module_files.h defines it for every row).
-template <class Row> struct ModuleFileOps;
+// What a column's file references are and how they are built (the game's:
+// src/framework/module_files.h defines it for every column).
+template <class Data> struct ModuleFileOps;
 
 // Image words of the module data: zero at start, in .qvstate.
 #define VX_MODULE_DATA_SECTION gnu::section(".bss.qvstate$zmodules")
@@ -100,6 +102,16 @@ template <u16... Numbers> struct FileNumbers {
     static constexpr u16 numbers[] = {Numbers...};
     template <class Ops, class Ref> static bool build(Ref* refs) {
         for (u32 i = 0; i < count; ++i) Ops::build(refs[i], numbers[i]);
+        return true;
+    }
+};
+// The same over a list the module's header keeps (an array of u16).
+template <auto& List> struct FileList {
+    static constexpr u32 count = u32(std::size(List));
+    static_assert(count > 0, "a list of files has a file");
+    static constexpr const u16* numbers = List;
+    template <class Ops, class Ref> static bool build(Ref* refs) {
+        for (u32 i = 0; i < count; ++i) Ops::build(refs[i], List[i]);
         return true;
     }
 };
@@ -180,10 +192,11 @@ template <class Ref, u32 Files, class Record, u32 Variants> struct Block {
 };
 }  // namespace unit_module_detail
 
-// The module data of a row.
-template <class Row> struct UnitModule {
-    using data = typename Row::module_data;
-    using ops = ModuleFileOps<Row>;
+// The module data of a column: one block for every row that names the same
+// column (a family's base row names it once for all the module's classes).
+template <class Data> struct ModuleDataUnit {
+    using data = Data;
+    using ops = ModuleFileOps<Data>;
     using files = typename data::files;
     using variants = typename data::variants;
     using record_type = typename data::record;
@@ -224,11 +237,16 @@ template <class Row> struct UnitModule {
         static_assert(!std::is_void_v<record_type>, "the row names no record type");
         return v < (variants::count ? variants::count : 1) ? &block.records.rows[v] : nullptr;
     }
-    // Whether the files' static initialiser built the references.
+    // Whether the files' static initialiser has run, and whether it built the
+    // references.
+    static bool ran() { return block.once != 0; }
     static bool built() { return block.built != 0; }
 
     [[VX_MODULE_DATA_SECTION]] static inline block_type block{};
 };
+
+// The module data of a row.
+template <class Row> using UnitModule = ModuleDataUnit<typename Row::module_data>;
 
 // The column's set-up, as a routine (for a module row's set-up list).
 template <class Row> void unit_module_set_up() { UnitModule<Row>::set_up(); }

@@ -23,7 +23,7 @@ struct ModuleFileRef {
 // says so in one line naming `unit`. Returns whether it built them.
 bool module_files_from_ids(const char* unit, u32 ids, ModuleFileRef* refs, u32 count);
 
-template <class Row> struct ModuleFileOps {
+template <class Data> struct ModuleFileOps {
     using ref = ModuleFileRef;
     using file = SharedFilePtr;
     static void build(ModuleFileRef& r, u16 number) { static_file_ref_build(&r.ref, number, &r.exit); }
