@@ -162,12 +162,9 @@ template <auto Current, auto& Table> struct StateByIndex {
 // own change routine stores the address of row n). The pairs may take further
 // arguments (at most one: the door classes pass the local player), given to
 // ChangeState, EnterState and TickState after the actor.
-template <auto Current, auto& Table> struct StateRowByNumber {
-    using Actor = typename state_detail::MemberOf<decltype(Current)>::actor;
-    using Row = typename state_detail::RowOfPointer<typename state_detail::MemberOf<decltype(Current)>::field>::row;
-    static_assert(StateTwoPairRow<Row>, "a by-row state field is a P32 to an ActorState or ActorStateEx");
-    static_assert(std::same_as<Row, typename std::remove_reference_t<decltype(Table)>::Row>,
-                  "the field's row type is the table's");
+template <auto Current, auto& Table> struct StateRowByNumber : StateByRow<Current, Table> {
+    using typename StateByRow<Current, Table>::Actor;
+    using typename StateByRow<Current, Table>::Row;
 
     // Stores the address of row n; returns 1 when its enter word is 0, else
     // runs the enter pair and returns its result. n at or past the row count
