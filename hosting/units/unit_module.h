@@ -51,9 +51,15 @@
 //
 // State: each column's once flag, its file references and its records (one
 // block for every row that names the same column), and each module's once
-// flag, live in the console memory image (the section
-// .bss.qvstate$zmodules, which the image's layout places after its bands), so
-// a savestate carries them; game thread only. The file references' type and
+// flag, live in the console memory image, so a savestate carries them; game
+// thread only. They are zero-filled template members, which both compilers
+// give a section of their own named for the symbol
+// (.bss._ZN14ModuleDataUnitI..., .bss._ZN6ModuleI...); the image's layout
+// (hosting/modules/qvstate.ld) takes those sections after its bands. A
+// section attribute would not do: g++ ignores it on template members. A row
+// and the texts its column names must have external linkage for this (every
+// row of a header has, its texts `inline constexpr`): one in an unnamed
+// namespace keeps its module data in the host's own memory. The file references' type and
 // their building are the game's (ModuleFileOps, src/framework/module_files.h).
 #pragma once
 
@@ -70,9 +76,6 @@
 // src/framework/module_files.h defines it for every column).
 template <class Data> struct ModuleFileOps;
 
-// Image words of the module data: zero at start, in .qvstate.
-#define VX_MODULE_DATA_SECTION gnu::section(".bss.qvstate$zmodules")
-
 // ---- The module ----
 
 struct NoModule {
@@ -87,7 +90,7 @@ template <int Number, bool Relinks = true> struct Module {
         once = 1;
         if constexpr (Relinks) module_check_and_relink(Number);
     }
-    [[VX_MODULE_DATA_SECTION]] static inline u8 once{};
+    static inline u8 once{};  // in the image (see the top)
 };
 
 // ---- The files ----
@@ -242,7 +245,7 @@ template <class Data> struct ModuleDataUnit {
     static bool ran() { return block.once != 0; }
     static bool built() { return block.built != 0; }
 
-    [[VX_MODULE_DATA_SECTION]] static inline block_type block{};
+    static inline block_type block{};  // in the image (see the top)
 };
 
 // The module data of a row.

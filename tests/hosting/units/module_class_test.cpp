@@ -22,7 +22,10 @@
 extern "C" u8 vornax_qvstate_begin[];
 extern "C" u8 vornax_qvstate_end[];
 
-namespace {
+// A named namespace: the class's module data is a member of a template over
+// its column, which lands in the image only when it has external linkage (as
+// every row in a header has).
+namespace module_class_test {
 
 // ---- The struct ----
 
@@ -38,7 +41,7 @@ constexpr u16 kLanternModel0 = 0x8101, kLanternModel1 = 0x8102;
 // ---- The row ----
 
 // The variants' keys: the prefix and the variant's number.
-constexpr char kLanternAttributes[] = "looping_platform.attributes.";
+inline constexpr char kLanternAttributes[] = "looping_platform.attributes.";
 
 struct Lantern_row : UnitRow {
     using cls = Lantern;
@@ -158,4 +161,4 @@ TEST_F(ModuleClassTest, AVariantWhoseKeyIsUnboundIsNotBuilt) {
     EXPECT_EQ(Data::variant(1).home, nullptr);
 }
 
-}  // namespace
+}  // namespace module_class_test
