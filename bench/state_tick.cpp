@@ -22,7 +22,7 @@ ActorSeat g_tick_seat, g_empty_seat;
 dPathLiftActor_c* waiting_lift() {
     auto* lift = reinterpret_cast<dPathLiftActor_c*>(g_lift_memory);
     std::memset(g_lift_memory, 0, sizeof g_lift_memory);
-    port_pathlift_state_seat();
+    unit_state_seat<dPathLiftActor_c_row::states>();  // the row's state seat
     lift->ChangeState(kLiftWaiting);
     return lift;
 }

@@ -8,7 +8,9 @@
 # (src/framework/actor_classes.cpp joins them into the registry's table, in
 # order); the scene rows (<Class>_scene_row) go to hosted_scenes.h, one
 # SceneList (src/framework/scene_classes.cpp finds the scenes' factories and
-# seats in it); each file is rewritten only when it changes.
+# seats in it), and hosted_modules.cpp is the actor overlays' set-up list of
+# every module row (a struct named <Name>_module, hosting/units/unit_module.h);
+# each file is rewritten only when it changes.
 set(hosted_units_out ${CMAKE_BINARY_DIR}/generated/hosted_units)
 file(MAKE_DIRECTORY ${hosted_units_out})
 file(GLOB_RECURSE hosted_units_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
@@ -19,6 +21,7 @@ math(EXPR hosted_units_last_part "${hosted_units_parts} - 1")
 foreach(k RANGE 0 ${hosted_units_last_part})
   list(APPEND hosted_units_part_sources ${hosted_units_out}/hosted_units_part_${k}.cpp)
 endforeach()
+list(APPEND hosted_units_part_sources ${hosted_units_out}/hosted_modules.cpp)
 add_custom_command(
   OUTPUT ${hosted_units_out}/hosted_units.stamp
   BYPRODUCTS ${hosted_units_out}/hosted_units.h ${hosted_units_out}/hosted_scenes.h ${hosted_units_part_sources}

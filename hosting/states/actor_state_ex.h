@@ -157,6 +157,25 @@ template <auto Current, auto& Table> struct StateByIndex {
     static s32 TickState(Actor* actor);
 };
 
+// By row, changed by number: the actor holds a 32-bit pointer to its current
+// row, and a change names the row by its number in `Table` (the classes whose
+// own change routine stores the address of row n). The pairs may take further
+// arguments (at most one: the door classes pass the local player), given to
+// ChangeState, EnterState and TickState after the actor.
+template <auto Current, auto& Table> struct StateRowByNumber : StateByRow<Current, Table> {
+    using typename StateByRow<Current, Table>::Actor;
+    using typename StateByRow<Current, Table>::Row;
+
+    // Stores the address of row n; returns 1 when its enter word is 0, else
+    // runs the enter pair and returns its result. n at or past the row count
+    // quarantines, and nothing is stored.
+    template <class... A> static s32 ChangeState(Actor* actor, u32 n, A... args);
+    template <class... A> static s32 EnterState(Actor* actor, A... args);
+    template <class... A> static s32 TickState(Actor* actor, A... args);
+    // The number of the current row; the row count when there is none.
+    static u32 StateOf(const Actor* actor);
+};
+
 // One function per row: `Behavior` (or the routine it calls) runs row
 // `state` once per frame; a change is a plain store into the field.
 template <auto Current, auto& Table> struct StateOneFunction {
@@ -180,6 +199,23 @@ namespace state_detail {
 template <auto M> s32 method(void* self);
 }
 template <auto M> inline constexpr StateEntry* state_method = &state_detail::method<M>;
+// A state routine written as a function of the object and the pair's
+// arguments (`void Door::TickClosed(Door*, Player*)`), as a cell's host entry:
+// its result, or 1 for a routine that returns nothing.
+namespace state_detail {
+template <auto F, class T = decltype(F)> struct RoutineEntry;
+template <auto F, class R, class C, class... A> struct RoutineEntry<F, R (*)(C*, A...)> {
+    static s32 run(void* self, A... args) {
+        if constexpr (std::is_void_v<R>) {
+            F(static_cast<C*>(self), args...);
+            return 1;
+        } else {
+            return static_cast<s32>(F(static_cast<C*>(self), args...));
+        }
+    }
+};
+}  // namespace state_detail
+template <auto F> inline constexpr auto* state_routine = &state_detail::RoutineEntry<F>::run;
 
 // ---- State seats ----
 

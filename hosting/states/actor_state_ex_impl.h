@@ -24,13 +24,14 @@ inline s32 run(void* actor, const StateMemberFn& pair, const char* name, u32 row
 
 // The same for a row reached by pointer: its number is worked out only on the
 // way to the refusal.
-template <class R>
-inline s32 run_row(void* actor, const StateTable<R>& table, const R* row, const StateMemberFn& pair, StateHalf half) {
+template <class R, class... A>
+inline s32 run_row(void* actor, const StateTable<R>& table, const R* row, const StateMemberFn& pair, StateHalf half,
+                   A... args) {
     const u32 word = pair.function;
     if (!state_word_is_host_entry(word)) [[unlikely]]
         return pair_refused(actor, table.name, row_number(table, row), half, pair);
-    auto* fn = reinterpret_cast<StateEntry*>(static_cast<std::uintptr_t>(word));
-    return fn(state_receiver(actor, pair));
+    auto* fn = reinterpret_cast<s32 (*)(void*, A...)>(static_cast<std::uintptr_t>(word));
+    return fn(state_receiver(actor, pair), args...);
 }
 
 template <auto M> s32 method(void* self) {
@@ -74,6 +75,43 @@ template <auto Current, auto& Table> s32 StateByRow<Current, Table>::TickState(A
     if (!row) [[unlikely]]
         return state_detail::no_row_refused(actor, Table.name, StateHalf::tick);
     return state_detail::run_row(actor, Table, row, row->main, StateHalf::tick);
+}
+
+// ---- By row, changed by number ----
+
+template <auto Current, auto& Table>
+template <class... A>
+s32 StateRowByNumber<Current, Table>::ChangeState(Actor* actor, u32 n, A... args) {
+    static_assert(sizeof...(A) <= 1, "a pair takes at most one argument");
+    if (n >= Table.bound) [[unlikely]]
+        state_detail::refuse_past_end(actor, Table.name, n, Table.bound);
+    const Row* row = &Table.rows[n];
+    actor->*Current = const_cast<Row*>(row);
+    if (row->init.function == 0) return 1;
+    return state_detail::run_row(actor, Table, row, row->init, StateHalf::enter, args...);
+}
+
+template <auto Current, auto& Table>
+template <class... A>
+s32 StateRowByNumber<Current, Table>::EnterState(Actor* actor, A... args) {
+    const Row* row = (actor->*Current).get();
+    if (!row) [[unlikely]]
+        return state_detail::no_row_refused(actor, Table.name, StateHalf::enter);
+    return state_detail::run_row(actor, Table, row, row->init, StateHalf::enter, args...);
+}
+
+template <auto Current, auto& Table>
+template <class... A>
+s32 StateRowByNumber<Current, Table>::TickState(Actor* actor, A... args) {
+    const Row* row = (actor->*Current).get();
+    if (!row) [[unlikely]]
+        return state_detail::no_row_refused(actor, Table.name, StateHalf::tick);
+    return state_detail::run_row(actor, Table, row, row->main, StateHalf::tick, args...);
+}
+
+template <auto Current, auto& Table> u32 StateRowByNumber<Current, Table>::StateOf(const Actor* actor) {
+    const u32 n = state_detail::row_number(Table, (actor->*Current).get());
+    return n == state_detail::kStateRowOutside ? Table.count : n;
 }
 
 // ---- By index ----

@@ -2,7 +2,8 @@
 // built yet: the actor overlays' own set-ups (their egg record check, static
 // initialisers, further mounts and seat fillers), the painting's strip
 // record, and the enemy base's death-state lists. Their owners provide the
-// bodies (the overlays' set-ups src/framework/actor_overlay_setups.cpp); until
+// bodies (the overlays' set-ups: the list the build writes of the module rows,
+// hosting/units/unit_module.h); until
 // then the stand-ins in seams/enemy_base.cpp do.
 #pragma once
 
@@ -13,7 +14,11 @@ void actor_egg_record_check();
 // Overlay 9's four static initialisers (they fill the Bird state pairs).
 void bird_overlay_static_init();
 // Overlay `module`'s own mounts, static initialisers and seat fillers, run by
-// actor_overlays_mount right after the overlay's state mounts.
+// actor_overlays_mount right after the overlay's state mounts: the set-up of
+// every module row of that number (generated/hosted_units/hosted_modules.cpp).
+// An overlay without a row has no set-up of its own in this program: its
+// classes are not built, so there is nothing of theirs to check, seat or
+// construct.
 void actor_overlay_setup(int module);
 // The seven seat routines run after the last actor overlay.
 void actor_overlays_final_seats();

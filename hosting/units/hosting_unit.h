@@ -47,6 +47,8 @@
 //   destructor_hosted   false: slot 16 counts, then traps
 //   prelude       routines the builder runs every time before it writes
 //   states        the state table, its operations and its seat (unit_states.h)
+//   module_data   the class's module data: its module's once block, its
+//                 file references, its numbered variant keys (unit_module.h)
 //   own           the class's own slots over the base bodies
 //   factory       the class's own factory for the registry (one that
 //                 finishes what the unit's create starts, or a class outside
@@ -63,7 +65,7 @@
 // registry (cmake/HostedUnits.cmake). A bad row stops the build with a
 // static_assert naming what is wrong.
 //
-// The seat builder, in order: the row's prelude; once per process, the base
+// The seat builder, in order: the row's module data (once); the row's prelude; once per process, the base
 // row's seat (when the base is itself a row: an abstract base) and the row's
 // state seat; then the base bodies (the default template for a table of the
 // game's image, the actor template for a hub table, the level-common set and an
@@ -109,6 +111,7 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/seats/slots.h"
 #include "hosting/seats/traps.h"
+#include "hosting/units/unit_module.h"
 #include "hosting/units/unit_services.h"
 #include "hosting/units/unit_states.h"
 #include "hosting/units/unit_unbuilt.h"
@@ -189,6 +192,7 @@ struct UnitRow {
     using prelude = Calls<>;
     using own = OwnSlots<>;
     using states = NoStates;
+    using module_data = NoModuleData;
     // A class hosted outside the units: its own factory and seat builder.
     static constexpr std::nullptr_t factory = nullptr;
     static constexpr std::nullptr_t seat_builder = nullptr;
@@ -529,6 +533,7 @@ template <class Row> struct HostingUnit {
 
     // The seat builder.
     static void seat() {
+        unit_module_seat<Row>();
         Row::prelude::run();
         if (!once_done) {
             once_done = true;

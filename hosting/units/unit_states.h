@@ -19,12 +19,18 @@
 //                            TickState
 //   ByRow<&C::field>         a P32 to the current row: ChangeState(actor, row),
 //                            EnterState, TickState
+//   ByRowNumber<&C::field>   a P32 to the current row, changed by the row's
+//                            number: ChangeState(actor, n, args...), EnterState,
+//                            TickState(actor, args...), StateOf(actor)
 //   OneFunction<&C::field>   a u8, u16 or u32 row number of a one-function
 //                            table: RunState
 // Seats, run in order over the table:
 //   BindTo<&rows_of>         the table bound to the rows rows_of() gives
 //   SeatCells<text, records> proved and seated by (row, half) records
 //   SeatByRows<name, records> the same by one record per row
+//   HostCells<cells>         rows of the host's own, filled from the class's
+//                            entries in cell order (null: an empty pair), for
+//                            a class whose table the game builds in its code
 //   SeatWith<&routine>       a routine of the class's own that binds and
 //                            proves the table (its Part's own check); most
 //                            such routines are one call of
@@ -64,12 +70,14 @@ template <class States> inline void unit_state_seat() {
 template <auto Field> struct ByIndex {};
 template <auto Field> struct ByRow {};
 template <auto Field> struct OneFunction {};
+template <auto Field> struct ByRowNumber {};
 
 namespace unit_state_detail {
 template <class Form, auto& Table> struct Ops;
 template <auto F, auto& T> struct Ops<ByIndex<F>, T> : StateByIndex<F, T> {};
 template <auto F, auto& T> struct Ops<ByRow<F>, T> : StateByRow<F, T> {};
 template <auto F, auto& T> struct Ops<OneFunction<F>, T> : StateOneFunction<F, T> {};
+template <auto F, auto& T> struct Ops<ByRowNumber<F>, T> : StateRowByNumber<F, T> {};
 
 // The table of one class: one object per name.
 template <const char* Name, StateRowType R, u32 Rows> struct Home {
@@ -136,6 +144,24 @@ template <StateRowType R> StateMemberFn& state_cell(R* rows, u32 i) {
 template <StateRowType R> constexpr u32 state_cells(u32 rows) {
     return std::is_same_v<R, StateMemberFn> ? rows : 2 * rows;
 }
+
+// HostCells<cells>: the table bound to host rows of the class's entries.
+template <auto& Cells> struct HostCells {
+    template <class R> static void run(StateTable<R>& table) {
+        constexpr std::size_t cells = std::size(Cells);
+        constexpr std::size_t per_row = std::is_same_v<R, StateMemberFn> ? 1 : 2;
+        static_assert(cells % per_row == 0, "one entry per cell of whole rows");
+        static R rows[cells / per_row];
+        if (table.count != cells / per_row)
+            fatal("FATAL: %s: the state table has %u rows, its host cells give %u", table.name, table.count,
+                  u32(cells / per_row));
+        for (std::size_t i = 0; i < cells; ++i) {
+            StateMemberFn& cell = state_cell(rows, u32(i));
+            cell = {Cells[i] ? p32_narrow(reinterpret_cast<const void*>(Cells[i])) : 0u, 0};
+        }
+        state_table_bind(table, rows);
+    }
+};
 
 // Binds `table` to `image` with each cell proved against rom[i] (adjustment
 // 0) and given entries[i], when the image's rows and the cartridge's words are

@@ -17,6 +17,7 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "hosting/units/unit_module.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
@@ -108,6 +109,22 @@ struct BgActorFiles {
     P32<const ClpsTable> clps;
 };
 static_assert(sizeof(BgActorFiles) == 12);
+
+// The file record of variant v of a solid class whose row's module data gives
+// two files a variant (its model and collision files, in variant order),
+// numbered variant keys for its attribute tables and BgActorFiles records:
+// null past the variants, or when its module built no files. The attribute
+// table is null when the build carries none or its entries run past its
+// bytes (the mesh's defaults).
+template <class Row> const BgActorFiles* bg_actor_variant_files(u32 v) {
+    using Data = UnitModule<Row>;
+    static_assert(Data::files::count == 2 * Data::variants::count, "two files a variant");
+    if (!Data::built() || v >= Data::variants::count) return nullptr;
+    const DataBound clps = Data::variant(v);
+    BgActorFiles* r = Data::record(v);
+    *r = {Data::file(2 * v), Data::file(2 * v + 1), clps_table_in(clps.home, clps.size)};
+    return r;
+}
 
 // What a solid actor holds of its row, in its files-held byte: bit 0 the model
 // file, bit 1 the collision file.

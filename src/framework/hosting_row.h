@@ -2,7 +2,8 @@
 // (hosting/units/hosting_unit.h), the root parts that end a row's base chain
 // (declared here, defined where the units are built: src/framework/
 // hosting_parts.h, included by the registry and the tests), and the rows that
-// a family of classes starts from.
+// a family of classes starts from, and the file references of the rows'
+// module data (src/framework/module_files.h).
 #pragma once
 
 #include "hosting/seats/actor_tables.h"
@@ -12,6 +13,7 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/framework/module_files.h"
 
 struct ActorRoot;
 struct EnemyRoot;

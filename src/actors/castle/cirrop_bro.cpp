@@ -13,7 +13,6 @@
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/cutscene/player_script_commands.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/camera/camera.h"
 #include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
@@ -25,6 +24,8 @@
 #include "src/stage/stage_camera_indicator.h"
 
 namespace {
+
+using CirropStates = CirropBro_row::states;
 struct CirropBroFileBand {
     StaticFileRefs<3> refs;
     CirropBroFiles record;
@@ -40,10 +41,6 @@ const CirropBroFiles* cirrop_bro_files() {
 }
 
 namespace {
-
-using castle_states::entry;
-using castle_states::kNothing;
-using castle_states::pair_of;
 
 constexpr fx32 kOne = 0x1000;
 constexpr fx32 kMirrorPlane = 0x1086000, kLevel47ClampX = 0x79E000;
@@ -61,30 +58,6 @@ constexpr u8 kShadowOpacity = 15;
 constexpr Vec3 v(s32 x, s32 y, s32 z) { return {x * kOne, y * kOne, z * kOne}; }
 
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
-
-const ActorState* rows() {
-    static ActorState table[kCirropStates];
-    static bool made = false;
-    if (!made) {
-        using C = CirropBro;
-        auto s = [](auto enter, auto tick) { return ActorState{enter, tick}; };
-        table[kCirropMirrorFollow] = s(kNothing, pair_of(&entry<C, &C::TickMirrorFollow>));
-        table[kCirropWaitAtDoor] = s(pair_of(&entry<C, &C::EnterWaitAtDoor>), pair_of(&entry<C, &C::TickWaitAtDoor>));
-        table[kCirropFlyToPlayer] =
-            s(pair_of(&entry<C, &C::EnterFlyToPlayer>), pair_of(&entry<C, &C::TickFlyToPlayer>));
-        table[kCirropBriefing] = s(pair_of(&entry<C, &C::EnterBriefing>), pair_of(&entry<C, &C::TickBriefing>));
-        table[kCirropFlyAway] = s(pair_of(&entry<C, &C::EnterFlyAway>), pair_of(&entry<C, &C::TickFlyAway>));
-        table[kCirropIntroGreeting] = s(pair_of(&entry<C, &C::EnterGreeting>), pair_of(&entry<C, &C::TickGreeting>));
-        table[kCirropIntroTurn] = s(pair_of(&entry<C, &C::EnterTurn>), pair_of(&entry<C, &C::TickTurn>));
-        table[kCirropIntroTalk] = s(pair_of(&entry<C, &C::EnterTalk>), pair_of(&entry<C, &C::TickTalk>));
-        table[kCirropIntroHover] = s(pair_of(&entry<C, &C::EnterHover>), pair_of(&entry<C, &C::TickHover>));
-        table[kCirropIntroFlight] = s(pair_of(&entry<C, &C::EnterFlight>), pair_of(&entry<C, &C::TickFlight>));
-        table[kCirropIntroPullBack] =
-            s(pair_of(&entry<C, &C::EnterPullBack>), pair_of(&entry<C, &C::TickPullBack>));
-        made = true;
-    }
-    return table;
-}
 
 Camera* camera() { return as_game_camera(game_current_camera()); }
 
@@ -144,16 +117,7 @@ void place_shadow(CirropBro* c, ShadowModel* shadow, Matrix4x3* m) {
 
 }  // namespace
 
-CirropBroStateId CirropBro::StateId() const {
-    const ActorState* s = state.get();
-    return s ? CirropBroStateId(s - rows()) : kCirropStates;
-}
-
-void CirropBro::ChangeState(CirropBro* c, CirropBroStateId id) {
-    if (id >= kCirropStates) return;
-    c->state = &rows()[id];
-    castle_states::run(c, c->state->init);
-}
+CirropBroStateId CirropBro::StateId() const { return CirropBroStateId(CirropStates::StateOf(this)); }
 
 s32 CirropBro::InitResources(CirropBro* c) {
     const u32 p = c->param & 0xFF;
@@ -182,14 +146,14 @@ s32 CirropBro::InitResources(CirropBro* c) {
     c->body.anim.speed = kOne;
     if (p != 1) {
         c->variant = 0;
-        ChangeState(c, kCirropMirrorFollow);
+        CirropStates::ChangeState(c, kCirropMirrorFollow);
         return 1;
     }
     if (word2_has(kBriefingBegunBit)) return 0;
     c->variant = 1;
     word2_set(kBriefingTriggerBit, false);
     c->hidden = 1;
-    ChangeState(c, word2_has(kIntroSeenBit) ? kCirropWaitAtDoor : kCirropIntroGreeting);
+    CirropStates::ChangeState(c, word2_has(kIntroSeenBit) ? kCirropWaitAtDoor : kCirropIntroGreeting);
     return 1;
 }
 
@@ -205,7 +169,7 @@ s32 CirropBro::CleanupResources(CirropBro* c) {
 
 s32 CirropBro::Behavior(CirropBro* c) {
     DecIfAbove0_Short(&c->deathTimer);
-    if (const ActorState* s = c->state.get()) castle_states::run(c, s->main);
+    if (c->state.get()) CirropStates::TickState(c);
     if (!c->state.get()) return 1;
     c->Move(nullptr);
     Animation::Advance(&c->body.anim);
@@ -288,7 +252,7 @@ void CirropBro::TickWaitAtDoor(CirropBro* c) {
     c->position = {p->position.x - 1000 * kOne, p->mGroundY + 1000 * kOne, p->position.z};
     c->home = c->position;
     c->hidden = 0;
-    ChangeState(c, kCirropFlyToPlayer);
+    CirropStates::ChangeState(c, kCirropFlyToPlayer);
 }
 
 void CirropBro::EnterFlyToPlayer(CirropBro* c) {
@@ -309,7 +273,7 @@ void CirropBro::TickFlyToPlayer(CirropBro* c) {
     c->rotation[1] = c->motionAngle[1];
     if (Vec3::Dist(&c->position, &to) < 0x14000) {
         c->partner = p;
-        ChangeState(c, kCirropBriefing);
+        CirropStates::ChangeState(c, kCirropBriefing);
     }
 }
 
@@ -341,7 +305,7 @@ void CirropBro::TickBriefing(CirropBro* c) {
         if (text_mode() == 9) c->talkStep = 4;
         break;
     default:
-        if (Player::GetHoldKind(p) == 2) ChangeState(c, kCirropFlyAway);
+        if (Player::GetHoldKind(p) == 2) CirropStates::ChangeState(c, kCirropFlyAway);
         break;
     }
 }
@@ -397,7 +361,7 @@ void CirropBro::TickGreeting(CirropBro* c) {
     case 120: Message::Open(1); break;
     case 130: Player_SetCutscenePose(p, 0); break;
     case 180: script_advance(); break;
-    case 210: ChangeState(c, kCirropIntroTurn); break;
+    case 210: CirropStates::ChangeState(c, kCirropIntroTurn); break;
     default: break;
     }
 }
@@ -417,7 +381,7 @@ void CirropBro::TickTurn(CirropBro* c) {
     if (old == 89) Player_React(p);
     const u16 pitch = c->frame >= 88 && c->frame <= 90 ? 0x2000 : 0x1000;
     StepAngleToward(&c->rotation[0], pitch, 0x400);
-    if (c->frame > 120) ChangeState(c, kCirropIntroTalk);
+    if (c->frame > 120) CirropStates::ChangeState(c, kCirropIntroTalk);
 }
 
 void CirropBro::EnterTalk(CirropBro* c) {
@@ -438,7 +402,7 @@ void CirropBro::TickTalk(CirropBro* c) {
     case 239:
         p->rotation[0] = p->rotation[2] = p->motionAngle[0] = p->motionAngle[2] = 0;
         p->rotation[1] = p->motionAngle[1] = u16(c->playerYaw);
-        ChangeState(c, kCirropIntroHover);
+        CirropStates::ChangeState(c, kCirropIntroHover);
         break;
     default: break;
     }
@@ -464,7 +428,7 @@ void CirropBro::TickHover(CirropBro* c) {
     loop_sound(c);
     if (c->frame > 120) {
         c->rotation[1] = c->motionAngle[1] = 0x4000;
-        ChangeState(c, kCirropIntroFlight);
+        CirropStates::ChangeState(c, kCirropIntroFlight);
     }
 }
 
@@ -498,7 +462,7 @@ void CirropBro::TickFlight(CirropBro* c) {
         Camera::SetScriptTarget(&c->target);
     }
     const fx32 d = Vec3::Dist(&c->position, &dest);
-    if (d <= 0 || d < 0x7D0000) ChangeState(c, kCirropIntroPullBack);
+    if (d <= 0 || d < 0x7D0000) CirropStates::ChangeState(c, kCirropIntroPullBack);
 }
 
 void CirropBro::EnterPullBack(CirropBro* c) {
@@ -522,6 +486,6 @@ void CirropBro::TickPullBack(CirropBro* c) {
     c->rotation[0] = 0;
     Player::ChangeState(p, PlayerStateId(14));
     word2_set(kIntroSeenBit, true);
-    ChangeState(c, kCirropWaitAtDoor);
+    CirropStates::ChangeState(c, kCirropWaitAtDoor);
 }
 

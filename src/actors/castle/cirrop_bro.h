@@ -74,7 +74,6 @@ struct CirropBro : dEnemyBase_c {
     static s32 Behavior(CirropBro* c);
     static s32 Render(CirropBro* c);
 
-    static void ChangeState(CirropBro* c, CirropBroStateId id);
     CirropBroStateId StateId() const;
 
     static void TickMirrorFollow(CirropBro* c);
@@ -105,6 +104,21 @@ struct CirropBro : dEnemyBase_c {
 static_assert(sizeof(CirropBro) <= kCirropBroFactorySize);
 
 
+// The states in cell order (enter, tick).
+inline constexpr char kCirropStateTable[] = "CirropBro";
+inline constexpr StateEntry* kCirropStateCells[] = {
+    nullptr,                                     state_routine<&CirropBro::TickMirrorFollow>,
+    state_routine<&CirropBro::EnterWaitAtDoor>,  state_routine<&CirropBro::TickWaitAtDoor>,
+    state_routine<&CirropBro::EnterFlyToPlayer>, state_routine<&CirropBro::TickFlyToPlayer>,
+    state_routine<&CirropBro::EnterBriefing>,    state_routine<&CirropBro::TickBriefing>,
+    state_routine<&CirropBro::EnterFlyAway>,     state_routine<&CirropBro::TickFlyAway>,
+    state_routine<&CirropBro::EnterGreeting>,    state_routine<&CirropBro::TickGreeting>,
+    state_routine<&CirropBro::EnterTurn>,        state_routine<&CirropBro::TickTurn>,
+    state_routine<&CirropBro::EnterTalk>,        state_routine<&CirropBro::TickTalk>,
+    state_routine<&CirropBro::EnterHover>,       state_routine<&CirropBro::TickHover>,
+    state_routine<&CirropBro::EnterFlight>,      state_routine<&CirropBro::TickFlight>,
+    state_routine<&CirropBro::EnterPullBack>,    state_routine<&CirropBro::TickPullBack>};
+
 struct CirropBro_row : UnitRow {
     using cls = CirropBro;
     static constexpr auto probe_model = &CirropBro::body;
@@ -115,5 +129,7 @@ struct CirropBro_row : UnitRow {
     using members =
         Members<&CirropBro::body, &CirropBro::spareBody, &CirropBro::lens, &CirropBro::shadowA, &CirropBro::shadowB>;
     static constexpr char probe_name[] = "CIRROP_BRO";
+    using states = States<ByRowNumber<&CirropBro::state>, ActorState, kCirropStates, kCirropStateTable,
+                          HostCells<kCirropStateCells>>;
     using own = OwnSlots<MainSlots<CirropBro>, ProbedRender<&CirropBro::Render>>;
 };

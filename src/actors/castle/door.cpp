@@ -13,7 +13,6 @@
 #include "hosting/message/message_services.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/courses/key.h"
 #include "src/camera/camera.h"
@@ -53,9 +52,7 @@ DoorFiles door_files() {
             data_binding<SharedFilePtr>("castle.door.common_lock_model")};
 }
 
-using castle_states::entry;
-using castle_states::kNothing;
-using castle_states::pair_of;
+using DoorStates = Door_row::states;
 
 constexpr fx32 kOne = 4096;
 constexpr fx32 kSideShift = 0x4B000, kReachX = 0x4B000, kReachY = 0x32000, kReachZ = 0x6E000;
@@ -104,31 +101,6 @@ void sound3(Door* d, u32 id) { Sound::PlayBank3(id, &d->cameraPosition.x); }
 
 s8 pitch_area(const Door* d) { return s8(d->rotation[0] & 0xFF); }
 s8 roll_area(const Door* d) { return s8(d->rotation[2] & 0xFF); }
-
-// The states by their id.
-const DoorState* states() {
-    static DoorState rows[kDoorStates];
-    static bool made = false;
-    if (!made) {
-        auto tick = [](auto fn) { return pair_of(fn); };
-        rows[kDoorClosed] = {kNothing, tick(&entry<Door, &Door::TickClosed, Player*>)};
-        rows[kDoorMessage] = {pair_of(&entry<Door, &Door::EnterMessage, Player*>),
-                              tick(&entry<Door, &Door::TickMessage, Player*>)};
-        rows[kDoorAfterMessage] = {kNothing, tick(&entry<Door, &Door::TickAfterMessage, Player*>)};
-        rows[kDoorStarUnlock] = {kNothing, tick(&entry<Door, &Door::TickStarUnlock, Player*>)};
-        rows[kDoorKeyUnlock] = {pair_of(&entry<Door, &Door::EnterKeyUnlock, Player*>),
-                                tick(&entry<Door, &Door::TickKeyUnlock, Player*>)};
-        rows[kDoorOpening] = {pair_of(&entry<Door, &Door::EnterOpening, Player*>),
-                              tick(&entry<Door, &Door::TickOpening, Player*>)};
-        rows[kDoorCharacterOpening] = {pair_of(&entry<Door, &Door::EnterCharacterOpening, Player*>),
-                                       tick(&entry<Door, &Door::TickCharacterKey, Player*>)};
-        rows[kDoorArrival] = {pair_of(&entry<Door, &Door::EnterArrival, Player*>),
-                              tick(&entry<Door, &Door::TickOpening, Player*>)};
-        rows[kDoorFinishing] = {kNothing, tick(&entry<Door, &Door::TickFinishing, Player*>)};
-        made = true;
-    }
-    return rows;
-}
 
 void update_matrix(Door* d) {
     Matrix4x3& m = d->model.transform;
@@ -219,7 +191,10 @@ void HoldAllPlayerInputs() {
 
 // ---- The door ----
 
-const DoorState* door_state_row(DoorStateId id) { return id < kDoorStates ? &states()[id] : nullptr; }
+const ActorState* door_state_row(DoorStateId id) {
+    const auto& table = DoorStates::table;
+    return id < table.bound ? &table.rows[id] : nullptr;
+}
 
 DoorKindTable door_kind_table() {
     const DataTable<const DoorKindRow> t = data_table<const DoorKindRow>("castle.door_kinds");
@@ -228,16 +203,7 @@ DoorKindTable door_kind_table() {
 
 const DoorKindRow& Door::Row() const { return door_kind_table().rows[param]; }
 
-DoorStateId Door::StateId() const {
-    const DoorState* s = state.get();
-    return s ? DoorStateId(s - states()) : kDoorStates;
-}
-
-void Door::ChangeState(Door* d, DoorStateId id, Player* p) {
-    if (id >= kDoorStates) return;
-    d->state = &states()[id];
-    castle_states::run(d, d->state->enter, p);
-}
+DoorStateId Door::StateId() const { return DoorStateId(DoorStates::StateOf(this)); }
 
 void Door::UpdatePlayerLocal(const Player* p) {
     if (p) playerLocal = door_space(position, rotation[1], p->position);
@@ -318,7 +284,7 @@ s32 Door::InitResources(Door* d) {
     const Vec3& l = d->playerLocal;
     const bool came_through = p && l.x <= kReachX && l.x >= -kReachX && l.y <= kReachY && l.y >= -kReachY &&
                               l.z <= kArrivalZ && l.z >= -kArrivalZ;
-    ChangeState(d, came_through ? kDoorArrival : kDoorClosed, p);
+    DoorStates::ChangeState(d, came_through ? kDoorArrival : kDoorClosed, p);
     return 1;
 }
 
@@ -344,7 +310,7 @@ s32 Door::Behavior(Door* d) {
     Player* p = door_local_player();
     if (!p || !d->state.get()) return 1;
     d->UpdatePlayerLocal(p);
-    castle_states::run(d, d->state->tick, p);
+    DoorStates::TickState(d, p);
     return 1;
 }
 
@@ -359,7 +325,7 @@ bool Door::Open(Player* p, DoorStateId next) {
     if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
     face_through(this, p);
     p->position = point_on_side(this, 0, kOpenAhead);
-    ChangeState(this, next, p);
+    DoorStates::ChangeState(this, next, p);
     HoldAllPlayerInputs();
     return true;
 }
@@ -371,7 +337,7 @@ void Door::TickClosed(Door* d, Player* p) {
     if (row.requirement < 0 && row.keyBit >= 0) {
         if (!word_has(1, unlocked_bit(d))) {
             if (word_has(1, key_bit(d))) {
-                if (Player::StartPickupState(p, kActionKey, -1, false)) ChangeState(d, kDoorKeyUnlock, p);
+                if (Player::StartPickupState(p, kActionKey, -1, false)) DoorStates::ChangeState(d, kDoorKeyUnlock, p);
             } else if (music_idle()) {
                 u32 message = kMessageNoKey;
                 if (row.keyBit == 6)
@@ -379,7 +345,7 @@ void Door::TickClosed(Door* d, Player* p) {
                 else if ((kind >= kKindBossFirst && kind <= kKindLastBossMessage) || word_has(1, kAnyKeyBits))
                     message = u32(row.message);
                 if (start_talk(d, p, message)) {
-                    ChangeState(d, kDoorMessage, p);
+                    DoorStates::ChangeState(d, kDoorMessage, p);
                     if (row.keyBit == 5) word_set(2, 0x10000);
                 }
             }
@@ -387,9 +353,9 @@ void Door::TickClosed(Door* d, Player* p) {
         }
     } else if (row.requirement >= 0 && !word_has(1, opened_bit(d))) {
         if (NumStars() < u32(row.requirement)) {
-            if (music_idle() && start_talk(d, p, u32(row.message))) ChangeState(d, kDoorMessage, p);
+            if (music_idle() && start_talk(d, p, u32(row.message))) DoorStates::ChangeState(d, kDoorMessage, p);
         } else if (Player::StartPickupState(p, kActionStar, row.requirement, false)) {
-            ChangeState(d, kDoorStarUnlock, p);
+            DoorStates::ChangeState(d, kDoorStarUnlock, p);
         }
         return;
     }
@@ -403,11 +369,11 @@ void Door::EnterMessage(Door* d, Player*) {
 
 void Door::TickMessage(Door* d, Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
-    if (Player::GetHoldKind(p) == -1 && !d->PlayerAtDoor(p)) ChangeState(d, kDoorAfterMessage, p);
+    if (Player::GetHoldKind(p) == -1 && !d->PlayerAtDoor(p)) DoorStates::ChangeState(d, kDoorAfterMessage, p);
 }
 
 void Door::TickAfterMessage(Door* d, Player* p) {
-    if (Sound::RestoreMusicAfterDuck()) ChangeState(d, kDoorClosed, p);
+    if (Sound::RestoreMusicAfterDuck()) DoorStates::ChangeState(d, kDoorClosed, p);
 }
 
 void Door::TickStarUnlock(Door* d, Player* p) {
@@ -431,7 +397,7 @@ void Door::EnterKeyUnlock(Door* d, Player* p) {
 void Door::TickKeyUnlock(Door* d, Player* p) {
     if (Player::IsSpecialStateKind(p, kActionKey)) return;
     word_set(1, unlocked_bit(d));
-    ChangeState(d, kDoorClosed, p);
+    DoorStates::ChangeState(d, kDoorClosed, p);
 }
 
 void Door::EnterOpening(Door* d, Player*) {
@@ -480,7 +446,7 @@ void Door::TickOpening(Door* d, Player* p) {
     SetCurrentArea(far);
     cam_clear(kCamDoorBits);
     sound3(d, s32(d->param) == kKindBig ? 7 : 5);
-    ChangeState(d, character ? kDoorFinishing : kDoorClosed, p);
+    DoorStates::ChangeState(d, character ? kDoorFinishing : kDoorClosed, p);
 }
 
 void Door::TickCharacterKey(Door* d, Player* p) {
@@ -536,6 +502,6 @@ void Door::TickFinishing(Door* d, Player* p) {
         Sound::SetMusicFadeTarget(127, 52019);
     else if (d->keyVariant > 0)
         word_set(2, 1u << (d->keyVariant - 1));
-    ChangeState(d, kDoorClosed, p);
+    DoorStates::ChangeState(d, kDoorClosed, p);
 }
 

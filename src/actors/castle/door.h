@@ -54,13 +54,6 @@ struct DoorKindTable {
 };
 DoorKindTable door_kind_table();
 
-// A door state: its enter and its tick (the local player passed to both).
-struct DoorState {
-    StateMemberFn enter;
-    StateMemberFn tick;
-};
-static_assert(sizeof(DoorState) == 16);
-
 enum DoorStateId : u32 {
     kDoorClosed, kDoorMessage, kDoorAfterMessage, kDoorStarUnlock, kDoorKeyUnlock, kDoorOpening,
     kDoorCharacterOpening, kDoorArrival, kDoorFinishing, kDoorStates
@@ -71,7 +64,7 @@ struct Door : dActor_c {
     s32 frameMark;
     P32<Model> lockModel;           // the kind's extra model (allocated)
     P32<SharedFilePtr> lockFile;
-    P32<const DoorState> state;
+    P32<const ActorState> state;    // the current state's row (its enter and tick take the local player)
     u8 keyVariant;                  // 0, or 1-5 for the character doors
     u8 openingByte;
     u8 musicStep;
@@ -86,7 +79,6 @@ struct Door : dActor_c {
     static s32 Behavior(Door* d);
     static s32 Render(Door* d);
 
-    static void ChangeState(Door* d, DoorStateId id, Player* p);
     DoorStateId StateId() const;
     u32 Kind() const { return param; }
     // The kind's row (the kind was bounded by the table at creation).
@@ -115,8 +107,9 @@ struct Door : dActor_c {
 };
 static_assert(sizeof(Door) <= kDoorFactorySize);
 
-// The door class's state record of an id (null past the last state).
-const DoorState* door_state_row(DoorStateId id);
+// The door class's state row of an id (null past the last state, or before
+// the class is seated).
+const ActorState* door_state_row(DoorStateId id);
 
 // The door-space position of a point: RotY(-yaw) applied to (point - origin).
 Vec3 door_space(const Vec3& origin, u16 yaw, const Vec3& point);
@@ -131,6 +124,20 @@ void HoldAllPlayerInputs();
 // The local player (null: none).
 Player* door_local_player();
 
+// The nine states, in cell order (enter, tick); the local player is passed to
+// both.
+inline constexpr char kDoorStateTable[] = "Door";
+inline constexpr StateEntryArg<Player*>* kDoorCells[] = {
+    nullptr,                                        state_routine<&Door::TickClosed>,
+    state_routine<&Door::EnterMessage>,             state_routine<&Door::TickMessage>,
+    nullptr,                                        state_routine<&Door::TickAfterMessage>,
+    nullptr,                                        state_routine<&Door::TickStarUnlock>,
+    state_routine<&Door::EnterKeyUnlock>,           state_routine<&Door::TickKeyUnlock>,
+    state_routine<&Door::EnterOpening>,             state_routine<&Door::TickOpening>,
+    state_routine<&Door::EnterCharacterOpening>,    state_routine<&Door::TickCharacterKey>,
+    state_routine<&Door::EnterArrival>,             state_routine<&Door::TickOpening>,
+    nullptr,                                        state_routine<&Door::TickFinishing>};
+
 struct Door_row : UnitRow {
     using cls = Door;
     static constexpr auto probe_model = &Door::model;
@@ -140,5 +147,6 @@ struct Door_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&Door::model>;
     static constexpr char probe_name[] = "DOOR";
+    using states = States<ByRowNumber<&Door::state>, ActorState, kDoorStates, kDoorStateTable, HostCells<kDoorCells>>;
     using own = OwnSlots<MainSlots<Door>, ProbedRender<&Door::Render>>;
 };

@@ -6,7 +6,6 @@
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/files/static_file_refs.h"
 #include "src/models/bmd.h"
@@ -19,8 +18,7 @@ VX_IMAGE_BAND_OBJECT(StaticFileRefs<8>, vx_princess_files, 176);
 
 namespace {
 
-using castle_states::entry;
-using castle_states::pair_of;
+using PrincessStates = PrincessAmarel_row::states;
 
 constexpr fx32 kCylRadius = 0x90000, kCylHeight = 0xC0000, kChecker = 0x40000, kGravity = -0x2000,
                kLowest = -0x3C000, kOne = 0x1000;
@@ -33,22 +31,6 @@ constexpr u16 kLookCone = 0x3000, kHeadYawStep = 0x250, kHeadPitchStep = 0x100, 
 enum Anim : u32 { kAnimHop, kAnim1009, kAnim1010, kAnimWait, kAnimHalt, kAnimSpeak, kAnimWalk, kAnims };
 // Without the game data's head node, a node past any model's: no head turn.
 constexpr u32 kNoHeadNode = 0xFFFF;
-
-const ActorState* rows() {
-    static ActorState table[kPrincessStates];
-    static bool made = false;
-    if (!made) {
-        using P = PrincessAmarel;
-        auto s = [](auto enter, auto tick) { return ActorState{pair_of(enter), pair_of(tick)}; };
-        table[kPrincessWait] = s(&entry<P, &P::EnterWait>, &entry<P, &P::TickWait>);
-        table[kPrincessSpeak] = s(&entry<P, &P::EnterSpeak>, &entry<P, &P::TickSpeak>);
-        table[kPrincessWalk] = s(&entry<P, &P::EnterWalk>, &entry<P, &P::TickWalk>);
-        table[kPrincessHalt] = s(&entry<P, &P::EnterHalt>, &entry<P, &P::TickHalt>);
-        table[kPrincessHop] = s(&entry<P, &P::EnterHop>, &entry<P, &P::TickHop>);
-        made = true;
-    }
-    return table;
-}
 
 SharedFilePtr* file(u32 n) {
     SharedFilePtr* refs = vx_princess_files.get({1011, 1008, 1009, 1010, 1012, 1014, 1015, 1017});
@@ -64,16 +46,7 @@ fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 
 }  // namespace
 
-PrincessStateId PrincessAmarel::StateId() const {
-    const ActorState* s = state.get();
-    return s ? PrincessStateId(s - rows()) : kPrincessStates;
-}
-
-void PrincessAmarel::ChangeState(PrincessAmarel* p, u32 row) {
-    if (row >= kPrincessStates) return;
-    p->state = &rows()[row];
-    castle_states::run(p, p->state->init);
-}
+PrincessStateId PrincessAmarel::StateId() const { return PrincessStateId(PrincessStates::StateOf(this)); }
 
 void PrincessAmarel::Animate(u32 n, bool hold) {
     if (!(filesHeld & (2u << n))) return;
@@ -95,7 +68,7 @@ s32 PrincessAmarel::InitResources(PrincessAmarel* p) {
     p->gravity = kGravity;
     p->terminalVelocity = kLowest;
     p->classVector = {kOne, kOne, kOne};
-    ChangeState(p, kPrincessWait);
+    PrincessStates::ChangeState(p, kPrincessWait);
     p->BuildMatrices();
     return 1;
 }
@@ -147,7 +120,7 @@ void PrincessAmarel::MoveOnGround() {
 }
 
 s32 PrincessAmarel::Behavior(PrincessAmarel* p) {
-    if (const ActorState* s = p->state.get()) castle_states::run(p, s->main);
+    if (p->state.get()) PrincessStates::TickState(p);
     p->LookAtPlayer();
     if (p->animMode != 1) Animation::Advance(&p->body.anim);
     dCc_c::ClearHits(&p->cylinder);
@@ -171,7 +144,7 @@ void PrincessAmarel::TickWait(PrincessAmarel* p) {
     auto* pl = static_cast<Player*>(dActor_c::FindWithUniqueId(p->cylinder.hitOwnerId));
     if (!pl || pl->profileId != kPlayerProfile) return;
     p->talker = pl;
-    if (Player::CanGrab(pl, p, false)) ChangeState(p, kPrincessSpeak);
+    if (Player::CanGrab(pl, p, false)) PrincessStates::ChangeState(p, kPrincessSpeak);
 }
 
 void PrincessAmarel::EnterSpeak(PrincessAmarel* p) {
@@ -184,7 +157,7 @@ void PrincessAmarel::EnterSpeak(PrincessAmarel* p) {
 void PrincessAmarel::TickSpeak(PrincessAmarel* p) {
     Player* t = p->talker.get();
     if (!t) {
-        ChangeState(p, kPrincessWait);
+        PrincessStates::ChangeState(p, kPrincessWait);
         return;
     }
     switch (p->talkStep) {
@@ -198,7 +171,7 @@ void PrincessAmarel::TickSpeak(PrincessAmarel* p) {
         return;
     }
     default:
-        if (Player::GetHoldKind(t) == -1) ChangeState(p, kPrincessWait);
+        if (Player::GetHoldKind(t) == -1) PrincessStates::ChangeState(p, kPrincessWait);
         return;
     }
 }

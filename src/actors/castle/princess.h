@@ -47,7 +47,6 @@ struct PrincessAmarel : dActor_c {
     static s32 Behavior(PrincessAmarel* p);
     static s32 Render(PrincessAmarel* p);
 
-    static void ChangeState(PrincessAmarel* p, u32 row);
     PrincessStateId StateId() const;
     static void EnterWait(PrincessAmarel* p);
     static void TickWait(PrincessAmarel* p);
@@ -68,6 +67,15 @@ struct PrincessAmarel : dActor_c {
 static_assert(sizeof(PrincessAmarel) <= kPrincessFactorySize);
 
 
+// The states in cell order (enter, tick).
+inline constexpr char kPrincessStateTable[] = "PrincessAmarel";
+inline constexpr StateEntry* kPrincessStateCells[] = {
+    state_routine<&PrincessAmarel::EnterWait>,  state_routine<&PrincessAmarel::TickWait>,
+    state_routine<&PrincessAmarel::EnterSpeak>, state_routine<&PrincessAmarel::TickSpeak>,
+    state_routine<&PrincessAmarel::EnterWalk>,  state_routine<&PrincessAmarel::TickWalk>,
+    state_routine<&PrincessAmarel::EnterHalt>,  state_routine<&PrincessAmarel::TickHalt>,
+    state_routine<&PrincessAmarel::EnterHop>,   state_routine<&PrincessAmarel::TickHop>};
+
 // The talkers' unit (ov085): the unit's traps name it.
 struct PrincessAmarel_row : UnitRow {
     using cls = PrincessAmarel;
@@ -81,6 +89,8 @@ struct PrincessAmarel_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";
     static constexpr char probe_name[] = "PRINCESS_AMAREL";
+    using states = States<ByRowNumber<&PrincessAmarel::state>, ActorState, kPrincessStates, kPrincessStateTable,
+                          HostCells<kPrincessStateCells>>;
     using own = OwnSlots<MainSlots<PrincessAmarel>,
                          ProbedRender<&PrincessAmarel::Render>>;
 };

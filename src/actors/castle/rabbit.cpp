@@ -10,7 +10,6 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/shared_routines.h"
@@ -26,6 +25,9 @@
 #include "src/sound/sound_entries.h"
 
 namespace {
+
+using RabbitStates = daHopsel_c_row::states;
+
 struct RabbitFileBand {
     StaticFileRefs<7> refs;
     RabbitFiles record;
@@ -41,9 +43,6 @@ const RabbitFiles* rabbit_files() {
 }
 
 namespace {
-
-using castle_states::entry;
-using castle_states::pair_of;
 
 constexpr fx32 kOne = 0x1000;
 constexpr u32 kHold = 0x40000000;
@@ -72,25 +71,6 @@ const Vec3 kHandOffsets[4] = {{0x1C000, -0x2A000, 0x18000},
 
 s32 g_gold_counter;
 daHopsel_c* g_kind_seven;
-
-const ActorState* rows() {
-    static ActorState table[kRabbitStates];
-    static bool made = false;
-    if (!made) {
-        using R = daHopsel_c;
-        auto s = [](auto enter, auto tick) { return ActorState{pair_of(enter), pair_of(tick)}; };
-        table[kRabbitIdle] = s(&entry<R, &R::EnterIdle>, &entry<R, &R::TickIdle>);
-        table[kRabbitCrouch] = s(&entry<R, &R::EnterCrouch>, &entry<R, &R::TickCrouch>);
-        table[kRabbitRun] = s(&entry<R, &R::EnterRun>, &entry<R, &R::TickRun>);
-        table[kRabbitLand] = s(&entry<R, &R::EnterLand>, &entry<R, &R::TickLand>);
-        table[kRabbitCaught] = s(&entry<R, &R::EnterCaught>, &entry<R, &R::TickCaught>);
-        table[kRabbitFree] = s(&entry<R, &R::EnterFree>, &entry<R, &R::TickFree>);
-        table[kRabbitChat] = s(&entry<R, &R::EnterChat>, &entry<R, &R::TickChat>);
-        table[kRabbitStarTalk] = s(&entry<R, &R::EnterStarTalk>, &entry<R, &R::TickStarTalk>);
-        made = true;
-    }
-    return table;
-}
 
 SharedFilePtr* file(u32 n) {
     const RabbitFiles* f = rabbit_files();
@@ -125,18 +105,12 @@ void rabbit_module_start() {
     g_kind_seven = nullptr;
 }
 
-const ActorState* rabbit_state_row(RabbitStateId id) { return id < kRabbitStates ? &rows()[id] : nullptr; }
-
-RabbitStateId daHopsel_c::StateId() const {
-    const ActorState* s = state.get();
-    return s ? RabbitStateId(s - rows()) : kRabbitStates;
+const ActorState* rabbit_state_row(RabbitStateId id) {
+    const auto& table = RabbitStates::table;
+    return id < table.bound ? &table.rows[id] : nullptr;
 }
 
-void daHopsel_c::ChangeState(daHopsel_c* r, RabbitStateId id) {
-    if (id >= kRabbitStates) return;
-    r->state = &rows()[id];
-    castle_states::run(r, r->state->init);
-}
+RabbitStateId daHopsel_c::StateId() const { return RabbitStateId(RabbitStates::StateOf(this)); }
 
 void daHopsel_c::Animate(u32 n, bool hold) {
     if (!(filesHeld & (1u << n))) return;
@@ -221,7 +195,7 @@ s32 daHopsel_c::InitResources(daHopsel_c* r) {
     }
     if (mirror_room(r)) r->actorFlags = kMirrorFlags;
     r->skinFrame = Model_FirstTextureFrame(&r->body) + r->skin * 2;
-    ChangeState(r, kRabbitIdle);
+    RabbitStates::ChangeState(r, kRabbitIdle);
     return 1;
 }
 
@@ -293,19 +267,19 @@ s32 daHopsel_c::Behavior(daHopsel_c* r) {
         dCc_c::ClearHits(&r->cylinder);
         r->UpdateMatrices();
         r->mode = 2;
-        ChangeState(r, kRabbitCaught);
+        RabbitStates::ChangeState(r, kRabbitCaught);
         r->Animate(kIdleAnim, false);
         if (!r->catcher.get()) r->catcher = r->ClosestPlayer();
         return 1;
     }
     const RabbitStateId id = r->StateId();
     if (r->mode != 0 && id != kRabbitCaught && id != kRabbitStarTalk && id != kRabbitFree && id != kRabbitChat) {
-        ChangeState(r, kRabbitCaught);
+        RabbitStates::ChangeState(r, kRabbitCaught);
         r->Animate(kIdleAnim, false);
         r->horzSpeed = 0;
     }
     DecIfAbove0_Short(&r->deathTimer);
-    if (const ActorState* s = r->state.get()) castle_states::run(r, s->main);
+    if (r->state.get()) RabbitStates::TickState(r);
     Animation::Advance(&r->body.anim);
 
     const bool carried = r->actorFlags & kFlagCarried;
@@ -341,7 +315,7 @@ s32 daHopsel_c::Behavior(daHopsel_c* r) {
             if (p && p->profileId == kPlayerProfile && Player_TryBeginTalk(p, r)) {
                 r->actorFlags |= kFlagCaught;
                 r->catcher = p;
-                ChangeState(r, r->mode == 0 ? kRabbitCaught : kRabbitFree);
+                RabbitStates::ChangeState(r, r->mode == 0 ? kRabbitCaught : kRabbitFree);
             }
         }
         if (r->StateId() != kRabbitCaught) {
@@ -380,7 +354,7 @@ void daHopsel_c::TickIdle(daHopsel_c* r) {
                              p->position.y >= r->position.y + kAboveSafe;
     if (d < (r->kind == 7 ? kFleeNearSeven : kFleeNear) && !stays_below) {
         r->horzSpeed = 0;
-        ChangeState(r, kRabbitCrouch);
+        RabbitStates::ChangeState(r, kRabbitCrouch);
         return;
     }
     const u32 draw = RandomStep(&game_random_word());
@@ -414,7 +388,8 @@ void daHopsel_c::TickIdle(daHopsel_c* r) {
 
 void daHopsel_c::EnterCrouch(daHopsel_c* r) { r->Animate(kCrouchAnim, true); }
 void daHopsel_c::TickCrouch(daHopsel_c* r) {
-    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kCrouchAnim))) ChangeState(r, kRabbitRun);
+    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kCrouchAnim)))
+        RabbitStates::ChangeState(r, kRabbitRun);
 }
 
 void daHopsel_c::EnterRun(daHopsel_c* r) {
@@ -432,7 +407,7 @@ void daHopsel_c::EnterRun(daHopsel_c* r) {
 void daHopsel_c::TickRun(daHopsel_c* r) {
     Player* p = r->ClosestPlayer();
     if (!p || Vec3::Dist(&r->position, &p->position) > kRunGiveUp) {
-        ChangeState(r, kRabbitLand);
+        RabbitStates::ChangeState(r, kRabbitLand);
         return;
     }
     if (r->body.anim.frame == 0) Sound::PlayBank3(r->OnWater() ? 292 : 291, &r->cameraPosition.x);
@@ -463,7 +438,8 @@ void daHopsel_c::TickRun(daHopsel_c* r) {
 
 void daHopsel_c::EnterLand(daHopsel_c* r) { r->Animate(kLandAnim, true); }
 void daHopsel_c::TickLand(daHopsel_c* r) {
-    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kLandAnim))) ChangeState(r, kRabbitIdle);
+    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kLandAnim)))
+        RabbitStates::ChangeState(r, kRabbitIdle);
 }
 
 void daHopsel_c::EnterCaught(daHopsel_c* r) {
@@ -532,7 +508,7 @@ void daHopsel_c::TickCaught(daHopsel_c* r) {
         Sound::PlayBank2(10);
         r->catchTalkStep = 0;
         r->catcher = nullptr;
-        ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(r, kRabbitFree);
         return;
     }
     if (!owned || (r->gold && CountStarKeys() == 7)) {
@@ -560,9 +536,9 @@ void daHopsel_c::TickCaught(daHopsel_c* r) {
     if (r->gold && CountStarKeys() != kStarKeyCount) {
         h->mStateFlags |= kMessageWait;
         r->talker = h;
-        ChangeState(r, kRabbitStarTalk);
+        RabbitStates::ChangeState(r, kRabbitStarTalk);
     } else {
-        ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(r, kRabbitFree);
     }
 }
 
@@ -594,7 +570,7 @@ void daHopsel_c::TickFree(daHopsel_c* r) {
     auto* toucher = static_cast<Player*>(dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId));
     if (!toucher || toucher->profileId != kPlayerProfile || !Player::CanGrab(toucher, r, false)) return;
     r->talker = toucher;
-    ChangeState(r, kRabbitChat);
+    RabbitStates::ChangeState(r, kRabbitChat);
 }
 
 void daHopsel_c::EnterChat(daHopsel_c* r) { r->step = 0; }
@@ -602,7 +578,7 @@ void daHopsel_c::EnterChat(daHopsel_c* r) { r->step = 0; }
 void daHopsel_c::TickChat(daHopsel_c* r) {
     Player* t = r->talker.get();
     if (!t) {
-        ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(r, kRabbitFree);
         return;
     }
     const bool turned = StepAngleToward(&r->rotation[1], yaw_to(r->position, t->position), 0x800) != 0;
@@ -615,7 +591,7 @@ void daHopsel_c::TickChat(daHopsel_c* r) {
     }
     if (hold != 0 && hold != 1 && jingle_to(38, kJingleUp, 0, kJingleOffRate)) {
         Sound::RestoreBgmVolume();
-        ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(r, kRabbitFree);
     }
 }
 
@@ -634,7 +610,7 @@ void daHopsel_c::TickStarTalk(daHopsel_c* r) {
     auto end = [&] {
         t->mStateFlags &= ~kMessageWait;
         Sound::RestoreBgmVolume();
-        ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(r, kRabbitFree);
     };
     if (r->step == 0) {
         const Vec3 point = above(r, kStarTalkAbove);

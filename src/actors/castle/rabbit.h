@@ -86,7 +86,6 @@ struct daHopsel_c : dEnemyBase_c {
     static s32 Render(daHopsel_c* r);
     static s32 OnDinnetTryEat(daHopsel_c* r, Player* eater);
 
-    static void ChangeState(daHopsel_c* r, RabbitStateId id);
     RabbitStateId StateId() const;
 
     static void EnterIdle(daHopsel_c* r);
@@ -123,6 +122,18 @@ void rabbit_module_start();
 s32& rabbit_gold_counter();
 daHopsel_c*& rabbit_kind_seven();
 
+// The states in cell order (enter, tick).
+inline constexpr char kRabbitStateTable[] = "Rabbit";
+inline constexpr StateEntry* kRabbitStateCells[] = {
+    state_routine<&daHopsel_c::EnterIdle>,     state_routine<&daHopsel_c::TickIdle>,
+    state_routine<&daHopsel_c::EnterCrouch>,   state_routine<&daHopsel_c::TickCrouch>,
+    state_routine<&daHopsel_c::EnterRun>,      state_routine<&daHopsel_c::TickRun>,
+    state_routine<&daHopsel_c::EnterLand>,     state_routine<&daHopsel_c::TickLand>,
+    state_routine<&daHopsel_c::EnterCaught>,   state_routine<&daHopsel_c::TickCaught>,
+    state_routine<&daHopsel_c::EnterFree>,     state_routine<&daHopsel_c::TickFree>,
+    state_routine<&daHopsel_c::EnterChat>,     state_routine<&daHopsel_c::TickChat>,
+    state_routine<&daHopsel_c::EnterStarTalk>, state_routine<&daHopsel_c::TickStarTalk>};
+
 struct daHopsel_c_row : UnitRow {
     using cls = daHopsel_c;
     static constexpr auto probe_model = &daHopsel_c::body;
@@ -134,6 +145,8 @@ struct daHopsel_c_row : UnitRow {
                             &daHopsel_c::mirrorShadow>;
     using prelude = Calls<&rabbit_module_start>;
     static constexpr char probe_name[] = "RABBIT";
+    using states = States<ByRowNumber<&daHopsel_c::state>, ActorState, kRabbitStates, kRabbitStateTable,
+                          HostCells<kRabbitStateCells>>;
     using own = OwnSlots<OwnSlots<MainSlots<daHopsel_c>, ProbedRender<&daHopsel_c::Render>>,
                          Own<slot::OnDinnetTryEat, &daHopsel_c::OnDinnetTryEat>>;
 };

@@ -7,7 +7,6 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/shared_routines.h"
@@ -18,8 +17,7 @@
 
 namespace {
 
-using castle_states::entry;
-using castle_states::pair_of;
+using RabbitKeyStates = RabbitKey_row::states;
 
 constexpr fx32 kRiseSpeed = 0x14000, kLowest = -0x3C000, kHomingStep = 0x1000, kCollectBelow = 0x64000;
 constexpr fx32 kAbove = 0xC8000, kFollowStep = 0xA000;
@@ -29,18 +27,6 @@ constexpr u16 kSpinStep = 0x1000, kRenderTurn = 0x500;
 constexpr s32 kJingle = 40, kJingleMusic = 18, kJingleUp = 127, kJingleRate = 89292, kJingleOffRate = 29764;
 constexpr u32 kMessageBox = 661, kAnswerSound = 94, kNoSound = 152;
 constexpr u32 kCamScript = 0x8, kMessageWait = 0x800;
-
-const ActorState* rows() {
-    static ActorState table[kRabbitKeyStates];
-    static bool made = false;
-    if (!made) {
-        using K = RabbitKey;
-        table[kRabbitKeyRise] = {pair_of(&entry<K, &K::EnterRise>), pair_of(&entry<K, &K::TickRise>)};
-        table[kRabbitKeyCollect] = {pair_of(&entry<K, &K::EnterCollect>), pair_of(&entry<K, &K::TickCollect>)};
-        made = true;
-    }
-    return table;
-}
 
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
 
@@ -60,16 +46,7 @@ void open_box(u32 next, RabbitKey* k) {
 
 }  // namespace
 
-RabbitKeyStateId RabbitKey::StateId() const {
-    const ActorState* s = state.get();
-    return s ? RabbitKeyStateId(s - rows()) : kRabbitKeyStates;
-}
-
-void RabbitKey::ChangeState(RabbitKey* k, RabbitKeyStateId id) {
-    if (id >= kRabbitKeyStates) return;
-    k->state = &rows()[id];
-    castle_states::run(k, k->state->init);
-}
+RabbitKeyStateId RabbitKey::StateId() const { return RabbitKeyStateId(RabbitKeyStates::StateOf(this)); }
 
 s32 RabbitKey::InitResources(RabbitKey* k) {
     SharedFilePtr* file = model_file();
@@ -81,7 +58,7 @@ s32 RabbitKey::InitResources(RabbitKey* k) {
     k->kind = s32(k->param & 0xFF);
     k->terminalVelocity = kLowest;
     k->asked = 0;
-    ChangeState(k, kRabbitKeyRise);
+    RabbitKeyStates::ChangeState(k, kRabbitKeyRise);
     return 1;
 }
 
@@ -93,7 +70,7 @@ s32 RabbitKey::CleanupResources(RabbitKey* k) {
 
 s32 RabbitKey::Behavior(RabbitKey* k) {
     DecIfAbove0_Short(&k->deathTimer);
-    if (const ActorState* s = k->state.get()) castle_states::run(k, s->main);
+    if (k->state.get()) RabbitKeyStates::TickState(k);
     k->velocity.y += k->gravity;
     if (k->velocity.y < k->terminalVelocity) k->velocity.y = k->terminalVelocity;
     k->ApplyVelocity(nullptr);
@@ -137,7 +114,7 @@ void RabbitKey::TickRise(RabbitKey* k) {
     ApproachLinear(&k->velocity.z, to.z, kHomingStep);
     if (k->position.y < p->position.y + kCollectBelow) {
         k->target = p;
-        ChangeState(k, kRabbitKeyCollect);
+        RabbitKeyStates::ChangeState(k, kRabbitKeyCollect);
     }
 }
 

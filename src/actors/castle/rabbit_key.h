@@ -48,7 +48,6 @@ struct RabbitKey : dEnemyBase_c {
     static s32 Behavior(RabbitKey* k);
     static s32 Render(RabbitKey* k);
 
-    static void ChangeState(RabbitKey* k, RabbitKeyStateId id);
     RabbitKeyStateId StateId() const;
 
     static void EnterRise(RabbitKey* k);
@@ -61,6 +60,12 @@ struct RabbitKey : dEnemyBase_c {
 static_assert(sizeof(RabbitKey) <= kRabbitKeyFactorySize);
 
 
+// The states in cell order (enter, tick).
+inline constexpr char kRabbitKeyStateTable[] = "RabbitKey";
+inline constexpr StateEntry* kRabbitKeyStateCells[] = {
+    state_routine<&RabbitKey::EnterRise>,    state_routine<&RabbitKey::TickRise>,
+    state_routine<&RabbitKey::EnterCollect>, state_routine<&RabbitKey::TickCollect>};
+
 struct RabbitKey_row : UnitRow {
     using cls = RabbitKey;
     static constexpr auto probe_model = &RabbitKey::body;
@@ -70,5 +75,7 @@ struct RabbitKey_row : UnitRow {
     using base = EnemyRoot;
     using members = Members<&RabbitKey::body, &RabbitKey::shadow>;
     static constexpr char probe_name[] = "RABBIT_KEY";
+    using states = States<ByRowNumber<&RabbitKey::state>, ActorState, kRabbitKeyStates, kRabbitKeyStateTable,
+                          HostCells<kRabbitKeyStateCells>>;
     using own = OwnSlots<MainSlots<RabbitKey>, ProbedRender<&RabbitKey::Render>>;
 };

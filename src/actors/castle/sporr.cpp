@@ -9,7 +9,6 @@
 #include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/common/pello_cap.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/shared_routines.h"
@@ -33,8 +32,7 @@ VX_IMAGE_BAND_OBJECT(StaticFileRefs<3>, vx_sporr_files, 64);
 
 namespace {
 
-using castle_states::entry;
-using castle_states::pair_of;
+using SporrStates = Sporr_row::states;
 
 constexpr fx32 kCylRadius = 0x78000, kCylHeight = 0x8C000, kProbeAbove = 0x14000;
 constexpr u32 kCylFlags = 0x4200004, kTalkTouch = 0x8000000;
@@ -52,18 +50,6 @@ constexpr u32 kCapWorn = 13, kCapHandedOver = 0x13, kStarGiven = 0x20, kMetBit =
 constexpr s32 kJingle = 37, kJingleMusic = 20, kJingleUp = 127, kJingleRate = 0x15666, kJingleOffRate = 0x7222;
 constexpr u16 kThresholdBases[3] = {2805, 2807, 2809};
 enum File : u8 { kModelHeld = 1, kIdleHeld = 2, kTalkHeld = 4, kCapHeld = 8 };
-
-const ActorStateEx* rows() {
-    static ActorStateEx table[kSporrStates];
-    static bool made = false;
-    if (!made) {
-        using S = Sporr;
-        table[kSporrStand] = {pair_of(&entry<S, &S::EnterStand>), pair_of(&entry<S, &S::TickStand>), 0};
-        table[kSporrTalk] = {pair_of(&entry<S, &S::EnterTalk>), pair_of(&entry<S, &S::TickTalk>), 0};
-        made = true;
-    }
-    return table;
-}
 
 SharedFilePtr* file(u32 n) { return n < 3 ? &vx_sporr_files.get({860, 861, 862})[n] : nullptr; }
 
@@ -130,16 +116,6 @@ bool CapUnlockedForCurrentCharacter() {
     return w && (*w & (0x8000000u << character));
 }
 
-void Sporr::ChangeState(Sporr* s, u32 row) {
-    if (row >= kSporrStates) return;
-    s->stateId = row;
-    castle_states::run(s, rows()[row].init);
-}
-
-void Sporr::TickState(Sporr* s) {
-    if (s->stateId < kSporrStates) castle_states::run(s, rows()[s->stateId].main);
-}
-
 s32 Sporr::InitResources(Sporr* s) {
     if (SharedFilePtr* f = file(1); f && SharedFilePtr::LoadBCA(f)) s->filesHeld |= kIdleHeld;
     if (SharedFilePtr* f = file(2); f && SharedFilePtr::LoadBCA(f)) s->filesHeld |= kTalkHeld;
@@ -174,7 +150,7 @@ s32 Sporr::InitResources(Sporr* s) {
             if (s->messageBase == kThresholdBases[i]) s->thresholdIndex = i;
         if (SaveData::IsStarCollectedHere(s->star) || NumStars() < star_threshold(s->thresholdIndex)) ++s->messageBase;
     }
-    ChangeState(s, kSporrStand);
+    SporrStates::ChangeState(s, kSporrStand);
 
     dBgCh_Gnd ground;
     const Vec3 from = above(s, kProbeAbove);
@@ -231,7 +207,7 @@ void Sporr::BuildMatrices() {
 }
 
 s32 Sporr::Behavior(Sporr* s) {
-    TickState(s);
+    SporrStates::TickState(s);
     const bool level50 = game_current_level() == kRecreationRoom;
     if (Player* p = s->ClosestPlayer()) {
         const fx32 d = Vec3::HorzDist(&s->position, &p->position);
@@ -277,7 +253,7 @@ void Sporr::TickStand(Sporr* s) {
     s->talker = p;
     if (!Player::CanGrab(p, s, false)) return;
     Sound::DuckBgm();
-    ChangeState(s, kSporrTalk);
+    SporrStates::ChangeState(s, kSporrTalk);
 }
 
 void Sporr::EnterTalk(Sporr* s) {
@@ -289,7 +265,7 @@ void Sporr::EnterTalk(Sporr* s) {
 void Sporr::TickTalk(Sporr* s) {
     Player* t = s->talker.get();
     if (!t) {
-        ChangeState(s, kSporrStand);
+        SporrStates::ChangeState(s, kSporrStand);
         return;
     }
     const s32 hold = Player::GetHoldKind(t);
@@ -324,6 +300,6 @@ void Sporr::TickTalk(Sporr* s) {
     }
     if (!Sound::FadeMusicTo(kJingle, kJingleUp, 0, kJingleOffRate, 0)) return;
     Sound::RestoreBgmVolume();
-    ChangeState(s, kSporrStand);
+    SporrStates::ChangeState(s, kSporrStand);
 }
 

@@ -62,8 +62,6 @@ struct Sporr : dActor_c {
     static s32 Behavior(Sporr* s);
     static s32 Render(Sporr* s);
 
-    static void ChangeState(Sporr* s, u32 row);
-    static void TickState(Sporr* s);
     static void EnterStand(Sporr* s);
     static void TickStand(Sporr* s);
     static void EnterTalk(Sporr* s);
@@ -78,6 +76,10 @@ static_assert(sizeof(Sporr) <= kSporrFactorySize);
 // in versus mode, else save word 1 bit (0x8000000 << the current character).
 bool CapUnlockedForCurrentCharacter();
 
+// The two states in cell order (enter, tick).
+inline constexpr char kSporrStateTable[] = "Sporr";
+inline constexpr StateEntry* kSporrStateCells[] = {state_routine<&Sporr::EnterStand>, state_routine<&Sporr::TickStand>,
+                                                   state_routine<&Sporr::EnterTalk>, state_routine<&Sporr::TickTalk>};
 
 // The talkers' unit (ov085): the unit's traps name it.
 struct Sporr_row : UnitRow {
@@ -91,6 +93,8 @@ struct Sporr_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov085";
     static constexpr char probe_name[] = "SPORR";
+    using states = States<ByIndex<&Sporr::stateId>, ActorStateEx, kSporrStates, kSporrStateTable,
+                          HostCells<kSporrStateCells>>;
     using own = OwnSlots<MainSlots<Sporr>,
                          ProbedRender<&Sporr::Render>>;
 };

@@ -9,7 +9,6 @@
 #include "hosting/seats/common_actor_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/camera/camera_services.h"
 #include "src/player/player.h"
 #include "src/player/player_entries.h"
@@ -19,33 +18,13 @@
 
 namespace {
 
-using castle_states::entry;
-using castle_states::kNothing;
-using castle_states::pair_of;
+using StarDoorStates = daStarGate_c_row::states;
 
 constexpr fx32 kReachX = 0x82000, kReachY = 0x32000, kReachZ = 0x78000, kTalkAbove = 0xB4000;
 constexpr s32 kOpenSwing = -0x8A000, kSwingStep = 0x8000;
 constexpr u16 kHalfTurn = 0x8000;
 constexpr u8 kActionDoor = 7, kActionStar = 14, kCloseFrames = 28, kCameraStepAt = 8;
 constexpr u32 kMessageSound = 184, kDuckFrames = 135, kSlideSound = 78, kCloseSound = 79;
-
-const DoorState* states() {
-    static DoorState rows[kStarDoorStates];
-    static bool made = false;
-    if (!made) {
-        using D = daStarGate_c;
-        rows[kStarDoorWait] = {kNothing, pair_of(&entry<D, &D::TickWait, Player*>)};
-        rows[kStarDoorTalking] = {pair_of(&entry<D, &D::EnterTalking, Player*>),
-                                  pair_of(&entry<D, &D::TickTalking, Player*>)};
-        rows[kStarDoorStayClosed] = {kNothing, pair_of(&entry<D, &D::TickStayClosed, Player*>)};
-        rows[kStarDoorUnlocking] = {pair_of(&entry<D, &D::EnterUnlocking, Player*>),
-                                    pair_of(&entry<D, &D::TickUnlocking, Player*>)};
-        rows[kStarDoorOpenClose] = {pair_of(&entry<D, &D::EnterOpenClose, Player*>),
-                                    pair_of(&entry<D, &D::TickOpenClose, Player*>)};
-        made = true;
-    }
-    return rows;
-}
 
 s8 pitch_area(const daStarGate_c* d) { return s8(d->rotation[0] & 0xFF); }
 s8 roll_area(const daStarGate_c* d) { return s8(d->rotation[2] & 0xFF); }
@@ -77,16 +56,7 @@ constexpr StarDoorKindRow kKinds[] = {{12, 5, 28, 37}, {30, 6, 29, 38}, {50, 7, 
 
 StarDoorKindTable star_door_kind_table() { return {kKinds, sizeof kKinds / sizeof kKinds[0]}; }
 
-StarDoorStateId daStarGate_c::StateId() const {
-    const DoorState* s = state.get();
-    return s ? StarDoorStateId(s - states()) : kStarDoorStates;
-}
-
-s32 daStarGate_c::ChangeState(daStarGate_c* d, StarDoorStateId id, Player* p) {
-    if (id >= kStarDoorStates) return 0;
-    d->state = &states()[id];
-    return castle_states::run(d, d->state->enter, p);
-}
+StarDoorStateId daStarGate_c::StateId() const { return StarDoorStateId(StarDoorStates::StateOf(this)); }
 
 bool daStarGate_c::PlayerAtDoor(const Player* p) const {
     return p && door_reach(playerLocal, kReachX, kReachY, kReachZ, rotation[1], p->rotation[1]);
@@ -113,7 +83,7 @@ s32 daStarGate_c::InitResources(daStarGate_c* d) {
     d->modelHeld = 1;
     if (!Model::DoSetFile(&d->model, data, 1, 1)) return 0;
     update_matrix(d);
-    ChangeState(d, kStarDoorWait, door_local_player());
+    StarDoorStates::ChangeState(d, kStarDoorWait, door_local_player());
     return 1;
 }
 
@@ -127,7 +97,7 @@ s32 daStarGate_c::Behavior(daStarGate_c* d) {
     Player* p = door_local_player();
     if (!p || !d->state.get()) return 1;
     d->playerLocal = door_space(d->position, d->rotation[1], p->position);
-    castle_states::run(d, d->state->tick, p);
+    StarDoorStates::TickState(d, p);
     return 1;
 }
 
@@ -149,7 +119,7 @@ s32 daStarGate_c::Render(daStarGate_c* d) {
 bool daStarGate_c::Open(Player* p) {
     if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
     p->rotation[1] = p->motionAngle[1] = u16(rotation[1] + (PlayerBehind() ? kHalfTurn : 0) + kHalfTurn);
-    ChangeState(this, kStarDoorOpenClose, p);
+    StarDoorStates::ChangeState(this, kStarDoorOpenClose, p);
     HoldAllPlayerInputs();
     return true;
 }
@@ -167,7 +137,7 @@ void daStarGate_c::TickWait(daStarGate_c* d, Player* p) {
         return;
     }
     if (main_character(p) && !d->IsLastDoor() && enough) {
-        if (Player::StartPickupState(p, kActionStar, 1, false)) ChangeState(d, kStarDoorUnlocking, p);
+        if (Player::StartPickupState(p, kActionStar, 1, false)) StarDoorStates::ChangeState(d, kStarDoorUnlocking, p);
         return;
     }
     if (!Sound::IsMusicIdle()) return;
@@ -175,7 +145,7 @@ void daStarGate_c::TickWait(daStarGate_c* d, Player* p) {
     const u32 message = u32(main_character(p) ? row.messageMain : row.messageOthers);
     if (!Player::StartTalk(p, d, message, &point, 0, 2)) return;
     if (d->IsLastDoor()) Player_SetNoDamageFlag(p);
-    ChangeState(d, kStarDoorTalking, p);
+    StarDoorStates::ChangeState(d, kStarDoorTalking, p);
 }
 
 void daStarGate_c::EnterTalking(daStarGate_c* d, Player*) {
@@ -190,11 +160,11 @@ void daStarGate_c::TickTalking(daStarGate_c* d, Player* p) {
         d->Open(p);
         return;
     }
-    if (!d->PlayerAtDoor(p)) ChangeState(d, kStarDoorStayClosed, p);
+    if (!d->PlayerAtDoor(p)) StarDoorStates::ChangeState(d, kStarDoorStayClosed, p);
 }
 
 void daStarGate_c::TickStayClosed(daStarGate_c* d, Player* p) {
-    if (Sound::RestoreMusicAfterDuck()) ChangeState(d, kStarDoorWait, p);
+    if (Sound::RestoreMusicAfterDuck()) StarDoorStates::ChangeState(d, kStarDoorWait, p);
 }
 
 void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFlag(p); }
@@ -228,7 +198,7 @@ void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
             }
         }
     } else if (arrived && Sound::RestoreMusicAfterDuck()) {
-        ChangeState(d, kStarDoorWait, p);
+        StarDoorStates::ChangeState(d, kStarDoorWait, p);
         const s8 far = d->PlayerBehind() ? pitch_area(d) : roll_area(d);
         p->area = far;
         SetCurrentArea(far);

@@ -53,7 +53,7 @@ struct daStarGate_c : dActor_c {
     Vec3 leafOffset;
     s32 swing;
     s32 swingTarget;
-    P32<const DoorState> state;
+    P32<const ActorState> state;    // the current state's row (its enter and tick take the local player)
     u8 closeTimer;
     u8 modelHeld;   // host bookkeeping: the model file was taken
     u8 pad[2];
@@ -63,7 +63,6 @@ struct daStarGate_c : dActor_c {
     static s32 Behavior(daStarGate_c* d);
     static s32 Render(daStarGate_c* d);
 
-    static s32 ChangeState(daStarGate_c* d, StarDoorStateId id, Player* p);
     StarDoorStateId StateId() const;
 
     static void TickWait(daStarGate_c* d, Player* p);
@@ -84,6 +83,15 @@ struct daStarGate_c : dActor_c {
 };
 static_assert(sizeof(daStarGate_c) <= kStarDoorFactorySize);
 
+// The five states, in cell order (enter, tick); the local player is passed to
+// both.
+inline constexpr char kStarDoorStateTable[] = "StarDoor";
+inline constexpr StateEntryArg<Player*>* kStarDoorCells[] = {
+    nullptr,                                       state_routine<&daStarGate_c::TickWait>,
+    state_routine<&daStarGate_c::EnterTalking>,    state_routine<&daStarGate_c::TickTalking>,
+    nullptr,                                       state_routine<&daStarGate_c::TickStayClosed>,
+    state_routine<&daStarGate_c::EnterUnlocking>,  state_routine<&daStarGate_c::TickUnlocking>,
+    state_routine<&daStarGate_c::EnterOpenClose>,  state_routine<&daStarGate_c::TickOpenClose>};
 
 struct daStarGate_c_row : UnitRow {
     using cls = daStarGate_c;
@@ -94,5 +102,7 @@ struct daStarGate_c_row : UnitRow {
     using base = ActorRoot;
     using members = Members<&daStarGate_c::model>;
     static constexpr char probe_name[] = "STAR_DOOR";
+    using states = States<ByRowNumber<&daStarGate_c::state>, ActorState, kStarDoorStates, kStarDoorStateTable,
+                          HostCells<kStarDoorCells>>;
     using own = OwnSlots<MainSlots<daStarGate_c>, ProbedRender<&daStarGate_c::Render>>;
 };

@@ -67,6 +67,11 @@ const StateMemberFn& trapdoor_state_record(u32 state);
 // adjustment 0 (else one FATAL line naming the record), then takes the host
 // routine. Run by the seat builder before the hosted table is written.
 void trapdoor_record_seat();
+// The overlay's set-up at its mount: the trapdoor flaps' five state records.
+struct Ov010_module : UnitModuleRow {
+    static constexpr int number = 10;
+    using setup = Calls<&trapdoor_record_seat>;
+};
 
 Model* model_member(daObjC1_Trap_c* self);
 

@@ -29,7 +29,7 @@ constexpr u16 kWobbleStep = 0x3000, kRollTarget = 0x3000, kRollStep = 256;
 constexpr u8 kWobbleFrames = 24, kWobbleWait = 30, kPlainWait = 60;
 constexpr u32 kStartSound = 111;
 
-using LiftStates = dPathLiftActor_c::States;
+using LiftStates = dPathLiftActor_c_row::states;
 
 // The host's own rows, when the build gives no image rows to seat.
 ActorStateEx g_host_rows[3];
@@ -93,17 +93,14 @@ void ride_touch(dBgW*, dActor_c* owner, dActor_c*) {
 
 }  // namespace
 
-void port_pathlift_state_seat() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+void port_pathlift_state_seat(StateTable<ActorStateEx>& table) {
     ActorStateEx* image = data_binding<ActorStateEx>("path_lift.state_rows");
     const u32* rom = data_binding<const u32>("path_lift.state_rom_words");
     if (image && rom) {
-        state_table_bind(dPathLiftActor_c::states, image);
+        state_table_bind(table, image);
         StateSeatRecord records[6];
         for (u32 i = 0; i < 6; ++i) records[i] = {i / 2, i % 2, rom[i], kRoutines[i]};
-        state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, dPathLiftActor_c::states, records);
+        state_seat_cells({"FATAL: PathLift state %u/%u: the sinit left %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n"}, table, records);
         return;
     }
     for (u32 r = 0; r < 3; ++r) {
@@ -111,12 +108,10 @@ void port_pathlift_state_seat() {
         g_host_rows[r].main = {word_of(kRoutines[2 * r + 1]), 0};
         g_host_rows[r].spare = 0;
     }
-    state_table_bind(dPathLiftActor_c::states, g_host_rows);
+    state_table_bind(table, g_host_rows);
 }
 
 // ---- The base ----
-
-StateTable<ActorStateEx> dPathLiftActor_c::states{"dPathLiftActor_c", 3};
 
 s32 dPathLiftActor_c::ChangeState(u32 n) { return LiftStates::ChangeState(this, n); }
 

@@ -84,12 +84,7 @@ struct dPathLiftActor_c : dBgActor_c {
     s32 EnterFalling();
     s32 TickFalling();
 
-    // The three-row state table, by the state field.
-    static StateTable<ActorStateEx> states;
-    using States = StateByIndex<&dPathLiftActor_c::state, states>;
 };
-
-inline s32 dPathLiftActor_c::TickState() { return States::TickState(this); }
 
 struct daObjPathLift_c : dPathLiftActor_c {
     ShadowModel shadow;
@@ -122,18 +117,20 @@ struct PathLiftFiles {
 };
 PathLiftFiles path_lift_files();
 
-// The state seat: once per process, the dPathLiftActor_c state table bound to
-// the module's three rows (path_lift.state_rows) with each of the six cells
-// proved against the cartridge's word (path_lift.state_rom_words, row 0 enter
-// first) and given its host routine (FATAL "PathLift state ..." on a
-// mismatch); without both tables, to the host's own rows.
-void port_pathlift_state_seat();
+// The state seat (the base row's state column, once per process): the
+// dPathLiftActor_c state table bound to the module's three rows
+// (path_lift.state_rows) with each of the six cells proved against the
+// cartridge's word (path_lift.state_rom_words, row 0 enter first) and given
+// its host routine (FATAL "PathLift state ..." on a mismatch); without both
+// tables, to the host's own rows.
+void port_pathlift_state_seat(StateTable<ActorStateEx>& table);
 
 Model* model_member(daObjPathLift_c* self);
 
 // The path lifts: the abstract base's 33-slot table (its main slots trap, 32
 // is the ride entry), and the plain lift on it; the base's state seat first.
 inline constexpr char kPathLiftBase[] = "PathLiftActor_c-base";
+inline constexpr char kPathLiftStateTable[] = "dPathLiftActor_c";
 struct dPathLiftActor_c_row : UnitRow {
     using cls = dPathLiftActor_c;
     using base = BgActorRoot;
@@ -141,6 +138,8 @@ struct dPathLiftActor_c_row : UnitRow {
     static constexpr int words = 33;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
     static constexpr char trap_word[] = "path-lift";
+    using states = States<ByIndex<&dPathLiftActor_c::state>, ActorStateEx, 3, kPathLiftStateTable,
+                          SeatWith<&port_pathlift_state_seat>>;
     using own = OwnSlots<Trapped<slot::InitResources, kPathLiftBase>, Trapped<slot::CleanupResources, kPathLiftBase>,
                          Trapped<slot::Behavior, kPathLiftBase>, Trapped<slot::Render, kPathLiftBase>,
                          Own<slot::PathLiftSlot32, &dPathLiftActor_c::OnRide>>;
@@ -155,7 +154,8 @@ struct daObjPathLift_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Parameterised;
     static constexpr char trap_word[] = "path-lift";
     static constexpr char probe_name[] = "PATH_LIFT";
-    using prelude = Calls<&port_pathlift_state_seat>;
     using own = OwnSlots<MainSlots<daObjPathLift_c>, ProbedRender<&daObjPathLift_c::Render>,
                          Own<slot::PathLiftSlot32, &dPathLiftActor_c::OnRide>>;
 };
+
+inline s32 dPathLiftActor_c::TickState() { return dPathLiftActor_c_row::states::TickState(this); }

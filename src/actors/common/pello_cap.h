@@ -122,6 +122,11 @@ struct SharedFilePtr;
 DataTable<SharedFilePtr> cap_animation_files(s32 kind);
 
 
+// The nine records' table: its rows and the cap's operations on them (record
+// n by its number; a number past the nine quarantines the cap). The seat
+// (cap_state_seat, run by the row's prelude) binds it.
+inline constexpr char kCapStateTable[] = "daObjPelloCap_c";
+
 struct daObjPelloCap_c_row : LevelCommonRow {
     using cls = daObjPelloCap_c;
     static constexpr auto probe_model = &daObjPelloCap_c::model;
@@ -131,6 +136,7 @@ struct daObjPelloCap_c_row : LevelCommonRow {
     using members = Members<&daObjPelloCap_c::cylinder, &daObjPelloCap_c::checker, &daObjPelloCap_c::model,
                             &daObjPelloCap_c::shadow, &daObjPelloCap_c::icon>;
     using prelude = Calls<&cap_state_check_once>;
+    using states = States<ByRowNumber<&daObjPelloCap_c::stateRecord>, ActorState, kCapRecords, kCapStateTable>;
     using own = OwnSlots<Own<slot::InitResources, &daObjPelloCap_c::InitResources>,
                          Own<slot::CleanupResources, &daObjPelloCap_c::CleanupResources>,
                          OwnWord<slot::Behavior, &cap_probed_behavior>, OwnWord<slot::Render, &cap_probed_render>,

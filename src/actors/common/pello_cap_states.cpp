@@ -249,24 +249,23 @@ StateEntry* const kCapRoutines[2 * kCapRecords] = {
     step<&enter_vanish>,  step<&tick_vanish>,       // 8
 };
 
-StateTable<ActorState> g_cap_states{"daObjPelloCap_c", kCapRecords};
-using CapStates = StateByRow<&daObjPelloCap_c::stateRecord, g_cap_states>;
+using CapStates = daObjPelloCap_c_row::states;
 
 // The host's own records, when the build gives no image records to prove.
 ActorState g_host_records[kCapRecords];
 
 u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
 
-ActorState* records() {
-    if (!g_cap_states.rows) cap_state_seat(nullptr, nullptr);
-    return g_cap_states.rows;
+// The table, bound to the host's own records when no seat has run yet.
+void bound() {
+    if (!CapStates::table.rows) cap_state_seat(nullptr, nullptr);
 }
 
 }  // namespace
 
 void cap_state_seat(ActorState* image, const u32* rom_words) {
     if (image && rom_words) {
-        state_table_bind(g_cap_states, image);
+        state_table_bind(CapStates::table, image);
         StateSeatAddressRecord cells[2 * kCapRecords];
         for (u32 i = 0; i < 2 * kCapRecords; ++i) {
             ActorState& r = image[i / 2];
@@ -279,7 +278,7 @@ void cap_state_seat(ActorState* image, const u32* rom_words) {
         g_host_records[r].init = {word_of(kCapRoutines[2 * r]), 0};
         g_host_records[r].main = {word_of(kCapRoutines[2 * r + 1]), 0};
     }
-    state_table_bind(g_cap_states, g_host_records);
+    state_table_bind(CapStates::table, g_host_records);
 }
 
 void cap_state_check() {
@@ -289,9 +288,12 @@ void cap_state_check() {
     else cap_state_seat(nullptr, nullptr);
 }
 
-void daObjPelloCap_c::Enter(daObjPelloCap_c* c, u8 r) { CapStates::ChangeState(c, &records()[r]); }
+void daObjPelloCap_c::Enter(daObjPelloCap_c* c, u8 r) {
+    bound();
+    CapStates::ChangeState(c, r);
+}
 
 void daObjPelloCap_c::Tick(daObjPelloCap_c* c) {
-    records();
+    bound();
     CapStates::TickState(c);
 }

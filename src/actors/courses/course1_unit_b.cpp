@@ -73,11 +73,6 @@ void KnockDownPlank::CheckStates() {
     knock_down_plank_check_cells(cells.rows, words.rows);
 }
 
-void ov015b_unit_init() {
-    KnockDownPlank::CheckStates();
-    ov015b_platform_files();
-}
-
 daGqsBase_c* daGqsBase_c::New() {
     using Unit = HostingUnit<daGqsBase_c_row>;
     if (!Unit::is_seated()) return static_cast<daGqsBase_c*>(Unit::create());  // says why, makes none

@@ -14,13 +14,13 @@
 // classes keep the dBgActor_c body in 31 and fill the shared 32-slot base
 // seats first; the two plants, which are no collision-mesh actors, leave 31
 // empty (it is never dispatched). The two platforms are built
-// (looping_platform.cpp, sliding_platform.cpp, their module data in
-// course1_platform_files.cpp); the other classes are rows marked unbuilt,
-// whose slots and state routines idle until they are built.
+// (looping_platform.cpp, sliding_platform.cpp, their module data declared
+// in their rows); the other classes are rows marked unbuilt, whose slots and
+// state routines idle until they are built.
 //
 // Start: the fang bloom's seat builder proves its nine state rows twice over
 // (where its static data places them, and in its state table) and seats them;
-// the start-up state pass runs the module's set-up (ov015b_unit_init), the
+// the start-up state pass runs the module's set-up (Ov015b_module), the
 // knock-down plank's 14 cells and the platforms' file references, which the
 // platforms' seat builders make too. Stop: the references are released
 // through the game's destructor chain at exit. State: one flag per check; the
@@ -156,13 +156,6 @@ struct KnockDownPlank_row : UnitRow {
 
 // ---- The unit ----
 
-// The module's set-up in the start-up state pass: the knock-down plank's
-// check and the platforms' file references.
-void ov015b_unit_init();
-// The module's static initialiser of the two platforms' file references (from
-// the file ids the build's tables give), once; the platforms' seat builders
-// run it too.
-void ov015b_platform_files();
 // A platform variant's file record: its model and collision file references
 // and its collision attribute table. Null for a variant past the table, or
 // when the build's tables gave the module no file ids.
@@ -216,6 +209,15 @@ inline constexpr char kFangBloomProbe[] = "FANG_BLOOM";
 inline constexpr char kRotatingUpDownPlatformProbe[] = "ROTATING_UP_DOWN_PLATFORM";
 inline constexpr char kSlidingPlatformProbe[] = "SLIDING_PLATFORM_FRT";
 inline constexpr char kCrundaProbe[] = "CRUNDA";
+// The platforms' module data: two files a variant (a model and a collision
+// file, from the file ids the build's tables give) and each variant's
+// collision attribute table.
+inline constexpr char kLoopingPlatformUnit[] = "looping platform";
+inline constexpr char kLoopingPlatformFileIds[] = "looping_platform.file_ids";
+inline constexpr char kLoopingPlatformAttributes[] = "looping_platform.attributes.";
+inline constexpr char kSlidingPlatformUnit[] = "sliding platform";
+inline constexpr char kSlidingPlatformFileIds[] = "sliding_platform.file_ids";
+inline constexpr char kSlidingPlatformAttributes[] = "sliding_platform.attributes.";
 
 struct FireFangbloomBig_row : Ov015bRow {
     using cls = FireFangbloomBig;
@@ -252,7 +254,9 @@ struct RotatingUpDownPlatformUtm_row : Ov015bSolidRow {
     static constexpr u32 size = 936;
     using members = Members<&RotatingUpDownPlatformUtm::shadow>;
     static constexpr const char* probe_name = kRotatingUpDownPlatformProbe;
-    using prelude = Calls<&ov015b_platform_files, &seat_shared_actor_base_tables>;
+    using module_data = RowModuleData<NoModule,
+                                   FileIdsAt<kLoopingPlatformFileIds, 2 * kLoopingPlatformVariants, kLoopingPlatformUnit>,
+                                   VariantKeys<kLoopingPlatformAttributes, kLoopingPlatformVariants>, BgActorFiles>;
     using own = OwnSlots<MainSlots<RotatingUpDownPlatformUtm>,
                          OwnWord<slot::Render, &ov015b_render_RotatingUpDownPlatformUtm>, UnitDestructors,
                          OwnThenZero<slot::OnHitByMegaChar, &RotatingUpDownPlatformUtm::OnHitByMegaChar>,
@@ -271,9 +275,20 @@ struct SlidingPlatform_row : Ov015bSolidRow {
     static constexpr u32 size = 816;
     static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kSlidingPlatformProbe;
-    using prelude = Calls<&ov015b_platform_files, &seat_shared_actor_base_tables>;
+    using module_data = RowModuleData<NoModule,
+                                   FileIdsAt<kSlidingPlatformFileIds, 2 * kSlidingPlatformVariants, kSlidingPlatformUnit>,
+                                   VariantKeys<kSlidingPlatformAttributes, kSlidingPlatformVariants>, BgActorFiles>;
     using own = OwnSlots<MainSlots<SlidingPlatform>, ProbedRender<&SlidingPlatform::Render, &solid_actor_model>,
                          SolidDestructors>;
+};
+
+// The module's set-up in the start-up state pass: the knock-down plank's
+// check and the platforms' file references (which their seat builders make
+// too).
+struct Ov015b_module : UnitModuleRow {
+    static constexpr int number = 15;
+    using setup = Calls<&KnockDownPlank::CheckStates, &unit_module_set_up<RotatingUpDownPlatformUtm_row>,
+                        &unit_module_set_up<SlidingPlatform_row>>;
 };
 
 struct daGqsBase_c_row : Ov015bSolidRow {

@@ -9,7 +9,6 @@
 #include "hosting/modules/module_data.h"
 #include "hosting/seats/actor_tables.h"
 #include "hosting/seats/seat_services.h"
-#include "src/actors/courses/module_file_refs.h"
 
 namespace {
 
@@ -17,15 +16,11 @@ constexpr int kCubeModule = 92;
 constexpr int kCactusModule = 96;
 
 struct DesertModules {
-    ModuleFileRefs<kOv066FileCount> boss;
-    ModuleFileRefs<kOv092FileCount> cube;
-    ModuleFileRefs<kOv096FileCount> cactus;
-    u8 boss_files;   // ov066's static initialiser has run
     u8 boss_cells;   // the boss's cell check has run
     u8 cube_once;    // ov092's once block has run
     u8 cactus_once;  // ov096's once block has run
 };
-VX_IMAGE_BAND_OBJECT(DesertModules, vornax_band_desert_modules, 640);
+VX_IMAGE_BAND_OBJECT(DesertModules, vornax_band_desert_modules, 16);
 
 // The text ov066's traps hand to the quarantine.
 char g_ov066_reason[128];
@@ -83,13 +78,6 @@ extern const UnitCellCheck kPricktonRecords = {
     "FATAL: ov096 state seat %s: delta word is 0x%08x, every ov096 PMF record's delta is 0 in the ROM\n"};
 
 // ---- ov066 ----
-
-void ov066_module_setup() {
-    DesertModules& m = vornax_band_desert_modules;
-    if (m.boss_files) return;
-    m.boss_files = 1;
-    module_file_refs_make(m.boss, kOv066Files, 0, kOv066FileCount);
-}
 
 void Palmaro_CheckStateCells() {
     DesertModules& m = vornax_band_desert_modules;
@@ -151,7 +139,6 @@ void ov092_unit_init() {
         if (table.count >= kZorboxStateCells) ov092_tail_guard(table.rows);
         unit_cells_copy(kZorboxRecords, "Zorbox", DataKeyFor<void>("zorbox.states").index, kZorboxStateOrder);
     }
-    module_file_refs_make(m.cube, kOv092Files, 0, kOv092FileCount);
 }
 
 // ---- ov096 ----
@@ -163,28 +150,10 @@ void ov096_unit_init() {
     module_check_and_relink(kCactusModule);
     if (unit_cell_check(kPricktonRecords, kPricktonEntries))
         unit_cells_copy(kPricktonRecords, "daKakut_c", DataKeyFor<void>("prickton.states").index, kPricktonStateOrder);
-    // The cactus's static initialiser, then the whirlwind's.
-    module_file_refs_make(m.cactus, kOv096Files, 0, 2);
-    module_file_refs_make(m.cactus, kOv096Files, 2, 2);
 }
 
 s32 ov096_render_daKakut_c(daKakut_c* self) {
     if (self->actorFlags & 0x40000) return 1;
     actor_probe_report("PRICKTON", &self->model);
     return idle_entry<daKakut_c_row, slot::Render>(self);
-}
-
-SharedFilePtr* ov066_file(u16 file) {
-    DesertModules& m = vornax_band_desert_modules;
-    return m.boss_files ? module_file_ref(m.boss, kOv066Files, file) : nullptr;
-}
-
-SharedFilePtr* ov092_file(u16 file) {
-    DesertModules& m = vornax_band_desert_modules;
-    return m.cube_once ? module_file_ref(m.cube, kOv092Files, file) : nullptr;
-}
-
-SharedFilePtr* ov096_file(u16 file) {
-    DesertModules& m = vornax_band_desert_modules;
-    return m.cactus_once ? module_file_ref(m.cactus, kOv096Files, file) : nullptr;
 }

@@ -140,9 +140,14 @@ bool Player_IsInTornado(const Player* player);
 
 // ---- The modules ----
 
-// ov066's static initialiser: the 22 file references (kOv066Files), each
-// released at exit; once.
-void ov066_module_setup();
+// The overlay's set-up at its mount: the desert boss module's static
+// initialiser, the 22 file references (kOv066Files), each released at exit;
+// once.
+struct Ov066_module : UnitModuleRow {
+    static constexpr int number = 66;
+    using module_data = RowModuleData<NoModule, FileList<kOv066Files>>;
+    using setup = Calls<&unit_module_set_up<Ov066_module>>;
+};
 // The check of the boss's 19 cells (palmaro.states against
 // palmaro.state_words): "FATAL: Palmaro state cell %d: the sinit left ..."
 // and abort on a cell that is not the cartridge's; else each pair gets its
@@ -154,9 +159,9 @@ extern const UnitCellCheck kPalmaroCells;
 // layout check and relink, the shared actor base tables, the records' seat
 // ("FATAL: ov092 state seat %s: ..."), the tail guard ("FATAL: ov092 tail cell
 // [%u] ..." on a tail cell that holds a word; then each tail cell gets its
-// trap), and the static initialiser (the two file references, the records
-// copied into the state table in state order: state s takes the record whose
-// label names state s).
+// trap), and the static initialiser (the records copied into the state table
+// in state order: state s takes the record whose label names state s); the
+// two file references are the cube's row's module data.
 void ov092_unit_init();
 extern const UnitCellCheck kZorboxRecords;
 // The guard of the two tail cells over the table `cells` (eleven pairs).
@@ -167,18 +172,13 @@ void ov092_tail_guard(StateMemberFn* cells);
 
 // ov096's once block, run first by both of its seat builders: the layout
 // check and relink, the seat of the cactus's twelve records ("FATAL: ov096
-// state seat %s: ..."), then the two static initialisers (the cactus's six
-// rows from the records in state order, each row's enter and tick the records
-// whose labels name them, and its two file references; the whirlwind's two
-// file references).
+// state seat %s: ..."), then the cactus's static initialiser (its six rows
+// from the records in state order, each row's enter and tick the records
+// whose labels name them). The cactus's two file references and the
+// whirlwind's two are the module data both rows name.
 void ov096_unit_init();
+using Ov096Data = RowModuleData<NoModule, FileList<kOv096Files>>;
 extern const UnitCellCheck kPricktonRecords;
-
-// A module's file reference of a file number (null: not one of the module's,
-// or its static initialiser has not run).
-SharedFilePtr* ov066_file(u16 file);
-SharedFilePtr* ov092_file(u16 file);
-SharedFilePtr* ov096_file(u16 file);
 
 // The traps of ov066's slots 13 and 14: "UNHOSTED: vtable slot 13
 // fBase_c::Virtual34(u32,u32) is not hosted (actor id %u %s, phase %d, spawn
@@ -228,6 +228,7 @@ struct Zorbox_row : UnitRow {
     static constexpr char trap_word[] = "ov092";
     static constexpr char probe_name[] = "ZOR_BOX";
     static constexpr auto probe_model = &Zorbox::model;
+    using module_data = RowModuleData<NoModule, FileList<kOv092Files>>;
     using prelude = Calls<&ov092_unit_init>;
     static constexpr Unbuilt unbuilt{"Zorbox", "[desert] the rolling cube is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<ProbedIdle<>>;
@@ -241,6 +242,7 @@ struct daKakut_c_row : UnitRow {
     using members = Members<&daKakut_c::model>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov096";
+    using module_data = Ov096Data;
     using prelude = Calls<&ov096_unit_init>;
     static constexpr Unbuilt unbuilt{"daKakut_c", "[desert] the stacked cactus is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<Own<slot::Render, &ov096_render_daKakut_c>, Idle<slot::OnPendingDestroy, true>,
@@ -256,6 +258,7 @@ struct Tornado_row : UnitRow {
     static constexpr char trap_word[] = "ov096";
     static constexpr char probe_name[] = "TORNADO";
     static constexpr auto probe_model = &Tornado::model;
+    using module_data = Ov096Data;
     using prelude = Calls<&ov096_unit_init>;
     using own = OwnSlots<MainSlots<Tornado>, ProbedRender<&Tornado::Render>>;
 };

@@ -61,6 +61,11 @@ struct ArrowPathLift : dBgActor_c {
 // The module's once block, run by either class's seat builder: on its first
 // call, the seat of the nine state cells (ov091_state_seat_records).
 void ov091_unit_init();
+// The overlay's set-up at its mount: the arrow path lift's and Gustel's state cells.
+struct Ov091_module : UnitModuleRow {
+    static constexpr int number = 91;
+    using setup = Calls<&ov091_unit_init>;
+};
 // The seat over the cells the build's tables give (keys gustel.states,
 // arrow_path_lift.states and the cartridge's words ov091.state_seat_words):
 // in record order, a function word other than the cartridge's prints

@@ -5,10 +5,10 @@
 // The chair's bodies belong to the class's own build; until it lands, its row
 // is marked unbuilt (the chair stands still and is not drawn).
 //
-// Start: the chair's seat builder runs its once block (haunted_chair_unit_init:
+// Start: the chair's seat builder runs its once block (its row's module data:
 // the static initialiser's reference of the chair's model, file 720). Stop:
 // the reference is given back through the game's destructor chain at exit.
-// State: the once flag and the reference (an image band). Game thread only.
+// State: the once flag and the reference (in the image). Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -26,12 +26,6 @@ struct HauntedChair : dActor_c {
     Model model;
 };
 
-// The once block: the chair's file reference, made once and released at exit.
-void haunted_chair_unit_init();
-u32& haunted_chair_once_flag();
-// The chair's model reference; null until the once block has run.
-SharedFilePtr* haunted_chair_model_file();
-
 inline constexpr char kHauntedChairProbe[] = "HAUNTED_CHAIR";
 
 // The generic trap form in 13 and 14, the census in 16.
@@ -42,7 +36,7 @@ struct HauntedChair_row : UnitRow {
     using members = Members<&HauntedChair::model>;
     static constexpr const char* probe_name = kHauntedChairProbe;
     static constexpr auto probe_model = &HauntedChair::model;
-    using prelude = Calls<&haunted_chair_unit_init>;
+    using module_data = RowModuleData<NoModule, FileNumbers<kHauntedChairModelFile>>;
     static constexpr Unbuilt unbuilt{"HauntedChair",
                                      "[haunted-chair] the haunted chair is not built: it stands still and is not drawn\n"};
     using own = OwnSlots<ProbedIdle<>>;

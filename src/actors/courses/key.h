@@ -127,6 +127,16 @@ KeyGameWords& key_game_words();
 
 // ov089's once block (see the header); the seat builder's prelude.
 void ov089_unit_init();
+// The module's static initialiser's file references (the key's row's module
+// data, which the module's mount makes too).
+using Ov089Data = RowModuleData<NoModule, FileList<kOv089Files>>;
+// The overlay's set-up at its mount: the key module's files, its routine
+// records copied and checked.
+struct Ov089_module : UnitModuleRow {
+    static constexpr int number = 89;
+    using module_data = Ov089Data;
+    using setup = Calls<&unit_module_set_up<Ov089_module>, &ov089_unit_init>;
+};
 // The guard of the two tail cells over the routine table (ten cells): a
 // tail cell holding a word aborts with "FATAL: ov089 tail cell cec[%u] ...";
 // then each gets its trap.
@@ -139,9 +149,6 @@ void ov089_tail_guard(StateMemberFn* cells);
 // cartridge's; else each gets its host entry. False (one line) when the
 // build's tables give none.
 bool ov089_check_routines();
-// The module's file reference of a file number (null: not one of its, or
-// its static initialiser has not run).
-SharedFilePtr* ov089_file(u16 file);
 
 struct Key_row : UnitRow {
     using cls = Key;
@@ -152,6 +159,7 @@ struct Key_row : UnitRow {
     static constexpr char trap_word[] = "ov089";
     static constexpr char probe_name[] = "KEY";
     static constexpr auto probe_model = &Key::model;
+    using module_data = Ov089Data;
     using prelude = Calls<&ov089_unit_init>;
     using states = EnemyDeathStates;
     using own = OwnSlots<MainSlots<Key>, ProbedRender<&Key::Render>, Own<slot::OnTurnIntoEgg, &Key::OnTurnIntoEgg>>;

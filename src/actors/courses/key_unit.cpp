@@ -1,6 +1,6 @@
-// The key module's (ov089) once block: its static initialiser (the eight
-// file references and the copy of the routine records into the routine
-// table), the check of the table's eight cells and the guard of its two tail
+// The key module's (ov089) once block: its static initialiser (the copy of
+// the routine records into the routine table; its eight file references are
+// the key's row's module data), the check of the table's eight cells and the guard of its two tail
 // cells; and the game's key words. The class is in key.h.
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +11,10 @@
 #include "hosting/seats/seat_services.h"
 #include "hosting/units/unit_cells.h"
 #include "src/actors/courses/key.h"
-#include "src/actors/courses/module_file_refs.h"
 
 namespace {
 
 struct KeyModule {
-    ModuleFileRefs<kOv089FileCount> files;
     u8 once;  // the once block has run
     KeyGameWords words;
 };
@@ -88,17 +86,11 @@ void ov089_unit_init() {
     if (m.once) return;
     m.once = 1;
     // The module's layout check and relink ran before, in the actor
-    // overlays' mount. The static initialiser: the file references, then the records copied
-    // into the routine table (cell v takes record v).
-    module_file_refs_make(m.files, kOv089Files, 0, kOv089FileCount);
+    // overlays' mount. The static initialiser: the records copied into the
+    // routine table (cell v takes record v).
     const DataTable<StateMemberFn> records = data_table<StateMemberFn>("key.state_records");
     const DataTable<StateMemberFn> table = data_table<StateMemberFn>("key.routines");
     if (records.rows && records.count >= kKeyVariants && table.rows && table.count >= kKeyRoutineCells)
         std::memcpy(table.rows, records.rows, kKeyVariants * sizeof(StateMemberFn));
     ov089_check_routines();
-}
-
-SharedFilePtr* ov089_file(u16 file) {
-    KeyModule& m = vornax_band_key_module;
-    return m.once ? module_file_ref(m.files, kOv089Files, file) : nullptr;
 }

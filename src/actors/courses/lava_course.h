@@ -10,13 +10,13 @@
 // their rows are marked unbuilt (nothing is made to stand or move, and
 // nothing is drawn).
 //
-// Start: every seat builder runs the module's once block (ov022_unit_init):
-// the module's layout check and relink, then its four static initialisers
+// Start: every seat builder runs the module's once block (the rows' module
+// data): the module's layout check and relink, then its four static initialisers
 // (the file references of the bridge, the seesaw and the two shared classes);
 // the rock's seat then writes its state row's two cells from the module's
 // two-entry routine table, once. Stop: the file references are given back
-// through the game's destructor chain at exit. State: the once flag and the
-// references (an image band), the rock's state table binding. Game thread
+// through the game's destructor chain at exit. State: the once flags and the
+// references (in the image), the rock's state table binding. Game thread
 // only.
 #pragma once
 
@@ -56,14 +56,6 @@ struct daObj_volcanoCannon_c : dActor_c {
 
 // ---- The module ----
 
-// The once block: when the module's flag is clear it sets it, runs the
-// module's layout check and relink, then the four static initialisers.
-void ov022_unit_init();
-u32& ov022_once_flag();
-// The module's file reference of a file number (null: not one of the
-// module's, or the once block has not run).
-SharedFilePtr* ov022_file(u16 file);
-
 // The rock's state seat: the two cells of its row in the image (key
 // volcano_fire.states; host rows when the build gives none) written from the
 // module's routine table, fly enter then fly tick, adjustment 0, without a
@@ -78,14 +70,14 @@ inline constexpr char kVolcanoFireStateTable[] = "VolcanoFire";
 struct Ov022Row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov022";
-    using prelude = Calls<&ov022_unit_init>;
+    using module_data = RowModuleData<Module<22>, FileList<kOv022Files>>;
 };
 // The solid ones: 32 slots, the shared dBgActor_c tables first, the shared
 // dBgActor_c destroy adapters in 16 and 17 (no census of their own).
 struct Ov022SolidRow : Ov022Row {
     using base = BgActorRoot;
     static constexpr int words = 32;
-    using prelude = Calls<&ov022_unit_init, &seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr auto census_target = &dbgactor_destroy;
 };
 

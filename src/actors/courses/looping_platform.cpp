@@ -152,6 +152,10 @@ void update_shadow(Platform* p, const ShadowSizes& s) {
 
 }  // namespace
 
+const BgActorFiles* looping_platform_files(u32 variant) {
+    return bg_actor_variant_files<RotatingUpDownPlatformUtm_row>(variant);
+}
+
 s32 RotatingUpDownPlatformUtm::InitResources(Platform* p) {
     if (p->IsSoundCopy()) {
         p->actorFlags &= ~kActorNoDrawFar;

@@ -1,20 +1,16 @@
-// The owl module's once block: the cell check, the host rows of a build
-// without the cells, and the module's file references; the row is in
-// owl_unit.h.
+// The owl module's once block: the cell check and the host rows of a build
+// without the cells; the row (owl_unit.h) gives the module's files.
 #include "src/actors/courses/owl_unit.h"
 
 #include "hosting/image_band.h"
-#include "src/actors/courses/module_file_refs.h"
 
 namespace {
 
 struct OwlModule {
     u8 cells;   // the check has run
     u8 seated;  // the image's cells hold the host entries
-    u8 files;   // the file references are built
-    u8 pad;
+    u8 pad[2];
     ActorState host[kTuwitStateCells];  // the rows of a build without the cells
-    ModuleFileRefs<kOv094FileCount> refs;
 };
 VX_IMAGE_BAND_OBJECT(OwlModule, vornax_band_owl_module, 256);
 
@@ -35,10 +31,6 @@ extern const UnitCellCheck kTuwitCells = {"ov094",
 
 void TuwitTheOwl_CheckStateCells() {
     OwlModule& m = vornax_band_owl_module;
-    if (!m.files) {
-        m.files = 1;
-        module_file_refs_make(m.refs, kOv094Files, 0, kOv094FileCount);
-    }
     if (m.cells) return;
     m.cells = 1;
     m.seated = unit_cell_check(kTuwitCells, kEntries) ? 1 : 0;
@@ -55,9 +47,4 @@ const ActorState* tuwit_state_row(u32 cell) {
     }
     if (!m.cells) TuwitTheOwl_CheckStateCells();
     return &m.host[cell];
-}
-
-SharedFilePtr* ov094_file(u16 file) {
-    OwlModule& m = vornax_band_owl_module;
-    return m.files ? module_file_ref(m.refs, kOv094Files, file) : nullptr;
 }

@@ -105,16 +105,13 @@ struct TuwitTheOwl : dEnemyBase_c {
     void TryGrab();
 };
 
-// The module's once block (the cell check and the file references); the
-// cell check alone, latched, for the row's prelude.
+// The module's once block: the cell check, latched (the file references are
+// the row's module data).
 void TuwitTheOwl_CheckStateCells();
 extern const UnitCellCheck kTuwitCells;
 // The row of a cell: the image's seated row, or the host's when the build
 // gives no cells; null past the five.
 const ActorState* tuwit_state_row(u32 cell);
-// The module's reference of a file number (null for another number or
-// before the once block).
-SharedFilePtr* ov094_file(u16 file);
 
 struct TuwitTheOwl_row : UnitRow {
     using cls = TuwitTheOwl;
@@ -125,6 +122,7 @@ struct TuwitTheOwl_row : UnitRow {
     static constexpr char trap_word[] = "ov094";
     static constexpr char probe_name[] = "TUWIT_THE_OWL";
     static constexpr auto probe_model = &TuwitTheOwl::model;
+    using module_data = RowModuleData<NoModule, FileList<kOv094Files>>;
     using prelude = Calls<&TuwitTheOwl_CheckStateCells>;
     using own = OwnSlots<MainSlots<TuwitTheOwl>, ProbedRender<&TuwitTheOwl::Render>>;
 };

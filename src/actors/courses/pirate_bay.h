@@ -18,11 +18,13 @@
 // tick entries feed; ov017's one (the water's two files). The eel's seat then
 // proves its ten state cells against the cartridge's words and seats them,
 // once. Stop: the file references are given back through the game's
-// destructor chain at exit. State: the once flags and references (an image
-// band), the eel's state table binding. Game thread only.
+// destructor chain at exit. State: the once flags and references (the rows'
+// module data, in the image), the eel's state table binding. Game thread
+// only.
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/seat5_log.h"
 #include "hosting/seats/traps.h"
 #include "hosting/states/actor_state_ex.h"
 #include "src/actors/castle/bird.h"
@@ -70,20 +72,6 @@ s32 ov016_Raft_InitResources(daObjKi_Ita_c* raft);
 
 // ---- The modules ----
 
-// ov016's once block: when the module's flag is clear it sets it, runs the
-// module's five static initialisers (the file references, released at exit)
-// and registers the state census's exit report.
-void ov016_unit_init();
-// ov017's once block: its static initialiser (the water's two references).
-void ov017_unit_init();
-// The modules' once flags (words of the image).
-u32& ov016_once_flag();
-u32& ov017_once_flag();
-// A module's file reference of a file number, null when it is not one of the
-// module's.
-SharedFilePtr* ov016_file(u16 file);
-SharedFilePtr* ov017_file(u16 file);
-
 // The eel's state seat: its five rows in the image (key slitheron.states),
 // each cell proved against the cartridge's word (key slitheron.state_words,
 // enter then tick by row); a cell that differs prints "FATAL: Slitheron source
@@ -99,14 +87,15 @@ inline constexpr char kSlitheronStateTable[] = "Slitheron";
 
 // The ov016 classes: the generic trap form in 13 and 14.
 struct Ov016Row : UnitRow {
-    using prelude = Calls<&ov016_unit_init>;
+    using module_data = RowModuleData<NoModule, FileList<kOv016Files>>;
+    using prelude = Calls<&seat5_log_register>;
 };
 // The four solid ones: 32 slots, the shared dBgActor_c tables first, slot 31
 // the shared dBgActor_c entry.
 struct Ov016SolidRow : Ov016Row {
     using base = BgActorRoot;
     static constexpr int words = 32;
-    using prelude = Calls<&ov016_unit_init, &seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat5_log_register, &seat_shared_actor_base_tables>;
 };
 
 inline constexpr char kPirateBayRaftProbe[] = "FLOAT_ON_WATER_PLATFORM_HBR";
@@ -170,6 +159,7 @@ struct daObjKsWater_c_row : UnitRow {
     static constexpr int words = 32;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov017";
-    using prelude = Calls<&ov017_unit_init, &seat_shared_actor_base_tables>;
+    using module_data = RowModuleData<NoModule, FileList<kOv017Files>>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
     static constexpr Unbuilt unbuilt{"daObjKsWater_c", "[pirate-bay] the ship's water is not built: it stands still and is not drawn\n"};
 };

@@ -1,31 +1,13 @@
-// The pirate-bay modules' once blocks (ov016, ov017), their file references
-// and the eel's state seat. The rows (pirate_bay.h) give the factories and
-// seat builders.
-#include "hosting/image_band.h"
+// The eel's state seat and the raft's set-up from its files. The rows
+// (pirate_bay.h) give the factories, the seat builders and the modules' data.
 #include "hosting/romdata/game_data.h"
 #include "hosting/states/seat5_log.h"
 #include "hosting/states/state_census.h"
 #include "hosting/states/state_entries.h"
 #include "hosting/units/unit_states.h"
-#include "src/actors/courses/module_file_refs.h"
 #include "src/actors/courses/pirate_bay.h"
 
 namespace {
-
-struct PirateBayModules {
-    u32 ov016_once;
-    u32 ov017_once;
-    ModuleFileRefs<kOv016FileCount> ov016;
-    ModuleFileRefs<kOv017FileCount> ov017;
-};
-VX_IMAGE_BAND_OBJECT(PirateBayModules, vornax_band_pirate_bay_modules, 352);
-
-// ov016's five static initialisers, in the module's order: the eel (model and
-// three animations), the pillar, the two ships, the box and the raft.
-struct Run {
-    u32 first, count;
-};
-constexpr Run kOv016Runs[5] = {{0, 4}, {4, 4}, {8, 2}, {10, 2}, {12, 2}};
 
 // Enter of each row, then its tick counted in the state census under the
 // state's number (the eel is not built yet: each runs its idle routine).
@@ -39,34 +21,6 @@ StateEntry* const kSlitheronEntries[kSlitheronStateCells] = {
 };
 
 }  // namespace
-
-u32& ov016_once_flag() { return vornax_band_pirate_bay_modules.ov016_once; }
-u32& ov017_once_flag() { return vornax_band_pirate_bay_modules.ov017_once; }
-
-void ov016_unit_init() {
-    PirateBayModules& m = vornax_band_pirate_bay_modules;
-    if (m.ov016_once) return;
-    m.ov016_once = 1;
-    for (const Run& r : kOv016Runs) module_file_refs_make(m.ov016, kOv016Files, r.first, r.count);
-    seat5_log_register();
-}
-
-void ov017_unit_init() {
-    PirateBayModules& m = vornax_band_pirate_bay_modules;
-    if (m.ov017_once) return;
-    m.ov017_once = 1;
-    module_file_refs_make(m.ov017, kOv017Files, 0, kOv017FileCount);
-}
-
-SharedFilePtr* ov016_file(u16 file) {
-    PirateBayModules& m = vornax_band_pirate_bay_modules;
-    return m.ov016_once ? module_file_ref(m.ov016, kOv016Files, file) : nullptr;
-}
-
-SharedFilePtr* ov017_file(u16 file) {
-    PirateBayModules& m = vornax_band_pirate_bay_modules;
-    return m.ov017_once ? module_file_ref(m.ov017, kOv017Files, file) : nullptr;
-}
 
 void slitheron_state_seat(StateTable<ActorState>& table) {
     state_seat_image_or_host<"slitheron.states", "slitheron.state_words">(

@@ -10,11 +10,11 @@
 // (the base's texture sequence and shadow), and its slots 3, 9 and 29 are
 // the base's bodies (9 after the block's own probe).
 //
-// Start: both seat builders run the unit's once block (ov025b_unit_init):
-// the module's layout check and relink, then the two static initialisers
+// Start: both seat builders run the unit's once block (their rows' module
+// data): the module's layout check and relink, then the two static initialisers
 // (the block's and the wheel's file references). Stop: the references are
 // given back through the game's destructor chain at exit. State: the once
-// flag and the references (an image band). Game thread only.
+// flags and the references (in the image). Game thread only.
 #pragma once
 
 #include "hosting/types.h"
@@ -33,14 +33,6 @@ inline constexpr u32 kOv025bFileCount = sizeof kOv025bFiles / sizeof kOv025bFile
 struct daDkk_c : daGqsBase_c {};
 struct daDgr_c : dBgActor_c {};
 
-// The once block: when the unit's flag is clear it sets it, runs the
-// module's layout check and relink, then the two static initialisers.
-void ov025b_unit_init();
-u32& ov025b_once_flag();
-// The unit's file reference of a file number (null: not one of the unit's,
-// or the once block has not run).
-SharedFilePtr* ov025b_file(u16 file);
-
 // ---- The rows ----
 
 // Both: 32 slots, the ov025 traps in 13 and 14, the once block first, the
@@ -50,7 +42,8 @@ struct Ov025bRow : UnitRow {
     static constexpr int words = 32;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov025";
-    using prelude = Calls<&ov025b_unit_init, &seat_shared_actor_base_tables>;
+    using module_data = RowModuleData<Module<25>, FileList<kOv025bFiles>>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
 };
 
 inline constexpr char kQuarbosProbe[] = "QUARBOS";

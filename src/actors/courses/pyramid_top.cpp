@@ -21,9 +21,13 @@ constexpr u32 kBurstEffects[] = {31, 32, 33, 34};
 constexpr fx32 kTagRadius = 125 * kWhole, kTagHeight = 40 * kWhole;
 constexpr u32 kTagFlags = 0x2, kTagAttack = 0x400000;
 
+// The model, the mesh and the mesh's collision attribute table (null when the
+// build carries none or its entries run past its bytes: the mesh's defaults).
 BgActorFiles files() {
-    return {volcano_desert_file(kPyramidTopModelFile), volcano_desert_file(kPyramidTopKclFile),
-            pyramid_top_attributes()};
+    using Data = UnitModule<PyramidTop_row>;
+    const DataTable<const u8> clps = data_table<const u8>("pyramid_top.attributes");
+    return {Data::file_of(kPyramidTopModelFile), Data::file_of(kPyramidTopKclFile),
+            clps_table_in(clps.rows, clps.count)};
 }
 
 void play(dActor_c* a, u32 id) { Sound::PlayBank3(id, &a->cameraPosition.x); }

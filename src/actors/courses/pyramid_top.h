@@ -5,8 +5,8 @@
 // shakes and bobs, spins up and lifts off to the event music, and bursts once
 // the music has faded in, setting event bit 14 and patching the level's map.
 //
-// Start: the module's once block (ov024_unit_init) before the tables are
-// built; the capstone's InitResources takes its model and mesh and clears the
+// Start: the module's once block (its layout check and relink, then the
+// capstone's model and mesh file references) before the tables are built; the capstone's InitResources takes its model and mesh and clears the
 // event bit; a tag's finds its capstone. Stop: the capstone's
 // CleanupResources takes the mesh out of the collision world and gives both
 // files back; a tag holds nothing. State: the actors' own fields and event
@@ -14,13 +14,13 @@
 #pragma once
 
 #include "hosting/types.h"
-#include "src/actors/courses/volcano_desert_modules.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 inline constexpr u16 kProfilePyramidTop = 85, kProfilePyramidTag = 86;
+inline constexpr u16 kPyramidTopModelFile = 1501, kPyramidTopKclFile = 1502;
 inline constexpr u8 kPyramidWaiting = 0, kPyramidLifting = 1, kPyramidBursting = 2;
 inline constexpr u8 kPyramidTags = 4;
 inline constexpr int kPyramidEventBit = 14;
@@ -69,7 +69,8 @@ struct PyramidTop_row : UnitRow {
     static constexpr char trap_word[] = "ov024";
     static constexpr char probe_name[] = "PYRAMID_TOP";
     static constexpr auto probe_model = &PyramidTop::capstone;
-    using prelude = Calls<&ov024_unit_init, &seat_shared_actor_base_tables>;
+    using module_data = RowModuleData<Module<24>, FileNumbers<kPyramidTopModelFile, kPyramidTopKclFile>>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
     using own = OwnSlots<MainSlots<PyramidTop>, ProbedRender<&PyramidTop::Render>>;
 };
 struct PyramidTag_row : UnitRow {
@@ -79,7 +80,7 @@ struct PyramidTag_row : UnitRow {
     using members = Members<&PyramidTag::cylinder>;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov024";
-    using prelude = Calls<&ov024_unit_init>;
+    using module_data = RowModuleData<Module<24>, NoFiles>;
     using own = OwnSlots<Own<slot::InitResources, &PyramidTag::InitResources>,
                          Own<slot::Behavior, &PyramidTag::Behavior>>;
 };

@@ -40,6 +40,8 @@ s16 heading_offset(u32 variant) {
 
 }  // namespace
 
+const BgActorFiles* sliding_platform_files(u32 variant) { return bg_actor_variant_files<SlidingPlatform_row>(variant); }
+
 s32 SlidingPlatform::InitResources(SlidingPlatform* p) {
     p->variant = variant_of(p->profileId);
     const BgActorFiles* files = sliding_platform_files(p->variant);

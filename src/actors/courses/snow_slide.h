@@ -6,13 +6,13 @@
 // until it lands, the rows are marked unbuilt and idle (the penguin
 // stands still and is not drawn).
 //
-// Start: the penguin's seat builder runs the module's once block
-// (ov019_unit_init: the static initialiser's file references), then, once,
+// Start: the penguin's seat builder runs the module's once block (its row's
+// module data: the static initialiser's file references), then, once,
 // writes the penguin's twelve state cells: each cell of its six rows receives
 // its host entry with adjustment 0, with no comparison with the cartridge's
 // words. Stop: the file references are given back through the game's
-// destructor chain at exit. State: the once flag and the references (an image
-// band), the state table binding. Game thread only.
+// destructor chain at exit. State: the once flag and the references (in the
+// image), the state table binding. Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
@@ -39,12 +39,6 @@ struct RacingPenguin : dActor_c {
     P32<ActorState> stateRow;  // the current row of the state table
 };
 
-// The once block: when the module's flag is clear it sets it and runs the
-// static initialiser (the file references, released at exit).
-void ov019_unit_init();
-u32& ov019_once_flag();
-SharedFilePtr* ov019_file(u16 file);
-
 // The penguin's state seat: the twelve cells of its six rows in the image
 // (key racing_penguin.states; host rows when the build gives none) written
 // with their host entries, enter then tick by row, adjustment 0.
@@ -66,7 +60,7 @@ struct RacingPenguin_row : UnitRow {
     static constexpr char trap_word[] = "ov019";
     static constexpr const char* probe_name = kRacingPenguinProbe;
     static constexpr auto probe_model = &RacingPenguin::model;
-    using prelude = Calls<&ov019_unit_init>;
+    using module_data = RowModuleData<NoModule, FileList<kOv019Files>>;
     using states = States<ByRow<&RacingPenguin::stateRow>, ActorState, kRacingPenguinStates,
                           kRacingPenguinStateTable, SeatWith<&racing_penguin_state_seat>>;
     static constexpr Unbuilt unbuilt{"RacingPenguin",

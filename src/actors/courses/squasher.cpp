@@ -1,6 +1,7 @@
 #include "src/actors/courses/squasher.h"
 
 #include "hal/cartridge/load_file.h"
+#include "hosting/romdata/game_data.h"
 #include "src/actors/common/cannon.h"
 #include "src/actors/common/mesh_rider.h"
 #include "src/collision/bgw.h"
@@ -18,8 +19,12 @@ constexpr fx32 kShadowWidth = 600 * kWhole, kShadowDepth = 50 * kWhole, kShadowL
 constexpr u8 kShadowOpacity = 15;
 constexpr u32 kFallSound = 67, kLandSound = 68, kRiseSound = 69;
 
+// The model, the mesh and the mesh's collision attribute table (null when the
+// build carries none or its entries run past its bytes: the mesh's defaults).
 BgActorFiles files() {
-    return {volcano_desert_file(kSquasherModelFile), volcano_desert_file(kSquasherKclFile), squasher_attributes()};
+    using Data = UnitModule<daObjFm_Doppan_c_row>;
+    const DataTable<const u8> clps = data_table<const u8>("squasher.attributes");
+    return {Data::file_of(kSquasherModelFile), Data::file_of(kSquasherKclFile), clps_table_in(clps.rows, clps.count)};
 }
 
 void play(dActor_c* a, u32 id) { Sound::PlayBank3(id, &a->cameraPosition.x); }

@@ -4,8 +4,8 @@
 // rises and waits before it can fall again. Its face is a collision mesh: a
 // player under it is crushed by the mesh, a player on it rides it.
 //
-// Start: the module's once block (ov023_unit_init) before its table is
-// built; the factory and InitResources take the model and the mesh. Stop:
+// Start: the module's once block (its layout check and relink, then the
+// model's and the mesh's file references) before its table is built; the factory and InitResources take the model and the mesh. Stop:
 // CleanupResources takes the mesh out of the collision world and gives both
 // files back. State: the actor's own fields. Game thread only.
 #pragma once
@@ -15,9 +15,9 @@
 #include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 #include "src/actors/castle/bird.h"
-#include "src/actors/courses/volcano_desert_modules.h"
 
 inline constexpr u16 kProfileSquasher = 84;
+inline constexpr u16 kSquasherModelFile = 1558, kSquasherKclFile = 1559;
 inline constexpr u8 kSquasherStanding = 0, kSquasherFalling = 1, kSquasherLying = 2, kSquasherRising = 3,
                     kSquasherWaiting = 4;
 inline constexpr s16 kSquasherFlat = -0x4000;
@@ -48,6 +48,7 @@ struct daObjFm_Doppan_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov023";
     static constexpr char probe_name[] = "SQUASHER";
-    using prelude = Calls<&ov023_unit_init, &seat_shared_actor_base_tables>;
+    using module_data = RowModuleData<Module<23>, FileNumbers<kSquasherModelFile, kSquasherKclFile>>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
     using own = OwnSlots<MainSlots<daObjFm_Doppan_c>, ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };

@@ -28,8 +28,8 @@ constexpr u16 kProfileZorboxCube = 309;
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
 fx32 mul_round(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 
-SharedFilePtr* model_file() { return ov096_file(kTornadoModelFile); }
-SharedFilePtr* anim_file() { return ov096_file(kTornadoAnimFile); }
+SharedFilePtr* model_file() { return UnitModule<Tornado_row>::file_of(kTornadoModelFile); }
+SharedFilePtr* anim_file() { return UnitModule<Tornado_row>::file_of(kTornadoAnimFile); }
 
 }  // namespace
 

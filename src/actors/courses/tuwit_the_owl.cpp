@@ -79,12 +79,12 @@ s32 TuwitTheOwl::InitResources() {
         return 1;
     }
     for (u16 file : kOv094Files) {
-        SharedFilePtr* f = ov094_file(file);
+        SharedFilePtr* f = UnitModule<TuwitTheOwl_row>::file_of(file);
         if (!f) continue;
         void* data = file == kOwlModelFile ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::LoadBCA(f);
         if (data) filesHeld |= file_bit(file);
     }
-    if (filesHeld & file_bit(kOwlModelFile)) Model::DoSetFile(&model, ov094_file(kOwlModelFile)->data.get(), 1, -1);
+    if (filesHeld & file_bit(kOwlModelFile)) Model::DoSetFile(&model, UnitModule<TuwitTheOwl_row>::file_of(kOwlModelFile)->data.get(), 1, -1);
     ShadowModel::InitCylinder(&shadow);
     dCcAcPos_c::InitWithOwner(&cylinder, this, &cylinder_offset(), kRadius, kHeight, kCylinderFlags, 0);
     cylinder.kind |= kCylinderExtra;
@@ -99,7 +99,7 @@ s32 TuwitTheOwl::InitResources() {
 
 s32 TuwitTheOwl::CleanupResources() {
     for (u16 file : kOv094Files) {
-        SharedFilePtr* f = ov094_file(file);
+        SharedFilePtr* f = UnitModule<TuwitTheOwl_row>::file_of(file);
         if (f && (filesHeld & file_bit(file))) SharedFilePtr::Release(f);
     }
     filesHeld = 0;
@@ -138,7 +138,7 @@ s32 TuwitTheOwl::StateRoutine(u32 pair) {
 }
 
 void TuwitTheOwl::StartAnim(u16 file, fx32 speed) {
-    SharedFilePtr* f = ov094_file(file);
+    SharedFilePtr* f = UnitModule<TuwitTheOwl_row>::file_of(file);
     if (!f || !(filesHeld & file_bit(file))) return;
     ModelAnim::SetAnim(&model, f->data.get(), 0, speed, 0);
 }
@@ -241,7 +241,7 @@ s32 TuwitTheOwl::TickCarrying() {
     if (p && p->mSubStep) {
         timer() = kFlapAgainFrames;
         // Started once: the flap runs on while the byte stays set.
-        SharedFilePtr* flap = ov094_file(kOwlFlapFile);
+        SharedFilePtr* flap = UnitModule<TuwitTheOwl_row>::file_of(kOwlFlapFile);
         if (flap && model.bca.get() != flap->data.get()) StartAnim(kOwlFlapFile, animSpeed);
     }
     ApproachAngle(&motionAngle[0], 0, kTurnDivisor, kTurnMost, kTurnLeast);

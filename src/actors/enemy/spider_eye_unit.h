@@ -48,6 +48,11 @@ struct daEyBm_c : dActor_c {
 };
 
 void ov071_unit_init();
+// The overlay's set-up at its mount: the spider's and the giant eye's state cells and rows.
+struct Ov071_module : UnitModuleRow {
+    static constexpr int number = 71;
+    using setup = Calls<&ov071_unit_init>;
+};
 extern const UnitCellCheck kCrawlixSources;
 extern const UnitCellCheck kOculonSources;
 

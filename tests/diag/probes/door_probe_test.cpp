@@ -20,6 +20,7 @@ using DoorProbe = ProbeWorld;
 constexpr fx32 kUnit = 4096;
 
 TEST_F(DoorProbe, PrintsEachDoorWithItsConditionAndThePlayer) {
+    unit_seat<Door_row>();  // the state rows the doors name
     auto* first = build<Door>(kDoorClassId);
     first->param = 5;
     first->position = {100 * kUnit, 2 * kUnit, -3 * kUnit};
@@ -66,6 +67,7 @@ TEST_F(DoorProbe, PrintsEachDoorWithItsConditionAndThePlayer) {
 }
 
 TEST_F(DoorProbe, NamesTheDoorsStateRecords) {
+    unit_seat<Door_row>();
     EXPECT_STREQ(door_state_name(nullptr), "none");
     const struct {
         DoorStateId state;

@@ -134,7 +134,12 @@ bool read_writable_symbols(const std::string& path, std::vector<WritableSymbol>&
             if (!writable_section(section, home.sh_flags, home.sh_type)) continue;
             const std::string raw = string_at(bytes, strings.sh_offset, strings.sh_size, sym.st_name);
             if (raw.empty() || compiler_made(raw)) continue;
-            WritableSymbol symbol{listed_name(raw), starts_with(section, ".qvstate"), type == STT_TLS};
+            // The image's own sections, and the sections of the hosting rows'
+            // module data that its layout (hosting/modules/qvstate.ld) takes in.
+            const bool in_image = starts_with(section, ".qvstate") ||
+                                  starts_with(section, ".bss._ZN14ModuleDataUnitI") ||
+                                  starts_with(section, ".bss._ZN6ModuleI");
+            WritableSymbol symbol{listed_name(raw), in_image, type == STT_TLS};
             found.emplace(symbol.name, symbol);
         }
     }

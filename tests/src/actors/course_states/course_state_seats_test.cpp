@@ -19,6 +19,8 @@
 #include "hosting/states/state_tables.h"
 #include "src/actors/common/coin.h"
 #include "src/actors/common/crate.h"
+#include "src/actors/common/path_lift.h"
+#include "src/actors/common/pello_cap.h"
 #include "src/actors/common/dinnet_egg.h"
 #include "src/actors/common/exclamation_switch.h"
 #include "src/actors/common/power_flower.h"
@@ -247,6 +249,7 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
         unit_state_seat<SignPost_row::states>();
         unit_state_seat<Coin_row::states>();
         unit_state_seat<TarrakShell_row::states>();
+        unit_state_seat<dPathLiftActor_c_row::states>();
         struct PastCase {
             const char* name;
             u16 profile;
@@ -299,6 +302,12 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
                  Coin_row::states::RunState(static_cast<Coin*>(a));
              },
              "Coin state 9 is past the 9 rows of its state table"},
+            {"the cap's record 9", kCapProfile,
+             [](void* a) { daObjPelloCap_c::Enter(static_cast<daObjPelloCap_c*>(a), 9); },
+             "daObjPelloCap_c state 9 is past the 9 rows of its state table"},
+            {"the path lift's change to row 3", kProfilePathLift,
+             [](void* a) { dPathLiftActor_c_row::states::ChangeState(static_cast<dPathLiftActor_c*>(a), 3); },
+             "dPathLiftActor_c state 3 is past the 3 rows of its state table"},
             {"a shell's tick with no current row", kProfileTarrakShell,
              [](void* a) { TarrakShell_row::states::TickState(static_cast<TarrakShell*>(a)); },
              "TarrakShell has no current state row to tick"},

@@ -432,31 +432,40 @@ int on_chain(const SharedFilePtr* f) {
 // Two registration passes: 0 when every module's once block ran (its flag
 // set) and made each of its file references once, each on the destructor
 // chain once, and the second pass added nothing to the chain.
+// The modules' once blocks by their rows' module data, with the file numbers
+// each makes.
+struct ModuleFiles {
+    bool (*ran)();
+    SharedFilePtr* (*ref)(u16);
+    std::vector<u16> files;
+};
+template <class Row> ModuleFiles module_files(std::vector<u16> files) {
+    return {&UnitModule<Row>::ran, &UnitModule<Row>::file_of, std::move(files)};
+}
+std::vector<ModuleFiles> course_modules() {
+    return {
+        module_files<Ov016Row>({949, 950, 951, 952, 1593, 1594, 1595, 1596, 1597, 1598, 1601, 1602, 1605, 1606}),
+        module_files<daObjKsWater_c_row>({1673, 1674}),
+        module_files<RacingPenguin_row>({1019, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032}),
+        module_files<Ov022Row>({1525, 1526, 1533, 1534, 1552, 1553, 1531, 1532}),
+        module_files<Ov025bRow>({730, 731, 732, 733}),
+        module_files<HauntedChair_row>({720}),
+    };
+}
+
 int two_passes_run() {
-    for (u32* flag : {&ov016_once_flag(), &ov017_once_flag(), &ov019_once_flag(), &ov022_once_flag(),
-                      &ov025b_once_flag(), &haunted_chair_once_flag()})
-        if (*flag) return 1;
+    const std::vector<ModuleFiles> modules = course_modules();
+    for (const ModuleFiles& m : modules)
+        if (m.ran()) return 1;
     testing::internal::CaptureStdout();
     actor_registry_install_rows(unit_rows());
     const u32 head = game_dtor_chain_head();
     actor_registry_install_rows(unit_rows());
     testing::internal::GetCapturedStdout();
     if (game_dtor_chain_head() != head) return 2;
-    for (u32* flag : {&ov016_once_flag(), &ov017_once_flag(), &ov019_once_flag(), &ov022_once_flag(),
-                      &ov025b_once_flag(), &haunted_chair_once_flag()})
-        if (*flag != 1) return 3;
-    struct Files {
-        SharedFilePtr* (*ref)(u16);
-        std::vector<u16> files;
-    };
-    const Files modules[] = {
-        {&ov016_file, {949, 950, 951, 952, 1593, 1594, 1595, 1596, 1597, 1598, 1601, 1602, 1605, 1606}},
-        {&ov017_file, {1673, 1674}},
-        {&ov019_file, {1019, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032}},
-        {&ov022_file, {1525, 1526, 1533, 1534, 1552, 1553, 1531, 1532}},
-        {&ov025b_file, {730, 731, 732, 733}},
-    };
-    for (const Files& m : modules)
+    for (const ModuleFiles& m : modules)
+        if (!m.ran()) return 3;
+    for (const ModuleFiles& m : modules)
         for (u16 f : m.files) {
             SharedFilePtr* ref = m.ref(f);
             if (!ref || on_chain(ref) != 1) {
@@ -464,8 +473,9 @@ int two_passes_run() {
                 return 4;
             }
         }
-    if (!haunted_chair_model_file() || on_chain(haunted_chair_model_file()) != 1) return 5;
-    if (ov016_file(948) || ov022_file(1527) || ov025b_file(729)) return 6;
+    if (UnitModule<Ov016Row>::file_of(948) || UnitModule<Ov022Row>::file_of(1527) ||
+        UnitModule<Ov025bRow>::file_of(729))
+        return 6;
     return 0;
 }
 

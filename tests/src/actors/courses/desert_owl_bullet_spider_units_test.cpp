@@ -519,10 +519,10 @@ int two_passes_run() {
     std::vector<u16> boss_files;
     for (u16 f = 818; f <= 839; ++f) boss_files.push_back(f);
     const Files modules[] = {
-        {&ov066_file, boss_files, {817, 840}},
-        {&ov092_file, {969, 970}, {968, 971}},
-        {&ov096_file, {1050, 1051, 1052, 1053}, {1049, 1054}},
-        {&ov094_file, {971, 972, 973, 974}, {970, 975}},
+        {&UnitModule<Ov066_module>::file_of, boss_files, {817, 840}},
+        {&UnitModule<Zorbox_row>::file_of, {969, 970}, {968, 971}},
+        {&UnitModule<Tornado_row>::file_of, {1050, 1051, 1052, 1053}, {1049, 1054}},
+        {&UnitModule<TuwitTheOwl_row>::file_of, {971, 972, 973, 974}, {970, 975}},
     };
     u32 made = 0;
     std::set<const SharedFilePtr*> refs;

@@ -20,7 +20,6 @@
 #include "src/actors/courses/flamethrower.h"
 #include "src/actors/courses/pyramid_top.h"
 #include "src/actors/courses/squasher.h"
-#include "src/actors/courses/volcano_desert_modules.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
 #include "src/collision/hit_cylinder.h"
@@ -237,8 +236,17 @@ protected:
     void TearDown() override {
         actor_world::mark_all_for_destruction(player());
         frames(2);
-        for (u16 h : {kSquasherModelFile, kSquasherKclFile, kPyramidTopModelFile, kPyramidTopKclFile})
-            if (SharedFilePtr* f = volcano_desert_file(h)) {
+        using Squasher = UnitModule<daObjFm_Doppan_c_row>;
+        using Capstone = UnitModule<PyramidTop_row>;
+        const struct {
+            u16 number;
+            SharedFilePtr* file;
+        } files[] = {{kSquasherModelFile, Squasher::file_of(kSquasherModelFile)},
+                     {kSquasherKclFile, Squasher::file_of(kSquasherKclFile)},
+                     {kPyramidTopModelFile, Capstone::file_of(kPyramidTopModelFile)},
+                     {kPyramidTopKclFile, Capstone::file_of(kPyramidTopKclFile)}};
+        for (const auto& [h, f] : files)
+            if (f) {
                 EXPECT_EQ(f->ref_count, 0) << "file " << h << ": every actor gave it back";
                 actor_world::release_all(f);
             }

@@ -47,20 +47,26 @@ TEST(CourseModuleUnitsRoad, TheDemoCoursesStartUpSetsEveryUnitUpAndSeatsItsCells
 
         struct Flag {
             const char* unit;
-            u32& flag;
+            bool ran;
         };
-        const Flag flags[] = {{"ov016", ov016_once_flag()}, {"ov017", ov017_once_flag()},
-                              {"ov019", ov019_once_flag()}, {"ov022", ov022_once_flag()},
-                              {"ov025", ov025b_once_flag()}, {"haunted chair", haunted_chair_once_flag()}};
-        for (const Flag& f : flags) checks.eq(f.flag, 1u, std::string(f.unit) + "'s once block ran");
+        const Flag flags[] = {{"ov016", UnitModule<Ov016Row>::ran()},
+                              {"ov017", UnitModule<daObjKsWater_c_row>::ran()},
+                              {"ov019", UnitModule<RacingPenguin_row>::ran()},
+                              {"ov022", UnitModule<Ov022Row>::ran()},
+                              {"ov025", UnitModule<Ov025bRow>::ran()},
+                              {"haunted chair", UnitModule<HauntedChair_row>::ran()}};
+        for (const Flag& f : flags) checks.expect(f.ran, std::string(f.unit) + "'s once block ran");
         struct Ref {
             const char* unit;
             SharedFilePtr* ref;
         };
-        const Ref refs[] = {{"ov016 949", ov016_file(949)},   {"ov016 1606", ov016_file(1606)},
-                            {"ov017 1674", ov017_file(1674)}, {"ov019 1032", ov019_file(1032)},
-                            {"ov022 1532", ov022_file(1532)}, {"ov025 733", ov025b_file(733)},
-                            {"chair 720", haunted_chair_model_file()}};
+        const Ref refs[] = {{"ov016 949", UnitModule<Ov016Row>::file_of(949)},
+                            {"ov016 1606", UnitModule<Ov016Row>::file_of(1606)},
+                            {"ov017 1674", UnitModule<daObjKsWater_c_row>::file_of(1674)},
+                            {"ov019 1032", UnitModule<RacingPenguin_row>::file_of(1032)},
+                            {"ov022 1532", UnitModule<Ov022Row>::file_of(1532)},
+                            {"ov025 733", UnitModule<Ov025bRow>::file_of(733)},
+                            {"chair 720", UnitModule<HauntedChair_row>::file_of(720)}};
         for (const Ref& r : refs) checks.expect(r.ref && on_chain(r.ref) == 1, std::string(r.unit) + " is released at exit");
 
         // The eel's cells: proved, then seated.

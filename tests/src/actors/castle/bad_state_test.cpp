@@ -1,0 +1,93 @@
+// A state number past a castle class's table runs nothing: the actor is
+// frozen with the state toolkit's one line, whichever class it is, and the
+// state it was in stays current.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diag/faults/fault_hooks.h"
+#include "hosting/actors/quarantine.h"
+#include "platform/env.h"
+#include "src/actors/castle/cirrop_bro.h"
+#include "src/actors/castle/door.h"
+#include "src/actors/castle/princess.h"
+#include "src/actors/castle/rabbit.h"
+#include "src/actors/castle/rabbit_key.h"
+#include "src/actors/castle/sporr.h"
+#include "src/actors/castle/star_door.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/run_vornax.h"
+
+namespace {
+
+struct BadState {
+    const char* name;
+    u16 profile;
+    void (*seat)();
+    ProcessStep* step;
+    const char* reason;
+};
+
+const BadState kBadStates[] = {
+    {"the door's change to state 9", kProfileDoor, &unit_state_seat<Door_row::states>,
+     [](void* a) { Door_row::states::ChangeState(static_cast<Door*>(a), kDoorStates, nullptr); },
+     "Door state 9 is past the 9 rows of its state table"},
+    {"the star door's change to state 5", kProfileStarDoor, &unit_state_seat<daStarGate_c_row::states>,
+     [](void* a) { daStarGate_c_row::states::ChangeState(static_cast<daStarGate_c*>(a), 5, nullptr); },
+     "StarDoor state 5 is past the 5 rows of its state table"},
+    {"the princess's change to state 5", kProfilePrincess, &unit_state_seat<PrincessAmarel_row::states>,
+     [](void* a) { PrincessAmarel_row::states::ChangeState(static_cast<PrincessAmarel*>(a), kPrincessStates); },
+     "PrincessAmarel state 5 is past the 5 rows of its state table"},
+    {"the rabbit's change to state 8", kProfileRabbit, &unit_state_seat<daHopsel_c_row::states>,
+     [](void* a) { daHopsel_c_row::states::ChangeState(static_cast<daHopsel_c*>(a), kRabbitStates); },
+     "Rabbit state 8 is past the 8 rows of its state table"},
+    {"the rabbit key's change to state 2", kProfileRabbitKey, &unit_state_seat<RabbitKey_row::states>,
+     [](void* a) { RabbitKey_row::states::ChangeState(static_cast<RabbitKey*>(a), kRabbitKeyStates); },
+     "RabbitKey state 2 is past the 2 rows of its state table"},
+    {"the rabbit key's change far past its table", kProfileRabbitKey, &unit_state_seat<RabbitKey_row::states>,
+     [](void* a) { RabbitKey_row::states::ChangeState(static_cast<RabbitKey*>(a), 0xFFFFFFFFu); },
+     "RabbitKey state 4294967295 is past the 2 rows of its state table"},
+    {"the sporr's change to state 2", kProfileSporr, &unit_state_seat<Sporr_row::states>,
+     [](void* a) { Sporr_row::states::ChangeState(static_cast<Sporr*>(a), kSporrStates); },
+     "Sporr state 2 is past the 2 rows of its state table"},
+    {"the sporr's tick of state 7", kProfileSporr, &unit_state_seat<Sporr_row::states>,
+     [](void* a) {
+         static_cast<Sporr*>(a)->stateId = 7;
+         Sporr_row::states::TickState(static_cast<Sporr*>(a));
+     },
+     "Sporr state 7 is past the 2 rows of its state table"},
+    {"the cirrop bro's change to state 11", kProfileCirropBro, &unit_state_seat<CirropBro_row::states>,
+     [](void* a) { CirropBro_row::states::ChangeState(static_cast<CirropBro*>(a), kCirropStates); },
+     "CirropBro state 11 is past the 11 rows of its state table"},
+    {"the cirrop bro's tick before any state", kProfileCirropBro, &unit_state_seat<CirropBro_row::states>,
+     [](void* a) { CirropBro_row::states::TickState(static_cast<CirropBro*>(a)); },
+     "CirropBro has no current state row to tick"},
+};
+
+TEST(CastleBadStates, AStatePastTheTableQuarantinesTheActorWithItsLine) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("TEMP", dir.path().c_str());
+        fault_hooks_install();
+        for (const BadState& b : kBadStates) {
+            b.seat();
+            std::vector<std::uint64_t> store(4096 / 8, 0);
+            auto* actor = reinterpret_cast<dActor_c*>(store.data());
+            actor->profileId = b.profile;
+            std::string text;
+            {
+                StderrCapture err;
+                process_call_guarded(b.step, actor);
+                text = err.text();
+            }
+            c.expect(actor_is_quarantined(actor), std::string(b.name) + ": frozen");
+            c.contains(text, std::string("  (quarantining actor: ") + b.reason + ")\n", b.name);
+            c.contains(text, "[quarantine] actor ", std::string(b.name) + ": the freeze line");
+            quarantine_reset();  // the class would latch off at its second fault
+        }
+    });
+}
+
+}  // namespace
