@@ -42,13 +42,17 @@ struct Connection {
 };
 
 // The one line a refused newcomer gets, sent at once, before the hang-up.
+// The refusal is counted first, so that whoever sees the hang-up also sees
+// the count.
 void refuse(Connection& k, const char* line) {
+    {
+        EditorChannelState& c = editor_channel_state();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        ++c.counts.refused;
+    }
     tcp_send(k.socket, line, std::char_traits<char>::length(line));
     tcp_close(k.socket);
     k.socket = -1;
-    EditorChannelState& c = editor_channel_state();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    ++c.counts.refused;
 }
 
 // The first line of a newcomer decides whether it may take the seat: only a
