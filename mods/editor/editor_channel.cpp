@@ -227,14 +227,8 @@ void listener_main(int listener, int idle_seconds) {
 // (1 to 86400), else the default; a value that is no such number is said in
 // one line.
 int idle_seconds() {
-    const char* v = env_get("VORNAX_EDITOR_IDLE_SECONDS");
-    if (!v || !*v) return kEditorIdleSeconds;
-    char* end = nullptr;
-    const long n = std::strtol(v, &end, 10);
-    if (*end == '\0' && n >= 1 && n <= 86400) return static_cast<int>(n);
-    std::fprintf(stderr, "[editor] VORNAX_EDITOR_IDLE_SECONDS=%s is not a number of seconds 1..86400; using %d\n", v,
-                 kEditorIdleSeconds);
-    return kEditorIdleSeconds;
+    return static_cast<int>(
+        editor_switch_number("VORNAX_EDITOR_IDLE_SECONDS", 1, 86400, kEditorIdleSeconds, "a number of seconds"));
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ inline constexpr u16 kEditorPort = 7355;  // the default
 // This run's port: VORNAX_EDITOR_PORT (1 to 65535), else 7355; a value that is
 // no port is said in one line and the default is kept.
 u16 editor_channel_port();
+// A whole decimal number from the editor's switch `name`, in lo..hi; unset or
+// empty gives `fallback`, anything else is said in one line ("[editor] NAME=V
+// is not WHAT lo..hi; using FALLBACK") and gives `fallback`.
+long editor_switch_number(const char* name, long lo, long hi, long fallback, const char* what);
 inline constexpr std::size_t kEditorLineBytes = 512, kEditorQueueCommands = 256, kEditorOutputBytes = 1048576,
                              kEditorSendBytes = 65536, kEditorCommandsPerFrame = 16, kEditorTokenBytes = 32;
 inline constexpr int kEditorActorWalk = 8192;

@@ -1,17 +1,22 @@
-// The editor channel's port: 7355, unless VORNAX_EDITOR_PORT names another one
-// for this run (a second copy of the program, a test of its own).
+// The editor channel's switches: its port, 7355 unless VORNAX_EDITOR_PORT names
+// another one for this run (a second copy of the program, a test of its own),
+// and the one reader of a ranged number the channel's switches share.
 #include <cstdio>
 #include <cstdlib>
 
 #include "mods/editor/editor_channel.h"
 #include "platform/env.h"
 
-u16 editor_channel_port() {
-    const char* v = env_get("VORNAX_EDITOR_PORT");
-    if (!v || !*v) return kEditorPort;
+long editor_switch_number(const char* name, long lo, long hi, long fallback, const char* what) {
+    const char* v = env_get(name);
+    if (!v || !*v) return fallback;
     char* end = nullptr;
     const long n = std::strtol(v, &end, 10);
-    if (*end == '\0' && n >= 1 && n <= 65535) return static_cast<u16>(n);
-    std::fprintf(stderr, "[editor] VORNAX_EDITOR_PORT=%s is not a port 1..65535; using %u\n", v, kEditorPort);
-    return kEditorPort;
+    if (*end == '\0' && n >= lo && n <= hi) return n;
+    std::fprintf(stderr, "[editor] %s=%s is not %s %ld..%ld; using %ld\n", name, v, what, lo, hi, fallback);
+    return fallback;
+}
+
+u16 editor_channel_port() {
+    return static_cast<u16>(editor_switch_number("VORNAX_EDITOR_PORT", 1, 65535, kEditorPort, "a port"));
 }
