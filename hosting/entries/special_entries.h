@@ -196,14 +196,6 @@ void cshim_dFdDummy_c_Dtor(dFdDummy_c* fader);
 void cshim_FaderWipe_Dtor(FaderWipe* fader);
 // The window wipe's SetToStart (its seat's own slot 9).
 void cshim_dWipe_c_SetToStart(dWipe_c* wipe);
-// Generated from the member table (hosting/adapters/members.tsv): the floor
-// contact of an actor checker as 0 or 1, and the sphere's and the
-// animation's complete destructors.
-struct dM3dGSph;
-struct Animation;
-u32 cshim_dBgCh_HasHit(dBgCh_Actr* checker);
-void cshim_dM3dGSph_Dtor(dM3dGSph* sphere);
-void cshim_Animation_Dtor(Animation* anim);
 // The plain particle callback's Apply on an emitter (its class table's first word).
 void cshim_dPa_c_level_c_simpleCallback_c_Apply(dPa_c::simpleCallback_c* callback, ParticleEmitter* emitter);
 

@@ -166,19 +166,6 @@ void dBgCh_Actr_CheckStageSphere(dBgCh_Actr* checker);
 void BgCheck_InitForActor(dBgCh_SphCrr* checker, const Vec3* centre, fx32 radius, dActor_c* owner);
 void BgCheck_ClearHitKinds(dBgCh_Actr* checker);
 
-// The checkers' C entries (generated from hosting/adapters/members.tsv).
-void cshim_dBgCh_SetFlag2(dBgCh* checker);
-void cshim_BgCh_ClearFlag2(dBgCh* checker);
-void cshim_dBgCh_Gnd_SetPos(dBgCh_Gnd* checker, const Vec3* point, dActor_c* owner);
-u32 cshim_dBgCh_Gnd_Check(dBgCh_Gnd* checker);
-void cshim_dBgCh_Gnd_SetFlag8(dBgCh_Gnd* checker);
-void cshim_dBgCh_Gnd_ClearFlag1(dBgCh_Gnd* checker);
-void cshim_dBgCh_Lin_SetLine(dBgCh_Lin* checker, const Vec3* from, const Vec3* to, dActor_c* owner);
-u32 cshim_dBgCh_Lin_Check(dBgCh_Lin* checker);  // 0 or 1
-bool cshim_dBgCh_Actr_HasContactFlag8(dBgCh_Actr* checker);
-void cshim_dBgCh_Actr_SetFlag80(dBgCh_Actr* checker);
-void cshim_BgCh_ClearFlag80(dBgCh_Actr* checker);
-void cshim_dBgCh_Actr_SetSubFlag2(dBgCh_Actr* checker);
 void BgCheck_SetLeftGround(dBgCh_Actr* checker);
 bool BgCheck_NoPlatformCarry(const dBgCh_Actr* checker);
 bool BgCheck_NoVerticalPush(const dBgCh_Actr* checker);

@@ -85,12 +85,6 @@ struct dBgPi {
     bool IsValid() const { return listSlot != kNoListSlot && triangle != -1; }
 };
 static_assert(sizeof(dBgPi) == 40);
-// dBgPi's C entries (generated from hosting/adapters/members.tsv).
-dBgPi* cshim_dBgPi_ctor(dBgPi* memory);
-void cshim_dBgPi_Dtor(dBgPi* info);
-void cshim_dBgPi_Copy(dBgPi* dst, const dBgPi* src);
-const Vec3* cshim_dBgPi_GetNormal(dBgPi* info);
-u32 cshim_dBgPi_GetOwnerId(dBgPi* info);
 
 // The carry and touch callbacks a mesh may hold.
 using BgCarryCallback = u32(dBgW* mesh, dActor_c* owner, dBgPi* info, Vec3* point, u32 a, u32 b);

@@ -26,10 +26,10 @@ fx32 ground_height(Gorrak* v, bool* on_mesh) {
     if (v->position.y < v->floorHeight) return g;
     dBgCh_Gnd probe;
     const Vec3 from{v->position.x, v->floorHeight + kGorrakProbeRise, v->position.z};
-    cshim_dBgCh_Gnd_SetPos(&probe, &from, v);
-    if (cshim_dBgCh_Gnd_Check(&probe)) {
+    dBgCh_Gnd::SetPos(&probe, &from, v);
+    if (dBgCh_Gnd::Check(&probe)) {
         g = probe.height;
-        *on_mesh = cshim_dBgPi_GetOwnerId(&probe.info) != 0xFFFFFFFFu;
+        *on_mesh = probe.info.GetOwnerId() != 0xFFFFFFFFu;
     }
     return g;
 }

@@ -16,9 +16,6 @@
 #include "src/framework/actor.h"
 #include "tests/support/kcl_builder.h"
 
-// The generated C entry (hosting/adapters/members.tsv).
-u32 cshim_dBgW_Register(dBgW* mesh, dActor_c* owner);
-
 namespace {
 
 constexpr fx32 U = 4096;
@@ -133,13 +130,13 @@ TEST_F(ActorCheck, TheOwnersOwnMeshIsNeverTested) {
     EXPECT_EQ(actor->position.y, fx(-0.25));
 }
 
-// The game's C entry for the registration is the collision world's own: the
-// same slot, the same owner, the same answer when the list is full.
-TEST_F(ActorCheck, TheRegistrationsCEntryIsTheWorldsOwn) {
+// A mesh registered with an owner takes the first free slot of the world's
+// list and leaves it when unregistered.
+TEST_F(ActorCheck, ARegisteredMeshTakesTheFirstFreeSlot) {
     dBgW::Unregister(level);
     dBgW_Kc* own = low_new<dBgW_Kc>();
     dBgW_Kc::SetFile(own, scene_file(), nullptr);
-    ASSERT_EQ(cshim_dBgW_Register(own, actor), 1u);
+    ASSERT_EQ(dBgW::Register(own, actor), 1u);
     EXPECT_TRUE(dBgW::IsRegistered(own));
     EXPECT_EQ(own->listSlot, 0);
     dBgW::Unregister(own);

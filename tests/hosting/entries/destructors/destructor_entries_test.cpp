@@ -4,7 +4,7 @@
 // end on the mesh base's table; the faders' destructors leave their memory
 // alone; the window wipe's SetToStart and the plain particle callback's Apply
 // reach their class's own bodies; the arrow sign draws through the shared
-// actor render; the member table's checker, sphere and animation rows.
+// actor render.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,24 +180,6 @@ TEST(ParticleCallbackEntry, ApplyHandsTheCallbacksFractionToTheEmitter) {
     callback->fraction = 0x1234;
     cshim_dPa_c_level_c_simpleCallback_c_Apply(callback, emitter);
     EXPECT_EQ(emitter->fraction, 0x1234);
-}
-
-TEST(MemberRows, CheckerFloorContactSphereAndAnimation) {
-    auto* checker = static_cast<dBgCh_Actr*>(low_map(sizeof(dBgCh_Actr)));
-    new (checker) dBgCh_Actr();
-    const struct {
-        u32 state, want;
-    } cases[] = {{0, 0}, {kActrOnGround, 1}, {kActrLanded | kActrLeftGround | kActrKeepVy, 0}, {0xFFFFFFFFu, 1}};
-    for (const auto& c : cases) {
-        checker->state = c.state;
-        EXPECT_EQ(cshim_dBgCh_HasHit(checker), c.want) << std::hex << c.state;
-    }
-    dM3dGSph sphere{0, {1, 2, 3}, 4};
-    cshim_dM3dGSph_Dtor(&sphere);
-    EXPECT_EQ(sphere.radius, 4);
-    Animation anim;
-    Animation::Construct(&anim);
-    cshim_Animation_Dtor(&anim);
 }
 
 }  // namespace

@@ -145,10 +145,10 @@ void __wrap__ZN3OAM10DrawSpriteEiPKviiiiiiii(s32 list, const void* def, s32 x, s
     g_drawn.push_back({list, def, x, y, palette, priority, sx, sy, angle, mode});
     __real__ZN3OAM10DrawSpriteEiPKviiiiiiii(list, def, x, y, palette, priority, sx, sy, angle, mode);
 }
-u32 __real__Z21cshim_dBgCh_Gnd_CheckP9dBgCh_Gnd(dBgCh_Gnd* probe);
-u32 __wrap__Z21cshim_dBgCh_Gnd_CheckP9dBgCh_Gnd(dBgCh_Gnd* probe) {
+u32 __real__ZN9dBgCh_Gnd5CheckEPS_(dBgCh_Gnd* probe);
+u32 __wrap__ZN9dBgCh_Gnd5CheckEPS_(dBgCh_Gnd* probe) {
     ++g_villain.probes;
     g_villain.probeFrom = probe->point;
-    return __real__Z21cshim_dBgCh_Gnd_CheckP9dBgCh_Gnd(probe);
+    return __real__ZN9dBgCh_Gnd5CheckEPS_(probe);
 }
 }
