@@ -16,6 +16,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/heap.h"
+#include "src/models/model.h"
 #include "src/twod/g2_blend.h"
 
 namespace {
@@ -122,7 +123,7 @@ void draw_mesh(Model* model, s32 value) {
     Mtx43::Scale(&m, s, s, s);
     Mtx43::RotateX(&m, 0x4000);
     const fx32 unit[3] = {4096, 4096, 4096};
-    cshim_ModelBase_DrawShapes(model, &m, unit);
+    ModelBase::DrawShapes(&model->data, &m, unit);
 }
 
 // ---- HalFaderWipe's slots ----
@@ -280,7 +281,7 @@ void FaderColor_Construct(FaderColor* f, bool at_start) { construct(f, fader_col
 void dFdDummy_Construct(dFdDummy_c* f) { construct(f, fader_dummy_seat(), false); }
 void FaderWipe_Construct(FaderWipe* f) {
     construct(f, fader_wipe_seat(), false);
-    cshim_Model_ctor(f->model);
+    Model::Construct(reinterpret_cast<Model*>(f->model));
 }
 
 // ---- FaderBrightness ----
@@ -485,9 +486,9 @@ void LoadStageWipeMeshes(int level) {
     int loaded = 0;
     for (int i = 0; i < kStageWipes; ++i) {
         HalFaderWipe* w = stage_wipe(i);
-        cshim_Model_ctor(w->model);
+        Model::Construct(wipe_model(w));
         const u16 id = ids ? ids[i] : 0;
-        if (ids && cshim_Model_LoadAndSetFile(wipe_model(w), id, 0, 0) != 0) {
+        if (ids && Model::LoadAndSetFile(wipe_model(w), id, 0, 0) != 0) {
             vornax_band_wipe_host.loaded[i] = true;
             ++loaded;
             if (wipe_trace()) {

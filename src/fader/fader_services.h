@@ -11,12 +11,6 @@
 
 struct Model;
 
-// Constructs a Model (80 bytes) in the given memory.
-void cshim_Model_ctor(void* memory);
-// Loads the model file with that id into the model; 0 when it cannot be loaded.
-u32 cshim_Model_LoadAndSetFile(Model* model, u32 file_id, u32 fog, u32 polygon_id);
-// Draws the shapes of a model with the 4x3 matrix and scale (x, y, z).
-void cshim_ModelBase_DrawShapes(Model* model, const Matrix4x3* matrix, const fx32* scale);
 // The model's destructor; returns the model.
 Model* cshim_Model_DtorRomTable(Model* model);
 // The texture and palette spans of a loaded model in video memory (address,

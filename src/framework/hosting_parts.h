@@ -84,7 +84,7 @@ template <> struct MemberOps<CommonModel> {
 };
 template <> struct MemberOps<MaterialChanger> {
     static void construct(MaterialChanger* p) { MaterialChanger_Construct(p); }
-    static void destroy(MaterialChanger* p) { cshim_MaterialChanger_Dtor(p); }
+    static void destroy(MaterialChanger*) {}
 };
 template <> struct MemberOps<TextureTransformer> {
     static void construct(TextureTransformer* p) { TextureTransformer_Construct(p); }

@@ -39,11 +39,6 @@ void* texture_animation_in(u8* bytes, u32 size);
 void TextureSequence_Construct(TextureSequence* sequence);
 void TextureTransformer_Construct(TextureTransformer* transformer);
 void MaterialChanger_Construct(MaterialChanger* changer);
-// Their C entries (generated from the member table).
-void cshim_TextureSequence_ctor(TextureSequence* sequence);
-void cshim_TextureTransformer_ctor(TextureTransformer* transformer);
-void cshim_MaterialChanger_ctor(MaterialChanger* changer);
-void cshim_MaterialChanger_Dtor(MaterialChanger* changer);
 
 // Checks a BCA of `size` bytes (unrelocated); null when sound.
 const char* bca_check(const u8* file, u32 size);

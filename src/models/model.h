@@ -117,19 +117,6 @@ struct Animation {
 };
 static_assert(sizeof(Animation) == 16);
 inline constexpr u32 kAnimHold = 0x40000000;
-// Animation's C entries (generated from hosting/adapters/members.tsv): the
-// truth values come back as 0 or 1.
-void cshim_Animation_Advance(Animation* anim);
-u32 cshim_Animation_IsAtEnd(const Animation* anim);
-u32 cshim_Animation_WillPassFrame(const Animation* anim, s32 frame);
-// The mode bits (30 and 31) of the count word, and the frame count.
-u32 cshim_Animation_GetFlags(const Animation* anim);
-u32 cshim_FixedWordInteger(const Animation* anim);
-// The polygon id of every material of a model (Model::SetPolygonId on its data).
-struct Model;
-void cshim_Material_SetPolygonId(Model* model, u32 id);
-// The alpha of every material of a model (Model::SetAlpha on its data).
-void cshim_Material_SetAlpha(Model* model, u32 alpha);
 
 struct ModelAnim : Model {
     Animation anim;

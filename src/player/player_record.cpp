@@ -28,8 +28,7 @@ Player::Player() {
 Player::~Player() {
     if (ActorSeat* table = image_Player_table()) seat_bind(this, *table);
     ShadowModel::Destroy(&mShadow);
-    // The texture sequences hold nothing to give back.
-    for (int i = 1; i >= 0; --i) cshim_MaterialChanger_Dtor(&mMatChangers[i]);
+    // The texture sequences and the material changers hold nothing to give back.
     ModelAnim::Destroy(&mWingModel);
     ModelAnim::Destroy(&mAltBody);
 }

@@ -10,6 +10,7 @@
 #include "src/framework/heap.h"
 #include "src/message/text_box.h"
 #include "src/models/bmd.h"
+#include "src/models/model.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
 #include "src/game_services.h"
@@ -108,7 +109,7 @@ void stage_wipe_pool_create(int list) {
     const u16* ids = game_wipe_mesh_file_ids(list);
     for (int i = 0; i < kStageWipes; ++i) {
         FaderWipe_Construct(&wipes[i]);
-        if (ids) cshim_Model_LoadAndSetFile(reinterpret_cast<Model*>(wipes[i].model), ids[i], 0, 0);
+        if (ids) Model::LoadAndSetFile(reinterpret_cast<Model*>(wipes[i].model), ids[i], 0, 0);
     }
     game_fader_wipe_pool_word() = p32_narrow(wipes);
 }

@@ -317,7 +317,7 @@ void TuwitTheOwl::TryGrab() {
 void TuwitTheOwl::UpdateMatrices() {
     Mtx43::LoadTranslation(&model.transform, position.x >> 3, position.y >> 3, position.z >> 3);
     Mtx43::RotateZYX(&model.transform, rotation[0], rotation[1], rotation[2]);
-    cshim_Material_SetAlpha(&model, alpha);
+    Model::SetAlpha(&model.data, alpha);
     Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, (position.y - kShadowBelow) >> 3, position.z >> 3);
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, kShadowRadius, kShadowDepth, kShadowOpacity);
 }
@@ -342,7 +342,7 @@ s32 TuwitTheOwl::Behavior() {
         if (p) motionAngle[1] = p->rotation[1];
         motionAngle[0] = 0;
         model.transform = m;
-        cshim_Material_SetAlpha(&model, alpha);
+        Model::SetAlpha(&model.data, alpha);
         dBgCh_Actr::Check(&checker);
         return 1;
     }

@@ -56,15 +56,15 @@ struct FaderData {
 } g_fader_data;
 }  // namespace
 extern "C" {
-u32 __real__Z26cshim_Model_LoadAndSetFileP5Modeljjj(Model* model, u32 file_id, u32 fog, u32 polygon_id);
-u32 __wrap__Z26cshim_Model_LoadAndSetFileP5Modeljjj(Model* model, u32 file_id, u32 fog, u32 polygon_id) {
+s32 __real__ZN5Model14LoadAndSetFileEPS_jii(Model* model, u32 file_id, s32 fog, s32 polygon_id);
+s32 __wrap__ZN5Model14LoadAndSetFileEPS_jii(Model* model, u32 file_id, s32 fog, s32 polygon_id) {
     g_loaded_ids.push_back(file_id);
-    return __real__Z26cshim_Model_LoadAndSetFileP5Modeljjj(model, file_id, fog, polygon_id);
+    return __real__ZN5Model14LoadAndSetFileEPS_jii(model, file_id, fog, polygon_id);
 }
-void __real__Z26cshim_ModelBase_DrawShapesP5ModelPK9Matrix4x3PKi(Model* model, const Matrix4x3* m, const fx32* scale);
-void __wrap__Z26cshim_ModelBase_DrawShapesP5ModelPK9Matrix4x3PKi(Model* model, const Matrix4x3* m, const fx32* scale) {
+void __real__ZN9ModelBase10DrawShapesEP9ModelDataPK9Matrix4x3PKi(ModelData* data, const Matrix4x3* m, const fx32* scale);
+void __wrap__ZN9ModelBase10DrawShapesEP9ModelDataPK9Matrix4x3PKi(ModelData* data, const Matrix4x3* m, const fx32* scale) {
     g_draws.push_back({*m});
-    __real__Z26cshim_ModelBase_DrawShapesP5ModelPK9Matrix4x3PKi(model, m, scale);
+    __real__ZN9ModelBase10DrawShapesEP9ModelDataPK9Matrix4x3PKi(data, m, scale);
 }
 }
 

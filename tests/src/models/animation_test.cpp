@@ -40,10 +40,8 @@ TEST(AnimationCounter, LoopAndHoldStepsAsTheCounterRules) {
     EXPECT_EQ(Animation::GetFlags(&a), kAnimHold);
     a.frame = 30 * F - 2;
     EXPECT_FALSE(Animation::IsAtEnd(&a));
-    EXPECT_EQ(cshim_Animation_IsAtEnd(&a), 0u);
     a.frame = 30 * F - 1;
     EXPECT_TRUE(Animation::IsAtEnd(&a)) << "from n - 1/4096 on";
-    EXPECT_EQ(cshim_Animation_IsAtEnd(&a), 1u);
     Animation::SetFlags(&a, 0);
     EXPECT_EQ(Animation::GetFlags(&a), 0u);
     EXPECT_EQ(Animation::GetFrameCount(&a), 30) << "the count survives a mode change";
@@ -73,7 +71,6 @@ TEST(AnimationCounter, WillPassFrameCoversTheStepItTakes) {
         Animation::Start(&a, 30, c.mode, c.speed, 0);
         a.frame = c.frame;
         EXPECT_EQ(Animation::WillPassFrame(&a, c.f), c.want) << c.what;
-        EXPECT_EQ(cshim_Animation_WillPassFrame(&a, c.f), c.want ? 1u : 0u) << c.what << ", through the C entry";
     }
 }
 

@@ -1,6 +1,7 @@
 // The models' C entries outside the seats: the three words of CommonModel's
-// table, the model-file relocation alias and the animation's mode bits and
-// frame count.
+// table and the model-file relocation alias; and the polygon id of a whole
+// model, the animation's mode bits and frame count and the file animations'
+// constructors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +67,7 @@ TEST_F(ModelTest, TheRelocationAliasChecksTheFileAgainstItsLoadedSize) {
     cshim_ModelFile_Relocate(nullptr);
 }
 
-TEST_F(ModelTest, ThePolygonIdEntrySetsEveryMaterialOfTheModel) {
+TEST_F(ModelTest, ThePolygonIdSetsEveryMaterialOfTheModel) {
     auto* model = static_cast<Model*>(Memory::AllocFromHeap(sizeof(Model), 4, nullptr));
     ASSERT_NE(model, nullptr);
     Model::Construct(model);
@@ -75,7 +76,7 @@ TEST_F(ModelTest, ThePolygonIdEntrySetsEveryMaterialOfTheModel) {
     const u32 n = bmd_header(model->data.file.get())->material_count;
     ASSERT_GT(n, 0u);
     for (u32 i = 0; i < n; ++i) model->data.materials[i].polygon_attr |= 0x001F00C0u;  // alpha and other bits
-    cshim_Material_SetPolygonId(model, 45);
+    Model::SetPolygonId(&model->data, 45);
     for (u32 i = 0; i < n; ++i) {
         EXPECT_EQ((model->data.materials[i].polygon_attr >> 24) & 63, 45u) << i;
         EXPECT_EQ(model->data.materials[i].polygon_attr & 0x001F00C0u, 0x001F00C0u) << "the other bits stay";
@@ -83,28 +84,28 @@ TEST_F(ModelTest, ThePolygonIdEntrySetsEveryMaterialOfTheModel) {
     Model::Destroy(model);
 }
 
-TEST(AnimationEntries, ModeBitsAndFrameCountOfTheCountWord) {
+TEST(AnimationCountWord, ModeBitsAndFrameCount) {
     struct Case {
         u32 frames, mode;
     };
     for (const Case c : {Case{30, 0}, Case{30, kAnimHold}, Case{0x3FFFF, 0xC0000000u}, Case{1, 0x80000000u}}) {
         Animation anim{};
         Animation::Start(&anim, c.frames, c.mode, 4096, 0);
-        EXPECT_EQ(cshim_Animation_GetFlags(&anim), c.mode) << c.frames;
-        EXPECT_EQ(cshim_FixedWordInteger(&anim), c.frames & 0xFFFF) << c.frames;
+        EXPECT_EQ(Animation::GetFlags(&anim), c.mode) << c.frames;
+        EXPECT_EQ(u32{Animation::GetFrameCount(&anim)}, c.frames & 0xFFFF) << c.frames;
     }
 }
 
-TEST(AnimationEntries, TheFileAnimationsConstructWithNoFileAtFrameZero) {
+TEST(FileAnimations, ConstructWithNoFileAtFrameZero) {
     TextureSequence sequence;
     TextureTransformer transformer;
     MaterialChanger changer;
     std::memset(&sequence, 0x5A, sizeof sequence);
     std::memset(&transformer, 0x5A, sizeof transformer);
     std::memset(&changer, 0x5A, sizeof changer);
-    cshim_TextureSequence_ctor(&sequence);
-    cshim_TextureTransformer_ctor(&transformer);
-    cshim_MaterialChanger_ctor(&changer);
+    TextureSequence_Construct(&sequence);
+    TextureTransformer_Construct(&transformer);
+    MaterialChanger_Construct(&changer);
     for (const auto* a : {&sequence.anim, &transformer.anim, &changer.anim}) {
         EXPECT_EQ(a->frame, 0);
         EXPECT_EQ(a->speed, 4096);
@@ -112,7 +113,6 @@ TEST(AnimationEntries, TheFileAnimationsConstructWithNoFileAtFrameZero) {
     EXPECT_EQ(sequence.file.get(), nullptr);
     EXPECT_EQ(transformer.file.get(), nullptr);
     EXPECT_EQ(changer.file.get(), nullptr);
-    cshim_MaterialChanger_Dtor(&changer);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(ModelDraw, MaterialSwitchesReachThePolygonWords) {
         EXPECT_EQ(w & 0x80000000u, 0u) << "the id leaves the hidden bit";
     }
     const u32 before = model.data.materials[1].polygon_attr;
-    cshim_Material_SetAlpha(&model, 9);
+    Model::SetAlpha(&model.data, 9);
     for (int i = 0; i < 2; ++i) EXPECT_EQ((model.data.materials[i].polygon_attr >> 16) & 31, 9u) << "every material";
     EXPECT_EQ(model.data.materials[1].polygon_attr & ~0x001F0000u, before & ~0x001F0000u) << "only the alpha bits";
     // A hidden material is not drawn.
