@@ -51,12 +51,8 @@ Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out);
 // (dActor_c's constructor and destructor entries are the actor base's own,
 // src/framework/actor.h.)
 
-// The fBase_c bodies of slots 2, 4, 5, 7 and 10.
-void cshim_fBase_c_AfterInitResources(fBase_c* process, s32 outcome);
-bool cshim_fBase_c_BeforeCleanupResources(fBase_c* process);
+// The fBase_c body of slot 5.
 void cshim_fBase_c_AfterCleanupResources(fBase_c* process, s32 outcome);
-bool cshim_fBase_c_BeforeBehavior(fBase_c* process);
-bool cshim_fBase_c_BeforeRender(fBase_c* process);
 
 // Destructors of the actor bases.
 void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c

@@ -149,7 +149,7 @@ s32 painting_render(void* self) {
     return r;
 }
 
-s32 painting_turn_aim(void* self) { return cshim_dActor_c_OnAimedAtWithEgg(static_cast<dActor_c*>(self)), 0; }
+s32 painting_turn_aim(void* self) { return static_cast<dActor_c*>(self)->OnAimedAtWithEgg(), 0; }
 
 s32 dinnet_egg_probed_render(void* self) {
     static const bool tris = switch_present("VORNAX_EGG_TRIS");

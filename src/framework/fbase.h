@@ -185,17 +185,6 @@ u32& process_failed_links();
 // The running serial counter.
 u32& process_serial_counter();
 
-// ---- The C entries the base-slot templates of hosting/seats call ----
-
-void cshim_fBase_c_AfterInitResources(fBase_c* process, s32 outcome);
-bool cshim_fBase_c_BeforeCleanupResources(fBase_c* process);
-void cshim_fBase_c_AfterCleanupResources(fBase_c* process, s32 outcome);
-bool cshim_fBase_c_BeforeBehavior(fBase_c* process);
-bool cshim_fBase_c_BeforeRender(fBase_c* process);
-// dBase_c's deleting destructor: the process is destroyed, then its memory goes
-// back to the game heap (whichever heap is the default).
-void cshim_dBase_c_DeletingDtor(fBase_c* process);
-
 // ---- Template bodies ----
 
 #include "hosting/seats/census.h"

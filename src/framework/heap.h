@@ -309,10 +309,6 @@ void DestroySecondaryHeap();
 
 // C entries of the game's C code.
 void cshim_Memory_CreateRootHeap();
-// The heaps' destructors (generated from the member table): the teardown.
-void cshim_Heap_Dtor(Heap* heap);
-void cshim_ExpandingHeap_Dtor(ExpandingHeap* heap);
-void cshim_SolidHeap_Dtor(SolidHeap* heap);
 void cshim_Heap_Free(Heap* heap, void* block);
 void* cshim_Heap_Alloc4(Heap* heap, u32 size);
 u32 cshim_Heap_ShrinkToFit(Heap* heap);

@@ -12,7 +12,7 @@
 //
 //   entry  class  method  signature  result  form  adjust  header
 //
-//   entry      the C entry's name (cshim_Animation_Advance)
+//   entry      the C entry's name (cshim_fBase_c_Dtor)
 //   class      the class whose member is reached (nested names with ::)
 //   method     the member function; "new" the class's C++ constructor run
 //              on the memory the entry is given (the entry returns nothing or

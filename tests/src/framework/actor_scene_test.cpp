@@ -400,7 +400,6 @@ TEST_F(Framework, TheClosestPlayerPrefersTheLowerSeatOnTies) {
     EXPECT_EQ(static_cast<void*>(a->ClosestPlayer()), p1);
     EXPECT_TRUE(a->IsClosestPlayerNear(5));
     EXPECT_FALSE(a->IsClosestPlayerNear(4));
-    EXPECT_EQ(cshim_dActor_c_IsClosestPlayerNear(a, 5), 1);
 }
 
 TEST_F(Framework, MotionFollowsTheYawAndIsClamped) {

@@ -157,7 +157,7 @@ TEST_F(FrameHeapEntries, AlignedAllocationComesFromTheDefaultHeap) {
     EXPECT_LT(cshim_Heap_TotalFree(heap), before);
 }
 
-TEST_F(FrameHeapEntries, TheHeapDestructorEntriesGiveTheBlockBackToTheParent) {
+TEST_F(FrameHeapEntries, TheHeapTeardownGivesTheBlockBackToTheParent) {
     ExpandingHeap* parent = ExpandingHeap::CreateInPlace(region, kRegion);
     ASSERT_NE(parent, nullptr);
     const u32 before = cshim_Heap_TotalFree(parent);
@@ -166,14 +166,14 @@ TEST_F(FrameHeapEntries, TheHeapDestructorEntriesGiveTheBlockBackToTheParent) {
     ASSERT_NE(solid, nullptr);
     ASSERT_NE(child, nullptr);
     EXPECT_LT(cshim_Heap_TotalFree(parent), before);
-    cshim_SolidHeap_Dtor(solid);
-    cshim_ExpandingHeap_Dtor(child);
+    solid->Teardown();
+    child->Teardown();
     EXPECT_EQ(cshim_Heap_TotalFree(parent), before);
     EXPECT_EQ(solid->parent.get(), nullptr);
     EXPECT_EQ(child->size, 0u);
     SolidHeap* again = SolidHeap::Create(4096, parent, 4);
     ASSERT_NE(again, nullptr);
-    cshim_Heap_Dtor(again);
+    again->Teardown();
     EXPECT_EQ(cshim_Heap_TotalFree(parent), before);
 }
 
