@@ -85,6 +85,8 @@ dBgW::dBgW() {
     ResetBase();
 }
 
+void dBgW::Destruct() { seat_bind(this, dbgw_seat()); }
+
 void dBgW::ResetBase() {
     owner = nullptr;
     ownerId = 0xFFFFFFFFu;

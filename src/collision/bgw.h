@@ -129,6 +129,10 @@ struct dBgW {
 
     dBgW();
     void ResetBase();
+    // The complete destructor of every mesh kind: word 0 back to the mesh
+    // base's table. The collision world's list is left alone (the owner
+    // unregisters first), as the moving mesh's chain does.
+    void Destruct();
 
     static u32 Register(dBgW* mesh, dActor_c* owner);
     static u32 Unregister(dBgW* mesh);

@@ -39,7 +39,7 @@ struct EnemyRoot {
     static void destroy(void* object) { static_cast<dEnemyBase_c*>(object)->~dEnemyBase_c(); }
 };
 struct BgActorRoot {
-    static void construct(void* block) { cshim_dBgActor_c_ctor(static_cast<dBgActor_c*>(block)); }
+    static void construct(void* block) { dBgActor_c::Construct(static_cast<dBgActor_c*>(block)); }
     static void destroy(void* object) { dBgActor_c_Destroy(static_cast<dBgActor_c*>(object)); }
 };
 

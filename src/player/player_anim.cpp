@@ -34,7 +34,7 @@ SharedFilePtr* anim_entry(s32 row, u32 character) {
 }
 
 // Takes one reference (a load on first use): the load reports a hole.
-void* take(SharedFilePtr* entry) { return cshim_SharedFilePtr_LoadBCA(entry); }
+void* take(SharedFilePtr* entry) { return shared_file_load_bca_guarded(entry); }
 void give_back(SharedFilePtr* entry) {
     if (entry) SharedFilePtr::Release(entry);
 }

@@ -7,6 +7,8 @@
 
 #include "hosting/entries/special_entries.h"
 #include "hosting/seats/level_common_entries.h"
+#include "src/files/shared_file.h"
+#include "src/models/bmd.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace {
@@ -47,19 +49,19 @@ TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
     Memory::gameHeapPtr() = nullptr;
 }
 
-TEST_F(ModelTest, TheRelocationAliasChecksTheFileAgainstItsLoadedSize) {
+TEST_F(ModelTest, RelocationChecksTheFileAgainstItsLoadedSize) {
     void* file = heap_copy(synthetic_model::bmd());
     EXPECT_FALSE(bmd_is_relocated(file));
-    cshim_ModelFile_Relocate(file);
+    bmd_relocate_checked(file, file_extent(file), "model file");
     EXPECT_TRUE(bmd_is_relocated(file));
-    cshim_ModelFile_Relocate(file);  // once relocated, it is taken as it is
+    bmd_relocate_checked(file, file_extent(file), "model file");  // once relocated, it is taken as it is
     EXPECT_TRUE(bmd_is_relocated(file));
 
     // A file whose size was never noted cannot be checked: it is refused.
     void* unknown = heap_copy(synthetic_model::bmd());
     file_extent_forget(unknown);
     testing::internal::CaptureStderr();
-    cshim_ModelFile_Relocate(unknown);
+    bmd_relocate_checked(unknown, file_extent(unknown), "model file");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(bmd_is_relocated(unknown));
     EXPECT_NE(err.find("model file"), std::string::npos) << err;
