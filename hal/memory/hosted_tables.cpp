@@ -23,14 +23,14 @@ void seat_expanding_heap_table() {
     using namespace heap_slot;
     ExpandingHeapSeat& t = g_expanding_heap;
     put_traps<0, 1, 2, 5, 10, 11, 12>(t);
-    t.put<Alloc>(entry<Alloc, &cshim_ExpandingHeap_Alloc>);
-    t.put<Free>(entry<Free, &cshim_ExpandingHeap_Free>);
+    t.put<Alloc>(entry<Alloc, &expanding_heap_alloc>);
+    t.put<Free>(entry<Free, &expanding_heap_free>);
     t.put<IsValid>(returns<IsValid, 1>);
     t.put<Dump>(empty<Dump>);
-    t.put<ResizeBlock>(entry<ResizeBlock, &cshim_ExpandingHeap_ResizeBlock>);
-    t.put<GetBlockSize>(entry<GetBlockSize, &cshim_ExpandingHeap_GetBlockSize>);
-    t.put<SetNodeID>(entry<SetNodeID, &cshim_ExpandingHeap_SetNodeID>);
-    t.put<GetNodeID>(entry<GetNodeID, &cshim_ExpandingHeap_GetNodeID>);
+    t.put<ResizeBlock>(entry<ResizeBlock, &expanding_heap_resize_block>);
+    t.put<GetBlockSize>(entry<GetBlockSize, &expanding_heap_block_size>);
+    t.put<SetNodeID>(entry<SetNodeID, &expanding_heap_set_node_id>);
+    t.put<GetNodeID>(entry<GetNodeID, &expanding_heap_node_id>);
     t.put<Slot15>(returns<Slot15, 0>);
 }
 

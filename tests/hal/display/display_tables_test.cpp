@@ -240,13 +240,13 @@ TEST(HostedTables, ExpandingHeapSlotsForwardOrAnswerConstants) {
         u32 target;
     };
     const Forward forwards[] = {
-        {3, raw(entry<Alloc, &cshim_ExpandingHeap_Alloc>)},
-        {4, raw(entry<Free, &cshim_ExpandingHeap_Free>)},
+        {3, raw(entry<Alloc, &expanding_heap_alloc>)},
+        {4, raw(entry<Free, &expanding_heap_free>)},
         {7, raw(empty<Dump>)},
-        {8, raw(entry<ResizeBlock, &cshim_ExpandingHeap_ResizeBlock>)},
-        {9, raw(entry<GetBlockSize, &cshim_ExpandingHeap_GetBlockSize>)},
-        {13, raw(entry<SetNodeID, &cshim_ExpandingHeap_SetNodeID>)},
-        {14, raw(entry<GetNodeID, &cshim_ExpandingHeap_GetNodeID>)},
+        {8, raw(entry<ResizeBlock, &expanding_heap_resize_block>)},
+        {9, raw(entry<GetBlockSize, &expanding_heap_block_size>)},
+        {13, raw(entry<SetNodeID, &expanding_heap_set_node_id>)},
+        {14, raw(entry<GetNodeID, &expanding_heap_node_id>)},
         {15, raw(returns<Slot15, 0>)},
     };
     for (const Forward& f : forwards) EXPECT_EQ(t.word[f.slot], f.target) << "slot " << f.slot;

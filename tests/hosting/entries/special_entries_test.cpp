@@ -49,10 +49,10 @@ void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
 // that the start-up ran) on its way to the heap's own allocation. The level's
 // music is noted on its way to the player's own body.
 extern "C" {
-void* __real__Z26cshim_Memory_AllocAligned4j(u32 size);
-void* __wrap__Z26cshim_Memory_AllocAligned4j(u32 size) {
+void* __real__ZN6Memory13AllocAligned4Ej(u32 size);
+void* __wrap__ZN6Memory13AllocAligned4Ej(u32 size) {
     event("sound start-up");
-    return __real__Z26cshim_Memory_AllocAligned4j(size);
+    return __real__ZN6Memory13AllocAligned4Ej(size);
 }
 void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track);
 void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track) {

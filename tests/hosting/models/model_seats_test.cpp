@@ -207,7 +207,7 @@ protected:
         T::Construct(object);
         return object;
     }
-    u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
+    u32 free_bytes() const { return heap_total_free(heap); }
 };
 
 TEST_F(ModelSeatDraw, DispatchReachesTheMethodsAndThePartPairTheWholeObject) {

@@ -22,15 +22,15 @@ TEST(DeletingEntry, FreesIntoTheGameHeapWhateverTheDefault) {
     ASSERT_NE(other, nullptr);
     Memory::gameHeapPtr() = game;
     Memory::SetCurrentHeap(other);
-    const u32 game_free = cshim_Heap_TotalFree(game), other_free = cshim_Heap_TotalFree(other);
+    const u32 game_free = heap_total_free(game), other_free = heap_total_free(other);
 
     void* block = game->Allocate(sizeof(dBase_c), 4);
     ASSERT_NE(block, nullptr);
     std::memset(block, 0, sizeof(dBase_c));
-    EXPECT_LT(cshim_Heap_TotalFree(game), game_free);
+    EXPECT_LT(heap_total_free(game), game_free);
     cshim_dBase_c_DeletingDtor(static_cast<fBase_c*>(block));
-    EXPECT_EQ(cshim_Heap_TotalFree(game), game_free) << "the block went back to the game heap";
-    EXPECT_EQ(cshim_Heap_TotalFree(other), other_free) << "the default heap was not touched";
+    EXPECT_EQ(heap_total_free(game), game_free) << "the block went back to the game heap";
+    EXPECT_EQ(heap_total_free(other), other_free) << "the default heap was not touched";
 
     allocator_root_list().Init(offsetof(AllocatorHead, link));
     Memory::defaultHeapPtr() = nullptr;

@@ -32,20 +32,20 @@ TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
     EXPECT_EQ(cshim_CommonModel_SetFile(new_common_model(), unrelocated, 0, -1), 0) << "a file not checked is refused";
 
     // The model's own file goes with the destructor; the shared data stays.
-    const u32 free_before = cshim_Heap_TotalFree(heap);
+    const u32 free_before = heap_total_free(heap);
     model->private_file = Memory::AllocFromHeap(256, 4, nullptr);
     EXPECT_EQ(cshim_ModelBase_DtorRomTable(model), model);
     EXPECT_EQ(model->private_file.get(), nullptr);
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before);
+    EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model_shared_data(file), nullptr);
 
     // The deleting entry frees the model itself into the game heap.
     Model* doomed = new_common_model();
-    const u32 game_free = cshim_Heap_TotalFree(heap);
-    EXPECT_EQ(cshim_CommonModel_DeletingDtor(doomed), doomed);
-    EXPECT_GT(cshim_Heap_TotalFree(heap), game_free);
-    EXPECT_EQ(cshim_ModelBase_DtorRomTable(nullptr), nullptr);
-    EXPECT_EQ(cshim_CommonModel_DeletingDtor(nullptr), nullptr);
+    const u32 game_free = heap_total_free(heap);
+    EXPECT_EQ(CommonModel::DestroyAndFree(doomed), doomed);
+    EXPECT_GT(heap_total_free(heap), game_free);
+    EXPECT_EQ(CommonModel::DestroyBase(nullptr), nullptr);
+    EXPECT_EQ(CommonModel::DestroyAndFree(nullptr), nullptr);
     Memory::gameHeapPtr() = nullptr;
 }
 
