@@ -36,22 +36,5 @@ void seat_expanding_heap_table() {
 
 ExpandingHeapSeat& expanding_heap_table() { return g_expanding_heap; }
 
-void seat_collision_world_table() {
-    using namespace world_slot;
-    CollisionWorldSeat& t = g_collision_world;
-    t.put<Destroy>(entry<Destroy, &cshim_dBgW_Destroy>);
-    t.put<DestroyAndFree>(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>);
-    t.put<Answer<2>>(returns<Answer<2>, 0>);
-    // Slots 3-5 stay 0: the game never calls them, and a call that does faults
-    // at once, where the crash report shows it, instead of returning quietly.
-    for (int slot = 3; slot <= 5; ++slot) t.word[slot] = 0;
-    t.put<Answer<6>>(returns<Answer<6>, 0>);
-    t.put<Answer<7>>(returns<Answer<7>, 0>);
-    t.put<Answer<8>>(returns<Answer<8>, 0>);
-    t.put<RunCallback>(entry<RunCallback, &cshim_dBgW_RunCallback>);
-    t.put<CarryPoint>(entry<CarryPoint, &cshim_dBgW_CarryPoint>);
-    t.put<Answer<11>>(returns<Answer<11>, 0>);
-    t.put<GetMovement>(entry<GetMovement, &cshim_dBgW_GetMovement>);
-}
-
+// The collision world's table is seated by its owner (src/collision/bgw.cpp).
 CollisionWorldSeat& collision_world_table() { return g_collision_world; }

@@ -9,7 +9,6 @@
 #include "hosting/types.h"
 
 struct Heap;
-struct dBgW;
 struct TickRecord;
 
 // ---- The game's heap (the expanding heap's own operations) ----

@@ -69,11 +69,6 @@ void cshim_dBgActor_c_Dtor(dBgActor_c* actor);      // through the C entry
 void dbgactor_slot31_method(dBgActor_c* actor);
 void dbgactor_destroy(dBgActor_c* actor);
 
-// The moving collision mesh's destructor and the model's cartridge-layout
-// destructor (frees the model's buffers into the game heap; returns the model).
-void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg* mesh);
-Model* cshim_Model_DtorRomTable(Model* model);
-
 namespace Memory {
 // The game heap (InitializeGameHeap's), null before it is created.
 void* game_heap();

@@ -151,6 +151,10 @@ struct dBgW {
 
     // Slot 9: the carry callback as (mesh, b, a, c, d, e); 0 without one.
     u32 RunCallback(void* a, void* b, void* c, u32 d, u32 e);
+    // The collision world's slots 1 and 12: the world back to the default heap,
+    // and its movement (none: a zero vector).
+    void DestroyAndFree();
+    void GetMovement(void* out);
 };
 static_assert(sizeof(dBgW) == 32);
 

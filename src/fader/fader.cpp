@@ -16,6 +16,7 @@
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/heap.h"
+#include "src/models/model.h"
 #include "src/twod/g2_blend.h"
 
 namespace {
@@ -467,7 +468,7 @@ int free_meshes() {
     int freed = 0;
     for (int i = 0; i < kStageWipes; ++i) {
         if (!vornax_band_wipe_host.loaded[i]) continue;
-        cshim_Model_DtorRomTable(wipe_model(stage_wipe(i)));
+        Model::Destroy(wipe_model(stage_wipe(i)));
         vornax_band_wipe_host.loaded[i] = false;
         ++freed;
     }
@@ -560,7 +561,7 @@ void HalFaderWipe_Construct(HalFaderWipe* w) {
 void HalFaderWipe_Destroy(HalFaderWipe* w) {
     const int index = wipe_index(w);
     if (index >= 0 && vornax_band_wipe_host.loaded[index]) {
-        cshim_Model_DtorRomTable(wipe_model(w));
+        Model::Destroy(wipe_model(w));
         vornax_band_wipe_host.loaded[index] = false;
     }
     w->seat = 0;

@@ -171,11 +171,6 @@ u32& actor_run_all();
 
 // The C entries of the hosting adapters.
 u8 cshim_dActor_c_IsClosestPlayerNear(dActor_c* actor, s32 distance);
-// The plain constructor and destructor entries: dActor_c's constructor run on
-// a block (which reads the creation and actor spawn globals), and its
-// destructor run in place; each returns the object.
-dActor_c* cshim_dActor_c_ConstructThunk(dActor_c* actor);
-dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor);
 
 // ---- Template bodies ----
 

@@ -66,7 +66,7 @@ void dBgActor_c_ReleaseFiles(const BgActorFiles* f, u8* held) {
 }
 
 dBgActor_c::~dBgActor_c() {
-    cshim_dBgW_KcMbg_Dtor(&mesh);
+    mesh.Destruct();
     Model::Destroy(reinterpret_cast<Model*>(model));
 }
 

@@ -70,7 +70,7 @@ template <> struct MemberOps<dCcAcPos_c> : GameMemberOps<dCcAcPos_c> {};
 template <> struct MemberOps<dBgCh_Actr> : GameMemberOps<dBgCh_Actr> {};
 template <> struct MemberOps<dBgW_KcMbg> {
     static void construct(dBgW_KcMbg* p) { ::new (static_cast<void*>(p)) dBgW_KcMbg(); }
-    static void destroy(dBgW_KcMbg* p) { cshim_dBgW_KcMbg_Dtor(p); }
+    static void destroy(dBgW_KcMbg* p) { p->Destruct(); }
 };
 template <> struct MemberOps<TextureSequence> {
     static void construct(TextureSequence* p) { TextureSequence_Construct(p); }
@@ -80,7 +80,7 @@ template <> struct MemberOps<TextureSequence> {
 // goes down as a ModelBase, as its cartridge-layout destructor does.
 template <> struct MemberOps<CommonModel> {
     static void construct(CommonModel* p) { CommonModel::Construct(p); }
-    static void destroy(CommonModel* p) { cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(p)); }
+    static void destroy(CommonModel* p) { CommonModel::DestroyBase(reinterpret_cast<Model*>(p)); }
 };
 template <> struct MemberOps<MaterialChanger> {
     static void construct(MaterialChanger* p) { MaterialChanger_Construct(p); }

@@ -13,6 +13,7 @@
 #include "src/framework/arrow_sign.h"
 #include "src/framework/bg_actor.h"
 #include "hosting/seats/traps.h"
+#include "src/models/model.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ template <class S, auto Report> constexpr typename S::entry_type* trap = &trap_d
 template <class C, BgActorSeat& (*Own)()> C* replacement_destroy(C* object) {
     seat_bind(object, Own());
     seat_bind(object, image_dbgactor_base_table());
-    cshim_dBgW_KcMbg_Dtor(mesh_member(object));
-    cshim_Model_DtorRomTable(model_member(object));
-    cshim_dActor_c_DestructThunk(static_cast<dActor_c*>(static_cast<void*>(object)));
+    mesh_member(object)->Destruct();
+    Model::Destroy(model_member(object));
+    static_cast<dActor_c*>(static_cast<void*>(object))->~dActor_c();
     return object;
 }
 

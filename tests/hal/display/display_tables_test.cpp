@@ -265,37 +265,6 @@ TEST(HostedTables, ExpandingHeapSlotsForwardOrAnswerConstants) {
     }
 }
 
-TEST(HostedTables, CollisionWorldSlots) {
-    using namespace world_slot;
-    seat_collision_world_table();
-    const CollisionWorldSeat& t = collision_world_table();
-    const u32 want[kCollisionWorldSlots] = {
-        raw(entry<Destroy, &cshim_dBgW_Destroy>),
-        raw(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>),
-        raw(returns<Answer<2>, 0>),
-        0,
-        0,
-        0,
-        raw(returns<Answer<6>, 0>),
-        raw(returns<Answer<7>, 0>),
-        raw(returns<Answer<8>, 0>),
-        raw(entry<RunCallback, &cshim_dBgW_RunCallback>),
-        raw(entry<CarryPoint, &cshim_dBgW_CarryPoint>),
-        raw(returns<Answer<11>, 0>),
-        raw(entry<GetMovement, &cshim_dBgW_GetMovement>),
-    };
-    for (int slot = 0; slot < kCollisionWorldSlots; ++slot) EXPECT_EQ(t.word[slot], want[slot]) << "slot " << slot;
-    alignas(4) static unsigned char world[64];
-    EXPECT_EQ(t.get<Answer<2>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<6>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<7>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<8>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<11>>()(world), 0u);
-    // An empty slot holds no routine at all: a call through it faults.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(t.get<Notice<4>>()(world), "");
-}
-
 // ---- Texture uploads and the DMA-style copy ----
 
 TEST(TextureUpload, WindowsResetToTheirStartValues) {

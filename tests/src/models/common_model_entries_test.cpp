@@ -17,7 +17,7 @@ TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModel
     CommonModel::Construct(model);
     void* file = load_bmd(synthetic_model::bmd());
 
-    cshim_CommonModel_SetFile(reinterpret_cast<Model*>(model), file, 0, -1);
+    CommonModel::DoSetFile(model, file, 0, -1);
     ASSERT_NE(model->shared.get(), nullptr) << "the set-file slot bound the file's shared data";
 
     // The complete form keeps the storage and the shared data.
