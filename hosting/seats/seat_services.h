@@ -44,7 +44,7 @@ u32 cshim_dActor_c_BeforeInitResources(dActor_c* actor);
 void cshim_dActor_c_AfterInitResources(dActor_c* actor, s32 outcome);
 bool cshim_dActor_c_BeforeCleanupResources(dActor_c* actor);
 bool cshim_dActor_c_BeforeBehavior(dActor_c* actor);
-bool cshim_dActor_c_BeforeRender(dActor_c* actor);
+bool dactor_before_render(dActor_c* actor);
 s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player);
 fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor);
 Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out);
