@@ -40,7 +40,7 @@ static_assert(sizeof(SndLink) == 8);
 // The item before `item` (the last for null), or null.
 void* Heap_GetBlockList(void* list, void* item);
 
-// ---- The game's heaps (src/framework/aligned_alloc_entry.cpp, frame_heap_entries.cpp) ----
+// ---- The game's heaps (src/framework/heap.cpp, frame_heap_entries.cpp) ----
 
 namespace Memory {
 // A block of the default heap, 4-aligned; null when it has no room.
@@ -137,4 +137,4 @@ struct StarMarkerFound {
     fx32 camera[3];
 };
 bool star_marker_find_live(StarMarkerFound* out);
-void cshim_StarMarker_Collect(void* star_marker);
+void star_marker_collect(void* star_marker);

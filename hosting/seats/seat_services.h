@@ -59,7 +59,7 @@ bool cshim_fBase_c_BeforeBehavior(fBase_c* process);
 bool cshim_fBase_c_BeforeRender(fBase_c* process);
 
 // Destructors of the actor bases.
-void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c
+void enemy_base_destroy(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c
 // dCapEnemy_c's seat builder (its row, src/actors/enemy/cap_enemy_seat.cpp): the
 // table in the game's image.
 void seat_dCapEnemy_c();
