@@ -183,6 +183,10 @@ u32 Camera::SetState(Camera* c, const CameraState* state) {
     return RunStateInit(c);
 }
 
+u32 cshim_Camera_SetState(Camera* camera, const void* state_record) {
+    return Camera::SetState(camera, static_cast<const CameraState*>(state_record));
+}
+
 u32 Camera::RunStateInit(Camera* c) {
     if (c->mFlags & kCamRestartAsked) c->mFlags = (c->mFlags & ~kCamRestartAsked) | kCamRestarting;
     const CameraState* s = c->mState.get();

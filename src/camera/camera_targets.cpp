@@ -14,7 +14,7 @@ constexpr u32 kDefaultState = 0, kRideState = 9, kAimState = 12;
 }  // namespace
 
 void camera_default_target(Camera* camera) {
-    if (camera) Camera::SetState(camera, static_cast<const CameraState*>(camera_state(kDefaultState)));
+    if (camera) cshim_Camera_SetState(camera, camera_state(kDefaultState));
 }
 
 const void* cannon_camera_target(int which) {

@@ -16,7 +16,6 @@
 #include "src/framework/actor.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/heap.h"
-#include "src/models/model.h"
 #include "src/twod/g2_blend.h"
 
 namespace {
@@ -468,7 +467,7 @@ int free_meshes() {
     int freed = 0;
     for (int i = 0; i < kStageWipes; ++i) {
         if (!vornax_band_wipe_host.loaded[i]) continue;
-        Model::Destroy(wipe_model(stage_wipe(i)));
+        cshim_Model_DtorRomTable(wipe_model(stage_wipe(i)));
         vornax_band_wipe_host.loaded[i] = false;
         ++freed;
     }
@@ -561,7 +560,7 @@ void HalFaderWipe_Construct(HalFaderWipe* w) {
 void HalFaderWipe_Destroy(HalFaderWipe* w) {
     const int index = wipe_index(w);
     if (index >= 0 && vornax_band_wipe_host.loaded[index]) {
-        Model::Destroy(wipe_model(w));
+        cshim_Model_DtorRomTable(wipe_model(w));
         vornax_band_wipe_host.loaded[index] = false;
     }
     w->seat = 0;

@@ -17,6 +17,8 @@ void cshim_Model_ctor(void* memory);
 u32 cshim_Model_LoadAndSetFile(Model* model, u32 file_id, u32 fog, u32 polygon_id);
 // Draws the shapes of a model with the 4x3 matrix and scale (x, y, z).
 void cshim_ModelBase_DrawShapes(Model* model, const Matrix4x3* matrix, const fx32* scale);
+// The model's destructor; returns the model.
+Model* cshim_Model_DtorRomTable(Model* model);
 // The texture and palette spans of a loaded model in video memory (address,
 // bytes), up to `max`; the number written.
 int model_vram_spans(const Model* model, u32* addresses, u32* sizes, int max);

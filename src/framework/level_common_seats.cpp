@@ -271,9 +271,9 @@ void item_tag_state_mount() {
 // ---- The seats ----
 
 void seat_CommonModel() {
-    g_CommonModel.word[0] = entry_word(&CommonModel::DestroyBase);
-    g_CommonModel.word[1] = entry_word(&CommonModel::DestroyAndFree);
-    g_CommonModel.word[2] = entry_word(&CommonModel::DoSetFile);
+    g_CommonModel.word[0] = entry_word(&cshim_ModelBase_DtorRomTable);
+    g_CommonModel.word[1] = entry_word(&cshim_CommonModel_DeletingDtor);
+    g_CommonModel.word[2] = entry_word(&cshim_CommonModel_SetFile);
 }
 
 // The one-time state checks that run before a seat's first fill.

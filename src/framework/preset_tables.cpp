@@ -13,7 +13,6 @@
 #include "src/framework/arrow_sign.h"
 #include "src/framework/bg_actor.h"
 #include "hosting/seats/traps.h"
-#include "src/models/model.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ template <class C, BgActorSeat& (*Own)()> C* replacement_destroy(C* object) {
     seat_bind(object, Own());
     seat_bind(object, image_dbgactor_base_table());
     mesh_member(object)->Destruct();
-    Model::Destroy(model_member(object));
+    cshim_Model_DtorRomTable(model_member(object));
     static_cast<dActor_c*>(static_cast<void*>(object))->~dActor_c();
     return object;
 }

@@ -27,10 +27,6 @@ struct TextureTransformer {
 struct MaterialChanger {
     Animation anim;
     P32<u8> file;
-
-    // Writes the current frame's material records (colours and polygon alpha)
-    // into the model's materials: 0xFFFF, or 0 when the file or model has none.
-    u32 Apply(ModelData* data);
 };
 static_assert(sizeof(TextureSequence) == 20 && sizeof(TextureTransformer) == 20 && sizeof(MaterialChanger) == 20);
 // A texture-transform animation of the game's data (`size` bytes at `bytes`,
@@ -67,6 +63,8 @@ void bca_apply(ModelData* data, const u8* file, u32 frame);
 // The BTA file of entry `entry` of the scene's texture-animation table, or null
 // when the entry has none (the table is the scene's).
 void* scene_texture_anim_file(u32 entry);
+
+u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data);
 
 // BTP texture sequences: checked and relocated at their first load (a refused
 // file loads as null), bound to a model file by name and applied at the

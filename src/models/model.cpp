@@ -451,6 +451,10 @@ void shadow_model_set_file(Model* model, void* file, s32 a, s32) {
 
 
 
+Model* cshim_Model_DtorRomTable(Model* model) {
+    if (model) Model::Destroy(model);
+    return model;
+}
 
 ModelDrawView model_draw_view(const Model* model) {
     ModelDrawView v{};

@@ -173,19 +173,15 @@ struct ModelAnim2 : ModelAnim {
     static void CopyAnimState(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2);
 };
 static_assert(sizeof(ModelAnim2) == 120);
+// The C entry of ModelAnim2::CopyAnimState the player routines call.
+void cshim_Record_Copy(ModelAnim2* model, const ModelAnim2* source, void* file, void* file2);
+
 struct CommonModel : ModelBase {
     P32<ModelData> shared;
     Matrix4x3 transform;
 
     static void Construct(CommonModel* model);
     static s32 DoSetFile(CommonModel* model, void* file, s32 fog, s32 polygon_id);
-    // The destructors of its three-word table: the ModelBase destructor through
-    // the cartridge-layout table, and the deleting one, which then gives the
-    // memory back to the game heap (a common model owns only its private file;
-    // the model data is shared by file). Each returns the model; null does
-    // nothing.
-    static Model* DestroyBase(Model* model);
-    static Model* DestroyAndFree(Model* model);
 };
 void CommonModel_Render(CommonModel* model, const fx32* scale);
 

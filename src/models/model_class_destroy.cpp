@@ -1,8 +1,6 @@
-// The model classes' destructors as the framework tables call them (and
-// CommonModel's two, as its own table holds them), and where the blend
-// animation's embedded animation lies.
+// The model classes' destructors as the framework tables call them, and where
+// the blend animation's embedded animation lies.
 #include "hosting/framework/framework_services.h"
-#include "hosting/seats/seat_services.h"
 #include "src/models/animation.h"
 
 void model_free_object(void* object);
@@ -21,21 +19,6 @@ void* model_class_destroy(ModelTable table, Model* model, bool free) {
     default: break;
     }
     if (free) model_free_object(model);
-    return model;
-}
-
-// A common model owns only its private file (the model data is shared by
-// file); the deleting form gives the memory back to the game heap, as every
-// deleting entry's.
-Model* CommonModel::DestroyBase(Model* model) {
-    if (model) model_class_destroy(ModelTable::ModelBase, model, false);
-    return model;
-}
-
-Model* CommonModel::DestroyAndFree(Model* model) {
-    if (!model) return model;
-    model_class_destroy(ModelTable::ModelBase, model, false);
-    Memory::FreeToHeap(model, static_cast<Heap*>(Memory::game_heap()));
     return model;
 }
 

@@ -1,5 +1,4 @@
 // The star select scene: its open slots, its start, its frame and its end.
-#include "src/models/model.h"
 #include "src/scenes/star_select.h"
 
 #include <cstdlib>
@@ -364,8 +363,8 @@ s32 cshim_dScStarSel_c_CleanupResources(dScStarSel_c*) {
 void cshim_dScStarSel_c_Dtor(dScStarSel_c* s) {
     seat_bind(s, image_scene_table(kStarSelectScene));
     // The models as an array destructor takes them: the last one first.
-    Model::Destroy(&s->openStarModel);
-    Model::Destroy(&s->collectedStarModel);
+    cshim_Model_DtorRomTable(&s->openStarModel);
+    cshim_Model_DtorRomTable(&s->collectedStarModel);
     seat_bind(s, dbase_seat());
     static_cast<fBase_c*>(s)->~fBase_c();
 }

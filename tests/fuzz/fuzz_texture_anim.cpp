@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             c.file = file;
             Animation::Start(&c.anim, 16, 0, 4096, 0);
             for (int f = 0; f < 8; ++f) {
-                c.Apply(&model.data);
+                cshim_MaterialChanger_Apply(&c, &model.data);
                 Animation::Advance(&c.anim);
             }
             c.anim.frame = 0x7FFFF000;
-            c.Apply(&model.data);
+            cshim_MaterialChanger_Apply(&c, &model.data);
         }
         Model::Destroy(&model);
         btp_forget(file);

@@ -39,7 +39,7 @@ Player* player_of(dActor_c* a) {
 void camera_target(Player* p, int which) {
     if (!p || p->mPlayerNo != GetLocalPlayerIndex()) return;
     auto* camera = static_cast<Camera*>(game_current_camera());
-    if (const void* t = cannon_camera_target(which); t && camera) Camera::SetState(camera, static_cast<const CameraState*>(t));
+    if (const void* t = cannon_camera_target(which); t && camera) cshim_Camera_SetState(camera, t);
 }
 
 // The mode table: one routine per mode, the host entries its mounted rows

@@ -10,7 +10,6 @@
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/power_star.h"
 #include "src/actors/common/shared_routines.h"
-#include "src/actors/common/star_marker.h"
 #include "src/actors/common/star_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/cutscene/tarko_script.h"
@@ -135,7 +134,7 @@ void PowerStar::CheckTouched(PowerStar* s) {
         return;
     }
     if (s->kind == 6)
-        if (dActor_c* marker = LiveMarker(s)) StarMarker::Collect(static_cast<StarMarker*>(marker));
+        if (dActor_c* marker = LiveMarker(s)) star_marker_collect(marker);
 }
 
 s32 PowerStar::Collect(PowerStar* s, Player* p) {

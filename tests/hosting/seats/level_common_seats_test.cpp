@@ -202,9 +202,9 @@ TEST(LevelCommonSeats, ACoinAfterARedCoinRewritesTheTableWithoutRerunningTheChec
     unit_seat<Coin_row>();
     EXPECT_EQ(image_coin_state_rows()[0].function, row0);
     EXPECT_EQ(unit_table<Coin_row>().word[6], behavior);
-    EXPECT_EQ(CommonModel_seat().word[0], entry_word(&CommonModel::DestroyBase));
-    EXPECT_EQ(CommonModel_seat().word[1], entry_word(&CommonModel::DestroyAndFree));
-    EXPECT_EQ(CommonModel_seat().word[2], entry_word(&CommonModel::DoSetFile));
+    EXPECT_EQ(CommonModel_seat().word[0], entry_word(&cshim_ModelBase_DtorRomTable));
+    EXPECT_EQ(CommonModel_seat().word[1], entry_word(&cshim_CommonModel_DeletingDtor));
+    EXPECT_EQ(CommonModel_seat().word[2], entry_word(&cshim_CommonModel_SetFile));
 }
 
 TEST(LevelCommonSeats, SlotThirteenDeclinesTheActorWithItsLine) {

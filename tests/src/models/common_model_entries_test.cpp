@@ -17,12 +17,12 @@ TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModel
     CommonModel::Construct(model);
     void* file = load_bmd(synthetic_model::bmd());
 
-    CommonModel::DoSetFile(model, file, 0, -1);
+    cshim_CommonModel_SetFile(reinterpret_cast<Model*>(model), file, 0, -1);
     ASSERT_NE(model->shared.get(), nullptr) << "the set-file slot bound the file's shared data";
 
     // The complete form keeps the storage and the shared data.
     const u32 free_before = heap_total_free(heap);
-    EXPECT_EQ(CommonModel::DestroyBase(reinterpret_cast<Model*>(model)), reinterpret_cast<Model*>(model));
+    EXPECT_EQ(cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(model)), reinterpret_cast<Model*>(model));
     EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model->shared.get(), nullptr);
 
@@ -31,7 +31,7 @@ TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModel
     void* own = Memory::AllocFromHeap(256, 4, nullptr);
     model->private_file = own;
     const u32 free_with_own = heap_total_free(heap);
-    CommonModel::DestroyAndFree(reinterpret_cast<Model*>(model));
+    cshim_CommonModel_DeletingDtor(reinterpret_cast<Model*>(model));
     EXPECT_GE(heap_total_free(heap), free_with_own + 256 + u32(sizeof(CommonModel)));
 }
 

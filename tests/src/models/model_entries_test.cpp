@@ -26,15 +26,15 @@ TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
     Memory::gameHeapPtr() = heap;
     Model* model = new_common_model();
     void* file = load_bmd(synthetic_model::bmd());
-    EXPECT_EQ(CommonModel::DoSetFile(reinterpret_cast<CommonModel*>(model), file, 0, -1), 1);
+    EXPECT_EQ(cshim_CommonModel_SetFile(model, file, 0, -1), 1);
     EXPECT_NE(reinterpret_cast<CommonModel*>(model)->shared.get(), nullptr);
     void* unrelocated = heap_copy(synthetic_model::bmd());
-    EXPECT_EQ(CommonModel::DoSetFile(reinterpret_cast<CommonModel*>(new_common_model()), unrelocated, 0, -1), 0) << "a file not checked is refused";
+    EXPECT_EQ(cshim_CommonModel_SetFile(new_common_model(), unrelocated, 0, -1), 0) << "a file not checked is refused";
 
     // The model's own file goes with the destructor; the shared data stays.
     const u32 free_before = heap_total_free(heap);
     model->private_file = Memory::AllocFromHeap(256, 4, nullptr);
-    EXPECT_EQ(CommonModel::DestroyBase(model), model);
+    EXPECT_EQ(cshim_ModelBase_DtorRomTable(model), model);
     EXPECT_EQ(model->private_file.get(), nullptr);
     EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model_shared_data(file), nullptr);
@@ -42,10 +42,10 @@ TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
     // The deleting entry frees the model itself into the game heap.
     Model* doomed = new_common_model();
     const u32 game_free = heap_total_free(heap);
-    EXPECT_EQ(CommonModel::DestroyAndFree(doomed), doomed);
+    EXPECT_EQ(cshim_CommonModel_DeletingDtor(doomed), doomed);
     EXPECT_GT(heap_total_free(heap), game_free);
-    EXPECT_EQ(CommonModel::DestroyBase(nullptr), nullptr);
-    EXPECT_EQ(CommonModel::DestroyAndFree(nullptr), nullptr);
+    EXPECT_EQ(cshim_ModelBase_DtorRomTable(nullptr), nullptr);
+    EXPECT_EQ(cshim_CommonModel_DeletingDtor(nullptr), nullptr);
     Memory::gameHeapPtr() = nullptr;
 }
 
