@@ -29,8 +29,6 @@ inline constexpr int kGameStaticInitCount = 26;
 void game_static_init(int index);
 // The two static initialisers of the common actors (0, then 1).
 void common_actor_static_init(int which);
-// The root heap C entry: makes the root heap from the rest of the main arena.
-void cshim_Memory_CreateRootHeap();
 
 // The game's four static file handles (SharedFilePtr of cartridge files 0x4A1,
 // 0x616, 0x617 and 0x622), made from their file ids by static initialisers. The

@@ -24,7 +24,7 @@ constexpr int kFirstPrinted = 18, kActorWords = 31, kProcessWords = 18;
 // The words of an object's table: an actor is on the actor list.
 int table_words(const fBase_c* object) {
     const auto* self = static_cast<const void*>(object);
-    return cshim_dActor_c_FindWithUniqueId(object->serialId) == self ? kActorWords : kProcessWords;
+    return dActor_c::FindWithUniqueId(object->serialId) == self ? kActorWords : kProcessWords;
 }
 
 const void* word_ptr(u32 word) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(word)); }
@@ -60,7 +60,7 @@ ClassFind actor_list_find_class_count(u16 class_id) {
 s32 actor_unique_id_of(const fBase_c* actor) {
     if (!actor) return -1;
     for (u32 uid = 0; uid < kUniqueIds; ++uid)
-        if (cshim_dActor_c_FindWithUniqueId(uid) == actor) return static_cast<s32>(uid);
+        if (dActor_c::FindWithUniqueId(uid) == actor) return static_cast<s32>(uid);
     return -1;
 }
 
@@ -76,7 +76,7 @@ int vt_audit_run() {
     int bad = 0;
     char subject[48];
     for (u32 uid = 0; uid < kAuditedIds; ++uid) {
-        const auto* actor = static_cast<const fBase_c*>(cshim_dActor_c_FindWithUniqueId(uid));
+        const auto* actor = static_cast<const fBase_c*>(dActor_c::FindWithUniqueId(uid));
         if (!actor) continue;
         const u32* table = static_cast<const u32*>(word_ptr(actor->seat));
         const u16 id = actor->profileId;

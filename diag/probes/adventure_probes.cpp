@@ -163,7 +163,7 @@ int probe_approach_check() {
         bool arrived = false;
         while (calls < 4000 && !arrived) {
             ++calls;
-            arrived = cshim_ApproachAngle(&value, static_cast<u16>(c.t), c.step) != 0;
+            arrived = StepAngleToward(&value, static_cast<u16>(c.t), c.step) != 0;
         }
         const bool ok = arrived && calls <= c.frames;
         failed += ok ? 0 : 1;

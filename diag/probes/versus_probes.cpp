@@ -137,7 +137,7 @@ int probe_vs_breakall(int frame) {
         if (king_only && m.starId != current) return true;
         std::fprintf(stderr, "[breakall] f%d breaking marker %p (uid %08x)%s\n", frame, static_cast<void*>(a), m.uid,
                      king_only ? " [king: active marker only]" : "");
-        cshim_StarMarker_Collect(a);
+        star_marker_collect(a);
         return true;
     });
     return king;

@@ -179,7 +179,7 @@ void frame_display_registers_apply() {
 }
 
 void display_layers_bg3_apply() {
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     write_layers(kRegDispcntA, g_display.layers[0]);
     io_write(kRegDispcntA + 0x1C, offset_word(g_display.offsets[0][3]), 4);
 }

@@ -17,7 +17,7 @@ void* root_heap();
 void* game_heap();
 }  // namespace Memory
 
-u32 cshim_Heap_TotalFree(void* heap);
+u32 heap_total_free(void* heap);
 
 // The level's name, or null when it has none (hal/level).
 const char* level_name(int level);
@@ -29,8 +29,8 @@ namespace IRQ {
 u32 EnableMask(u32 mask);
 }  // namespace IRQ
 
-// The heap's SetNodeID operation through its C entry; returns the previous id.
-u32 cshim_Heap_SetNodeID(void* heap, u32 id);
+// The heap's SetNodeID operation; returns the previous id.
+u32 heap_set_node_id(void* heap, u32 id);
 // Copies the game's two sprite attribute buffers into sprite memory.
 void sprite_tables_update();
 // The current scene object (word 0 its seat), or null.

@@ -25,7 +25,7 @@ void set_node_id(u32 id) {
         std::fprintf(stderr, "[rom-main] Heap::SetNodeID(%u) on a null heap; skipped\n", id);
         return;
     }
-    cshim_Heap_SetNodeID(root, id);
+    heap_set_node_id(root, id);
 }
 
 }  // namespace

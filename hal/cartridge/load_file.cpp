@@ -422,7 +422,7 @@ void cardfs_exit_census(const char* label) {
     packed_name(head ? head->name : 0, current);
     std::fprintf(stderr,
                  "[cardfs] %s: %d/13 resident, %d of them with a ROM-written heap word, %d/13 carry both ROM strings;%s | cwd %s | free: root %u game %u\n",
-                 label, resident, with_heap, with_strings, summary, current, cshim_Heap_TotalFree(Memory::root_heap()),
-                 cshim_Heap_TotalFree(Memory::game_heap()));
+                 label, resident, with_heap, with_strings, summary, current, heap_total_free(Memory::root_heap()),
+                 heap_total_free(Memory::game_heap()));
     std::fflush(stderr);
 }

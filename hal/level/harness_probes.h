@@ -53,9 +53,6 @@ u32 data_0208eb2c_slot_10(void* self, u32 frames);
 // The entries of those traps so far.
 u32 unmatched_body_entries();
 
-// The game heap's allocation with alignment 4 (the default heap), or null.
-void* cshim_Memory_AllocAligned4(u32 size);
-
 // The particle manager's water-check, clean-up and water-ripple callback
 // objects: slot 0 (Apply) or 1 (Keep, the flag passed as 0 or 1) of their
 // table on the emitter; Keep's answer, 0 after Apply or without a manager.

@@ -48,7 +48,7 @@ void* legacy_camera_create(void* player, bool old_camera, bool* layout_ok, bool*
     camera_seat();
     fBase_c* camera = camera_create();
     if (!camera) return nullptr;
-    *init_ok = cshim_Camera_InitResources(camera) == 1;
+    *init_ok = Camera_InitResources(static_cast<Camera*>(camera)) == 1;
     level_object_state().camera = camera;
     return camera;
 }

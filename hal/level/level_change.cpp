@@ -237,7 +237,7 @@ int level_change_apply() {
     const u32 free_after = game_heap_free();
     std::fprintf(stderr, "[lvl] level %d up. heap free: %u before, %u torn down, %u after (net %+d)\n", level, free_before,
                  free_torn, free_after, static_cast<int>(free_after - free_before));
-    std::fprintf(stderr, "[lvl] root heap free: %u, level %d up\n", cshim_Heap_TotalFree(Memory::root_heap()), level);
+    std::fprintf(stderr, "[lvl] root heap free: %u, level %d up\n", heap_total_free(Memory::root_heap()), level);
     lvl_perf_report();
     return 1;
 }

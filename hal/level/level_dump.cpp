@@ -174,7 +174,7 @@ void paths_dump(const ClpsTable* clps) {
             continue;
         }
         u32 ref = 0;
-        cshim_PathRef_FromIndex(&ref, path);
+        PathRef_FromIndex(&ref, path);
         const u8* rec = p32_widen<const u8>(ref);
         const u16 first = u16_at(rec);
         const u8 points = rec[2];

@@ -9,39 +9,21 @@
 #include "hosting/types.h"
 
 struct Heap;
-struct dBgW;
 struct TickRecord;
 
 // ---- The game's heap (the expanding heap's own operations) ----
 
 // Allocation of size bytes at the alignment (negative: from the tail).
-void* cshim_ExpandingHeap_Alloc(Heap* heap, u32 size, s32 alignment);
-void cshim_ExpandingHeap_Free(Heap* heap, void* block);
+void* expanding_heap_alloc(Heap* heap, u32 size, s32 alignment);
+void expanding_heap_free(Heap* heap, void* block);
 // Resizes a block in place; returns the heap's answer.
-u32 cshim_ExpandingHeap_ResizeBlock(Heap* heap, void* block, u32 size);
+u32 expanding_heap_resize_block(Heap* heap, void* block, u32 size);
 // The payload size of a block.
-u32 cshim_ExpandingHeap_GetBlockSize(Heap* heap, void* block);
+u32 expanding_heap_block_size(Heap* heap, void* block);
 // Sets the group id stamped on later allocations; returns the previous one.
-u32 cshim_ExpandingHeap_SetNodeID(Heap* heap, u32 id);
+u32 expanding_heap_set_node_id(Heap* heap, u32 id);
 // The word of the heap's allocator record that the heap reports (its group id).
-u32 cshim_ExpandingHeap_GetNodeID(Heap* heap);
-
-// ---- The game's intrusive list ----
-
-// The item after `item` (the first one for null); null at the end.
-void* cshim_ListHead_GetNext(void* list, void* item);
-void cshim_ListHead_Append(void* list, void* item);
-void cshim_ListHead_PushFirstOnEmpty(void* list, void* item);
-
-// ---- The collision world ----
-
-void cshim_dBgW_Destroy(dBgW* world);
-void cshim_dBgW_DestroyAndFree(dBgW* world);
-// The world's query operation: five argument words passed on unchanged.
-u32 cshim_dBgW_RunCallback(dBgW* world, void* a, void* b, void* c, u32 d, u32 e);
-// The world's own slot-10 and slot-12 operations.
-u32 cshim_dBgW_CarryPoint(dBgW* world, const void* in, void* out);
-void cshim_dBgW_GetMovement(dBgW* world, void* out);
+u32 expanding_heap_node_id(Heap* heap);
 
 // ---- Textures ----
 

@@ -102,7 +102,7 @@ void run_probes() {
                          "[breakprobe] frame %d: STAR_MARKER %p state %d at (%d,%d,%d), camera-space (%d,%d,%d) -- running the break\n",
                          frame, found.actor, found.state, found.position[0] >> 12, found.position[1] >> 12,
                          found.position[2] >> 12, found.camera[0] >> 12, found.camera[1] >> 12, found.camera[2] >> 12);
-            cshim_StarMarker_Collect(found.actor);
+            star_marker_collect(found.actor);
         } else {
             std::fprintf(stderr, "[breakprobe] frame %d: no STAR_MARKER with mState != 0 on the behaviour list\n",
                          frame);

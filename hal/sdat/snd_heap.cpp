@@ -23,7 +23,7 @@ void release_level(SndHeap* heap, SndHeapLevel* level) {
             block->release(reinterpret_cast<u8*>(block) + sizeof(SndNamedBlock), block->size, block->owner.get(),
                            block->value);
     }
-    cshim_List_Remove(&heap->levels, level);
+    List::Remove(&heap->levels, level);
 }
 
 void release_above(SndHeap* heap, u32 keep) {
@@ -37,9 +37,9 @@ void release_above(SndHeap* heap, u32 keep) {
 }  // namespace
 
 u32 SndHeap_AllocNode(SndHeap* heap) {
-    auto* level = static_cast<SndHeapLevel*>(cshim_FrameHeap_Alloc(heap->frame_heap, sizeof(SndHeapLevel), 4));
+    auto* level = static_cast<SndHeapLevel*>(FrameHeap::Alloc(heap->frame_heap, sizeof(SndHeapLevel), 4));
     if (!level) return 0;
-    cshim_List_Init(&level->blocks, 0);
+    List::Init(&level->blocks, 0);
     level->link = SndLink{};
     List::Append(&heap->levels, level);
     return 1;
@@ -50,7 +50,7 @@ void* SndHeap_AllocNamedBlock(SndHeap* heap, u32 size, SndReleaseFn* release, vo
     if (!level || size > 0xFFFFFFFFu - 64) return nullptr;
     const u32 rounded = (size + 31) & ~31u;
     auto* block = static_cast<SndNamedBlock*>(
-        cshim_FrameHeap_Alloc(heap->frame_heap, sizeof(SndNamedBlock) + rounded, 32));
+        FrameHeap::Alloc(heap->frame_heap, sizeof(SndNamedBlock) + rounded, 32));
     if (!block) return nullptr;
     block->link = SndLink{};
     block->size = size;
@@ -63,16 +63,16 @@ void* SndHeap_AllocNamedBlock(SndHeap* heap, u32 size, SndReleaseFn* release, vo
 
 void SndHeap_ReleaseAll(SndHeap* heap) {
     release_above(heap, 0);
-    cshim_FrameHeap_FreeAll(heap->frame_heap, kFreeAllFlags);
+    FrameHeap::FreeAll(heap->frame_heap, kFreeAllFlags);
     SndCmd::FlushAndWait();
     SndHeap_AllocNode(heap);
 }
 
 s32 SndHeap_SaveLevel(SndHeap* heap) {
     const u32 tag = heap->levels.count + 1u;
-    if (!cshim_FrameHeap_RecordLevel(heap->frame_heap, tag)) return -1;
+    if (!FrameHeap::RecordLevel(heap->frame_heap, tag)) return -1;
     if (!SndHeap_AllocNode(heap)) {
-        cshim_FrameHeap_FreeToLevel(heap->frame_heap, tag);
+        FrameHeap::FreeToLevel(heap->frame_heap, tag);
         return -1;
     }
     return static_cast<s32>(heap->levels.count) - 1;
@@ -84,7 +84,7 @@ void SndHeap_LoadLevel(SndHeap* heap, s32 level) {
         return;
     }
     release_above(heap, static_cast<u32>(level));
-    cshim_FrameHeap_FreeToLevel(heap->frame_heap, static_cast<u32>(level) + 1);
+    FrameHeap::FreeToLevel(heap->frame_heap, static_cast<u32>(level) + 1);
     SndCmd::FlushAndWait();
     SndHeap_AllocNode(heap);
 }
@@ -95,11 +95,11 @@ SndHeap* SndHeap_Create(void* block, u32 size) {
     if (!block || aligned - start > size || size - (aligned - start) < kHeaderBytes) return nullptr;
     const u32 rest = size - static_cast<u32>(aligned - start) - kHeaderBytes;
     auto* heap = reinterpret_cast<SndHeap*>(aligned);
-    heap->frame_heap = cshim_FrameHeap_Create(reinterpret_cast<u8*>(aligned) + kHeaderBytes, rest);
+    heap->frame_heap = FrameHeap::Create(reinterpret_cast<u8*>(aligned) + kHeaderBytes, rest);
     if (!heap->frame_heap) return nullptr;
-    cshim_List_Init(&heap->levels, offsetof(SndHeapLevel, link));
+    List::Init(&heap->levels, offsetof(SndHeapLevel, link));
     if (!SndHeap_AllocNode(heap)) {
-        cshim_FrameHeap_Destroy(heap->frame_heap);
+        FrameHeap::Destroy(heap->frame_heap);
         return nullptr;
     }
     return heap;
@@ -108,5 +108,5 @@ SndHeap* SndHeap_Create(void* block, u32 size) {
 void SndHeap_Destroy(SndHeap* heap) {
     if (!heap) return;
     SndHeap_ReleaseAll(heap);
-    cshim_FrameHeap_Destroy(heap->frame_heap);
+    FrameHeap::Destroy(heap->frame_heap);
 }

@@ -23,7 +23,7 @@ void insert_by_priority(SndList* list, SndPlayerObject* object) {
     SndPlayerObject* at = first_of(list);
     for (u32 steps = 0; at && steps < kSndPlayers; ++steps, at = next_of(list, at))
         if (at->priority > object->priority) break;
-    cshim_List_Insert(list, at, object);
+    List::Insert(list, at, object);
 }
 
 void detach_handle(SndPlayerObject* player) {
@@ -50,7 +50,7 @@ SndPlayerObject* alloc_for_handle(SndHandle* handle, s32 group, u32 priority) {
         object = first_of(&g.free);
         if (!object) return nullptr;
     }
-    cshim_List_Remove(&g.free, object);
+    List::Remove(&g.free, object);
     object->priority = static_cast<u8>(priority);
     insert_by_priority(&g.active, object);
     insert_by_priority(&grp.players, object);
@@ -184,18 +184,18 @@ void Release(SndPlayerObject* player) {
             List::Append(&grp->heaps, player->heap.get());
             player->heap = nullptr;
         }
-        cshim_List_Remove(&grp->players, player);
+        List::Remove(&grp->players, player);
         player->group = nullptr;
     }
-    cshim_List_Remove(&g.active, player);
+    List::Remove(&g.active, player);
     List::Append(&g.free, player);
     player->state = kSndPlayerFree;
 }
 
 void SetPriority(SndPlayerObject* player, u32 priority) {
     SndPlayerGroup* grp = player->group;
-    if (grp) cshim_List_Remove(&grp->players, player);
-    cshim_List_Remove(&g.active, player);
+    if (grp) List::Remove(&grp->players, player);
+    List::Remove(&g.active, player);
     player->priority = static_cast<u8>(priority);
     insert_by_priority(&g.active, player);
     if (grp) insert_by_priority(&grp->players, player);
@@ -256,8 +256,8 @@ s32 Snd_LoopEntryStart(LoopingSoundEntry* entry, u32 owner, u32 kind, u32 id, u1
 }
 
 void SndPlayer_InitLists() {
-    cshim_List_Init(&g.free, offsetof(SndPlayerObject, list_link));
-    cshim_List_Init(&g.active, offsetof(SndPlayerObject, list_link));
+    List::Init(&g.free, offsetof(SndPlayerObject, list_link));
+    List::Init(&g.active, offsetof(SndPlayerObject, list_link));
     for (u32 i = 0; i < kSndPlayers; ++i) {
         SndPlayerObject& p = g.objects[i];
         p = SndPlayerObject{};
@@ -266,8 +266,8 @@ void SndPlayer_InitLists() {
         List::Append(&g.free, &p);
     }
     for (SndPlayerGroup& grp : g.groups) {
-        cshim_List_Init(&grp.players, offsetof(SndPlayerObject, group_link));
-        cshim_List_Init(&grp.heaps, 0);
+        List::Init(&grp.players, offsetof(SndPlayerObject, group_link));
+        List::Init(&grp.heaps, 0);
         grp.limit = 1;
     }
 }

@@ -90,7 +90,7 @@ void SndStrm_Stop(SndStrmRecord* stream) {
         SndCmd::FlushAndWait();
     }
     g.lock[0] &= ~(1u << (stream->channel & 31));
-    if (stream->flags & kSndStrmActive) cshim_List_Remove(&g.streams, stream);
+    if (stream->flags & kSndStrmActive) List::Remove(&g.streams, stream);
     stream->flags &= ~(kSndStrmActive | kSndStrmStarted);
 }
 
@@ -106,7 +106,7 @@ void SndStrm_Close(SndStrmRecord* stream) {
     for (void* item = List::GetNext(&g.requests, nullptr); item;) {
         void* next = List::GetNext(&g.requests, item);
         if (static_cast<SndStrmRequest*>(item)->owner == stream->owner) {
-            cshim_List_Remove(&g.requests, item);
+            List::Remove(&g.requests, item);
             List::Append(&g.free_requests, item);
         }
         item = next;

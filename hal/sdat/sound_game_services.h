@@ -35,28 +35,28 @@ struct SndLink {
 };
 static_assert(sizeof(SndLink) == 8);
 
-void cshim_List_Init(void* list, u16 link_offset);
-// List::GetNext (the item after `item`, the first for null) and List::Append
-// are the game's forwarders (hal/memory/list_forwarders.h).
-// Links `item` in before `before` (at the end for null).
-void cshim_List_Insert(void* list, void* before, void* item);
+// List::Init, Insert, Remove, GetNext and Append are declared in
+// hal/memory/list_forwarders.h.
 // The item before `item` (the last for null), or null.
 void* Heap_GetBlockList(void* list, void* item);
-void cshim_List_Remove(void* list, void* item);
 
-// ---- The game's heaps (src/framework/aligned_alloc_entry.cpp, frame_heap_entries.cpp) ----
+// ---- The game's heaps (src/framework/heap.cpp, frame_heap_entries.cpp) ----
 
-// A block of the root heap, 4-aligned; null when it has no room.
-void* cshim_Memory_AllocAligned4(u32 size);
+namespace Memory {
+// A block of the default heap, 4-aligned; null when it has no room.
+void* AllocAligned4(u32 size);
+}  // namespace Memory
+namespace FrameHeap {
 // A frame heap over [start, start + size); null when it cannot be made.
-void* cshim_FrameHeap_Create(void* start, u32 size);
-void cshim_FrameHeap_Destroy(void* heap);
-void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment);
+void* Create(void* start, u32 size);
+void Destroy(void* heap);
+void* Alloc(void* heap, u32 size, s32 alignment);
 // Frees everything allocated after the level was recorded.
-void cshim_FrameHeap_FreeToLevel(void* heap, u32 level);
+void FreeToLevel(void* heap, u32 level);
 // Records the heap's state under a level number; 0 when it cannot.
-u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level);
-void cshim_FrameHeap_FreeAll(void* heap, u32 flags);
+u32 RecordLevel(void* heap, u32 level);
+void FreeAll(void* heap, u32 flags);
+}  // namespace FrameHeap
 
 // ---- The game-side sound entry points (seams/sound_entry_points.cpp) ----
 
@@ -137,4 +137,4 @@ struct StarMarkerFound {
     fx32 camera[3];
 };
 bool star_marker_find_live(StarMarkerFound* out);
-void cshim_StarMarker_Collect(void* star_marker);
+void star_marker_collect(void* star_marker);

@@ -120,7 +120,7 @@ void sound_init_hosted() {
     snd_chan_trace_reset();
     snd_pitch_dump_reset();
     SND_Init();
-    if (void* block = cshim_Memory_AllocAligned4(kSoundHeapBytes)) g.heap = SndHeap_Create(block, kSoundHeapBytes);
+    if (void* block = Memory::AllocAligned4(kSoundHeapBytes)) g.heap = SndHeap_Create(block, kSoundHeapBytes);
     Tick::Stamp(&g.boot.before);
     if (const char* path = game_archive_path()) SndArc_Open(&g_game_archive, path, g.heap, 0);
     Tick::Stamp(&g.boot.after);

@@ -353,7 +353,7 @@ void camera_and_online(FramePass& p) {
     p.cutscene_camera = cutscene_camera;
     if (p.split_tick && s.camera_mode == 0 && !p.replaying && s.player) hostcam_target_step(s.player);
     if (!s.old_camera) {
-        if (p.split_tick && s.camera) cshim_Camera_Behavior(s.camera);
+        if (p.split_tick && s.camera) Camera_Behavior(static_cast<Camera*>(s.camera));
         if (s.camera_mode != 2 && !cutscene_camera) game_camera_angle_set(hostcam_yaw());
     }
     // Statistics slot 1: the camera.

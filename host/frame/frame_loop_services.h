@@ -33,8 +33,8 @@ ProcessList* process_list_behaviour();
 ProcessTree* process_scene_tree();
 // The walkers: the callback on each owner, the next node taken before the call;
 // a list or tree without a callback is not walked. Both return 1.
-int cshim_ProcessList_ForEach(ProcessList* list);
-int cshim_ProcessTree_ForEach(ProcessTree* tree);
+int process_list_walk(ProcessList* list);
+int process_tree_walk(ProcessTree* tree);
 // The process manager's phase word: 0 idle, 1 scene tree, 2 pending,
 // 3 behaviour, 4 cleanup, 5 render.
 u32& process_phase();
@@ -92,7 +92,9 @@ void adventure_presence_mark();
 void hostcam_follow_seed(void* camera);
 void hostcam_target_step(void* player);
 u16 hostcam_yaw();
-void cshim_Camera_Behavior(void* camera);
+struct Camera;
+// The camera process's own behaviour (its slot 6 body).
+s32 Camera_Behavior(Camera* camera);
 bool cutscene_running();
 
 // The 3D engine's frame entries are declared in render/gx/gx.h.

@@ -16,7 +16,7 @@ bool trace_lists_on() {
 void walk(u32 phase, const char* label, ProcessList* list) {
     process_phase() = phase;
     if (trace_lists_on()) list_trace(label, list);
-    cshim_ProcessList_ForEach(list);
+    process_list_walk(list);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ int k1_tree_pass() {
     ++g_counters.tree_passes;
     ++g_counters.tree_census;
     process_phase() = 1;
-    int result = cshim_ProcessTree_ForEach(process_scene_tree());
+    int result = process_tree_walk(process_scene_tree());
     process_phase() = 0;
     return result;
 }

@@ -62,6 +62,7 @@
 #include "render/window/window.h"
 #include "render/window/winapi.h"
 #include "src/cutscene/cutscene_seats.h"
+#include "src/framework/heap.h"
 #include "src/game_services.h"
 
 namespace {
@@ -395,7 +396,7 @@ int vornax_main() {
 
     // Step 17: the game's pre-main OS initialisation and the root heap.
     func_02019780();
-    cshim_Memory_CreateRootHeap();
+    Memory::CreateRootHeap();
     perf_trace_milestone("rom pre-main + root heap");
     if (!Memory::root_heap()) {
         // With no game to boot, a headless run with a frame budget

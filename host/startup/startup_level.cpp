@@ -311,9 +311,9 @@ int startup_level_boot(StartupState& state) {
         return 2;
     }
     std::fprintf(stderr, "[heap] game heap %p, 0x%x bytes, %u free after boot\n", game_heap, kGameHeapBytes,
-                 cshim_Heap_TotalFree(game_heap));
+                 heap_total_free(game_heap));
     if (void* root = Memory::root_heap())
-        std::fprintf(stderr, "[heap] root heap %p, %u free after boot\n", root, cshim_Heap_TotalFree(root));
+        std::fprintf(stderr, "[heap] root heap %p, %u free after boot\n", root, heap_total_free(root));
     port_boot_rom_game_init_tail();
 
     if (!shared_save_restore()) return 2;

@@ -30,8 +30,6 @@ bool soft_reset_fader(const void* fader) {
 
 }  // namespace
 
-void cshim_Nop(void*) {}
-
 u32 InitCylinder(void* shadow_model) {
     // Word 0 of the model is its table; slot 2 its set-file entry.
     const u32 table_word = *static_cast<const u32*>(shadow_model);
@@ -48,7 +46,7 @@ u32 InitCylinder(void* shadow_model) {
     return model_has_file(shadow_model) ? 1 : 0;
 }
 
-void* cshim_SharedFilePtr_LoadBCA(SharedFilePtr* file) {
+void* shared_file_load_bca_guarded(SharedFilePtr* file) {
     if (file == nullptr) {
         std::fputs("  [anim] LoadFile on NULL fileptr (table hole)\n", stderr);
         return nullptr;
@@ -64,17 +62,17 @@ u32 adventure_alpha() {
     return alpha;
 }
 
-void cshim_Model_SetAdventureAlpha(void* model) {
+void model_set_adventure_alpha(void* model) {
     if (model == nullptr) return;
     model_set_alpha(model, adventure_alpha());
 }
 
-void cshim_Sound_EnsureInit(u32 kind, u32 id) {
+void sound_ensure_init_play(u32 kind, u32 id) {
     sound_init_hosted();
     Sound::PlayOnSystemHandle(kind, id);
 }
 
-void cshim_Sound_EnsureInitMusic(s32 track) {
+void sound_ensure_init_music(s32 track) {
     sound_init_hosted();
     Sound::LoadAndSetMusic_Layer1(track);
 }
@@ -84,12 +82,12 @@ void copy_halfwords_audited(const void* source, void* destination, s32 byte_coun
     Memory::Copy16(source, destination, byte_count);
 }
 
-void cshim_FaderBrightness_SetForwardTimeCounted(void* fader, u32 frames) {
+void fader_brightness_set_forward_time_counted(void* fader, u32 frames) {
     if (soft_reset_fader(fader)) ++g_fader_census.set_forward_time;
     fader_brightness_set_forward_time(fader, frames);
 }
 
-u32 cshim_FaderBrightness_IsAtEndCounted(void* fader) {
+u32 fader_brightness_is_at_end_counted(void* fader) {
     if (soft_reset_fader(fader)) ++g_fader_census.is_at_end;
     return fader_brightness_is_at_end(fader);
 }
@@ -108,7 +106,7 @@ u32 vs_infection_timer_frames() {
 
 void Player_SetFlag(void* player, u32 flag) { player_flag_set(player, low_byte_set(flag)); }
 
-void cshim_Player_BeginCharacterChange(void* player, u32 a, u32 b, u32 flag) {
+void Player_BeginCharacterChange(void* player, u32 a, u32 b, u32 flag) {
     player_begin_character_change(player, a, b, low_byte_set(flag));
 }
 

@@ -176,7 +176,7 @@ void scroll(MessageBoxState& s) {
 
 }  // namespace
 
-void cshim_Message_Next(void*) {
+void message_box_next(void*) {
     MessageBoxState& s = message_box_state();
     switch (s.state) {
         case kMessageDrawLine:

@@ -1,4 +1,4 @@
-// hosting/message: the message box step, the C entry cshim_Message_Next by
+// hosting/message: the message box step, the C entry message_box_next by
 // which the game advances its dialogue box by one step: a line drawn or its
 // glyphs copied, one step of a line scroll, a two-way or three-way choice
 // moved or confirmed, a page end or the last page waiting for the player with
@@ -61,4 +61,4 @@ constexpr u32 kMessageSoundClose = 5;
 constexpr u32 kMessageSoundCloseAlt = 33;  // with a non-zero arrow kind
 
 // One step of the message box. The receiver is not used.
-void cshim_Message_Next(void* receiver);
+void message_box_next(void* receiver);

@@ -52,7 +52,7 @@ void model_setfile(Model* model, void* file, s32 a, s32 b) {
     model_base_set_file(model, file, a, b);
 }
 
-void cshim_GX_LoadTexPalette(const void* data, u32 offset, u32 size) {
+void gx_load_tex_palette_logged(const void* data, u32 offset, u32 size) {
     static const bool log = switch_present("VORNAX_TEX_LOG");
     if (log) {
         std::printf("[palup]  off=%05x size=%05x -> pltt %04x\n", offset, size, offset / 16);

@@ -15,7 +15,7 @@ void* model_loadfile(void* file_pointer);
 // ModelBase::SetFile; traced under PORT_TRACE_SETFILE with the object's table.
 void model_setfile(Model* model, void* file, s32 a, s32 b);
 // GX::LoadTexPalette; traced under VORNAX_TEX_LOG.
-void cshim_GX_LoadTexPalette(const void* data, u32 offset, u32 size);
+void gx_load_tex_palette_logged(const void* data, u32 offset, u32 size);
 
 // 0x04000010: the main engine's BG0 horizontal and vertical offsets, one word.
 void reg_bg0_offset_write(u32 value);

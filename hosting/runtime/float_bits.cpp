@@ -58,21 +58,21 @@ u32 nan_result(u32 a, u32 b, u32 result) {
 
 }  // namespace
 
-u32 cshim_FloatAdd(u32 a, u32 b) {
+u32 float_add(u32 a, u32 b) {
     return nan_result(a, b, exact2(a, b, [](float x, float y) { return as_bits(x + y); }));
 }
-u32 cshim_FloatSub(u32 a, u32 b) {
+u32 float_sub(u32 a, u32 b) {
     return nan_result(a, b, exact2(a, b, [](float x, float y) { return as_bits(x - y); }));
 }
 // Ordered comparisons: false whenever either side is a NaN; -0 equals +0.
-u32 cshim_FloatLess(u32 a, u32 b) {
+u32 float_less(u32 a, u32 b) {
     return exact2(a, b, [](float x, float y) { return x < y ? 1u : 0u; });
 }
-u32 cshim_FloatGreater(u32 a, u32 b) {
+u32 float_greater(u32 a, u32 b) {
     return exact2(a, b, [](float x, float y) { return x > y ? 1u : 0u; });
 }
 
-s32 cshim_FloatToInt(u32 a) {
+s32 float_to_int(u32 a) {
     const float v = as_float(a);
     if (std::isnan(v)) return 0;
     if (v >= 2147483648.0f) return 0x7FFFFFFF;
@@ -80,4 +80,4 @@ s32 cshim_FloatToInt(u32 a) {
     return static_cast<s32>(v);  // in range: truncation toward zero (a denormal gives 0 either way)
 }
 
-u32 cshim_IntToFloatBits(s32 value) { return as_bits(static_cast<float>(value)); }
+u32 int_to_float_bits(s32 value) { return as_bits(static_cast<float>(value)); }

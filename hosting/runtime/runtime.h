@@ -15,14 +15,14 @@
 // NaN operand comes back quieted (a signalling one first, else the first of
 // the two); an invalid operation on numbers gives the default NaN 0x7FC00000.
 
-u32 cshim_FloatAdd(u32 a, u32 b);      // a + b
-u32 cshim_FloatSub(u32 a, u32 b);      // a - b
-u32 cshim_FloatLess(u32 a, u32 b);     // 1 when a < b, else 0 (0 when either is not a number)
-u32 cshim_FloatGreater(u32 a, u32 b);  // 1 when a > b, else 0 (0 when either is not a number)
+u32 float_add(u32 a, u32 b);      // a + b
+u32 float_sub(u32 a, u32 b);      // a - b
+u32 float_less(u32 a, u32 b);     // 1 when a < b, else 0 (0 when either is not a number)
+u32 float_greater(u32 a, u32 b);  // 1 when a > b, else 0 (0 when either is not a number)
 // The value truncated toward zero. Out of range saturates to the nearest s32
 // bound and a NaN gives 0, as the console's conversion does.
-s32 cshim_FloatToInt(u32 a);
-u32 cshim_IntToFloatBits(s32 value);  // the integer converted to single precision
+s32 float_to_int(u32 a);
+u32 int_to_float_bits(s32 value);  // the integer converted to single precision
 
 // ---- Rotation matrices ----
 
@@ -47,7 +47,7 @@ struct Stopwatch {
     u8 pad[7];
 };
 static_assert(sizeof(Stopwatch) == 16);
-void cshim_Timer_Reset(Stopwatch* watch);
-s64 cshim_Timer_Start(Stopwatch* watch);  // returns the new value
-s64 cshim_Timer_Stop(Stopwatch* watch);   // the elapsed ticks; 0 (and no change) when not running
+void Timer_Reset(Stopwatch* watch);
+s64 Timer_Start(Stopwatch* watch);  // returns the new value
+s64 Timer_Stop(Stopwatch* watch);   // the elapsed ticks; 0 (and no change) when not running
 s64 Timer_ReadTicks64(const Stopwatch* watch);

@@ -8,18 +8,18 @@ s64 now() { return static_cast<s64>(OS_ReadTick64()); }
 s64 minus(s64 a, s64 b) { return static_cast<s64>(static_cast<u64>(a) - static_cast<u64>(b)); }
 }  // namespace
 
-void cshim_Timer_Reset(Stopwatch* watch) {
+void Timer_Reset(Stopwatch* watch) {
     watch->value = 0;
     watch->running = 0;
 }
 
-s64 cshim_Timer_Start(Stopwatch* watch) {
+s64 Timer_Start(Stopwatch* watch) {
     watch->running = 1;
     watch->value = minus(now(), watch->value);
     return watch->value;
 }
 
-s64 cshim_Timer_Stop(Stopwatch* watch) {
+s64 Timer_Stop(Stopwatch* watch) {
     if (!watch->running) return 0;
     watch->running = 0;
     watch->value = minus(now(), watch->value);

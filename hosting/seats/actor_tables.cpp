@@ -14,7 +14,7 @@ namespace {
 bool g_shared_base_built = false;
 bool g_base_tables_built = false;
 
-void destroy_as_enemy(void* actor) { cshim_dEnemyBase_c_Dtor(static_cast<dEnemyBase_c*>(actor)); }
+void destroy_as_enemy(void* actor) { enemy_base_destroy(static_cast<dEnemyBase_c*>(actor)); }
 
 }  // namespace
 

@@ -26,15 +26,9 @@ void camera_seat();
 // slot 9 then calls the host's camera-render hook when one is installed.
 void camera_gated_seat();
 
-// The C entries main runs on the camera object.
-s32 cshim_Camera_InitResources(void* camera);
-void cshim_Camera_Behavior(void* camera);
-void cshim_Camera_Render(void* camera);
 // Applies a camera method to a value when the game camera exists, else gives
 // the value back unchanged.
 s32 camera_value_entry(s32 (*method)(Camera* camera, s32 value), s32 value);
-// Bit 0x80 of a collision polygon's attribute byte.
-bool cshim_BgCh_PolyFlag80(const u8* attribute);
 
 // ---- The camera layout ----
 

@@ -56,7 +56,7 @@ Model* later_model_member(QuestionBlock* self);
 // SIGN_POST
 Model* model_member(SignPost* self);
 // TREE (its Render is reached through the render gate's tree probe)
-s32 cshim_daTree_c_Render(daTree_c* self);
+s32 datree_render(daTree_c* self);
 // the abstract daObjMaruta_c table (the rolling logs' base: its slot 27 is
 // RollingLog::OnHitByMegaChar)
 Model* model_member(daObjMaruta_c* self);

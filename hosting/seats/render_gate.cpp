@@ -31,7 +31,7 @@ bool base_with_range_rule_lifted(dActor_c* actor) {
     u32& flags = dactor_flag_word(actor);
     const u32 saved = flags;
     flags = saved & ~0x8u;
-    const bool r = cshim_dActor_c_BeforeRender(actor);
+    const bool r = dactor_before_render(actor);
     flags = saved;
     return r;
 }
@@ -74,7 +74,7 @@ bool object_distance_gate(dActor_c* actor) {
     const int setting = settings_object_view_distance();
     const fx32* look = setting ? current_camera_look_at() : nullptr;
     if (setting == 0 || !look || process_profile_id(actor) >= first_unculled_id) {
-        return cshim_dActor_c_BeforeRender(actor);
+        return dactor_before_render(actor);
     }
     const int limit = object_distance_limit(setting);
     if (limit > 0) {
@@ -156,5 +156,5 @@ s32 tree_render_probe(daTree_c* tree) {
         std::fflush(stdout);
     }
     if (level == 2) model_probe(tree_model(tree), tree_variant_byte(tree));
-    return cshim_daTree_c_Render(tree);
+    return datree_render(tree);
 }

@@ -44,7 +44,7 @@ u32 cshim_dActor_c_BeforeInitResources(dActor_c* actor);
 void cshim_dActor_c_AfterInitResources(dActor_c* actor, s32 outcome);
 bool cshim_dActor_c_BeforeCleanupResources(dActor_c* actor);
 bool cshim_dActor_c_BeforeBehavior(dActor_c* actor);
-bool cshim_dActor_c_BeforeRender(dActor_c* actor);
+bool dactor_before_render(dActor_c* actor);
 s32 cshim_dActor_c_OnTurnIntoEgg(dActor_c* actor, Player* player);
 fx32 cshim_dActor_c_OnAimedAtWithEgg(dActor_c* actor);
 Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out);
@@ -55,7 +55,7 @@ Vec3* cshim_dActor_c_OnAimedAtWithEggReturnVec(dActor_c* actor, Vec3* out);
 void cshim_fBase_c_AfterCleanupResources(fBase_c* process, s32 outcome);
 
 // Destructors of the actor bases.
-void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c
+void enemy_base_destroy(dEnemyBase_c* enemy);  // dEnemyBase_c::~dEnemyBase_c
 // dCapEnemy_c's seat builder (its row, src/actors/enemy/cap_enemy_seat.cpp): the
 // table in the game's image.
 void seat_dCapEnemy_c();
@@ -65,9 +65,8 @@ void cshim_dBgActor_c_Dtor(dBgActor_c* actor);      // through the C entry
 void dbgactor_slot31_method(dBgActor_c* actor);
 void dbgactor_destroy(dBgActor_c* actor);
 
-// The moving collision mesh's destructor and the model's cartridge-layout
-// destructor (frees the model's buffers into the game heap; returns the model).
-void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg* mesh);
+// The model's cartridge-layout destructor (frees the model's buffers into the
+// game heap; returns the model).
 Model* cshim_Model_DtorRomTable(Model* model);
 
 namespace Memory {

@@ -63,7 +63,7 @@ void approach_axes(Vec3* v, const Vec3& goal, fx32 fx, fx32 fy, fx32 fz) {
     approach(&v->z, goal.z, fz);
 }
 void approach_each(Vec3* v, const Vec3& goal, fx32 f) { approach_axes(v, goal, f, f, f); }
-void linear(fx32* v, fx32 goal, fx32 step) { cshim_ApproachLinear(v, goal, step); }
+void linear(fx32* v, fx32 goal, fx32 step) { ApproachLinear(v, goal, step); }
 
 Vec3 in_frame(const dActor_c* a, u16 angle, const Vec3& v) {
     Vec3 out;
@@ -95,7 +95,7 @@ u32 SetFov(Camera* c, const u8* p, s16, s16) {
 }
 u32 ApproachFov(Camera* c, const u8* p, s16, s16) {
     s16 fov = static_cast<s16>(c->mFov);
-    cshim_ApproachLinearShort(&fov, hs(p, 0), hs(p, 2));
+    ApproachLinearShort(&fov, hs(p, 0), hs(p, 2));
     c->mFov = static_cast<u16>(fov);
     return 1;
 }

@@ -92,6 +92,12 @@ void dBgCh::SetOwner(dActor_c* actor) {
     ownerId = actor ? actor->serialId : 0xFFFFFFFFu;
 }
 
+// Every checker kind (ground, line, sphere) keeps its own polygon info right
+// after the checker base: that is the info the base's accessor hands out.
+static_assert(offsetof(dBgCh_Gnd, info) == sizeof(dBgCh) && offsetof(dBgCh_Lin, info) == sizeof(dBgCh) &&
+              offsetof(dBgCh_SphCrr, info) == sizeof(dBgCh));
+dBgPi* dBgCh::PolyInfo() { return reinterpret_cast<dBgPi*>(reinterpret_cast<u8*>(this) + sizeof(dBgCh)); }
+
 bool dBgCh::IsOwnMesh(const dBgCh* checker, const dActor_c* actor) {
     return actor && checker->owner && checker->owner.raw == p32_narrow(actor) && checker->ownerId == actor->serialId;
 }

@@ -47,6 +47,11 @@ struct dBgCh {
     static bool IsOwnMesh(const dBgCh* checker, const dActor_c* actor);
     void SetFlag2() { flags |= kBgChHitFlag20; }
     void ClearFlag2() { flags &= ~kBgChHitFlag20; }
+    // Pass-through bit 4 (0x10), set and cleared.
+    void SetFlag10() { flags |= kBgChBit4; }
+    void ClearFlag10() { flags &= static_cast<u8>(~kBgChBit4); }
+    // The checker's own polygon info (every checker kind keeps it after the base).
+    dBgPi* PolyInfo();
     // Whether the checker ignores a polygon with these attributes.
     static bool ShouldPassThroughImpl(const dBgW* mesh, const CLPS& clps, const dBgCh& checker, bool is_wall);
 };

@@ -85,6 +85,8 @@ dBgW::dBgW() {
     ResetBase();
 }
 
+void dBgW::Destruct() { seat_bind(this, dbgw_seat()); }
+
 void dBgW::ResetBase() {
     owner = nullptr;
     ownerId = 0xFFFFFFFFu;
@@ -502,12 +504,7 @@ void collision_world_reset_for_tests() {
     g_trace_clsn = -1;
 }
 
-// ---- The host's entries ----
+// ---- The collision world's own slots (its table: src/collision/image_table_bodies.cpp) ----
 
-void cshim_dBgW_Destroy(dBgW*) {}
-void cshim_dBgW_DestroyAndFree(dBgW* world) { Memory::FreeToHeap(world, nullptr); }
-u32 cshim_dBgW_RunCallback(dBgW* world, void* a, void* b, void* c, u32 d, u32 e) {
-    return world->RunCallback(a, b, c, d, e);
-}
-u32 cshim_dBgW_CarryPoint(dBgW*, const void*, void*) { return 0; }
-void cshim_dBgW_GetMovement(dBgW*, void* out) { *static_cast<Vec3*>(out) = {0, 0, 0}; }
+void dBgW::DestroyAndFree() { Memory::FreeToHeap(this, nullptr); }
+void dBgW::GetMovement(void* out) { *static_cast<Vec3*>(out) = {0, 0, 0}; }

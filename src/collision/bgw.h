@@ -123,6 +123,10 @@ struct dBgW {
 
     dBgW();
     void ResetBase();
+    // The complete destructor of every mesh kind: word 0 back to the mesh
+    // base's table. The collision world's list is left alone (the owner
+    // unregisters first), as the moving mesh's chain does.
+    void Destruct();
 
     static u32 Register(dBgW* mesh, dActor_c* owner);
     static u32 Unregister(dBgW* mesh);
@@ -141,6 +145,10 @@ struct dBgW {
 
     // Slot 9: the carry callback as (mesh, b, a, c, d, e); 0 without one.
     u32 RunCallback(void* a, void* b, void* c, u32 d, u32 e);
+    // The collision world's slots 1 and 12: the world back to the default heap,
+    // and its movement (none: a zero vector).
+    void DestroyAndFree();
+    void GetMovement(void* out);
 };
 static_assert(sizeof(dBgW) == 32);
 

@@ -108,10 +108,6 @@ bool dCc_c::CanHit(const dActor_c* actor, const dCc_c* c, const dActor_c* player
     return c->push.y < 0 && vy < c->push.y;
 }
 
-u32 cshim_dCc_c_CanHit(const dActor_c* actor, const dCc_c* c, const dActor_c* player, u8 player_airborne) {
-    return dCc_c::CanHit(actor, c, player, player_airborne) ? 1 : 0;
-}
-
 dCcPos_c::dCcPos_c() : position{0, 0, 0} { seat_bind(this, dccpos_seat()); }
 
 dCcAc_c::dCcAc_c() : owner(nullptr) { seat_bind(this, dccac_seat()); }

@@ -106,4 +106,3 @@ const HitCylinderSeat& dccpos_seat();
 const HitCylinderSeat& dccac_seat();
 const HitCylinderSeat& dccacpos_seat();
 
-u32 cshim_dCc_c_CanHit(const dActor_c* actor, const dCc_c* cylinder, const dActor_c* player, u8 player_airborne);

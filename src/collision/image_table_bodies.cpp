@@ -1,10 +1,12 @@
 // The bodies the hosted image's collision tables hold: the moving mesh's words
 // (its triangle accessors, tests, carry callback, carry mapping, angle change
-// and movement), the shared destroy-and-free of both mesh tables, the moving
-// mesh's destructor, the destructors of the seven shape classes, the words of
+// and movement), the shared destroy-and-free of both mesh tables, the
+// destructors of the seven shape classes, the words of
 // the two actor cylinder tables, and the floor polygon information of an
 // actor's background checker. Each forwards to the collision class it names.
+// The collision world's own table is seated here too.
 
+#include "hal/memory/hosted_tables.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/seats/seat_services.h"
 #include "src/collision/bg_check.h"
@@ -40,12 +42,6 @@ template <class T> void* destroy_shape(void* shape, bool free) {
 void* mesh_destroy_and_free(void* mesh) {
     Memory::FreeToHeap(mesh, nullptr);
     return mesh;
-}
-
-// The destructor chain ends with the mesh base's table in word 0; an owner
-// whose mesh member is not there (null) has nothing to destroy.
-void cshim_dBgW_KcMbg_Dtor(dBgW_KcMbg* mesh) {
-    if (mesh) seat_bind(static_cast<dBgW*>(mesh), dbgw_seat());
 }
 
 void mesh_triangle_query(void* mesh, u32 n, void* out) {
@@ -135,4 +131,22 @@ u32 hit_cylinder_owner_field(void* cylinder) {
 const u32* bg_checker_polygon_info(const void* checker) {
     if (!checker) return nullptr;
     return &static_cast<const dBgCh_Actr*>(checker)->sphere.floor.clps.low;
+}
+
+void seat_collision_world_table() {
+    using namespace world_slot;
+    CollisionWorldSeat& t = collision_world_table();
+    t.put<Destroy>(empty<Destroy>);
+    t.put<DestroyAndFree>(entry<DestroyAndFree, &dBgW::DestroyAndFree>);
+    t.put<Answer<2>>(returns<Answer<2>, 0>);
+    // Slots 3-5 stay 0: the game never calls them, and a call that does faults
+    // at once, where the crash report shows it, instead of returning quietly.
+    for (int slot = 3; slot <= 5; ++slot) t.word[slot] = 0;
+    t.put<Answer<6>>(returns<Answer<6>, 0>);
+    t.put<Answer<7>>(returns<Answer<7>, 0>);
+    t.put<Answer<8>>(returns<Answer<8>, 0>);
+    t.put<RunCallback>(entry<RunCallback, &dBgW::RunCallback>);
+    t.put<CarryPoint>(returns<CarryPoint, 0>);
+    t.put<Answer<11>>(returns<Answer<11>, 0>);
+    t.put<GetMovement>(entry<GetMovement, &dBgW::GetMovement>);
 }

@@ -426,7 +426,7 @@ void cutscene_letter_print() {
         const u16 tile = static_cast<u16>(kFirstTile + i);
         if (screen.data && at + 2 <= screen.size) std::memcpy(screen.data + at, &tile, 2);
     }
-    for (int n = 0; s.state < kMessageChoiceAcross && n < 1024; ++n) cshim_Message_Next(nullptr);
+    for (int n = 0; s.state < kMessageChoiceAcross && n < 1024; ++n) message_box_next(nullptr);
     BgOffsetCache::SetB(-17, -60);
     display_shadow(0) |= 0x0800;
 }

@@ -135,7 +135,7 @@ void FadeOutPlayerView(u32 frames);
 // the frame loop and the scene step call); nothing else advances those three
 // faders again in the same frame.
 void FaderPhaseTwo();
-// C entry cshim_Blend_Release: drops the override when it is stage wipe 6.
+// Drops the override when it is stage wipe 6 (null then), else answers stage wipe 6.
 void* ReleaseStageWipeOverride();
 
 // ---- The stage wipes' meshes ----

@@ -283,12 +283,3 @@ void dActor_c::UpdateShadow(dActor_c* actor, void* shadow, const Matrix4x3* matr
     if (u8(actor->actorFlags) & kActorBeyondNear) return;
     ShadowList_Add(static_cast<ShadowModel*>(shadow), matrix, u32(size_a), u32(size_b), u32(size_a), opacity);
 }
-
-// ---- The C entries of the base-slot templates ----
-
-dActor_c* cshim_dActor_c_ConstructThunk(dActor_c* actor) { return ::new (static_cast<void*>(actor)) dActor_c(); }
-
-dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor) {
-    actor->~dActor_c();
-    return actor;
-}

@@ -169,11 +169,6 @@ u8* actor_freeze_bytes();  // three
 u32& actor_flag_mask();
 u32& actor_run_all();
 
-// The plain constructor and destructor entries: dActor_c's constructor run on
-// a block (which reads the creation and actor spawn globals), and its
-// destructor run in place; each returns the object.
-dActor_c* cshim_dActor_c_ConstructThunk(dActor_c* actor);
-dActor_c* cshim_dActor_c_DestructThunk(dActor_c* actor);
 
 // ---- Template bodies ----
 

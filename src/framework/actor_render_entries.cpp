@@ -1,4 +1,4 @@
-// What the render gate reads of an actor through its C entries: the flag word,
+// What the render gate reads of an actor: the flag word,
 // the position, the probe's fields and the base BeforeRender. A unit of its own, so that a program
 // that brings its own render-gate view of an actor links without the rest.
 #include "hosting/seats/seat_services.h"
@@ -16,4 +16,4 @@ ActorRenderInfo dactor_render_info(const dActor_c* actor) {
             {actor->cameraPosition.x >> kEighthToWhole, actor->cameraPosition.y >> kEighthToWhole,
              actor->cameraPosition.z >> kEighthToWhole}};
 }
-bool cshim_dActor_c_BeforeRender(dActor_c* actor) { return actor->BeforeRender(); }
+bool dactor_before_render(dActor_c* actor) { return actor->BeforeRender(); }

@@ -23,6 +23,14 @@ void dBgActor_c_ConstructMembers(dBgActor_c* actor) {
     new (&actor->mesh) dBgW_KcMbg();
 }
 
+dBgActor_c* dBgActor_c::Construct(dBgActor_c* actor) {
+    ::new (static_cast<void*>(actor)) dActor_c();
+    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    dBgActor_c_ConstructMembers(actor);
+    seat_bind(static_cast<dActor_c*>(actor), image_dbgactor_base_table());
+    return actor;
+}
+
 void dBgActor_c_Destroy(dBgActor_c* actor) { std::destroy_at(actor); }
 
 // The C form the generic seats hold (cshim_dBgActor_c_Dtor is generated from
@@ -58,7 +66,7 @@ void dBgActor_c_ReleaseFiles(const BgActorFiles* f, u8* held) {
 }
 
 dBgActor_c::~dBgActor_c() {
-    cshim_dBgW_KcMbg_Dtor(&mesh);
+    mesh.Destruct();
     Model::Destroy(reinterpret_cast<Model*>(model));
 }
 

@@ -46,6 +46,10 @@ struct dBgActor_c : dActor_c {
     // The members go first (the moving mesh back to the plain world's table,
     // the model's buffers to the game heap), then the actor base.
     ~dBgActor_c();
+    // The constructor in place: the actor base, its model and its moving mesh,
+    // then the shared dBgActor_c table (a derived class's constructor puts its
+    // own table over it afterwards); the object is returned.
+    static dBgActor_c* Construct(dBgActor_c* actor);
 
     Matrix4x3& ModelMatrix() { return *reinterpret_cast<Matrix4x3*>(model + kModelTransformOffset); }
     const Matrix4x3& ModelMatrix() const {

@@ -44,7 +44,7 @@ void error_screen_game_facts(ErrorScreenFacts* out) {
     for (int h = 0; h < 2; ++h) {
         if (!heaps[h]) continue;
         out->heap_blocks[h] = p32_narrow(heaps[h]);
-        out->heap_free[h] = cshim_Heap_TotalFree(heaps[h]);
+        out->heap_free[h] = heap_total_free(heaps[h]);
         out->heap_total[h] = heaps[h]->size;
     }
     out->last_file = SharedFilePtr::lastFileID;

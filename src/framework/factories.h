@@ -73,7 +73,7 @@ inline dEnemyBase_c* construct_base(dEnemyBase_c* block) {
     return ::new (static_cast<void*>(block)) dEnemyBase_c();
 }
 // dBgActor_c's: the actor base, its model and moving mesh, the shared table.
-inline dBgActor_c* construct_base(dBgActor_c* block) { return cshim_dBgActor_c_ctor(block); }
+inline dBgActor_c* construct_base(dBgActor_c* block) { return dBgActor_c::Construct(block); }
 
 // The members of each shape, in record order.
 inline void construct_members(BgActorRecord816*) {}

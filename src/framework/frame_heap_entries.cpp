@@ -1,6 +1,7 @@
-// The C entries of the frame heap the sound library builds its sound heap on
+// The frame heap the sound library builds its sound heap on
 // (a FrameArena over a block of the default heap). A frame heap's "level" is
-// the arena's recorded state of that tag.
+// the arena's recorded state of that tag. The sound library reaches it with
+// the heap first.
 #include "hal/sdat/sound_game_services.h"
 #include "src/framework/heap.h"
 
@@ -8,12 +9,14 @@ namespace {
 FrameArena* frame_of(void* heap) { return static_cast<FrameArena*>(heap); }
 }  // namespace
 
+namespace FrameHeap {
 // A plain frame heap: no zero fill, as the sound heap clears what it needs.
-void* cshim_FrameHeap_Create(void* start, u32 size) { return FrameArena::Create(start, size, 0); }
-void cshim_FrameHeap_Destroy(void* heap) {
+void* Create(void* start, u32 size) { return FrameArena::Create(start, size, 0); }
+void Destroy(void* heap) {
     if (heap) frame_of(heap)->Finalize();
 }
-void* cshim_FrameHeap_Alloc(void* heap, u32 size, s32 alignment) { return frame_of(heap)->Alloc(size, alignment); }
-void cshim_FrameHeap_FreeToLevel(void* heap, u32 level) { frame_of(heap)->RestoreState(level); }
-u32 cshim_FrameHeap_RecordLevel(void* heap, u32 level) { return frame_of(heap)->RecordState(level) ? 1 : 0; }
-void cshim_FrameHeap_FreeAll(void* heap, u32 flags) { frame_of(heap)->FreeAll(flags); }
+void* Alloc(void* heap, u32 size, s32 alignment) { return frame_of(heap)->Alloc(size, alignment); }
+void FreeToLevel(void* heap, u32 level) { frame_of(heap)->RestoreState(level); }
+u32 RecordLevel(void* heap, u32 level) { return frame_of(heap)->RecordState(level) ? 1 : 0; }
+void FreeAll(void* heap, u32 flags) { frame_of(heap)->FreeAll(flags); }
+}  // namespace FrameHeap

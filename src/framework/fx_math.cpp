@@ -533,12 +533,6 @@ void FromSinCos(Matrix2x2* m, fx32 s, fx32 c) {
 }
 }  // namespace Mtx22
 
-void cshim_Mtx43_LoadScale(Matrix4x3* m, fx32 x, fx32 y, fx32 z) { Mtx43::LoadScale(m, x, y, z); }
-u32 cshim_ApproachLinear(s32* p, s32 target, s32 step) { return ApproachLinear(p, target, step); }
-u32 cshim_ApproachLinearShort(s16* p, s16 target, s16 step) { return ApproachLinearShort(p, target, step); }
-u32 cshim_ApproachAngle(u16* p, u16 target, s32 step) { return StepAngleToward(p, target, step); }
-u32 cshim_ReturnArgument(u32 word) { return word; }
-
 void RotateMtxYXZ(Matrix4x3* m, u16 ax, u16 ay, u16 az) {
     rotate_by(m, 1, ay);
     rotate_by(m, 0, ax);

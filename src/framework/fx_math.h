@@ -112,14 +112,6 @@ void Multiply(const Matrix3x3* a, const Matrix3x3* b, Matrix3x3* out);
 namespace Mtx22 {
 void FromSinCos(Matrix2x2* m, fx32 s, fx32 c);
 }
-void cshim_Mtx43_LoadScale(Matrix4x3* m, fx32 x, fx32 y, fx32 z);
-// The C entries of the approach helpers (the same arguments and results), and
-// the entry that gives its argument back unchanged (reached only through its
-// address).
-u32 cshim_ApproachLinear(s32* p, s32 target, s32 step);
-u32 cshim_ApproachLinearShort(s16* p, s16 target, s16 step);
-u32 cshim_ApproachAngle(u16* p, u16 target, s32 step);
-u32 cshim_ReturnArgument(u32 word);
 void RotateMtxYXZ(Matrix4x3* m, u16 ax, u16 ay, u16 az);
 void MakeRotationMtxZYX(Matrix4x3* m, u16 ax, u16 ay, u16 az);
 void MakeRotationMtxYXZ(Matrix4x3* m, u16 ax, u16 ay, u16 az);

@@ -569,17 +569,24 @@ ExpandingArena* arena_to_free_into(ExpandingArena* given, void* block) {
     return nullptr;
 }
 
-void* eh_alloc(Heap* h, u32 size, s32 alignment) { return ea(h)->Alloc(size, alignment); }
-void eh_free(Heap* h, void* block) {
+}  // namespace
+
+// The expanding heap's own operations: the slots of its seat and of the hosted
+// cartridge table (hal/memory/hosted_tables.cpp).
+void* expanding_heap_alloc(Heap* h, u32 size, s32 alignment) { return ea(h)->Alloc(size, alignment); }
+void expanding_heap_free(Heap* h, void* block) {
     if (ExpandingArena* arena = arena_to_free_into(ea(h), block)) arena->Free(block);
 }
+u32 expanding_heap_resize_block(Heap* h, void* block, u32 size) { return ea(h)->ResizeBlock(block, size); }
+u32 expanding_heap_block_size(Heap*, void* block) { return ExpandingArena::GetBlockSize(block); }
+u32 expanding_heap_set_node_id(Heap* h, u32 id) { return ea(h)->SetGroupID(static_cast<u16>(id)); }
+u32 expanding_heap_node_id(Heap* h) { return ea(h)->group_id; }
+
+namespace {
+
 void eh_free_all(Heap* h) { ea(h)->FreeAll(); }
-u32 eh_resize(Heap* h, void* block, u32 size) { return ea(h)->ResizeBlock(block, size); }
-u32 eh_block_size(Heap*, void* block) { return ExpandingArena::GetBlockSize(block); }
 u32 eh_allocatable(Heap* h) { return ea(h)->GetAllocatableSize(); }
 u32 eh_total_free(Heap* h) { return ea(h)->GetTotalFreeSize(); }
-u32 eh_set_node(Heap* h, u32 id) { return ea(h)->SetGroupID(static_cast<u16>(id)); }
-u32 eh_get_node(Heap* h) { return ea(h)->group_id; }
 
 void* sh_alloc(Heap* h, u32 size, s32 alignment) { return fa(h)->Alloc(size, alignment); }
 void sh_free(Heap*, void* block) {
@@ -624,18 +631,18 @@ HeapSeat make_expanding_seat() {
     HeapSeat s{};
     s.put<DeletingDestructor>(entry<DeletingDestructor, &heap_deleting_destructor>);
     s.put<Destroy>(entry<Destroy, &heap_destroy>);
-    s.put<Alloc>(entry<Alloc, &eh_alloc>);
-    s.put<Free>(entry<Free, &eh_free>);
+    s.put<Alloc>(entry<Alloc, &expanding_heap_alloc>);
+    s.put<Free>(entry<Free, &expanding_heap_free>);
     s.put<FreeAll>(entry<FreeAll, &eh_free_all>);
     s.put<IsValid>(returns<IsValid, true>);
     s.put<Dump>(empty<Dump>);
-    s.put<ResizeBlock>(entry<ResizeBlock, &eh_resize>);
-    s.put<GetBlockSize>(entry<GetBlockSize, &eh_block_size>);
+    s.put<ResizeBlock>(entry<ResizeBlock, &expanding_heap_resize_block>);
+    s.put<GetBlockSize>(entry<GetBlockSize, &expanding_heap_block_size>);
     s.put<GetAllocatableSize>(entry<GetAllocatableSize, &eh_allocatable>);
     s.put<GetAllocatableSize2>(entry<GetAllocatableSize2, &eh_allocatable>);
     s.put<GetTotalFreeSize>(entry<GetTotalFreeSize, &eh_total_free>);
-    s.put<SetNodeID>(entry<SetNodeID, &eh_set_node>);
-    s.put<GetNodeID>(entry<GetNodeID, &eh_get_node>);
+    s.put<SetNodeID>(entry<SetNodeID, &expanding_heap_set_node_id>);
+    s.put<GetNodeID>(entry<GetNodeID, &expanding_heap_node_id>);
     s.put<ShrinkToFit>(returns<ShrinkToFit, 0u>);
     return s;
 }
@@ -866,29 +873,14 @@ void DestroySecondaryHeap() {
     vx_heap_words.secondary_heap = nullptr;
 }
 
-void cshim_Memory_CreateRootHeap() { Memory::CreateRootHeap(); }
-void cshim_Heap_Free(Heap* heap, void* block) { slot_call<heap_slot::Free>(heap, block); }
-void* cshim_Heap_Alloc4(Heap* heap, u32 size) { return heap->Allocate(size, 4); }
-u32 cshim_Heap_ShrinkToFit(Heap* heap) { return slot_call<heap_slot::ShrinkToFit>(heap); }
-void cshim_Heap_Destroy(AllocatorHead* arena) {
-    if (arena) arena->Finalize();
-}
-u32 cshim_Heap_TotalFree(void* heap) {
+u32 heap_total_free(void* heap) {
     return heap ? slot_call<heap_slot::GetTotalFreeSize>(static_cast<Heap*>(heap)) : 0;
 }
-u32 cshim_Heap_SetNodeID(void* heap, u32 id) {
+u32 heap_set_node_id(void* heap, u32 id) {
     return heap ? slot_call<heap_slot::SetNodeID>(static_cast<Heap*>(heap), id) : 0;
 }
 void* heap_allocator(Heap* heap) { return heap ? heap->allocator.get() : nullptr; }
 u32 heap_largest_free_block(void* allocator, u32 alignment) {
     return allocator ? static_cast<const ExpandingArena*>(allocator)->GetAllocatableSize(alignment) : 0;
 }
-u32 game_heap_free() { return cshim_Heap_TotalFree(Memory::game_heap()); }
-
-// The expanding heap's own operations, as the hosted cartridge table reaches them.
-void* cshim_ExpandingHeap_Alloc(Heap* heap, u32 size, s32 alignment) { return ea(heap)->Alloc(size, alignment); }
-void cshim_ExpandingHeap_Free(Heap* heap, void* block) { eh_free(heap, block); }
-u32 cshim_ExpandingHeap_ResizeBlock(Heap* heap, void* block, u32 size) { return ea(heap)->ResizeBlock(block, size); }
-u32 cshim_ExpandingHeap_GetBlockSize(Heap*, void* block) { return ExpandingArena::GetBlockSize(block); }
-u32 cshim_ExpandingHeap_SetNodeID(Heap* heap, u32 id) { return eh_set_node(heap, id); }
-u32 cshim_ExpandingHeap_GetNodeID(Heap* heap) { return eh_get_node(heap); }
+u32 game_heap_free() { return heap_total_free(Memory::game_heap()); }

@@ -307,15 +307,10 @@ P32<Heap>& secondaryHeapPtr();
 Heap* CreateSecondaryHeap();
 void DestroySecondaryHeap();
 
-// C entries of the game's C code.
-void cshim_Memory_CreateRootHeap();
-void cshim_Heap_Free(Heap* heap, void* block);
-void* cshim_Heap_Alloc4(Heap* heap, u32 size);
-u32 cshim_Heap_ShrinkToFit(Heap* heap);
-void cshim_Heap_Destroy(AllocatorHead* arena);
-// The free bytes of a heap (0 for none).
-u32 cshim_Heap_TotalFree(void* heap);
-u32 cshim_Heap_SetNodeID(void* heap, u32 id);
+// The free bytes of a heap, and the group id stamped on its later blocks
+// (the previous one is returned); 0 for no heap.
+u32 heap_total_free(void* heap);
+u32 heap_set_node_id(void* heap, u32 id);
 u32 game_heap_free();
 // The allocator (arena) of a heap, and the largest block an expanding arena
 // could hand out at an alignment (0 for none).

@@ -39,7 +39,7 @@ struct EnemyRoot {
     static void destroy(void* object) { static_cast<dEnemyBase_c*>(object)->~dEnemyBase_c(); }
 };
 struct BgActorRoot {
-    static void construct(void* block) { cshim_dBgActor_c_ctor(static_cast<dBgActor_c*>(block)); }
+    static void construct(void* block) { dBgActor_c::Construct(static_cast<dBgActor_c*>(block)); }
     static void destroy(void* object) { dBgActor_c_Destroy(static_cast<dBgActor_c*>(object)); }
 };
 
@@ -70,7 +70,7 @@ template <> struct MemberOps<dCcAcPos_c> : GameMemberOps<dCcAcPos_c> {};
 template <> struct MemberOps<dBgCh_Actr> : GameMemberOps<dBgCh_Actr> {};
 template <> struct MemberOps<dBgW_KcMbg> {
     static void construct(dBgW_KcMbg* p) { ::new (static_cast<void*>(p)) dBgW_KcMbg(); }
-    static void destroy(dBgW_KcMbg* p) { cshim_dBgW_KcMbg_Dtor(p); }
+    static void destroy(dBgW_KcMbg* p) { p->Destruct(); }
 };
 template <> struct MemberOps<TextureSequence> {
     static void construct(TextureSequence* p) { TextureSequence_Construct(p); }

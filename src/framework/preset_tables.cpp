@@ -77,9 +77,9 @@ template <class S, auto Report> constexpr typename S::entry_type* trap = &trap_d
 template <class C, BgActorSeat& (*Own)()> C* replacement_destroy(C* object) {
     seat_bind(object, Own());
     seat_bind(object, image_dbgactor_base_table());
-    cshim_dBgW_KcMbg_Dtor(mesh_member(object));
+    mesh_member(object)->Destruct();
     cshim_Model_DtorRomTable(model_member(object));
-    cshim_dActor_c_DestructThunk(static_cast<dActor_c*>(static_cast<void*>(object)));
+    static_cast<dActor_c*>(static_cast<void*>(object))->~dActor_c();
     return object;
 }
 

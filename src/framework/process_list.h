@@ -117,8 +117,8 @@ void WaitForNextFrame();
 int process_list_live_count(int limit);
 
 // The walkers as the host frame loop calls them.
-int cshim_ProcessList_ForEach(ProcessList* list);
-int cshim_ProcessTree_ForEach(ProcessTree* tree);
+int process_list_walk(ProcessList* list);
+int process_tree_walk(ProcessTree* tree);
 void game_frame_clock_step();
 
 // The game's 32-bit frame counter and its step: one a frame unless

@@ -7,6 +7,6 @@ ProcessList* process_list_pending() { return ProcessManager::CreateList(); }
 ProcessList* process_list_behaviour() { return ProcessManager::BehaviorList(); }
 ProcessList* process_list_render() { return ProcessManager::RenderList(); }
 ProcessTree* process_scene_tree() { return ProcessManager::SceneTree(); }
-int cshim_ProcessList_ForEach(ProcessList* list) { return list ? ProcessList::ForEach(list) : 1; }
-int cshim_ProcessTree_ForEach(ProcessTree* tree) { return tree ? ProcessTree::ForEach(tree) : 1; }
+int process_list_walk(ProcessList* list) { return list ? ProcessList::ForEach(list) : 1; }
+int process_tree_walk(ProcessTree* tree) { return tree ? ProcessTree::ForEach(tree) : 1; }
 void game_frame_clock_step() { GameFrameClockTick(); }

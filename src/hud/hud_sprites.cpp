@@ -39,14 +39,14 @@ u16 level_stopwatch_stop() {
     LevelHudWords& w = vx_level_hud_words;
     if (!w.levelTimer.running) return 0;
     w.stoppedByPause = 1;
-    return static_cast<u16>(cshim_Timer_Stop(&w.levelTimer));
+    return static_cast<u16>(Timer_Stop(&w.levelTimer));
 }
 
 void level_stopwatch_resume_after_pause() {
     LevelHudWords& w = vx_level_hud_words;
     if (!w.stoppedByPause) return;
     w.stoppedByPause = 0;
-    cshim_Timer_Start(&w.levelTimer);
+    Timer_Start(&w.levelTimer);
 }
 
 const void* hud_sprite(HudSprite sprite, u32 index) {

@@ -178,8 +178,6 @@ void PatchLevelMap() {
 }  // namespace Minimap
 
 // The C entry the castle's objects call once a map-changing event happened.
-void cshim_PerLevelPatch() { Minimap::PatchLevelMap(); }
-
 namespace Minimap {
 
 void InitResources(MinimapProcess* map) {

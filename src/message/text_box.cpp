@@ -691,7 +691,7 @@ void Open(u16 id) {
         screen_put(t.layer, map_start + (i / row_tiles) * 32 + i % row_tiles, static_cast<u16>(first + i));
     // The first page: the step runs until the box waits or ends (bounded: a
     // damaged message cannot keep it drawing).
-    for (int n = 0; s.state < 4 && n < 1024; ++n) cshim_Message_Next(nullptr);
+    for (int n = 0; s.state < 4 && n < 1024; ++n) message_box_next(nullptr);
     t.remembered = s.state;
     switch (t.layer) {
         case 2:

@@ -20,7 +20,7 @@ bool StepWindow() {
             const bool chosen = s.answered && s.state >= kMessageChoiceAcross && s.state <= kMessageChoiceThree;
             return chosen || s.state == kMessageClosed;
         };
-        if (!ended()) cshim_Message_Next(nullptr);
+        if (!ended()) message_box_next(nullptr);
         if (!ended()) return true;
         t.closing = 1;
     }

@@ -74,7 +74,7 @@ void count_coins(PauseWords& p, int course) {
         ++p.coinTally;
         if (p.coinTally % 50 == 0) {
             AddLives(1);
-            cshim_Sound_EnsureInit(3, 110);
+            sound_ensure_init_play(3, 110);
         }
         if (p.coinTally < coins) {
             Sound::PlayBank2(21);

@@ -326,7 +326,7 @@ u32 Player::SetLaunchSpeeds(Player* p, u32 i) {
     if (!vert || !horz || i > 2) return 0;
     p->velocity.y = vert[i];
     p->horzSpeed = horz[i];
-    if (i != 0) cshim_dEnemyBase_c_SpawnGroundEffect(p, 1);
+    if (i != 0) spawn_ground_effect(p, 1);
     Sound::PlayBank3(i == 2 ? 0x6D : 0x6C, cam_pos(p));
     return 1;
 }
@@ -508,7 +508,7 @@ u32 ChooseFanfare(dActor_c* actor) {
 
 void StartFanfareObject(Player* actor, u32 value) {
     if (actor->mSoundObjectId && dActor_c::FindWithUniqueId(actor->mSoundObjectId)) return;
-    dActor_c* object = cshim_Player_SpawnActor359(actor, 4);
+    dActor_c* object = spawn_sound_object(actor, 4);
     if (!object) return;
     actor->mSoundObjectId = object->serialId;
     sound_object_set(object, ChooseFanfare(actor), value);
@@ -530,7 +530,7 @@ const void* GetLevelPoint(u32 k) {
     return table && k < count ? table + k * 8 : nullptr;
 }
 
-dActor_c* cshim_Player_SpawnActor359(dActor_c* actor, u32 param) {
+dActor_c* spawn_sound_object(dActor_c* actor, u32 param) {
     constexpr u16 kSoundObject = 359;
     fBase_c* spawned = Actor::Spawn(kSoundObject, param, &actor->position, actor->rotation, actor->area, 0xFFFF);
     return static_cast<dActor_c*>(spawned);

@@ -34,7 +34,7 @@ SharedFilePtr* anim_entry(s32 row, u32 character) {
 }
 
 // Takes one reference (a load on first use): the load reports a hole.
-void* take(SharedFilePtr* entry) { return cshim_SharedFilePtr_LoadBCA(entry); }
+void* take(SharedFilePtr* entry) { return shared_file_load_bca_guarded(entry); }
 void give_back(SharedFilePtr* entry) {
     if (entry) SharedFilePtr::Release(entry);
 }
@@ -125,7 +125,7 @@ u32 Player::GetBodyModelIndex(Player* p, u32 character, bool use_stored) {
         variant = p->mStoredCapVariant != 0;
     } else {
         form = p->mAltForm ? 8 : p->mExtraBodyForm ? 9 : character;
-        variant = cshim_Player_LevelModeGate(p) != 0;
+        variant = Player_LevelModeGate(p) != 0;
     }
     if (form == 8 || form == 9) return variant ? form + 1 : form;
     const u32 c = CharacterColumn(form);

@@ -133,7 +133,7 @@ void end_frame(Player* p) {
     p->mStoredExtraForm = p->mExtraBodyForm;
     p->mStoredTextureForm = p->mTextureForm;
     p->mStoredFlightForm = p->mFlightForm;
-    p->mStoredCapVariant = cshim_Player_LevelModeGate(p);
+    p->mStoredCapVariant = Player_LevelModeGate(p);
     p->mAltForm = alt;
     p->mExtraBodyForm = extra;
     p->mTextureForm = texture;

@@ -90,7 +90,7 @@ void Player::SpawnEgg(Player* p) {
 
 s32 Player::DropCap(Player* p) {
     const u8 current = CurrentCharacter(p);
-    if (cshim_Player_LevelModeGate(p) || current == p->mCharacter || current == kDinnet) return 0;
+    if (Player_LevelModeGate(p) || current == p->mCharacter || current == kDinnet) return 0;
     BeginCharacterChange(p, p->mCharacter, 0);
     p->mCapLost = 1;
     const Vec3 at{p->position.x, p->position.y + kCapAbove, p->position.z};

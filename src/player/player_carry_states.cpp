@@ -124,7 +124,7 @@ void Player::CrateBounce(Player* p, u32 n) {
     if (!vertical || !horizontal || n >= 3) return;
     p->velocity.y = vertical[n];
     p->horzSpeed = horizontal[n];
-    if (n > 0) cshim_dEnemyBase_c_SpawnGroundEffect(p, 0);
+    if (n > 0) spawn_ground_effect(p, 0);
     Sound::PlayBank3(n == 2 ? 109 : 108, &p->cameraPosition.x);
 }
 

@@ -134,7 +134,7 @@ void phase_end_3(Player* p) {
     ModelAnim* to = body_of(p, p->mHatCharacter);
     const ModelAnim* from = body_of(p, p->mLeavingChar);
     SharedFilePtr* f = anim_file(p, p->mHatCharacter);
-    void* file = f ? cshim_SharedFilePtr_LoadBCA(f) : nullptr;
+    void* file = f ? shared_file_load_bca_guarded(f) : nullptr;
     if (to && from && file) {
         ModelAnim::SetAnim(to, file, Animation::GetFlags(&from->anim), from->anim.speed, 0);
         copy_anim_state(to, from);

@@ -99,7 +99,7 @@ void dinnet_egg_cap_probes(int frame) {
         capped = true;
         std::fprintf(stderr, "[caprepro] f%d held=%p -> SetNewHatCharacter(%u, 0, 0)\n", frame,
                      static_cast<void*>(p->mHeldObj.get()), unsigned(s.cap_char));
-        cshim_Player_BeginCharacterChange(p, u32(s.cap_char), 0, 0);
+        Player_BeginCharacterChange(p, u32(s.cap_char), 0, 0);
         std::fprintf(stderr, "[capheld] after cap: held=%d\n", p->mHeldObj.get() ? 1 : 0);
         std::fprintf(stderr, "[capchar] mCharacter=%u mHatCharacter=%u\n", unsigned(p->mCharacter),
                      unsigned(p->mHatCharacter));

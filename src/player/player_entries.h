@@ -75,7 +75,7 @@ u32 ConsumeHostLatch();
 u8 GetSettingBit0();
 // The capless test of the current level and mode: the cap variant the drawing
 // uses.
-u8 cshim_Player_LevelModeGate(Player* player);
+u8 Player_LevelModeGate(Player* player);
 
 // A rounded Fix12 product (64-bit intermediate, + 2048, >> 12).
 inline fx32 player_fx_mul(fx32 a, s32 b) { return fx32((s64(a) * b + 2048) >> 12); }
@@ -99,4 +99,4 @@ bool CheckThresholdByKind(s32 kind, fx32 normal_y);
 // C entries for the game's C code and other actors.
 // Spawns a SOUND_OBJECT (actor 359) with a parameter at the actor's position in
 // its area (null when refused).
-dActor_c* cshim_Player_SpawnActor359(dActor_c* actor, u32 param);
+dActor_c* spawn_sound_object(dActor_c* actor, u32 param);

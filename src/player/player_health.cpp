@@ -178,7 +178,7 @@ s32 Player::Hurt(Player* p, const Vec3* source, u32 damage, fx32 knock_back, u32
     if (kind && damage < 2) damage += 2;
     const u32* hurt_voices = data_binding<const u32>("player.hurt_voices");
     const bool borrowed = p->mCharacter != CurrentCharacter(p);
-    if (!cshim_Player_LevelModeGate(p) && borrowed && !p->mExtraBodyForm && damage) voice(p, kCapslessVoice);
+    if (!Player_LevelModeGate(p) && borrowed && !p->mExtraBodyForm && damage) voice(p, kCapslessVoice);
     else if (hurt_voices) voice(p, hurt_voices[damage > 1 ? 1 : 0]);
     if (p->mExtraBodyForm) damage = 0;
     LetGoOfCarried(p);
@@ -344,7 +344,7 @@ s32 Player::DropVsStar(Player* p) {
 
 void Player::LoseCapOnHit(Player* p) {
     const u8 character = CurrentCharacter(p);
-    if (cshim_Player_LevelModeGate(p) || character == p->mCharacter || character == kDinnet) return;
+    if (Player_LevelModeGate(p) || character == p->mCharacter || character == kDinnet) return;
     BeginCharacterChange(p, p->mCharacter, 0);
     const Vec3 at = above(p, kStarAbove);
     if (fBase_c* cap = Actor::Spawn(kCapActor, u32(character) * 256 + 5, &at, p->rotation, p->area, 0xFFFF))

@@ -11,7 +11,7 @@ constexpr int kGameModeVersus = 1, kGameModeMinigame = 2;
 
 }  // namespace
 
-u8 cshim_Player_LevelModeGate(Player* p) {
+u8 Player_LevelModeGate(Player* p) {
     if (game_current_level() == kCaplessFreeLevel) return 0;
     const int mode = game_mode();
     if (mode != kGameModeVersus && mode != kGameModeMinigame && !Player::IsInState(p, ST_SCRIPTED_FLIGHT) &&

@@ -11,6 +11,7 @@
 #include "hosting/seats/player_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/heap.h"
+#include "src/models/bmd.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
 #include "src/player/player_data.h"
@@ -51,7 +52,7 @@ void take_anim(SharedFilePtr* f) {
     if (f) SharedFilePtr::LoadBCA(f);
 }
 void take_texture_list(SharedFilePtr* f) {
-    if (f) cshim_BMD_RelocateTextureList(f);
+    if (f) BMD::RelocateTextureList(f);
 }
 void give_back(SharedFilePtr* f) {
     if (f && f->ref_count) SharedFilePtr::Release(f);

@@ -166,7 +166,7 @@ void sound_object_set(dActor_c* object, u32 sound, u32 value);
 // other actor is left alone.
 void sound_object_stop(dActor_c* object);
 // The ground effect of the enemy base at an actor's feet.
-void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 kind);
+void spawn_ground_effect(dActor_c* actor, u32 kind);
 
 // ---- What the ground, climbing and tongue code reads and calls beside the Player ----
 

@@ -11,6 +11,7 @@
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat.h"
 #include "qvo/io/io.h"
+#include "src/fader/fader.h"
 #include "src/framework/fbase.h"
 #include "src/framework/graph_callback.h"
 #include "src/framework/heap.h"
@@ -185,7 +186,7 @@ s32 cshim_dScQVNT_c_Render(dScQVNT_c*) {
 
 void cshim_dScQVNT_c_Dtor(dScQVNT_c* self) {
     seat_bind(self, image_scene_table(kTitleScene));
-    cshim_dFdDummy_c_Dtor(&self->fader);
+    fader_dummy_seat().get<fader_slot::Destroy>()(&self->fader);
     seat_bind(self, dbase_seat());
     static_cast<fBase_c*>(self)->~fBase_c();
 }

@@ -41,7 +41,7 @@ Stage* Stage::Create() {
 
 void Stage::Destroy() {
     seat_bind(this, stage_table());
-    cshim_dBgW_Kc_Dtor(&mCollision);
+    mCollision.Destruct();
     Model::Destroy(&mLevelModel);
     dPa_c::level_c::Destroy(&mParticles);
     seat_bind(this, dbase_seat());

@@ -2,7 +2,7 @@
 // already holds: the level number, the actor freeze bytes, a texture transformer's frame step, a
 // model's translation and its draw. A unit of its own, so a program that
 // provides its own forms of these does not also pull this one.
-#include "hosting/framework/framework_entries.h"
+#include "hosting/models/model_seats.h"
 #include "hosting/p32.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "src/framework/actor.h"
@@ -35,4 +35,4 @@ void model_translation_set(Model* model, fx32 x, fx32 y, fx32 z) {
 
 // Through the model's own table, as the game's callers draw a model, at its
 // file's own scale.
-void Model_Render(Model* model) { cshim_Model_Render(model, nullptr); }
+void Model_Render(Model* model) { slot_call<model_slot::Render>(model, static_cast<const fx32*>(nullptr)); }

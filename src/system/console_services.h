@@ -91,13 +91,6 @@ namespace Power {
 s32 Request(u32 target, u32 on);
 }  // namespace Power
 
-// ---- The tick stopwatch (the run-time's stopwatch record) ----
-
-namespace TickStopwatch {
-inline s64 Start(Stopwatch* watch) { return cshim_Timer_Start(watch); }
-inline s64 Stop(Stopwatch* watch) { return cshim_Timer_Stop(watch); }
-}  // namespace TickStopwatch
-
 // ---- Single-byte character conversions ----
 
 // bytes null: 0; count 0: -1 and nothing written; else *out (when given) = the

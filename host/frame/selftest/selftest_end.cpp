@@ -138,7 +138,7 @@ void selftest_end(FramePass& pass) {
     if (picture) present_bench(picture);
     std::fprintf(stderr, "[heap] %u free after %d frames\n", game_heap_free(), frames);
     if (void* root = Memory::root_heap())
-        std::fprintf(stderr, "[heap] root heap %u free at the end of the run\n", cshim_Heap_TotalFree(root));
+        std::fprintf(stderr, "[heap] root heap %u free at the end of the run\n", heap_total_free(root));
 
     PlayerFrameView view{};
     if (!state.player || !player_frame_view(state.player, &view)) view = PlayerFrameView{};

@@ -117,7 +117,7 @@ void place_orbit_camera(const FramePass& p) {
 // Step 1.3 outside the orbit camera, after a split tick.
 void place_game_camera(const FramePass& p) {
     const StartupState& s = p.state;
-    if (s.camera) cshim_Camera_Render(s.camera);
+    if (s.camera) Camera_Render(static_cast<Camera*>(s.camera));
     if (!backdrop_place_camera(s.camera)) {
         if (backdrop_native_staff_roll() && cutscene_running()) hostcam_cutscene_record(s.camera);
         const bool zumel = zumel_cam_frame(s.camera_mode, s.camera, s.player, p.collision_mesh);

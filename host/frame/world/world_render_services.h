@@ -35,8 +35,9 @@ void particle_render_report();
 
 // ---- Camera and host camera ----
 
-// Camera::Render through its C entry.
-void cshim_Camera_Render(void* camera);
+// The camera process's own render (its slot 9 body).
+struct Camera;
+s32 Camera_Render(Camera* camera);
 // Widens the object clipper's aspect term from 4:3 to the host picture's (the
 // 3D engine widens the loaded projection's clip x itself).
 void projection_widen();

@@ -159,7 +159,7 @@ s32 BasementWater::Behavior(BasementWater* w) {
         w->draining = 1;
         if (w->position.y <= w->lowLevel) {
             w->position.y = w->lowLevel;
-            cshim_PerLevelPatch();
+            Minimap::PatchLevelMap();
         }
     }
     water_height() = w->position.y;

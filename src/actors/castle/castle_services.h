@@ -43,8 +43,11 @@ void Model_SetTextureFrame(Model* model, s32 frame);
 
 // ---- The basement ----
 
-// The level's per-level patch routine (the drained basement's map words).
-void cshim_PerLevelPatch();
+// The level's per-level patch routine (the drained basement's map words), the
+// minimap's (src/hud/minimap.h).
+namespace Minimap {
+void PatchLevelMap();
+}  // namespace Minimap
 
 // ---- The course painting's pictures ----
 

@@ -459,8 +459,8 @@ void DinnetEgg::Wobble() {
     Player* o = owner.get();
     if (wobbling) {
         s16 rx = s16(rotation[0]), rz = s16(rotation[2]);
-        cshim_ApproachLinearShort(&rx, 0, 1024);
-        cshim_ApproachLinearShort(&rz, 0, 1024);
+        ApproachLinearShort(&rx, 0, 1024);
+        ApproachLinearShort(&rz, 0, 1024);
         rotation[0] = u16(rx);
         rotation[2] = u16(rz);
         if (rx == 0 && rz == 0) wobbling = 0;

@@ -3,7 +3,7 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/framework/actor.h"
 
-void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 snap) {
+void spawn_ground_effect(dActor_c* actor, u32 snap) {
     Vec3 at = actor->position;
     dEnemyBase_c::EffectAtGround(&at, snap != 0);
 }

@@ -144,6 +144,6 @@ void light_beam_destroy(LightBeam* beam) {
     if (process_profile_id(beam) == 37) {
         HostingUnit<LightBeam_row>::destruct(beam);
     } else {
-        cshim_dActor_c_DestructThunk(static_cast<dActor_c*>(static_cast<void*>(beam)));
+        static_cast<dActor_c*>(static_cast<void*>(beam))->~dActor_c();
     }
 }

@@ -109,7 +109,7 @@ void StartMessageBox(u16 n) {
         screen_put(kFirstGlyphEntry + (i / row) * 32 + i % row, u16(kFirstGlyphTile + i));
 
     // The first page (bounded: a damaged message cannot keep it drawing).
-    for (int k = 0; s.state < 4 && k < 1024; ++k) cshim_Message_Next(nullptr);
+    for (int k = 0; s.state < 4 && k < 1024; ++k) message_box_next(nullptr);
 
     // The scene behind darkened, the text inside window 0 not.
     text_flags_word() |= 0x80000000u;

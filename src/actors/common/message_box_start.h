@@ -3,7 +3,7 @@
 // text layer (engine-A BG3), its first page drawn, and the scene behind it
 // darkened through window 0 while the text is not.
 //
-// Start: StartMessageBox opens it; the message box step (cshim_Message_Next)
+// Start: StartMessageBox opens it; the message box step (message_box_next)
 // runs it on from there. State: the text box's and the message box step's
 // own records, and the box's open words (a band of the image). Registers: engine A's display control, window 0, the window
 // masks and the blend registers, through the register layer. Game thread.

@@ -8,7 +8,7 @@
 bool MessageBox_Step() {
     const MessageBoxOpenWords w = message_box_open_words();
     if (!*w.open[0]) return false;
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     if (message_box_state().state != kMessageClosed) return true;
     *w.open[0] = 0;
     return false;

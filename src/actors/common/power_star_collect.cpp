@@ -134,7 +134,7 @@ void PowerStar::CheckTouched(PowerStar* s) {
         return;
     }
     if (s->kind == 6)
-        if (dActor_c* marker = LiveMarker(s)) cshim_StarMarker_Collect(marker);
+        if (dActor_c* marker = LiveMarker(s)) star_marker_collect(marker);
 }
 
 s32 PowerStar::Collect(PowerStar* s, Player* p) {

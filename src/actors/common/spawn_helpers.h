@@ -44,4 +44,4 @@ void DropContents(dActor_c* egg);
 // A key's pose (Key::SetPose) is the key's class's (src/actors/courses/key.h).
 
 // The enemy base's ground effect at an actor's feet (snap: put on the ground).
-void cshim_dEnemyBase_c_SpawnGroundEffect(dActor_c* actor, u32 snap);
+void spawn_ground_effect(dActor_c* actor, u32 snap);

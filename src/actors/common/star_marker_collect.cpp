@@ -1,4 +1,4 @@
-// The C entry of the marker's collect step (a unit of its own).
+// The marker's collect step by the marker's address; null does nothing (a unit of its own).
 #include "hal/sdat/sound_game_services.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/power_star.h"
@@ -6,6 +6,6 @@
 #include "src/actors/common/star_marker.h"
 #include "src/actors/common/star_services.h"
 
-void cshim_StarMarker_Collect(void* marker) {
+void star_marker_collect(void* marker) {
     if (marker) StarMarker::Collect(static_cast<StarMarker*>(marker));
 }

@@ -75,7 +75,7 @@ void burst(PyramidTop* t) {
     for (u32 effect : kBurstEffects) dPa_c::Spawn(effect, t->position.x, t->position.y + kBurstAbove, t->position.z);
     t->MarkForDestruction();
     SetEventBit(kPyramidEventBit);
-    cshim_PerLevelPatch();
+    Minimap::PatchLevelMap();
 }
 
 }  // namespace

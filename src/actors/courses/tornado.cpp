@@ -125,11 +125,11 @@ void Tornado::Chasing() {
     }
     if (Vec3::HorzDist(&p->position, &homePos) <= range && !armed && chaseFrames < kChaseMost) {
         yawToPlayer = u16(Vec3_HorzAngle(&position, &p->position));
-        cshim_ApproachAngle(&motionAngle[1], yawToPlayer, kTurnStep);
+        StepAngleToward(&motionAngle[1], yawToPlayer, kTurnStep);
         const Player* caught = caughtPlayer;
         if (caught && Player_IsInTornado(caught)) ++armed;
     } else {
-        cshim_ApproachAngle(&motionAngle[1], yawToHome, kTurnStep);
+        StepAngleToward(&motionAngle[1], yawToHome, kTurnStep);
         if (Vec3::Dist(&position, &homePos) <= kHomeReached) state = kTornadoFading;
     }
     if (Vec3::Dist(&position, &p->position) > kLostDistance || chaseFrames >= kChaseMost) state = kTornadoFading;

@@ -7,4 +7,4 @@
 #include "src/framework/hosting_parts.h"
 
 void seat_dCapEnemy_c() { HostingUnit<dCapEnemy_c_row>::seat(); }
-void cshim_dEnemyBase_c_Dtor(dEnemyBase_c* enemy) { EnemyRoot::destroy(enemy); }
+void enemy_base_destroy(dEnemyBase_c* enemy) { EnemyRoot::destroy(enemy); }

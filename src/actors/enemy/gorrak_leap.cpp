@@ -86,9 +86,9 @@ s32 Gorrak::StepLeapIn(Gorrak* v) {
                 v->gravity = kFlightFall;
                 const fx32 brake_radius = v->fightMode == 1 ? kBrakeRadiusMode1 : kBrakeRadius;
                 if (v->centreDistance < brake_radius && abs32(g - v->floorHeight) < kBrakeHeight)
-                    cshim_ApproachLinear(&v->horzSpeed, 0, kBrakeStep);
+                    ApproachLinear(&v->horzSpeed, 0, kBrakeStep);
                 else
-                    cshim_ApproachLinear(&v->horzSpeed, kCruise, kCruiseStep);
+                    ApproachLinear(&v->horzSpeed, kCruise, kCruiseStep);
             }
             if (Gorrak_LandingTest(v)) {
                 v->leapPhase = 3;

@@ -54,10 +54,10 @@ using namespace probe_fakes;
 
 // The marker's collect step, noted on its way to its own body.
 extern "C" {
-void __real__Z24cshim_StarMarker_CollectPv(void* marker);
-void __wrap__Z24cshim_StarMarker_CollectPv(void* marker) {
+void __real__Z19star_marker_collectPv(void* marker);
+void __wrap__Z19star_marker_collectPv(void* marker) {
     g_collected.push_back(marker);
-    __real__Z24cshim_StarMarker_CollectPv(marker);
+    __real__Z19star_marker_collectPv(marker);
 }
 }
 VsProbeState vs_probe_state() { return g_vs; }

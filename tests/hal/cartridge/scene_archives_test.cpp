@@ -128,7 +128,7 @@ protected:
     void SetUp() override { use_root(*root); }
     void TearDown() override { fs_archive_slots_unload_all(); }
 
-    static u32 free_bytes() { return cshim_Heap_TotalFree(static_cast<Heap*>(Memory::default_heap())); }
+    static u32 free_bytes() { return heap_total_free(static_cast<Heap*>(Memory::default_heap())); }
 
     static TempDir* root;
     static FixtureCart* cart;

@@ -240,13 +240,13 @@ TEST(HostedTables, ExpandingHeapSlotsForwardOrAnswerConstants) {
         u32 target;
     };
     const Forward forwards[] = {
-        {3, raw(entry<Alloc, &cshim_ExpandingHeap_Alloc>)},
-        {4, raw(entry<Free, &cshim_ExpandingHeap_Free>)},
+        {3, raw(entry<Alloc, &expanding_heap_alloc>)},
+        {4, raw(entry<Free, &expanding_heap_free>)},
         {7, raw(empty<Dump>)},
-        {8, raw(entry<ResizeBlock, &cshim_ExpandingHeap_ResizeBlock>)},
-        {9, raw(entry<GetBlockSize, &cshim_ExpandingHeap_GetBlockSize>)},
-        {13, raw(entry<SetNodeID, &cshim_ExpandingHeap_SetNodeID>)},
-        {14, raw(entry<GetNodeID, &cshim_ExpandingHeap_GetNodeID>)},
+        {8, raw(entry<ResizeBlock, &expanding_heap_resize_block>)},
+        {9, raw(entry<GetBlockSize, &expanding_heap_block_size>)},
+        {13, raw(entry<SetNodeID, &expanding_heap_set_node_id>)},
+        {14, raw(entry<GetNodeID, &expanding_heap_node_id>)},
         {15, raw(returns<Slot15, 0>)},
     };
     for (const Forward& f : forwards) EXPECT_EQ(t.word[f.slot], f.target) << "slot " << f.slot;
@@ -263,37 +263,6 @@ TEST(HostedTables, ExpandingHeapSlotsForwardOrAnswerConstants) {
                 EXPECT_NE(t.word[a], t.word[b]) << a << " and " << b;
             }
     }
-}
-
-TEST(HostedTables, CollisionWorldSlots) {
-    using namespace world_slot;
-    seat_collision_world_table();
-    const CollisionWorldSeat& t = collision_world_table();
-    const u32 want[kCollisionWorldSlots] = {
-        raw(entry<Destroy, &cshim_dBgW_Destroy>),
-        raw(entry<DestroyAndFree, &cshim_dBgW_DestroyAndFree>),
-        raw(returns<Answer<2>, 0>),
-        0,
-        0,
-        0,
-        raw(returns<Answer<6>, 0>),
-        raw(returns<Answer<7>, 0>),
-        raw(returns<Answer<8>, 0>),
-        raw(entry<RunCallback, &cshim_dBgW_RunCallback>),
-        raw(entry<CarryPoint, &cshim_dBgW_CarryPoint>),
-        raw(returns<Answer<11>, 0>),
-        raw(entry<GetMovement, &cshim_dBgW_GetMovement>),
-    };
-    for (int slot = 0; slot < kCollisionWorldSlots; ++slot) EXPECT_EQ(t.word[slot], want[slot]) << "slot " << slot;
-    alignas(4) static unsigned char world[64];
-    EXPECT_EQ(t.get<Answer<2>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<6>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<7>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<8>>()(world), 0u);
-    EXPECT_EQ(t.get<Answer<11>>()(world), 0u);
-    // An empty slot holds no routine at all: a call through it faults.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(t.get<Notice<4>>()(world), "");
 }
 
 // ---- Texture uploads and the DMA-style copy ----

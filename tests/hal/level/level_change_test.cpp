@@ -94,7 +94,7 @@ ChildRun run_teardown(int plain, int stubborn, Teardown& t, Record& r) {
         Heap* heap = world();
         fBase_c* stage = spawn(kStageId, nullptr);
         fakes().stage = stage;
-        const u64 free_before = cshim_Heap_TotalFree(heap);
+        const u64 free_before = heap_total_free(heap);
         for (int i = 0; i < plain; ++i) {
             fBase_c* a = spawn(kActorId, stage);
             if (i % 3 == 0) spawn(kActorId, a);
@@ -110,7 +110,7 @@ ChildRun run_teardown(int plain, int stubborn, Teardown& t, Record& r) {
         out.behaviour_after = list_size(ProcessManager::BehaviorList());
         out.cleanup_after = list_size(ProcessManager::CleanupList());
         out.render_after = list_size(ProcessManager::RenderList());
-        out.free_after = cshim_Heap_TotalFree(heap);
+        out.free_after = heap_total_free(heap);
         out.stage_alive = stage->state != 2 && !stage->shouldBeKilled;
         std::memcpy(rec.values, &out, sizeof out);
         rec.ok = true;
@@ -235,7 +235,7 @@ TEST(LevelStageRelease, AGameHeapBlockIsReadByItsHeaderAndFreed) {
     Record r;
     ChildRun run = run_boot_child({}, r, [](Record& rec) {
         Heap* heap = world();
-        const u64 free_before = cshim_Heap_TotalFree(heap);
+        const u64 free_before = heap_total_free(heap);
         void* block = Memory::AllocFromHeap(200, 4, heap);
         u16 magic = 0;
         u32 size = 0;
@@ -243,7 +243,7 @@ TEST(LevelStageRelease, AGameHeapBlockIsReadByItsHeaderAndFreed) {
         rec.values[1] = magic;
         rec.values[2] = size;
         heap_block_free(block);
-        rec.values[3] = cshim_Heap_TotalFree(heap) == free_before;
+        rec.values[3] = heap_total_free(heap) == free_before;
         magic = 0;
         heap_block_magic(block, &magic, nullptr);
         rec.values[4] = magic;

@@ -81,21 +81,21 @@ int fake_frame_allocations() { return g_frame_allocations; }
 // does not hold, or a removal of one it does not hold ends the program (the
 // linker routes them here first).
 extern "C" {
-void __real__Z17cshim_List_InsertPvS_S_(void* list, void* before, void* item);
-void __real__Z21cshim_ListHead_AppendPvS_(void* list, void* item);
-void __real__Z17cshim_List_RemovePvS_(void* list, void* item);
-void __wrap__Z17cshim_List_InsertPvS_S_(void* list, void* before, void* item) {
+void __real__ZN4List6InsertEPvS0_S0_(void* list, void* before, void* item);
+void __real__ZN4List6AppendEPvS0_(void* list, void* item);
+void __real__ZN4List6RemoveEPvS0_(void* list, void* item);
+void __wrap__ZN4List6InsertEPvS0_S0_(void* list, void* before, void* item) {
     if (holds(list, item)) list_fault("an item linked in twice");
     if (before && !holds(list, before)) list_fault("inserting before an item the list does not hold");
-    __real__Z17cshim_List_InsertPvS_S_(list, before, item);
+    __real__ZN4List6InsertEPvS0_S0_(list, before, item);
 }
-void __wrap__Z21cshim_ListHead_AppendPvS_(void* list, void* item) {
+void __wrap__ZN4List6AppendEPvS0_(void* list, void* item) {
     if (holds(list, item)) list_fault("an item linked in twice");
-    __real__Z21cshim_ListHead_AppendPvS_(list, item);
+    __real__ZN4List6AppendEPvS0_(list, item);
 }
-void __wrap__Z17cshim_List_RemovePvS_(void* list, void* item) {
+void __wrap__ZN4List6RemoveEPvS0_(void* list, void* item) {
     if (!holds(list, item)) list_fault("removing an item the list does not hold");
-    __real__Z17cshim_List_RemovePvS_(list, item);
+    __real__ZN4List6RemoveEPvS0_(list, item);
 }
 }
 
@@ -104,9 +104,9 @@ void __wrap__Z17cshim_List_RemovePvS_(void* list, void* item) {
 // The game's own frame heap, each allocation it grants counted on its way
 // (the linker routes them here first).
 extern "C" {
-void* __real__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment);
-void* __wrap__Z21cshim_FrameHeap_AllocPvji(void* heap, u32 size, s32 alignment) {
-    void* block = __real__Z21cshim_FrameHeap_AllocPvji(heap, size, alignment);
+void* __real__ZN9FrameHeap5AllocEPvji(void* heap, u32 size, s32 alignment);
+void* __wrap__ZN9FrameHeap5AllocEPvji(void* heap, u32 size, s32 alignment) {
+    void* block = __real__ZN9FrameHeap5AllocEPvji(heap, size, alignment);
     if (block) ++g_frame_allocations;
     return block;
 }

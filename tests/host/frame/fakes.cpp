@@ -222,15 +222,15 @@ NOTED(_Z17debug_spawn_watchv, kEvSpawnWatch, 0)
 NOTED(_Z15snd_frame_drainv, kEvSound, static_cast<s32>(data_0209d50c()))
 // The lists' and the tree's walks and the lists' trace are the game's and the
 // host's own, over the game's lists and tree.
-int __real__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list);
-int __wrap__Z25cshim_ProcessList_ForEachP11ProcessList(ProcessList* list) {
+int __real__Z17process_list_walkP11ProcessList(ProcessList* list);
+int __wrap__Z17process_list_walkP11ProcessList(ProcessList* list) {
     log(kEvListWalk, list_id(list) * 16 + static_cast<s32>(process_phase()));
-    return __real__Z25cshim_ProcessList_ForEachP11ProcessList(list);
+    return __real__Z17process_list_walkP11ProcessList(list);
 }
-int __real__Z25cshim_ProcessTree_ForEachP11ProcessTree(ProcessTree* tree);
-int __wrap__Z25cshim_ProcessTree_ForEachP11ProcessTree(ProcessTree* tree) {
+int __real__Z17process_tree_walkP11ProcessTree(ProcessTree* tree);
+int __wrap__Z17process_tree_walkP11ProcessTree(ProcessTree* tree) {
     log(kEvTreeWalk, static_cast<s32>(process_phase()));
-    return __real__Z25cshim_ProcessTree_ForEachP11ProcessTree(tree);
+    return __real__Z17process_tree_walkP11ProcessTree(tree);
 }
 void __real__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list);
 void __wrap__Z10list_tracePKcP11ProcessList(const char* name, ProcessList* list) {
@@ -253,10 +253,10 @@ void __wrap__Z17world_render_stepR9FramePass(FramePass& pass) {
     if (g_renders == g_script.quit_at_render) post_quit_message();
     if (g_renders == g_script.halt_at_render) fatal_halt();
 }
-void __real__Z21cshim_Camera_BehaviorPv(void* camera);
-void __wrap__Z21cshim_Camera_BehaviorPv(void* camera) {
+s32 __real__Z15Camera_BehaviorP6Camera(void* camera);
+s32 __wrap__Z15Camera_BehaviorP6Camera(void* camera) {
     log(kEvCameraBehavior);
-    __real__Z21cshim_Camera_BehaviorPv(camera);
+    return __real__Z15Camera_BehaviorP6Camera(camera);
 }
 void __real__Z12hotkeys_stepR9FramePass(FramePass& pass);
 void __wrap__Z12hotkeys_stepR9FramePass(FramePass& pass) {

@@ -49,10 +49,10 @@ void __wrap__ZN5Sound18PlayOnSystemHandleEjj(u32 kind, u32 id) {
 // that the start-up ran) on its way to the heap's own allocation. The level's
 // music is noted on its way to the player's own body.
 extern "C" {
-void* __real__Z26cshim_Memory_AllocAligned4j(u32 size);
-void* __wrap__Z26cshim_Memory_AllocAligned4j(u32 size) {
+void* __real__ZN6Memory13AllocAligned4Ej(u32 size);
+void* __wrap__ZN6Memory13AllocAligned4Ej(u32 size) {
     event("sound start-up");
-    return __real__Z26cshim_Memory_AllocAligned4j(size);
+    return __real__ZN6Memory13AllocAligned4Ej(size);
 }
 void __real__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track);
 void __wrap__ZN5Sound22LoadAndSetMusic_Layer1Ei(s32 track) {
@@ -144,8 +144,8 @@ TEST_F(SpecialModelEntries, InitCylinderGuardsAMissingSetFileSlotAndReportsOnce)
 
 TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(nullptr), nullptr);
-    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(nullptr), nullptr);
+    EXPECT_EQ(shared_file_load_bca_guarded(nullptr), nullptr);
+    EXPECT_EQ(shared_file_load_bca_guarded(nullptr), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "  [anim] LoadFile on NULL fileptr (table hole)\n  [anim] LoadFile on NULL fileptr (table hole)\n");
     // A reference its users hold already: the load hands out its file and
@@ -155,11 +155,11 @@ TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
     file.file_id = 7;
     file.ref_count = 2;
     file.data = animation;
-    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(&file), animation);
+    EXPECT_EQ(shared_file_load_bca_guarded(&file), animation);
     EXPECT_EQ(file.ref_count, 3);
     EXPECT_EQ(SharedFilePtr::lastFileID, u16(7));
     file.ref_count = 255;
-    EXPECT_EQ(cshim_SharedFilePtr_LoadBCA(&file), nullptr);
+    EXPECT_EQ(shared_file_load_bca_guarded(&file), nullptr);
     EXPECT_EQ(file.ref_count, 255);
 }
 
@@ -181,9 +181,9 @@ TEST_F(SpecialEntries, LoadBcaReportsEveryNullReference) {
     setenv("VORNAX_ADVENTURE_ALPHA", "9", 1);
     const u32 n = bmd_header(model->data.file.get())->material_count;
     for (u32 i = 0; i < n; ++i) model->data.materials[i].polygon_attr = 0x001F00C0u | (i << 24);
-    cshim_Model_SetAdventureAlpha(model);
-    cshim_Model_SetAdventureAlpha(bare);
-    cshim_Model_SetAdventureAlpha(nullptr);  // left alone
+    model_set_adventure_alpha(model);
+    model_set_adventure_alpha(bare);
+    model_set_adventure_alpha(nullptr);  // left alone
     bool all = n > 0;
     for (u32 i = 0; i < n; ++i) all = all && model->data.materials[i].polygon_attr == (0x000900C0u | (i << 24));
     std::exit(all ? 0 : 1);
@@ -223,9 +223,9 @@ TEST_F(SpecialEntries, SoundStartsOnFirstUseThenPlays) {
         r.ran = true;
         run_low([&] {
             PXI_Init();
-            cshim_Sound_EnsureInit(3, 110);
-            cshim_Sound_EnsureInitMusic(-1);
-            cshim_Sound_EnsureInit(2, 5);
+            sound_ensure_init_play(3, 110);
+            sound_ensure_init_music(-1);
+            sound_ensure_init_play(2, 5);
         });
         r.matched = g_events == std::vector<std::string>{"sound start-up", "play 3 110", "music -1", "play 2 5"};
     });
@@ -276,21 +276,21 @@ TEST_F(SpecialEntries, FaderCensusCountsOnlyTheSoftResetsFader) {
     const u32 forward0 = forward, at_end0 = at_end;
 
     // Latch down: forwarded, not counted.
-    cshim_FaderBrightness_SetForwardTimeCounted(reset, 16);
+    fader_brightness_set_forward_time_counted(reset, 16);
     EXPECT_EQ(reset->speed, kFadeEnd / 16) << "the fader's own body set the speed";
-    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(reset), 0u);
+    EXPECT_EQ(fader_brightness_is_at_end_counted(reset), 0u);
     // Latch up, another fader: forwarded, not counted.
     g_latch = 1;
-    cshim_FaderBrightness_SetForwardTimeCounted(&other, 4);
+    fader_brightness_set_forward_time_counted(&other, 4);
     EXPECT_EQ(other.speed, kFadeEnd / 4);
-    EXPECT_EQ(cshim_FaderBrightness_IsAtEndCounted(&other), 1u);
+    EXPECT_EQ(fader_brightness_is_at_end_counted(&other), 1u);
     fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0);
     EXPECT_EQ(at_end, at_end0);
     // Latch up, the soft reset's fader: counted.
-    cshim_FaderBrightness_SetForwardTimeCounted(reset, 16);
-    cshim_FaderBrightness_IsAtEndCounted(reset);
-    cshim_FaderBrightness_IsAtEndCounted(reset);
+    fader_brightness_set_forward_time_counted(reset, 16);
+    fader_brightness_is_at_end_counted(reset);
+    fader_brightness_is_at_end_counted(reset);
     fader_census_counts(&forward, &at_end);
     EXPECT_EQ(forward, forward0 + 1);
     EXPECT_EQ(at_end, at_end0 + 2);
@@ -331,8 +331,8 @@ TEST_F(SpecialEntries, PlayerFlagsTakeTheLowByteOnly) {
     // Character 5 is none of the four: the change itself refuses, so the record
     // needs no Player behind it.
     testing::internal::CaptureStderr();
-    cshim_Player_BeginCharacterChange(player, 5, 4, 0x200);
-    cshim_Player_BeginCharacterChange(player, 5, 4, 0x280);
+    Player_BeginCharacterChange(player, 5, 4, 0x200);
+    Player_BeginCharacterChange(player, 5, 4, 0x280);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[player] a change to character 5 asked for; there are four characters: none runs\n"
               "[player] a change to character 5 asked for; there are four characters: none runs\n");

@@ -167,23 +167,11 @@ TEST(FrameworkEntries, LevelFlagBitPathRefAndPolygonFlag) {
         u32* flags = level_part_flag_words();
         c.expect(flags == defeated_object_table() + 16, "level 5's part");
         if (!flags) return;
-        // The bit is the actor's spawn slot.
-        alignas(dActor_c) static unsigned char storage[sizeof(dActor_c)] = {};
-        auto* actor = reinterpret_cast<dActor_c*>(storage);
-        c.eq(cshim_Actor_SetLevelFlagBit(nullptr), 0u, "no actor");
-        actor->spawnSlot = -1;
-        c.eq(cshim_Actor_SetLevelFlagBit(actor), 0u, "no slot");
-        actor->spawnSlot = 37;
-        c.eq_hex(cshim_Actor_SetLevelFlagBit(actor), 1u << 5, "slot 37");
-        c.eq_hex(flags[1], 1u << 5, "slot 37's word");
-        actor->spawnSlot = 127;
-        flags[3] = 1;
-        c.eq_hex(cshim_Actor_SetLevelFlagBit(actor), 0x80000001u, "slot 127");
         // Path references index the path table the level's object loader published.
         const ObjectTableEntry paths = {3, 8, 0, p32_narrow(g_paths)};
         level_object_game_loader(3)(&paths, 0, 0);
         static u32 ref;
-        c.expect(cshim_PathRef_FromIndex(&ref, 3) == &ref, "the reference");
+        c.expect(PathRef_FromIndex(&ref, 3) == &ref, "the reference");
         c.eq_hex(ref, p32_narrow(g_paths + 18), "path 3");
     });
 }
@@ -194,7 +182,7 @@ namespace {
 TEST(FrameworkEntries, PolygonFlag20) {
     static dBgCh_Actr checker;
     checker.sphere.floor.clps.low = 0x25;
-    EXPECT_EQ(cshim_CLPS_GetFlag20(&checker), 0x20u);
-    EXPECT_EQ(cshim_CLPS_GetFlag20(nullptr), 0u);
+    EXPECT_EQ(CLPS_GetFlag20(&checker), 0x20u);
+    EXPECT_EQ(CLPS_GetFlag20(nullptr), 0u);
 }
 }  // namespace

@@ -79,7 +79,7 @@ struct CountedArrays : ::testing::Test {
         Memory::gameHeapPtr() = nullptr;
         allocator_root_list().Init(offsetof(AllocatorHead, link));
     }
-    u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
+    u32 free_bytes() const { return heap_total_free(heap); }
 };
 
 TEST_F(CountedArrays, CountedArraysFromTheGameHeap) {

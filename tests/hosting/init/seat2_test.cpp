@@ -31,7 +31,7 @@ void run_both(bool traced, Checks& c) {
         env_unset("VORNAX_SEAT2_TRACE");
     Heap* heap = test_heap();
     seat2_traced_deleting_destructors();
-    const u32 free_before = cshim_Heap_TotalFree(heap);
+    const u32 free_before = heap_total_free(heap);
     StderrCapture err;
     for (int round = 0; round < 2; ++round) {
         void* clipper = heap->Allocate(64, 4);
@@ -43,7 +43,7 @@ void run_both(bool traced, Checks& c) {
              "the ShadowModel's D0 returns the object");
         c.expect(shadow_list_head() == nullptr, "the shadow left the list before it was freed");
     }
-    c.eq(cshim_Heap_TotalFree(heap), free_before, "both objects went back to the heap, both times");
+    c.eq(heap_total_free(heap), free_before, "both objects went back to the heap, both times");
     const std::string text = err.text();
     if (!traced) {
         c.eq(text, std::string(), "untraced, nothing is printed");

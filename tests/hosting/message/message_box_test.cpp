@@ -255,7 +255,7 @@ protected:
         message_input_byte() = 0;
         reinterpret_cast<SaveFileRecord*>(data_0209caa0())->controlScheme = 0;
     }
-    static void step() { cshim_Message_Next(nullptr); }
+    static void step() { message_box_next(nullptr); }
     // One step with the advance button newly pressed.
     static void confirm_step() {
         set_pressed(kConfirm);

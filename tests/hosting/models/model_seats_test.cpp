@@ -207,7 +207,7 @@ protected:
         T::Construct(object);
         return object;
     }
-    u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
+    u32 free_bytes() const { return heap_total_free(heap); }
 };
 
 TEST_F(ModelSeatDraw, DispatchReachesTheMethodsAndThePartPairTheWholeObject) {
@@ -463,7 +463,7 @@ TEST(ModelEntries, PaletteUploadLine) {
             static const u8 colours[0x200] = {};
             g_calls.clear();
             StdoutCapture out;
-            cshim_GX_LoadTexPalette(colours, 0x1A30, 0x200);
+            gx_load_tex_palette_logged(colours, 0x1A30, 0x200);
             c.eq(out.text(), on ? std::string("[palup]  off=01a30 size=00200 -> pltt 01a3\n") : std::string(),
                  "line");
             c.eq(g_calls.size(), 1u, "uploads");

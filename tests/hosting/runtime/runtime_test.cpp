@@ -23,20 +23,20 @@ TEST(FloatBits, AddAndSubtract) {
         u32 (*op)(u32, u32);
         u32 a, b, want;
     } cases[] = {
-        {"1 + 2", cshim_FloatAdd, kOne, kTwo, kThree},
-        {"+0 + -0", cshim_FloatAdd, kPosZero, kNegZero, kPosZero},
-        {"-0 + -0", cshim_FloatAdd, kNegZero, kNegZero, kNegZero},
-        {"-0 - +0", cshim_FloatSub, kNegZero, kPosZero, kNegZero},
-        {"1 - 1", cshim_FloatSub, kOne, kOne, kPosZero},
-        {"inf + 1", cshim_FloatAdd, kInf, kOne, kInf},
-        {"-inf - 1", cshim_FloatSub, kNegInf, kOne, kNegInf},
-        {"max + max overflows", cshim_FloatAdd, kMaxFloat, kMaxFloat, kInf},
-        {"denormal + denormal", cshim_FloatAdd, kMinDenormal, kMinDenormal, 0x00000002},
-        {"min normal - min denormal", cshim_FloatSub, kMinNormal, kMinDenormal, 0x007FFFFF},
-        {"denormal - itself", cshim_FloatSub, 0x00000005, 0x00000005, kPosZero},
-        {"1 + half an ulp ties to even", cshim_FloatAdd, kOne, 0x33800000, kOne},
-        {"1 + 1.5 ulp ties to even", cshim_FloatAdd, kOne, 0x34400000, 0x3F800002},
-        {"-1 + 0.25", cshim_FloatAdd, 0xBF800000, 0x3E800000, 0xBF400000},
+        {"1 + 2", float_add, kOne, kTwo, kThree},
+        {"+0 + -0", float_add, kPosZero, kNegZero, kPosZero},
+        {"-0 + -0", float_add, kNegZero, kNegZero, kNegZero},
+        {"-0 - +0", float_sub, kNegZero, kPosZero, kNegZero},
+        {"1 - 1", float_sub, kOne, kOne, kPosZero},
+        {"inf + 1", float_add, kInf, kOne, kInf},
+        {"-inf - 1", float_sub, kNegInf, kOne, kNegInf},
+        {"max + max overflows", float_add, kMaxFloat, kMaxFloat, kInf},
+        {"denormal + denormal", float_add, kMinDenormal, kMinDenormal, 0x00000002},
+        {"min normal - min denormal", float_sub, kMinNormal, kMinDenormal, 0x007FFFFF},
+        {"denormal - itself", float_sub, 0x00000005, 0x00000005, kPosZero},
+        {"1 + half an ulp ties to even", float_add, kOne, 0x33800000, kOne},
+        {"1 + 1.5 ulp ties to even", float_add, kOne, 0x34400000, 0x3F800002},
+        {"-1 + 0.25", float_add, 0xBF800000, 0x3E800000, 0xBF400000},
     };
     for (const auto& c : cases) EXPECT_EQ(c.op(c.a, c.b), c.want) << c.what;
 }
@@ -48,19 +48,19 @@ TEST(FloatBits, NaNResults) {
         u32 (*op)(u32, u32);
         u32 a, b, want;
     } cases[] = {
-        {"inf + -inf", cshim_FloatAdd, kInf, kNegInf, 0x7FC00000},
-        {"-inf + inf", cshim_FloatAdd, kNegInf, kInf, 0x7FC00000},
-        {"inf - inf", cshim_FloatSub, kInf, kInf, 0x7FC00000},
-        {"-inf - -inf", cshim_FloatSub, kNegInf, kNegInf, 0x7FC00000},
-        {"NaN + 1", cshim_FloatAdd, kQNaN, kOne, kQNaN},
-        {"1 - NaN", cshim_FloatSub, kOne, kQNaN, kQNaN},
-        {"a quiet payload and its sign pass", cshim_FloatAdd, kOne, kNegQNaNPayload, kNegQNaNPayload},
-        {"the first of two quiet NaNs", cshim_FloatSub, kNegQNaNPayload, kQNaN, kNegQNaNPayload},
-        {"a signalling NaN comes back quieted", cshim_FloatAdd, kSNaN, kOne, 0x7FC00001},
-        {"a signalling NaN before a quiet one", cshim_FloatAdd, kQNaN, kSNaNPayload, 0xFFE00005},
-        {"NaN + inf", cshim_FloatAdd, kNegQNaNPayload, kInf, kNegQNaNPayload},
-        {"-0 - NaN", cshim_FloatSub, kNegZero, kQNaN, kQNaN},
-        {"denormal + NaN", cshim_FloatAdd, kMinDenormal, kNegQNaNPayload, kNegQNaNPayload},
+        {"inf + -inf", float_add, kInf, kNegInf, 0x7FC00000},
+        {"-inf + inf", float_add, kNegInf, kInf, 0x7FC00000},
+        {"inf - inf", float_sub, kInf, kInf, 0x7FC00000},
+        {"-inf - -inf", float_sub, kNegInf, kNegInf, 0x7FC00000},
+        {"NaN + 1", float_add, kQNaN, kOne, kQNaN},
+        {"1 - NaN", float_sub, kOne, kQNaN, kQNaN},
+        {"a quiet payload and its sign pass", float_add, kOne, kNegQNaNPayload, kNegQNaNPayload},
+        {"the first of two quiet NaNs", float_sub, kNegQNaNPayload, kQNaN, kNegQNaNPayload},
+        {"a signalling NaN comes back quieted", float_add, kSNaN, kOne, 0x7FC00001},
+        {"a signalling NaN before a quiet one", float_add, kQNaN, kSNaNPayload, 0xFFE00005},
+        {"NaN + inf", float_add, kNegQNaNPayload, kInf, kNegQNaNPayload},
+        {"-0 - NaN", float_sub, kNegZero, kQNaN, kQNaN},
+        {"denormal + NaN", float_add, kMinDenormal, kNegQNaNPayload, kNegQNaNPayload},
     };
     for (const auto& c : cases) {
         const u32 got = c.op(c.a, c.b);
@@ -72,9 +72,9 @@ TEST(FloatBits, NaNResults) {
 TEST(FloatBits, DenormalsSurviveAFlushingCaller) {
     const unsigned saved = _mm_getcsr();
     _mm_setcsr(saved | 0x8040u);  // flush-to-zero and denormals-are-zero on
-    const u32 sum = cshim_FloatAdd(kMinDenormal, kMinDenormal);
-    const u32 difference = cshim_FloatSub(kMinNormal, kMinDenormal);
-    const u32 less = cshim_FloatLess(kPosZero, kMinDenormal);
+    const u32 sum = float_add(kMinDenormal, kMinDenormal);
+    const u32 difference = float_sub(kMinNormal, kMinDenormal);
+    const u32 less = float_less(kPosZero, kMinDenormal);
     const unsigned after = _mm_getcsr();
     _mm_setcsr(saved);
     EXPECT_EQ(sum, 0x00000002u);
@@ -94,8 +94,8 @@ TEST(FloatBits, Comparisons) {
         {0x7F800001, kInf, 0, 0},   {0xFFC00000, kNegInf, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cshim_FloatLess(c.a, c.b), c.less) << std::hex << c.a << " < " << c.b;
-        EXPECT_EQ(cshim_FloatGreater(c.a, c.b), c.greater) << std::hex << c.a << " > " << c.b;
+        EXPECT_EQ(float_less(c.a, c.b), c.less) << std::hex << c.a << " < " << c.b;
+        EXPECT_EQ(float_greater(c.a, c.b), c.greater) << std::hex << c.a << " > " << c.b;
     }
 }
 
@@ -109,7 +109,7 @@ TEST(FloatBits, ToAndFromInteger) {
         {kInf, 0x7FFFFFFF},       {kNegInf, INT32_MIN},     {kQNaN, 0},              {0xFFC00001, 0},
         {0x4B000001, 8388609},    {0xC2F70000, -123},
     };
-    for (const auto& c : to_int) EXPECT_EQ(cshim_FloatToInt(c.bits), c.want) << std::hex << c.bits;
+    for (const auto& c : to_int) EXPECT_EQ(float_to_int(c.bits), c.want) << std::hex << c.bits;
     const struct {
         s32 value;
         u32 want;
@@ -117,7 +117,7 @@ TEST(FloatBits, ToAndFromInteger) {
         {0, kPosZero},          {1, kOne},  {-1, 0xBF800000}, {16777217, 0x4B800000}, {16777219, 0x4B800002},
         {INT32_MIN, 0xCF000000}, {INT32_MAX, 0x4F000000}, {-123, 0xC2F60000},
     };
-    for (const auto& c : from_int) EXPECT_EQ(cshim_IntToFloatBits(c.value), c.want) << c.value;
+    for (const auto& c : from_int) EXPECT_EQ(int_to_float_bits(c.value), c.want) << c.value;
 }
 
 TEST(Rotation, MatricesFromSineAndCosine) {
@@ -139,26 +139,26 @@ constexpr s64 kStep = 65536;
 
 TEST(Stopwatch, RunsAccumulateAndAStoppedWatchStaysPut) {
     Stopwatch w{123, 1, {}};
-    cshim_Timer_Reset(&w);
+    Timer_Reset(&w);
     EXPECT_EQ(w.value, 0);
     EXPECT_EQ(w.running, 0);
-    EXPECT_EQ(cshim_Timer_Stop(&w), 0) << "stopping a stopped watch";
+    EXPECT_EQ(Timer_Stop(&w), 0) << "stopping a stopped watch";
     EXPECT_EQ(w.value, 0);
 
     set_tick(10);
     const s64 t10 = static_cast<s64>(OS_ReadTick64());
-    EXPECT_EQ(cshim_Timer_Start(&w), t10);
+    EXPECT_EQ(Timer_Start(&w), t10);
     set_tick(15);
     EXPECT_EQ(Timer_ReadTicks64(&w), 5 * kStep);
-    EXPECT_EQ(cshim_Timer_Stop(&w), 5 * kStep);
+    EXPECT_EQ(Timer_Stop(&w), 5 * kStep);
     set_tick(40);
     EXPECT_EQ(Timer_ReadTicks64(&w), 5 * kStep) << "stopped: time does not count";
-    EXPECT_EQ(cshim_Timer_Stop(&w), 0);
+    EXPECT_EQ(Timer_Stop(&w), 0);
     EXPECT_EQ(w.value, 5 * kStep);
 
-    EXPECT_EQ(cshim_Timer_Start(&w), static_cast<s64>(OS_ReadTick64()) - 5 * kStep);
+    EXPECT_EQ(Timer_Start(&w), static_cast<s64>(OS_ReadTick64()) - 5 * kStep);
     set_tick(42);
-    EXPECT_EQ(cshim_Timer_Stop(&w), 7 * kStep) << "both runs";
+    EXPECT_EQ(Timer_Stop(&w), 7 * kStep) << "both runs";
     EXPECT_EQ(Timer_ReadTicks64(&w), 7 * kStep);
     set_tick(0);
 }

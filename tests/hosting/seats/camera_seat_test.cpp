@@ -137,22 +137,19 @@ TEST_F(CameraSeatTest, TheGatedSlotsRunOnlyInsideTheWholeFrameAndTheUngatedSeatC
     });
 }
 
-TEST(CameraEntries, TheCEntriesAndTheValueEntryReachTheCamera) {
+TEST(CameraEntries, TheSlotBodiesAndTheValueEntryReachTheCamera) {
     g_init = g_behavior = g_render = 0;
     ASSERT_NE(game_heap::install(game_heap::region<kCameraHeapBytes>(), kCameraHeapBytes), nullptr);
     Camera* camera = fresh_camera();
-    EXPECT_EQ(cshim_Camera_InitResources(camera), 1);
-    cshim_Camera_Behavior(camera);
-    cshim_Camera_Render(camera);
+    EXPECT_EQ(Camera_InitResources(camera), 1);
+    Camera_Behavior(camera);
+    Camera_Render(camera);
     EXPECT_EQ(g_init, 1);
     EXPECT_EQ(g_behavior, 1);
     EXPECT_EQ(g_render, 1);
     game_heap::uninstall();
     // No game camera (the stand-in has none): the value comes back unchanged.
     EXPECT_EQ(camera_value_entry([](Camera*, s32 v) { return v * 2; }, 21), 21);
-    const u8 set = 0x80, clear = 0x7F;
-    EXPECT_TRUE(cshim_BgCh_PolyFlag80(&set));
-    EXPECT_FALSE(cshim_BgCh_PolyFlag80(&clear));
 }
 
 CameraLayout good_layout() {

@@ -169,7 +169,7 @@ TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
         EXPECT_EQ(r, 0) << "the shared thunk answers null";
     // The clean-up is the Player's own: what the set-up took from the heap goes back.
     RealPlayer real;
-    const u32 free_before = cshim_Heap_TotalFree(Memory::defaultHeapPtr().get());
+    const u32 free_before = heap_total_free(Memory::defaultHeapPtr().get());
     testing::internal::CaptureStderr();
     EXPECT_EQ(slot_call<InitResources>(real.player), 1);
     testing::internal::GetCapturedStderr();
@@ -182,7 +182,7 @@ TEST(PlayerConsoleSeat, ThePlayersOwnSlotsAnswerThroughTheDispatch) {
     EXPECT_EQ(slot_call<CleanupResources>(real.player), 1);
     EXPECT_EQ(g_cleanup_calls, 1);
     EXPECT_EQ(real.player->mScratch.get(), nullptr);
-    EXPECT_EQ(cshim_Heap_TotalFree(Memory::defaultHeapPtr().get()), free_before) << "every block given back";
+    EXPECT_EQ(heap_total_free(Memory::defaultHeapPtr().get()), free_before) << "every block given back";
 }
 
 TEST(PlayerConsoleSeat, SlotZeroRunsInitResourcesWithTheOpeningBitClearAndPutsItBack) {

@@ -76,11 +76,11 @@ u8 g_model_probe_variant;
 // The actor base's BeforeRender (it refuses with flag bit 5, or bits 1 and 3
 // together), noted with the flag word it sees on its way to its own body.
 extern "C" {
-bool __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor);
-bool __wrap__Z27cshim_dActor_c_BeforeRenderP8dActor_c(dActor_c* actor) {
+bool __real__Z20dactor_before_renderP8dActor_c(dActor_c* actor);
+bool __wrap__Z20dactor_before_renderP8dActor_c(dActor_c* actor) {
     ++g_base_calls;
     g_flags_seen_by_base = actor->actorFlags;
-    return __real__Z27cshim_dActor_c_BeforeRenderP8dActor_c(actor);
+    return __real__Z20dactor_before_renderP8dActor_c(actor);
 }
 }
 void model_probe(Model*, u8 variant) {
@@ -89,10 +89,10 @@ void model_probe(Model*, u8 variant) {
 }
 // The tree class's Render entry, counted on its way to its own body.
 extern "C" {
-s32 __real__Z21cshim_daTree_c_RenderP8daTree_c(daTree_c* tree);
-s32 __wrap__Z21cshim_daTree_c_RenderP8daTree_c(daTree_c* tree) {
+s32 __real__Z13datree_renderP8daTree_c(daTree_c* tree);
+s32 __wrap__Z13datree_renderP8daTree_c(daTree_c* tree) {
     ++g_tree_renders;
-    return __real__Z21cshim_daTree_c_RenderP8daTree_c(tree);
+    return __real__Z13datree_renderP8daTree_c(tree);
 }
 }
 

@@ -26,7 +26,7 @@ TEST(UnitIntegration, AnObjectCreatedByIdStepsAndLeavesThroughItsCensus) {
             StreamCapture quiet(stdout);
             actor_registry_install_rows(Table::rows(&record_of));
         }
-        const u32 before = cshim_Heap_TotalFree(Memory::gameHeapPtr());
+        const u32 before = heap_total_free(Memory::gameHeapPtr());
         log().clear();
         calls().clear();
         auto* lift = static_cast<dActor_c*>(CreateProcessById(403, &tree.scene->treeNode, 0, 2));
@@ -44,7 +44,7 @@ TEST(UnitIntegration, AnObjectCreatedByIdStepsAndLeavesThroughItsCensus) {
         ProcessManager::StepFrame();
         c.contains(out.text(), "[dtorcall] slot-16 dispatch #1  actor ", "the census counted the cleanup's dispatch");
         c.eq(log().size(), std::size_t{6}, "every member and base part torn down");
-        c.eq(cshim_Heap_TotalFree(Memory::gameHeapPtr()), before, "the block is back in the game heap");
+        c.eq(heap_total_free(Memory::gameHeapPtr()), before, "the block is back in the game heap");
         tree.stop();
     });
 }

@@ -239,7 +239,7 @@ struct UnitsTest : ::testing::Test {
         actor_list_head() = actor_list_tail() = nullptr;
         game_heap::uninstall();
     }
-    u32 free_bytes() const { return cshim_Heap_TotalFree(heap); }
+    u32 free_bytes() const { return heap_total_free(heap); }
 };
 
 inline u32 first_word(const void* object) { return *static_cast<const u32*>(object); }

@@ -419,7 +419,7 @@ TEST_F(Cylinders, TheStompTest) {
     EXPECT_TRUE(dCc_c::CanHit(enemy, c, player, 0));
     player->velocity.y = -50;
     EXPECT_FALSE(dCc_c::CanHit(enemy, c, player, 0));
-    EXPECT_EQ(cshim_dCc_c_CanHit(enemy, c, player, 0), 0u);
+    EXPECT_FALSE(dCc_c::CanHit(enemy, c, player, 0));
 }
 
 }  // namespace

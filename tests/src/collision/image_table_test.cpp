@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "hal/memory/hosted_tables.h"
 #include "hosting/framework/framework_entries.h"
 #include "hosting/framework/framework_services.h"
 #include "hosting/framework/framework_tables.h"
@@ -232,13 +233,13 @@ TEST(ImageShapeAndCylinderTables, DestroyWordsUnlinkAndOwnerWordsRead) {
 
 TEST(FrameworkEntries, PolygonFlag20ReadsTheFloorAttribute) {
     auto* checker = low_new<dBgCh_Actr>();
-    EXPECT_EQ(cshim_CLPS_GetFlag20(checker), 0u) << "no floor: the reset pair";
+    EXPECT_EQ(CLPS_GetFlag20(checker), 0u) << "no floor: the reset pair";
     checker->sphere.floor.clps.low = 0x25;
-    EXPECT_EQ(cshim_CLPS_GetFlag20(checker), 0x20u);
+    EXPECT_EQ(CLPS_GetFlag20(checker), 0x20u);
     checker->sphere.wall.clps.low = 0x20;
     checker->sphere.floor.clps.low = 0x0FC0;
-    EXPECT_EQ(cshim_CLPS_GetFlag20(checker), 0u) << "only the floor counts";
-    EXPECT_EQ(cshim_CLPS_GetFlag20(nullptr), 0u);
+    EXPECT_EQ(CLPS_GetFlag20(checker), 0u) << "only the floor counts";
+    EXPECT_EQ(CLPS_GetFlag20(nullptr), 0u);
 }
 
 }  // namespace
@@ -248,11 +249,44 @@ namespace {
 TEST(ImageMovingMeshTable, TheMeshDestructorLeavesTheBaseTableAndTheList) {
     dBgW_KcMbg* m = image_moving_mesh();
     ASSERT_EQ(dBgW::Register(m, nullptr), 1u);
-    cshim_dBgW_KcMbg_Dtor(m);
+    m->Destruct();
     EXPECT_EQ(m->seat, dbgw_seat().address());
     EXPECT_EQ(collision_world()[m->listSlot].get(), static_cast<dBgW*>(m)) << "owners unregister, not the destructor";
-    cshim_dBgW_KcMbg_Dtor(nullptr);
     collision_world_reset_for_tests();
+}
+
+// The collision world's own table, seated beside the bodies it holds.
+template <class F> u32 raw(F* function) { return Fn32<F>(function).raw; }
+
+TEST(HostedTables, CollisionWorldSlots) {
+    using namespace world_slot;
+    seat_collision_world_table();
+    const CollisionWorldSeat& t = collision_world_table();
+    const u32 want[kCollisionWorldSlots] = {
+        raw(empty<Destroy>),
+        raw(entry<DestroyAndFree, &dBgW::DestroyAndFree>),
+        raw(returns<Answer<2>, 0>),
+        0,
+        0,
+        0,
+        raw(returns<Answer<6>, 0>),
+        raw(returns<Answer<7>, 0>),
+        raw(returns<Answer<8>, 0>),
+        raw(entry<RunCallback, &dBgW::RunCallback>),
+        raw(returns<CarryPoint, 0>),
+        raw(returns<Answer<11>, 0>),
+        raw(entry<GetMovement, &dBgW::GetMovement>),
+    };
+    for (int slot = 0; slot < kCollisionWorldSlots; ++slot) EXPECT_EQ(t.word[slot], want[slot]) << "slot " << slot;
+    alignas(4) static unsigned char world[64];
+    EXPECT_EQ(t.get<Answer<2>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<6>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<7>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<8>>()(world), 0u);
+    EXPECT_EQ(t.get<Answer<11>>()(world), 0u);
+    // An empty slot holds no routine at all: a call through it faults.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(t.get<Notice<4>>()(world), "");
 }
 
 }  // namespace

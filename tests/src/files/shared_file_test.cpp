@@ -118,7 +118,7 @@ TEST_F(SharedFiles, AModelLoadsOnceThroughItsHandleAndTheLastUserFreesIt) {
             static SharedFilePtr file;
             SharedFilePtr::Construct(&file, handle);
             EXPECT_EQ(file.file_id, cart->handles[handle]);
-            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            const u32 free_before = heap_total_free(test_heap());
             void* data = SharedFilePtr::LoadBMD(&file);
             ASSERT_NE(data, nullptr) << "handle " << handle;
             EXPECT_EQ(file.ref_count, 1);
@@ -144,7 +144,7 @@ TEST_F(SharedFiles, AModelLoadsOnceThroughItsHandleAndTheLastUserFreesIt) {
             EXPECT_FALSE(bmd_is_relocated(data)) << "forgotten with its block";
             EXPECT_EQ(model_file_table().count, 0u);
             EXPECT_EQ(file_extent(data), 0u);
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            EXPECT_EQ(heap_total_free(test_heap()), free_before) << "every block back";
             SharedFilePtr::Release(&file);
             EXPECT_EQ(file.ref_count, 0) << "a release at 0 changes nothing";
         });

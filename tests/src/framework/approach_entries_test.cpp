@@ -1,4 +1,4 @@
-// The approach helpers' C entries: a value steps toward its goal by the step's
+// The approach helpers: a value steps toward its goal by the step's
 // magnitude, lands on the goal instead of passing it, and reports arrival.
 #include <gtest/gtest.h>
 
@@ -17,21 +17,25 @@ TEST(ApproachEntries, LinearStepsLandsAndReports) {
     };
     for (const auto& c : cases) {
         s32 v = c.value;
-        EXPECT_EQ(cshim_ApproachLinear(&v, c.goal, c.step), c.arrived) << c.value << " -> " << c.goal << " by " << c.step;
+        EXPECT_EQ(ApproachLinear(&v, c.goal, c.step), c.arrived) << c.value << " -> " << c.goal << " by " << c.step;
         EXPECT_EQ(v, c.after) << c.value << " -> " << c.goal << " by " << c.step;
         s16 h = static_cast<s16>(c.value);
-        EXPECT_EQ(cshim_ApproachLinearShort(&h, static_cast<s16>(c.goal), static_cast<s16>(c.step)), c.arrived);
+        EXPECT_EQ(ApproachLinearShort(&h, static_cast<s16>(c.goal), static_cast<s16>(c.step)), c.arrived);
         EXPECT_EQ(h, c.after);
     }
 }
 
-TEST(ApproachEntries, AngleEntryIsTheAngleStep) {
-    u16 a = 0x100, b = 0x100;
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(cshim_ApproachAngle(&a, 0xFF00, 0x80), StepAngleToward(&b, 0xFF00, 0x80));
-        EXPECT_EQ(a, b);
+TEST(ApproachEntries, AngleStepsTheShortWayRoundAndLands) {
+    // 0x100 toward 0xFF00 goes down through 0, not up the long way.
+    const struct {
+        u16 after;
+        u32 arrived;
+    } steps[] = {{0x80, 0}, {0x0, 0}, {0xFF80, 0}, {0xFF00, 1}, {0xFF00, 1}};
+    u16 a = 0x100;
+    for (const auto& s : steps) {
+        EXPECT_EQ(StepAngleToward(&a, 0xFF00, 0x80), s.arrived);
+        EXPECT_EQ(a, s.after);
     }
-    EXPECT_EQ(cshim_ReturnArgument(0xDEADBEEFu), 0xDEADBEEFu);
 }
 
 }  // namespace

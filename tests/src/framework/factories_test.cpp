@@ -40,9 +40,9 @@ struct FactoriesTest : ::testing::Test {
     }
     // The bytes a factory took from the game heap.
     template <class F> u32 taken_by(F factory, fBase_c** out) {
-        const u32 before = cshim_Heap_TotalFree(heap);
+        const u32 before = heap_total_free(heap);
         *out = factory();
-        return before - cshim_Heap_TotalFree(heap);
+        return before - heap_total_free(heap);
     }
     // Takes everything the heap has left (a heap that answers a failed
     // allocation with null rather than the game's stop).

@@ -205,10 +205,10 @@ TEST_F(HeapTest, ArenaHeadsNestUnderTheArenaThatHoldsThem) {
     EXPECT_EQ(child->parent.get(), root);
     EXPECT_EQ(root->allocator->children.count, 2);
     EXPECT_EQ(allocator_root_list().count, 1);
-    const u32 free_before = cshim_Heap_TotalFree(root);
+    const u32 free_before = heap_total_free(root);
     child->Teardown();
     EXPECT_EQ(root->allocator->children.count, 1);
-    EXPECT_GT(cshim_Heap_TotalFree(root), free_before);
+    EXPECT_GT(heap_total_free(root), free_before);
 }
 
 TEST_F(HeapTest, HeapSlotsAndTheDefaultHeap) {
@@ -216,21 +216,21 @@ TEST_F(HeapTest, HeapSlotsAndTheDefaultHeap) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->flags, kHeapCrashOnFailure);
     EXPECT_EQ(Memory::SetCurrentHeap(root), nullptr);
-    const u32 initial = cshim_Heap_TotalFree(root);
+    const u32 initial = heap_total_free(root);
     void* a = Memory::AllocAligned4(100);
     void* t = Memory::AllocTail(100, -32);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(slot_call<heap_slot::GetBlockSize>(static_cast<Heap*>(root), a), 100u);
-    EXPECT_EQ(cshim_Heap_SetNodeID(root, 3), 0u);
+    EXPECT_EQ(heap_set_node_id(root, 3), 0u);
     EXPECT_EQ(slot_call<heap_slot::GetNodeID>(static_cast<Heap*>(root)), 3u);
     Deallocate(nullptr);
     Memory::FreeDefault(a);
-    cshim_Heap_Free(root, t);
-    EXPECT_EQ(cshim_Heap_TotalFree(root), initial);
+    slot_call<heap_slot::Free>(static_cast<Heap*>(root), t);
+    EXPECT_EQ(heap_total_free(root), initial);
     for (int i = 0; i < 5; ++i) Memory::AllocAligned4(40);
     slot_call<heap_slot::FreeAll>(static_cast<Heap*>(root));
-    EXPECT_EQ(cshim_Heap_TotalFree(root), initial);
+    EXPECT_EQ(heap_total_free(root), initial);
 
     // The game's operator new zero-fills from the game heap's tail.
     Memory::gameHeapPtr() = root;
@@ -239,7 +239,7 @@ TEST_F(HeapTest, HeapSlotsAndTheDefaultHeap) {
     EXPECT_EQ(header(n)->attribute & 0x8000, 0x8000);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<u8*>(n)[i], 0);
     Memory::operator_delete(n);
-    EXPECT_EQ(cshim_Heap_TotalFree(root), initial);
+    EXPECT_EQ(heap_total_free(root), initial);
 }
 
 // The game's delete frees into the current heap while operator new takes the
@@ -255,7 +255,7 @@ TEST_F(HeapTest, ABlockFreedThroughAnotherHeapGoesBackToItsOwn) {
     Memory::gameHeapPtr() = game;
     Memory::SetCurrentHeap(root);
     void* kept = root->Allocate(32, 4);  // a used block of the root's own
-    const u32 root_free = cshim_Heap_TotalFree(root), game_free = cshim_Heap_TotalFree(game);
+    const u32 root_free = heap_total_free(root), game_free = heap_total_free(game);
 
     void* a = Memory::operator_new(64);
     void* b = Memory::operator_new(200);
@@ -263,15 +263,15 @@ TEST_F(HeapTest, ABlockFreedThroughAnotherHeapGoesBackToItsOwn) {
     ASSERT_NE(b, nullptr);
     Memory::operator_delete(a);  // through the root, the current heap
     Deallocate(b);
-    EXPECT_EQ(cshim_Heap_TotalFree(game), game_free);
-    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free);
+    EXPECT_EQ(heap_total_free(game), game_free);
+    EXPECT_EQ(heap_total_free(root), root_free);
     // The root's own used list is whole: its block still frees.
-    cshim_Heap_Free(root, kept);
-    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 32 + 16);
+    slot_call<heap_slot::Free>(static_cast<Heap*>(root), kept);
+    EXPECT_EQ(heap_total_free(root), root_free + 32 + 16);
     // And the other way round: a root block freed through the game heap.
     void* r = root->Allocate(48, 4);
-    cshim_Heap_Free(game, r);
-    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 32 + 16);
+    slot_call<heap_slot::Free>(static_cast<Heap*>(game), r);
+    EXPECT_EQ(heap_total_free(root), root_free + 32 + 16);
 
     struct Refused {
         const char* what;
@@ -290,8 +290,8 @@ TEST_F(HeapTest, ABlockFreedThroughAnotherHeapGoesBackToItsOwn) {
         Memory::operator_delete(c.block);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
-        EXPECT_EQ(cshim_Heap_TotalFree(game), game_free);
-        EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 32 + 16);
+        EXPECT_EQ(heap_total_free(game), game_free);
+        EXPECT_EQ(heap_total_free(root), root_free + 32 + 16);
     }
 }
 
@@ -300,12 +300,12 @@ TEST_F(HeapTest, SolidHeapShrinksOnlyWithoutTailBlocks) {
     SolidHeap* s = SolidHeap::Create(4096, root, 4);
     ASSERT_NE(s, nullptr);
     s->Allocate(100, 4);
-    const u32 root_free = cshim_Heap_TotalFree(root);
+    const u32 root_free = heap_total_free(root);
     const u32 whole = s->ShrinkToFitOrCrash();
     EXPECT_EQ(whole, 48u + 100 + 24);
     EXPECT_EQ(s->size, 48u + 100);
-    EXPECT_EQ(cshim_Heap_TotalFree(root), root_free + 4096 + 24 - whole);  // joins the free end
-    EXPECT_EQ(cshim_Heap_TotalFree(s), 0u);
+    EXPECT_EQ(heap_total_free(root), root_free + 4096 + 24 - whole);  // joins the free end
+    EXPECT_EQ(heap_total_free(s), 0u);
 
     SolidHeap* t = SolidHeap::Create(4096, root, 4);
     t->Allocate(16, -4);
@@ -356,19 +356,19 @@ TEST_F(HeapTest, SecondaryHeapOverItsFixedRegion) {
     ASSERT_NE(heap, nullptr);
     EXPECT_EQ(secondaryHeapPtr().get(), heap);
     EXPECT_EQ(heap->parent.get(), nullptr);
-    const u32 empty = cshim_Heap_TotalFree(heap);
+    const u32 empty = heap_total_free(heap);
     EXPECT_GT(empty, kSecondaryHeapBytes - 256);
     void* block = Memory::AllocFromHeap(1000, 4, heap);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(CreateSecondaryHeap(), heap) << "a live heap is not built again";
-    EXPECT_LT(cshim_Heap_TotalFree(heap), empty);
+    EXPECT_LT(heap_total_free(heap), empty);
     DestroySecondaryHeap();
     EXPECT_EQ(secondaryHeapPtr().get(), nullptr);
     EXPECT_EQ(heap->size, 0u);
     DestroySecondaryHeap();  // none: nothing
     Heap* again = CreateSecondaryHeap();
     EXPECT_EQ(again, heap) << "the same region";
-    EXPECT_EQ(cshim_Heap_TotalFree(again), empty);
+    EXPECT_EQ(heap_total_free(again), empty);
     DestroySecondaryHeap();
 }
 

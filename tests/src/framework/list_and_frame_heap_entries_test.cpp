@@ -28,7 +28,7 @@ struct Item {
 
 std::vector<u32> forward(SndList* list) {
     std::vector<u32> ids;
-    for (void* i = cshim_ListHead_GetNext(list, nullptr); i; i = cshim_ListHead_GetNext(list, i))
+    for (void* i = List::GetNext(list, nullptr); i; i = List::GetNext(list, i))
         ids.push_back(static_cast<Item*>(i)->id);
     return ids;
 }
@@ -48,7 +48,7 @@ struct ListEntries : ::testing::Test {
         list = reinterpret_cast<SndList*>(low_region());
         items = reinterpret_cast<Item*>(low_region() + 64);
         for (u32 i = 0; i < 5; ++i) items[i].id = i;
-        cshim_List_Init(list, offsetof(Item, link));
+        List::Init(list, offsetof(Item, link));
     }
 };
 
@@ -57,23 +57,23 @@ TEST_F(ListEntries, InitLeavesAnEmptyListWithItsLinkOffset) {
     EXPECT_EQ(list->tail.get(), nullptr);
     EXPECT_EQ(list->count, 0);
     EXPECT_EQ(list->link_offset, offsetof(Item, link));
-    EXPECT_EQ(cshim_ListHead_GetNext(list, nullptr), nullptr);
+    EXPECT_EQ(List::GetNext(list, nullptr), nullptr);
     EXPECT_EQ(Heap_GetBlockList(list, nullptr), nullptr);
 }
 
 TEST_F(ListEntries, AppendInsertAndRemoveKeepBothDirections) {
-    cshim_ListHead_Append(list, &items[1]);
+    List::Append(list, &items[1]);
     List::Append(list, &items[3]);
-    cshim_List_Insert(list, &items[3], &items[2]);  // before 3
-    cshim_List_Insert(list, nullptr, &items[4]);    // null: at the end
-    cshim_List_Insert(list, &items[1], &items[0]);  // before the head
+    List::Insert(list, &items[3], &items[2]);  // before 3
+    List::Insert(list, nullptr, &items[4]);    // null: at the end
+    List::Insert(list, &items[1], &items[0]);  // before the head
     EXPECT_EQ(forward(list), (std::vector<u32>{0, 1, 2, 3, 4}));
     EXPECT_EQ(backward(list), (std::vector<u32>{4, 3, 2, 1, 0}));
     EXPECT_EQ(list->count, 5);
 
-    cshim_List_Remove(list, &items[0]);  // head
-    cshim_List_Remove(list, &items[2]);  // middle
-    cshim_List_Remove(list, &items[4]);  // tail
+    List::Remove(list, &items[0]);  // head
+    List::Remove(list, &items[2]);  // middle
+    List::Remove(list, &items[4]);  // tail
     EXPECT_EQ(forward(list), (std::vector<u32>{1, 3}));
     EXPECT_EQ(backward(list), (std::vector<u32>{3, 1}));
     EXPECT_EQ(list->count, 2);
@@ -105,76 +105,76 @@ struct FrameHeapEntries : ::testing::Test {
 };
 
 TEST_F(FrameHeapEntries, LevelsFreeBackToWhereTheyWereRecorded) {
-    void* heap = cshim_FrameHeap_Create(region, 4096);
+    void* heap = FrameHeap::Create(region, 4096);
     ASSERT_NE(heap, nullptr);
-    auto* a = static_cast<u8*>(cshim_FrameHeap_Alloc(heap, 10, 4));
+    auto* a = static_cast<u8*>(FrameHeap::Alloc(heap, 10, 4));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 4, 0u);
-    ASSERT_EQ(cshim_FrameHeap_RecordLevel(heap, 1), 1u);
-    auto* b = static_cast<u8*>(cshim_FrameHeap_Alloc(heap, 100, 32));
+    ASSERT_EQ(FrameHeap::RecordLevel(heap, 1), 1u);
+    auto* b = static_cast<u8*>(FrameHeap::Alloc(heap, 100, 32));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 32, 0u);
     EXPECT_GE(b, a + 12);
-    ASSERT_EQ(cshim_FrameHeap_RecordLevel(heap, 2), 1u);
-    void* c = cshim_FrameHeap_Alloc(heap, 8, 4);
+    ASSERT_EQ(FrameHeap::RecordLevel(heap, 2), 1u);
+    void* c = FrameHeap::Alloc(heap, 8, 4);
     ASSERT_NE(c, nullptr);
 
-    cshim_FrameHeap_FreeToLevel(heap, 7);  // never recorded: nothing changes
-    EXPECT_GT(cshim_FrameHeap_Alloc(heap, 4, 4), c);
+    FrameHeap::FreeToLevel(heap, 7);  // never recorded: nothing changes
+    EXPECT_GT(FrameHeap::Alloc(heap, 4, 4), c);
 
-    cshim_FrameHeap_FreeToLevel(heap, 1);  // level 2 goes with it
-    auto* again = static_cast<u8*>(cshim_FrameHeap_Alloc(heap, 100, 32));
+    FrameHeap::FreeToLevel(heap, 1);  // level 2 goes with it
+    auto* again = static_cast<u8*>(FrameHeap::Alloc(heap, 100, 32));
     EXPECT_GE(again, a + 12);
     EXPECT_LE(again, b) << "what was taken after level 1 is handed out again";
-    EXPECT_EQ(cshim_FrameHeap_RecordLevel(heap, 1), 1u);
+    EXPECT_EQ(FrameHeap::RecordLevel(heap, 1), 1u);
 
-    cshim_FrameHeap_FreeAll(heap, 3);
-    EXPECT_EQ(cshim_FrameHeap_Alloc(heap, 10, 4), a) << "everything freed: the first block comes back";
-    cshim_FrameHeap_Destroy(heap);
+    FrameHeap::FreeAll(heap, 3);
+    EXPECT_EQ(FrameHeap::Alloc(heap, 10, 4), a) << "everything freed: the first block comes back";
+    FrameHeap::Destroy(heap);
 }
 
 TEST_F(FrameHeapEntries, RefusesWhatDoesNotFit) {
-    EXPECT_EQ(cshim_FrameHeap_Create(region, 40), nullptr) << "too small for the heap's own head";
-    void* heap = cshim_FrameHeap_Create(region, 256);
+    EXPECT_EQ(FrameHeap::Create(region, 40), nullptr) << "too small for the heap's own head";
+    void* heap = FrameHeap::Create(region, 256);
     ASSERT_NE(heap, nullptr);
-    EXPECT_EQ(cshim_FrameHeap_Alloc(heap, 4096, 4), nullptr);
-    EXPECT_NE(cshim_FrameHeap_Alloc(heap, 64, 4), nullptr);
-    cshim_FrameHeap_Destroy(heap);
-    cshim_FrameHeap_Destroy(nullptr);
+    EXPECT_EQ(FrameHeap::Alloc(heap, 4096, 4), nullptr);
+    EXPECT_NE(FrameHeap::Alloc(heap, 64, 4), nullptr);
+    FrameHeap::Destroy(heap);
+    FrameHeap::Destroy(nullptr);
 }
 
 TEST_F(FrameHeapEntries, AlignedAllocationComesFromTheDefaultHeap) {
-    EXPECT_EQ(cshim_Memory_AllocAligned4(64), nullptr) << "no default heap yet";
+    EXPECT_EQ(Memory::AllocAligned4(64), nullptr) << "no default heap yet";
     ExpandingHeap* heap = ExpandingHeap::CreateInPlace(region, kRegion / 2);
     ASSERT_NE(heap, nullptr);
     Memory::SetCurrentHeap(heap);
-    const u32 before = cshim_Heap_TotalFree(heap);
-    void* block = cshim_Memory_AllocAligned4(64);
+    const u32 before = heap_total_free(heap);
+    void* block = Memory::AllocAligned4(64);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 4, 0u);
     EXPECT_GE(static_cast<u8*>(block), region);
     EXPECT_LT(static_cast<u8*>(block), region + kRegion / 2);
-    EXPECT_LT(cshim_Heap_TotalFree(heap), before);
+    EXPECT_LT(heap_total_free(heap), before);
 }
 
 TEST_F(FrameHeapEntries, TheHeapTeardownGivesTheBlockBackToTheParent) {
     ExpandingHeap* parent = ExpandingHeap::CreateInPlace(region, kRegion);
     ASSERT_NE(parent, nullptr);
-    const u32 before = cshim_Heap_TotalFree(parent);
+    const u32 before = heap_total_free(parent);
     SolidHeap* solid = SolidHeap::Create(4096, parent, 4);
     ExpandingHeap* child = ExpandingHeap::Create(4096, parent, 4);
     ASSERT_NE(solid, nullptr);
     ASSERT_NE(child, nullptr);
-    EXPECT_LT(cshim_Heap_TotalFree(parent), before);
+    EXPECT_LT(heap_total_free(parent), before);
     solid->Teardown();
     child->Teardown();
-    EXPECT_EQ(cshim_Heap_TotalFree(parent), before);
+    EXPECT_EQ(heap_total_free(parent), before);
     EXPECT_EQ(solid->parent.get(), nullptr);
     EXPECT_EQ(child->size, 0u);
     SolidHeap* again = SolidHeap::Create(4096, parent, 4);
     ASSERT_NE(again, nullptr);
     again->Teardown();
-    EXPECT_EQ(cshim_Heap_TotalFree(parent), before);
+    EXPECT_EQ(heap_total_free(parent), before);
 }
 
 }  // namespace

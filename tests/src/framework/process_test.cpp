@@ -140,7 +140,7 @@ struct ProcessTest : ::testing::Test {
         }
         g_log.clear();
         g_factory_calls = 0;
-        start_free = cshim_Heap_TotalFree(heap);
+        start_free = heap_total_free(heap);
     }
     void TearDown() override {
         game_heap::uninstall();
@@ -315,7 +315,7 @@ TEST_F(ProcessTest, DestroyingTheParentMidStepTakesTheSubtreeChildrenFirst) {
         if (l.find(".dtor") != std::string::npos) dtors.push_back(l);
     EXPECT_EQ(dtors, (Lines{"c.dtor", "b.dtor", "a.dtor", "s.dtor"}));
     EXPECT_EQ(ProcessManager::SceneTree()->root.get(), nullptr);
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), start_free);
+    EXPECT_EQ(heap_total_free(heap), start_free);
 }
 
 TEST_F(ProcessTest, AParentWithAChildCannotFinishCleanup) {
@@ -336,7 +336,7 @@ TEST_F(ProcessTest, AParentWithAChildCannotFinishCleanup) {
     EXPECT_EQ(log, (Lines{"a.Cleanup@4", "a.dtor", "s.Cleanup@4", "s.dtor"}));
     EXPECT_EQ(ProcessManager::CleanupList()->head.get(), nullptr);
     (void)a;
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), start_free);
+    EXPECT_EQ(heap_total_free(heap), start_free);
 }
 
 TEST_F(ProcessTest, CreationInsideEachPhase) {
@@ -410,7 +410,7 @@ TEST_F(ProcessTest, RefusalsAndFactoryFailuresLeaveNothingBehind) {
     EXPECT_EQ(spawn_profile_word(), 0xFFFF);
     profile_table().get()[12] = nullptr;  // no record: no process, no call through null
     EXPECT_EQ(make(12, "z"), nullptr);
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), start_free);
+    EXPECT_EQ(heap_total_free(heap), start_free);
     EXPECT_EQ(Actor::Spawn(1, 0, nullptr, nullptr, -1, 0xFFFF), nullptr);  // no current scene
     EXPECT_EQ(g_factory_calls, 1);
     EXPECT_EQ(actor_spawn_globals().area, -1);
@@ -454,7 +454,7 @@ TEST_F(ProcessTest, TheReleaseHookRunsAfterTheMemoryIsFreed) {
     h = heap;
     profile_release_hook() = +[](u16 id) {
         released.push_back(id);
-        free_at_release = cshim_Heap_TotalFree(h);
+        free_at_release = heap_total_free(h);
     };
     TestProcess* a = make(5, "a");
     a->MarkForDestruction();

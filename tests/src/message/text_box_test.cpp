@@ -554,7 +554,7 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
 
     // The player's button: the page advances.
     set_pressed(0x001);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     set_pressed(0);
     ASSERT_EQ(s.state, 1);
     EXPECT_EQ(s.new_page, 1);
@@ -568,7 +568,7 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
     int scrolling = 0;
     while (s.state < 4 && steps < 200) {
         const u8 before = s.state;
-        cshim_Message_Next(nullptr);
+        message_box_next(nullptr);
         ++steps;
         if (before == 3) ++scrolling;
         // A scroll is done when its 16th step has drawn the next line (which
@@ -597,7 +597,7 @@ TEST_F(TextBox, ThePageAfterTheFirstScrollsItsLinesInAndEnds) {
 
     // The player closes the last page.
     set_pressed(0x001);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     EXPECT_EQ(s.state, 9);
     EXPECT_EQ(s.answered, 1);
 

@@ -21,18 +21,18 @@ TEST_F(ModelTest, CommonModelsTableWordsBindTheSharedDataAndFreeOnlyWhatTheModel
     ASSERT_NE(model->shared.get(), nullptr) << "the set-file slot bound the file's shared data";
 
     // The complete form keeps the storage and the shared data.
-    const u32 free_before = cshim_Heap_TotalFree(heap);
+    const u32 free_before = heap_total_free(heap);
     EXPECT_EQ(cshim_ModelBase_DtorRomTable(reinterpret_cast<Model*>(model)), reinterpret_cast<Model*>(model));
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before);
+    EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model->shared.get(), nullptr);
 
     // A model holding a file of its own gives it back; the deleting form
     // returns the model's storage as well.
     void* own = Memory::AllocFromHeap(256, 4, nullptr);
     model->private_file = own;
-    const u32 free_with_own = cshim_Heap_TotalFree(heap);
+    const u32 free_with_own = heap_total_free(heap);
     cshim_CommonModel_DeletingDtor(reinterpret_cast<Model*>(model));
-    EXPECT_GE(cshim_Heap_TotalFree(heap), free_with_own + 256 + u32(sizeof(CommonModel)));
+    EXPECT_GE(heap_total_free(heap), free_with_own + 256 + u32(sizeof(CommonModel)));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "hosting/entries/special_entries.h"
 #include "hosting/seats/level_common_entries.h"
+#include "src/files/shared_file.h"
+#include "src/models/bmd.h"
 #include "tests/src/models/model_fixture.h"
 
 namespace {
@@ -31,40 +33,39 @@ TEST_F(ModelTest, CommonModelTableSetsTheSharedFileAndDestroysWhatItOwns) {
     EXPECT_EQ(cshim_CommonModel_SetFile(new_common_model(), unrelocated, 0, -1), 0) << "a file not checked is refused";
 
     // The model's own file goes with the destructor; the shared data stays.
-    const u32 free_before = cshim_Heap_TotalFree(heap);
+    const u32 free_before = heap_total_free(heap);
     model->private_file = Memory::AllocFromHeap(256, 4, nullptr);
     EXPECT_EQ(cshim_ModelBase_DtorRomTable(model), model);
     EXPECT_EQ(model->private_file.get(), nullptr);
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before);
+    EXPECT_EQ(heap_total_free(heap), free_before);
     EXPECT_NE(model_shared_data(file), nullptr);
 
     // The deleting entry frees the model itself into the game heap.
     Model* doomed = new_common_model();
-    const u32 game_free = cshim_Heap_TotalFree(heap);
+    const u32 game_free = heap_total_free(heap);
     EXPECT_EQ(cshim_CommonModel_DeletingDtor(doomed), doomed);
-    EXPECT_GT(cshim_Heap_TotalFree(heap), game_free);
+    EXPECT_GT(heap_total_free(heap), game_free);
     EXPECT_EQ(cshim_ModelBase_DtorRomTable(nullptr), nullptr);
     EXPECT_EQ(cshim_CommonModel_DeletingDtor(nullptr), nullptr);
     Memory::gameHeapPtr() = nullptr;
 }
 
-TEST_F(ModelTest, TheRelocationAliasChecksTheFileAgainstItsLoadedSize) {
+TEST_F(ModelTest, RelocationChecksTheFileAgainstItsLoadedSize) {
     void* file = heap_copy(synthetic_model::bmd());
     EXPECT_FALSE(bmd_is_relocated(file));
-    cshim_ModelFile_Relocate(file);
+    bmd_relocate_checked(file, file_extent(file), "model file");
     EXPECT_TRUE(bmd_is_relocated(file));
-    cshim_ModelFile_Relocate(file);  // once relocated, it is taken as it is
+    bmd_relocate_checked(file, file_extent(file), "model file");  // once relocated, it is taken as it is
     EXPECT_TRUE(bmd_is_relocated(file));
 
     // A file whose size was never noted cannot be checked: it is refused.
     void* unknown = heap_copy(synthetic_model::bmd());
     file_extent_forget(unknown);
     testing::internal::CaptureStderr();
-    cshim_ModelFile_Relocate(unknown);
+    bmd_relocate_checked(unknown, file_extent(unknown), "model file");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(bmd_is_relocated(unknown));
     EXPECT_NE(err.find("model file"), std::string::npos) << err;
-    cshim_ModelFile_Relocate(nullptr);
 }
 
 TEST_F(ModelTest, ThePolygonIdSetsEveryMaterialOfTheModel) {

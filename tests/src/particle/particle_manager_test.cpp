@@ -127,10 +127,10 @@ TEST_F(ParticleManager, KeptEmittersWithoutAManagerAnswerNone) {
 TEST_F(ParticleManager, ASecondInitGivesBackWhatTheFirstTook) {
     Heap* heap = Memory::defaultHeapPtr().get();
     ASSERT_NE(heap, nullptr);
-    const u32 after_first = cshim_Heap_TotalFree(heap);
+    const u32 after_first = heap_total_free(heap);
     const u8* first_pool = m->pool.get();
     dPa_c::level_c::Init(m);
-    EXPECT_EQ(cshim_Heap_TotalFree(heap), after_first);
+    EXPECT_EQ(heap_total_free(heap), after_first);
     EXPECT_EQ(m->pool.get(), first_pool) << "the pool freed first is the one taken again";
     ASSERT_NE(m->engine.get(), nullptr);
     EXPECT_EQ(m->engine->effectCount, 281);

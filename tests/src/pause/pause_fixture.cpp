@@ -450,10 +450,10 @@ void __wrap__Z15SndCmd_PauseSeqjj(u32 player, u32 flag) {
     rec().paused_seqs.push_back(player << 8 | flag);
     __real__Z15SndCmd_PauseSeqjj(player, flag);
 }
-void __real__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id);
-void __wrap__Z22cshim_Sound_EnsureInitjj(u32 kind, u32 id) {
+void __real__Z22sound_ensure_init_playjj(u32 kind, u32 id);
+void __wrap__Z22sound_ensure_init_playjj(u32 kind, u32 id) {
     rec().ensure_inits.push_back(id);
-    __real__Z22cshim_Sound_EnsureInitjj(kind, id);
+    __real__Z22sound_ensure_init_playjj(kind, id);
 }
 // The save: counted on its way to the game's own, which writes the current
 // file's record and the shared one to the world's save memory. The game's

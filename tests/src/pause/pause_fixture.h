@@ -30,7 +30,7 @@ struct Record {
     std::vector<std::vector<s32>> fades;  // Sound::FadeMusicTo (id, music, event)
     std::vector<u32> paused_seqs;         // SndCmd_PauseSeq: player << 8 | flag
     std::vector<u32> group_stops;         // SoundGroup_Stop groups
-    std::vector<u32> ensure_inits;        // cshim_Sound_EnsureInit ids
+    std::vector<u32> ensure_inits;        // sound_ensure_init_play ids
     int saves = 0;
     std::vector<bool> backlight;
     std::vector<u32> numbers;             // DrawNumber values

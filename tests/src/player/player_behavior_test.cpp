@@ -77,7 +77,7 @@ NOTED_STEP(_ZN6Player17UpdateScaleBounceEPS_, "UpdateScaleBounce")
 NOTED_ANSWER(s32, _Z23Player_UpdateHeldObjectP6Player, "UpdateHeldObject")
 NOTED_STEP(_ZN6Player21UpdateCharacterChangeEPS_, "UpdateCharacterChange")
 NOTED_ANSWER(s32, _ZN6Player17UpdateHandTextureEPS_, "HandTexture")
-NOTED_ANSWER(u8, _Z26cshim_Player_LevelModeGateP6Player, "LevelModeGate")
+NOTED_ANSWER(u8, _Z20Player_LevelModeGateP6Player, "LevelModeGate")
 #undef NOTED_STEP
 #undef NOTED_ANSWER
 void __real__ZN6Player10KeepRippleEPS_i(Player* p, fx32 speed);

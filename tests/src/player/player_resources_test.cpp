@@ -308,14 +308,14 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
         run_low([&] {
             game_mode_set(c.mode);
             pending_level().currentLevel = c.level;
-            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            const u32 free_before = heap_total_free(test_heap());
             for (SharedFilePtr* r : all_records()) ASSERT_EQ(r->ref_count, 0);
             Player* p = make(0x0002);  // Brusk in Pello's body: Pello is current, Brusk's voice
 
             testing::internal::CaptureStderr();
             Player::InitResources(p);
             testing::internal::GetCapturedStderr();
-            EXPECT_LT(cshim_Heap_TotalFree(test_heap()), free_before);
+            EXPECT_LT(heap_total_free(test_heap()), free_before);
             EXPECT_EQ((p->mLoadFlags & kLoadExtraBody) != 0, c.extra);
             EXPECT_EQ(p->mBodyModels[4].get() != nullptr, c.extra);
             EXPECT_EQ(p->mAltBody.data.file.get() != nullptr, c.extra);
@@ -335,7 +335,7 @@ TEST_F(Resources, LoadingAndReleaseGiveBackEveryBlockAndEveryReference) {
             EXPECT_EQ(g_files.capModels[0].ref_count, 1);
             EXPECT_EQ(p->mAnimRow, c.mode == 1 ? 68 : 0);
             EXPECT_EQ(Player::CleanupResources(p), 1);
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            EXPECT_EQ(heap_total_free(test_heap()), free_before) << "every block back";
             int held = 0;
             for (SharedFilePtr* r : all_records()) held += r->ref_count;
             EXPECT_EQ(held, 0) << "every reference back";
@@ -362,7 +362,7 @@ TEST_F(Resources, AKeyEntranceTakesItsVariantsModelsAndTheReleaseGivesThemBack) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run_low([&] {
-            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            const u32 free_before = heap_total_free(test_heap());
             Player* p = make(0x0000);
             testing::internal::CaptureStderr();
             Player::InitResources(p);
@@ -380,7 +380,7 @@ TEST_F(Resources, AKeyEntranceTakesItsVariantsModelsAndTheReleaseGivesThemBack) 
             int held = 0;
             for (SharedFilePtr* r : all_records()) held += r->ref_count;
             EXPECT_EQ(held, 0) << "every reference back, the key models' too";
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            EXPECT_EQ(heap_total_free(test_heap()), free_before) << "every block back";
             p->~Player();
         });
     }

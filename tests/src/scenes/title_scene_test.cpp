@@ -332,7 +332,7 @@ TEST_F(TitleScene, TheVersusEntryBuildsItsHeapOncePerTitleStartAndAgainAfterTheN
     EXPECT_EQ(versus_heap(), nullptr);
     frame(kTitleVersus);
     ASSERT_NE(versus_heap(), nullptr);
-    EXPECT_GT(cshim_Heap_TotalFree(versus_heap()), kVersusHeapBytes - 256) << "the block of the old heap is gone";
+    EXPECT_GT(heap_total_free(versus_heap()), kVersusHeapBytes - 256) << "the block of the old heap is gone";
     EXPECT_EQ(Memory::default_heap(), game);
 }
 

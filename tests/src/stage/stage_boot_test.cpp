@@ -27,7 +27,7 @@ using namespace stagetest;
 
 constexpr s32 kNoWater = static_cast<s32>(0x80000000u);
 
-u32 free_bytes(Heap* heap) { return cshim_Heap_TotalFree(heap); }
+u32 free_bytes(Heap* heap) { return heap_total_free(heap); }
 
 class StageBoot : public StageTest {};
 

@@ -202,8 +202,8 @@ TEST_F(StageFrameTest, ThePauseHoldsTheRunningLevelTimerUntilItCloses) {
         Stopwatch* timer = const_cast<Stopwatch*>(hud_level_timer());
         for (const bool running : {true, false}) {
             SCOPED_TRACE(running ? "running" : "stopped");
-            cshim_Timer_Reset(timer);
-            if (running) cshim_Timer_Start(timer);
+            Timer_Reset(timer);
+            if (running) Timer_Start(timer);
             StageWords& s = stage_words();
             s.pauseState = 0;
             s.pauseCooldown = 0;
@@ -225,7 +225,7 @@ TEST_F(StageFrameTest, ThePauseHoldsTheRunningLevelTimerUntilItCloses) {
             Pause_Close();
             EXPECT_EQ(timer->running, running ? 1 : 0) << "a second close changes nothing";
         }
-        cshim_Timer_Reset(timer);
+        Timer_Reset(timer);
         stage->Destroy();
         Memory::FreeToHeap(stage, heap);
     });

@@ -63,7 +63,7 @@ class StageProgram : public StageTest {
 
 TEST_F(StageProgram, TheSeatBuildsItTheListsRunItsFramesAndItsOwnTeardownGivesEverythingBack) {
     run_low([&] {
-        const u32 before = cshim_Heap_TotalFree(heap);
+        const u32 before = heap_total_free(heap);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         Stage* stage = boot_level(true);
@@ -95,7 +95,7 @@ TEST_F(StageProgram, TheSeatBuildsItTheListsRunItsFramesAndItsOwnTeardownGivesEv
         EXPECT_NE(err.find("[stage] the Stage "), std::string::npos) << err;
         EXPECT_EQ(stage_current(), nullptr) << "the deleting destructor forgets the Stage";
         ReleaseSceneFileList();
-        EXPECT_EQ(cshim_Heap_TotalFree(heap), before) << "every block the Stage took came back";
+        EXPECT_EQ(heap_total_free(heap), before) << "every block the Stage took came back";
     });
 }
 

@@ -68,13 +68,13 @@ TEST_F(ArrowSignDestructor, TheShadowGoesFirstThenTheBgActorPart) {
         ShadowModel::Construct(before);
         ShadowModel::Construct(after);
         ArrowSignRight* s = new_sign();
-        const u32 free_at_start = cshim_Heap_TotalFree(heap);
+        const u32 free_at_start = heap_total_free(heap);
         // The shadow holds a private file of its own (a block of the heap).
         s->shadow.private_file = Memory::AllocFromHeap(256, 4, nullptr);
         ASSERT_NE(s->shadow.private_file.get(), nullptr);
         ASSERT_EQ(Model::DoSetFile(model_member(s), load_bmd(synthetic_model::bmd()), 0, 0), 1);
         ASSERT_NE(model_member(s)->node_buffer.get(), nullptr);
-        const u32 free_loaded = cshim_Heap_TotalFree(heap);
+        const u32 free_loaded = heap_total_free(heap);
         ASSERT_LT(free_loaded, free_at_start);
         ShadowList_Add(after, &s->shadowMatrix, 1, 2, 3, 4);
         ShadowList_Add(&s->shadow, &s->shadowMatrix, 1, 2, 3, 4);
@@ -92,7 +92,7 @@ TEST_F(ArrowSignDestructor, TheShadowGoesFirstThenTheBgActorPart) {
         EXPECT_EQ(s->shadow.private_file.get(), nullptr);
         EXPECT_EQ(*reinterpret_cast<const u32*>(&s->mesh), dbgw_seat().address()) << "the dBgActor_c part ran";
         EXPECT_EQ(model_member(s)->node_buffer.get(), nullptr);
-        EXPECT_GT(cshim_Heap_TotalFree(heap), free_loaded) << "the shadow's and the model's blocks went back";
+        EXPECT_GT(heap_total_free(heap), free_loaded) << "the shadow's and the model's blocks went back";
         List_UnlinkAll();
     });
 }
@@ -101,7 +101,7 @@ TEST_F(ArrowSignDestructor, TheBgActorConstructorBuildsBaseModelAndMeshThenTakes
     run_low([&] {
         auto* a = static_cast<dBgActor_c*>(low_map(sizeof(dBgActor_c)));
         std::memset(static_cast<void*>(a), 0, sizeof(dBgActor_c));
-        EXPECT_EQ(cshim_dBgActor_c_ctor(a), a);
+        EXPECT_EQ(dBgActor_c::Construct(a), a);
         EXPECT_EQ(a->seat, image_dbgactor_base_table().address());
         EXPECT_EQ(a->actorNode.owner.get(), a) << "the actor base ran";
         bool listed = false;
@@ -126,15 +126,13 @@ TEST(MeshDestructors, EndOnTheMeshBasesTableAndLeaveTheWorldAlone) {
     new (kc) dBgW_Kc();
     ASSERT_EQ(kc->seat, dbgw_kc_seat().address());
     kc->cullRange = 0x1234;
-    cshim_dBgW_Kc_Dtor(kc);
+    kc->Destruct();
     EXPECT_EQ(kc->seat, dbgw_seat().address());
     EXPECT_EQ(kc->cullRange, 0x1234) << "the fields stay as they were";
     auto* base = static_cast<dBgW*>(low_map(sizeof(dBgW)));
     new (base) dBgW();
-    cshim_dBgW_Dtor(base);
+    base->Destruct();
     EXPECT_EQ(base->seat, dbgw_seat().address());
-    cshim_dBgW_Dtor(nullptr);
-    cshim_dBgW_Kc_Dtor(nullptr);
 }
 
 class FaderEntries : public modeltest::ModelTest {};
@@ -142,33 +140,32 @@ class FaderEntries : public modeltest::ModelTest {};
 TEST_F(FaderEntries, DestructorsLeaveTheMemoryAndTheWipeStartsOver) {
     auto* block = static_cast<FaderWipe*>(Memory::AllocFromHeap(sizeof(FaderWipe), 4, nullptr));
     ASSERT_NE(block, nullptr);
-    const u32 free_before = cshim_Heap_TotalFree(heap);
+    const u32 free_before = heap_total_free(heap);
     struct Case {
         const char* what;
         void (*construct)(FaderWipe*);
         void (*destroy)(FaderWipe*);
     };
     const Case cases[] = {
-        {"Fader", [](FaderWipe* f) { FaderBrightness_Construct(f); }, [](FaderWipe* f) { cshim_Fader_Dtor(f); }},
         {"FaderBrightness", [](FaderWipe* f) { FaderBrightness_Construct(f); },
-         [](FaderWipe* f) { cshim_FaderBrightness_Dtor(f); }},
-        {"FaderColor", [](FaderWipe* f) { FaderColor_Construct(f); }, [](FaderWipe* f) { cshim_FaderColor_Dtor(f); }},
+         [](FaderWipe* f) { fader_brightness_seat().get<fader_slot::Destroy>()(f); }},
+        {"FaderColor", [](FaderWipe* f) { FaderColor_Construct(f); }, [](FaderWipe* f) { fader_color_seat().get<fader_slot::Destroy>()(f); }},
         {"dFdDummy_c", [](FaderWipe* f) { dFdDummy_Construct(reinterpret_cast<dFdDummy_c*>(f)); },
-         [](FaderWipe* f) { cshim_dFdDummy_c_Dtor(reinterpret_cast<dFdDummy_c*>(f)); }},
-        {"FaderWipe", [](FaderWipe* f) { FaderWipe_Construct(f); }, [](FaderWipe* f) { cshim_FaderWipe_Dtor(f); }},
+         [](FaderWipe* f) { fader_dummy_seat().get<fader_slot::Destroy>()(f); }},
+        {"FaderWipe", [](FaderWipe* f) { FaderWipe_Construct(f); }, [](FaderWipe* f) { fader_wipe_seat().get<fader_slot::Destroy>()(f); }},
     };
     for (const Case& c : cases) {
         c.construct(block);
         block->value = 1234;
         c.destroy(block);
         EXPECT_EQ(block->value, 1234) << c.what;
-        EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before) << c.what << ": a complete destructor frees nothing";
+        EXPECT_EQ(heap_total_free(heap), free_before) << c.what << ": a complete destructor frees nothing";
     }
     Memory::FreeToHeap(block, nullptr);
 
     dWipe_c* wipe = global_wipe();
     wipe->value = kFadeEnd;
-    cshim_dWipe_c_SetToStart(wipe);
+    wipe_seat().get<fader_slot::SetToStart>()(wipe);
     EXPECT_EQ(wipe->value, 0);
 }
 
@@ -178,7 +175,7 @@ TEST(ParticleCallbackEntry, ApplyHandsTheCallbacksFractionToTheEmitter) {
     std::memset(static_cast<void*>(emitter), 0, sizeof(ParticleEmitter));
     callback->table = dPa_c::simple_table();
     callback->fraction = 0x1234;
-    cshim_dPa_c_level_c_simpleCallback_c_Apply(callback, emitter);
+    dPa_c::simple_table()->apply.get()(callback, emitter);
     EXPECT_EQ(emitter->fraction, 0x1234);
 }
 

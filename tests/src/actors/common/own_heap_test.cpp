@@ -50,7 +50,7 @@ struct OwnHeap : ::testing::Test {
         actor_list_head() = actor_list_tail() = nullptr;
         game_heap::uninstall();
     }
-    u32 parent_free() const { return cshim_Heap_TotalFree(parent); }
+    u32 parent_free() const { return heap_total_free(parent); }
     // The bytes a step of g_take leaves used in a solid heap: the arena's own
     // head, the take and the 16-byte test allocation, rounded up to 32.
     static u32 measured() { return (48 + g_take + 16 + 31) & ~31u; }
@@ -124,7 +124,7 @@ TEST_F(OwnHeap, TheWalkVisitsEveryUsedBlockOfAnExpandingHeap) {
         },
         7);
     EXPECT_GE(seen, 3) << "the actor's block and the three";
-    EXPECT_GE(ExpandingHeap_GetAllocatableSize(parent, 4) + 64, cshim_Heap_TotalFree(parent))
+    EXPECT_GE(ExpandingHeap_GetAllocatableSize(parent, 4) + 64, heap_total_free(parent))
         << "all freed: one free block holds nearly all";
     (void)blocks;
 }

@@ -262,18 +262,18 @@ TEST_F(Billboard, TheSeatsDeletingDestructorGivesTheBlockBackAndTheOwnTablesAbor
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     courses_world::on_low_stack([&] {
         Heap* heap = Memory::gameHeapPtr();
-        const u32 before = cshim_Heap_TotalFree(heap);
+        const u32 before = heap_total_free(heap);
         // Made by the factory the registration wrote into the record, as the
         // process creation makes it, but never stepped.
         SetCreateGlobals(kProfileOrangeBallBillboard, &scene->treeNode, 0, 2);
         auto* b = static_cast<daObjKb1Billboard_c*>(unit_factory<daObjKb1Billboard_c_row>()());
         ASSERT_NE(b, nullptr);
-        EXPECT_LT(cshim_Heap_TotalFree(heap), before);
+        EXPECT_LT(heap_total_free(heap), before);
         EXPECT_DEATH(slot_call<DeletingDestructor>(static_cast<dActor_c*>(b)),
                      "ACTORPORT TRAP: a COMPILER vtable destructor slot was dispatched on ");
         seat_bind(b, courses_world::billboard_table());
         slot_call<DeletingDestructor>(static_cast<dActor_c*>(b));
-        EXPECT_EQ(cshim_Heap_TotalFree(heap), before);
+        EXPECT_EQ(heap_total_free(heap), before);
         EXPECT_TRUE(courses_world::all(kProfileOrangeBallBillboard).empty()) << "it left the actor list";
     });
 }

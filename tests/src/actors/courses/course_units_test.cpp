@@ -445,7 +445,7 @@ TEST_F(CourseUnitsLife, EachProfileSpawnsOnItsSeatAndTheTearDownGivesBackEveryBl
         auto* scene = static_cast<dScene_c*>(CreateProcessById(1, nullptr, 0, 1));
         ASSERT_NE(scene, nullptr);
         ProcessManager::StepFrame();
-        const u32 free_before = cshim_Heap_TotalFree(heap);
+        const u32 free_before = heap_total_free(heap);
         for (const Size& s : sizes) {
             SCOPED_TRACE(s.id);
             dActor_c* a = static_cast<dActor_c*>(CreateProcessById(s.id, &scene->treeNode, 0, 2));
@@ -464,7 +464,7 @@ TEST_F(CourseUnitsLife, EachProfileSpawnsOnItsSeatAndTheTearDownGivesBackEveryBl
         actor_world::mark_all_for_destruction();
         ProcessManager::StepFrame();
         ProcessManager::StepFrame();
-        EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before) << "every block given back";
+        EXPECT_EQ(heap_total_free(heap), free_before) << "every block given back";
     });
 }
 

@@ -33,7 +33,7 @@ TEST_F(CoursesLife, FromTheProgramsRowsThroughTheFramesToTheCleanup) {
         EXPECT_STREQ(actor_class_name_of_id(kProfileCloud), "CLOUD");
         EXPECT_STREQ(actor_class_name_of_id(kProfileOrangeBallBillboard), "ORANGE_BALL_BILLBOARD");
         Heap* heap = Memory::gameHeapPtr();
-        const u32 before = cshim_Heap_TotalFree(heap);
+        const u32 before = heap_total_free(heap);
 
         dActor_c* far_cloud = courses_world::spawn(kProfileCloud, 0, {0, 0, 40 * kWhole});
         dActor_c* near_cloud = courses_world::spawn(kProfileCloud, 0, {0, 0, 10 * kWhole});
@@ -60,7 +60,7 @@ TEST_F(CoursesLife, FromTheProgramsRowsThroughTheFramesToTheCleanup) {
             EXPECT_EQ(file->ref_count, 0);
             EXPECT_EQ(file->data.get(), nullptr);
         }
-        EXPECT_EQ(cshim_Heap_TotalFree(heap), before) << "every block went back";
+        EXPECT_EQ(heap_total_free(heap), before) << "every block went back";
     });
 }
 

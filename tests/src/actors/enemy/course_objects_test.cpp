@@ -118,7 +118,7 @@ fBase_c* fall_block_create() {
     void* block = Memory::operator_new(sizeof(daObjFallBlock_c));
     if (!block) return nullptr;
     std::memset(block, 0, sizeof(daObjFallBlock_c));
-    dBgActor_c* base = cshim_dBgActor_c_ctor(static_cast<dBgActor_c*>(block));
+    dBgActor_c* base = dBgActor_c::Construct(static_cast<dBgActor_c*>(block));
     seat_bind(base, course_fall_block_seat());
     return base;
 }

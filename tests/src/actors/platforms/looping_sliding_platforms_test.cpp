@@ -282,12 +282,12 @@ protected:
         // takes its heap then, for good: in this world's heap, before the count.
         sound_hosted_reset_for_tests();
         sound_init_hosted();
-        free_before = cshim_Heap_TotalFree(heap);
+        free_before = heap_total_free(heap);
     }
     void TearDown() override {
         actor_world::mark_all_for_destruction(player());
         frames(2);
-        EXPECT_EQ(cshim_Heap_TotalFree(heap), free_before) << "every heap block given back";
+        EXPECT_EQ(heap_total_free(heap), free_before) << "every heap block given back";
         for (u32 variant = 0; variant < kSlidingPlatformVariants; ++variant)
             for (const BgActorFiles* f : {looping_platform_files(variant), sliding_platform_files(variant)}) {
                 if (!f) continue;

@@ -170,10 +170,10 @@ TEST_F(Screens, ASecondStartFreesTheFirstController) {
     start(s.place());
     CutsceneObject* o = cast(46);
     ASSERT_NE(o, nullptr);
-    const u32 free_before = cshim_Heap_TotalFree(Memory::game_heap());
+    const u32 free_before = heap_total_free(Memory::game_heap());
     frames(1);
     ASSERT_NE(o->ending.get(), nullptr);
-    EXPECT_EQ(cshim_Heap_TotalFree(Memory::game_heap()), free_before);  // the same room taken, not twice
+    EXPECT_EQ(heap_total_free(Memory::game_heap()), free_before);  // the same room taken, not twice
 }
 
 TEST_F(Screens, TheStarScreensWindowOpensAndItsStarsArePlaced) {

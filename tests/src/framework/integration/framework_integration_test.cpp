@@ -168,7 +168,7 @@ struct Framework : ::testing::Test {
 // ---- Creation by id ----
 
 TEST_F(Framework, ARegisteredClassIsCreatedByIdThroughTheGateAndItsFactory) {
-    const u32 free_before = cshim_Heap_TotalFree(heap);
+    const u32 free_before = heap_total_free(heap);
     ProbeActor* a = spawn({1 << 12, 2 << 12, -(100 << 12)});
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(g_constructed, 1);
@@ -180,7 +180,7 @@ TEST_F(Framework, ARegisteredClassIsCreatedByIdThroughTheGateAndItsFactory) {
     EXPECT_EQ(a->clipFarDist, 100 << 12) << "the record's clip ranges, stored divided by 8";
     EXPECT_EQ(a->position.y, 2 << 12);
     EXPECT_EQ(a->GetParent(), scene);
-    EXPECT_GE(free_before - cshim_Heap_TotalFree(heap), sizeof(ProbeActor));
+    EXPECT_GE(free_before - heap_total_free(heap), sizeof(ProbeActor));
     EXPECT_EQ(spawn_census_spawned(kProbeId), 1u);
     // It behaves from the next frame, and leaves through the cleanup.
     frame();

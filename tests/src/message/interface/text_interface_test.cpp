@@ -125,15 +125,15 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersNewAAnswersAWaitingQuestion) {
     ASSERT_EQ(s.state, 4) << "the question waits at its choice";
 
     receive_keys(0, 0);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     EXPECT_EQ(s.answered, 0) << "no key";
 
     receive_keys(kA, 0);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     EXPECT_EQ(s.answered, 0) << "player 0's A, while player 1 is the current player";
 
     receive_keys(kA, kA);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     EXPECT_EQ(s.answered, 1) << "the current player's new A";
     EXPECT_EQ(s.answer, 1);
 }
@@ -233,7 +233,7 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersNewATurnsThePageAndClosesTheLastPa
         game_level_words().versus_mode = b.versusMode;
         receive_keys(0, 0);
         receive_keys(b.slot0, b.slot1);
-        cshim_Message_Next(nullptr);
+        message_box_next(nullptr);
         EXPECT_EQ(s.state, 7);
         EXPECT_EQ(s.page_count, pages);
     }
@@ -242,21 +242,21 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersNewATurnsThePageAndClosesTheLastPa
 
     receive_keys(0, 0);
     receive_keys(0, kA);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     ASSERT_EQ(s.state, 1) << "the current player's new A turns the page";
     EXPECT_EQ(s.page_count, pages + 1);
     EXPECT_EQ(s.new_page, 1);
 
     int steps = 0;
-    while (s.state < 4 && ++steps < 200) cshim_Message_Next(nullptr);
+    while (s.state < 4 && ++steps < 200) message_box_next(nullptr);
     ASSERT_EQ(s.state, 8) << "the second page is the last";
 
     receive_keys(0, kA);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     EXPECT_EQ(s.state, 8) << "A held since the last page turned";
     receive_keys(0, 0);
     receive_keys(0, kA);
-    cshim_Message_Next(nullptr);
+    message_box_next(nullptr);
     EXPECT_EQ(s.state, 9) << "a new A closes the box";
     EXPECT_EQ(s.answered, 1);
 }
@@ -343,7 +343,7 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersStickAndControlModeMoveAQuestionsC
         controller_record(0).stickX = 4096;  // another player's stick never moves it
         receive_keys(0, 0);
         receive_keys(0, st.keys);
-        cshim_Message_Next(nullptr);
+        message_box_next(nullptr);
         EXPECT_EQ(s.answered, 0);
         EXPECT_EQ(s.choice, st.choice);
     }
@@ -372,7 +372,7 @@ TEST_F(TextInterfaceFixture, TheCurrentPlayersStylusMovesAThreeWayChoice) {
     for (const Step& st : steps) {
         SCOPED_TRACE(testing::Message() << "slot " << st.slot << " y " << int(st.y));
         receive_touch(st.slot, st.down, 50, st.y);
-        cshim_Message_Next(nullptr);
+        message_box_next(nullptr);
         EXPECT_EQ(s.answered, 0);
         EXPECT_EQ(s.choice, st.choice);
     }

@@ -56,10 +56,10 @@ int g_ground_effects;
 // The enemy base's ground effect is the game's own, counted (with its ground
 // snap) on its way there.
 extern "C" {
-void __real__Z36cshim_dEnemyBase_c_SpawnGroundEffectP8dActor_cj(dActor_c* actor, u32 snap);
-void __wrap__Z36cshim_dEnemyBase_c_SpawnGroundEffectP8dActor_cj(dActor_c* actor, u32 snap) {
+void __real__Z19spawn_ground_effectP8dActor_cj(dActor_c* actor, u32 snap);
+void __wrap__Z19spawn_ground_effectP8dActor_cj(dActor_c* actor, u32 snap) {
     if (snap == 1) ++g_ground_effects;
-    __real__Z36cshim_dEnemyBase_c_SpawnGroundEffectP8dActor_cj(actor, snap);
+    __real__Z19spawn_ground_effectP8dActor_cj(actor, snap);
 }
 }
 

@@ -176,9 +176,9 @@ TEST_F(Swap, AHundredSwapsEachWayLeaveTheHeapAndEveryReferenceAsBefore) {
         SCOPED_TRACE(c.what);
         run_low([&] {
             game_mode_set(c.mode);
-            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            const u32 free_before = heap_total_free(test_heap());
             Player* p = make(kPello);
-            const u32 free_loaded = cshim_Heap_TotalFree(test_heap());
+            const u32 free_loaded = heap_total_free(test_heap());
             const std::vector<int> refs_loaded = ref_counts();
             testing::internal::CaptureStderr();
             for (int i = 1; i <= 100; ++i) {
@@ -194,10 +194,10 @@ TEST_F(Swap, AHundredSwapsEachWayLeaveTheHeapAndEveryReferenceAsBefore) {
             }
             testing::internal::GetCapturedStderr();
             // The swaps ended on character 0, where the player began.
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_loaded) << "no block kept or lost";
+            EXPECT_EQ(heap_total_free(test_heap()), free_loaded) << "no block kept or lost";
             EXPECT_EQ(ref_counts(), refs_loaded) << "every reference as before";
             destroy(p);
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "every block back";
+            EXPECT_EQ(heap_total_free(test_heap()), free_before) << "every block back";
             int held = 0;
             for (SharedFilePtr* r : all_records()) held += r->ref_count;
             EXPECT_EQ(held, 0) << "every reference back";
@@ -226,7 +226,7 @@ TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
         brusk_still(true);
         *game_player_health(0) = 0x0500;
         *game_queued_swap() = 1;
-        const u32 free_before = cshim_Heap_TotalFree(test_heap());
+        const u32 free_before = heap_total_free(test_heap());
         const std::vector<int> refs = ref_counts();
         testing::internal::CaptureStderr();
         EXPECT_EQ(player_morph_character(p, kBrusk), kMorphNoAnimation);
@@ -238,7 +238,7 @@ TEST_F(Swap, ABodyWithoutFramesRefusesTheMorphAndChangesNothing) {
         EXPECT_EQ(p->mCharacter, kPello);
         EXPECT_EQ(*game_player_health(0), 0x0500);
         EXPECT_EQ(*game_queued_swap(), 1);
-        EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before);
+        EXPECT_EQ(heap_total_free(test_heap()), free_before);
         EXPECT_EQ(ref_counts(), refs);
         // The swap entry takes no legacy swap instead.
         testing::internal::CaptureStderr();
@@ -275,10 +275,10 @@ TEST_F(Swap, TheImmediateChangeMakesTheCharacterOwnAndCurrentWithFullHealth) {
             ModelAnim* old_body = p->mBodyModels[kPello].get();
             ASSERT_NE(old_body, nullptr);
             old_body->anim.frame = 5 << 12;
-            const u32 free_before = cshim_Heap_TotalFree(test_heap());
+            const u32 free_before = heap_total_free(test_heap());
             std::vector<int> refs = ref_counts();
             Player::ChangeCharacterNow(p, c.to);
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before) << "nothing built or freed";
+            EXPECT_EQ(heap_total_free(test_heap()), free_before) << "nothing built or freed";
             if (c.changes) {
                 EXPECT_EQ(Player::CurrentCharacter(p), c.to);
                 EXPECT_EQ(p->mCharacter, c.to);
@@ -311,9 +311,9 @@ TEST_F(Swap, TheImmediateChangeMakesTheCharacterOwnAndCurrentWithFullHealth) {
 // player's models and files are not taken again.
 TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
     run_low([] {
-        const u32 free_empty = cshim_Heap_TotalFree(test_heap());
+        const u32 free_empty = heap_total_free(test_heap());
         Player* p = make(kPello);
-        const u32 free_loaded = cshim_Heap_TotalFree(test_heap());
+        const u32 free_loaded = heap_total_free(test_heap());
         u32 free_after_first = 0;
         const std::vector<int> refs = ref_counts();
         const std::vector<SharedFilePtr*> records = all_records();
@@ -331,9 +331,9 @@ TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
             EXPECT_EQ(Player::CurrentCharacter(p), kPello);
             // The first borrow loads the cap model's file; nothing more is
             // taken by a later change.
-            if (round == 0) free_after_first = cshim_Heap_TotalFree(test_heap());
+            if (round == 0) free_after_first = heap_total_free(test_heap());
             EXPECT_LT(free_after_first, free_loaded) << "the cap model's file is loaded";
-            EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_after_first) << "no model built again";
+            EXPECT_EQ(heap_total_free(test_heap()), free_after_first) << "no model built again";
             const std::vector<int> after = ref_counts();
             for (size_t i = 0; i < refs.size(); ++i) {
                 const int taken = records[i] == &g_files.capModels[kGarro] ? 1 : 0;
@@ -341,7 +341,7 @@ TEST_F(Swap, ACapChangeTakesOnlyTheBorrowedCapModelOnce) {
             }
         }
         destroy(p);
-        EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_empty);
+        EXPECT_EQ(heap_total_free(test_heap()), free_empty);
         int held = 0;
         for (SharedFilePtr* r : all_records()) held += r->ref_count;
         EXPECT_EQ(held, 0) << "every reference back, the cap model's too";
@@ -371,12 +371,12 @@ TEST_F(Swap, TheLegacySwapKeepsPositionYawAndSpeeds) {
 TEST_F(Swap, ASwapToTheCurrentCharacterDoesNothing) {
     run_low([] {
         Player* p = make(kGarro);
-        const u32 free_before = cshim_Heap_TotalFree(test_heap());
+        const u32 free_before = heap_total_free(test_heap());
         ModelAnim* body = p->mBodyModels[kGarro].get();
         EXPECT_EQ(player_morph_character(p, kGarro), kMorphSameCharacter);
         player_swap_character(p, kGarro | 4);  // only the low two bits count
         EXPECT_EQ(p->mBodyModels[kGarro].get(), body) << "no legacy swap took the resources again";
-        EXPECT_EQ(cshim_Heap_TotalFree(test_heap()), free_before);
+        EXPECT_EQ(heap_total_free(test_heap()), free_before);
         EXPECT_EQ(player_morph_character(p, 4), kMorphBadCharacter);
         EXPECT_EQ(player_morph_character(nullptr, 1), kMorphNoBody);
         destroy(p);

@@ -67,14 +67,14 @@ void run_case(MapRecord& r) {
     cb.GraphCallback2();
     u8* map = p32_widen<u8>(G2S::GetBG2ScrPtr());
     std::memset(map, 0x5A, kMapBytes);
-    r.free_before = cshim_Heap_TotalFree(heap);
+    r.free_before = heap_total_free(heap);
     r.block = vs_preload_map(r.map_id);
-    r.free_after_load = cshim_Heap_TotalFree(heap);
+    r.free_after_load = heap_total_free(heap);
     VsGraphQueueMap(&cb, p32_widen<const void>(r.block));
     cb.GraphCallback2();
     const Bytes want = map_bytes();
     r.decoded = std::memcmp(map, want.data(), kMapBytes) == 0 && !cb.queuedMap && p32_widen<u8>(G2S::GetBG2ScrPtr()) == map;
-    r.free_after_decode = cshim_Heap_TotalFree(heap);
+    r.free_after_decode = heap_total_free(heap);
     r.absent = vs_preload_map(kAbsent);
     std::memset(map, 0x5A, kMapBytes);
     const u32 bad = vs_preload_map(r.bad_id);

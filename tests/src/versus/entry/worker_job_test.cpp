@@ -64,13 +64,13 @@ TEST(WorkerJob, TheBodyRunsOnTheJobsConsoleThreadAndTheStackGoesBackAtTheEnd) {
         g_record = &out;
         Heap* heap = heap_up();
         if (!heap) std::_Exit(3);
-        const u32 free_before = cshim_Heap_TotalFree(heap);
+        const u32 free_before = heap_total_free(heap);
         out.values[0] = static_cast<u32>(VsAsyncJob(&body_note, arg(10), 15, nullptr, 4096));
         out.values[1] = vs_job_state().running;
-        out.values[2] = free_before - cshim_Heap_TotalFree(heap) >= 4096;  // still held: not yet asked
+        out.values[2] = free_before - heap_total_free(heap) >= 4096;  // still held: not yet asked
         out.values[3] = thread_is_terminated(&vs_job_state().thread);
         out.values[4] = static_cast<u32>(VsAsyncJobDone());
-        out.values[5] = cshim_Heap_TotalFree(heap) == free_before;
+        out.values[5] = heap_total_free(heap) == free_before;
         out.values[6] = vs_job_state().running;
         out.values[7] = static_cast<u32>(VsAsyncJobDone());
         out.values[8] = vs_refused_seam_count();
@@ -96,17 +96,17 @@ TEST(WorkerJob, ASecondBodyWhileOneRunsIsCalledAtOnceAndTheFirstEndsOnlyWhenWoke
         g_record = &out;
         Heap* heap = heap_up();
         if (!heap) std::_Exit(3);
-        const u32 free_before = cshim_Heap_TotalFree(heap);
+        const u32 free_before = heap_total_free(heap);
         out.values[0] = static_cast<u32>(VsAsyncJob(&body_park, arg(20), 15, nullptr, 2048));
         note(1000);
         out.values[1] = static_cast<u32>(VsAsyncJobDone());
         out.values[2] = static_cast<u32>(VsAsyncJob(&body_note, arg(30), 15, nullptr, 2048));
         out.values[3] = static_cast<u32>(VsAsyncJobDone());
-        out.values[4] = cshim_Heap_TotalFree(heap) < free_before;
+        out.values[4] = heap_total_free(heap) < free_before;
         OS_WakeupThread(&g_park);
         note(1001);
         out.values[5] = static_cast<u32>(VsAsyncJobDone());
-        out.values[6] = cshim_Heap_TotalFree(heap) == free_before;
+        out.values[6] = heap_total_free(heap) == free_before;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 0u);
@@ -150,13 +150,13 @@ TEST(WorkerJob, AGivenStackTakesNothingFromTheHeap) {
         Heap* heap = heap_up();
         if (!heap) std::_Exit(3);
         static u8* stack = static_cast<u8*>(low_map(4096));
-        const u32 free_before = cshim_Heap_TotalFree(heap);
+        const u32 free_before = heap_total_free(heap);
         out.values[0] = static_cast<u32>(VsAsyncJob(&body_note, arg(5), 12, stack, 4096));
-        out.values[1] = cshim_Heap_TotalFree(heap) == free_before;
+        out.values[1] = heap_total_free(heap) == free_before;
         out.values[2] = vs_job_state().thread.stack_top == p32_narrow(stack + 4096);
         out.values[3] = vs_job_state().thread.priority;
         out.values[4] = static_cast<u32>(VsAsyncJobDone());
-        out.values[5] = cshim_Heap_TotalFree(heap) == free_before;
+        out.values[5] = heap_total_free(heap) == free_before;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 0u);
@@ -209,11 +209,11 @@ TEST_P(WorkerJobRefused, TheBodyRunsAtOnceOnTheCallersThreadAndNothingIsHeld) {
         if (!heap) std::_Exit(3);
         c->prepare();
         Heap* now = Memory::defaultHeapPtr().get();
-        const u32 free_before = now ? cshim_Heap_TotalFree(now) : 0;
+        const u32 free_before = now ? heap_total_free(now) : 0;
         out.values[0] = static_cast<u32>(VsAsyncJob(&body_note, arg(7), 15, nullptr, 4096));
         out.values[1] = vs_job_state().running;
         out.values[2] = static_cast<u32>(VsAsyncJobDone());
-        out.values[3] = now ? cshim_Heap_TotalFree(now) == free_before : 1;
+        out.values[3] = now ? heap_total_free(now) == free_before : 1;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(r.values[0], 1u);
