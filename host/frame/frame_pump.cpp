@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
+#include "host/frame/world/world_render.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int scene_crossing_frame(int frame) {
         return 0;
     }
     int stacked = dual_screen_layout();
-    void* picture = scene_picture();
+    void* picture = host_picture();
     // The scene's picture is the one the hand-off presents: in the stacked
     // layout the stacked image its present step builds (the window's own
     // source), otherwise the scene's picture itself, in place of any other
@@ -112,7 +113,7 @@ int scene_crossing_frame(int frame) {
         if (level_window) post_quit_message();
         return closed;
     }
-    bool menu = host_menu_flag();
+    bool menu = host_menu_hold();
     scene_step(frame, menu ? 0 : 1);
     scene_present(window, stacked, picture);
     if (menu) snd_frame_drain();

@@ -13,6 +13,7 @@
 #include "hal/level/scene_boot.h"
 #include "hal/rollback/rollback.h"
 #include "frontend/menu/pause_menu.h"
+#include "host/frame/world/world_render.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
@@ -207,7 +208,7 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         const void* now = picture_alternate();
         out.picture_after = now == &previous ? nullptr : const_cast<void*>(now);
         out.presented = g_presented;
-        out.scene_picture = scene_picture();
+        out.scene_picture = host_picture();
         out.picture_width = picture_width;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;
