@@ -119,7 +119,5 @@ int scene_host_input(void* window, int frame, PadState* pad, bool focused);
 int scene_window_messages(void* window, int frame);
 bool scene_stats_overlay_on();
 int scene_present(void* window, int stacked, void* picture);
-// The window a scene run opened, kept for the process (render/window/window.h
-// declares the reader).
-void scene_run_window_set(void* window);
+// The window a scene run opened (the title's), or null: kept for the process.
 void*& scene_window_slot();

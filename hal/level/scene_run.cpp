@@ -168,7 +168,7 @@ int scene_run_windowed() {
     const bool hidden = scene_run_hidden();
     if (!hidden) scene_presentation_propose();
     const int layout = dual_screen_layout();
-    void* window = scene_run_window();
+    void* window = scene_window_slot();
     if (!window) {
         void* surface = nullptr;
         unsigned long error = 0;
@@ -178,7 +178,7 @@ int scene_run_windowed() {
             return scene_loop_headless();
         }
         picture_hand_off_context(window, surface);
-        scene_run_window_set(window);
+        scene_window_slot() = window;
     }
     const int p = render_picture_height();
     int h = screen_height_in_layout();
@@ -269,7 +269,3 @@ void*& scene_window_slot() {
     static void* window = nullptr;
     return window;
 }
-void scene_run_window_set(void* window) { scene_window_slot() = window; }
-
-// The scene runs' window, as the frame pump and the start-up read it.
-void* scene_run_window() { return scene_window_slot(); }

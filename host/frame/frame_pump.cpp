@@ -16,6 +16,7 @@
 #include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
 #include "host/frame/world/world_render.h"
+#include "hal/level/scene_boot.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int scene_crossing_frame(int frame) {
     // A scene run's window, else the window the level presents in (a level
     // started from the menu or the level path): the scene is drawn there and
     // paced as the level is.
-    void* window = scene_run_window();
+    void* window = scene_window_slot();
     const bool level_window = !window;
     if (!window) window = picture_hand_off_window();
     if (!window) {

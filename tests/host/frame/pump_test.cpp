@@ -190,9 +190,9 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         g_log = &out.log;
         if (c.level_window) {
             picture_hand_off_context(window, nullptr);
-            scene_run_window_set(nullptr);
+            scene_window_slot() = nullptr;
         } else {
-            scene_run_window_set(window);
+            scene_window_slot() = window;
         }
         // A window the player closed: the system's quit message waits.
         if (c.close) post_quit_message();
