@@ -9,6 +9,12 @@
 #include "host/frame/process_list_pass.h"
 #include "host/settings/env_switch.h"
 #include "src/framework/process_list.h"
+#include "diag/actors/actor_audits.h"
+#include "diag/actors/pound_probe.h"
+#include "src/collision/hit_cylinder.h"
+#include "hosting/seats/stage_camera_services.h"
+#include "host/frame/frame_loop_services.h"
+#include "hosting/seats/level_common_seats.h"
 
 namespace {
 
@@ -231,3 +237,36 @@ void k1_census_print() {
     std::fflush(stderr);
 }
 
+// The host frame pass around the game's frame step.
+void k1_host_pass(int level) {
+    k1_census_first_use();
+    pound_probe();
+    pound_watch();
+    vt_audit();
+    list_trace("cleanup", ProcessManager::CleanupList());
+    list_trace("pending", ProcessManager::CreateList());
+    list_trace("behaviour", ProcessManager::BehaviorList());
+    k1_in_pass_set(level);
+    ProcessManager::StepFrame();
+    k1_in_pass_set(0);
+    k1_count_rom_frame(level);
+}
+
+// The render pass of the split frame.
+void host_render_pass() {
+    k1_count_render_pass();
+    static const bool game_cylinder_pass = switch_present("VORNAX_CYLINDER_PASS");
+    // The game's own pass consumes the collider list: the host's then finds
+    // it empty.
+    if (game_cylinder_pass) dCc_c::CheckAll();
+    process_phase() = kPhaseRender;
+    ProcessList::ForEach(ProcessManager::RenderList());
+    process_phase() = kPhaseIdle;
+}
+
+// The in-pass flag by the name the camera's gated slots read it.
+bool k1_whole_frame_raised() { return k1_in_pass() != 0; }
+
+// The list pass's spawn watch: the level-common seats' watch of the actors VORNAX_SPAWN_ACTOR
+// names, with the game's frame counter as the tick number.
+void debug_spawn_watch() { spawn_watch(static_cast<int>(game_frame_counter())); }

@@ -15,12 +15,17 @@
 #include "src/message/text_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "src/actors/enemy/enemy_routines.h"
+#include "src/actors/enemy/enemy_services.h"
+#include "src/save/save_data.h"
+#include "diag/probes/message_bank.h"
+#include "diag/actors/actor_audits.h"
 
 namespace {
 
 constexpr long kDefaultFrame = 120;
 
-Player* player_on_list() { return static_cast<Player*>(actor_list_find_class(kPlayerClass)); }
+Player* player_on_list() { return static_cast<Player*>(actor_list_find_class_count(kPlayerClass).actor); }
 bool match_over() { return vs_probe_state().result >= 0; }
 
 dActor_c* spawn_at(u32 id, u32 param, const Player* p, s32 lift) {
@@ -82,7 +87,7 @@ void probe_feather_trigger(int frame) {
     const char* list = env_get("VORNAX_FEATHER_TRIGGER");
     if (!probe_frame_listed(list, frame, 1, kDefaultFrame) || match_over()) return;
     Player* player = player_on_list();
-    fBase_c* feather = actor_list_find_class(kWingFeatherClass);
+    fBase_c* feather = actor_list_find_class_count(kWingFeatherClass).actor;
     if (player && feather && feather_arm_collect(feather, player->serialId)) {
         std::fprintf(stderr,
                      "  [feathertrig] f%d armed the collect: feather %p +0x148 = player uid 0x%x; WingFeather::Behavior runs the real InitWingFeathers this frame\n",
@@ -192,4 +197,25 @@ void probe_trace_msg(int frame) {
     if (active || was_active)
         std::fprintf(stderr, "[msg] f%d active=%d state=%d\n", frame, active ? 1 : 0, message_box_state().state);
     was_active = active;
+}
+
+// The cannon of the current level's course, as the probes open and read it: one bit per course in
+// the save data's cannon word, set by the game's own routine (the one the cannon buddies run after
+// their talk).
+void OpenCannonInCurLevel() { MarkCourseVisited(); }
+
+bool IsCannonOpenInCurLevel() {
+    const u32* word = save_cannon_word();
+    const int course = GetCourseOfLevel(game_current_level());
+    return word != nullptr && course >= 0 && course < 32 && ((*word >> course) & 1u) != 0;
+}
+
+// The bring-up's cannon probe (VORNAX_CANNONS_OPEN, read once).
+void cannons_open_probe() {
+    static const bool on = env_present("VORNAX_CANNONS_OPEN");
+    if (!on) return;
+    OpenCannonInCurLevel();
+    std::fprintf(stderr,
+                 "[probe] VORNAX_CANNONS_OPEN: OpenCannonInCurLevel() for level %d -- cannon-unlock bit set through the matched save path\n",
+                 static_cast<int>(game_current_level()));
 }

@@ -62,3 +62,6 @@ void perf_mark(const char* label) {
     r3e_census(label);
     r3e_heap_watch(label);
 }
+
+// The exit handler of standard output's 64 KiB buffer.
+void stdout_flush_at_exit() { std::fflush(stdout); }

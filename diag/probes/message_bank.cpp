@@ -14,6 +14,8 @@
 #include "src/framework/heap.h"
 #include "src/message/text_services.h"
 #include "src/scenes/scenes_services.h"
+#include "hosting/image_band.h"
+#include "hosting/p32.h"
 
 namespace {
 
@@ -192,4 +194,19 @@ void message_dump(int id) {
     }
     std::fprintf(stderr, "[msg]   bytes (%d): %s\n", n, hex.c_str());
     std::fprintf(stderr, "[msg]   text : \"%s\"\n", rendered.c_str());
+}
+
+// The game's four pointers to the loaded message bank.
+// The pointers travel with the image, as the bank they point into lies in the
+// game heap.
+VX_IMAGE_BAND_OBJECT(MessageGlobals, vornax_band_message_globals, 48);
+
+MessageGlobals& message_globals_word() { return vornax_band_message_globals; }
+const MessageGlobals& message_globals() { return vornax_band_message_globals; }
+
+// The loaded bank's base word, which the title copies into the text routines' base word: where the
+// bank's text begins (0 while no bank is loaded).
+u32 message_bank_base() {
+    const MessageGlobals& g = message_globals();
+    return g.bank && g.text ? p32_narrow(g.text) : 0;
 }

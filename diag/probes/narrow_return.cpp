@@ -13,6 +13,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/env.h"
+#include "src/framework/fx_math.h"
 
 namespace {
 
@@ -156,4 +157,18 @@ void narrowret_write() {
     const bool written = atomic_replace(path, out.data(), out.size());
     std::fprintf(stderr, "[narrowret] calls=%u raw_bad=%u ret_bad=%u sites=%d -> %s\n", g_totals.calls,
                  g_totals.raw_bad, g_totals.ret_bad, g_totals.sites, written ? path : "(could not write)");
+}
+
+// The narrow-return hook the wrappers report to: null until the census or the width self-test
+// installs narrowret_record.
+namespace {
+NarrowretHook g_hook = nullptr;
+}  // namespace
+
+void narrowret_hook_install(NarrowretHook hook) { g_hook = hook; }
+
+bool narrowret_armed() { return g_hook != nullptr; }
+
+void narrowret_audit(u32 value, u32 result, int kind, const char* function, const void* return_address) {
+    if (NarrowretHook hook = g_hook) hook(value, result, kind, function, return_address);
 }

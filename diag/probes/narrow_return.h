@@ -17,7 +17,7 @@ const char* narrowret_kind_name(int kind);
 // The raw value narrowed by the kind, as a signed 32-bit value.
 s32 narrowret_narrow(u32 raw, int kind);
 
-// The installed hook (narrow_return_hook.cpp): the wrappers' narrowret_armed
+// The installed hook (narrow_return.cpp): the wrappers' narrowret_armed
 // answers whether one is installed and narrowret_audit hands it each report.
 using NarrowretHook = void (*)(u32 raw, u32 received, int kind, const char* name, const void* return_address);
 void narrowret_hook_install(NarrowretHook hook);

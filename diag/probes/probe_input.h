@@ -43,8 +43,6 @@ void probe_press_a();
 // The local player's pressed word as the game reads it.
 u16 probe_local_pressed();
 
-// The first actor on the actor list whose class id is `class_id`, or null.
-fBase_c* actor_list_find_class(u16 class_id);
 
 // -1 when VORNAX_PROBE_MESSAGE is unset or empty, else its value (42 for 0 or
 // less).

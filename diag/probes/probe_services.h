@@ -1,7 +1,7 @@
 // What the probes read and call of the game's classes and data, by the names
 // those services go by. The views of the built classes read the classes' own
 // fields (diag/probes/castle_views.cpp, star_views.cpp, sign_view.cpp,
-// camera_view.cpp, versus_view.cpp); for a class or data not built yet, a stand-in in seams/
+// talk_probes.cpp); for a class or data not built yet, a stand-in in seams/
 // answers that it is not there, and a probe that needs it prints nothing and
 // changes nothing.
 #pragma once
@@ -65,8 +65,6 @@ struct VsProbeState {
     u8 objMask2;
 };
 VsProbeState vs_probe_state();
-// The stars obtained in the match, all players together.
-s32 vs_stars_obtained_total();
 
 // ---- Power stars and star markers ----
 

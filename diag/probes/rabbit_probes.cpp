@@ -11,6 +11,7 @@
 #include "hosting/states/state_member_fn.h"
 #include "qvo/backup/backup_services.h"
 #include "src/player/player.h"
+#include "diag/actors/actor_audits.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ void probe_rabbit_trigger(int frame) {
     long from = std::strtol(text, nullptr, 10);
     if (from < 1) from = kTriggerFrame;
     if (frame < from) return;
-    fBase_c* rabbit = actor_list_find_class(kRabbitClass);
-    Player* player = static_cast<Player*>(actor_list_find_class(kPlayerClass));
+    fBase_c* rabbit = actor_list_find_class_count(kRabbitClass).actor;
+    Player* player = static_cast<Player*>(actor_list_find_class_count(kPlayerClass).actor);
     RabbitTriggerView v{};
     if (!rabbit || !player || !rabbit_trigger_view(rabbit, &v)) return;
     if (make_rabbit_live())
@@ -178,8 +179,8 @@ void probe_swallow(int frame) {
     long from = probe_number("VORNAX_DINNET_SWALLOW");
     if (from < 1) from = kSwallowFrame;
     if (frame < from) return;
-    fBase_c* rabbit = actor_list_find_class(kRabbitClass);
-    Player* player = static_cast<Player*>(actor_list_find_class(kPlayerClass));
+    fBase_c* rabbit = actor_list_find_class_count(kRabbitClass).actor;
+    Player* player = static_cast<Player*>(actor_list_find_class_count(kPlayerClass).actor);
     RabbitView before{};
     if (!rabbit || !player || !rabbit_view(rabbit, &before)) return;
     if (make_rabbit_live()) std::fprintf(stderr, "  [swallow] f%d rabbit made live (data_0209caa0[2] |= 0x20000)\n", frame);

@@ -12,13 +12,16 @@
 #include "src/framework/fx_math.h"
 #include "src/message/text_services.h"
 #include "src/player/player.h"
+#include "diag/actors/actor_audits.h"
+#include "src/camera/camera.h"
+#include "src/game_services.h"
 
 namespace {
 
 constexpr int kFirstFrame = 60;
 constexpr int kTraceEvery = 60;
 
-Player* list_player() { return static_cast<Player*>(actor_list_find_class(kPlayerClass)); }
+Player* list_player() { return static_cast<Player*>(actor_list_find_class_count(kPlayerClass).actor); }
 int message_active() { return (text_flags_word() & 0x80000000u) ? 1 : 0; }
 
 s32 horizontal_distance(const Vec3& a, const Vec3& b) {
@@ -30,7 +33,7 @@ s32 horizontal_distance(const Vec3& a, const Vec3& b) {
 
 void probe_buddy_trigger(int frame) {
     if (!probe_switch("VORNAX_BUDDY_TRIGGER") || frame < kFirstFrame) return;
-    fBase_c* buddy_actor = actor_list_find_class(kBuddyClass);
+    fBase_c* buddy_actor = actor_list_find_class_count(kBuddyClass).actor;
     Player* player = list_player();
     TalkPartnerView v{};
     if (!buddy_actor || !player || !buddy_view(buddy_actor, &v)) return;
@@ -70,7 +73,7 @@ void probe_buddy_trigger(int frame) {
 
 void probe_sign_trigger(int frame) {
     if (!probe_switch("VORNAX_SIGN_TRIGGER") || frame < kFirstFrame) return;
-    fBase_c* sign_actor = actor_list_find_class(kSignPostClass);
+    fBase_c* sign_actor = actor_list_find_class_count(kSignPostClass).actor;
     Player* player = list_player();
     TalkPartnerView v{};
     if (!sign_actor || !player || !sign_view(sign_actor, &v)) return;
@@ -109,7 +112,7 @@ void probe_sign_trigger(int frame) {
 void probe_sign_yaw() {
     const char* text = env_get("VORNAX_SIGN_YAW");
     if (!text) return;
-    fBase_c* sign_actor = actor_list_find_class(kSignPostClass);
+    fBase_c* sign_actor = actor_list_find_class_count(kSignPostClass).actor;
     TalkPartnerView v{};
     if (!sign_actor || !sign_view(sign_actor, &v) || v.state != 1) return;
     static_cast<dActor_c*>(sign_actor)->rotation[1] = static_cast<u16>(std::strtol(text, nullptr, 10));
@@ -119,7 +122,7 @@ void probe_chain_gnarl(int frame) {
     const char* free_at = env_get("VORNAX_GNARL_FREE");
     const bool trace = probe_switch("VORNAX_TRACE_GNARL");
     if (!free_at && !trace) return;
-    fBase_c* gnarl_actor = actor_list_find_class(kChainGnarlClass);
+    fBase_c* gnarl_actor = actor_list_find_class_count(kChainGnarlClass).actor;
     GnarlView g{};
     if (!gnarl_actor || !gnarl_view(gnarl_actor, &g)) return;
     auto* gnarl = static_cast<dActor_c*>(gnarl_actor);
@@ -143,4 +146,10 @@ void probe_chain_gnarl(int frame) {
                  g.state, g.sub, static_cast<s16>(gnarl->rotation[1]), static_cast<s16>(gnarl->HorzAngleToCPlayer()),
                  g.landed, probe_units(gnarl->position.y), probe_units(g.floor), g.freed,
                  post ? gnarl_post_pounded(post) : -1);
+}
+
+// What the probes read of the game camera: its flag word.
+u32 camera_flag_word() {
+    const Camera* c = as_game_camera(game_current_camera());
+    return c ? c->mFlags : 0;
 }

@@ -12,6 +12,7 @@
 #include "src/message/text_services.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "diag/actors/actor_audits.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ void probe_trace_star(int frame) {
     if (!probe_switch("VORNAX_TRACE_STAR")) return;
     static bool seen = false;
     static int gone_lines = -1;  // -1 while the star lives
-    fBase_c* star = actor_list_find_class(kPowerStarClass);
-    const Player* player = static_cast<const Player*>(actor_list_find_class(kPlayerClass));
+    fBase_c* star = actor_list_find_class_count(kPowerStarClass).actor;
+    const Player* player = static_cast<const Player*>(actor_list_find_class_count(kPlayerClass).actor);
     StarTraceView s{};
     if (star && star_trace_view(star, &s)) {
         seen = true;
@@ -80,7 +81,7 @@ void probe_trace_rabbit_key(int frame) {
     static RabbitKeyView last{};
     static u32 last_noctl = 0;
     static int last_frame = 0;
-    fBase_c* key_actor = actor_list_find_class(kRabbitKeyClass);
+    fBase_c* key_actor = actor_list_find_class_count(kRabbitKeyClass).actor;
     RabbitKeyView k{};
     if (!key_actor || !rabbit_key_view(key_actor, &k)) {
         if (seen && !gone_told) {
@@ -92,7 +93,7 @@ void probe_trace_rabbit_key(int frame) {
         return;
     }
     seen = true;
-    const Player* p = static_cast<const Player*>(actor_list_find_class(kPlayerClass));
+    const Player* p = static_cast<const Player*>(actor_list_find_class_count(kPlayerClass).actor);
     const u32 noctl = p ? p->mIsNoControl : 0;
     const bool unchanged = printed && k.step == last.step && k.w198 == last.w198 && k.w19c == last.w19c &&
                            noctl == last_noctl && frame - last_frame < kKeyEvery;

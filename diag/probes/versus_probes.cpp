@@ -16,6 +16,8 @@
 #include "qvo/io/io.h"
 #include "src/player/player.h"
 #include "src/player/player_services.h"
+#include "diag/actors/actor_audits.h"
+#include "src/versus/versus_services.h"
 
 namespace {
 
@@ -155,7 +157,7 @@ void probe_vs_score(int frame) {
         return listed < 16 && text.size() <= 400;
     });
     const u32 hash = hash31(u32(text.size()) + 7919u * u32(listed), text);
-    const s32 total = vs_stars_obtained_total();
+    const s32 total = NumVsStarsObtained();
     static bool seen = false;
     static s32 last_total;
     static u32 last_hash;
@@ -170,7 +172,7 @@ void probe_vs_score(int frame) {
 
 void probe_vs_timer(int frame) {
     if (!probe_switch("VORNAX_VS_SCORE")) return;
-    fBase_c* hud = actor_list_find_class(kHudClass);
+    fBase_c* hud = actor_list_find_class_count(kHudClass).actor;
     const VsProbeState vs = vs_probe_state();
     const s32 clock = hud ? vs.hudClock : -1;
     static bool seen = false;
@@ -273,7 +275,7 @@ void probe_vs_stars(int frame) {
     if (seen && hash == last) return;
     seen = true;
     last = hash;
-    const s32 total = vs_stars_obtained_total();
+    const s32 total = NumVsStarsObtained();
     std::fprintf(stderr, "[vsstar] f%d mode=%u ordptr=%p ordidx=%u order=%05x scores=%d,%d,%d,%d sum=%d |%s\n", frame,
                  vs.mode, static_cast<const void*>(vs.order), vs.orderIndex, order, vs.stars[0], vs.stars[1],
                  vs.stars[2], vs.stars[3], total, text.empty() ? " (no stars, no markers)" : text.c_str());

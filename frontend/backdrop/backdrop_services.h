@@ -11,7 +11,6 @@ void* cutscene_script_running();
 s8 game_current_level();
 void* game_player_actor(int slot);
 void* game_current_camera();
-void* game_stage();
 void* stage_collision_mesh(void* stage);
 // The game's 16-bit sublevel value.
 u16 game_sublevel();

@@ -5,6 +5,7 @@
 
 #include "frontend/backdrop/backdrop.h"
 #include "frontend/backdrop/backdrop_services.h"
+#include "hosting/seats/stage_current.h"
 #include "host/settings/env_switch.h"
 #include "src/player/player.h"
 
@@ -89,7 +90,7 @@ PreviewPose preview_pose_compute(int level, const s32 player_position[3], void* 
 s32 backdrop_hold_player_pose(Player* player, int run_state) {
     static const bool child = switch_present("VORNAX_MENU_BACKDROP_CHILD");
     if (!child || backdrop_native_staff_roll() || !player) return 0;
-    void* mesh = stage_collision_mesh(game_stage());
+    void* mesh = stage_collision_mesh(stage_current());
     if (!mesh) return 0;
     if (!g_placed.placed) {
         const s32 at[3] = {player->position.x, player->position.y, player->position.z};

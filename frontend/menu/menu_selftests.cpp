@@ -471,3 +471,11 @@ bool menu_selftest_run(int* result) {
     }
     return false;
 }
+
+// Whether one of the front end's self-tests is running.
+namespace {
+bool g_active = false;
+}  // namespace
+
+bool menu_selftest_active() { return g_active; }
+void menu_selftest_active_set(bool on) { g_active = on; }

@@ -226,3 +226,11 @@ void pause_menu_reset_for_test() {
     g = Pause{};
     host_menu_hold_set(false);
 }
+
+// Whether a host menu (the pause menu, or the debug menu) holds the game.
+namespace {
+bool g_hold = false;
+}  // namespace
+
+bool host_menu_hold() { return g_hold; }
+void host_menu_hold_set(bool on) { g_hold = on; }

@@ -5,6 +5,7 @@
 // world's, so it lives in the image.
 #include "hal/cartridge/load_file.h"
 #include "hal/level/level_boot.h"
+#include "hal/level/level_services.h"
 #include "hosting/image_band.h"
 #include "src/collision/bgw.h"
 #include "src/framework/actor.h"
@@ -35,4 +36,12 @@ bool legacy_collision_load(void* player, bool fake_snap) {
     dBgW_Kc::SetFile(mesh, static_cast<const KclFile*>(data), nullptr);
     dBgW::Register(mesh, fake_snap ? static_cast<dActor_c*>(player) : nullptr);
     return true;
+}
+
+// The collision file image the level's collider holds: the collider the level boot remembers is the
+// Stage's static collision mesh, whose file is the level's collision image (null before one is
+// set).
+void* collider_kcl_file(void* collider) {
+    if (!collider) return nullptr;
+    return const_cast<KclFile*>(static_cast<const dBgW_Kc*>(collider)->GetFileData());
 }

@@ -23,6 +23,7 @@
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/versus/vs_star_order.h"
+#include "hal/cartridge/fs_services.h"
 
 namespace {
 
@@ -331,4 +332,12 @@ void* level_boot(void* collider, int spawn) {
     area_table_probe("boot done");
     lvl_perf_add(1, host_ms_now() - start);
     return record;
+}
+
+// The archive slots the level boot unloads and loads by number.
+void archive_slot_unload(int slot) {
+    if (slot >= 0 && slot < FS_ARCHIVE_SLOTS) FsArchiveSlot::Unload(&fs_archive_slots[slot]);
+}
+void archive_slot_load(int slot) {
+    if (slot >= 0 && slot < FS_ARCHIVE_SLOTS) LoadArchive(&fs_archive_slots[slot]);
 }

@@ -8,6 +8,10 @@
 #include "hosting/actors/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/player/player_services.h"
+#include "hal/level/level_services.h"
+#include "src/g3d/g3.h"
+#include "render/twod/screen_compose.h"
+#include "render/window/window.h"
 
 namespace {
 
@@ -26,3 +30,11 @@ void level_boot_prepare_globals(int spawn) {
     // The table's rows are only read through; the record stays constant.
     profile_table().get()[0] = const_cast<SpawnInfo*>(&kHostProfile);
 }
+
+// The level boot's default 3D state: the game's own G3::InitDefaultState, with the clear alpha the
+// boot passes (31, an opaque clear).
+void G3_InitDefaultState(int clear_alpha) { G3::InitDefaultState(static_cast<u32>(clear_alpha)); }
+
+// The level boot's 2D set-up of the sub screen (its BG mode, layer mask and the level's 2D
+// graphics).
+void subscreen_level_setup() { sub_screen_bg_setup(); }

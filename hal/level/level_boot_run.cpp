@@ -7,6 +7,7 @@
 #include "hal/level/level_boot.h"
 #include "hal/level/level_record.h"
 #include "hal/level/level_services.h"
+#include "hosting/seats/stage_build.h"
 
 void* level_boot_run(void* collider, int spawn) {
     level_boot_store_args(collider, spawn);
@@ -17,7 +18,7 @@ void* level_boot_run(void* collider, int spawn) {
         std::fflush(stderr);
         std::abort();
     }
-    stage_level_boot_dispatch(stage);
+    stage_level_boot_dispatch_checked(stage);
     return level_boot_result();
 }
 

@@ -22,6 +22,7 @@
 #include "src/framework/heap.h"
 #include "src/game_services.h"
 #include "src/models/bmd.h"
+#include "hal/sdat/sound_game_services.h"
 
 namespace {
 
@@ -274,3 +275,8 @@ void debug_row_fade_done() {
     g_debug_fade_scene = -1;
     scene_latch_release("the scene fade is done and the level is up");
 }
+
+// The looping sounds a level change or a hand-over reaps: the live entries of the game's
+// looping-sound table, and the stop of every entry.
+int looping_sounds_live() { return looping_sound_census(looping_sound_table()).live; }
+void looping_sounds_stop_all() { LoopingSound_StopAll(looping_sound_table()); }

@@ -108,3 +108,6 @@ int debug_level_select_row(int row, int* entrance) {
     debug_row(row, &level, entrance);
     return level;
 }
+
+// The crossing frame routine that main installs: one frame of the game while the Stage is away.
+void level_crossing_frame_install(int (*frame)(int)) { level_mount_registry().crossing_frame = frame; }

@@ -9,6 +9,7 @@
 #include "hosting/overlays/overlay_mount.h"
 #include "hosting/seats/actor_tables.h"
 #include "src/game_services.h"
+#include "src/framework/scene.h"
 
 namespace {
 bool g_bring_up_done = false;
@@ -69,3 +70,8 @@ void level_scene_root_seat(int seat_root_flag) {
     level_seats_fill(overlay_descriptors()[row].flag != 0);
     if (seat_root_flag == 1) std::fprintf(stderr, "[a2] scene root %p\n", stage_current());
 }
+
+// Makes a scene the game's current scene: the scene base's current-scene pointer, under which
+// Actor::Spawn creates and which the scene's own BeforeInitResources would publish. The level path
+// sets it for a Stage it reuses or builds itself, whose BeforeInitResources does not run again.
+void scene_current_set(void* scene) { scene_state().current = static_cast<dScene_c*>(scene); }

@@ -110,9 +110,7 @@ SpawnInfo* hosted_scene_profile(u16 id);
 // The minigame launch parameter of a scene (0 for other scenes), its music row.
 u32 mg_launch_param(int scene);
 void mg_music_apply(int scene);
-// The game's level-to-course table (64 signed bytes) and the installed fader
-// pointer.
-int level_course_entry(int sublevel);
+// The installed fader pointer.
 u32& installed_fader_word();
 // The installed fader's interpolation word (4096 at its end); false without one.
 bool installed_fader_interp(s32* interp);
@@ -124,8 +122,7 @@ bool installed_fader_interp(s32* interp);
 void scene_input_publish(u16 x, u16 y, bool pen, u16 keys);
 bool scene_touch_read(u16* x, u16* y);
 u16 online_pad_word();
-// The sub screen's panel step and the frame's input publication.
-void subscreen_panel_step();
+// The frame's input publication.
 void input_publish_frame();
 // The timer-0 and HBlank interrupt steps of a scene frame.
 void scene_timer0_step();
@@ -149,7 +146,7 @@ u32& mg_random_word2();
 
 // The game's mode byte, game_mode (2 while the staff roll runs): src/player/player_services.h.
 // The game's word (at 0x020A1040 on the console) that picks the versus star
-// order (hal/level/vs_star_order_word.cpp).
+// order (hal/level/level_words.cpp).
 u32& vs_star_order_word();
 
 // ---- The shared bring-up ----
@@ -235,8 +232,6 @@ void title_alloc_probe();
 u32 unmatched_body_entries();
 // The HBlank interrupt statistics of a scene run's report.
 void irq2_report();
-// The sub screen's scene set-up with the window and the scale.
-void subscreen_scene_setup(void* window, int scale);
 
 // ---- The title scene, as the title automation reads and drives it ----
 

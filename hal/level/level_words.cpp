@@ -13,6 +13,10 @@
 #include "hal/level/level_services.h"
 #include "hosting/image_band.h"
 #include "src/framework/scene.h"
+#include "hal/threads/boot2_thread.h"
+#include "src/twod/twod_game_services.h"
+#include "hosting/framework/framework_services.h"
+#include "src/level/level_objects.h"
 
 namespace {
 
@@ -42,3 +46,44 @@ LevelWords& game_level_words() {
 
 // The sublevel word is the pending level's byte (console 0x02092110).
 u16 game_sublevel() { return static_cast<u8>(game_level_words().pending_level); }
+
+// The cutscene request word the level path and the game's script runner share (0x80000000 for none,
+// as each level boot leaves it). It starts at 0 in a fresh process, as the game's zero-filled data
+// does; the level scene root and the level boot reset it for every level. The running-script and
+// follow-up words are the script runner's own (src/cutscene/tarko_running).
+namespace {
+
+// The world's word, so it travels with the image.
+struct CutsceneRequest {
+    u32 request;
+};
+VX_IMAGE_BAND_OBJECT(CutsceneRequest, vx_cutscene_request, 16);
+
+}  // namespace
+
+u32& cutscene_request_word() { return vx_cutscene_request.request; }
+
+// The game's frame-step word: how many console frames one game frame takes (2 on a level, which is
+// what the level boot and the shared bring-up write). It is the divider the console's idle wait and
+// the host's pacer read, so that a level boot's 2 paces the frames at 30 game frames a second.
+u32& game_frame_step_word() { return game_frame_divider(); }
+
+// The game's mode byte as the level boot reads it (2 while the staff roll runs): the game's own
+// query.
+int game_mode() { return GetGameMode(); }
+
+// The level's path table (6-byte records) that path references index: the table the level's object
+// loader published. Before a level publishes one, a reference points into a zeroed host block of
+// 256 rows, so a path follower made early reads an empty path rather than low memory. Alone in its
+// file so that a program with a path table of its own does not pull this one in beside it.
+u8* level_path_table() {
+    static u8 none[6 * 256];
+    const PublishedTable& t = level_object_table(3);
+    return t.records ? const_cast<u8*>(t.records) : none;
+}
+
+// The game's word that picks the versus star order, in the console image so that a savestate
+// carries it.
+VX_IMAGE_BAND_OBJECT(u32, vx_vs_star_order_word, 16);
+
+u32& vs_star_order_word() { return vx_vs_star_order_word; }

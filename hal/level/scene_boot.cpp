@@ -20,6 +20,8 @@
 #include "render/capture/bitmap_writer.h"
 #include "render/window/dual_screen_layout.h"
 #include "src/framework/framework.h"
+#include "host/frame/world/world_render.h"
+#include "render/twod/screen_compose.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ const HostedScene* row_of(int id) {
 // The stacked picture of both screens and engine B's own raster beside it.
 void stacked_picture_report(const std::string& path) {
     const bool layout_on = dual_screen_layout() != 0;
-    const u32* image = layout_on ? stacked_image_compose(static_cast<const u32*>(scene_picture())) : nullptr;
+    const u32* image = layout_on ? stacked_image_compose(static_cast<const u32*>(host_picture())) : nullptr;
     if (!image) {
         std::fprintf(stderr,
                      "  [scene] VORNAX_SCENE_BMP_STACKED asked for %s but the stacked layout is %s and the bottom screen %s scanned out; nothing written\n",
@@ -210,7 +212,7 @@ int scene_boot(void* window, int scale) {
 
     // Step 5.
     if (!switch_present("VORNAX_SUB_NO_SCENE_INIT"))
-        subscreen_scene_setup(window, scale < 1 ? 1 : scale);
+        subscreen_setup(window, scale < 1 ? 1 : scale);
     else
         std::fputs("[sub] VORNAX_SUB_NO_SCENE_INIT=1: scene-path bring-up SKIPPED (the pre-fix behaviour)\n", stderr);
     snd_queue_drain();
@@ -220,7 +222,7 @@ int scene_boot(void* window, int scale) {
     LevelWords& w = game_level_words();
     if (row && row->sublevel) {
         w.pending_level = static_cast<s8>(g_run.sublevel);
-        std::fprintf(stderr, "[scene] sublevel %d -> course %d\n", g_run.sublevel, level_course_entry(g_run.sublevel & 63));
+        std::fprintf(stderr, "[scene] sublevel %d -> course %d\n", g_run.sublevel, GetCourseOfLevel(g_run.sublevel & 63));
     } else {
         std::fprintf(stderr, "[scene] sublevel NOT written (%s does not read data_02092110; 0 relocations from ov007). It holds %d.\n",
                      row ? row->name : hosted_scene_name(g_scene), w.pending_level);
@@ -277,7 +279,7 @@ int scene_run_report(int frames) {
     }
     if (!g_run.no_render) {
         if (!g_run.bmp.empty()) {
-            if (ppu_write_bmp(g_run.bmp.c_str(), static_cast<const u32*>(scene_picture())))
+            if (ppu_write_bmp(g_run.bmp.c_str(), static_cast<const u32*>(host_picture())))
                 std::fprintf(stderr, "[scene] wrote %s\n", g_run.bmp.c_str());
             else
                 std::fprintf(stderr, "[scene] could not write %s\n", g_run.bmp.c_str());

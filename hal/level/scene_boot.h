@@ -4,7 +4,7 @@
 // Start: main's fork (scene_index_from_env, then a scene run or the level
 // path). Stop: a run ends at its budget, its stop test or a closed window.
 // State: host statics of boot_choice.cpp, hosted_scenes.cpp, scene_boot.cpp,
-// scene_run.cpp, scene_step.cpp, scene_phase_account.cpp and scene_hidden.cpp
+// scene_run.cpp, scene_step.cpp and scene_phase_account.cpp
 // (cached switches, the beat table, the slot counters, the live scene, the
 // run's window, the phase account, the hidden run's end). Game thread only. No
 // registers are hooked; a scene frame writes the game's registers only through
@@ -92,7 +92,6 @@ long scene_frame_budget();
 // Prints the end-of-run report; returns 0.
 int scene_run_report(int frames);
 void scene_presentation_propose();
-void* scene_picture();
 // The run's flags (no-render, trace), kept from scene_boot.
 bool scene_run_no_render();
 bool scene_run_trace();
@@ -120,7 +119,5 @@ int scene_host_input(void* window, int frame, PadState* pad, bool focused);
 int scene_window_messages(void* window, int frame);
 bool scene_stats_overlay_on();
 int scene_present(void* window, int stacked, void* picture);
-// The window a scene run opened, kept for the process (render/window/window.h
-// declares the reader).
-void scene_run_window_set(void* window);
+// The window a scene run opened (the title's), or null: kept for the process.
 void*& scene_window_slot();

@@ -35,7 +35,7 @@ int scene_present(void* window, int stacked, void* picture) {
         const bool replay_hidden = rollback_replay_skips_render() != 0;
         if (scene_stats_overlay_on() && !replay_hidden)
             stats_overlay_draw(target, stride, frame_stats_fill("scene"));
-        if (host_menu_flag())
+        if (host_menu_hold())
             frontend_menu_layer_draw(target, stride);
         else if (debug_menu_is_open())
             debug_menu_draw(target, stride);

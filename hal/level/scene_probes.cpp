@@ -8,6 +8,8 @@
 #include "hal/level/t3watch.h"
 #include "hal/level/title_probes.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/seats/camera_seat.h"
+#include "render/gx/frame_triangle.h"
 
 void scene_frame_probes(int frame) {
     title_trace(frame);
@@ -20,4 +22,13 @@ void scene_frame_probes(int frame) {
     save_probe(frame);
     doodle_probe(frame, "tick");
     t3watch_tick(frame, "tick");
+}
+
+// The scene step's clipper probe: the camera seat's widen report of the frame (under its own
+// switch) with the triangles the 3D frame holds at that point, so the "pre " and "post" lines show
+// what the render added.
+void clipper_probe(int frame, const char* label) {
+    int count = 0;
+    raster_frame_triangles(&count);
+    clipper_widen_report(frame, label, count > 0 ? static_cast<unsigned long>(count) : 0ul);
 }

@@ -11,9 +11,10 @@
 #include "render/picture/picture_geometry.h"
 #include "render/raster/raster.h"
 #include "render/twod/twod.h"
+#include "host/frame/world/world_render.h"
 
 void scene_render_frame(bool trace, int frame) {
-    auto* picture = static_cast<u32*>(scene_picture());
+    auto* picture = static_cast<u32*>(host_picture());
     if (!picture) return;
     if (trace) std::fprintf(stderr, "[scene-trace] f%d clear\n", frame);
     if (trace) std::fprintf(stderr, "[scene-trace] f%d gx_render\n", frame);

@@ -24,6 +24,8 @@
 #include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
 #include "src/framework/heap.h"
+#include "host/startup/session.h"
+#include "host/frame/world/world_render.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ u64 wall_clock_100ns() {
 // Opens the frame-timing record of a scene frame: the previous frame's last
 // stage is closed, and the first scene frame of the process is a milestone.
 // The record's level field holds the complement of the scene number.
-void scene_frame_milestone(int) { perf_frame_begin(1, ~scene_run_number()); }
+void scene_frame_milestone(int) { perf_frame_begin(1, ~scene_index_from_env()); }
 
 int scene_loop_headless() {
     if (const int r = scene_boot(nullptr, 1)) return r;
@@ -166,7 +168,7 @@ int scene_run_windowed() {
     const bool hidden = scene_run_hidden();
     if (!hidden) scene_presentation_propose();
     const int layout = dual_screen_layout();
-    void* window = scene_run_window();
+    void* window = scene_window_slot();
     if (!window) {
         void* surface = nullptr;
         unsigned long error = 0;
@@ -176,7 +178,7 @@ int scene_run_windowed() {
             return scene_loop_headless();
         }
         picture_hand_off_context(window, surface);
-        scene_run_window_set(window);
+        scene_window_slot() = window;
     }
     const int p = render_picture_height();
     int h = screen_height_in_layout();
@@ -207,7 +209,7 @@ int scene_run_windowed() {
         const bool menu = debug_menu_is_open();
         scene_step(frame, menu ? 0 : 1);
         editor_channel_pump();
-        scene_present(window, layout, scene_picture());
+        scene_present(window, layout, host_picture());
         if (menu) snd_frame_drain();
         frame_crosscheck_tick();
         fault_context_frame(frame);
@@ -236,4 +238,34 @@ int scene_run_windowed() {
     title_entry_handoff();
     scene_run_hidden_clear();
     return result;
+}
+
+// The frame budget of a scene run: VORNAX_SCENE_FRAMES (decimal, read once), 300 when it is unset
+// or not a positive number.
+long scene_frame_budget() {
+    static const long frames = [] {
+        const char* v = env_get("VORNAX_SCENE_FRAMES");
+        if (!v) return 300L;
+        const long n = std::strtol(v, nullptr, 10);
+        return n > 0 ? n : 300L;
+    }();
+    return frames;
+}
+
+// The hidden scene run: when the front end handed a chosen save file to the game (a local boot),
+// the title's run that opens the file shows a line of text instead of the title, from the hand-off
+// to the end of that windowed run.
+namespace {
+bool g_over = false;
+}  // namespace
+
+bool scene_run_hidden() { return !g_over && session_boot_kind() == 1; }
+
+void scene_run_hidden_clear() { g_over = true; }
+
+// The window of the scene runs: opened by the first windowed run and kept for the process, so that
+// a later run and the level path reuse it.
+void*& scene_window_slot() {
+    static void* window = nullptr;
+    return window;
 }

@@ -20,6 +20,7 @@
 #include "hosting/seats/camera_seat.h"
 #include "src/framework/framework.h"
 #include "src/twod/twod_game.h"
+#include "render/twod/screen_compose.h"
 
 namespace {
 u8 g_last_latch = 0;
@@ -33,7 +34,7 @@ u8 g_last_latch = 0;
 // re-reads by their count.
 void scene_settings_volume_apply() {
     static unsigned seen = settings_reload_generation();
-    if (scene_run_number() >= 0) settings_hot_reload();
+    if (scene_index_from_env() >= 0) settings_hot_reload();
     const unsigned now = settings_reload_generation();
     if (now == seen) return;
     seen = now;
@@ -47,7 +48,7 @@ void scene_step(int frame, int full) {
     scene_settings_volume_apply();
 
     // Step 2.
-    subscreen_panel_step();
+    sub_panel_frame_input();
     input_publish_frame();
     scene_touch_publish();
 

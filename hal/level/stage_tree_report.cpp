@@ -4,13 +4,14 @@
 
 #include "hal/level/level_diagnostics.h"
 #include "host/frame/frame_loop_services.h"
+#include "hosting/seats/stage_current.h"
 #include "src/framework/fbase.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
 
 void stage_tree_report(void* actor, const char* label) {
     ProcessTree* tree = ProcessManager::SceneTree();
-    auto* stage = static_cast<fBase_c*>(game_stage());
+    auto* stage = static_cast<fBase_c*>(stage_current());
     auto* scene = static_cast<fBase_c*>(game_current_scene());
     std::fprintf(stderr, "[stage] tree: head %p, Stage node %p, Stage flags %02x, spawn parent node %p\n",
                  tree ? static_cast<void*>(tree->root.get()) : nullptr,

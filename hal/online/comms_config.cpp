@@ -95,3 +95,11 @@ void loopback_reset_for_tests() {
     delete g_transport;
     g_transport = nullptr;
 }
+
+// The transport's snapshot for the callers that only ask whether a session exists (player hooks,
+// name tags, menus).
+LoopbackStatus loopback_get_status() {
+    LoopbackStatus s{};
+    if (UdpTransport* t = loopback_transport()) t->status(&s);
+    return s;
+}

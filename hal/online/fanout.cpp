@@ -10,6 +10,8 @@
 #include "platform/env.h"
 #include "hosting/image_band.h"
 #include "src/framework/soft_reset.h"
+#include <iterator>
+#include "src/versus/vs_entry_services.h"
 
 VX_IMAGE_BAND_OBJECT(FanoutWords, vornax_band_fanout, 208);
 
@@ -183,3 +185,22 @@ void fanout_reset_for_tests() {
 
 // The soft reset reads the four-key combination the key fan-out publishes.
 u8 ResetComboByte() { return w.shared_flag; }
+
+// The game's pad-state block and per-player input records are the input fan-out's key and touch
+// words: slot i's held and newly pressed keys at 4i of the block, its touch now, touch changed, x
+// and y at 4i of the records. The game's own readers take the first four slots.
+static_assert(sizeof(PadData) == 4 && sizeof(TouchInfo) == kInputRecordBytes);
+static_assert(sizeof(FanoutWords::pad) >= kPadStateBytes);
+
+u8* PadState_Block() { return reinterpret_cast<u8*>(fanout_words().pad); }
+u8* PadState_InputRecords() { return reinterpret_cast<u8*>(fanout_words().touch); }
+u32 PadState_RecordCount() { return kPadStateBytes / sizeof(PadData); }
+
+// Each player's newly pressed keys as the versus entry reads them: the game's input words, which
+// the fan-out derives from the receive records in a session (and the host's input writes in solo
+// play).
+u16 player_keys_pressed(int player) {
+    FanoutWords& w = fanout_words();
+    if (player < 0 || player >= static_cast<int>(std::size(w.pad))) return 0;
+    return w.pad[player].pressed;
+}

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "src/player/player_services.h"
+#include "src/player/player.h"
 
 namespace {
 
@@ -418,3 +419,9 @@ void sync_print_stats(const char* tag) {
 }
 
 int sync_tick_divider() { return static_cast<int>(game_frame_divider()); }
+
+// The players' contact step asks state sync first: a hit between two players of an online session
+// is resolved on the victim's console.
+bool online_combat_claims_contact(Player* player, Player* other) {
+    return sync_record_hit(player->mPlayerNo, other->mPlayerNo, player->mBodyCyl.hitFlags) != 0;
+}

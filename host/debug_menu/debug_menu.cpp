@@ -362,7 +362,7 @@ void input_step(bool pad_on, const PadState& pad) {
     const u32 bits = input_bits(pad_on, pad);
     const u32 edges = bits & ~g_menu.previousBits;
     g_menu.previousBits = bits;
-    if (pause_menu_input(pad_on, pad) || (host_menu_flag() && !g_holding)) return;
+    if (pause_menu_input(pad_on, pad) || (host_menu_hold() && !g_holding)) return;
     if (edges & kToggle) toggle();
     if (!g_menu.open) return;
     if (edges & kClose) {

@@ -11,7 +11,7 @@ struct PadState;
 // The host pause menu's input step: true when it took this frame's input.
 bool pause_menu_input(bool pad_on, const PadState& pad);
 // The host menus' hold of the game, shared with the pause menu
-// (frontend/menu/host_menu_hold.cpp).
+// (frontend/menu/pause_menu.cpp).
 void host_menu_hold_set(bool on);
 // Whether the host camera modes are available, and applying one (0..3).
 bool hostcam_modes_available();

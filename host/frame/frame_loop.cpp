@@ -40,6 +40,7 @@
 #include "render/input/stylus.h"
 #include "render/twod/star_save_dialog.h"
 #include "src/game_services.h"
+#include "src/stage/stage_frame_steps.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ int level_changes(FramePass& p) {
     }
     s.player = player;
     s.camera = game_current_camera();
-    void* stage = game_stage();
+    void* stage = stage_current();
     if (stage != s.stage) {
         std::printf("[lvl] the Stage is new: %p -> %p\n", s.stage, stage);
         s.stage = stage;
@@ -270,7 +271,7 @@ void tick(FramePass& p) {
     k1_teardown_roll();
 
     // No host frame pass runs while a rollback replay re-simulates frames.
-    const bool held = s.menu_open || host_menu_flag();
+    const bool held = s.menu_open || host_menu_hold();
     bool whole = s.spawn && !held && !s.old_camera && !switches().no_actors && !rollback_replay_selected_render() &&
                  !p.replaying && !(selftest(p) && p.first_pass) && !k1_split_enabled();
     p.split_tick = !whole;
@@ -282,7 +283,7 @@ void tick(FramePass& p) {
         perf_stage_mark(2);
         double started = stage_time_ms();
         if (whole) {
-            p.stage_renders = s.stage ? stage_render_count(s.stage) : 0;
+            p.stage_renders = s.stage ? stage_frame_render_count() : 0;
             gx_frame_begin();
             gx_default_light(0, -0.4f, -0.6f, -0.7f, 0x7FFF);
             gx_enable(1);
@@ -313,10 +314,10 @@ void tick(FramePass& p) {
 
 void after_tick(FramePass& p) {
     StartupState& s = p.state;
-    const bool held = s.menu_open || host_menu_flag();
+    const bool held = s.menu_open || host_menu_hold();
     if (!held) versus_door_probes(p);
 
-    u32 runs = s.stage ? stage_behavior_run_count(s.stage) : 0;
+    u32 runs = s.stage ? stage_frame_behavior_count() : 0;
     // A frame in which Stage::Behavior did not run its controller update runs
     // it here, before the player's analog step.
     if (runs == p.stage_runs && s.player) {

@@ -98,7 +98,6 @@ s32 Camera_Behavior(Camera* camera);
 bool cutscene_running();
 
 // The 3D engine's frame entries are declared in render/gx/gx.h.
-int smoothmotion_active();
 SmoothFitState smoothmotion_fit_state();
 int smoothmotion_blend_fits(u64 deadline);
 void smoothmotion_draw_blend(double alpha);
@@ -174,13 +173,12 @@ int path_binding_guard(void* player);
 
 // ---- Scene runs ----
 
-void* scene_picture();
 void scene_step(int frame, int full);
 // Pumps the scene window's messages for the frame; non-zero ends the scene run.
 int scene_window_messages(void* window, int frame);
 int scene_present(void* window, int stacked, void* picture);
 // VORNAX_MENU at start-up, toggled by the pause menu.
-bool host_menu_flag();
+bool host_menu_hold();
 
 // ---- Online play, snapshots and rollback ----
 

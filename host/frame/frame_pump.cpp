@@ -15,6 +15,8 @@
 #include "platform/env.h"
 #include "render/picture/picture_geometry.h"
 #include "render/window/window.h"
+#include "host/frame/world/world_render.h"
+#include "hal/level/scene_boot.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ int scene_crossing_frame(int frame) {
     // A scene run's window, else the window the level presents in (a level
     // started from the menu or the level path): the scene is drawn there and
     // paced as the level is.
-    void* window = scene_run_window();
+    void* window = scene_window_slot();
     const bool level_window = !window;
     if (!window) window = picture_hand_off_window();
     if (!window) {
@@ -98,7 +100,7 @@ int scene_crossing_frame(int frame) {
         return 0;
     }
     int stacked = dual_screen_layout();
-    void* picture = scene_picture();
+    void* picture = host_picture();
     // The scene's picture is the one the hand-off presents: in the stacked
     // layout the stacked image its present step builds (the window's own
     // source), otherwise the scene's picture itself, in place of any other
@@ -112,7 +114,7 @@ int scene_crossing_frame(int frame) {
         if (level_window) post_quit_message();
         return closed;
     }
-    bool menu = host_menu_flag();
+    bool menu = host_menu_hold();
     scene_step(frame, menu ? 0 : 1);
     scene_present(window, stacked, picture);
     if (menu) snd_frame_drain();

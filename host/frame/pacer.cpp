@@ -19,6 +19,7 @@
 #include "host/settings/settings.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "render/smoothmotion/smoothmotion.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int PaceServices::frame_step_word() { return static_cast<int>(game_frame_divider
 int PaceServices::host_frame_count() { return ::host_frame_count(); }
 void PaceServices::stage_mark(int stage) { perf_stage_mark(stage); }
 void PaceServices::picture_hand_off() { ::picture_hand_off(); }
-bool PaceServices::interpolation_active() { return smoothmotion_active() != 0; }
+bool PaceServices::interpolation_active() { return smoothmotion_possible() != 0; }
 SmoothFitState PaceServices::fit_state() { return smoothmotion_fit_state(); }
 bool PaceServices::blend_fits(u64 deadline) { return smoothmotion_blend_fits(deadline) != 0; }
 void PaceServices::draw_blend(double alpha) { smoothmotion_draw_blend(alpha); }

@@ -9,6 +9,7 @@
 #include "host/startup/session.h"
 #include "platform/env.h"
 #include "platform/spawn.h"
+#include "host/frame/frame_loop_services.h"
 
 extern char** environ;
 
@@ -114,3 +115,5 @@ int relaunch_vs(int map) {
     set.push_back("VORNAX_VS_MAP=" + std::to_string(map & 3));
     return start(set);
 }
+
+int front_door_relaunch() { return relaunch_self(-1, -1); }

@@ -236,7 +236,7 @@ int run_scene() {
     bool handed_over = title_entry_handed_off() != 0;
     if (!handed_over) return result;
     std::fprintf(stderr, "[title-entry] scene run over; falling through to the level boot in this process\n");
-    window_retitle(scene_run_window(), 0, "the adventure");
+    window_retitle(scene_window_slot(), 0, "the adventure");
     return -1;
 }
 
@@ -246,7 +246,7 @@ constexpr const char* kWindowTitle = "VORNAX   |   WASD move   Shift dash   Spac
 bool open_window(StartupState& state) {
     if (!state.legacy && !switch_present("VORNAX_NO_COURSE_SEAT")) course_seat_player_globals();
     int layout = dual_screen_layout();
-    if (void* title_window = scene_run_window()) {
+    if (void* title_window = scene_window_slot()) {
         std::fprintf(stderr, "[title-entry] reusing the title's own window for the adventure (one window, one game)\n");
         state.window = title_window;
         return true;

@@ -109,7 +109,7 @@ void quarantine_runner_step(void* process);
 
 // The actor's flag-bit number (negative for none), the current level part's
 // 16 flag words (null for a level of no part;
-// src/stage/stage_part_flag_words.cpp), the polygon information of a
+// src/stage/level_counters.cpp), the polygon information of a
 // background checker (null when none), and the level's path table (6-byte
 // records).
 s8 dactor_level_flag_bit(const dActor_c* actor);

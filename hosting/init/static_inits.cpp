@@ -5,6 +5,7 @@
 
 #include "hosting/init/init_services.h"
 #include "hosting/init/layout_proofs.h"
+#include "hosting/static_init.h"
 
 namespace {
 bool g_threads_done = false;
@@ -62,4 +63,17 @@ void static_initialisers_run_after_wipes() {
     // 20. The interrupt exit reports.
     irq_exit_reports_register();
     // 21. The 3D engine's table of i / 255 is a constant of the renderer.
+}
+
+// The static-initialiser stage of start-up (hosting/static_init.h).
+void static_initialiser_stage() {
+    model_seats_install();
+    collision_mesh_dispatch_install();
+    model_dispatch_tables_install();
+    main_module_relocate();
+    module_relink_generated();
+    for (int i = 0; i < 22; ++i) game_static_init(i);
+    common_actor_static_init(0);
+    common_actor_static_init(1);
+    for (int i = 22; i < kGameStaticInitCount; ++i) game_static_init(i);
 }

@@ -2,6 +2,7 @@
 #include "hosting/message/message_box.h"
 
 #include "hosting/message/message_services.h"
+#include "hosting/image_band.h"
 
 namespace {
 
@@ -212,3 +213,9 @@ void message_box_next(void*) {
             break;
     }
 }
+
+// The message system's state in the console image, so that a savestate carries an open box with it;
+// zero (no box) until the game opens one.
+VX_IMAGE_BAND_OBJECT(MessageBoxState, vx_message_box_state, 32);
+
+MessageBoxState& message_box_state() { return vx_message_box_state; }

@@ -5,6 +5,7 @@
 #include "host/settings/env_switch.h"
 #include "hosting/models/model_services.h"
 #include "hosting/seats/image_seat.h"
+#include "hosting/static_init.h"
 
 namespace {
 
@@ -156,3 +157,12 @@ ModelSeat& image_model_table(ModelTable table) {
     static ModelSeat shadow_model;
     return shadow_model;
 }
+
+// main's static-initialiser stage seats the model tables: the Model table and the ShadowModel table
+// first, the animated-model tables after the collision mesh's dispatch.
+void model_seats_install() {
+    model_table_seat();
+    shadow_model_table_seat();
+}
+
+void model_dispatch_tables_install() { animated_model_tables_seat(); }

@@ -1,8 +1,8 @@
 // What the particle tracker's host side reads of the Stage, the particle
 // manager and its engine. The particle manager's and the engine's are built
-// with them (src/particle/particle_tracker_entries.cpp, particle_engine_view.cpp,
+// with them (src/particle/particle_manager.cpp, particle_engine_view.cpp,
 // particle_tracker_views.cpp), the tracker's place in the Stage with the seats
-// (src/stage/stage_particle_tracker.cpp); the current Stage comes from the
+// (src/stage/stage.cpp); the current Stage comes from the
 // Stage seat.
 #pragma once
 

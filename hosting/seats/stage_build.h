@@ -7,7 +7,7 @@
 // VORNAX_STAGE_SLOT3_DISPATCH, registered once per process).
 //
 // Start: stage_seat_build runs it with Stage::Stage, and the Stage's
-// stage_level_boot_dispatch is the checked dispatch; until the Stage class is
+// stage_level_boot_dispatch_checked is the level boot's dispatch; until the Stage class is
 // built, their stand-ins build no Stage and run the level boot without one. Stop: the Stage's teardown (stage_seat.h).
 // Hooks no register. State: the build count and the at-exit latch are host
 // statics on the game thread.

@@ -11,7 +11,7 @@ void stage_texture_animation_step() {
     if (game_freeze_active()) return;
     const StageFrameMembers m = stage_frame_members(stage);
     if (!m.transformers) return;
-    const u32 areas = stage_level_area_count();
+    const u32 areas = stage_level_areas();
     for (u32 a = 0; a < areas; ++a) {
         const u32 t = m.transformers[a * m.transformer_stride];
         if (t && texture_transformer_enabled(t)) Animation_Advance(t);

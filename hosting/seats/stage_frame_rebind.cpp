@@ -19,7 +19,7 @@ void stage_texture_animation_rebind() {
     if (level == g_bound_level) return;
     g_bound_level = level;
     const StageFrameMembers m = stage_frame_members(stage);
-    const u32 areas = m.transformers ? stage_level_area_count() : 0;
+    const u32 areas = m.transformers ? stage_level_areas() : 0;
     for (u32 a = 0; a < areas; ++a) m.transformers[a * m.transformer_stride] = 0;
     const int bound = areas ? Model_BindTextureAnims(m.level_model, m.transformers, areas, m.transformer_stride) : 0;
     std::fprintf(stdout, "[stage] texture transformers: %d of %u areas animate (level %d)\n", bound, areas, level);

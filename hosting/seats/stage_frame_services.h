@@ -23,7 +23,7 @@ struct StageFrameMembers {
 StageFrameMembers stage_frame_members(void* stage);
 // The current level's number and its area count (from the level's root record).
 int stage_level_number();
-u32 stage_level_area_count();
+u32 stage_level_areas();
 // Whether any of the game's three freeze words (those that stop actor
 // behaviour) is set.
 bool game_freeze_active();

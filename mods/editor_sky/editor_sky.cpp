@@ -219,3 +219,15 @@ void editor_sky_reset_for_tests() {
     g_sky = SkySwap{};
     editor_sky_disarm_for_tests();
 }
+
+// The sky swap's armed flag, apart from the swap: the editor channel sets it at start and needs
+// nothing else of the swap.
+namespace {
+
+bool g_armed = false;
+
+}  // namespace
+
+void editor_sky_arm() { g_armed = true; }
+bool editor_sky_armed() { return g_armed; }
+void editor_sky_disarm_for_tests() { g_armed = false; }

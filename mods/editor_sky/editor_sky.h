@@ -10,8 +10,7 @@
 // Stage forgets the state. State: one process-wide record (host static) of
 // the level and Stage it belongs to, the level's own sky, the editor's model
 // with the marks around it, the sky drawn and three counters; and the armed
-// flag, in a unit of its own (editor_sky_arm.cpp) so that the channel arms the
-// swap without linking the swap. Game thread only.
+// flag, which the channel sets at start. Game thread only.
 #pragma once
 
 #include <string>

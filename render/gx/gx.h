@@ -20,7 +20,7 @@ void gx_port_write(u32 port_address, u32 value);
 // and palettes (after the game changes them, and after a hardware-image restore).
 void texcache_flush();
 
-// ---- the frame loop's 3D frame (render/gx/gx_frame.cpp) ----
+// ---- the frame loop's 3D frame (render/gx/gx_engine.cpp) ----
 
 // Begins a 3D frame: the geometry engine's per-frame reset (empty triangle
 // list, default state, textures flushed during the last frame released).

@@ -183,3 +183,6 @@ void host_key_reset_for_test() {
     std::memset(host_key_latches(), 0, 256);
     key_capture_take();
 }
+
+// Latching every key.
+void host_keys_mark_held() { std::memset(host_key_latches(), 1, 256); }

@@ -723,7 +723,7 @@ void enga_compose_frame(u32* picture) {
     lift_setup(s);
     s.bright_built = false;
 
-    s.display_answer = graph_block_display_answer();
+    s.display_answer = graph_block_tail();
     if (s.display_answer != 0) {
         oam_load_early();
         if (!sw.no_publish) {

@@ -266,7 +266,7 @@ void name_tags_draw(u32* picture, int stride) {
             std::snprintf(name, sizeof name, "%s", raw);
         else
             std::snprintf(name, sizeof name, "PLAYER %d", slot + 1);
-        const int stars = player_star_count(slot);
+        const int stars = VsRules_PlayerStarByte(slot);
         char star_text[32];
         std::snprintf(star_text, sizeof star_text, "%d STAR%s", stars, stars == 1 ? "" : "S");
         const int x = static_cast<int>(std::lround(ax)), y = static_cast<int>(std::lround(ay));

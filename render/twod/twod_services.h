@@ -87,7 +87,7 @@ bool hblank_window_lines(int engine, u32* out_lines);
 
 // The current scene's graphics block's answer to its display slot: 0 when the
 // game's own display routine would skip its per-frame register copies.
-int graph_block_display_answer();
+int graph_block_tail();
 // The game's layer-mask byte of engine 0 (A) or 1 (B): the BG0-BG3 and OBJ
 // enables it wants in DISPCNT bits 8-12.
 u8 game_display_layer_mask(int engine);
@@ -199,7 +199,7 @@ bool adventure_peer_in_level(int slot);
 bool game_player_present(int slot);
 // A slot's player name (empty when none) and star count.
 const char* player_name(int slot);
-int player_star_count(int slot);
+int VsRules_PlayerStarByte(int slot);
 // Engine A's BG3 character base as a console address, 0 for a bitmap BG (the
 // game's own routine).
 namespace G2 {

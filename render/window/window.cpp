@@ -422,3 +422,10 @@ void picture_dim_rect(u32* picture, int stride, int picture_w, int picture_h, in
 }
 
 void timer_period_end() {}
+
+// Whether the game window has the input focus.
+bool input_window_has_focus() {
+    static const bool no_gate = switch_present("VORNAX_INPUT_NOFOCUSGATE");
+    if (no_gate || !window_state().window) return true;
+    return (SDL_GetWindowFlags(window_state().window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}

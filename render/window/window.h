@@ -30,8 +30,6 @@
 void* window_create(int layout, void** surface, const char* title, unsigned long* system_error);
 // Gives a scene run's window a new title ("VORNAX   |   <title>").
 void window_retitle(void* window, int flags, const char* title);
-// The window a scene run opened (the title's), or null.
-void* scene_run_window();
 // The sub screen's scale factor for the picture height (2 when the picture is
 // one console screen high, else twice the picture's height over a screen's).
 int picture_scale_factor();

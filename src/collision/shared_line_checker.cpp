@@ -3,13 +3,14 @@
 // constructs it in the image and enters its destructor on the game's
 // global-object chain; a query that runs before that (a program without the
 // constructor walk) constructs it at its first use. It is the moving-collider
-// scratch block (moving_collider_scratch.cpp).
+// scratch block (moving_collider_scratch, below).
 #include <new>
 
 #include "hosting/image_band.h"
 #include "hosting/init/init_services.h"
 #include "src/collision/bg_check.h"
 #include "src/files/shared_file.h"
+#include "hosting/framework/framework_services.h"
 
 namespace {
 
@@ -38,4 +39,11 @@ dBgCh_Lin& shared_line_checker() { return vx_shared_line_checker.constructed ? *
 void __sinit_0207501c() {
     construct();
     RegisterGlobalDestructor(checker(), &destroy, &vx_shared_line_checker.exit);
+}
+
+// The moving-collider scratch block whose layout the moving mesh's seat checks is the shared line
+// checker: its polygon information at +16, its hit point at +84.
+MovingColliderScratch moving_collider_scratch() {
+    const dBgCh_Lin& c = shared_line_checker();
+    return {&c, &c.info, &c.hitPoint};
 }

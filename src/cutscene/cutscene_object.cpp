@@ -11,6 +11,8 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/framework/heap.h"
 #include "src/game_services.h"
+#include "hosting/image_band.h"
+#include "src/cutscene/ending_scroll_screen.h"
 
 namespace {
 
@@ -303,3 +305,19 @@ bool cutscene_ground_below(const Vec3* from, s8, fx32* height) {
     *height = ground.height;
     return true;
 }
+
+// The cutscene's game words: the phase word and the ending-scroll byte, kept in the console image
+// so that a savestate carries them.
+namespace {
+
+struct CutsceneWords {
+    u32 phase;
+    u8 endingScroll;
+    u8 pad[3];
+};
+VX_IMAGE_BAND_OBJECT(CutsceneWords, vornax_band_cutscene_words, 16);
+
+}  // namespace
+
+u32& cutscene_phase_word() { return vornax_band_cutscene_words.phase; }
+u8& ending_scroll_byte() { return vornax_band_cutscene_words.endingScroll; }

@@ -259,3 +259,7 @@ void cutscene_seats_reset_for_tests() {
     g_watch_last_script = g_watch_last_cursor = 0;
     g_watch_dumped = g_watch_reported = false;
 }
+
+// The cartridge's static initialiser at 0x02073e6c: the relink of the cutscene scripts' record
+// parameters.
+void __sinit_02073e6c() { cutscene_script_relink(); }

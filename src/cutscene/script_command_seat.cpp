@@ -12,6 +12,7 @@
 #include "platform/fatal.h"
 #include "src/cutscene/script_commands.h"
 #include "src/cutscene/tarko_script.h"
+#include "src/cutscene/cutscene_services.h"
 
 const ScriptCommandRow* player_script_command_rows();
 const ScriptCommandRow* cast_script_command_rows();
@@ -182,4 +183,13 @@ void script_commands_reset_for_tests() {
         vx_script_command_copies.copied[t] = 0;
         for (u32& c : g_calls[t]) c = 0;
     }
+}
+
+// The cutscene object's and the player's dispatchers of cutscene commands.
+void CutsceneObject_RunScriptCommand(void* object, const u8* record, s16 start, s16 end) {
+    run_script_command(ScriptTable::Cast, object, record, start, end);
+}
+
+void Player_RunScriptCommand(void* player, const u8* record, s16 start, s16 end) {
+    run_script_command(ScriptTable::Player, player, record, start, end);
 }

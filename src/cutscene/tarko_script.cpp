@@ -356,3 +356,6 @@ void tarko_reset_for_tests() {
     cutscene_pending_word() = 0;
     vx_tarko_words.fader_made = false;
 }
+
+// The start of the script at the fixed place of the game data.
+s32 StartFixedTarkoScript() { return StartTarkoScript(fixed_tarko_script()) ? 1 : 0; }

@@ -6,6 +6,7 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "qvo/io/io.h"
 #include "src/g3d/g3.h"
+#include "src/game_services.h"
 
 namespace {
 struct CurrentProjection {
@@ -29,3 +30,15 @@ void g3_load_projection_setup() {
     }
     io_write(MTX_MODE, 1, 4);
 }
+
+// The game's current 4x3 fixed-point matrix (twelve words): a word of the game's state, in the
+// console image so that a savestate carries it.
+namespace {
+struct CurrentMatrix {
+    s32 words[12];
+};
+}  // namespace
+
+VX_IMAGE_BAND_OBJECT(CurrentMatrix, vx_current_matrix, 48);
+
+s32* game_current_matrix() { return vx_current_matrix.words; }

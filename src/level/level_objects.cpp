@@ -20,6 +20,8 @@
 #include "src/game_services.h"
 #include "src/level/level_objects_services.h"
 #include "src/save/save_data.h"
+#include "src/player/player_services.h"
+#include "src/framework/bg_actor.h"
 
 namespace {
 
@@ -381,4 +383,35 @@ void level_objects_reset_for_tests() {
     g_id_reported = false;
     std::memset(vx_level_object_words.residency, 0, sizeof vx_level_object_words.residency);
     vx_level_object_words.stray = -1;
+}
+
+// The level camera's word in the console image: the game's camera pointer, as the savestate reads
+// it.
+u32* data_0209f318() { return &level_object_state().camera.raw; }
+
+// The level's rule for a player's facing in the collect and level-end events: no level keeps the
+// player's own facing, so the special state turns the player to its record's angle in every level.
+bool level_skips_record_angle() { return false; }
+
+// The level's path records by index, for the floors whose polygons name a path: the kind-3 table,
+// whole six-byte records inside the level data that holds them, and no further than its count; an
+// index past either gives none.
+const PathRecord* level_path_record(u32 index) {
+    const PublishedTable& t = level_object_state().tables[3];
+    if (!t.records || (reinterpret_cast<uintptr_t>(t.records) & 1) || index >= t.count) return nullptr;
+    const GameDataSpan span = level_data_span(t.records);
+    if (!span.begin || t.records < span.begin || t.records >= span.end) return nullptr;
+    const u64 whole = static_cast<u64>(span.end - t.records) / sizeof(PathRecord);
+    if (index >= whole) return nullptr;
+    return reinterpret_cast<const PathRecord*>(t.records + sizeof(PathRecord) * index);
+}
+
+// The level boot's entry to the level object tables: the level's record is its header, the collider
+// its level object (the collision file the header names goes into it).
+void LoadClsnAndObjects(void* level_record, int entrance, void* collider) {
+    // No mounted level: nothing to load.
+    if (!level_record) return;
+    // The level boot is the one that fills the loader table, each boot anew.
+    level_object_loaders_install();
+    LoadLevelObjects(static_cast<const LevelHeader*>(level_record), static_cast<u32>(entrance), collider);
 }

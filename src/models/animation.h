@@ -55,10 +55,6 @@ s32 bca_sample(const u8* channel, const void* values, u32 n, u32 i, bool rotatio
 // Applies `file` at frame i to the bones of `data`.
 void bca_apply(ModelData* data, const u8* file, u32 frame);
 
-// The BTA file of entry `entry` of the scene's texture-animation table, or null
-// when the entry has none (the table is the scene's).
-void* scene_texture_anim_file(u32 entry);
-
 u32 cshim_MaterialChanger_Apply(MaterialChanger* changer, ModelData* data);
 
 // BTP texture sequences: checked and relocated at their first load (a refused

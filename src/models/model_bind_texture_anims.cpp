@@ -10,12 +10,13 @@
 #include "hosting/seats/stage_frame_services.h"
 #include "src/framework/heap.h"
 #include "src/models/animation.h"
+#include "src/stage/stage.h"
 
 int Model_BindTextureAnims(Model* model, u32* transformers, u32 areas, u32 stride) {
     if (!model || !transformers) return 0;
     int bound = 0;
     for (u32 a = 0; a < areas; ++a) {
-        void* file = scene_texture_anim_file(a);
+        void* file = stage_area_texture_anim(a);
         if (!file) continue;
         TextureTransformer::BindMaterials(model->data.file.get(), file);
         auto* t = static_cast<TextureTransformer*>(Memory::AllocFromHeap(sizeof(TextureTransformer), 4, nullptr));

@@ -16,6 +16,7 @@
 #include "src/framework/heap.h"
 #include "src/g3d/g3.h"
 #include "src/particle/particle_manager_services.h"
+#include "hosting/romdata/game_data.h"
 
 namespace dPa_c {
 
@@ -660,3 +661,30 @@ u32* image_particle_table(int index) {
     if (!run || index < 0 || index >= kCallbackClasses) return nullptr;
     return reinterpret_cast<u32*>(&run->table(index));
 }
+
+// The game's particle archive image: the object of the game's static data that start-up fills
+// (data_02075f14), which every level's particle manager parses anew. Null, with size 0, when the
+// game's data has no such object.
+namespace {
+constexpr const char* kArchiveObject = "data_02075f14";
+}  // namespace
+
+const u8* particle_archive_image(u32* size) {
+    const GameDataObject* image = game_data_object(kArchiveObject);
+    *size = image && image->home ? image->size : 0;
+    return *size ? image->home : nullptr;
+}
+
+// The particle manager's entries for the host's particle bring-up (the particle tracker): Init and
+// Update on the Stage's manager.
+void dPa_level_c_Init(void* tracker) {
+    if (tracker) dPa_c::level_c::Init(static_cast<dPa_c::level_c*>(tracker));
+}
+
+void dPa_level_c_Update(void* tracker) {
+    if (tracker) dPa_c::level_c::Update(static_cast<dPa_c::level_c*>(tracker));
+}
+
+// The game's particle manager pointer, which the host's particle tracker checks compare the Stage's
+// tracker with.
+void* game_particle_tracker_global() { return dPa_c::manager(); }

@@ -14,6 +14,7 @@
 #include "src/save/save_data.h"
 #include "src/twod/twod_game.h"
 #include "src/stage/stage_words.h"
+#include "src/twod/twod_game_services.h"
 
 namespace {
 
@@ -189,3 +190,7 @@ void Text_DrawCenteredLines(u32 message) {
         base += 2 * n;
     }
 }
+
+// The level's 2D screen starts its text layer with its three centred lines, from the given message
+// on.
+void TextLayer::Start(u32 value) { Text_DrawCenteredLines(value); }

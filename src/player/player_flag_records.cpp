@@ -13,6 +13,7 @@
 #include "src/player/player_event_services.h"
 #include "src/player/player_services.h"
 #include "src/save/save_data_services.h"
+#include "src/stage/stage.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ u32 ConsumeHostLatch() {
 }
 
 u8 GetSettingBit0() {
-    const u8* record = game_setting_record();
+    const auto* record = reinterpret_cast<const u8*>(stage_level_header());
     return record ? record[kSettingByte] & 1 : 0;
 }
 

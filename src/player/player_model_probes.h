@@ -24,6 +24,6 @@ void model_render_level_scaled(Model* model, int arg);
 void player_character_rows_dump(void* player, int character);
 
 // The level's uniform model scale (20.12), a game word of the Stage's
-// (src/stage/level_model_scale.cpp).
+// (src/stage/level_counters.cpp).
 s32 level_model_scale();
 void level_model_scale_set(s32 scale);

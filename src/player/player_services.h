@@ -269,7 +269,6 @@ u8* game_flag_bytes(u32* count);
 u8* area_record_done_byte(int n);
 u16* game_host_halfword();
 u8* game_host_latch();
-const u8* game_setting_record();
 // A DINNET_EGG's owner (the player that laid it).
 void egg_owner_set(dActor_c* egg, void* player);
 

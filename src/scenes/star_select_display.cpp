@@ -25,6 +25,7 @@
 #include "hal/cartridge/fs_services.h"
 #include "hal/cartridge/load_file.h"
 #include "hal/display/display_helpers.h"
+#include "hosting/entries/entries_services.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ void starsel_display_setup(dScStarSel_c* s, int course) {
     const s8 level = starsel_level();
     if (level == 36 || level == 38 || level == 40) {
         Sound::LoadAndSetMusic_Layer1(36);
-        Sound::PlayCategory3(184);
+        Sound::PlayOnSystemHandle(3, 184);
     } else {
         Sound::LoadAndSetMusic_Layer1(22);
     }

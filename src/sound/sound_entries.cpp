@@ -9,6 +9,8 @@
 #include "hosting/entries/entries_services.h"
 #include "hosting/romdata/game_data.h"
 #include "src/sound/sound_entries_services.h"
+#include "hosting/image_band.h"
+#include "hosting/init/init_services.h"
 
 namespace {
 
@@ -393,4 +395,28 @@ LoopingSoundCensus looping_sound_census(const LoopingSoundTable* t) {
         c.refreshed += e.refreshed == 1;
     }
     return c;
+}
+
+// The sound entry points' state: the shared handles, the distance range, the music state and the
+// looping-sound table, in an image band of their own so that a savestate carries them.
+namespace {
+VX_IMAGE_BAND_OBJECT(SoundEntryState, vornax_band_sound_entries, 1600);
+}  // namespace
+
+SoundEntryState& sound_entry_state() { return vornax_band_sound_entries; }
+
+// The cartridge's static initialisers of the looping-sound table: its two head words (the last id
+// given and the cursor), then its 64 entries and the 16 bucket heads (64 bytes) after them. The
+// table starts empty.
+void __sinit_02074d90() {
+    LoopingSoundTable& t = sound_entry_state().looping;
+    t.lastId = 0;
+    t.cursor = 0;
+    std::memset(t.pad, 0, sizeof t.pad);
+}
+
+void __sinit_02074da8() {
+    LoopingSoundTable& t = sound_entry_state().looping;
+    std::memset(t.entries, 0, sizeof t.entries);
+    std::memset(t.buckets, 0, sizeof t.buckets);
 }

@@ -80,9 +80,6 @@ struct SoundEntryState {
 SoundEntryState& sound_entry_state();
 
 namespace Sound {
-// A sound of category 3 (the current bank's) on the shared effect handle;
-// nothing while sound is off.
-void PlayCategory3(u32 id);
 // The distance of a listener-relative position in whole units (vertical
 // offsets count double), by the square-root unit.
 u32 SoundDistance(const fx32* position);
@@ -158,7 +155,7 @@ void InitHandleLists();
 // without it).
 u16 game_sound_pan_track_mask();
 // An interface sound: Sound::PlayBank2 by the name the game's callers use
-// (src/sound/interface_sound.cpp).
+// (src/sound/sound_slots.cpp).
 void interface_sound(u32 id);
 // Loads the sound data set into the heap with the sound tick alarm paused;
 // the loader's result.

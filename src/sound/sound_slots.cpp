@@ -4,6 +4,9 @@
 #include "hal/sdat/sound_game_services.h"
 #include "src/sound/sound_entries.h"
 #include "src/sound/sound_entries_services.h"
+#include "hal/sdat/snd_player.h"
+#include "hosting/entries/entries_services.h"
+#include "hosting/message/message_services.h"
 
 namespace {
 
@@ -101,3 +104,12 @@ SoundSlotCensus sound_slot_census() {
     for (const SoundSlot& slot : s.type9Slots) c.type9_used += slot.handle.player ? 1 : 0;
     return c;
 }
+
+// Sounds of the interface and the system, played on the shared effect handle.
+namespace Sound {
+void PlayOnSystemHandle(u32 kind, u32 id) { StartOnHandle(&sound_entry_state().effect, kind, id); }
+}  // namespace Sound
+
+// An interface sound: a sound of the second bank on the shared effect handle (the scenes' cursor
+// and choice sounds, the Player's hints and prompts).
+void interface_sound(u32 id) { Sound::PlayBank2(id); }

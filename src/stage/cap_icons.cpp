@@ -6,8 +6,8 @@
 #include "src/framework/actor_services.h"
 #include "src/framework/scene_services.h"
 #include "src/game_services.h"
+#include "src/save/save_data.h"
 #include "src/save/save_data_services.h"
-#include "src/stage/stage_boot_words.h"
 #include "src/stage/stage_frame_steps.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
@@ -184,7 +184,7 @@ void ResetCapIconState() {
     StageWords& s = stage_words();
     for (int i = 0; i < kCapIconLists; ++i) {
         s.capIcons[i] = {};
-        if (stage_character_unlocked(i)) s.capIcons[i].state = 0x10;
+        if (SaveData::IsUnlockBitSet(i) != 0) s.capIcons[i].state = 0x10;
     }
 }
 

@@ -11,6 +11,8 @@
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
 #include "src/twod/twod_game.h"
+#include "src/twod/vram_banks.h"
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +45,17 @@ void FrameEndStep() {
         return;
     }
     OAM::HideAll();
-    if (gx_3d_enabled()) G3_ResetFrameState();
+    if (GX::Is3DEnabled()) G3_ResetFrameState();
     FaderPhaseTwo();
+}
+
+// The frame loop's phase 2, the graphics-reset arm of the game's frame: the frame's closing step,
+// as the game's own frame runs it.
+void gx_reset_arm() {
+    static bool first = true;
+    if (first) {
+        first = false;
+        std::fprintf(stderr, "[reset2] phase 2 first call: data_0208ee00=%u (the GX reset arm)\n", unsigned(GX::Is3DEnabled()));
+    }
+    FrameEndStep();
 }

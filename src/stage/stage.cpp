@@ -12,6 +12,14 @@
 #include "src/models/bmd.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
+#include "hosting/seats/stage_frame_services.h"
+#include "hosting/seats/stage_services.h"
+#include "src/framework/fbase.h"
+#include "hosting/seats/particle_tracker_services.h"
+#include "src/framework/scene.h"
+#include "src/actors/common/star_services.h"
+#include "src/game_services.h"
+#include "src/twod/twod_game.h"
 
 namespace {
 
@@ -83,3 +91,43 @@ void Stage::LoadSkybox() {
     Model::LoadAndSetFile(model, files[static_cast<u32>(id)], 0, 2);
 }
 
+// What the Stage's per-frame helpers read of the Stage.
+StageFrameMembers stage_frame_members(void* object) {
+    auto* stage = static_cast<Stage*>(object);
+    if (!stage) return {};
+    return {&stage->mLevelModel, stage->mSkybox.get(), reinterpret_cast<u32*>(&stage->mAreas[0].transformer),
+            sizeof(StageArea) / sizeof(u32)};
+}
+
+// What the Stage seat's teardown reads of the Stage.
+StageMembers stage_members(Stage* stage) {
+    if (!stage) return {};
+    return {&stage->mCollision, stage->mSkybox.get(), reinterpret_cast<u32*>(&stage->mAreas[0].transformer),
+            sizeof(StageArea) / sizeof(u32)};
+}
+
+// Whether the Stage is marked for destruction (its destroy flag set, or it is dying), as the
+// level-to-scene crossing reads it.
+bool stage_marked_for_destruction(void* stage) {
+    const auto* process = static_cast<const fBase_c*>(stage);
+    return process && (process->shouldBeKilled || process->state == kProcessDying);
+}
+
+// Where the Stage keeps its particle tracker: the level's particle manager is the Stage's first own
+// member, right after its scene base.
+static_assert(sizeof(dScene_c) == 0x50, "the tracker lies at Stage+0x50");
+
+void* stage_particle_tracker(void* stage) { return stage ? static_cast<u8*>(stage) + sizeof(dScene_c) : nullptr; }
+
+// Whether the Stage has finished its own set-up: the actors the level's boot spawns run their
+// set-up while the Stage's InitResources is still under way (its process pending), the ones spawned
+// later after it. Outside a level there is no set-up to wait for.
+bool stage_setup_done() {
+    const auto* scene = static_cast<const fBase_c*>(game_current_scene());
+    if (!scene || scene->profileId != kStageProfileId) return true;
+    return scene->state != kProcessPending;
+}
+
+// The Stage's 2D screen set-up of a level: the 2D side's level screens (the background controls,
+// the HUD graphics by language, the message font), with the alternative loader for a versus match.
+void Stage::LoadGraphics2D(int versus, int level) { GX::SetupLevelScreens(versus != 0, level); }

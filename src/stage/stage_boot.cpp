@@ -19,12 +19,14 @@
 #include "src/stage/cap_icons.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_boot_steps.h"
-#include "src/stage/stage_boot_words.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
+#include "render/twod/twod_services.h"
+#include "src/save/save_data_services.h"
 #include "src/twod/twod_game.h"
 #include "src/twod/twod_game_services.h"
 #include "hosting/seats/stage_frame_services.h"
+#include "src/player/player_services.h"
 
 namespace {
 
@@ -66,7 +68,8 @@ void per_level_reset(const LevelWords& w, bool versus) {
         if (coins) *player_coin_count(p) = 0;
         *player_silver_stars(p) = 0;
     }
-    stage_vs_star_counts_clear();
+    if (u8* counts = game_vs_star_counts())
+        for (int p = 0; p < kVsPlayers; ++p) counts[p] = 0;
 }
 
 // Step 9.
@@ -226,10 +229,10 @@ void stage_boot_after_objects(Stage* stage, bool bind_anims) {
         s.starSaveFlag = 1;
         s.starSaveStep = 0;
     }
-    stage_layer_mask_set(0, kMainLayers);
+    game_display_layer_mask_set(0, kMainLayers);
     reg_set(kDispcnt, (reg(kDispcnt, 4) & ~(0x1Fu << 8)) | u32(kMainLayers) << 8, 4);
     if (w.versus_mode != 2)
-        reg_set(kDbDispcnt, (reg(kDbDispcnt, 4) & ~(0x1Fu << 8)) | u32(stage_layer_mask(1) & 0x1F) << 8, 4);
+        reg_set(kDbDispcnt, (reg(kDbDispcnt, 4) & ~(0x1Fu << 8)) | u32(game_display_layer_mask(1) & 0x1F) << 8, 4);
     collider_list_head() = nullptr;
     List_UnlinkAll();
     game_level_words().pending_level = -1;
@@ -286,7 +289,7 @@ s32 Stage::InitResources() {
         display_setup();
         // 12-13.
         bg1_setup();
-        stage_layer_mask_set(1, kSubLayers);
+        game_display_layer_mask_set(1, kSubLayers);
         boot_frame_words(s);
         // 14-16.
         if (versus) {
@@ -341,3 +344,15 @@ bool Stage::IsReady() {
     return was;
 }
 
+// The Stage's part of the host's level boot, before the level's objects load: the Stage's own steps
+// of a boot that the host does not repeat (the model among them). With the boot probe on, the
+// game's own InitResources runs them after the host's boot instead.
+void stage_model_setup(void* stage) {
+    if (stage && stage_slot0_rom_mode() <= 0) stage_boot_before_objects(static_cast<Stage*>(stage));
+}
+
+void stage_display_setup() { stage_boot_display_setup(); }
+
+// The stage's entry mode is the reason the current level was entered (the level change's reason
+// byte, taken from the pending one at the boot).
+u8 game_entry_mode() { return game_level_words().current_reason; }

@@ -14,6 +14,8 @@
 #include "src/framework/fbase.h"
 #include "src/framework/process_create.h"
 #include "src/framework/process_list.h"
+#include "src/stage/stage_services.h"
+#include "src/stage/stage.h"
 
 namespace {
 
@@ -111,3 +113,14 @@ void stage_level_boot_dispatch_checked(void* stage) {
     }
     AddToCreateList(process);
 }
+
+// The Stage as start-up builds it, and the Stage's own collision mesh.
+void* stage_build() { return stage_seat_build(); }
+void* stage_collision_mesh(void* stage) { return stage ? &static_cast<Stage*>(stage)->mCollision : nullptr; }
+
+// The Stage seat's build with Stage::Stage: the current Stage, or a new one.
+namespace {
+Stage* construct() { return Stage::Create(); }
+}  // namespace
+
+void* stage_seat_build() { return stage_seat_build_with(&construct); }

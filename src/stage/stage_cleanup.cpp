@@ -124,3 +124,6 @@ void stage_wipe_pool_destroy() {
     Memory::FreeToHeap(header, nullptr);
     word = 0;
 }
+
+// The Stage's own teardown by its C entry, as the seat's slot 3 calls it.
+s32 Stage_CleanupResources(Stage* stage) { return stage->CleanupResources(); }

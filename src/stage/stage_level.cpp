@@ -10,6 +10,11 @@
 #include "src/cutscene/cutscene_services.h"
 #include "src/stage/stage.h"
 #include "src/stage/stage_words.h"
+#include "src/player/player_services.h"
+#include "hosting/seats/stage_frame_services.h"
+#include "src/save/save_data_services.h"
+#include "hosting/seats/stage_seat.h"
+#include "hosting/romdata/game_data.h"
 
 namespace {
 
@@ -95,4 +100,62 @@ void* stage_area_texture_anim(u32 i) {
 int GetLevelSkyboxId() {
     const LevelHeader* header = stage_level_header();
     return header ? static_cast<int>((header->flags >> 4) & 0x1F) : 0;
+}
+
+// The done byte of entry n (1-based) of the current area table, the Stage's published area array of
+// 12-byte records (the byte at +4); null past the level's areas or without the array.
+u8* area_record_done_byte(int n) {
+    StageArea* areas = stage_words().areaArray.get();
+    if (!areas || n < 1 || static_cast<u32>(n) > stage_level_areas()) return nullptr;
+    return &areas[n - 1].visible;
+}
+
+// Whether an area's texture transformer runs: the area that holds it is visible.
+bool texture_transformer_enabled(u32 transformer) {
+    const StageArea* areas = stage_words().areaArray;
+    if (!areas || !transformer) return false;
+    for (int a = 0; a < kStageAreas; ++a)
+        if (areas[a].transformer.raw == transformer) return areas[a].visible != 0;
+    return false;
+}
+
+// The current level's area table as the save-data queries read it: the Stage's published area array
+// (12-byte records, the visibility byte at +4), as many records as the level has areas.
+GameByteTable game_area_table() {
+    const StageWords& s = stage_words();
+    if (!s.areaArray) return {nullptr, 0};
+    return {reinterpret_cast<const u8*>(s.areaArray.get()), stage_level_areas()};
+}
+
+// The Stage's area table as the area-table probe reads it.
+bool area_table_view(AreaTableView* out) {
+    auto* stage = static_cast<Stage*>(stage_current());
+    if (!stage || !out) return false;
+    out->table = stage->mAreas;
+    for (int a = 0; a < AreaTableView::kAreas && a < kStageAreas; ++a) {
+        const StageArea& area = stage->mAreas[a];
+        out->areas[a] = {area.transformer.get(), area.visible, area.nodes.get()};
+    }
+    return true;
+}
+
+// The current level's area count as the Stage seat reads it.
+u32 stage_level_area_count() { return stage_level_areas(); }
+
+// The game's current-level-record pointer is LVL_Overlay: the level boot sets it to the header it
+// mounted.
+void current_level_record_set(void* record) { stage_level_header_take(static_cast<const LevelHeader*>(record)); }
+
+// The predicates and the sequence lookup of the level numbers: the castle's indoor rooms, the two
+// sizes of the twin-size island, and each level's sound sequence (column 0 of the game's per-level
+// table), as the course music and the Stage's boot and behaviour read them.
+bool IsCastleIndoorLevel(int level) { return level == 2 || level == 4 || level == 5 || level == 50; }
+bool IsTwinSizeLevel(int level) { return level == 24 || level == 25; }
+
+int GetLevelSequence(int level, int star) {
+    if (level == 6 && (star == 1 || star == 4)) return 4;
+    if (level == 6 && star == 2) return 5;
+    const DataTable<const s16> table = data_table<const s16>("level.sequences");
+    if (level < 0 || static_cast<u32>(level) >= table.count) return -1;
+    return table[static_cast<u32>(level)];
 }

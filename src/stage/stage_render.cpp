@@ -21,11 +21,21 @@
 #include "src/twod/sprite_definitions.h"
 #include "src/twod/twod_game_services.h"
 #include "src/versus/vs_tag.h"
+#include "hosting/seats/stage_services.h"
+#include "hosting/seats/stage_frame.h"
+#include "src/stage/stage_frame_counts.h"
+#include "src/camera/camera.h"
 
 namespace {
 
 constexpr u32 kFogColor = 0x04000358, kFogOffset = 0x0400035C;
 constexpr u32 kHidden = 0x80000000u, kAlphaMask = 0x1Fu << 16, kOpaqueAlpha = 0x1Fu << 16;
+
+// Whether the game camera is in a fog zone: bit 0 of its flag word (the camera's under-water flag).
+bool camera_fog_zone() {
+    const auto* camera = static_cast<const Camera*>(game_current_camera());
+    return camera && Camera::IsUnderWater(camera);
+}
 
 bool any_dialog_or_pause(const StageWords& s) {
     return s.pauseState != 0 || s.starSaveFlag != 0 || s.exitDialogFlag != 0 || s.msgWindowActive != 0;
@@ -169,3 +179,23 @@ void DrawNumber(u32 value, s32 x, s32 y, bool engine_b, u32 palette) {
         x += 9;
     }
 }
+
+// The level model's opaque pass as the host's world render runs it before the shadow volumes (when
+// the Stage did not render this frame).
+void Stage_RenderLevelOpaque(Stage* stage) { stage->RenderLevelOpaque(); }
+
+// The level model's translucent pass as the host's world render runs it after the shadow volumes.
+void Stage_RenderLevelTranslucent(Stage* stage) { stage->RenderLevelTranslucent(); }
+
+// The host's thunk in slot 9 of the Stage's table: nothing while the host runs the star-select
+// interlude; otherwise counted, the area texture animations bound again when the level changed,
+// then Stage::Render.
+s32 stage_frame_render(Stage* stage) {
+    if (starsel_interlude_running()) return 1;
+    stage_frame_count_switch();
+    ++stage_frame_render_counter();
+    stage_texture_animation_rebind();
+    return stage->Render();
+}
+
+s32 Stage_Render(Stage* stage) { return stage_frame_render(stage); }

@@ -81,13 +81,9 @@ bool cap_icon_on_minimap(const CapIcon* icon);
 
 // ---- The camera, the level's objects and the 3D engine ----
 
-// Whether the game camera's fog-zone flag (bit 0 of its flag word) is set.
-bool camera_fog_zone();
 // The fog record of level 5's special fog object when the current area is its
 // own, null otherwise.
 const struct FogRecord* level_special_fog_record(s8 current_area);
-// The 3D engine's enabled byte (1 after GX::Enable3D).
-u8 gx_3d_enabled();
 
 // ---- Sound, comms and 2D ----
 
@@ -107,7 +103,6 @@ u8& comms_ready_byte();
 // Stage's level-boot dispatch (slot 0, or the game's creation step); the
 // Stage's own model set-up of a boot.
 void* stage_seat_build();
-void stage_level_boot_dispatch(void* stage);
 void stage_model_setup(void* stage);
 // The Stage's display set-up of a boot: the video banks, the display modes and
 // the texture memory's windows, before the boot's first model uploads its
@@ -126,11 +121,6 @@ void current_level_record_set(void* record);
 // The defeated-object table: three level parts of 16 words; the red-coin word.
 u32* defeated_object_table();
 u32& red_coin_word();
-// How often the Stage's render has run (its frame wrapper counts each run).
-u32 stage_render_count(void* stage);
-// The Stage the game runs, and how often its behaviour ran.
-void* game_stage();
-u32 stage_behavior_run_count(void* stage);
 // The graphics-reset arm of the game's frame (phase 2).
 void gx_reset_arm();
 // Set while the star-select interlude runs.

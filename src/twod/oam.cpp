@@ -41,4 +41,12 @@ void Flush() {
     }
 }
 
+// A definition drawn unscaled on the lower screen's list, with no palette and priority of its own
+// or with those given (apart from DrawSprite, so that a test's watch of that one sees these draws).
+void DrawSpriteAt(const void* definition, s32 x, s32 y) { DrawSprite(1, definition, x, y, -1, -1, 4096, 4096, 0, -1); }
+
+void DrawSpriteAtWithPalette(const void* definition, s32 x, s32 y, s32 palette, s32 priority) {
+    DrawSprite(1, definition, x, y, palette, priority, 4096, 4096, 0, -1);
+}
+
 }  // namespace OAM

@@ -8,6 +8,8 @@
 #include "src/g3d/g3.h"
 #include "src/models/bmd.h"
 #include "src/twod/twod_game.h"
+#include "src/stage/stage_services.h"
+#include "hal/memory/memory_helper_services.h"
 
 namespace {
 
@@ -259,4 +261,15 @@ void texture_palette_banks_set(u32 mask) { GX::SetBankForTexPltt(static_cast<u16
 u32* game_graphics_pointers() { return vornax_band_vram_banks.graphics_pointers; }
 void graphics_pointers_clear() {
     for (u32& word : vornax_band_vram_banks.graphics_pointers) word = 0;
+}
+
+// The level boot's entries of the 3D engine's power and enabled byte.
+void GX_Enable3D() { GX::Enable3D(); }
+
+// The bank sets the display reset takes back, as the game's VRAM roles hold them.
+u16& vram_purpose_banks(VramPurpose purpose) {
+    static constexpr VramRole kRoles[kVramPurposeCount] = {kRoleBg,          kRoleObj,          kRoleSubBg,       kRoleSubObj,
+                                                           kRoleBgExtPltt,   kRoleObjExtPltt,   kRoleSubBgExtPltt};
+    const int i = static_cast<int>(purpose);
+    return twod_game_state().roles.mask[kRoles[i >= 0 && i < kVramPurposeCount ? i : 0]];
 }

@@ -1,7 +1,7 @@
 // The versus rules and the tag mode by the names their callers use: the frame
 // loop's versus step, match end and banner (host/frame), the statistics line and the
-// Player's contact hooks. The entries that test programs replace each have a
-// unit of their own (vs_running.cpp, vs_infection_entry.cpp, vs_king_target.cpp).
+// Player's contact hooks. The tag mode's switches are vs_tag.cpp's; the king's
+// target, the tags' names and whether a match runs are vs_rules.cpp's.
 #include <cstddef>
 
 #include "src/player/player_services.h"

@@ -343,3 +343,17 @@ void VsRules_EndFreeze() {
 void VsRules_SaveState(s32 words[kVsStateWords]) { std::memcpy(words, &vs_match_state(), sizeof(VsMatchState)); }
 void VsRules_LoadState(const s32 words[kVsStateWords]) { std::memcpy(&vs_match_state(), words, sizeof(VsMatchState)); }
 int VsRules_StateWords() { return kVsStateWords; }
+
+// The king-of-the-star target (VORNAX_VS_KING_TARGET, 0 when unset or negative), as the level boot
+// and the hit-cylinder pass read it.
+int vs_king_target() { return vs_settings().kingTarget; }
+
+// The name a slot's tag shows (render/twod): its parsed name, empty when it has none. The star
+// count beside it is the slot's star byte (VsRules_PlayerStarByte).
+const char* player_name(int slot) {
+    const char* name = VsRules_PlayerName(slot);
+    return name ? name : "";
+}
+
+// Whether a versus match is on, for the name tags (render/twod).
+bool versus_match_running() { return game_level_words().versus_mode == 1; }

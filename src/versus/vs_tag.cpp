@@ -17,6 +17,7 @@
 #include "src/player/player_entries.h"
 #include "src/player/player_services.h"
 #include "src/versus/versus_services.h"
+#include "hosting/entries/entries_services.h"
 
 VX_IMAGE_BAND_OBJECT(VsTagTable, vx_vs_tag_table, 80);
 
@@ -284,3 +285,10 @@ void VsTag_SelfTests(int frame) {
 
 void VsTag_SetQuiet(bool quiet) { g_quiet = quiet; }
 bool VsTag_IsQuiet() { return g_quiet; }
+
+// The tag mode's switches as the hosting layer's entries read them
+// (hosting/entries/entries_services.h).
+const VsInfectionSwitches& vs_infection_switches() {
+    static const VsInfectionSwitches s = {VsTag_IsArmed(), VsTag_TimeSet(), VsTag_TimeSeconds()};
+    return s;
+}

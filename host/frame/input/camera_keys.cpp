@@ -26,7 +26,7 @@ constexpr s32 kPitchMin = -0x1000, kPitchMax = 0x3A00;
 constexpr s32 kDistanceMin = 0x30000, kDistanceMax = 0x2000000;
 
 
-bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag(); }
+bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_hold(); }
 
 bool turn_left(bool pad_present, const PadState& pad) {
     return bindings_row_down(kTurnLeftRow) || (pad_present && bindings_pad_action_down(pad, kTurnLeftRow));
@@ -220,4 +220,20 @@ void camera_keys_step(FramePass& p, bool pad_present, const PadState& pad, int d
         if (!p.replaying) analog_keys(p, pad_present, used, dx, dy, wheel);
         break;
     }
+}
+
+// What the camera-mode keys keep, apart from the keys' handling so that its readers (the frame
+// loop's camera step, the world render's orbit camera, the player's input step) do not bring the
+// handling in with them.
+HostCameraKeys& host_camera_keys() {
+    static HostCameraKeys keys;
+    return keys;
+}
+
+u16 host_camera_key_word() { return host_camera_keys().camera_key_word; }
+u16 hostcam_yaw() { return host_camera_keys().yaw; }
+
+void orbit_angles(float* yaw, float* pitch) {
+    if (yaw) *yaw = host_camera_keys().orbit_yaw;
+    if (pitch) *pitch = host_camera_keys().orbit_pitch;
 }

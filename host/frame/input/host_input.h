@@ -27,7 +27,7 @@ void hotkeys_step(FramePass& pass);
 // After a restore: the census and the re-seat of the references.
 void census_and_reseat(FramePass& pass, const char* label);
 
-// ---- Status toast (status_toast.cpp) ----
+// ---- Status toast (run_capture.cpp) ----
 
 constexpr int kToastFrames = 120;
 // Shows a text (at most 63 characters) over the picture for 120 frames.

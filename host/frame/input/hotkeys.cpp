@@ -9,6 +9,7 @@
 #include "host/frame/input/input_step_services.h"
 #include "render/input/host_key.h"
 #include "render/window/window.h"
+#include "host/settings/env_switch.h"
 
 namespace {
 
@@ -52,4 +53,13 @@ void hotkeys_step(FramePass& p) {
         hostcam_target_snap();
         census_and_reseat(p, "after an F9 restore");
     }
+}
+
+// After a restore: the census of the restored world and the re-seat of the frame loop's references
+// on the world's own player, camera and Stage.
+void census_and_reseat(FramePass& p, const char* label) {
+    static const bool census = switch_present("VORNAX_SS_CENSUS");
+    static const bool no_reseat = switch_present("VORNAX_SS_NO_RESEAT");
+    if (census) savestate_census(label, p.state.player, p.state.camera);
+    if (!no_reseat) savestate_reseat(label);
 }

@@ -38,7 +38,7 @@ enum RunMode { kRunButton = 0, kRunAnalog = 1, kRunAuto = 2 };
 HostInputPass g_pass;
 StartupState* g_state = nullptr;  // the frame loop's, from its first pass
 
-bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_flag() || pause_menu_open(); }
+bool menus_open(const FramePass& p) { return p.state.menu_open || host_menu_hold() || pause_menu_open(); }
 bool selftest(const FramePass& p) { return p.state.selftest_frames != 0; }
 // The frame the cross-check hands to a reader of the scripted input.
 s32 probe_frame(const char* reader) { return frame_crosscheck_read(host_frame_count(), reader); }

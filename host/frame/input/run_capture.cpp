@@ -90,3 +90,16 @@ void run_capture_step(int key, bool pad_present, const PadState& pad) {
     toast_run(binding_pad_name(bit, name, sizeof name));
     end_capture();
 }
+
+// The status toast: a short text shown over the picture for 120 frames.
+namespace {
+char g_text[64];
+int g_frames = 0;
+}  // namespace
+
+void status_toast_set(const char* text) {
+    std::snprintf(g_text, sizeof g_text, "%s", text ? text : "");
+    g_frames = kToastFrames;
+}
+const char* status_toast_text() { return g_text; }
+int& status_toast_frames() { return g_frames; }

@@ -93,3 +93,15 @@ void picture_hand_off() {
         perf_trace_milestone(kind == 0 ? "first level picture" : "first scene picture");
     }
 }
+
+// The alternate picture a scene run presents.
+namespace {
+void* g_alternate = nullptr;
+}  // namespace
+
+void* picture_alternate_set(void* picture) {
+    void* previous = g_alternate;
+    g_alternate = picture;
+    return previous;
+}
+const AlternatePicture* picture_alternate() { return static_cast<const AlternatePicture*>(g_alternate); }

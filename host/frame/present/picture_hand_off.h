@@ -9,7 +9,7 @@
 //
 // Start: picture_hand_off_context (start-up, once the window exists). Stop:
 // none. No registers are hooked. State: the window and surface of the context
-// (present_context.cpp), the alternate picture (picture_alternate.cpp) and the
+// (present_context.cpp), the alternate picture (picture_hand_off.cpp) and the
 // milestones (picture_hand_off.cpp); process-wide, main thread only.
 #pragma once
 

@@ -26,7 +26,7 @@ void perf_log_sample(int scene_run) {
     s.dropped = r.dropped;
     if (playlog_detail_due()) {
         s.detail = 1;
-        s.level = scene_run ? ~scene_run_number() : level_current();
+        s.level = scene_run ? ~scene_index_from_env() : level_current();
         s.tris = r.triangles;
         s.actors = r.actors;
         s.mem_kb = static_cast<std::int32_t>(r.ram_kib);

@@ -23,6 +23,6 @@ bool renderer_gpu_active();
 // The versus mode's target line (VORNAX_VS_KING_TARGET); false when none.
 bool vs_king_target_line(char* buffer, std::size_t size);
 // The scene a scene run runs (for the performance log's level field).
-int scene_run_number();
+int scene_index_from_env();
 // The player's facing angle (16-bit angle units).
 u16 player_facing_angle(void* player);

@@ -16,6 +16,7 @@
 #include "src/cutscene/tarko_script.h"
 #include "src/framework/actor.h"
 #include "src/g3d/g3.h"
+#include "hosting/seats/stage_camera_services.h"
 
 
 namespace {
@@ -170,3 +171,24 @@ void camera_look_at(void* camera, const s32 eye[3], const s32 target[3]) {
     Camera::UpdateViewAngles(c);
     hostcam_apply_view(c, &c->mEye, &c->mTarget);
 }
+
+// The camera render slot's hook: installed once the frame loop has told the host camera its first
+// frame. Apart from the host camera's other entries so that a program standing in for the hook does
+// not bring them in.
+bool hostcam_render_hook_installed() { return hostcam_frame_known(); }
+void hostcam_render_hook(void* camera) { hostcam_after_render(camera); }
+
+// The orbit's seed from the game camera and the follow target's snap, apart from the host camera's
+// other entries so that a program standing in for them does not bring those in.
+void hostcam_follow_seed(void* camera) {
+    zumel_cam().active = false;
+    HostCameraKeys& k = host_camera_keys();
+    k.distance_set = false;
+    const Camera* c = as_game_camera(camera);
+    if (!c) return;
+    k.yaw = c->mYaw;
+    k.pitch = static_cast<s16>(Vec3_VertAngle(&c->mEye, &c->mTarget));
+    k.distance = hostcam_distance(c);
+}
+
+void hostcam_target_snap() { hostcam_follow_target_forget(); }

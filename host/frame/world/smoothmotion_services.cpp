@@ -47,3 +47,10 @@ bool SmoothPresentServices::master_brightness(int* factor, int* direction) {
 }
 u32* SmoothPresentServices::picture(int index) { return interp_buffer(index); }
 
+// The world render's hand-off of the tick's own picture to SmoothMotion. The pump's slots pass
+// their deadline; a slot that comes here had no room for a blend. The frame loop's own hand-off
+// passes 0.
+void smoothmotion_present_end(int* presented, u64 deadline) {
+    if (deadline != 0) smoothmotion_note_no_room();
+    smoothmotion_present_plain(presented);
+}

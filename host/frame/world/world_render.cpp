@@ -30,6 +30,7 @@
 #include "render/window/window.h"
 #include "frontend/backdrop/backdrop.h"
 #include "src/game_services.h"
+#include "src/stage/stage_frame_steps.h"
 
 namespace {
 
@@ -144,9 +145,9 @@ void submit(FramePass& p, bool skip) {
     // the frame that tick began goes on.
     if (p.split_tick) {
         begin_3d_frame(p);
-        p.stage_renders = s.stage ? stage_render_count(s.stage) : 0;
+        p.stage_renders = s.stage ? stage_frame_render_count() : 0;
     }
-    auto rendered = [&] { return s.stage != nullptr && stage_render_count(s.stage) != p.stage_renders; };
+    auto rendered = [&] { return s.stage != nullptr && stage_frame_render_count() != p.stage_renders; };
 
     // 1.2 The frame-0 probes draw into a frame of their own.
     if (selftest && frame == 0) {
@@ -346,14 +347,14 @@ void layers(FramePass& p, u32* picture, bool skip) {
     if (s.overlay && !skip) {
         if (FrameStatsRecord* record = frame_stats_fill(camera_mode_name(s.camera_mode))) {
             record->player = s.player;
-            record->paused = host_menu_flag();
+            record->paused = host_menu_hold();
             stats_overlay_draw(target, stride, record);
         }
     }
     if (!skip) {
         name_tags_draw(target, stride);
         frontend_game_layers_draw(target, stride);
-        if (host_menu_flag() || frontend_pause_form_open())
+        if (host_menu_hold() || frontend_pause_form_open())
             frontend_menu_layer_draw(target, stride);
         else if (s.menu_open)
             debug_menu_draw(target, stride);
@@ -381,7 +382,7 @@ void hand_off(FramePass& p, bool skip, bool check) {
         const double per_ms = static_cast<double>(clock.frequency()) / 1000.0;
         if (interp_buffer(1) && w.clock.tick_start > 0 && now > w.clock.tick_start)
             w.tick_cost_ms = 0.2 * (static_cast<double>(now - w.clock.tick_start) / per_ms) + 0.8 * w.tick_cost_ms;
-        if (!smoothmotion_active()) {
+        if (!smoothmotion_possible()) {
             picture_hand_off();
         } else if (pacer.last_pump_time() != 0 && now - pacer.last_pump_time() < 2 * w.clock.tick_length) {
             pacer.defer_picture();
@@ -410,8 +411,8 @@ void hand_off(FramePass& p, bool skip, bool check) {
 void world_replay_state_steps(FramePass& p) {
     const StartupState& s = p.state;
     const Switches& sw = switches();
-    const u32 renders = s.stage ? stage_render_count(s.stage) : 0;
-    const auto rendered = [&] { return s.stage != nullptr && stage_render_count(s.stage) != renders; };
+    const u32 renders = s.stage ? stage_frame_render_count() : 0;
+    const auto rendered = [&] { return s.stage != nullptr && stage_frame_render_count() != renders; };
     if (s.spawn && !sw.no_actors && !s.old_camera) {
         rollback_replay_actor_render();
         if (!rendered()) {

@@ -54,7 +54,7 @@ void Smorv_OnEggHit(dActor_c* smorv, dActor_c* egg);
 
 // ---- The change room ----
 // The level's current area, entered when the change room gives the player
-// another (src/stage/stage_current_area.cpp).
+// another (src/stage/stage_words.cpp).
 void SetCurrentArea(s8 area);
 
 // ---- The seaweed, the mega-mushroom tags, the ski lift and the logs ----

@@ -88,7 +88,7 @@ TEST(PauseMenu, OpensOnAFreshPressHoldsTheGameAndResumes) {
         c.expect(!pause_menu_open(), "closed before the press");
         c.eq(f.run(10), idle, "the opening frame gives the game nothing");
         c.expect(pause_menu_open(), "open on the press");
-        c.expect(host_menu_hold() && host_menu_flag(), "the game is held without a session");
+        c.expect(host_menu_hold(), "the game is held without a session");
         c.eq(menu_state().page, int{kPagePaused}, "page 14");
         for (int n = 11; n < 20; ++n) {
             c.eq(f.run(n), idle, "the held key and the open menu give the game nothing");
@@ -102,7 +102,7 @@ TEST(PauseMenu, OpensOnAFreshPressHoldsTheGameAndResumes) {
         for (int n = 25; n < 30; ++n) f.run(n);
         f.run(30);
         c.expect(!pause_menu_open(), "A on RESUME closes the menu");
-        c.expect(!host_menu_hold() && !host_menu_flag(), "the game runs again");
+        c.expect(!host_menu_hold(), "the game runs again");
         for (int n = 31; n < 40; ++n) c.eq(f.run(n), idle, "the A that resumed is kept from the game while held");
         for (int n = 40; n < 50; ++n) f.run(n);
         c.expect(f.run(50) != idle, "a new press of A reaches the game");
@@ -140,7 +140,7 @@ TEST(PauseMenu, InANetworkSessionTheGameRunsOnUnderneath) {
         StderrCapture err;
         for (int n = 1; n < 8; ++n) f.run(n);
         c.expect(pause_menu_open(), "open");
-        c.expect(!host_menu_hold() && !host_menu_flag(), "nothing holds the game");
+        c.expect(!host_menu_hold(), "nothing holds the game");
         c.contains(err.text(), " network=1\n", "the session is named");
         std::filesystem::remove_all(folder);
     });

@@ -236,7 +236,7 @@ TEST(SceneRun, AFrameRunsItsProbesAndRenderStagesInOrder) {
             picture[0] = 0;
             rec.values[0] = static_cast<u64>(scene_loop_headless());
             rec.values[1] = picture[0];
-            rec.values[2] = scene_picture() == picture;
+            rec.values[2] = host_picture() == picture;
             rec.values[3] = static_cast<u64>(picture_width) << 16 | static_cast<u64>(picture_height);
         });
         ASSERT_EQ(run.exit_code, 0) << run.err;

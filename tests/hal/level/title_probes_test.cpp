@@ -69,7 +69,7 @@ TEST(DisplayGate, TheDisplayGateAsksOnlyARegisteredBlocksDisplaySlot) {
         int n = 0;
         auto ask = [&](void* block) {
             game_current_graphics_block_set(block);
-            rec.values[n++] = static_cast<u64>(graph_block_display_answer());
+            rec.values[n++] = static_cast<u64>(graph_block_tail());
             rec.values[n++] = static_cast<u64>(graph_block_tail_result());
         };
         ask(nullptr);

@@ -153,14 +153,14 @@ TEST(LevelCourse, TheSublevelsCourseComesFromTheGamesTable) {
     courses[51] = 14;
     TestGameData data;
     data.bind("level.courses", courses);
-    EXPECT_EQ(level_course_entry(0), -1) << "a signed byte";
-    EXPECT_EQ(level_course_entry(2), 5);
-    EXPECT_EQ(level_course_entry(3), 29);
-    EXPECT_EQ(level_course_entry(51), 14);
-    EXPECT_EQ(level_course_entry(52), -1) << "past the table";
-    EXPECT_EQ(level_course_entry(-1), -1);
+    EXPECT_EQ(GetCourseOfLevel(0), -1) << "a signed byte";
+    EXPECT_EQ(GetCourseOfLevel(2), 5);
+    EXPECT_EQ(GetCourseOfLevel(3), 29);
+    EXPECT_EQ(GetCourseOfLevel(51), 14);
+    EXPECT_EQ(GetCourseOfLevel(52), -1) << "past the table";
+    EXPECT_EQ(GetCourseOfLevel(-1), -1);
     data.clear();
-    EXPECT_EQ(level_course_entry(2), -1) << "without the game's table";
+    EXPECT_EQ(GetCourseOfLevel(2), -1) << "without the game's table";
 }
 
 }  // namespace

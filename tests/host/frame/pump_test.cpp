@@ -13,6 +13,7 @@
 #include "hal/level/scene_boot.h"
 #include "hal/rollback/rollback.h"
 #include "frontend/menu/pause_menu.h"
+#include "host/frame/world/world_render.h"
 #include "host/frame/frame_pump.h"
 #include "host/frame/pacer.h"
 #include "host/frame/present/picture_hand_off.h"
@@ -189,9 +190,9 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         g_log = &out.log;
         if (c.level_window) {
             picture_hand_off_context(window, nullptr);
-            scene_run_window_set(nullptr);
+            scene_window_slot() = nullptr;
         } else {
-            scene_run_window_set(window);
+            scene_window_slot() = window;
         }
         // A window the player closed: the system's quit message waits.
         if (c.close) post_quit_message();
@@ -207,7 +208,7 @@ TEST_P(CrossingFrame, StepsTheSceneAndPaces) {
         const void* now = picture_alternate();
         out.picture_after = now == &previous ? nullptr : const_cast<void*>(now);
         out.presented = g_presented;
-        out.scene_picture = scene_picture();
+        out.scene_picture = host_picture();
         out.picture_width = picture_width;
     });
     ASSERT_EQ(run.exit_code, 0) << run.err;

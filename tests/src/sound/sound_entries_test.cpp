@@ -236,7 +236,7 @@ TEST_F(SoundEntries, TheEntryPointsNameTheirKinds) {
     // A category-3 sound starts on the shared effect handle, with the bank.
     g_log.clear();
     sound_entry_state().effect.player = nullptr;
-    Sound::PlayCategory3(184);
+    Sound::PlayOnSystemHandle(3, 184);
     EXPECT_EQ(g_log, (std::vector<std::string>{"start 3 184"}));
     EXPECT_NE(sound_entry_state().effect.player.get(), nullptr);
     // An interface sound is one of the second bank.

@@ -351,6 +351,6 @@ TEST(MatchRules, TheNameTagsShowTheParsedNamesAndTheStarBytes) {
 }
 
 const char* tag_name(int slot) { return player_name(slot); }
-int tag_stars(int slot) { return player_star_count(slot); }
+int tag_stars(int slot) { return VsRules_PlayerStarByte(slot); }
 
 }  // namespace

@@ -428,7 +428,7 @@ TEST_F(WorldRender, WithTheInterpolationActiveTheTicksEndPictureIsPresented) {
     whole_frame_pass(p);
     g.hand_offs = g.present_ends = 0;
     whole_frame_pass(p);
-    ASSERT_EQ(smoothmotion_active(), 1) << "the second tick blends";
+    ASSERT_EQ(smoothmotion_possible(), 1) << "the second tick blends";
     EXPECT_EQ(g.present_ends, 1);
     EXPECT_EQ(g.hand_offs, 1) << "the tick's own picture, handed off by SmoothMotion";
     EXPECT_GT(interp_clock().tick_length, 0u);

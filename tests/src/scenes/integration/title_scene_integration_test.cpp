@@ -103,7 +103,7 @@ struct TitleRun : SaveTest {
             gx_reset_arm();
             CheckSoftResetLatch();
             ProcessManager::StepFrame();
-            graph_block_display_answer();
+            graph_block_tail();
             if (scene_state().pendingId != kNoPendingScene && scene_state().latch == 0) Scene::SpawnIfNecessary();
             return 0;
         });
