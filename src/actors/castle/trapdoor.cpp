@@ -5,8 +5,8 @@
 #include "hosting/image_band.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
+#include "platform/fatal.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
 #include "src/files/static_file_refs.h"
@@ -47,6 +47,16 @@ fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 bool player_in(const Player* p, int state) { return Player::IsInState(p, static_cast<PlayerStateId>(state)); }
 
 }  // namespace
+
+// Each image record by the console address its line names it with.
+constexpr const char* kRecordNames[kTrapStates] = {"state 0 (0x02112a78)", "state 1 (0x02112a88)",
+                                                   "state 2 (0x02112a80)", "state 3 (0x02112a98)",
+                                                   "state 4 (0x02112a90)"};
+
+void trapdoor_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word) {
+    fatal("FATAL: ov010 TRAP PMF source %s: the mount holds %08x/%u, the ROM's own record says %08x/0 -- WRONG BYTES\n",
+          kRecordNames[state < kTrapStates ? state : 0], record.function, static_cast<u32>(record.adjustment), rom_word);
+}
 
 daObjC1_Trap_c* daObjC1_Trap_c::Spawner() const {
     if (!partner) return nullptr;
@@ -112,7 +122,7 @@ s32 daObjC1_Trap_c::Behavior(daObjC1_Trap_c* t) {
         t->playerDistance = p ? Vec3::HorzDist(&t->position, &p->position) : 0;
         return 1;
     }
-    if (t->stateId < kTrapStates) castle_states::run(t, trapdoor_state_record(t->stateId));
+    daObjC1_Trap_c_row::states::RunState(t);
     t->BuildMatrices();
     return 1;
 }

@@ -6,8 +6,8 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
+#include "platform/fatal.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/actors/enemy/enemy_services.h"
@@ -70,6 +70,11 @@ void enable(TunnoMole* m, bool on) {
 
 }  // namespace
 
+void tunno_mole_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word) {
+    fatal("FATAL: TunnoMole state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n", state,
+          record.function, s32(record.adjustment), rom_word);
+}
+
 TunnoMole* TunnoMole::Partner(u32 k) const {
     if (k >= partnerCount || !partners[k]) return nullptr;
     dActor_c* a = dActor_c::FindWithUniqueId(partners[k]);
@@ -113,7 +118,7 @@ s32 TunnoMole::CleanupResources(TunnoMole* m) {
 
 s32 TunnoMole::Behavior(TunnoMole* m) {
     mark_by_closest_player(m, m->cylinder);
-    if (m->state < kMoleStates) castle_states::run(m, tunno_mole_state_record(m->state));
+    TunnoMole_row::states::RunState(m);
     m->HandleHits();
     Matrix4x3& mx = m->body.transform;
     Mtx43::LoadRotationY(&mx, m->rotation[1]);
