@@ -107,6 +107,9 @@ template <u16... Numbers> struct FileNumbers {
         for (u32 i = 0; i < count; ++i) Ops::build(refs[i], numbers[i]);
         return true;
     }
+    template <class Ops, class Ref> static void build_again(Ref* refs) {
+        for (u32 i = 0; i < count; ++i) Ops::build_again(refs[i], numbers[i]);
+    }
 };
 // The same over a list the module's header keeps (an array of u16).
 template <auto& List> struct FileList {
@@ -116,6 +119,9 @@ template <auto& List> struct FileList {
     template <class Ops, class Ref> static bool build(Ref* refs) {
         for (u32 i = 0; i < count; ++i) Ops::build(refs[i], List[i]);
         return true;
+    }
+    template <class Ops, class Ref> static void build_again(Ref* refs) {
+        for (u32 i = 0; i < count; ++i) Ops::build_again(refs[i], List[i]);
     }
 };
 template <const char* Key, u32 Count, const char* Unit> struct FileIdsAt {
@@ -215,6 +221,14 @@ template <class Data> struct ModuleDataUnit {
         if (b.once) return;
         b.once = 1;
         b.built = files::template build<ops>(b.refs) ? 1 : 0;
+    }
+    // The same for a module whose static initialiser runs at every call of
+    // its preparation: the first call as set_up, every later one makes each
+    // reference again from its number, keeping its one place on the
+    // destructor chain (so that the chain never runs into itself).
+    static void set_up_every_call() {
+        if (!block.once) return set_up();
+        files::template build_again<ops>(block.refs);
     }
     // File reference i; null past the list, or until it was built.
     static file_type* file(u32 i) {
