@@ -12,7 +12,8 @@
 //                                    VariantKeys<kAttributes, 3>, BgActorFiles>;
 //
 // and its methods reach it through the row: UnitModule<Row>::file(i) (the
-// i-th file reference, null until built), file_of(number) (by the file's
+// i-th file reference, null until built; use(i) sets the column up first),
+// file_of(number) (by the file's
 // number, for a fixed list), variant(v) (the bytes bound under the key of
 // variant v: the prefix and the number, "looping_platform.attributes.2"),
 // record(v) (a record of the row's own type per variant, in the band, that
@@ -234,6 +235,13 @@ template <class Data> struct ModuleDataUnit {
     static file_type* file(u32 i) {
         block_type& b = block;
         return b.built && i < files::count ? ops::pointer(b.refs[i]) : nullptr;
+    }
+    // File reference i of a column that a class may reach before any seat
+    // builder ran it (a class whose references the module makes on first
+    // use): the column set up first, once.
+    static file_type* use(u32 i) {
+        set_up();
+        return file(i);
     }
     // The reference of file `number` of a fixed list; null for any other.
     static file_type* file_of(u16 number) {

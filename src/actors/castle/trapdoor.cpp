@@ -9,30 +9,15 @@
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
 
-// The flap's file references (model 1455, mesh 1456), built on first use as
-// the module's static initialiser builds them, and the record that hands them
-// with the module's attribute table to the mesh; words of the image.
-namespace {
-struct TrapdoorFiles {
-    StaticFileRefs<2> refs;
-    BgActorFiles record;
-};
-}  // namespace
-VX_IMAGE_BAND_OBJECT(TrapdoorFiles, vx_trapdoor_files, 64);
-
 namespace {
 
 const BgActorFiles* trapdoor_files() {
-    TrapdoorFiles& f = vx_trapdoor_files;
-    SharedFilePtr* r = f.refs.get({1455, 1456});
     const DataTable<const u8> clps = data_table<const u8>("castle.trapdoor.attributes");
-    f.record = {&r[0], &r[1], clps_table_in(clps.rows, clps.count)};
-    return &f.record;
+    return bg_actor_row_files<daObjC1_Trap_c_row>(clps_table_in(clps.rows, clps.count));
 }
 
 constexpr fx32 kFlapOffset = 349 * 0x1000, kBand = 0x10E000, kOne = 0x1000;

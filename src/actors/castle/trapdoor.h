@@ -86,6 +86,9 @@ struct daObjC1_Trap_c_row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov010";
     using prelude = Calls<&seat_shared_actor_base_tables>;
+    // The flap's file references (model 1455, mesh 1456) and the record that
+    // hands them with the module's attribute table to the mesh.
+    using module_data = RowModuleData<NoModule, FileNumbers<1455, 1456>, NoVariants, BgActorFiles>;
     using states = States<OneFunction<&daObjC1_Trap_c::stateId>, StateMemberFn, kTrapStates, kTrapStateTable,
                           HostCells<kTrapStateCells>,
                           MountRecords<0, &trapdoor_record_wrong>>;

@@ -11,15 +11,9 @@
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/actors/enemy/enemy_services.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
-
-// The module's file references (the mole's model 721, its animations 722
-// hide, 723 duck, 724 emerge, 725 throw, the rock's model 726), built on first
-// use; words of the image.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<6>, vx_tunno_mole_files, 128);
 
 namespace {
 
@@ -36,7 +30,7 @@ constexpr u32 kDust = 41, kHideEffect = 42, kHideEffectHigh = 43;
 constexpr u16 kNoSlot = 0xFFFF;
 enum Anim : u32 { kAnimHide = 1, kAnimDuck, kAnimEmerge, kAnimThrow };
 
-SharedFilePtr* file(u32 n) { return n < 6 ? &vx_tunno_mole_files.get({721, 722, 723, 724, 725, 726})[n] : nullptr; }
+SharedFilePtr* file(u32 n) { return UnitModule<TunnoMole_row>::use(n); }
 
 // The cylinder's height at a frame of the emerge or the hide, from the
 // module's tables (whole units; a frame past a table's end, or no table,

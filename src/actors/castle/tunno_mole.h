@@ -100,6 +100,9 @@ void tunno_mole_record_wrong(u32 state, const StateMemberFn& record, u32 rom_wor
 
 // Generic traps; the mole's states are seated first.
 struct TunnoMole_row : UnitRow {
+    // The module's file references: the mole's model 721, its animations 722
+    // hide, 723 duck, 724 emerge, 725 throw, the rock's model 726.
+    using module_data = RowModuleData<NoModule, FileNumbers<721, 722, 723, 724, 725, 726>>;
     using cls = TunnoMole;
     static constexpr auto probe_model = &TunnoMole::body;
     static constexpr TableHome home = TableHome::Hub;
