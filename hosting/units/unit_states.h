@@ -155,6 +155,16 @@ template <u32 Kind, StateRecordWrong Wrong> struct MountRecords {
 
 // ---- Tables of the image or of the host ----
 
+namespace unit_state_detail {
+// Whether a seat of `rows` rows is still to bind the table (false once it is
+// bound); a table of another count than the seat's is a broken class: FATAL.
+template <StateRowType R> bool still_to_seat(const StateTable<R>& table, u32 rows) {
+    if (table.rows) return false;
+    if (table.count != rows) fatal("FATAL: %s: the state table has %u rows, its seat gives %u", table.name, table.count, rows);
+    return true;
+}
+}  // namespace unit_state_detail
+
 // Cell i of the rows: pair i of a one-function table; the enter (even i) or
 // tick (odd i) pair of row i / 2 of a two-pair table.
 template <StateRowType R> StateMemberFn& state_cell(R* rows, u32 i) {
@@ -221,8 +231,7 @@ void state_seat_image_or_host(StateSeatText text, StateTable<R>& table, StateEnt
     constexpr u32 rows = std::is_same_v<R, StateMemberFn> ? u32(Cells) : u32(Cells / 2);
     static_assert(rows > 0 && state_cells<R>(rows) == Cells, "one entry per cell of whole rows");
     static R host[rows];
-    if (table.rows) return;
-    if (table.count != rows) fatal("FATAL: %s: the state table has %u rows, its seat gives %u", table.name, table.count, rows);
+    if (!unit_state_detail::still_to_seat(table, rows)) return;
     const DataBound& image = data_bound(Image.index);
     const DataBound& words = data_bound(Words.index);
     R* image_rows = image.home && image.size >= rows * sizeof(R) ? reinterpret_cast<R*>(image.home) : nullptr;
