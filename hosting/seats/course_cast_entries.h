@@ -21,13 +21,12 @@ BgActorSeat* image_course_cast_table(int profile_id);
 ActorSeat* image_actor_table(int profile_id);
 
 // The module preparation of the casts: the ov065 state-record check (its 19
-// cells, src/actors/courses/cave_module_states.h), the cav modules' six
-// static initialisers and the CLK module's seven. (The shared
+// cells, src/actors/courses/cave_module_states.h); the cav modules' six
+// static initialisers and the CLK module's seven are module data
+// (src/actors/courses/cave_module_files.h). (The shared
 // enemy death-state check of the fireball and the egg is
 // CheckEnemyDeathStates, hosting/states/actor_state_ex.h.)
 void ov065_state_record_check();
-void cav_module_static_initialisers();
-void clk_module_static_initialisers();
 
 // What the painting's bodies read: its vertex buffer and count, its texture
 // record's index in the module's table (-1 without one) and the record's words.

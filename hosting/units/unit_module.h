@@ -12,7 +12,8 @@
 //                                    VariantKeys<kAttributes, 3>, BgActorFiles>;
 //
 // and its methods reach it through the row: UnitModule<Row>::file(i) (the
-// i-th file reference, null until built), file_of(number) (by the file's
+// i-th file reference, null until built; use(i) sets the column up first),
+// file_of(number) (by the file's
 // number, for a fixed list), variant(v) (the bytes bound under the key of
 // variant v: the prefix and the number, "looping_platform.attributes.2"),
 // record(v) (a record of the row's own type per variant, in the band, that
@@ -107,6 +108,9 @@ template <u16... Numbers> struct FileNumbers {
         for (u32 i = 0; i < count; ++i) Ops::build(refs[i], numbers[i]);
         return true;
     }
+    template <class Ops, class Ref> static void build_again(Ref* refs) {
+        for (u32 i = 0; i < count; ++i) Ops::build_again(refs[i], numbers[i]);
+    }
 };
 // The same over a list the module's header keeps (an array of u16).
 template <auto& List> struct FileList {
@@ -116,6 +120,9 @@ template <auto& List> struct FileList {
     template <class Ops, class Ref> static bool build(Ref* refs) {
         for (u32 i = 0; i < count; ++i) Ops::build(refs[i], List[i]);
         return true;
+    }
+    template <class Ops, class Ref> static void build_again(Ref* refs) {
+        for (u32 i = 0; i < count; ++i) Ops::build_again(refs[i], List[i]);
     }
 };
 template <const char* Key, u32 Count, const char* Unit> struct FileIdsAt {
@@ -216,10 +223,25 @@ template <class Data> struct ModuleDataUnit {
         b.once = 1;
         b.built = files::template build<ops>(b.refs) ? 1 : 0;
     }
+    // The same for a module whose static initialiser runs at every call of
+    // its preparation: the first call as set_up, every later one makes each
+    // reference again from its number, keeping its one place on the
+    // destructor chain (so that the chain never runs into itself).
+    static void set_up_every_call() {
+        if (!block.once) return set_up();
+        files::template build_again<ops>(block.refs);
+    }
     // File reference i; null past the list, or until it was built.
     static file_type* file(u32 i) {
         block_type& b = block;
         return b.built && i < files::count ? ops::pointer(b.refs[i]) : nullptr;
+    }
+    // File reference i of a column that a class may reach before any seat
+    // builder ran it (a class whose references the module makes on first
+    // use): the column set up first, once.
+    static file_type* use(u32 i) {
+        set_up();
+        return file(i);
     }
     // The reference of file `number` of a fixed list; null for any other.
     static file_type* file_of(u16 number) {

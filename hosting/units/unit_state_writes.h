@@ -18,8 +18,7 @@ void state_write_image_or_host(StateTable<R>& table, StateEntry* const (&entries
     constexpr u32 rows = std::is_same_v<R, StateMemberFn> ? u32(Cells) : u32(Cells / 2);
     static_assert(rows > 0 && state_cells<R>(rows) == Cells, "one entry per cell of whole rows");
     static R host[rows];
-    if (table.rows) return;
-    if (table.count != rows) fatal("FATAL: %s: the state table has %u rows, its seat gives %u", table.name, table.count, rows);
+    if (!unit_state_detail::still_to_seat(table, rows)) return;
     const DataBound& image = data_bound(Image.index);
     R* target = image.home && image.size >= rows * sizeof(R) ? reinterpret_cast<R*>(image.home) : host;
     for (u32 i = 0; i < u32(Cells); ++i)

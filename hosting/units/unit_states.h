@@ -24,6 +24,8 @@
 //                            TickState(actor, args...), StateOf(actor)
 //   OneFunction<&C::field>   a u8, u16 or u32 row number of a one-function
 //                            table: RunState
+//   RowsOnly                 no current-state field: the class runs rows by
+//                            their numbers (RunRow)
 // Seats, run in order over the table:
 //   BindTo<&rows_of>         the table bound to the rows rows_of() gives
 //   SeatCells<text, records> proved and seated by (row, half) records
@@ -38,6 +40,12 @@
 //                            with the class's line and its host entries
 //   Also<&routine>           a routine that needs no table (another seat the
 //                            class runs first, such as the enemy death states)
+//   MountRecords<kind, &wrong> the class's own records in the image, one pair
+//                            per state in the build's record rows of kind
+//                            number `kind` (kStateRecordKindNames)
+//                            (a one-function table the host rows run, bound
+//                            by an earlier seat): each proved against the
+//                            cartridge's word and given the row's host entry
 // Without a table of the class's own, a row names only what its seat builder
 // runs: NoStates, StateSeat<&routine>, StateSeats<...> or EnemyDeathStates.
 #pragma once
@@ -71,6 +79,7 @@ template <auto Field> struct ByIndex {};
 template <auto Field> struct ByRow {};
 template <auto Field> struct OneFunction {};
 template <auto Field> struct ByRowNumber {};
+struct RowsOnly {};
 
 namespace unit_state_detail {
 template <class Form, auto& Table> struct Ops;
@@ -78,6 +87,7 @@ template <auto F, auto& T> struct Ops<ByIndex<F>, T> : StateByIndex<F, T> {};
 template <auto F, auto& T> struct Ops<ByRow<F>, T> : StateByRow<F, T> {};
 template <auto F, auto& T> struct Ops<OneFunction<F>, T> : StateOneFunction<F, T> {};
 template <auto F, auto& T> struct Ops<ByRowNumber<F>, T> : StateRowByNumber<F, T> {};
+template <auto& T> struct Ops<RowsOnly, T> {};
 
 // The table of one class: one object per name.
 template <const char* Name, StateRowType R, u32 Rows> struct Home {
@@ -130,7 +140,30 @@ template <auto Routine> struct Also {
     template <class R> static void run(StateTable<R>&) { Routine(); }
 };
 
+// MountRecords: a record that holds its cartridge word with adjustment 0
+// takes the table's host entry of its state, one that holds that entry already
+// is left as it is (the seat may run again), any other calls wrong(state,
+// record, cartridge word), which prints the class's FATAL line and does not
+// return. A build whose tables give no records of the kind leaves the image
+// alone; one that gives another count than the table's rows is a broken build
+// table: FATAL.
+using StateRecordWrong = void (*)(u32 state, const StateMemberFn& record, u32 rom_word);
+void state_seat_mount_records(u32 kind, const StateTable<StateMemberFn>& table, StateRecordWrong wrong);
+template <u32 Kind, StateRecordWrong Wrong> struct MountRecords {
+    static void run(StateTable<StateMemberFn>& table) { state_seat_mount_records(Kind, table, Wrong); }
+};
+
 // ---- Tables of the image or of the host ----
+
+namespace unit_state_detail {
+// Whether a seat of `rows` rows is still to bind the table (false once it is
+// bound); a table of another count than the seat's is a broken class: FATAL.
+template <StateRowType R> bool still_to_seat(const StateTable<R>& table, u32 rows) {
+    if (table.rows) return false;
+    if (table.count != rows) fatal("FATAL: %s: the state table has %u rows, its seat gives %u", table.name, table.count, rows);
+    return true;
+}
+}  // namespace unit_state_detail
 
 // Cell i of the rows: pair i of a one-function table; the enter (even i) or
 // tick (odd i) pair of row i / 2 of a two-pair table.
@@ -198,8 +231,7 @@ void state_seat_image_or_host(StateSeatText text, StateTable<R>& table, StateEnt
     constexpr u32 rows = std::is_same_v<R, StateMemberFn> ? u32(Cells) : u32(Cells / 2);
     static_assert(rows > 0 && state_cells<R>(rows) == Cells, "one entry per cell of whole rows");
     static R host[rows];
-    if (table.rows) return;
-    if (table.count != rows) fatal("FATAL: %s: the state table has %u rows, its seat gives %u", table.name, table.count, rows);
+    if (!unit_state_detail::still_to_seat(table, rows)) return;
     const DataBound& image = data_bound(Image.index);
     const DataBound& words = data_bound(Words.index);
     R* image_rows = image.home && image.size >= rows * sizeof(R) ? reinterpret_cast<R*>(image.home) : nullptr;

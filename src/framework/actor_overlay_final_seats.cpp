@@ -4,4 +4,4 @@
 #include "hosting/states/state_services.h"
 #include "src/actors/courses/water_city.h"
 
-void actor_overlays_final_seats() { ov029_unit_init(); }
+void actor_overlays_final_seats() { ModuleDataUnit<Ov029Data>::set_up(); }

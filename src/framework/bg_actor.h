@@ -130,6 +130,17 @@ template <class Row> const BgActorFiles* bg_actor_variant_files(u32 v) {
     return r;
 }
 
+// The file record of a solid class whose row's module data gives its model
+// and collision files and one BgActorFiles record, with the attribute table
+// `clps` (null: the mesh's defaults); the files made on first use.
+template <class Row> const BgActorFiles* bg_actor_row_files(const ClpsTable* clps) {
+    using Data = UnitModule<Row>;
+    static_assert(Data::files::count == 2, "a model and a collision file");
+    BgActorFiles* r = Data::record(0);
+    *r = {Data::use(0), Data::use(1), clps};
+    return r;
+}
+
 // What a solid actor holds of its row, in its files-held byte: bit 0 the model
 // file, bit 1 the collision file.
 // Loads the row's collision file and gives the mesh it at the scale (with the

@@ -139,6 +139,7 @@ struct Painting_row : CastActorRow<kPaintingId> {
     static constexpr UnitId ids[] = {{kPaintingId, "PAINTING", true}};
     static constexpr u32 size = kPaintingFactorySize;
     using base = ActorRoot;
+    using states = PaintingStates;
     using own = OwnSlots<OwnWord<slot::InitResources, &painting_init>,
                          Own<slot::CleanupResources, &Painting::CleanupResources>,
                          OwnWord<slot::Behavior, &painting_behavior>, OwnWord<slot::Render, &painting_render>,

@@ -25,6 +25,8 @@
 #include "src/framework/hosting_parts.h"
 #include "qvo/io/io.h"
 #include "src/actors/castle/painting.h"
+#include "src/actors/courses/cave_module_files.h"
+#include "src/actors/courses/cave_module_states.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_parts.h"
 #include "src/framework/fx_math.h"
@@ -69,14 +71,15 @@ void course_cast_prepare_cav() {
     module_check_and_relink(65);
     module_check_and_relink(21);
     ov065_state_record_check();
-    cav_module_static_initialisers();
+    cave_module_state_tables();
+    ModuleDataUnit<CaveModuleFiles>::set_up();
 }
 void course_cast_prepare_clk() {
     course_cast_prepare_cav();
     ++g_clk_preparations;
     module_check_and_relink(35);
     seat_shared_actor_base_tables();
-    clk_module_static_initialisers();
+    ModuleDataUnit<ClockUnitFiles>::set_up_every_call();
 }
 
 // ---- Bodies ----

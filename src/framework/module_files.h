@@ -9,6 +9,7 @@
 // console memory image. Game thread only.
 #pragma once
 
+#include "hal/cartridge/load_file.h"
 #include "hosting/types.h"
 #include "hosting/units/unit_module.h"
 #include "src/files/shared_file.h"
@@ -27,6 +28,7 @@ template <class Data> struct ModuleFileOps {
     using ref = ModuleFileRef;
     using file = SharedFilePtr;
     static void build(ModuleFileRef& r, u16 number) { static_file_ref_build(&r.ref, number, &r.exit); }
+    static void build_again(ModuleFileRef& r, u16 number) { SharedFilePtr::Construct(&r.ref, number); }
     static bool build_from_ids(const char* unit, u32 ids, ModuleFileRef* refs, u32 count) {
         return module_files_from_ids(unit, ids, refs, count);
     }

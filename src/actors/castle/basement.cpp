@@ -8,23 +8,10 @@
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/collision/bgw.h"
-#include "src/files/static_file_refs.h"
 #include "src/models/model.h"
 #include "src/particle/particle_manager_services.h"
 #include "src/sound/event_music.h"
 #include "src/sound/sound_entries.h"
-
-// The pillars' and the water's file references (the pillar's model 1449 and
-// mesh 1450, the water's 1451 and 1452), built on first use as the module's
-// static initialiser builds them, and the records that hand them with the
-// module's attribute table to the meshes; words of the image.
-namespace {
-struct BasementFiles {
-    StaticFileRefs<4> refs;
-    BgActorFiles pillar, water;
-};
-}  // namespace
-VX_IMAGE_BAND_OBJECT(BasementFiles, vx_basement_files, 128);
 
 namespace {
 
@@ -32,18 +19,8 @@ const ClpsTable* attributes() {
     const DataTable<const u8> t = data_table<const u8>("castle.basement.attributes");
     return clps_table_in(t.rows, t.count);
 }
-const BgActorFiles* switch_pillar_files() {
-    BasementFiles& b = vx_basement_files;
-    SharedFilePtr* r = b.refs.get({1449, 1450, 1451, 1452});
-    b.pillar = {&r[0], &r[1], attributes()};
-    return &b.pillar;
-}
-const BgActorFiles* basement_water_files() {
-    BasementFiles& b = vx_basement_files;
-    SharedFilePtr* r = b.refs.get({1449, 1450, 1451, 1452});
-    b.water = {&r[2], &r[3], attributes()};
-    return &b.water;
-}
+const BgActorFiles* switch_pillar_files() { return bg_actor_row_files<daObjC0_Switch_c_row>(attributes()); }
+const BgActorFiles* basement_water_files() { return bg_actor_row_files<BasementWater_row>(attributes()); }
 // The water's texture-transform animation, the module's data (null: none;
 // the water does not scroll).
 void* water_texture_animation() {

@@ -65,7 +65,11 @@ Model* model_member(daObjC0_Switch_c* self);
 Model* model_member(BasementWater* self);
 
 // The ov012 unit: 32-slot dBgActor_c tables whose traps name the unit.
+// Each row's module data: its file references (the pillar's model 1449 and
+// mesh 1450, the water's 1451 and 1452) and the record that hands them with
+// the module's attribute table to the mesh.
 struct daObjC0_Switch_c_row : UnitRow {
+    using module_data = RowModuleData<NoModule, FileNumbers<1449, 1450>, NoVariants, BgActorFiles>;
     using cls = daObjC0_Switch_c;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileSwitchPillar, "SWITCH_PILLAR", true}};
@@ -82,6 +86,7 @@ struct daObjC0_Switch_c_row : UnitRow {
 };
 
 struct BasementWater_row : UnitRow {
+    using module_data = RowModuleData<NoModule, FileNumbers<1451, 1452>, NoVariants, BgActorFiles>;
     using cls = BasementWater;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileBasementWater, "BASEMENT_WATER", true}};

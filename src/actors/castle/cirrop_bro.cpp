@@ -14,7 +14,6 @@
 #include "src/actors/castle/castle_services.h"
 #include "src/cutscene/player_script_commands.h"
 #include "src/camera/camera.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
 #include "src/message/text_box.h"
@@ -26,18 +25,13 @@
 namespace {
 
 using CirropStates = CirropBro_row::states;
-struct CirropBroFileBand {
-    StaticFileRefs<3> refs;
-    CirropBroFiles record;
-};
 }  // namespace
-VX_IMAGE_BAND_OBJECT(CirropBroFileBand, vx_cirrop_bro_files, 80);
 
 const CirropBroFiles* cirrop_bro_files() {
-    CirropBroFileBand& b = vx_cirrop_bro_files;
-    SharedFilePtr* r = b.refs.get({727, 728, 729});
-    b.record = {&r[0], &r[1], &r[2]};
-    return &b.record;
+    using Files = UnitModule<CirropBro_row>;
+    CirropBroFiles* r = Files::record(0);
+    *r = {Files::use(0), Files::use(1), Files::use(2)};
+    return r;
 }
 
 namespace {

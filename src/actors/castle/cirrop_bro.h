@@ -120,6 +120,9 @@ inline constexpr StateEntry* kCirropStateCells[] = {
     state_routine<&CirropBro::EnterPullBack>,    state_routine<&CirropBro::TickPullBack>};
 
 struct CirropBro_row : UnitRow {
+    // The class's file references (727, 728, 729) and the record that hands
+    // them to its objects.
+    using module_data = RowModuleData<NoModule, FileNumbers<727, 728, 729>, NoVariants, CirropBroFiles>;
     using cls = CirropBro;
     static constexpr auto probe_model = &CirropBro::body;
     static constexpr TableHome home = TableHome::Hub;

@@ -5,14 +5,8 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
-#include "src/files/static_file_refs.h"
 #include "src/game_services.h"
 #include "src/save/save_data.h"
-
-// The module's file references: its two-entry table by hand (the long hand
-// 1457, the short hand 1458) and the pendulum's 1459, built on first use;
-// words of the image.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<3>, vx_clock_files, 64);
 
 namespace {
 
@@ -23,9 +17,9 @@ u8 g_course_entry_mode;
 
 bool change_pending() { return game_level_words().pending_level > 0; }
 
-SharedFilePtr* files() { return vx_clock_files.get({1457, 1458, 1459}); }
-SharedFilePtr* hand_file(u8 hand) { return hand == kLongHand || hand == kShortHand ? &files()[hand] : nullptr; }
-SharedFilePtr* pendulum_file() { return &files()[2]; }
+using Files = ModuleDataUnit<Ov013Files>;
+SharedFilePtr* hand_file(u8 hand) { return hand == kLongHand || hand == kShortHand ? Files::use(hand) : nullptr; }
+SharedFilePtr* pendulum_file() { return Files::use(2); }
 
 bool take_model(Model* m, SharedFilePtr* f, u8* held) {
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;

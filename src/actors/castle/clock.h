@@ -56,8 +56,14 @@ u8& clock_course_entry_mode();
 u8 clock_mode_of(u16 roll);
 
 
+// The module's file references, the module data of both rows: its two-entry
+// table by hand (the long hand 1457, the short hand 1458) and the pendulum's
+// 1459.
+using Ov013Files = RowModuleData<NoModule, FileNumbers<1457, 1458, 1459>>;
+
 // The ov013 unit: its traps name it.
 struct daObjClock_c_row : UnitRow {
+    using module_data = Ov013Files;
     using cls = daObjClock_c;
     static constexpr auto probe_model = &daObjClock_c::model;
     static constexpr TableHome home = TableHome::Hub;
@@ -74,6 +80,7 @@ struct daObjClock_c_row : UnitRow {
 };
 
 struct daObjClockHuriko_c_row : UnitRow {
+    using module_data = Ov013Files;
     using cls = daObjClockHuriko_c;
     static constexpr auto probe_model = &daObjClockHuriko_c::model;
     static constexpr TableHome home = TableHome::Hub;

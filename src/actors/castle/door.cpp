@@ -18,7 +18,6 @@
 #include "src/camera/camera.h"
 #include "src/camera/camera_services.h"
 #include "src/files/shared_file.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
@@ -31,14 +30,8 @@
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
 
-// The door animation's file reference, built from its number on first use
-// as the module's static initialiser builds it; a word of the image, so a
-// savestate carries it.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<1>, vx_door_files, 32);
-
 namespace {
 
-constexpr u16 kAnimationFile = 39944;
 
 // The doors' shared files: the opening animation, and the star sign's and
 // the common lock's models of the game's data (null: none; no lock is drawn).
@@ -48,7 +41,7 @@ struct DoorFiles {
     SharedFilePtr* commonLock;
 };
 DoorFiles door_files() {
-    return {vx_door_files.get({kAnimationFile}), data_binding<SharedFilePtr>("castle.door.star_sign_model"),
+    return {UnitModule<Door_row>::use(0), data_binding<SharedFilePtr>("castle.door.star_sign_model"),
             data_binding<SharedFilePtr>("castle.door.common_lock_model")};
 }
 

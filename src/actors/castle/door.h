@@ -139,6 +139,8 @@ inline constexpr StateEntryArg<Player*>* kDoorCells[] = {
     nullptr,                                        state_routine<&Door::TickFinishing>};
 
 struct Door_row : UnitRow {
+    // The door animation's file reference (file id 39944).
+    using module_data = RowModuleData<NoModule, FileNumbers<39944>>;
     using cls = Door;
     static constexpr auto probe_model = &Door::model;
     static constexpr TableHome home = TableHome::Hub;

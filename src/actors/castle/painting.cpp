@@ -4,18 +4,13 @@
 
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/romdata/game_data.h"
-#include "hosting/states/state_entries.h"
 #include "src/actors/castle/castle_keys.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/framework/heap.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 
 namespace {
-
-using castle_states::entry;
-using castle_states::pair_of;
 
 constexpr fx32 kHundred = 0x64000, kFifty = 0x32000, kClipExtra = 0xC8000, kClipFar = 0x1964000;
 constexpr fx32 kTouchFront = 0xA000, kTouchSide = 0x46000, kTouchBeyond = 0xAA000, kTouchBelow = 0xC8000;
@@ -33,22 +28,13 @@ fx32 wrap_div(fx32 a, fx32 b) { return b == -1 ? wrap_sub(0, a) : a / b; }  // b
 // A Fix12 divide that gives 0 for a zero divisor.
 fx32 div12(fx32 a, fx32 b) { return b ? fx32((s64(a) << 12) / b) : 0; }
 
-const PaintingRecord* records() {
-    static PaintingRecord table[4];
-    static bool made = false;
-    if (!made) {
-        using P = Painting;
-        auto r = [](auto e, auto t, auto d) { return PaintingRecord{pair_of(e), pair_of(t), pair_of(d)}; };
-        table[0] = r(&entry<P, &P::EnterContact>, &entry<P, &P::TickContact>, &entry<P, &P::DrawContact>);
-        // The always-rippling grid's draw carries the grid-state trace.
-        table[1] = r(&entry<P, &P::EnterConstant>, &entry<P, &P::TickConstant>, state_paint5_forward<&P::DrawConstant>);
-        table[2] = r(&entry<P, &P::EnterFlat>, &entry<P, &P::TickNone>, &entry<P, &P::DrawFlat>);
-        table[3] = r(&entry<P, &P::EnterFlatTurned>, &entry<P, &P::TickNone>, &entry<P, &P::DrawFlat>);
-        made = true;
-    }
-    return table;
+// Runs cell `cell` of the painting's record (none before its set-up).
+s32 run_record(Painting* p, PaintingCell cell) {
+    const PaintingRecord* r = p->record.get();
+    if (!r) return 1;
+    const auto first = reinterpret_cast<const StateMemberFn*>(r) - PaintingStates::table.rows;
+    return PaintingStates::RunRow(p, u32(first) + cell, StateHalf::only);
 }
-
 
 // The module's ripple records (14; none: the painting stays flat).
 const RippleParams* ripple_record(u32 n) {
@@ -172,8 +158,9 @@ s32 Painting::InitResources(Painting* p) {
     if (t && !t->loaded && painting_load_picture(p->Picture(), t)) t->loaded = 1;
     p->texture = t;
     p->ripple = ripple_record(kDefaultRipple);
-    p->record = &records()[type];
-    castle_states::run(p, p->record->enter);
+    const u32 first = type * kPaintingRecordCells;
+    if (StateMemberFn* rows = PaintingStates::table.rows) p->record = reinterpret_cast<const PaintingRecord*>(rows + first);
+    PaintingStates::RunRow(p, first + kPaintingEnter, StateHalf::only);
     const fx32 half = fx32(w + 1) * kFifty;
     dActor_c::SetClipRanges(p, fx32(p->Height() + 1) * kFifty, half + kClipExtra, kClipFar, kClipFar);
     if (type == 1 && p->Picture() == 4) p->actorFlags &= ~3u;
@@ -193,12 +180,12 @@ s32 Painting::CleanupResources(Painting* p) {
 }
 
 s32 Painting::Behavior(Painting* p) {
-    if (const PaintingRecord* r = p->record.get()) castle_states::run(p, r->tick);
+    run_record(p, kPaintingTick);
     return 1;
 }
 
 s32 Painting::Render(Painting* p) {
-    if (const PaintingRecord* r = p->record.get()) castle_states::run(p, r->draw);
+    run_record(p, kPaintingDraw);
     return 1;
 }
 

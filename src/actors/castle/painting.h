@@ -19,8 +19,10 @@
 #pragma once
 
 #include "hosting/p32.h"
+#include "hosting/states/state_entries.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
+#include "hosting/units/unit_states.h"
 #include "src/framework/actor.h"
 
 struct fBase_c;
@@ -56,7 +58,9 @@ struct PaintingTexture {
 };
 static_assert(sizeof(PaintingTexture) == 24);
 
-// One behaviour record: enter, tick and draw.
+// One behaviour record: enter, tick and draw (three cells of the painting's
+// state table).
+enum PaintingCell : u32 { kPaintingEnter, kPaintingTick, kPaintingDraw, kPaintingRecordCells };
 struct PaintingRecord {
     StateMemberFn enter, tick, draw;
 };
@@ -109,6 +113,21 @@ struct Painting : dActor_c {
     PaintingVertex* At(u32 row, u32 column) { return &vertices.get()[row * columns + column]; }
 };
 static_assert(sizeof(Painting) <= kPaintingFactorySize);
+
+// The painting's four behaviour records, one per type, in cell order: the
+// painting holds its record (three cells of the table) and runs its cells by
+// number; a record outside the table quarantines it. The always-rippling
+// grid's draw carries the grid-state trace.
+inline constexpr char kPaintingStateTable[] = "Painting";
+inline constexpr StateEntry* kPaintingStateCells[] = {
+    state_routine<&Painting::EnterContact>,    state_routine<&Painting::TickContact>,
+    state_routine<&Painting::DrawContact>,     state_routine<&Painting::EnterConstant>,
+    state_routine<&Painting::TickConstant>,    state_paint5_forward<&Painting::DrawConstant>,
+    state_routine<&Painting::EnterFlat>,       state_routine<&Painting::TickNone>,
+    state_routine<&Painting::DrawFlat>,        state_routine<&Painting::EnterFlatTurned>,
+    state_routine<&Painting::TickNone>,        state_routine<&Painting::DrawFlat>};
+using PaintingStates = States<RowsOnly, StateMemberFn, 4 * kPaintingRecordCells, kPaintingStateTable,
+                              HostCells<kPaintingStateCells>>;
 
 // The wave height at distance r of a ripple record with `timer` frames left
 // and the running phase; `front` (type 0) keeps the height 0 beyond the

@@ -7,14 +7,8 @@
 #include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_base.h"
-#include "src/files/static_file_refs.h"
 #include "src/models/bmd.h"
 #include "src/player/player.h"
-
-// Her file references (the body 1011 and the seven animations 1008, 1009,
-// 1010, 1012, 1014, 1015, 1017 in that order), built on first use; words of
-// the image.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<8>, vx_princess_files, 176);
 
 namespace {
 
@@ -32,10 +26,7 @@ enum Anim : u32 { kAnimHop, kAnim1009, kAnim1010, kAnimWait, kAnimHalt, kAnimSpe
 // Without the game data's head node, a node past any model's: no head turn.
 constexpr u32 kNoHeadNode = 0xFFFF;
 
-SharedFilePtr* file(u32 n) {
-    SharedFilePtr* refs = vx_princess_files.get({1011, 1008, 1009, 1010, 1012, 1014, 1015, 1017});
-    return n <= kAnims ? &refs[n] : nullptr;
-}
+SharedFilePtr* file(u32 n) { return UnitModule<PrincessAmarel_row>::use(n); }
 
 u32 node_count(const Model* m) {
     const auto* h = reinterpret_cast<const BmdHeader*>(m->data.file.get());

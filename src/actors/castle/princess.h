@@ -78,6 +78,9 @@ inline constexpr StateEntry* kPrincessStateCells[] = {
 
 // The talkers' unit (ov085): the unit's traps name it.
 struct PrincessAmarel_row : UnitRow {
+    // Her file references: the body 1011 and the seven animations 1008, 1009,
+    // 1010, 1012, 1014, 1015, 1017 in that order.
+    using module_data = RowModuleData<NoModule, FileNumbers<1011, 1008, 1009, 1010, 1012, 1014, 1015, 1017>>;
     using cls = PrincessAmarel;
     static constexpr auto probe_model = &PrincessAmarel::body;
     static constexpr TableHome home = TableHome::Hub;

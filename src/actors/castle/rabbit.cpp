@@ -14,7 +14,6 @@
 #include "src/actors/common/message_box_start.h"
 #include "src/actors/common/shared_routines.h"
 #include "src/actors/enemy/enemy_services.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/bg_actor.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
@@ -28,18 +27,13 @@ namespace {
 
 using RabbitStates = daHopsel_c_row::states;
 
-struct RabbitFileBand {
-    StaticFileRefs<7> refs;
-    RabbitFiles record;
-};
 }  // namespace
-VX_IMAGE_BAND_OBJECT(RabbitFileBand, vx_rabbit_files, 176);
 
 const RabbitFiles* rabbit_files() {
-    RabbitFileBand& b = vx_rabbit_files;
-    SharedFilePtr* r = b.refs.get({932, 933, 934, 935, 936, 937, 1106});
-    b.record = {&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]};
-    return &b.record;
+    using Files = UnitModule<daHopsel_c_row>;
+    RabbitFiles* r = Files::record(0);
+    *r = {Files::use(0), Files::use(1), Files::use(2), Files::use(3), Files::use(4), Files::use(5), Files::use(6)};
+    return r;
 }
 
 namespace {

@@ -135,6 +135,10 @@ inline constexpr StateEntry* kRabbitStateCells[] = {
     state_routine<&daHopsel_c::EnterStarTalk>, state_routine<&daHopsel_c::TickStarTalk>};
 
 struct daHopsel_c_row : UnitRow {
+    // The class's file references (932 to 937 and the key's model 1106) and
+    // the record that hands them to the rabbits and their keys.
+    using module_data =
+        RowModuleData<NoModule, FileNumbers<932, 933, 934, 935, 936, 937, 1106>, NoVariants, RabbitFiles>;
     using cls = daHopsel_c;
     static constexpr auto probe_model = &daHopsel_c::body;
     static constexpr TableHome home = TableHome::Hub;

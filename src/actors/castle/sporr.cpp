@@ -15,7 +15,6 @@
 #include "src/actors/enemy/enemy_base.h"
 #include "src/actors/enemy/enemy_services.h"
 #include "src/collision/bg_check.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
 #include "src/framework/scene_services.h"
@@ -25,10 +24,6 @@
 #include "src/player/player.h"
 #include "src/save/save_data.h"
 #include "src/sound/sound_entries.h"
-
-// The class's file references (the body 860, its talk-idle 861 and talk 862
-// animations), built on first use; words of the image.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<3>, vx_sporr_files, 64);
 
 namespace {
 
@@ -51,7 +46,7 @@ constexpr s32 kJingle = 37, kJingleMusic = 20, kJingleUp = 127, kJingleRate = 0x
 constexpr u16 kThresholdBases[3] = {2805, 2807, 2809};
 enum File : u8 { kModelHeld = 1, kIdleHeld = 2, kTalkHeld = 4, kCapHeld = 8 };
 
-SharedFilePtr* file(u32 n) { return n < 3 ? &vx_sporr_files.get({860, 861, 862})[n] : nullptr; }
+SharedFilePtr* file(u32 n) { return UnitModule<Sporr_row>::use(n); }
 
 void set_anim(Sporr* s, u32 n, u8 held) {
     if (!(s->filesHeld & held)) return;

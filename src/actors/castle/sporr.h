@@ -83,6 +83,8 @@ inline constexpr StateEntry* kSporrStateCells[] = {state_routine<&Sporr::EnterSt
 
 // The talkers' unit (ov085): the unit's traps name it.
 struct Sporr_row : UnitRow {
+    // The module's static initialiser's file references: 860, 861 and 862.
+    using module_data = RowModuleData<NoModule, FileNumbers<860, 861, 862>>;
     using cls = Sporr;
     static constexpr auto probe_model = &Sporr::body;
     static constexpr TableHome home = TableHome::Hub;

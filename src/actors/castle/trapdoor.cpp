@@ -5,34 +5,19 @@
 #include "hosting/image_band.h"
 #include "hosting/models/model_entries.h"
 #include "hosting/romdata/game_data.h"
+#include "platform/fatal.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bgw.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
 
-// The flap's file references (model 1455, mesh 1456), built on first use as
-// the module's static initialiser builds them, and the record that hands them
-// with the module's attribute table to the mesh; words of the image.
-namespace {
-struct TrapdoorFiles {
-    StaticFileRefs<2> refs;
-    BgActorFiles record;
-};
-}  // namespace
-VX_IMAGE_BAND_OBJECT(TrapdoorFiles, vx_trapdoor_files, 64);
-
 namespace {
 
 const BgActorFiles* trapdoor_files() {
-    TrapdoorFiles& f = vx_trapdoor_files;
-    SharedFilePtr* r = f.refs.get({1455, 1456});
     const DataTable<const u8> clps = data_table<const u8>("castle.trapdoor.attributes");
-    f.record = {&r[0], &r[1], clps_table_in(clps.rows, clps.count)};
-    return &f.record;
+    return bg_actor_row_files<daObjC1_Trap_c_row>(clps_table_in(clps.rows, clps.count));
 }
 
 constexpr fx32 kFlapOffset = 349 * 0x1000, kBand = 0x10E000, kOne = 0x1000;
@@ -47,6 +32,16 @@ fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 bool player_in(const Player* p, int state) { return Player::IsInState(p, static_cast<PlayerStateId>(state)); }
 
 }  // namespace
+
+// Each image record by the console address its line names it with.
+constexpr const char* kRecordNames[kTrapStates] = {"state 0 (0x02112a78)", "state 1 (0x02112a88)",
+                                                   "state 2 (0x02112a80)", "state 3 (0x02112a98)",
+                                                   "state 4 (0x02112a90)"};
+
+void trapdoor_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word) {
+    fatal("FATAL: ov010 TRAP PMF source %s: the mount holds %08x/%u, the ROM's own record says %08x/0 -- WRONG BYTES\n",
+          kRecordNames[state < kTrapStates ? state : 0], record.function, static_cast<u32>(record.adjustment), rom_word);
+}
 
 daObjC1_Trap_c* daObjC1_Trap_c::Spawner() const {
     if (!partner) return nullptr;
@@ -112,7 +107,7 @@ s32 daObjC1_Trap_c::Behavior(daObjC1_Trap_c* t) {
         t->playerDistance = p ? Vec3::HorzDist(&t->position, &p->position) : 0;
         return 1;
     }
-    if (t->stateId < kTrapStates) castle_states::run(t, trapdoor_state_record(t->stateId));
+    daObjC1_Trap_c_row::states::RunState(t);
     t->BuildMatrices();
     return 1;
 }

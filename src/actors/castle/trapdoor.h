@@ -60,18 +60,17 @@ struct daObjC1_Trap_c : dBgActor_c {
 };
 static_assert(sizeof(daObjC1_Trap_c) <= kTrapdoorFactorySize);
 
-// The five state records the flaps run, by state: the image's own records
-// once the record seat has checked and seated them, else the host's.
-const StateMemberFn& trapdoor_state_record(u32 state);
-// Once per process: each image record must hold its cartridge word with
-// adjustment 0 (else one FATAL line naming the record), then takes the host
-// routine. Run by the seat builder before the hosted table is written.
-void trapdoor_record_seat();
-// The overlay's set-up at its mount: the trapdoor flaps' five state records.
-struct Ov010_module : UnitModuleRow {
-    static constexpr int number = 10;
-    using setup = Calls<&trapdoor_record_seat>;
-};
+// The five states in cell order (one tick routine each). The flaps run them
+// from the host's rows; the image's own five records are proved against the
+// cartridge's words ("FATAL: ov010 TRAP PMF source state %u (0x%08x): the mount
+// holds ...") and given the host routines by the row's seat.
+inline constexpr char kTrapStateTable[] = "Trapdoor";
+inline constexpr StateEntry* kTrapStateCells[] = {
+    state_routine<&daObjC1_Trap_c::TickClosed>, state_routine<&daObjC1_Trap_c::TickSwinging>,
+    state_routine<&daObjC1_Trap_c::TickOpen>, state_routine<&daObjC1_Trap_c::TickClosing>,
+    state_routine<&daObjC1_Trap_c::TickHeldOpen>};
+// The record seat's line for record `state`.
+void trapdoor_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word);
 
 Model* model_member(daObjC1_Trap_c* self);
 
@@ -86,7 +85,19 @@ struct daObjC1_Trap_c_row : UnitRow {
     static constexpr ObjectTable object_table = ObjectTable::Compiled;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov010";
-    using prelude = Calls<&trapdoor_record_seat, &seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
+    // The flap's file references (model 1455, mesh 1456) and the record that
+    // hands them with the module's attribute table to the mesh.
+    using module_data = RowModuleData<NoModule, FileNumbers<1455, 1456>, NoVariants, BgActorFiles>;
+    using states = States<OneFunction<&daObjC1_Trap_c::stateId>, StateMemberFn, kTrapStates, kTrapStateTable,
+                          HostCells<kTrapStateCells>,
+                          MountRecords<0, &trapdoor_record_wrong>>;
     static constexpr char probe_name[] = "TRAP";
     using own = OwnSlots<MainSlots<daObjC1_Trap_c>, ProbedRender<&daObjC1_Trap_c::Render>>;
+};
+// The overlay's set-up at its mount: the trapdoor flaps' state table and the
+// image's five records.
+struct Ov010_module : UnitModuleRow {
+    static constexpr int number = 10;
+    using setup = Calls<&unit_state_seat<daObjC1_Trap_c_row::states>>;
 };

@@ -6,20 +6,14 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
+#include "platform/fatal.h"
 #include "src/actors/castle/castle_services.h"
-#include "src/actors/castle/castle_states.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/enemy/enemy_event_helpers.h"
 #include "src/actors/enemy/enemy_services.h"
-#include "src/files/static_file_refs.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
 #include "src/player/player.h"
-
-// The module's file references (the mole's model 721, its animations 722
-// hide, 723 duck, 724 emerge, 725 throw, the rock's model 726), built on first
-// use; words of the image.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<6>, vx_tunno_mole_files, 128);
 
 namespace {
 
@@ -36,7 +30,7 @@ constexpr u32 kDust = 41, kHideEffect = 42, kHideEffectHigh = 43;
 constexpr u16 kNoSlot = 0xFFFF;
 enum Anim : u32 { kAnimHide = 1, kAnimDuck, kAnimEmerge, kAnimThrow };
 
-SharedFilePtr* file(u32 n) { return n < 6 ? &vx_tunno_mole_files.get({721, 722, 723, 724, 725, 726})[n] : nullptr; }
+SharedFilePtr* file(u32 n) { return UnitModule<TunnoMole_row>::use(n); }
 
 // The cylinder's height at a frame of the emerge or the hide, from the
 // module's tables (whole units; a frame past a table's end, or no table,
@@ -69,6 +63,11 @@ void enable(TunnoMole* m, bool on) {
 }
 
 }  // namespace
+
+void tunno_mole_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word) {
+    fatal("FATAL: TunnoMole state %u: the mount holds %08x/%d, the ROM's own table says %08x/0 -- WRONG BYTES\n", state,
+          record.function, s32(record.adjustment), rom_word);
+}
 
 TunnoMole* TunnoMole::Partner(u32 k) const {
     if (k >= partnerCount || !partners[k]) return nullptr;
@@ -113,7 +112,7 @@ s32 TunnoMole::CleanupResources(TunnoMole* m) {
 
 s32 TunnoMole::Behavior(TunnoMole* m) {
     mark_by_closest_player(m, m->cylinder);
-    if (m->state < kMoleStates) castle_states::run(m, tunno_mole_state_record(m->state));
+    TunnoMole_row::states::RunState(m);
     m->HandleHits();
     Matrix4x3& mx = m->body.transform;
     Mtx43::LoadRotationY(&mx, m->rotation[1]);

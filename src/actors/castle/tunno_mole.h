@@ -86,15 +86,23 @@ struct TunnoMoleRock : dEnemyBase_c {
 };
 static_assert(sizeof(TunnoMoleRock) <= kTunnoMoleRockFactorySize);
 
-// The six state records the mole runs, by state: the image's own once the
-// record seat has checked and seated them, else the host's.
-const StateMemberFn& tunno_mole_state_record(u32 state);
-// Once per process: each image record must hold its cartridge word with
-// adjustment 0, else one FATAL line; then it takes the host routine.
-void tunno_mole_record_seat();
+// The six states in cell order (one routine each). The moles run them from
+// the host's rows; the image's own six records are proved against the
+// cartridge's words ("FATAL: TunnoMole state %u: the mount holds ...") and
+// given the host routines by the row's seat.
+inline constexpr char kMoleStateTable[] = "TunnoMole";
+inline constexpr StateEntry* kMoleStateCells[] = {
+    state_routine<&TunnoMole::GatherPartners>, state_routine<&TunnoMole::Underground>,
+    state_routine<&TunnoMole::Emerge>,         state_routine<&TunnoMole::Throw>,
+    state_routine<&TunnoMole::Duck>,           state_routine<&TunnoMole::Hide>};
+// The record seat's line for record `state`.
+void tunno_mole_record_wrong(u32 state, const StateMemberFn& record, u32 rom_word);
 
-// Generic traps; the mole's records are seated first.
+// Generic traps; the mole's states are seated first.
 struct TunnoMole_row : UnitRow {
+    // The module's file references: the mole's model 721, its animations 722
+    // hide, 723 duck, 724 emerge, 725 throw, the rock's model 726.
+    using module_data = RowModuleData<NoModule, FileNumbers<721, 722, 723, 724, 725, 726>>;
     using cls = TunnoMole;
     static constexpr auto probe_model = &TunnoMole::body;
     static constexpr TableHome home = TableHome::Hub;
@@ -102,7 +110,8 @@ struct TunnoMole_row : UnitRow {
     static constexpr u32 size = kTunnoMoleFactorySize;
     using base = ActorRoot;
     using members = Members<&TunnoMole::body, &TunnoMole::cylinder>;
-    using prelude = Calls<&tunno_mole_record_seat>;
+    using states = States<OneFunction<&TunnoMole::state>, StateMemberFn, kMoleStates, kMoleStateTable,
+                          HostCells<kMoleStateCells>, MountRecords<1, &tunno_mole_record_wrong>>;
     static constexpr char probe_name[] = "TUNNO_MOLE";
     using own = OwnSlots<MainSlots<TunnoMole>, ProbedRender<&TunnoMole::Render>,
                          Own<slot::OnAimedAtWithEgg, &SharedBody_CentreHeight40>>;

@@ -7,7 +7,6 @@
 #include "hosting/romdata/game_data.h"
 #include "src/actors/castle/castle_services.h"
 #include "src/actors/enemy/enemy_base.h"
-#include "src/files/static_file_refs.h"
 #include "src/models/model.h"
 #include "src/player/player.h"
 
@@ -28,11 +27,8 @@ bool in_front_of(const Vec3& from, u16 facing, const Vec3& at) {
     return off > -s32(kFront) && off < s32(kFront);
 }
 
-// The sign's model reference (file 1140), built on first use; a word of the
-// image.
-VX_IMAGE_BAND_OBJECT(StaticFileRefs<1>, vx_wall_sign_files, 32);
 namespace {
-SharedFilePtr* model_file() { return vx_wall_sign_files.get({1140}); }
+SharedFilePtr* model_file() { return UnitModule<WallSign_row>::use(0); }
 }  // namespace
 
 s32 WallSign::InitResources(WallSign* s) {

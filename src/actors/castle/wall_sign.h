@@ -47,6 +47,8 @@ Model* model_member(WallSign* self);
 
 // The talkers' unit (ov085): the unit's traps name it.
 struct WallSign_row : UnitRow {
+    // The sign's model reference (file 1140).
+    using module_data = RowModuleData<NoModule, FileNumbers<1140>>;
     using cls = WallSign;
     static constexpr TableHome home = TableHome::Hub;
     static constexpr UnitId ids[] = {{kProfileWallSign, "WALL_SIGN", true}};

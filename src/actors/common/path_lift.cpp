@@ -11,14 +11,6 @@
 #include "src/game_services.h"
 #include "src/sound/sound_entries.h"
 
-// The object module's references to the lift's model and collision file.
-struct PathLiftModuleFiles {
-    SharedFilePtr model, kcl;
-    u8 made;
-};
-VX_IMAGE_BAND_OBJECT(PathLiftModuleFiles, vornax_band_path_lift_files, 32);
-constexpr u16 kLiftModelFile = 39949, kLiftKclFile = 39950;
-
 namespace {
 
 constexpr fx32 kOne = 4096;
@@ -325,13 +317,8 @@ bool versus() { return game_level_words().versus_mode == 1; }
 }  // namespace
 
 PathLiftFiles path_lift_files() {
-    PathLiftModuleFiles& m = vornax_band_path_lift_files;
-    if (!m.made) {
-        SharedFilePtr::Construct(&m.model, kLiftModelFile);
-        SharedFilePtr::Construct(&m.kcl, kLiftKclFile);
-        m.made = 1;
-    }
-    return {data_binding<SharedFilePtr>("path_lift.marker_file"), &m.model, &m.kcl, nullptr};
+    using Files = ModuleDataUnit<PathLiftModuleFiles>;
+    return {data_binding<SharedFilePtr>("path_lift.marker_file"), Files::use(0), Files::use(1), nullptr};
 }
 
 s32 daObjPathLift_c::InitResources(daObjPathLift_c* l) {

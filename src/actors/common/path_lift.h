@@ -131,6 +131,9 @@ Model* model_member(daObjPathLift_c* self);
 // is the ride entry), and the plain lift on it; the base's state seat first.
 inline constexpr char kPathLiftBase[] = "PathLiftActor_c-base";
 inline constexpr char kPathLiftStateTable[] = "dPathLiftActor_c";
+// The object module's references to the lift's model and collision file
+// (39949, 39950), made on first use.
+using PathLiftModuleFiles = RowModuleData<NoModule, FileNumbers<39949, 39950>>;
 struct dPathLiftActor_c_row : UnitRow {
     using cls = dPathLiftActor_c;
     using base = BgActorRoot;
@@ -149,6 +152,7 @@ struct daObjPathLift_c_row : UnitRow {
     static constexpr UnitId ids[] = {{kProfilePathLift, "PATH_LIFT", true}};
     static constexpr u32 size = kPathLiftFactorySize;
     using base = dPathLiftActor_c_row;
+    using module_data = PathLiftModuleFiles;
     using members = Members<&daObjPathLift_c::shadow>;
     static constexpr int words = 33;
     static constexpr TrapForm trap_form = TrapForm::Parameterised;

@@ -180,8 +180,9 @@ struct PowerStar : dEnemyBase_c {
     // grow-and-shrink rule.
     static void CheckTouched(PowerStar* star);
     static void StepVersusStar(PowerStar* star);
-    // The routine of row `state` through the image's table (a state past the
-    // table does nothing); its result.
+    // The routine of row `state` through the row's state table (seated first
+    // when no seat builder ran yet); a state past the table quarantines the
+    // star with its one line. Its result.
     static s32 RunRow(PowerStar* star);
     // The rows of this unit.
     static s32 StateAppear(PowerStar* star);
@@ -217,7 +218,11 @@ int check_vs_star_band_at(const void* player0, const void* player1);
 
 // The start-up check of the state table (the seat builder's, once): each of
 // the 14 rows must hold its cartridge routine with no adjustment, or the
-// program stops with its "FATAL:" line; then every row holds the host's.
+// program stops with its "FATAL:" line; then every row holds the host's and
+// the row's table is bound to them. port_powerstar_state_seat runs the row's
+// whole state column (the enemy death states first).
+inline constexpr char kPowerStarStateTable[] = "PowerStar";
+void power_star_state_seat(StateTable<StateMemberFn>& table);
 void port_powerstar_state_seat();
 // The cartridge routine row `row` holds before the check (0 past the table).
 u32 power_star_state_row_address(u32 row);
@@ -256,7 +261,8 @@ struct PowerStar_row : UnitRow {
     using members = Members<&PowerStar::cylinder, &PowerStar::checker, &PowerStar::modelNormal,
                             &PowerStar::modelCollected, &PowerStar::shadow>;
     // The enemy death states, then the star's own table, before its slots.
-    using states = StateSeats<EnemyDeathStates, StateSeat<&port_powerstar_state_seat>>;
+    using states = States<OneFunction<&PowerStar::state>, StateMemberFn, kStarRows, kPowerStarStateTable,
+                          Also<&CheckEnemyDeathStates>, SeatWith<&power_star_state_seat>>;
     static constexpr char probe_name[] = "POWER_STAR";
     using own = OwnSlots<OwnSlots<MainSlots<PowerStar>, ProbedRender<&PowerStar::Render>>,
                          Own<slot::OnDinnetTryEat, &SharedBody_EatAnswer4>,

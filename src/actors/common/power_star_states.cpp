@@ -1,7 +1,8 @@
 // The star's state table: its 14 one-function rows in the game's data, the
 // start-up check that proves each row still holds the cartridge's routine
 // before it points the row at the host's, and the dispatch of the current
-// row through the table. A build whose data gives no rows runs the host's own.
+// row through the row's state table. A build whose data gives no rows runs the
+// host's own.
 
 #include "hosting/p32.h"
 #include "hosting/romdata/game_data.h"
@@ -31,7 +32,6 @@ constexpr StateEntry* kRowBody[kStarRows] = {
 };
 u32 word_of(StateEntry* f) { return p32_narrow(reinterpret_cast<const void*>(f)); }
 
-bool g_seated;
 // The rows a build without the game's rows runs from: the host bodies at once.
 StateMemberFn g_host_rows[kStarRows];
 
@@ -47,11 +47,10 @@ StateMemberFn* image_power_star_state_rows() {
     return g_host_rows;
 }
 
-void port_powerstar_state_seat() {
-    if (g_seated) return;
+void power_star_state_seat(StateTable<StateMemberFn>& table) {
+    if (table.rows) return;
     StateMemberFn* rows = image_power_star_state_rows();
-    if (rows == g_host_rows) return;
-    for (u32 i = 0; i < kStarRows; ++i) {
+    for (u32 i = 0; i < kStarRows && rows != g_host_rows; ++i) {
         StateMemberFn& r = rows[i];
         if (r.function != kRowAddress[i] || r.adjustment != 0) {
             fatal("FATAL: PowerStar state %u: the runtime table holds %08x/%d, the ROM's own copy says %08x/0 -- WRONG BYTES\n",
@@ -59,11 +58,14 @@ void port_powerstar_state_seat() {
         }
         r = {word_of(kRowBody[i]), 0};
     }
-    g_seated = true;
+    state_table_bind(table, rows);
 }
 
+void port_powerstar_state_seat() { unit_state_seat<PowerStar_row::states>(); }
+
 s32 PowerStar::RunRow(PowerStar* s) {
-    if (s->state >= kStarRows) return 1;
-    port_powerstar_state_seat();
-    return state_call(s, image_power_star_state_rows()[s->state]);
+    using States = PowerStar_row::states;
+    if (!States::table.rows) [[unlikely]]
+        port_powerstar_state_seat();  // a star run before its seat builder ran
+    return States::RunState(s);
 }

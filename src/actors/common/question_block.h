@@ -126,9 +126,18 @@ inline constexpr u16 kQbHeldModel = 0x1, kQbHeldCollision = 0x2, kQbHeldInactive
                      kQbHeldFlowerA = 0x80, kQbHeldFlowerB = 0x100, kQbHeldFeather = 0x200,
                      kQbHeldModelSet = 0x400;
 
-// The files a block takes: its own (the block module's references, built from
-// the module's numbers) and the models of what it may let out (the content
-// classes' records; null where their tables are not given).
+// The block module's own file references, its row's module data: built from
+// the module's numbers (handles of the file table below 0x8000, file ids from
+// there on) by the seat builder, or on first use: the block models of ids 20,
+// 21 and 22, 23, 24 and 25, id 20's inactive model and its texture animation,
+// and the collision file.
+enum : u32 { kQbModel20, kQbModel21And22, kQbModel23, kQbModel24, kQbModel25, kQbInactiveModel, kQbInactiveAnim,
+             kQbCollision, kQbOwnFiles };
+inline constexpr u16 kQuestionBlockFiles[kQbOwnFiles] = {1123, 32782, 1127, 1128, 1126, 1125, 1124, 32781};
+using QuestionBlockModuleFiles = RowModuleData<NoModule, FileList<kQuestionBlockFiles>>;
+
+// The files a block takes: its own and the models of what it may let out (the
+// content classes' records; null where their tables are not given).
 struct SharedFilePtr;
 struct ClpsTable;
 struct QuestionBlockFiles {
@@ -181,6 +190,7 @@ struct QuestionBlock_row : UnitRow {
     using base = BgActorRoot;
     using members = Members<&QuestionBlock::inactive, &QuestionBlock::shadow>;
     static constexpr int words = 32;
+    using module_data = QuestionBlockModuleFiles;
     using prelude = Calls<&port_questionblock_content_seat>;
     using states = States<ByIndex<&QuestionBlock::stateIndex>, ActorState, 3, kQuestionBlockStateTable,
                           SeatWith<&question_block_state_table_seat>>;

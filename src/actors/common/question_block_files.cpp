@@ -1,10 +1,6 @@
-// The item blocks' files: the block module's own file references, which its
-// static initialiser builds from the numbers the module names (made on first
-// use, kept in the console image so that a savestate carries their
-// references), the models of what a block may let out (the content classes'
+// The item blocks' files: the block module's own file references (its row's
+// module data), the models of what a block may let out (the content classes'
 // own records), and the level's collision-attribute table.
-#include "hal/cartridge/load_file.h"
-#include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
 #include "src/actors/common/one_up_mushroom.h"
 #include "src/actors/common/enemy_switch_tag.h"
@@ -17,36 +13,19 @@
 
 namespace {
 
-// The module's numbers: handles of the file table below 0x8000, file ids from
-// there on.
-enum : u32 { kModel20, kModel21And22, kModel23, kModel24, kModel25, kInactiveModel, kInactiveAnim, kCollision, kOwn };
-constexpr u16 kOwnFiles[kOwn] = {1123, 32782, 1127, 1128, 1126, 1125, 1124, 32781};
 // The block model of each id, 20 to 25.
-constexpr u32 kModelOf[6] = {kModel20, kModel21And22, kModel21And22, kModel23, kModel24, kModel25};
-
-struct QuestionBlockModuleFiles {
-    SharedFilePtr refs[kOwn];
-    u8 made;
-};
-VX_IMAGE_BAND_OBJECT(QuestionBlockModuleFiles, vornax_band_question_block_files, 80);
-
-SharedFilePtr* own(u32 which) {
-    QuestionBlockModuleFiles& m = vornax_band_question_block_files;
-    if (!m.made) {
-        for (u32 i = 0; i < kOwn; ++i) SharedFilePtr::Construct(&m.refs[i], kOwnFiles[i]);
-        m.made = 1;
-    }
-    return &m.refs[which];
-}
+constexpr u32 kModelOf[6] = {kQbModel20, kQbModel21And22, kQbModel21And22, kQbModel23, kQbModel24, kQbModel25};
 
 }  // namespace
 
 QuestionBlockFiles question_block_files() {
+    using Own = UnitModule<QuestionBlock_row>;
+    Own::set_up();
     QuestionBlockFiles f{};
-    for (u32 i = 0; i < 6; ++i) f.blockModel[i] = own(kModelOf[i]);
-    f.inactiveModel = own(kInactiveModel);
-    f.inactiveAnim = own(kInactiveAnim);
-    f.collision = own(kCollision);
+    for (u32 i = 0; i < 6; ++i) f.blockModel[i] = Own::file(kModelOf[i]);
+    f.inactiveModel = Own::file(kQbInactiveModel);
+    f.inactiveAnim = Own::file(kQbInactiveAnim);
+    f.collision = Own::file(kQbCollision);
     f.walkingBomb = walking_bomb_model_file();
     const DataTable<SharedFilePtr> caps = data_table<SharedFilePtr>("enemy.cap_model_files");
     for (u32 k = 0; k < 3; ++k) f.caps[k] = k < caps.count ? &caps.rows[k] : nullptr;

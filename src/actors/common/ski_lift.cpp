@@ -26,30 +26,11 @@ constexpr u16 kQuarterTurn = 0x4000;
 
 void* word(fx32 v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
 
-// The lift's two file references, made on first use as the snow module's
-// static initialiser makes them (each with its release at exit), and the
-// record that hands them with the module's attribute table to the mesh; words
-// of the image, so a savestate carries them.
-constexpr u16 kModelFile = 1715, kKclFile = 1716;
-struct SkiLiftFiles {
-    SharedFilePtr model, kcl;
-    GlobalDestructorNode exits[2];
-    BgActorFiles record;
-    u32 made;
-};
 }  // namespace
-VX_IMAGE_BAND_OBJECT(SkiLiftFiles, vx_ski_lift_files, 64);
 
 const BgActorFiles* ski_lift_files() {
-    SkiLiftFiles& f = vx_ski_lift_files;
-    if (!f.made) {
-        static_file_ref_build(&f.model, kModelFile, &f.exits[0]);
-        static_file_ref_build(&f.kcl, kKclFile, &f.exits[1]);
-        f.made = 1;
-    }
     const DataTable<const u8> clps = data_table<const u8>("courses.ski_lift.attributes");
-    f.record = {&f.model, &f.kcl, clps_table_in(clps.rows, clps.count)};
-    return &f.record;
+    return bg_actor_row_files<SkiLift_row>(clps_table_in(clps.rows, clps.count));
 }
 
 namespace {

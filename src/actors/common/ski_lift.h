@@ -59,6 +59,10 @@ static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
 
 struct SkiLift_row : HubSolidRow {
     using cls = SkiLift;
+    // The lift's two file references (1715, 1716), made on first use as the
+    // snow module's static initialiser makes them, and the record that hands
+    // them with the module's attribute table to the mesh.
+    using module_data = RowModuleData<NoModule, FileNumbers<1715, 1716>, NoVariants, BgActorFiles>;
     static constexpr UnitId ids[] = {{kProfileSkiLift, "SKI_LIFT", true}};
     static constexpr u32 size = kSkiLiftFactorySize;
     static constexpr char probe_name[] = "SKI_LIFT";

@@ -1,15 +1,14 @@
 // The cloud.
 #include "src/actors/courses/cloud.h"
 
-#include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/placed_model.h"
 
 s32 daObjKumo_c::InitResources(daObjKumo_c* c) {
-    return placed_model_set_up(c, &c->model, &c->fileHeld, cloud_model_file(), 1, 2);
+    return placed_model_set_up(c, &c->model, &c->fileHeld, UnitModule<daObjKumo_c_row>::file(0), 1, 2);
 }
 
 s32 daObjKumo_c::CleanupResources(daObjKumo_c* c) {
-    placed_model_release(&c->fileHeld, cloud_model_file());
+    placed_model_release(&c->fileHeld, UnitModule<daObjKumo_c_row>::file(0));
     return 1;
 }
 

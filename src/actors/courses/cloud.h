@@ -17,13 +17,14 @@
 #include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
 #include "src/actors/castle/bird.h"
-#include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/placed_model.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_row.h"
 #include "src/models/model.h"
 
 inline constexpr u16 kProfileCloud = 314;
+// The cloud's model file, the module's one file reference.
+inline constexpr u16 kCloudModelFile = 1141;
 inline constexpr u32 kCloudFactorySize = 292;
 // The polygon id of the nearest cloud (rank 1).
 inline constexpr u32 kCloudFirstPolygonId = 3;
@@ -46,13 +47,14 @@ static_assert(offsetof(daObjKumo_c, model) == sizeof(dActor_c));
 // The hosted table is the cartridge's own in the game's image (the module's
 // data, by key; without it the unit's own), over the default base bodies; the
 // objects dispatch through it, so its census counts their destruction. The
-// seat builder runs the module's set-up (ov039_module_setup) first. Slot 9 is
+// seat builder runs the module's once block first (its layout check and
+// relink, then the static initialiser's model reference). Slot 9 is
 // the shared model render (the model right after the actor, drawn through its
 // own table); 13 and 14 the generic traps.
 struct daObjKumo_c_row : PlacedModelRow<daObjKumo_c> {
     static constexpr UnitId ids[] = {{kProfileCloud, "CLOUD", true}};
     // The key's least size is the class's whole table (31 words).
     static u32* image_table() { return data_binding<u32>("courses.cloud.class_table"); }
-    using prelude = Calls<&ov039_module_setup>;
+    using module_data = RowModuleData<Module<39>, FileNumbers<kCloudModelFile>>;
     using own = OwnSlots<MainSlots<daObjKumo_c>, Own<slot::Render, &Bird::Render>>;
 };

@@ -18,7 +18,6 @@
 
 #include "hosting/romdata/game_data.h"
 #include "hosting/types.h"
-#include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/placed_model.h"
 #include "src/framework/actor.h"
 #include "src/framework/hosting_row.h"
@@ -26,6 +25,8 @@
 
 inline constexpr u16 kProfileOrangeBallBillboard = 301;
 inline constexpr u32 kOrangeBallBillboardFactorySize = 292;
+// The billboard's model file, the module's one file reference.
+inline constexpr u16 kOrangeBallBillboardModelFile = 1570;
 
 struct daObjKb1Billboard_c : dActor_c {
     Model model;
@@ -44,7 +45,8 @@ static_assert(offsetof(daObjKb1Billboard_c, model) == sizeof(dActor_c));
 
 // The hosted table is the cartridge's own in the game's image (the module's
 // data, by key; without it the unit's own), over the default base bodies; the
-// seat builder runs the module's set-up (ov044_module_setup) first. Slot 6
+// seat builder runs the module's static initialiser first (its model
+// reference; the module's other two initialisers do nothing). Slot 6
 // keeps the body that returns 1 (the billboard has no behaviour).
 struct daObjKb1Billboard_c_row : PlacedModelRow<daObjKb1Billboard_c> {
     static constexpr UnitId ids[] = {{kProfileOrangeBallBillboard, "ORANGE_BALL_BILLBOARD", true}};
@@ -54,7 +56,7 @@ struct daObjKb1Billboard_c_row : PlacedModelRow<daObjKb1Billboard_c> {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov044";
     static constexpr char probe_name[] = "ORANGE_BALL_BILLBOARD";
-    using prelude = Calls<&ov044_module_setup>;
+    using module_data = RowModuleData<NoModule, FileNumbers<kOrangeBallBillboardModelFile>>;
     using own = OwnSlots<Own<slot::InitResources, &daObjKb1Billboard_c::InitResources>,
                          Own<slot::CleanupResources, &daObjKb1Billboard_c::CleanupResources>,
                          ProbedRender<&daObjKb1Billboard_c::Render>>;

@@ -79,7 +79,8 @@ struct TuwitTheOwl : dEnemyBase_c {
 
     // The cell the owl is in (kTuwitStateCells before its first).
     u32 Cell() const;
-    // Changes to the cell: the row stored, its enter run.
+    // Changes to the cell: the row stored, its enter run (a cell past the
+    // five quarantines the owl with the state toolkit's one line).
     void ChangeCell(u32 cell);
 
     // The offer of the carried state to a player that touched the owl: 1 when
@@ -105,13 +106,14 @@ struct TuwitTheOwl : dEnemyBase_c {
     void TryGrab();
 };
 
-// The module's once block: the cell check, latched (the file references are
-// the row's module data).
+// The seat of the row's state table, once: the cell check, then the table
+// bound to the image's seated rows, or to the host's when the build gives no
+// cells (the file references are the row's module data).
+// TuwitTheOwl_CheckStateCells runs the row's state column.
+inline constexpr char kTuwitStateTable[] = "TuwitTheOwl";
+void tuwit_state_seat(StateTable<ActorState>& table);
 void TuwitTheOwl_CheckStateCells();
 extern const UnitCellCheck kTuwitCells;
-// The row of a cell: the image's seated row, or the host's when the build
-// gives no cells; null past the five.
-const ActorState* tuwit_state_row(u32 cell);
 
 struct TuwitTheOwl_row : UnitRow {
     using cls = TuwitTheOwl;
@@ -123,6 +125,7 @@ struct TuwitTheOwl_row : UnitRow {
     static constexpr char probe_name[] = "TUWIT_THE_OWL";
     static constexpr auto probe_model = &TuwitTheOwl::model;
     using module_data = RowModuleData<NoModule, FileList<kOv094Files>>;
-    using prelude = Calls<&TuwitTheOwl_CheckStateCells>;
+    using states = States<ByRowNumber<&TuwitTheOwl::state>, ActorState, kTuwitStateCells, kTuwitStateTable,
+                          SeatWith<&tuwit_state_seat>>;
     using own = OwnSlots<MainSlots<TuwitTheOwl>, ProbedRender<&TuwitTheOwl::Render>>;
 };

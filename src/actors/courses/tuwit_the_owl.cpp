@@ -108,18 +108,9 @@ s32 TuwitTheOwl::CleanupResources() {
 
 // ---- Cells ----
 
-u32 TuwitTheOwl::Cell() const {
-    const ActorState* row = state;
-    for (u32 c = 0; c < kTuwitStateCells; ++c)
-        if (row && row == tuwit_state_row(c)) return c;
-    return kTuwitStateCells;
-}
+u32 TuwitTheOwl::Cell() const { return TuwitTheOwl_row::states::StateOf(this); }
 
-void TuwitTheOwl::ChangeCell(u32 cell) {
-    const ActorState* row = tuwit_state_row(cell);
-    state = row;
-    if (row) state_call(this, row->init);
-}
+void TuwitTheOwl::ChangeCell(u32 cell) { TuwitTheOwl_row::states::ChangeState(this, cell); }
 
 s32 TuwitTheOwl::StateRoutine(u32 pair) {
     switch (pair) {
@@ -324,7 +315,7 @@ void TuwitTheOwl::UpdateMatrices() {
 
 s32 TuwitTheOwl::Behavior() {
     if (timer()) --timer();
-    if (const ActorState* row = state) state_call(this, row->main);
+    if (state.get()) TuwitTheOwl_row::states::TickState(this);
     const u32 cell = Cell();
     if (cell == kOwlHidden || cell >= kTuwitStateCells) return 1;
     model.anim.speed = animSpeed;

@@ -8,9 +8,9 @@
 // "SWITCH_ACTIVATED_PLANK"), and the module's set-ups of the shared floating
 // platforms (daObjKi_Ita_c) and rotating platform (RotatingPlatform).
 //
-// Start: the module's once block (ov029_unit_init: the module data's check
-// and relink, then the module's eight static initialisers, which make its
-// file references) runs before the first class table is built; each class's
+// Start: the module's once block (the module data's check and relink, then
+// the module's eight static initialisers, which make its file references: the
+// rows' module data) runs before the first class table is built; each class's
 // factory and InitResources build an object. The entry setting (the course
 // entry mode byte the castle leaves behind, 3 counting as 2) chooses the
 // starting water level. Stop: every CleanupResources takes the mesh out of
@@ -62,25 +62,20 @@ inline constexpr u16 kWaterModelFile = 1738, kWaterKclFile = 1739, kArrowLiftMod
 
 // ---- The module ----
 
-// The once block: when the module's flag is clear it sets it, runs the
-// module data's layout check and relink, then the eight static initialisers
-// in their order. Every seat builder of the module runs it first.
-void ov029_unit_init();
-// The module's once flag (a word of the image).
-u32& ov029_once_flag();
-// The module's file reference of a handle (null: not one of the module's).
-SharedFilePtr* water_city_file(u16 handle);
+// The module data every class of the module names: the module's once block
+// (its layout check and relink), then its eight static initialisers' file
+// references in their order. Every seat builder of the module runs it first;
+// water_city_file(handle) is the reference of one of the module's handles
+// (null for any other, or before the once block).
+using Ov029Data = RowModuleData<Module<29>, FileList<kWaterCityFiles>>;
+inline SharedFilePtr* water_city_file(u16 handle) { return ModuleDataUnit<Ov029Data>::file_of(handle); }
 // The entry setting the module reads: the course entry mode byte, 3 and above
 // counting as 2.
 u32 water_city_entry_setting();
-// The module's data by profile, as the game's data gives it (keys
-// water_city.*; null when the build carries none): a class's collision
-// attribute table (null too when its entries run past its bytes: the mesh's
-// defaults), the file record of a floating platform or of the rotating
-// platform, and a class's table in the game's image (null: the unit's own).
-const ClpsTable* water_city_attributes(u16 profile);
-const BgActorFiles* water_city_platform_files(u16 profile);
-u32* water_city_class_table(u16 profile);
+// A class's collision attribute table under its key in the game's data (null
+// when the build carries none, or when its entries run past its bytes: the
+// mesh's defaults).
+const ClpsTable* water_city_attributes(DataKeyFor<const u8> key);
 
 // ---- The arrow lift ----
 
@@ -199,36 +194,39 @@ s32 ov029_RotatingPlatform_CleanupResources(RotatingPlatform* platform);
 
 // The ov029 unit's rows: the water city's eight classes. Each seat builder
 // runs the module's once block when its flag is clear, then writes the
-// class's table in the game's image (the unit's own when the image has none):
+// class's table in the game's image under the row's key (the unit's own when
+// the image has none):
 // the default base bodies with the unit's traps ("ov029") in slots 13 and 14,
 // then the class's own slots. The solid lifts and platforms run the shared
 // dBgActor_c census and destructors; the diamond, the plank and the water
 // their own. Slot 9 is the shared model draw unless a row says otherwise.
-template <u16 Profile> struct Ov029Row : UnitRow {
-    static u32* image_table() { return water_city_class_table(Profile); }
+// Every key's least size is the class's whole table (31 or 32 words).
+struct Ov029Row : UnitRow {
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "ov029";
-    using prelude = Calls<&ov029_unit_init>;
+    using module_data = Ov029Data;
 };
 // The solid ones: 32 slots, the shared dBgActor_c tables first.
-template <u16 Profile> struct Ov029SolidRow : Ov029Row<Profile> {
+struct Ov029SolidRow : Ov029Row {
     using base = BgActorRoot;
     static constexpr int words = 32;
-    using prelude = Calls<&ov029_unit_init, &seat_shared_actor_base_tables>;
+    using prelude = Calls<&seat_shared_actor_base_tables>;
 };
 // ... with the dBgActor_c census and destructors.
-template <u16 Profile> struct Ov029SharedDtorRow : Ov029SolidRow<Profile> {
+struct Ov029SharedDtorRow : Ov029SolidRow {
     static constexpr auto census_target = &dbgactor_destroy;
 };
 
-struct daObjWc_Obj02_c_row : Ov029SharedDtorRow<kProfileArrowLift> {
+struct daObjWc_Obj02_c_row : Ov029SharedDtorRow {
     using cls = daObjWc_Obj02_c;
+    static constexpr char table_key[] = "water_city.arrow_lift.class_table";
     static constexpr UnitId ids[] = {{kProfileArrowLift, "ARROW_LIFT", true}};
     static constexpr u32 size = kArrowLiftFactorySize;
     using own = OwnSlots<MainSlots<daObjWc_Obj02_c>, Own<slot::Render, &Bird::Render>>;
 };
-struct daObjWc_Obj05_c_row : Ov029SharedDtorRow<kProfileCageLift> {
+struct daObjWc_Obj05_c_row : Ov029SharedDtorRow {
     using cls = daObjWc_Obj05_c;
+    static constexpr char table_key[] = "water_city.cage_lift.class_table";
     static constexpr UnitId ids[] = {{kProfileCageLift, "CAGE_LIFT", true}};
     static constexpr u32 size = kCageLiftFactorySize;
     static constexpr char probe_name[] = "CAGE_LIFT";
@@ -236,44 +234,50 @@ struct daObjWc_Obj05_c_row : Ov029SharedDtorRow<kProfileCageLift> {
                          ProbedRender<&Bird::Render, &model_member_of<dBgActor_c>>>;
 };
 // The floating platforms: rafts, each profile with its own set-up.
-template <u16 Profile, auto Init> struct FloatingPlatformRow : Ov029SharedDtorRow<Profile> {
+template <auto Init> struct FloatingPlatformRow : Ov029SharedDtorRow {
     using cls = daObjKi_Ita_c;
     using own = OwnSlots<Own<slot::InitResources, Init>, Own<slot::CleanupResources, &daObjKi_Ita_c::CleanupResources>,
                          Own<slot::Behavior, &daObjKi_Ita_c::Behavior>, Own<slot::Render, &Bird::Render>>;
 };
 struct FloatOnWaterPlatformTidRectangle_row
-    : FloatingPlatformRow<kProfileFloatRectangle, &ov029_FloatRectangle_InitResources> {
+    : FloatingPlatformRow<&ov029_FloatRectangle_InitResources> {
     static constexpr UnitId ids[] = {{kProfileFloatRectangle, "FLOAT_ON_WATER_PLATFORM_TID_RECTANGLE", true}};
+    static constexpr char table_key[] = "water_city.float_rectangle.class_table";
 };
 struct FloatOnWaterPlatformTidSquare_row
-    : FloatingPlatformRow<kProfileFloatSquare, &ov029_FloatSquare_InitResources> {
+    : FloatingPlatformRow<&ov029_FloatSquare_InitResources> {
     static constexpr UnitId ids[] = {{kProfileFloatSquare, "FLOAT_ON_WATER_PLATFORM_TID_SQUARE", true}};
+    static constexpr char table_key[] = "water_city.float_square.class_table";
 };
-struct RotatingPlatformTid_row : Ov029SharedDtorRow<kProfileRotatingPlatformTid> {
+struct RotatingPlatformTid_row : Ov029SharedDtorRow {
     using cls = RotatingPlatform;
+    static constexpr char table_key[] = "water_city.rotating_platform.class_table";
     static constexpr UnitId ids[] = {{kProfileRotatingPlatformTid, "ROTATING_PLATFORM_TID", true}};
     static constexpr u32 size = kRotatingPlatformTidFactorySize;
     using own = OwnSlots<Own<slot::InitResources, &ov029_RotatingPlatform_InitResources>,
                          Own<slot::CleanupResources, &ov029_RotatingPlatform_CleanupResources>,
                          Own<slot::Behavior, &RotatingPlatform::Behavior>, Own<slot::Render, &Bird::Render>>;
 };
-struct daObjWc_Obj04_c_row : Ov029SolidRow<kProfileSwitchPlank> {
+struct daObjWc_Obj04_c_row : Ov029SolidRow {
     using cls = daObjWc_Obj04_c;
+    static constexpr char table_key[] = "water_city.plank.class_table";
     static constexpr UnitId ids[] = {{kProfileSwitchPlank, "SWITCH_ACTIVATED_PLANK", true}};
     static constexpr u32 size = kSwitchPlankFactorySize;
     using members = Members<&daObjWc_Obj04_c::plank>;
     using own = OwnSlots<MainSlots<daObjWc_Obj04_c>, Own<slot::Render, &daObjWc_Obj04_c::Render>>;
 };
-struct daObjWc_Obj03_c_row : Ov029Row<kProfileWaterDiamond> {
+struct daObjWc_Obj03_c_row : Ov029Row {
     using cls = daObjWc_Obj03_c;
+    static constexpr char table_key[] = "water_city.diamond.class_table";
     static constexpr UnitId ids[] = {{kProfileWaterDiamond, "WATER_DIAMOND", true}};
     static constexpr u32 size = kWaterDiamondFactorySize;
     using base = ActorRoot;
     using members = Members<&daObjWc_Obj03_c::model, &daObjWc_Obj03_c::cylinder>;
     using own = OwnSlots<MainSlots<daObjWc_Obj03_c>, Own<slot::Render, &Bird::Render>>;
 };
-struct daObjWc_Mizu_c_row : Ov029SolidRow<kProfileTidWater> {
+struct daObjWc_Mizu_c_row : Ov029SolidRow {
     using cls = daObjWc_Mizu_c;
+    static constexpr char table_key[] = "water_city.water.class_table";
     static constexpr UnitId ids[] = {{kProfileTidWater, "TID_WATER", true}};
     static constexpr u32 size = kTidWaterFactorySize;
     using members = Members<&daObjWc_Mizu_c::texture>;

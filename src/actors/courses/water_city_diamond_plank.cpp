@@ -50,7 +50,7 @@ void diamond_matrix(daObjWc_Obj03_c* d) {
 
 BgActorFiles plank_files() {
     return {water_city_file(kPlankModelFile), water_city_file(kPlankKclFile),
-            water_city_attributes(kProfileSwitchPlank)};
+            water_city_attributes("water_city.plank.attributes")};
 }
 
 void plank_matrices(daObjWc_Obj04_c* p) {

@@ -55,11 +55,11 @@ bool take_files(dBgActor_c* a, const BgActorFiles* files, fx32 scale, u8* held) 
 
 BgActorFiles arrow_lift_files() {
     return {water_city_file(kArrowLiftModelFile), water_city_file(kArrowLiftKclFile),
-            water_city_attributes(kProfileArrowLift)};
+            water_city_attributes("water_city.arrow_lift.attributes")};
 }
 BgActorFiles cage_lift_files() {
     return {water_city_file(kCageLiftModelFile), water_city_file(kCageLiftKclFile),
-            water_city_attributes(kProfileCageLift)};
+            water_city_attributes("water_city.cage_lift.attributes")};
 }
 
 void play(dActor_c* a, u32 id) { Sound::PlayBank3(id, &a->cameraPosition.x); }

@@ -1,8 +1,10 @@
 // The water city's set-ups of the shared platforms: the square and the
 // rectangular floating platform (rafts with the module's file sets, which
 // start at the rest height the entry setting gives, or on the ground above
-// it) and the rotating platform (from the module's record and spin word).
+// it) and the rotating platform (from the module's record and spin word);
+// and the module's entry setting and attribute tables, which its classes read.
 #include "hosting/romdata/game_data.h"
+#include "src/actors/castle/clock.h"
 #include "src/actors/common/rotating_platform.h"
 #include "src/actors/courses/floating_raft.h"
 #include "src/actors/courses/water_city.h"
@@ -16,8 +18,8 @@ constexpr fx32 kProbeAbove = 0x14000;  // 20.0
 // The raft's set-up with the profile's file set, then the rest height: a
 // platform placed above it comes down onto the ground between, or onto the
 // rest height when there is none; the base position follows.
-s32 floating_platform_init(daObjKi_Ita_c* p, u16 profile) {
-    if (!daObjKi_Ita_c::InitFromFiles(p, water_city_platform_files(profile))) return 0;
+s32 floating_platform_init(daObjKi_Ita_c* p, const BgActorFiles* files) {
+    if (!daObjKi_Ita_c::InitFromFiles(p, files)) return 0;
     const fx32 rest = water_city_rest_height(p);
     if (rest < p->position.y) {
         dBgCh_Lin line;
@@ -36,7 +38,22 @@ s32 floating_platform_init(daObjKi_Ita_c* p, u16 profile) {
     return 1;
 }
 
+// The rotating platform's file record.
+const BgActorFiles* rotating_platform_files() {
+    return data_binding<const BgActorFiles>("water_city.rotating_platform.files");
+}
+
 }  // namespace
+
+u32 water_city_entry_setting() {
+    const u8 mode = clock_course_entry_mode();
+    return mode > 2 ? 2 : mode;
+}
+
+const ClpsTable* water_city_attributes(DataKeyFor<const u8> key) {
+    const DataTable<const u8> t = data_table<const u8>(key);
+    return clps_table_in(t.rows, t.count);
+}
 
 fx32 water_city_rest_height(const dActor_c* platform) {
     if (game_level_words().current_level != kWaterCityLevel || platform->area != 0) return platform->position.y;
@@ -45,15 +62,18 @@ fx32 water_city_rest_height(const dActor_c* platform) {
     return setting < rest.count ? rest[setting] : platform->position.y;
 }
 
-s32 ov029_FloatRectangle_InitResources(daObjKi_Ita_c* p) { return floating_platform_init(p, kProfileFloatRectangle); }
-s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* p) { return floating_platform_init(p, kProfileFloatSquare); }
+s32 ov029_FloatRectangle_InitResources(daObjKi_Ita_c* p) {
+    return floating_platform_init(p, data_binding<const BgActorFiles>("water_city.float_rectangle.files"));
+}
+s32 ov029_FloatSquare_InitResources(daObjKi_Ita_c* p) {
+    return floating_platform_init(p, data_binding<const BgActorFiles>("water_city.float_square.files"));
+}
 
 s32 ov029_RotatingPlatform_InitResources(RotatingPlatform* p) {
     const u16* spin = data_binding<const u16>("water_city.rotating_platform.spin");
-    return dBgActor_c::InitCollisionFromFile(p, water_city_platform_files(kProfileRotatingPlatformTid),
-                                             spin ? *spin : 0);
+    return dBgActor_c::InitCollisionFromFile(p, rotating_platform_files(), spin ? *spin : 0);
 }
 
 s32 ov029_RotatingPlatform_CleanupResources(RotatingPlatform* p) {
-    return dBgActor_c::ReleaseCollision(p, water_city_platform_files(kProfileRotatingPlatformTid));
+    return dBgActor_c::ReleaseCollision(p, rotating_platform_files());
 }

@@ -35,7 +35,7 @@ static_assert(offsetof(daObjWc_Mizu_c, texture) == offsetof(daObjMcWater_c, text
 
 s32 daObjWc_Mizu_c::InitResources(daObjWc_Mizu_c* w) {
     SharedFilePtr* model = water_city_file(kWaterModelFile);
-    const BgActorFiles files = {model, water_city_file(kWaterKclFile), water_city_attributes(kProfileTidWater)};
+    const BgActorFiles files = {model, water_city_file(kWaterKclFile), water_city_attributes("water_city.water.attributes")};
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;

@@ -10,6 +10,7 @@
 
 #include "hosting/types.h"
 #include "src/framework/actor.h"
+#include "src/framework/module_files.h"
 #include "src/models/model.h"
 
 struct Gorrak : dActor_c {
@@ -49,15 +50,15 @@ struct Gorrak : dActor_c {
 s32 FireSeaCamera_Step(Gorrak* villain);
 inline s32 Gorrak::UpdateIntroCamera(Gorrak* villain) { return FireSeaCamera_Step(villain); }
 
-struct SharedFilePtr;
-
-// The first villain stage's module's last static initialiser, run by its seat
-// builders inside their once-only guard: shared references to files 1621 and
-// 1622 (handles of the file table), in this order, each with its exit-time
-// release on the game's destructor chain.
-void ov043_file_init();
-// The module's reference made from one of those handles (null for others).
-SharedFilePtr* villain_stage_file(u16 handle);
+// The first villain stage's module's last static initialiser, the module data
+// its classes' rows name: shared references to files 1621 and 1622 (handles of
+// the file table), in this order, each with its exit-time release on the
+// game's destructor chain; made once by its set-up (the seat builder of a row
+// that names it runs it first).
+using Ov043Files = RowModuleData<NoModule, FileNumbers<1621, 1622>>;
+// The module's reference made from one of those handles (null for others, or
+// before the static initialiser ran).
+inline SharedFilePtr* villain_stage_file(u16 handle) { return ModuleDataUnit<Ov043Files>::file_of(handle); }
 
 inline constexpr u16 kGorrakProfile = 279;
 inline constexpr u32 kGorrakLeapFlag = 0x10000;

@@ -39,13 +39,6 @@ constexpr fx32 kNeckAhead = 130 * kWhole, kNeckAbove = 80 * kWhole;
 
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
 
-struct LakeCreatureUnit {
-    StateMemberFn steps[kPleskoSteps];
-    u8 built;
-    u8 pad[3];
-};
-VX_IMAGE_BAND_OBJECT(LakeCreatureUnit, vornax_band_lake_creature, 32);
-
 SharedFilePtr* file(u16 n) { return cave_module_file(n); }
 
 void* animation(u16 n) {
@@ -162,24 +155,7 @@ void release_files(Plesko* p) {
 
 }  // namespace
 
-// ---- The live step table ----
-
-void plesko_unit_init() {
-    LakeCreatureUnit& u = vornax_band_lake_creature;
-    if (u.built) return;
-    u.built = 1;
-    // The cells as the module's check seats them: swim, dip, rise.
-    StateEntry* const entries[kPleskoSteps] = {&Plesko_SwimStep, &Plesko_DipStep, &Plesko_RiseStep};
-    for (u32 i = 0; i < kPleskoSteps; ++i) {
-        u.steps[i].function = p32_narrow(reinterpret_cast<const void*>(entries[i]));
-        u.steps[i].adjustment = 0;
-    }
-}
-
-StateMemberFn* plesko_steps() {
-    plesko_unit_init();
-    return vornax_band_lake_creature.steps;
-}
+// ---- The steps ----
 
 s32 Plesko_SwimStep(void* self) { return static_cast<Plesko*>(self)->Swim(); }
 s32 Plesko_DipStep(void* self) { return static_cast<Plesko*>(self)->Dip(); }
@@ -276,7 +252,7 @@ s32 Plesko::CleanupResources() {
 
 s32 Plesko::Behavior() {
     ApproachLinear(&riderSink, riderByte ? kRiddenSink : 0, kSinkStep);
-    if (step < kPleskoSteps) state_call(this, plesko_steps()[step]);
+    Plesko_row::states::RunState(this);
 
     distance = Vec3::HorzDist(&position, &home);
     yawToHome = u16(Vec3_HorzAngle(&position, &home));

@@ -99,17 +99,19 @@ struct daPuwakCap_c : dActor_c {
     bool HandOver();
 };
 
-// The creature's live step table (swim, dip, rise), built once by its static
-// initialiser from the seated cells.
-StateMemberFn* plesko_steps();
-void plesko_unit_init();
+// The creature's live step table (swim, dip, rise): one routine a row, the
+// cells the module's check seats, run by the step number.
+inline constexpr char kPleskoStepTable[] = "Plesko";
+inline constexpr StateEntry* kPleskoStepCells[kPleskoSteps] = {&Plesko_SwimStep, &Plesko_DipStep, &Plesko_RiseStep};
 
 struct Plesko_row : CavActorRow<kPlesko> {
     using cls = Plesko;
     static constexpr UnitId ids[] = {{kPlesko, "PLESKO", true}};
     using base = ActorRoot;
     using members = Members<&Plesko::body, &Plesko::meshes, &Plesko::checker, &Plesko::head, &Plesko::neck>;
-    using prelude = Calls<&course_cast_prepare_cav, &plesko_unit_init>;
+    using prelude = Calls<&course_cast_prepare_cav>;
+    using states = States<OneFunction<&Plesko::step>, StateMemberFn, kPleskoSteps, kPleskoStepTable,
+                          HostCells<kPleskoStepCells>>;
     static constexpr char probe_name[] = "PLESKO";
     static constexpr auto probe_model = &Plesko::body;
     using own = OwnSlots<CourseCastTraps, MainSlots<Plesko>, ProbedRender<&Plesko::Render>>;

@@ -28,6 +28,7 @@
 #include "platform/env.h"
 #include "qvo/io/io.h"
 #include "platform/low_stack.h"
+#include "src/actors/common/question_block.h"
 #include "src/actors/courses/cave_module_files.h"
 #include "src/actors/courses/course1_unit_b.h"
 #include "src/actors/courses/desert_units.h"
@@ -158,13 +159,13 @@ constexpr int kWaterCityFileReferences = static_cast<int>(kWaterCityFileCount);
 // desert units', the pirate bay's two modules', the snow slide's, the lava
 // course's, the pyramid interior's second unit's, the haunted chair's one, and
 // the squasher's and the pyramid top's two each; the key module's, the owl's
-// and the cave module's (its units' static initialisers); and the first
-// course's platforms', a model and a collision file for each of their ten
-// variants.
+// and the cave module's (its units' static initialisers); the item block
+// module's own; and the first course's platforms', a model and a collision
+// file for each of their ten variants.
 constexpr int kCourseModuleFileReferences =
     static_cast<int>(kOv066FileCount + kOv092FileCount + kOv096FileCount + kOv016FileCount + kOv017FileCount +
                      kOv019FileCount + kOv022FileCount + kOv025bFileCount + kOv089FileCount + kOv094FileCount +
-                     kCaveModuleFileCount) +
+                     kCaveModuleFileCount + kQbOwnFiles) +
     1 + 2 + 2 + static_cast<int>(2 * (kLoopingPlatformVariants + kSlidingPlatformVariants));
 
 int chain_length() {

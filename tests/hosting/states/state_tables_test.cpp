@@ -351,7 +351,7 @@ extern "C" {
 void __real__Z19actor_overlay_setupi(int module);
 void __wrap__Z19actor_overlay_setupi(int module) {
     if (g_mark_setups) std::fputs("@ overlay set-up\n", stderr);
-    g_seen.push_back({module, mounted_now(), ov029_once_flag()});
+    g_seen.push_back({module, mounted_now(), u32(ModuleDataUnit<Ov029Data>::ran())});
     __real__Z19actor_overlay_setupi(module);
 }
 }
@@ -423,7 +423,7 @@ TEST(StateTables, ActorOverlaysMountInOrderOnce) {
                                64, 19, 16, 18, 81, 72, 94, 12, 13, 77, 30, 26, 36, 90, 66, 27, 74};
         // The water city module's once block comes after the last overlay.
         c.expect(!g_seen.empty() && g_seen.back().water_city_once == 0, "the once block after the last overlay");
-        c.eq(ov029_once_flag(), 1u, "the water city module's once block ran");
+        c.expect(ModuleDataUnit<Ov029Data>::ran(), "the water city module's once block ran");
         c.eq(g_seen.size(), 34u, "overlay set-ups");
         // At each overlay's set-up exactly the kinds of that overlay and of the
         // overlays before it are mounted.

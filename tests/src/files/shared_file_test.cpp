@@ -156,7 +156,7 @@ TEST_F(SharedFiles, AModelLoadsOnceThroughItsHandleAndTheLastUserFreesIt) {
 // handle table names, never the file whose id is the number itself.
 TEST_F(SharedFiles, TheModulesReferencesOpenTheFilesTheirHandlesName) {
     run_low([&] {
-        ov043_file_init();
+        ModuleDataUnit<Ov043Files>::set_up();
         struct Case {
             const char* what;
             SharedFilePtr* reference;

@@ -1,4 +1,4 @@
-// A state number past a castle class's table runs nothing: the actor is
+// A state number past a castle class's table (or a record outside it) runs nothing: the actor is
 // frozen with the state toolkit's one line, whichever class it is, and the
 // state it was in stays current.
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include "platform/env.h"
 #include "src/actors/castle/cirrop_bro.h"
 #include "src/actors/castle/door.h"
+#include "src/actors/castle/painting.h"
 #include "src/actors/castle/princess.h"
 #include "src/actors/castle/rabbit.h"
 #include "src/actors/castle/rabbit_key.h"
 #include "src/actors/castle/sporr.h"
 #include "src/actors/castle/star_door.h"
+#include "src/actors/castle/trapdoor.h"
+#include "src/actors/castle/tunno_mole.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_vornax.h"
 
@@ -64,6 +67,24 @@ const BadState kBadStates[] = {
     {"the cirrop bro's tick before any state", kProfileCirropBro, &unit_state_seat<CirropBro_row::states>,
      [](void* a) { CirropBro_row::states::TickState(static_cast<CirropBro*>(a)); },
      "CirropBro has no current state row to tick"},
+    {"the trapdoor flap's tick of state 5", kProfileTrapdoor, &unit_state_seat<daObjC1_Trap_c_row::states>,
+     [](void* a) {
+         static_cast<daObjC1_Trap_c*>(a)->stateId = kTrapStates;
+         daObjC1_Trap_c::Behavior(static_cast<daObjC1_Trap_c*>(a));
+     },
+     "Trapdoor state 5 is past the 5 rows of its state table"},
+    {"the mole's tick of state 200", kProfileTunnoMole, &unit_state_seat<TunnoMole_row::states>,
+     [](void* a) {
+         static_cast<TunnoMole*>(a)->state = 200;
+         TunnoMole_row::states::RunState(static_cast<TunnoMole*>(a));
+     },
+     "TunnoMole state 200 is past the 6 rows of its state table"},
+    {"the painting's tick of a record past its table", kProfilePainting, &unit_state_seat<PaintingStates>,
+     [](void* a) {
+         static_cast<Painting*>(a)->record = reinterpret_cast<const PaintingRecord*>(PaintingStates::table.rows + 12);
+         Painting::Behavior(static_cast<Painting*>(a));
+     },
+     "Painting state 13 is past the 12 rows of its state table"},
 };
 
 TEST(CastleBadStates, AStatePastTheTableQuarantinesTheActorWithItsLine) {

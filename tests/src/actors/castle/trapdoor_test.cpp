@@ -131,9 +131,9 @@ TEST_F(Trapdoors, TheImagesRecordsAreSeatedAndRun) {
     for (u32 i = 0; i < kTrapStates; ++i) {
         EXPECT_NE(g_image_records[i].function, kRomWords[i]) << "record " << i << " takes the host routine";
         EXPECT_EQ(g_image_records[i].adjustment, 0) << i;
-        EXPECT_EQ(&trapdoor_state_record(i), &g_image_records[i]) << "the flaps run the image's record " << i;
+        EXPECT_EQ(g_image_records[i].function, daObjC1_Trap_c_row::states::table.rows[i].function)
+            << "record " << i << " holds the routine the flaps run";
     }
-    EXPECT_EQ(trapdoor_state_record(kTrapStates).function, 0u) << "one past the records runs nothing";
     // The held-open record, run from the image, holds the flap open.
     castle_world::on_low_stack([&] {
         player()->position = {0, 0, 3000 * kWhole};
@@ -170,7 +170,7 @@ TEST(TrapdoorRecordSeat, AWrongRecordStopsWithItsName) {
             {
                 g_image_records[c.record].function = c.word;
                 g_image_records[c.record].adjustment = c.adjustment;
-                trapdoor_record_seat();
+                unit_state_seat<daObjC1_Trap_c_row::states>();
             },
             c.line)
             << "record " << c.record;
@@ -189,7 +189,7 @@ TEST(TrapdoorRecordSeat, OverlayTensSetUpSeatsTheRecords) {
             for (u32 i = 0; i < kTrapStates; ++i) wrong += g_image_records[i].function != kRomWords[i];
             actor_overlay_setup(10);
             for (u32 i = 0; i < kTrapStates; ++i)
-                wrong += g_image_records[i].function == kRomWords[i] || &trapdoor_state_record(i) != &g_image_records[i];
+                wrong += g_image_records[i].function != daObjC1_Trap_c_row::states::table.rows[i].function;
             std::exit(wrong);
         },
         ::testing::ExitedWithCode(0), "");

@@ -127,9 +127,9 @@ TEST_F(Moles, TheImagesRecordsAreSeatedAndRun) {
     for (u32 i = 0; i < kMoleStates; ++i) {
         EXPECT_NE(g_mole_records[i].function, kMoleRomWords[i]) << "record " << i << " takes the host routine";
         EXPECT_EQ(g_mole_records[i].adjustment, 0) << i;
-        EXPECT_EQ(&tunno_mole_state_record(i), &g_mole_records[i]) << "the moles run the image's record " << i;
+        EXPECT_EQ(g_mole_records[i].function, TunnoMole_row::states::table.rows[i].function)
+            << "record " << i << " holds the routine the moles run";
     }
-    EXPECT_EQ(tunno_mole_state_record(kMoleStates).function, 0u) << "one past the records runs nothing";
 }
 
 // In a fresh process (the seat runs once): a record that differs from the
@@ -153,7 +153,7 @@ TEST(TunnoMoleRecordSeat, AWrongRecordStopsWithItsNumber) {
             {
                 g_mole_records[c.record].function = c.word;
                 g_mole_records[c.record].adjustment = c.adjustment;
-                tunno_mole_record_seat();
+                unit_state_seat<TunnoMole_row::states>();
             },
             c.line)
             << "record " << c.record;

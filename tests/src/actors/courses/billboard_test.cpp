@@ -15,7 +15,6 @@
 #include "hosting/seats/course_cast_entries.h"
 #include "hosting/seats/seat.h"
 #include "platform/env.h"
-#include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/orange_ball_billboard.h"
 #include "src/framework/heap.h"
 #include "src/framework/process_create.h"
@@ -125,7 +124,7 @@ TEST_F(Billboard, TheSpawnParameterChangesNothing) {
 
 TEST_F(Billboard, BillboardsShareTheModelFileAndTheLastOneGivesItBack) {
     courses_world::on_low_stack([&] {
-        SharedFilePtr* file = orange_ball_billboard_file();
+        SharedFilePtr* file = UnitModule<daObjKb1Billboard_c_row>::file(0);
         ASSERT_NE(file, nullptr) << "built by the seat builder's first run";
         EXPECT_EQ(file->file_id, courses_world::model_file_id()) << "1570 is a handle of the file table";
         daObjKb1Billboard_c* a = spawn_billboard(0, 0, 0);
@@ -148,7 +147,7 @@ TEST_F(Billboard, BillboardsShareTheModelFileAndTheLastOneGivesItBack) {
 // (the others keep every reference they hold).
 TEST_F(Billboard, ABillboardWithoutItsModelIsRefusedAndReleasesNothing) {
     courses_world::on_low_stack([&] {
-        SharedFilePtr* file = orange_ball_billboard_file();
+        SharedFilePtr* file = UnitModule<daObjKb1Billboard_c_row>::file(0);
         ASSERT_NE(file, nullptr);
         const u16 id = file->file_id;
         file->file_id = courses_world::broken_model_file_id();

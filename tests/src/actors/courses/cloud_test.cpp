@@ -15,7 +15,6 @@
 #include "hosting/seats/seat.h"
 #include "platform/env.h"
 #include "src/actors/courses/cloud.h"
-#include "src/actors/courses/course_modules.h"
 #include "tests/src/actors/courses/courses_world.h"
 #include "tests/support/fresh_process.h"
 
@@ -105,7 +104,7 @@ TEST_F(Cloud, TheDistancesAreMeasuredFromEachCloudsOwnViewSpacePoint) {
 
 TEST_F(Cloud, TheCloudsShareTheModelFileAndGiveItBack) {
     courses_world::on_low_stack([&] {
-        SharedFilePtr* file = cloud_model_file();
+        SharedFilePtr* file = UnitModule<daObjKumo_c_row>::file(0);
         ASSERT_NE(file, nullptr) << "built by the seat builder's first run";
         EXPECT_EQ(file->file_id, courses_world::model_file_id()) << "1141 is a handle of the file table";
         daObjKumo_c* a = spawn_cloud({0, 0, 0});

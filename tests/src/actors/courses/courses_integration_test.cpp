@@ -11,7 +11,6 @@
 #include "hal/cartridge/load_file.h"
 #include "hosting/actors/actor_registry.h"
 #include "src/actors/courses/cloud.h"
-#include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/orange_ball_billboard.h"
 #include "src/framework/heap.h"
 #include "tests/src/actors/courses/courses_world.h"
@@ -43,8 +42,8 @@ TEST_F(CoursesLife, FromTheProgramsRowsThroughTheFramesToTheCleanup) {
         EXPECT_EQ(far_cloud->profileId, kProfileCloud);
         EXPECT_EQ(billboard->profileId, kProfileOrangeBallBillboard);
         EXPECT_EQ(courses_world::all(kProfileCloud).size(), 2u);
-        EXPECT_EQ(cloud_model_file()->ref_count, 2);
-        EXPECT_EQ(orange_ball_billboard_file()->ref_count, 1);
+        EXPECT_EQ(UnitModule<daObjKumo_c_row>::file(0)->ref_count, 2);
+        EXPECT_EQ(UnitModule<daObjKb1Billboard_c_row>::file(0)->ref_count, 1);
 
         courses_world::frames(3);
         const std::vector<FrameTriangle> tris = courses_world::drawn_frame();
@@ -56,7 +55,7 @@ TEST_F(CoursesLife, FromTheProgramsRowsThroughTheFramesToTheCleanup) {
         courses_world::frames(2);
         EXPECT_TRUE(courses_world::all(kProfileCloud).empty());
         EXPECT_TRUE(courses_world::all(kProfileOrangeBallBillboard).empty());
-        for (SharedFilePtr* file : {cloud_model_file(), orange_ball_billboard_file()}) {
+        for (SharedFilePtr* file : {UnitModule<daObjKumo_c_row>::file(0), UnitModule<daObjKb1Billboard_c_row>::file(0)}) {
             EXPECT_EQ(file->ref_count, 0);
             EXPECT_EQ(file->data.get(), nullptr);
         }

@@ -7,7 +7,6 @@
 #include "hosting/actors/actor_services.h"
 #include "render/gx/gx_engine.h"
 #include "src/actors/courses/cloud.h"
-#include "src/actors/courses/course_modules.h"
 #include "src/actors/courses/orange_ball_billboard.h"
 #include "src/framework/actor_services.h"
 #include "src/framework/process_create.h"
@@ -130,7 +129,7 @@ void World::SetUp() {
 void World::TearDown() {
     actor_world::mark_all_for_destruction();
     frames(2);
-    for (SharedFilePtr* h : {cloud_model_file(), orange_ball_billboard_file()}) {
+    for (SharedFilePtr* h : {UnitModule<daObjKumo_c_row>::file(0), UnitModule<daObjKb1Billboard_c_row>::file(0)}) {
         ASSERT_NE(h, nullptr) << "the registration pass set both modules up";
         EXPECT_EQ(h->ref_count, 0) << "every actor gave its model back";
     }

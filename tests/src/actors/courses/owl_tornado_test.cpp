@@ -8,15 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "diag/faults/fault_hooks.h"
+#include "hosting/actors/quarantine.h"
 #include "hosting/seats/slots.h"
+#include "platform/env.h"
 #include "src/actors/courses/desert_units.h"
 #include "src/actors/courses/owl_unit.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/player/player_services.h"
 #include "tests/src/actors/courses/courses_world.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/registered_class.h"
+#include "tests/support/run_vornax.h"
 
 namespace owl_tornado_test {
 
@@ -205,6 +213,30 @@ TEST_F(TuwitTheOwlTest, ThePhaseAPlayerHangingOnReadsIsTheOwlsWingBeatFrame) {
     owl->model.anim.frame = 7 * kWhole + 5;
     EXPECT_EQ(actor_flight_phase(owl), 7 * kWhole + 5);
     EXPECT_EQ(actor_flight_phase(nullptr), 0);
+}
+
+// In a fresh process: a change to a cell past the owl's five runs nothing;
+// the owl is frozen with the state toolkit's one line, its cell unchanged.
+TEST(OwlStates, ACellPastTheFiveQuarantinesTheOwlWithItsLine) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("TEMP", dir.path().c_str());
+        fault_hooks_install();
+        TuwitTheOwl_CheckStateCells();
+        std::vector<std::uint64_t> store(4096 / 8, 0);
+        auto* owl = reinterpret_cast<TuwitTheOwl*>(store.data());
+        owl->profileId = kProfileTuwitTheOwl;
+        std::string text;
+        {
+            StderrCapture err;
+            process_call_guarded([](void* a) { static_cast<TuwitTheOwl*>(a)->ChangeCell(kTuwitStateCells); }, owl);
+            text = err.text();
+        }
+        c.expect(actor_is_quarantined(owl), "frozen");
+        c.eq(owl->Cell(), kTuwitStateCells, "no cell taken");
+        c.contains(text, "  (quarantining actor: TuwitTheOwl state 5 is past the 5 rows of its state table)\n",
+                   "its line");
+    });
 }
 
 }  // namespace owl_tornado_test

@@ -168,7 +168,7 @@ TEST_F(WaterCity, TheOnceBlockMadeEachFileReferenceOnceAcrossTheEightBuilders) {
             n += node->object == static_cast<u32>(reinterpret_cast<std::uintptr_t>(f));
         return n;
     };
-    EXPECT_EQ(ov029_once_flag(), 1u);
+    EXPECT_TRUE(ModuleDataUnit<Ov029Data>::ran());
     const u32 head = game_dtor_chain_head();
     for (void (*seat)() : {&unit_seat<daObjWc_Obj02_c_row>, &unit_seat<daObjWc_Obj05_c_row>, &unit_seat<FloatOnWaterPlatformTidRectangle_row>,
                            &unit_seat<FloatOnWaterPlatformTidSquare_row>, &unit_seat<RotatingPlatformTid_row>, &unit_seat<daObjWc_Obj04_c_row>,

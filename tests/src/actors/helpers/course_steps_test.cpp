@@ -460,7 +460,7 @@ TEST(VillainStage, ItsTwoFileReferencesAndTheirReleasesAtExit) {
     ov0_handle_table = table;
     ov0_handle_table_count = 1623;
     const u32 head = game_dtor_chain_head();
-    ov043_file_init();
+    ModuleDataUnit<Ov043Files>::set_up();
     ov0_handle_table = saved_table;
     ov0_handle_table_count = saved_count;
     SharedFilePtr* first = villain_stage_file(1621);

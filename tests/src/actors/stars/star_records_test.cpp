@@ -7,12 +7,16 @@
 // record a collection raises.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "diag/faults/fault_hooks.h"
+#include "hosting/actors/quarantine.h"
 #include "hosting/states/state_member_fn.h"
+#include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "src/actors/common/block_services.h"
 #include "src/actors/common/coin_services.h"
@@ -22,8 +26,10 @@
 #include "src/actors/common/star_services.h"
 #include "src/files/shared_file.h"
 #include "src/framework/actor.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/support/registered_class.h"
+#include "tests/support/run_vornax.h"
 
 namespace star_records_test {
 
@@ -148,8 +154,30 @@ TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     s->state = kStarVanishAnim;
     EXPECT_EQ(PowerStar::RunRow(s), 1);
     EXPECT_TRUE(s->shouldBeKilled);
-    s->state = kStarRows;  // past the table: nothing runs
-    EXPECT_EQ(PowerStar::RunRow(s), 1);
+}
+
+// In a fresh process: a state past the table runs nothing; the star is frozen
+// with the state toolkit's one line.
+TEST(StarStates, AStatePastTheTableQuarantinesTheStarWithItsLine) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        TempDir dir;
+        env_set("TEMP", dir.path().c_str());
+        fault_hooks_install();
+        unit_seat<PowerStar_row>();
+        std::vector<std::uint64_t> store(4096 / 8, 0);
+        auto* s = reinterpret_cast<PowerStar*>(store.data());
+        s->profileId = kProfileStar;
+        s->state = kStarRows;
+        std::string text;
+        {
+            StderrCapture err;
+            process_call_guarded([](void* a) { PowerStar::RunRow(static_cast<PowerStar*>(a)); }, s);
+            text = err.text();
+        }
+        c.expect(actor_is_quarantined(s), "frozen");
+        c.contains(text, "  (quarantining actor: PowerStar state 14 is past the 14 rows of its state table)\n",
+                   "its line");
+    });
 }
 
 // In a fresh process (nothing seated yet) a row that holds anything but its
