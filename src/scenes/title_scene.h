@@ -104,6 +104,8 @@ void title_layout_check(const TitleLayout& layout);
 struct dScQVNT_c_scene_row : SceneRow {
     using cls = dScQVNT_c;
     static constexpr int id = kTitleScene;
+    static constexpr const char* scene_name = "SCENE_TITLE";
+    static constexpr const char* profile = "g_profile_QVNT";
     static constexpr auto factory = &dScQVNT_c_factory;
     using once = Calls<&title_scene_once>;
     static constexpr int module = 7;
