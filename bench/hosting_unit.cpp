@@ -1,6 +1,7 @@
 // Cost of the hosting units' hot paths: one slot dispatch through a seat that
-// a unit's builder wrote (word 0 -> the seat word -> the thunk -> the class's
-// method), and slot 10 of a unit's table, the object view distance gate
+// a unit's builder wrote from a row (word 0 -> the seat word -> the thunk ->
+// the class's method), and slot 10 of a game class's table as its row's seat
+// builder writes it (the healing heart's), the object view distance gate
 // around dActor_c's BeforeRender, per actor, with the level given by
 // VORNAX_OBJECT_DISTANCE and with it read from the settings. The gate's
 // second point is the game's camera: the distance benchmarks first play the
@@ -17,6 +18,7 @@
 
 #include "bench/support/demo_course.h"
 #include "hosting/units/hosting_unit.h"
+#include "src/actors/common/healing_heart.h"
 #include "src/framework/hosting_parts.h"
 
 namespace {
@@ -29,41 +31,40 @@ struct Walker : dActor_c {
     }
 };
 
-u32 g_image[31];
-
-struct BenchRow : UnitRow {
+// The walker's row: its table the unit's own, written by the unit's seat
+// builder.
+struct BenchWalker_row : UnitRow {
+    using cls = Walker;
     static constexpr UnitId ids[] = {{300, "BENCH_WALKER", true}};
-    static constexpr u32 size = sizeof(Walker);
     using base = ActorRoot;
-    static constexpr TableHome home = TableHome::Image;
-    static u32* image_table() { return g_image; }
+    static constexpr TableHome home = TableHome::Hub;
     static constexpr TrapForm trap_form = TrapForm::Named;
     static constexpr char trap_word[] = "Bench";
     using own = OwnSlots<Own<slot::Behavior, &Walker::Behavior>>;
 };
 
 // Actors that were never constructed (the gate reads only their fields):
-// zero-filled records in low memory, bound to the unit's seat.
-alignas(16) u8 g_actors[64][sizeof(Walker)];
+// zero-filled records in low memory, bound to a seat.
+alignas(16) u8 g_actors[64][sizeof(HealingHeart)];
 
-Walker* actor(int i) { return reinterpret_cast<Walker*>(g_actors[i]); }
+dActor_c* actor(int i) { return reinterpret_cast<dActor_c*>(g_actors[i]); }
 
-void seat_actors() {
-    HostingUnit<BenchRow>::seat();
+template <class Row> void seat_actors(u16 id) {
+    HostingUnit<Row>::seat();
     for (int i = 0; i < 64; ++i) {
         std::memset(g_actors[i], 0, sizeof g_actors[i]);
-        Walker* a = actor(i);
-        a->profileId = 300;
+        dActor_c* a = actor(i);
+        a->profileId = id;
         // Half within 2000 units of the origin, half beyond.
         const fx32 units = (i % 2 ? 1500 : 2500) << 12;
         a->position = {units, 0, 0};
-        seat_bind(a, HostingUnit<BenchRow>::hosted_table());
+        seat_bind(a, HostingUnit<Row>::hosted_table());
     }
 }
 
 void BM_UnitSeatDispatch(benchmark::State& state) {
-    seat_actors();
-    Walker* w = actor(0);
+    seat_actors<BenchWalker_row>(300);
+    Walker* w = static_cast<Walker*>(actor(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(w);
         benchmark::DoNotOptimize(slot_call<slot::Behavior>(w));
@@ -78,10 +79,10 @@ void before_render_all(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    seat_actors();
+    seat_actors<HealingHeart_row>(kProfileHealingHeart);
     for (auto _ : state) {
         int drawn = 0;
-        for (int i = 0; i < 64; ++i) drawn += slot_call<slot::BeforeRender>(static_cast<dActor_c*>(actor(i)));
+        for (int i = 0; i < 64; ++i) drawn += slot_call<slot::BeforeRender>(actor(i));
         benchmark::DoNotOptimize(drawn);
     }
     state.SetItemsProcessed(state.iterations() * 64);

@@ -1,16 +1,17 @@
 // Cost of one seat dispatch (the object's word 0 -> the seat's word -> the
-// thunk -> the member function), against two ordinary indirect calls (a native
+// thunk -> the member function) through a table the process unit's seat
+// builder writes from a row, against two ordinary indirect calls (a native
 // function pointer whose target calls through a second one) and one C++
 // virtual call. The member function is kept out of line so that every step of
 // the chain runs.
 #include <benchmark/benchmark.h>
 
-#include "hosting/seats/slots.h"
+#include "hosting/units/process_unit.h"
 
 namespace {
 
 struct Walker {
-    P32<const ActorSeat> table;
+    P32<const ProcessSeat> table;
     s32 steps;
     __attribute__((noinline)) s32 Behavior() {
         benchmark::DoNotOptimize(this);
@@ -18,22 +19,28 @@ struct Walker {
     }
 };
 
-ActorSeat g_seat;
+struct Walker_row : ProcessRow<Walker_row> {
+    using cls = Walker;
+    using own = OwnSlots<Own<slot::Behavior, &Walker::Behavior>>;
+};
 Walker g_walker;
 
 // The usual case: the member function is defined where its seat is built, so
 // the thunk holds the body itself.
 struct InlineWalker {
-    P32<const ActorSeat> table;
+    P32<const ProcessSeat> table;
     s32 steps;
     s32 Behavior() { return ++steps; }
 };
-ActorSeat g_inline_seat;
+struct InlineWalker_row : ProcessRow<InlineWalker_row> {
+    using cls = InlineWalker;
+    using own = OwnSlots<Own<slot::Behavior, &InlineWalker::Behavior>>;
+};
 InlineWalker g_inline_walker;
 
 void BM_SeatDispatchInlineBody(benchmark::State& state) {
-    g_inline_seat.put<slot::Behavior>(entry<slot::Behavior, &InlineWalker::Behavior>);
-    seat_bind(&g_inline_walker, g_inline_seat);
+    ProcessUnit<InlineWalker_row>::seat();
+    seat_bind(&g_inline_walker, ProcessUnit<InlineWalker_row>::table());
     InlineWalker* walker = &g_inline_walker;
     for (auto _ : state) {
         benchmark::DoNotOptimize(walker);
@@ -44,8 +51,8 @@ void BM_SeatDispatchInlineBody(benchmark::State& state) {
 BENCHMARK(BM_SeatDispatchInlineBody);
 
 void BM_SeatDispatch(benchmark::State& state) {
-    g_seat.put<slot::Behavior>(entry<slot::Behavior, &Walker::Behavior>);
-    seat_bind(&g_walker, g_seat);
+    ProcessUnit<Walker_row>::seat();
+    seat_bind(&g_walker, ProcessUnit<Walker_row>::table());
     Walker* walker = &g_walker;
     for (auto _ : state) {
         benchmark::DoNotOptimize(walker);

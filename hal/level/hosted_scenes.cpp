@@ -1,6 +1,9 @@
-// The hosted scene table: the scenes the host can create, their registration in
-// the game's profile table, the scene-fill of raw code words, the beat table of
-// graphics blocks and the live scene of the scenes' shared BeforeBehavior.
+// The hosted scene table: the scenes the host can create (the build's scene
+// rows), their registration in the game's profile table, the scene-fill of raw
+// code words, the beat table of graphics blocks and the live scene of the
+// scenes' shared BeforeBehavior.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,23 +16,32 @@
 #include "hosting/seats/seat_services.h"
 #include "src/framework/framework.h"
 
+// The build's list of the scene rows (cmake/HostedUnits.cmake).
+#include "hosted_scenes.h"
+
 namespace {
 
-const HostedScene kScenes[] = {
-    {4, "SCENE_STAR_SELECT", 1},     {1, "SCENE_TITLE", 0, "g_profile_QVNT"}, {374, "SCENE_MG_CURLING", 0},
-    {366, "SCENE_MG_GARRO", 0},      {368, "SCENE_MG_PACHINKO", 0},   {376, "SCENE_MG_SMARTBALL", 0},
-    {378, "SCENE_MG_COIN", 0},       {390, "SCENE_MG_FLOWER", 0},     {363, "SCENE_MG_MEMORY2", 0},
-    {369, "SCENE_MG_PACHINKO2", 0},  {370, "SCENE_MG_BOMROOM", 0},    {375, "SCENE_MG_CURLING2", 0},
-    {380, "SCENE_MG_PANEL", 0},      {361, "SCENE_MG_CUP", 0},        {362, "SCENE_MG_MEMORY1", 0},
-    {364, "SCENE_MG_SLOT1", 0},      {367, "SCENE_MG_BOOMBOX", 0},    {371, "SCENE_MG_AMIDA", 0},
-    {381, "SCENE_MG_MCARLO", 0},     {386, "SCENE_MG_SQUIRMET", 0},   {387, "SCENE_MG_SPEKKSEEK", 0},
-    {388, "SCENE_MG_LUCKYSTARS", 0}, {389, "SCENE_MG_ESP3D", 0},      {365, "SCENE_MG_SLOT3", 0},
-    {372, "SCENE_MG_JUMP", 0},       {373, "SCENE_MG_JUMP2", 0},      {377, "SCENE_MG_SNOWBALL", 0},
-    {379, "SCENE_MG_CARD", 0},       {382, "SCENE_MG_MCARLO2", 0},    {383, "SCENE_MG_ROULETTE", 0},
-    {384, "SCENE_MG_TRAMPOLINE", 0}, {385, "SCENE_MG_TRAMPOLINE2", 0}, {5, "SCENE_MG_MENU", 0, "g_profile_MINIGAME"},
-    {6, "SCENE_VS_MENU", 0, "g_profile_ENTRY"}, {0, "SCENE_BOOT", 0}, {360, "SCENE_MULTIBOOT", 0},
-    {8, "SCENE_GAMEOVER", 0},        {2, "SCENE_DBGLVLSEL", 0, "g_profile_TITLE"}, {0, nullptr, 0},
+// The scene table: one row per scene row of the build (hosted_scenes.h), in
+// scene id order, then the row with no name that ends it.
+template <class List> struct SceneTable;
+template <class... Rows> struct SceneTable<SceneList<Rows...>> {
+    static_assert((unit_detail::has_text(Rows::scene_name) && ...), "every scene row gives its scene name");
+    static constexpr std::array<HostedScene, sizeof...(Rows) + 1> sorted() {
+        std::array<HostedScene, sizeof...(Rows) + 1> t{
+            {{static_cast<u16>(Rows::id), Rows::scene_name, static_cast<u8>(Rows::sublevel ? 1 : 0), Rows::profile}...,
+             {0, nullptr, 0}}};
+        // Insertion sort by id (the end row stays last).
+        for (std::size_t i = 1; i < sizeof...(Rows); ++i)
+            for (std::size_t j = i; j > 0 && t[j - 1].id > t[j].id; --j) {
+                const HostedScene swap = t[j - 1];
+                t[j - 1] = t[j];
+                t[j] = swap;
+            }
+        return t;
+    }
+    static constexpr std::array<HostedScene, sizeof...(Rows) + 1> rows = sorted();
 };
+constexpr const HostedScene* kScenes = SceneTable<HostedScenes>::rows.data();
 
 constexpr u32 kFillAddresses[13] = {0x0202E638, 0x0202E62C, 0x0202E5F0, 0x0202E5D0, 0x0202E3D4,
                                     0x0202E3C8, 0x0202E3A4, 0x0202E398, 0x0204357C, 0x0204349C,

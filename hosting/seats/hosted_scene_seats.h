@@ -1,8 +1,7 @@
 // The scene registry's two steps (a row's factory and its seat, from the scene
-// rows, hosting/units/scene_unit.h), the shared base-slot bodies the scene
-// rows and the Stage's table use, and the title's host parts its row names
-// (its gated behaviour, its one-time work: the layout check, the fader seat
-// and self-test; the title module's further tables).
+// rows, hosting/units/scene_unit.h: src/framework/scene_classes.cpp) and the
+// shared base-slot bodies the scene rows and the Stage's table use
+// (src/scenes/hosted_scene_seat.cpp).
 //
 // Start: the scene registration runs hosted_scene_seat for each registered row,
 // at every creation of the scene table. Stop: the tables live in the image for
@@ -28,28 +27,13 @@ void hosted_scene_seat(u16 id, SpawnInfo* profile);
 // The shared base-slot bodies (slots 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 15).
 template <class I, int N> void scene_base_slots(Seat<I, N>& seat);
 void scene_base_slots_into(ProcessSeat& seat);
+// The same bodies in a table of their own (built on first use; the other
+// words 0).
+const ProcessSeat& scene_base_seat();
 
 // The square-root unit self-test's report at exit: the unit's entry count at
 // exit, the count right after the self-test, and what the game's frames added.
 void sqrt_selftest_exit_report(unsigned long at_exit, unsigned long baseline);
-
-// The title's host parts: its behaviour behind the host gate (versus is not
-// offered, so a verdict of 6, versus, becomes 2 and the title starts over
-// before its own behaviour sees it), its one-time work (the layout check, the
-// fader seat and self-test) and, at every seating, the title module's tables
-// and the graph callback's table in the beat.
-struct dScQVNT_c;
-s32 title_gated_behavior(dScQVNT_c* self);
-void title_scene_once();
-void title_scene_tables_seat();
-
-
-// The title's layout check of its five symbols ("L2 PACK BROKEN" lines).
-struct TitleLayout {
-    bool hosted;  // false: the image holds no title data yet
-    u32 address[5];
-};
-void title_layout_check(const TitleLayout& layout);
 
 template <class I, int N> void scene_base_slots(Seat<I, N>& seat) {
     static_assert(N >= 18);

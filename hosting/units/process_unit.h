@@ -11,27 +11,43 @@
 //     };
 //
 // The columns (ProcessRow below gives every default, UnitRow the rest):
-//   cls, ids      the class and its registry rows, as an actor row's
-//   start         what the table starts from: dBase_c's words (DBase) or the
-//                 process traps in all 18 slots (Traps)
+//   cls, ids      the class and its registry rows, as an actor row's (none:
+//                 a process its host seats and creates itself)
+//   seat_type     the table's words: 18 process slots (the default), or a
+//                 table of more words (the actor slots, words past the table)
+//   start         what the table starts from: dBase_c's words (DBase), the
+//                 process traps in all 18 slots (Traps), or the words the
+//                 row's start_table() answers (Given; process_named_traps<Row>
+//                 for the named traps of the row's trap_word and slot_names)
 //   trap_before   a table of the process traps lies right before the class's
+//   table_key     the table is the image's under this key (null: the unit
+//                 keeps it); an image without it seats nothing and prints the
+//                 row's missing_line once
 //   prelude       routines the builder runs every time before it writes
+//   once          routines run once per process, after the prelude
+//   census_target the class's own destruction routine: slots 16 and 17 the
+//                 census and the deleting entry over it
 //   own           the class's own slots over the start (hosting_unit.h's
-//                 items, OwnAnswering and ProcessTrapped below)
+//                 items, OwnAnswering, ProcessTrapped, FatalTrap, Unseated)
 //   after         routines the builder runs every time after it writes
 //   factory       the class's own factory (one that finishes the record
 //                 itself); else the unit's
 // A second step of the host over the seated table (ProcessUnit::put_over)
 // writes the slots a row names for it (OwnSlots of its own).
 //
-// The table is host-owned (ProcessUnit<Row>::table()); the factory takes
+// The table is host-owned (ProcessUnit<Row>::table()) unless the row names
+// its key in the image (ProcessUnit<Row>::table_or_null()); the factory takes
 // sizeof(cls) bytes of the game heap, constructs the process base in them and
 // binds the table; null when the heap is full.
 //
-// State: per row, the table (and the trap table before it); game thread.
+// State: per row, the table (and the trap table before it), the once flag and
+// the missing line's flag; game thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include "hosting/seats/slots.h"
 #include "hosting/seats/traps.h"
@@ -40,13 +56,17 @@
 #include "platform/fatal.h"
 
 // What a process row's table starts from.
-enum class ProcessStart { DBase, Traps };
+enum class ProcessStart { DBase, Traps, Given };
 
 template <class Row> struct ProcessUnit;
 
 template <class Self> struct ProcessRow : UnitRow {
+    using seat_type = ProcessSeat;
     static constexpr ProcessStart start = ProcessStart::DBase;
+    static constexpr std::nullptr_t start_table = nullptr;
     static constexpr bool trap_before = false;
+    static constexpr const char* missing_line = nullptr;
+    using once = Calls<>;
     using after = Calls<>;
     static constexpr auto factory = &ProcessUnit<Self>::create;
     static constexpr auto seat_builder = &ProcessUnit<Self>::seat;
@@ -66,6 +86,38 @@ template <class S, auto Text, class... A> struct Fatal<S, Text, std::tuple<A...>
 };
 }  // namespace process_detail
 
+namespace process_detail {
+// A named trap's report: "FATAL: <word> vtable slot <slot> (<name>) is not
+// hosted", then abort.
+[[noreturn]] void named_trap(const char* word, int slot, const char* name);
+template <class Row, int K> void named_report(void*, int) { named_trap(Row::trap_word, K, Row::slot_names[K]); }
+template <class Row, int K> u32 named_past(void*) { named_trap(Row::trap_word, K, Row::slot_names[K]); }
+template <class Row, int K> u32 named_word() {
+    if constexpr (K < 18) {
+        using S = slot_at<ProcessInterface, K>;
+        return entry_word(&trap_detail::Trap<S, &named_report<Row, K>>::run);
+    } else {
+        return entry_word(&named_past<Row, K>);
+    }
+}
+template <class Row, int... K> typename Row::seat_type named_table(std::integer_sequence<int, K...>) {
+    typename Row::seat_type t{};
+    ((t.word[K] = named_word<Row, K>()), ...);
+    return t;
+}
+}  // namespace process_detail
+
+// The named traps of a process row's table (its process slots and the words
+// past them): word k aborts with "FATAL: <trap_word> vtable slot k
+// (<slot_names[k]>) is not hosted". Built on first use.
+template <class Row> const typename Row::seat_type& process_named_traps() {
+    using T = typename Row::seat_type;
+    static_assert(std::is_same_v<typename T::interface, ProcessInterface>, "named traps of a process table");
+    static_assert(std::size(Row::slot_names) == T::words, "a name for every word of the table");
+    static const T table = process_detail::named_table<Row>(std::make_integer_sequence<int, T::words>{});
+    return table;
+}
+
 // Slot S runs Body and answers V whatever Body answered.
 template <class S, auto Body, auto V> struct OwnAnswering {
     template <class Row, class T> static void put(T& t) {
@@ -83,40 +135,107 @@ template <class S, auto Text> struct FatalTrap {
     template <class Row, class T> static void put(T& t) { t.template put<S>(&process_detail::Fatal<S, Text>::run); }
 };
 
-template <class Row> struct ProcessUnit {
-    static ProcessSeat& table() { return tables.table; }
+// Slot S takes the word of the same slot of the table Table() answers (an
+// inherited body whose entry only that table holds).
+template <class S, auto Table> struct FromTable {
+    template <class Row, class T> static void put(T& t) { t.word[S::index] = Table().word[S::index]; }
+};
 
-    // The seat builder: the prelude, the start, the own slots, the after.
+// Slot S holds no host entry (word 0): a copy of the host's words over the
+// cartridge's leaves that slot's word as the cartridge gave it.
+template <class S> struct Unseated {
+    template <class Row, class T> static void put(T& t) { t.word[S::index] = 0; }
+};
+
+template <class Row> struct ProcessUnit {
+    // Whether the table is the image's (the row names its key).
+    static constexpr bool in_image() { return unit_detail::has_text(Row::table_key); }
+
+    // The table: the unit's own, or the image's under the row's key (null
+    // when the image holds none).
+    static auto* table_or_null() {
+        if constexpr (in_image()) {
+            return data_binding<typename Row::seat_type>(Row::table_key);
+        } else {
+            return &tables.table;
+        }
+    }
+    static auto& table() {
+        static_assert(!in_image(), "a table of the image may be absent: table_or_null()");
+        return tables.table;
+    }
+
+    // The seat builder: the prelude, the once routines, the start, the
+    // destructors, the own slots, the after.
     static void seat() {
         static_assert(std::is_base_of_v<ProcessRow<Row>, Row>, "a process row derives from ProcessRow<itself>");
+        static_assert(Row::start != ProcessStart::Given || !std::is_null_pointer_v<decltype(Row::start_table)>,
+                      "a row that starts from given words names its start_table");
+        static_assert(Row::start == ProcessStart::Given || std::is_same_v<typename Row::seat_type, ProcessSeat>,
+                      "a table of more than the 18 process words starts from given words");
+        static_assert(!in_image() || !Row::trap_before, "a table of the image has no trap table of the unit's before it");
         Row::prelude::run();
-        const ProcessSeat& traps = process_slot_trap_table();
-        if constexpr (Row::trap_before) tables.before = traps;
-        if constexpr (Row::start == ProcessStart::Traps) {
-            tables.table = traps;
-        } else {
-            tables.table = dbase_seat();
+        if (!once_done) {
+            once_done = true;
+            Row::once::run();
         }
-        Row::own::template put<Row>(tables.table);
+        auto* where = table_or_null();
+        if (!where) {
+            if constexpr (unit_detail::has_text(Row::missing_line)) {
+                if (!told_missing) std::fputs(Row::missing_line, stderr);
+                told_missing = true;
+            }
+            return;
+        }
+        auto& t = *where;
+        if constexpr (Row::trap_before) tables.before = process_slot_trap_table();
+        if constexpr (Row::start == ProcessStart::Traps) {
+            t = process_slot_trap_table();
+        } else if constexpr (Row::start == ProcessStart::Given) {
+            t = Row::start_table();
+        } else {
+            t = dbase_seat();
+        }
+        if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(Row::census_target)>>) {
+            t.template put<slot::CompleteDestructor>(census_wrapper<Row::census_target>);
+            t.template put<slot::DeletingDestructor>(deleting_destructor<Row::census_target>);
+        }
+        Row::own::template put<Row>(t);
         Row::after::run();
     }
 
+    // Whether word k of the table still holds the word it started from.
+    static bool holds_start_word(int k) {
+        static_assert(Row::start == ProcessStart::Given, "the start words of a given start");
+        const auto* t = table_or_null();
+        return t && k >= 0 && k < Row::seat_type::words && t->word[k] == Row::start_table().word[k];
+    }
+
     // The host's second step over the seated table: the slots of Items.
-    template <class Items> static void put_over() { Items::template put<Row>(tables.table); }
+    template <class Items> static void put_over() {
+        if (auto* t = table_or_null()) Items::template put<Row>(*t);
+    }
 
     // The factory: the process record on the game heap with the seated table.
     static fBase_c* create() {
-        static_assert(unit_detail::size_of<Row>() > 0, "a process row with a factory names its class");
-        fBase_c* process = process_record_new(unit_detail::size_of<Row>());
-        if (!process) return nullptr;
-        seat_bind(process, tables.table);
-        return process;
+        if constexpr (unit_detail::size_of<Row>() == 0 || in_image()) {
+            // A row without a class of its own, or whose table is the image's,
+            // names its own factory: nothing reaches this one.
+            fatal("FATAL: %s has no factory of the process unit's\n", unit_detail::first_name<Row>());
+        } else {
+            fBase_c* process = process_record_new(unit_detail::size_of<Row>());
+            if (!process) return nullptr;
+            seat_bind(process, tables.table);
+            return process;
+        }
     }
 
 private:
     struct Tables {
         ProcessSeat before;
-        ProcessSeat table;
+        typename Row::seat_type table;
     };
     static inline Tables tables{};
+    static inline bool once_done = false;
+    static inline bool told_missing = false;
 };

@@ -18,6 +18,10 @@
 //                 when the row gives none)
 //   id            the scene id: the scene's table is the image's table of it
 //                 (image_scene_table), its factory the registry's for it
+//   scene_name    the scene's name in the host's lines ("SCENE_TITLE")
+//   sublevel      the scene reads the pending level as its sublevel
+//   profile       the name of its profile record in the game's data (null:
+//                 "g_profile_" and the scene name after its "SCENE_")
 //   table_words   the scene's table where it is not the image's table of its
 //                 id (null: nothing to seat)
 //   start         what the seat starts from: the scene base's shared bodies
@@ -90,6 +94,9 @@ inline constexpr char kSceneSlot9Switch[] = "VORNAX_SCENE_SLOT9";
 struct SceneRow {
     using cls = void;
     static constexpr int id = -1;
+    static constexpr const char* scene_name = nullptr;
+    static constexpr bool sublevel = false;
+    static constexpr const char* profile = nullptr;
     static constexpr u32 size = 0;
     static constexpr std::nullptr_t table_words = nullptr;
     static constexpr SceneStart start = SceneStart::Shared;
@@ -213,6 +220,7 @@ template <auto Switch, class Noop, class Item> struct UnlessSwitchZero {
 template <class Row> struct SceneUnit {
     static_assert(SceneHostingRow<Row>, "a scene row derives from SceneRow");
     static_assert(Row::id >= 0 && Row::id < 512, "a scene row gives its scene id");
+    static_assert(unit_detail::has_text(Row::scene_name), "a scene row gives its scene name");
     static_assert(Row::start == SceneStart::Shared || unit_detail::has_text(Row::shape_line),
                   "a filled scene row gives its shape line");
     static constexpr u32 size = unit_detail::size_of<Row>();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hosting/units/hosting_unit.h"
+#include "hosting/units/process_unit.h"
 
 namespace unit_detail {
 
@@ -99,3 +100,9 @@ void members_out_of_order(const char* name, u32 place, u32 offset, u32 end, u32 
 }
 
 }  // namespace unit_detail
+
+void process_detail::named_trap(const char* word, int slot, const char* name) {
+    std::fprintf(stderr, "FATAL: %s vtable slot %d (%s) is not hosted\n", word, slot, name);
+    std::fflush(stderr);
+    std::abort();
+}

@@ -59,6 +59,7 @@ inline constexpr u16 kBootScene = 0;
 struct dScBoot_c_scene_row : SceneRow {
     using cls = dScBoot_c;
     static constexpr int id = kBootScene;
+    static constexpr const char* scene_name = "SCENE_BOOT";
     static constexpr SceneStart start = SceneStart::Filled;
     static constexpr int raw_words = 6;
     static constexpr char shape_line[] =

@@ -65,6 +65,8 @@ inline constexpr u16 kDebugLevelSelectScene = 2;
 struct dScDbgLvlSel_c_scene_row : SceneRow {
     using cls = dScDbgLvlSel_c;
     static constexpr int id = kDebugLevelSelectScene;
+    static constexpr const char* scene_name = "SCENE_DBGLVLSEL";
+    static constexpr const char* profile = "g_profile_TITLE";
     static constexpr int module = 3;
     static constexpr u32 clear_from = sizeof(dScene_c);
     static SceneSlotCounters& counters() { return scene_run_counters().dbglvlsel; }

@@ -42,6 +42,7 @@ inline constexpr u16 kDownloadPlayScene = 360;
 struct dScMB_c_scene_row : SceneRow {
     using cls = dScMB_c;
     static constexpr int id = kDownloadPlayScene;
+    static constexpr const char* scene_name = "SCENE_MULTIBOOT";
     static constexpr SceneStart start = SceneStart::Filled;
     static constexpr int raw_words = 7;
     static constexpr char shape_line[] =

@@ -53,6 +53,7 @@ s32 cshim_dScGameOver_c_Render(dScGameOver_c* self);
 struct dScGameOver_c_scene_row : SceneRow {
     using cls = dScGameOver_c;
     static constexpr int id = kGameOverScene;
+    static constexpr const char* scene_name = "SCENE_GAMEOVER";
     static constexpr int module = 3;
     static constexpr u32 clear_from = sizeof(dScene_c);
     static SceneSlotCounters& counters() { return scene_run_counters().gameover; }

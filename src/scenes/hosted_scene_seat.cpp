@@ -10,9 +10,30 @@
 #include "src/framework/fbase.h"
 #include "src/framework/heap.h"
 #include "src/framework/scene.h"
+#include "src/framework/scene_services.h"
+#include "src/scenes/title_scene.h"
+#include "src/scenes/scene_handover.h"
 #include "src/scenes/scenes_services.h"
 
 namespace {
+
+using namespace slot;
+
+// ---- The shared base-slot bodies ----
+
+bool before_init(void* self) { return dScQVNT_c_BeforeInitResources(static_cast<dScene_c*>(self)); }
+bool before_behavior(void* self) {
+    fBase_c* scene = static_cast<fBase_c*>(self);
+    const bool open = scene_before_behavior_body(scene);
+    title_gate_report("beh", self, open);
+    return open;
+}
+void after_behavior(void*, s32) { ++scene_run_counters().after_behavior; }
+bool before_render(void* self) {
+    const bool open = static_cast<dScene_c*>(self)->BeforeRender();
+    title_gate_report("ren", self, open);
+    return open;
+}
 
 // The scene tables in the image when the game's data gives none: one per
 // hosted scene and a spare for any other id.
@@ -27,14 +48,51 @@ VX_IMAGE_BAND_OBJECT(SceneTables, vx_scene_tables, 576);
 // itself) take the scene base's host bodies instead; the scene's own slots are
 // put after this.
 void base_slots_over_raw(ProcessSeat& table, const u32* before) {
-    ProcessSeat base{};
-    scene_base_slots_into(base);
+    ProcessSeat base = scene_base_seat();
     base.word[3] = dscene_seat().word[3];
     for (int k : {1, 2, 3, 4, 5, 7, 8, 10, 11, 13, 14, 15})
         if (table.word[k] == before[k]) table.word[k] = base.word[k];
 }
 
 }  // namespace
+
+void scene_base_slots_into(ProcessSeat& t) {
+    const ProcessSeat& scene = dscene_seat();
+    t.put<BeforeInitResources>(&before_init);
+    t.put<AfterInitResources>(entry<AfterInitResources, &dBase_c::AfterInitResources>);
+    t.word[4] = scene.word[4];
+    t.word[5] = scene.word[5];
+    t.put<BeforeBehavior>(&before_behavior);
+    t.put<AfterBehavior>(&after_behavior);
+    t.put<BeforeRender>(&before_render);
+    t.put<AfterRender>(empty<AfterRender>);
+    t.put<Virtual34>(entry<Virtual34, &fBase_c::Virtual34>);
+    t.put<Virtual38>(entry<Virtual38, &fBase_c::Virtual38>);
+    t.put<OnHeapCreated>(returns<OnHeapCreated, true>);
+}
+
+// The scene-fill address table's rows, in its order (hal/level's
+// port_scene_fill_rom): each is the cartridge's body of one slot the scene
+// classes share. -1 is the shared body that answers 1.
+constexpr int kFillRowSlot[13] = {-1, 15, 14, 13, 5, 4, 3, 2, 11, 10, 8, 7, 1};
+
+u32 scene_fill_rom_body(int row) {
+    if (row < 0 || row >= 13) return 0;
+    const int slot = kFillRowSlot[row];
+    if (slot < 0) return p32_narrow(reinterpret_cast<const void*>(&DefaultSlotReturnOne));
+    ProcessSeat base = scene_base_seat();
+    base.word[3] = dscene_seat().word[3];
+    return base.word[slot];
+}
+
+const ProcessSeat& scene_base_seat() {
+    static const ProcessSeat seat = [] {
+        ProcessSeat t{};
+        scene_base_slots_into(t);
+        return t;
+    }();
+    return seat;
+}
 
 ProcessSeat& image_scene_table(u16 id) {
     SceneTables& own = vx_scene_tables;

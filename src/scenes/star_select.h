@@ -117,6 +117,8 @@ void cshim_dScStarSel_c_Dtor(dScStarSel_c* self);
 struct dScStarSel_c_scene_row : SceneRow {
     using cls = dScStarSel_c;
     static constexpr int id = kStarSelectScene;
+    static constexpr const char* scene_name = "SCENE_STAR_SELECT";
+    static constexpr bool sublevel = true;
     static constexpr int module = 3;
     static constexpr u32 clear_from = sizeof(dScene_c);
     using members = Members<&dScStarSel_c::collectedStarModel, &dScStarSel_c::openStarModel>;

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "hal/cartridge/fs_services.h"
+#include "host/settings/env_switch.h"
 #include "hal/cartridge/load_file.h"
 #include "hosting/entries/special_entries.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
+#include "hosting/seats/fader_seats.h"
 #include "hosting/seats/hosted_scene_services.h"
 #include "hosting/seats/seat.h"
 #include "qvo/io/io.h"
@@ -190,3 +193,82 @@ void cshim_dScQVNT_c_Dtor(dScQVNT_c* self) {
     seat_bind(self, dbase_seat());
     static_cast<fBase_c*>(self)->~fBase_c();
 }
+
+// ---- The title's host parts its row names ----
+
+namespace {
+
+// The file-select summary's five symbols the title's layout check compares.
+constexpr const char* kTitleLayoutNames[5] = {"data_0209b33c", "data_0209b340", "data_0209b34b", "data_0209b34e",
+                                              "data_0209b3d8"};
+
+// Where the game's data holds the five symbols; not hosted unless it holds
+// them all.
+TitleLayout title_layout_symbols() {
+    TitleLayout l{true, {}};
+    for (int i = 0; i < 5; ++i) {
+        const GameDataObject* o = game_data_object(kTitleLayoutNames[i]);
+        if (!o || !o->home) return {};
+        l.address[i] = static_cast<u32>(reinterpret_cast<std::uintptr_t>(o->home));
+    }
+    return l;
+}
+
+// A title module table by name with at least `words` words; null when the
+// game's data lacks it or it is shorter.
+u32* title_module_words(const char* name, u32 words) {
+    const GameDataObject* o = game_data_object(name);
+    return o && o->home && o->size >= 4 * words ? reinterpret_cast<u32*>(o->home) : nullptr;
+}
+
+// The title module's tables take the host's entries: the graph-callback table
+// (data_ov007_021032b0: 0 the shared default body, 1 and 3 the step that
+// returns 1, 2 the title's graph callback), which joins the beat; the front
+// end's six-entry service table (the first six of data_ov007_02103290's
+// eight words); the engine's allocation and free hooks (data_ov007_02103254,
+// data_ov007_02103258).
+void title_module_tables_seat() {
+    if (u32* table = title_module_words("data_ov007_021032b0", 4)) {
+        std::memcpy(table, title_graph_callback_seat().word, sizeof(GraphicsBlockSeat));
+        port_beat_register_graph(table);
+    }
+    u32 services[6];  // the table's six 32-bit entry words
+    std::memcpy(services, &front_end_services(), sizeof services);
+    if (u32* table = title_module_words("data_ov007_02103290", 8)) std::memcpy(table, services, sizeof services);
+    if (u32* hook = title_module_words("data_ov007_02103254", 1)) *hook = services[0];
+    if (u32* hook = title_module_words("data_ov007_02103258", 1)) *hook = services[1];
+}
+}  // namespace
+
+void title_layout_check(const TitleLayout& l) {
+    if (!l.hosted) return;
+    static const s32 offsets[5] = {0, 4, 15, 18, 156};
+    for (int i = 0; i < 5; ++i) {
+        const s32 at = static_cast<s32>(l.address[i] - l.address[0]);
+        if (at != offsets[i])
+            std::fprintf(stderr, "  [scene] L2 PACK BROKEN: %s at +%d, ROM says +%d\n", kTitleLayoutNames[i], at,
+                         offsets[i]);
+    }
+}
+
+s32 title_gated_behavior(dScQVNT_c* self) {
+    if (s32* verdict = title_verdict_word(self); verdict && *verdict == 6) {
+        *verdict = 2;
+        std::fputs("[title] VS refused (multiplayer is disabled): verdict 6 -> 2, the title restarts\n", stderr);
+    }
+    return cshim_dScQVNT_c_Behavior(self);
+}
+
+void title_scene_once() {
+    title_layout_check(title_layout_symbols());
+    fader_seat();
+    if (switch_present("VORNAX_EA6C_SELFTEST")) fader_dummy_selftest();
+}
+
+void title_scene_tables_seat() {
+    title_module_tables_seat();
+    // The scene's graph callback dispatches through the host's own table, which
+    // the beat must know so that the display gate asks it.
+    port_beat_register_graph(const_cast<GraphicsBlockSeat*>(&title_graph_callback_seat()));
+}
+

@@ -80,6 +80,22 @@ s32* title_verdict_word(dScQVNT_c* title);
 // The front end's six services as the engine's init takes them.
 const title::TitleServiceTable& front_end_services();
 
+// The title's host parts: its behaviour behind the host gate (versus is not
+// offered, so a verdict of 6, versus, becomes 2 and the title starts over
+// before its own behaviour sees it), its one-time work (the layout check, the
+// fader seat and self-test) and, at every seating, the title module's tables
+// and the graph callback's table in the beat.
+s32 title_gated_behavior(dScQVNT_c* self);
+void title_scene_once();
+void title_scene_tables_seat();
+
+// The title's layout check of its five symbols ("L2 PACK BROKEN" lines).
+struct TitleLayout {
+    bool hosted;  // false: the image holds no title data yet
+    u32 address[5];
+};
+void title_layout_check(const TitleLayout& layout);
+
 // Scene 1: its own slots count into the run's title counters, its behaviour
 // behind the host gate; VORNAX_SCENE_SLOT0 and VORNAX_SCENE_SLOT9 starting
 // with zero put the counted no-ops in slots 0 and 9; its own factory; once,
@@ -88,6 +104,8 @@ const title::TitleServiceTable& front_end_services();
 struct dScQVNT_c_scene_row : SceneRow {
     using cls = dScQVNT_c;
     static constexpr int id = kTitleScene;
+    static constexpr const char* scene_name = "SCENE_TITLE";
+    static constexpr const char* profile = "g_profile_QVNT";
     static constexpr auto factory = &dScQVNT_c_factory;
     using once = Calls<&title_scene_once>;
     static constexpr int module = 7;

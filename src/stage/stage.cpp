@@ -7,9 +7,9 @@
 
 #include "hosting/entries/special_entries.h"
 #include "hosting/romdata/game_data.h"
-#include "hosting/seats/stage_seat.h"
 #include "src/framework/heap.h"
 #include "src/models/bmd.h"
+#include "src/stage/stage_row.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage_words.h"
 #include "hosting/seats/stage_frame_services.h"
@@ -40,7 +40,7 @@ Stage* Stage::Create() {
     // Stage's own table and members; the rest are the heap's zeroes.
     auto* stage = static_cast<Stage*>(static_cast<dScene_c*>(new (memory) fBase_c));
     stage->flags |= kStageProcessFlags;
-    seat_bind(stage, stage_table());
+    seat_bind(stage, ProcessUnit<Stage_row>::table());
     dPa_c::level_c::Construct(&stage->mParticles);
     Model::Construct(&stage->mLevelModel);
     new (&stage->mCollision) dBgW_Kc();
@@ -48,7 +48,7 @@ Stage* Stage::Create() {
 }
 
 void Stage::Destroy() {
-    seat_bind(this, stage_table());
+    seat_bind(this, ProcessUnit<Stage_row>::table());
     mCollision.Destruct();
     Model::Destroy(&mLevelModel);
     dPa_c::level_c::Destroy(&mParticles);

@@ -103,6 +103,21 @@ struct Stage : dScene_c {
     s32 Behavior();
     s32 Render();
 
+    // The host's bodies of the Stage's table (its row, src/stage/stage_row.h).
+    // Slot 0: the fader-wipe pool held over a level change goes back, the
+    // host's level boot runs with its stored arguments, then the hand-off.
+    s32 InitAfterLevelBoot();
+    // Slot 3: the game's teardown, with the host's copies of the skybox's and
+    // the transformers' class tables and the pool withdrawn; outside the
+    // level-to-scene crossing (or under VORNAX_STAGE_SLOT3_TRAP) the named trap.
+    s32 CleanupInCrossing();
+    bool BeforeBehaviorOutsideInterlude();
+    s32 RenderUnlessHosted();
+    // Slots 16 and 17: ~Stage under the census (the deleting one gives the
+    // storage back), each with its line; the current Stage is forgotten.
+    void* DestroyCounted(u32 ignored);
+    void* DestroyDeleting();
+
     // Boot steps.
     void LoadModel();
     void LoadSkybox();

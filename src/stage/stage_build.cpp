@@ -16,6 +16,7 @@
 #include "src/framework/process_list.h"
 #include "src/stage/stage_services.h"
 #include "src/stage/stage.h"
+#include "src/stage/stage_row.h"
 
 namespace {
 
@@ -45,7 +46,28 @@ Stage* construct_under_profile(StageConstructor* construct, SpawnInfo* record) {
     return stage;
 }
 
+using StageUnit = ProcessUnit<Stage_row>;
+
+void seat_probe_rows() {
+    for (int k = 0; k < 20; ++k)
+        std::fprintf(stdout, "[stage-seat] slot %2d %-22s %s\n", k, Stage_row::slot_names[k],
+                     StageUnit::holds_start_word(k) ? "TRAP" : "SEATED");
+}
+
 }  // namespace
+
+void stage_seat_probe(long level) {
+    seat_probe_rows();
+    if (level > 1) {
+        std::fputs("[stage-seat] NEGATIVE CONTROL: slots 3/16/17 put back on the trap\n", stdout);
+        for (int k : {3, 16, 17}) StageUnit::table().word[k] = Stage_row::start_table().word[k];
+        seat_probe_rows();
+    }
+    const bool trap = stage_slot3_trap_set();
+    std::fprintf(stdout,
+                 "[stage-seat] slot 3 gate: VORNAX_STAGE_SLOT3_TRAP %s, so a dispatch from the level-to-scene crossing reaches %s\n",
+                 trap ? "SET" : "unset", trap ? "the named abort" : "the ROM's Stage::CleanupResources");
+}
 
 void* stage_seat_build_with(StageConstructor* construct) {
     if (stage_current_slot()) return stage_current_slot();
@@ -53,7 +75,7 @@ void* stage_seat_build_with(StageConstructor* construct) {
         std::fprintf(stderr,
                      "[stage] building Stage #%d in this process (the previous one was destroyed by the ROM's own teardown)\n",
                      g_builds);
-    stage_table_fill();
+    StageUnit::seat();
     if (switch_present("VORNAX_STAGE_SEAT_PROBE")) {
         // Read at every build, so a changed environment shows at the next one.
         const char* value = env_get("VORNAX_STAGE_SEAT_PROBE");
@@ -108,7 +130,7 @@ void stage_level_boot_dispatch_checked(void* stage) {
     }
     fBase_c* process = static_cast<fBase_c*>(stage);
     if (process->state != kProcessPending) {
-        stage_table().get<slot::InitResources>()(process);
+        StageUnit::table().get<slot::InitResources>()(process);
         return;
     }
     AddToCreateList(process);

@@ -119,5 +119,5 @@ void vs_entry_tables_seat() {
     port_scene_fill_rom(vs_icon_seat().word, 3);
     // The lineup: its static initialiser's part on the first call, then its
     // table and its profile record.
-    seat_UnknownVsEntry();
+    ProcessUnit<UnknownVsEntry_row>::seat();
 }

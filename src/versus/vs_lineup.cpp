@@ -15,7 +15,6 @@
 #include "src/twod/vram_banks.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_files.h"
-#include "src/versus/vs_lineup_seat.h"
 #include "src/versus/vs_lineup_data.h"
 #include "src/versus/vs_lineup_services.h"
 

@@ -8,9 +8,10 @@
 // ripples it) and strike a winner's or loser's pose in the results. A marker
 // hovers over the local player's runner.
 //
-// Start: seat_UnknownVsEntry seats the class once (its table, the runners'
-// state and watcher tables, the surface's member table, the file references,
-// the profile record); the scene creates the process with its parameter (0
+// Start: the versus entry's seating runs the row's seat builder
+// (ProcessUnit<UnknownVsEntry_row>::seat: once the runners' state and watcher
+// tables, the surface's member table and the file references; every time its
+// table, the overlay's table and the profile record); the scene creates the process with its parameter (0
 // lobby, 1 results, 2 rematch). Stop: destroyed with the scene. Hooks no
 // register. State: the record lives in the game heap; the file references and
 // the pose cache are image bands; the seated tables are host statics. Game
@@ -20,6 +21,7 @@
 #include "hosting/p32.h"
 #include "hosting/states/state_member_fn.h"
 #include "hosting/types.h"
+#include "hosting/units/process_unit.h"
 #include "src/framework/fbase.h"
 #include "src/framework/fx_math.h"
 #include "src/models/animation.h"
@@ -144,11 +146,6 @@ void VsLineupStartJumpIn(UnknownVsEntry* lineup);
 // The scene's write of the lineup's frozen flag (a lost link freezes it).
 void vs_lineup_set_frozen(UnknownVsEntry* lineup, bool frozen);
 
-// Host side: seats the lineup's host vtable, its runner state and watcher
-// tables and file references, and registers its factory under profile 346.
-// Called once by the versus entry's seating, before the scene is created.
-void seat_UnknownVsEntry();
-
 // ---- The class (src/versus/vs_lineup.cpp) ----
 
 fBase_c* UnknownVsEntry_Factory();
@@ -163,6 +160,37 @@ void VsLineupCamera(UnknownVsEntry* lineup);
 fx32 VsLineupStartX(int slot);
 // The jump-in target x of slot k.
 fx32 VsLineupJumpX(int slot);
+
+// The row's seat parts (src/versus/vs_lineup_data.cpp): once, the model
+// tables the runners' bodies need, the file references and the runner state,
+// watcher and surface member rows (the overlay's once proved, else host rows);
+// after every seating, the overlay's table (a slot with a host method takes it
+// when it holds the cartridge's word or the host method already; anything
+// else is reported and left standing) and the factory under profile 346 when
+// its record says so.
+void vs_lineup_seat_once();
+void vs_lineup_overlay_seat();
+// The address of the table the factory installs: the overlay's own table once
+// it is seated, else the host's table.
+u32 vs_lineup_table_address();
+// Whether the factory is registered under profile 346 (in the profile table).
+bool vs_lineup_registered();
+
+// Row 346 (the versus entry registers it itself): slots 0, 3, 6 and 9 the
+// lineup's own, 12 empty, 16 and 17 its destruction under the census, 13-15
+// no host word (they keep the cartridge's), the rest dBase_c's.
+struct UnknownVsEntry_row : ProcessRow<UnknownVsEntry_row> {
+    using cls = UnknownVsEntry;
+    static constexpr auto factory = &UnknownVsEntry_Factory;
+    using once = Calls<&vs_lineup_seat_once>;
+    static constexpr auto census_target = &UnknownVsEntry_Destroy;
+    using own = OwnSlots<Own<slot::InitResources, &UnknownVsEntry_InitResources>,
+                         Own<slot::CleanupResources, &UnknownVsEntry_CleanupResources>,
+                         Own<slot::Behavior, &UnknownVsEntry_Behavior>, Own<slot::Render, &UnknownVsEntry_Render>,
+                         Empty<slot::OnPendingDestroy>, Unseated<slot::Virtual34>, Unseated<slot::Virtual38>,
+                         Unseated<slot::OnHeapCreated>>;
+    using after = Calls<&vs_lineup_overlay_seat>;
+};
 
 // ---- The runners (src/versus/vs_lineup_runner.cpp) ----
 

@@ -2,7 +2,7 @@
 // the file references the overlay's static initialiser creates (one per file
 // below), and the seated runner state, watcher and surface member tables.
 //
-// Start: seat_UnknownVsEntry builds the references and binds the tables once.
+// Start: the row's once-only seat part (vs_lineup_seat_once) builds the references and binds the tables.
 // Stop: the references are released by the lineup's CleanupResources. State:
 // the references are an image band; the bound tables are host statics.
 #pragma once
@@ -33,7 +33,7 @@ void vs_lineup_files_construct();
 void vs_lineup_files_load(bool results);
 void vs_lineup_files_release();
 
-// The bound tables (null until seat_UnknownVsEntry ran).
+// The bound tables (null until the row's once-only seat part ran).
 const StateMemberFn* vs_runner_state_rows();
 const StateMemberFn* vs_runner_watcher_rows();
 StateMemberFn* vs_surface_method_rows();

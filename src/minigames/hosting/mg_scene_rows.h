@@ -18,6 +18,7 @@ inline constexpr MgTableRef kMgD3DOf36[] = {mg_table_ref(DataKeyFor<void>("mg.ta
 
 struct dScMgCup_c_scene_row : MgHostRowBase {
     static constexpr int id = 361;
+    static constexpr const char* scene_name = "SCENE_MG_CUP";
     static constexpr const char* class_name = "dScMgCup_c";
     static constexpr const char* fill_word = "CUP";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.cup").index, "dScMgCup_c");
@@ -26,6 +27,7 @@ struct dScMgCup_c_scene_row : MgHostRowBase {
 };
 struct dScMgMemory_c_scene_row : MgHostRowBase {
     static constexpr int id = 362;
+    static constexpr const char* scene_name = "SCENE_MG_MEMORY1";
     static constexpr const char* class_name = "dScMgMemory_c";
     static constexpr const char* fill_word = "MEMORY1";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.memory").index, "dScMgMemory_c");
@@ -34,6 +36,7 @@ struct dScMgMemory_c_scene_row : MgHostRowBase {
 };
 struct dScMgMemory2_c_scene_row : MgHostRowBase {
     static constexpr int id = 363;
+    static constexpr const char* scene_name = "SCENE_MG_MEMORY2";
     static constexpr const char* class_name = "dScMgMemory2_c";
     static constexpr const char* fill_word = "MEMORY2";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.memory2").index, "dScMgMemory2_c");
@@ -43,6 +46,7 @@ struct dScMgMemory2_c_scene_row : MgHostRowBase {
 inline constexpr MgTableRef kMgSlot1Objects[] = {mg_table_ref<2>(DataKeyFor<void>("mg.tables.slot1_bet_icon").index, "betIcon_c", true)};
 struct dScMgSlot1_c_scene_row : MgHostRowBase {
     static constexpr int id = 364;
+    static constexpr const char* scene_name = "SCENE_MG_SLOT1";
     static constexpr const char* class_name = "dScMgSlot1_c";
     static constexpr const char* fill_word = "SLOT1";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.slot1").index, "dScMgSlot1_c", true);
@@ -51,6 +55,7 @@ struct dScMgSlot1_c_scene_row : MgHostRowBase {
 };
 struct dScMgSlot3_c_scene_row : MgHostRowBase {
     static constexpr int id = 365;
+    static constexpr const char* scene_name = "SCENE_MG_SLOT3";
     static constexpr const char* class_name = "dScMgSlot3_c";
     static constexpr const char* fill_word = "SLOT3";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.slot3").index, "dScMgSlot3_c");
@@ -59,6 +64,7 @@ struct dScMgSlot3_c_scene_row : MgHostRowBase {
 };
 struct dScMgGarro_c_scene_row : MgHostRowBase {
     static constexpr int id = 366;
+    static constexpr const char* scene_name = "SCENE_MG_GARRO";
     static constexpr const char* class_name = "dScMgGarro_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.garro").index, "dScMgGarro_c");
@@ -72,6 +78,7 @@ struct dScMgGarro_c_scene_row : MgHostRowBase {
 };
 struct dScMgSound_c_scene_row : MgHostRowBase {
     static constexpr int id = 367;
+    static constexpr const char* scene_name = "SCENE_MG_BOOMBOX";
     static constexpr const char* class_name = "dScMgSound_c";
     static constexpr const char* fill_word = "BOOMBOX";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.sound").index, "dScMgSound_c");
@@ -80,6 +87,7 @@ struct dScMgSound_c_scene_row : MgHostRowBase {
 };
 struct dScMgPachinko_c_scene_row : MgHostRowBase {
     static constexpr int id = 368;
+    static constexpr const char* scene_name = "SCENE_MG_PACHINKO";
     static constexpr const char* class_name = "dScMgPachinko_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.pachinko").index, "dScMgPachinko_c");
@@ -93,6 +101,7 @@ struct dScMgPachinko_c_scene_row : MgHostRowBase {
 };
 struct dScMgPachinko2_c_scene_row : MgHostRowBase {
     static constexpr int id = 369;
+    static constexpr const char* scene_name = "SCENE_MG_PACHINKO2";
     static constexpr const char* class_name = "dScMgPachinko2_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.pachinko2").index, "dScMgPachinko2_c");
@@ -106,6 +115,7 @@ struct dScMgPachinko2_c_scene_row : MgHostRowBase {
 };
 struct dScMgBomroom_c_scene_row : MgHostRowBase {
     static constexpr int id = 370;
+    static constexpr const char* scene_name = "SCENE_MG_BOMROOM";
     static constexpr const char* class_name = "dScMgBomroom_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.bomroom").index, "dScMgBomroom_c");
@@ -114,6 +124,7 @@ struct dScMgBomroom_c_scene_row : MgHostRowBase {
 };
 struct dScMgAmida_c_scene_row : MgHostRowBase {
     static constexpr int id = 371;
+    static constexpr const char* scene_name = "SCENE_MG_AMIDA";
     static constexpr const char* class_name = "dScMgAmida_c";
     static constexpr const char* fill_word = "AMIDA";
     static constexpr MgTableRef table = mg_table_ref<37>(DataKeyFor<void>("mg.tables.amida").index, "dScMgAmida_c", true);
@@ -121,6 +132,7 @@ struct dScMgAmida_c_scene_row : MgHostRowBase {
 };
 struct dScMgJump_c_scene_row : MgHostRowBase {
     static constexpr int id = 372;
+    static constexpr const char* scene_name = "SCENE_MG_JUMP";
     static constexpr const char* class_name = "dScMgJump_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.jump").index, "dScMgJump_c");
@@ -129,6 +141,7 @@ struct dScMgJump_c_scene_row : MgHostRowBase {
 };
 struct dScMgJump2_c_scene_row : MgHostRowBase {
     static constexpr int id = 373;
+    static constexpr const char* scene_name = "SCENE_MG_JUMP2";
     static constexpr const char* class_name = "dScMgJump2_c";
     static constexpr const char* fill_word = "JUMP2";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.jump2").index, "dScMgJump2_c");
@@ -137,6 +150,7 @@ struct dScMgJump2_c_scene_row : MgHostRowBase {
 };
 struct dScMgCurling_c_scene_row : MgHostRowBase {
     static constexpr int id = 374;
+    static constexpr const char* scene_name = "SCENE_MG_CURLING";
     static constexpr const char* class_name = "dScMgCurling_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.curling").index, "dScMgCurling_c");
@@ -150,6 +164,7 @@ struct dScMgCurling_c_scene_row : MgHostRowBase {
 };
 struct dScMgCurling2_c_scene_row : MgHostRowBase {
     static constexpr int id = 375;
+    static constexpr const char* scene_name = "SCENE_MG_CURLING2";
     static constexpr const char* class_name = "dScMgCurling2_c";
     static constexpr const char* fill_word = "CURLING2";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.curling2").index, "dScMgCurling2_c");
@@ -161,6 +176,7 @@ inline constexpr MgTableRef kMgSmartballObjects[] = {mg_table_ref<3>(DataKeyFor<
                                             mg_table_ref<3>(DataKeyFor<void>("mg.tables.smartball_object_8").index, "cMgSmartball_object_c", true), mg_table_ref<3>(DataKeyFor<void>("mg.tables.smartball_object_9").index, "cMgSmartball_object_c", true), mg_table_ref<3>(DataKeyFor<void>("mg.tables.smartball_object_10").index, "cMgSmartball_object_c", true), mg_table_ref<3>(DataKeyFor<void>("mg.tables.smartball_object_11").index, "cMgSmartball_object_c", true)};
 struct dScMgSmartball_c_scene_row : MgHostRowBase {
     static constexpr int id = 376;
+    static constexpr const char* scene_name = "SCENE_MG_SMARTBALL";
     static constexpr const char* class_name = "dScMgSmartball_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.smartball").index, "dScMgSmartball_c");
@@ -175,6 +191,7 @@ struct dScMgSmartball_c_scene_row : MgHostRowBase {
 };
 struct dScMgSnowball_c_scene_row : MgHostRowBase {
     static constexpr int id = 377;
+    static constexpr const char* scene_name = "SCENE_MG_SNOWBALL";
     static constexpr const char* class_name = "dScMgSnowball_c";
     static constexpr const char* fill_word = "SNOWBALL";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.snowball").index, "dScMgSnowball_c");
@@ -183,6 +200,7 @@ struct dScMgSnowball_c_scene_row : MgHostRowBase {
 };
 struct dScMgCoin_c_scene_row : MgHostRowBase {
     static constexpr int id = 378;
+    static constexpr const char* scene_name = "SCENE_MG_COIN";
     static constexpr const char* class_name = "dScMgCoin_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.coin").index, "dScMgCoin_c");
@@ -198,6 +216,7 @@ inline constexpr MgTableRef kMgCardObjects[] = {mg_table_ref<3>(DataKeyFor<void>
                                        mg_table_ref<3>(DataKeyFor<void>("mg.tables.dilar_card_obj").index, "dMgDilarCardObj_c", true)};
 struct dScMgCard_c_scene_row : MgHostRowBase {
     static constexpr int id = 379;
+    static constexpr const char* scene_name = "SCENE_MG_CARD";
     static constexpr const char* class_name = "dScMgCard_c";
     static constexpr const char* fill_word = "CARD";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.card").index, "dScMgCard_c");
@@ -207,6 +226,7 @@ struct dScMgCard_c_scene_row : MgHostRowBase {
 };
 struct dScMgPanel_c_scene_row : MgHostRowBase {
     static constexpr int id = 380;
+    static constexpr const char* scene_name = "SCENE_MG_PANEL";
     static constexpr const char* class_name = "dScMgPanel_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.panel").index, "dScMgPanel_c");
@@ -221,6 +241,7 @@ struct dScMgPanel_c_scene_row : MgHostRowBase {
 inline constexpr MgTableRef kMgMCarloObjects[] = {mg_table_ref<2>(DataKeyFor<void>("mg.tables.mcarlo_card_obj").index, "dMgMCarloCardObj_c", true)};
 struct dScMgMCarlo_c_scene_row : MgHostRowBase {
     static constexpr int id = 381;
+    static constexpr const char* scene_name = "SCENE_MG_MCARLO";
     static constexpr const char* class_name = "dScMgMCarlo_c";
     static constexpr const char* fill_word = "MCARLO";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.mcarlo").index, "dScMgMCarlo_c");
@@ -231,6 +252,7 @@ struct dScMgMCarlo_c_scene_row : MgHostRowBase {
 inline constexpr MgTableRef kMgMCarlo2Objects[] = {mg_table_ref<2>(DataKeyFor<void>("mg.tables.mcarlo2_card_obj").index, "dMgMCarlo2CardObj_c", true)};
 struct dScMgMCarlo2_c_scene_row : MgHostRowBase {
     static constexpr int id = 382;
+    static constexpr const char* scene_name = "SCENE_MG_MCARLO2";
     static constexpr const char* class_name = "dScMgMCarlo2_c";
     static constexpr const char* fill_word = "MCARLO2";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.mcarlo2").index, "dScMgMCarlo2_c");
@@ -240,6 +262,7 @@ struct dScMgMCarlo2_c_scene_row : MgHostRowBase {
 };
 struct dScMgRoulette_c_scene_row : MgHostRowBase {
     static constexpr int id = 383;
+    static constexpr const char* scene_name = "SCENE_MG_ROULETTE";
     static constexpr const char* class_name = "dScMgRoulette_c";
     static constexpr const char* fill_word = "ROULETTE";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.roulette").index, "dScMgRoulette_c");
@@ -249,6 +272,7 @@ struct dScMgRoulette_c_scene_row : MgHostRowBase {
 inline constexpr MgTableRef kMgPelloObjects[] = {mg_table_ref<5>(DataKeyFor<void>("mg.tables.trampoline_pello").index, "dMgTrmpln3DPello_c", true)};
 struct dScMgTrampoline_c_scene_row : MgHostRowBase {
     static constexpr int id = 384;
+    static constexpr const char* scene_name = "SCENE_MG_TRAMPOLINE";
     static constexpr const char* class_name = "dScMgTrampoline_c";
     static constexpr const char* fill_word = "TRAMPOLINE";
     static constexpr MgTableRef table =
@@ -259,6 +283,7 @@ struct dScMgTrampoline_c_scene_row : MgHostRowBase {
 };
 struct dScMgTrampoline2_c_scene_row : MgHostRowBase {
     static constexpr int id = 385;
+    static constexpr const char* scene_name = "SCENE_MG_TRAMPOLINE2";
     static constexpr const char* class_name = "dScMgTrampoline2_c";
     static constexpr const char* fill_word = "TRAMPOLINE2";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.trampoline2").index, "dScMgTrampoline2_c");
@@ -267,6 +292,7 @@ struct dScMgTrampoline2_c_scene_row : MgHostRowBase {
 };
 struct dScMgTsubomin_c_scene_row : MgHostRowBase {
     static constexpr int id = 386;
+    static constexpr const char* scene_name = "SCENE_MG_SQUIRMET";
     static constexpr const char* class_name = "dScMgTsubomin_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.tsubomin").index, "dScMgTsubomin_c");
@@ -274,6 +300,7 @@ struct dScMgTsubomin_c_scene_row : MgHostRowBase {
 };
 struct dScMgPallow_c_scene_row : MgHostRowBase {
     static constexpr int id = 387;
+    static constexpr const char* scene_name = "SCENE_MG_SPEKKSEEK";
     static constexpr const char* class_name = "dScMgPallow_c";
     static constexpr const char* fill_word = "MINIGAME";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.pallow").index, "dScMgPallow_c");
@@ -281,6 +308,7 @@ struct dScMgPallow_c_scene_row : MgHostRowBase {
 };
 struct dScMgBSC_c_scene_row : MgHostRowBase {
     static constexpr int id = 388;
+    static constexpr const char* scene_name = "SCENE_MG_LUCKYSTARS";
     static constexpr const char* class_name = "dScMgBSC_c";
     static constexpr const char* fill_word = "LUCKYSTARS";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.bsc").index, "dScMgBSC_c");
@@ -289,6 +317,7 @@ struct dScMgBSC_c_scene_row : MgHostRowBase {
 };
 struct dScMg3DEsp_c_scene_row : MgHostRowBase {
     static constexpr int id = 389;
+    static constexpr const char* scene_name = "SCENE_MG_ESP3D";
     static constexpr const char* class_name = "dScMg3DEsp_c";
     static constexpr const char* fill_word = "ESP3D";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.esp3d").index, "dScMg3DEsp_c");
@@ -297,6 +326,7 @@ struct dScMg3DEsp_c_scene_row : MgHostRowBase {
 };
 struct dScMgFlower_c_scene_row : MgHostRowBase {
     static constexpr int id = 390;
+    static constexpr const char* scene_name = "SCENE_MG_FLOWER";
     static constexpr const char* class_name = "dScMgFlower_c";
     static constexpr const char* fill_word = "FLOWER";
     static constexpr MgTableRef table = mg_table_ref(DataKeyFor<void>("mg.tables.flower").index, "dScMgFlower_c");

@@ -86,6 +86,8 @@ void mg_menu_exit_summary();
 struct dScMiniGm_c_scene_row : SceneRow {
     using cls = dScMiniGm_c;
     static constexpr int id = kMgMenuScene;
+    static constexpr const char* scene_name = "SCENE_MG_MENU";
+    static constexpr const char* profile = "g_profile_MINIGAME";
     static constexpr auto factory = &dScMiniGm_c_factory;
     static u32* table_words() { return mg_menu_scene_table(); }
     static constexpr SceneStart start = SceneStart::FilledAsIs;

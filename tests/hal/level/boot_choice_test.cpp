@@ -82,15 +82,16 @@ TEST(BootChoice, EachSwitchPicksItsRoad) {
         {"VORNAX_SCENE=450: no class of that id; one line, only the hosted scenes listed",
          {{"VORNAX_SCENE", "450"}, {"VORNAX_SCENE_FRAMES", "3"}}, 2,
          {not_hosted(450) +
-              " 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 (SCENE_MG_CURLING) 366 (SCENE_MG_GARRO) 368 "
-              "(SCENE_MG_PACHINKO) 376 (SCENE_MG_SMARTBALL) 378 (SCENE_MG_COIN) 390 (SCENE_MG_FLOWER) 363 "
-              "(SCENE_MG_MEMORY2) 369 (SCENE_MG_PACHINKO2) 370 (SCENE_MG_BOMROOM) 375 (SCENE_MG_CURLING2) 380 "
-              "(SCENE_MG_PANEL) 361 (SCENE_MG_CUP) 362 (SCENE_MG_MEMORY1) 364 (SCENE_MG_SLOT1) 367 (SCENE_MG_BOOMBOX) "
-              "371 (SCENE_MG_AMIDA) 381 (SCENE_MG_MCARLO) 386 (SCENE_MG_SQUIRMET) 387 (SCENE_MG_SPEKKSEEK) 388 "
-              "(SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) 372 (SCENE_MG_JUMP) 373 "
-              "(SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 (SCENE_MG_MCARLO2) 383 "
-              "(SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 (SCENE_MG_TRAMPOLINE2) 5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 0 "
-              "(SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 (SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL) -- not starting it\n"},
+              " 0 (SCENE_BOOT) 1 (SCENE_TITLE) 2 (SCENE_DBGLVLSEL) 4 (SCENE_STAR_SELECT) 5 (SCENE_MG_MENU) "
+              "6 (SCENE_VS_MENU) 8 (SCENE_GAMEOVER) 360 (SCENE_MULTIBOOT) 361 (SCENE_MG_CUP) "
+              "362 (SCENE_MG_MEMORY1) 363 (SCENE_MG_MEMORY2) 364 (SCENE_MG_SLOT1) 365 (SCENE_MG_SLOT3) "
+              "366 (SCENE_MG_GARRO) 367 (SCENE_MG_BOOMBOX) 368 (SCENE_MG_PACHINKO) 369 (SCENE_MG_PACHINKO2) "
+              "370 (SCENE_MG_BOMROOM) 371 (SCENE_MG_AMIDA) 372 (SCENE_MG_JUMP) 373 (SCENE_MG_JUMP2) "
+              "374 (SCENE_MG_CURLING) 375 (SCENE_MG_CURLING2) 376 (SCENE_MG_SMARTBALL) 377 (SCENE_MG_SNOWBALL) "
+              "378 (SCENE_MG_COIN) 379 (SCENE_MG_CARD) 380 (SCENE_MG_PANEL) 381 (SCENE_MG_MCARLO) "
+              "382 (SCENE_MG_MCARLO2) 383 (SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) "
+              "385 (SCENE_MG_TRAMPOLINE2) 386 (SCENE_MG_SQUIRMET) 387 (SCENE_MG_SPEKKSEEK) "
+              "388 (SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 390 (SCENE_MG_FLOWER) -- not starting it\n"},
          {kWindow, kLevelRoad, "FATAL", "did not spawn"}},
         {"VORNAX_SCENE_WINDOW=1 with a budget: windowed",
          {{"VORNAX_SCENE", "1"}, {"VORNAX_SCENE_WINDOW", "1"}, {"VORNAX_SCENE_FRAMES", "3"}}, 0,
@@ -171,10 +172,10 @@ TEST(BootChoice, AVornaxSceneNoRowHostsIsRefusedWithOneLineAndCodeTwo) {
         EXPECT_EQ(run.exit_code, 2) << run.err;
         EXPECT_EQ(run.signal, 0);
         const std::string head = std::string("[scene] VORNAX_SCENE=") + scene + ": scene " + scene +
-                                 " is not a hosted scene. Hosted: 4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) ";
+                                 " is not a hosted scene. Hosted: 0 (SCENE_BOOT) 1 (SCENE_TITLE) ";
         EXPECT_EQ(occurrences(run.err, head), 1) << run.err;
         EXPECT_EQ(occurrences(run.err, " is not a hosted scene"), 1) << "one line";
-        EXPECT_NE(run.err.find(" 2 (SCENE_DBGLVLSEL) -- not starting it\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(" 390 (SCENE_MG_FLOWER) -- not starting it\n"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("FATAL"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("did not spawn"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("frames of scene"), std::string::npos) << "no frame ran";

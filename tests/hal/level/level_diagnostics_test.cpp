@@ -29,6 +29,7 @@
 #include "tests/support/boot_fixture.h"
 #include "src/player/player.h"
 #include "hosting/seats/stage_seat.h"
+#include "src/stage/stage_row.h"
 #include "src/stage/stage.h"
 #include "tests/hal/level/fakes.h"
 #include "tests/support/game_data_fixture.h"
@@ -453,7 +454,7 @@ TEST(AreaTableProbe, CountsTheAreasMarkersAndChangeLists) {
         ChildRun run = run_in_child(env, r, [](Rec& out) {
             static u32 anim[5], list3[2], list6[2];
             game_heap_setup();
-            stage_table_fill();
+            ProcessUnit<Stage_row>::seat();
             Stage* stage = Stage::Create();
             if (!stage) return;
             stage->mAreas[0].transformer = reinterpret_cast<TextureTransformer*>(anim);

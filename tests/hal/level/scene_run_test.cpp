@@ -129,16 +129,17 @@ TEST(SceneRun, ASceneWithoutARowEndsWithOneLineListingTheHostedAndCode2) {
         // The minigames' rows are hosted from their records in the demo's data.
         EXPECT_THAT(run.err, HasSubstr(std::string("[scene] VORNAX_SCENE=") + scene + ": scene " + scene +
                                        " is not a hosted scene. Hosted: " +
-                                       "4 (SCENE_STAR_SELECT) 1 (SCENE_TITLE) 374 (SCENE_MG_CURLING) 366 (SCENE_MG_GARRO) 368 "
-                                       "(SCENE_MG_PACHINKO) 376 (SCENE_MG_SMARTBALL) 378 (SCENE_MG_COIN) 390 (SCENE_MG_FLOWER) 363 "
-                                       "(SCENE_MG_MEMORY2) 369 (SCENE_MG_PACHINKO2) 370 (SCENE_MG_BOMROOM) 375 (SCENE_MG_CURLING2) "
-                                       "380 (SCENE_MG_PANEL) 361 (SCENE_MG_CUP) 362 (SCENE_MG_MEMORY1) 364 (SCENE_MG_SLOT1) 367 "
-                                       "(SCENE_MG_BOOMBOX) 371 (SCENE_MG_AMIDA) 381 (SCENE_MG_MCARLO) 386 (SCENE_MG_SQUIRMET) 387 "
-                                       "(SCENE_MG_SPEKKSEEK) 388 (SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) 365 (SCENE_MG_SLOT3) "
-                                       "372 (SCENE_MG_JUMP) 373 (SCENE_MG_JUMP2) 377 (SCENE_MG_SNOWBALL) 379 (SCENE_MG_CARD) 382 "
-                                       "(SCENE_MG_MCARLO2) 383 (SCENE_MG_ROULETTE) 384 (SCENE_MG_TRAMPOLINE) 385 "
-                                       "(SCENE_MG_TRAMPOLINE2) 5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 0 (SCENE_BOOT) 360 (SCENE_MULTIBOOT) 8 "
-                                       "(SCENE_GAMEOVER) 2 (SCENE_DBGLVLSEL) -- not starting it\n"))
+                                       "0 (SCENE_BOOT) 1 (SCENE_TITLE) 2 (SCENE_DBGLVLSEL) 4 (SCENE_STAR_SELECT) "
+                                       "5 (SCENE_MG_MENU) 6 (SCENE_VS_MENU) 8 (SCENE_GAMEOVER) 360 (SCENE_MULTIBOOT) "
+                                       "361 (SCENE_MG_CUP) 362 (SCENE_MG_MEMORY1) 363 (SCENE_MG_MEMORY2) 364 (SCENE_MG_SLOT1) "
+                                       "365 (SCENE_MG_SLOT3) 366 (SCENE_MG_GARRO) 367 (SCENE_MG_BOOMBOX) 368 (SCENE_MG_PACHINKO) "
+                                       "369 (SCENE_MG_PACHINKO2) 370 (SCENE_MG_BOMROOM) 371 (SCENE_MG_AMIDA) 372 (SCENE_MG_JUMP) "
+                                       "373 (SCENE_MG_JUMP2) 374 (SCENE_MG_CURLING) 375 (SCENE_MG_CURLING2) "
+                                       "376 (SCENE_MG_SMARTBALL) 377 (SCENE_MG_SNOWBALL) 378 (SCENE_MG_COIN) 379 (SCENE_MG_CARD) "
+                                       "380 (SCENE_MG_PANEL) 381 (SCENE_MG_MCARLO) 382 (SCENE_MG_MCARLO2) 383 (SCENE_MG_ROULETTE) "
+                                       "384 (SCENE_MG_TRAMPOLINE) 385 (SCENE_MG_TRAMPOLINE2) 386 (SCENE_MG_SQUIRMET) "
+                                       "387 (SCENE_MG_SPEKKSEEK) 388 (SCENE_MG_LUCKYSTARS) 389 (SCENE_MG_ESP3D) "
+                                       "390 (SCENE_MG_FLOWER) -- not starting it\n"))
             << "only the hosted scenes are listed";
         EXPECT_THAT(run.err, Not(HasSubstr("FATAL")));
         EXPECT_THAT(run.err, Not(HasSubstr("did not spawn")));

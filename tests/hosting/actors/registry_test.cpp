@@ -2,7 +2,7 @@
 // class names.
 #include "hosting/actors/actor_registry.h"
 #include "hosting/actors/actor_services.h"
-#include "hosting/seats/player_console_seat.h"
+#include "src/player/player_row.h"
 #include "hosting/seats/player_services.h"
 #include "src/framework/factories.h"
 #include "platform/env.h"
@@ -112,7 +112,7 @@ TEST(ActorRegistry, ThePlayerRowSeatsThePlayersConsoleTable) {
         if (r->id == kPlayerClassId) player = r;
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->name, "PLAYER");
-    EXPECT_EQ(player->setup, &player_console_table_seat);
+    EXPECT_EQ(player->setup, &ProcessUnit<Player_row>::seat);
     EXPECT_EQ(player->factory, &Player_Create);
 }
 

@@ -10,7 +10,7 @@
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/census.h"
-#include "hosting/seats/player_console_seat.h"
+#include "src/player/player_row.h"
 #include "hosting/seats/player_services.h"
 #include "hosting/seats/traps.h"
 #include "src/framework/actor.h"
@@ -97,7 +97,7 @@ void seat_fresh() {
     }();
     (void)filled;
     g_table = ActorSeat{};
-    player_console_table_seat();
+    ProcessUnit<Player_row>::seat();
 }
 
 TEST(PlayerConsoleSeat, TheStateCellsAreSeatedBeforeTheTable) {

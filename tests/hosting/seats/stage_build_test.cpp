@@ -15,6 +15,7 @@
 
 #include "hosting/seats/stage_build.h"
 #include "hosting/seats/stage_seat.h"
+#include "src/stage/stage_row.h"
 #include "hosting/seats/stage_services.h"
 #include "src/framework/fbase.h"
 #include "src/framework/process_create.h"
@@ -60,7 +61,7 @@ Stage* construct() {
     }
     std::memset(g_stage, 0, sizeof g_stage);
     auto* stage = reinterpret_cast<Stage*>(g_stage);
-    const u32 table = stage_table().address();  // the constructor points the Stage at its table
+    const u32 table = ProcessUnit<Stage_row>::table().address();  // the constructor points the Stage at its table
     std::memcpy(g_stage, &table, 4);
     g_stage[0x13] = 0x5A;  // the flag byte the constructor leaves
     Model::Construct(&stage->mLevelModel);

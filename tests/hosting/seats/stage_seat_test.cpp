@@ -12,6 +12,7 @@
 #include "hosting/init/init_services.h"
 #include "hosting/seats/hosted_scene_seats.h"
 #include "hosting/seats/stage_seat.h"
+#include "src/stage/stage_row.h"
 #include "hosting/seats/stage_services.h"
 #include "src/framework/fbase.h"
 #include "src/framework/scene.h"
@@ -44,7 +45,7 @@ using namespace slot;
 struct StageObject {
     alignas(8) u8 bytes[sizeof(Stage)] = {};
     StageObject() {
-        const u32 a = stage_table().address();
+        const u32 a = ProcessUnit<Stage_row>::table().address();
         std::memcpy(bytes, &a, 4);
         auto* stage = reinterpret_cast<Stage*>(bytes);
         Model::Construct(&stage->mLevelModel);
@@ -54,8 +55,8 @@ struct StageObject {
 };
 
 TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
-    stage_table_fill();
-    const StageSeat& t = stage_table();
+    ProcessUnit<Stage_row>::seat();
+    const StageSeat& t = ProcessUnit<Stage_row>::table();
     // The scene base's slot 1 makes it the current scene: static storage, below 4 GiB.
     static StageObject stage;
     EXPECT_TRUE(slot_call<BeforeInitResources>(stage.process()));
@@ -76,21 +77,21 @@ TEST(StageTable, EveryWordHoldsItsBodyOrItsNamedTrap) {
     for (int k : {2, 13, 14}) EXPECT_EQ(t.word[k], shared.word[k]) << "slot " << k << " is the scenes' shared body";
     for (int k : {4, 5}) EXPECT_EQ(t.word[k], dscene_seat().word[k]) << "slot " << k << " is dScene_c's";
     EXPECT_EQ(t.word[10], entry_word(entry<BeforeRender, &dScene_c::BeforeRender>));
-    for (int k = 0; k < 18; ++k) EXPECT_FALSE(stage_slot_is_trapped(k)) << "slot " << k;
-    EXPECT_TRUE(stage_slot_is_trapped(18));
-    EXPECT_TRUE(stage_slot_is_trapped(19));
+    for (int k = 0; k < 18; ++k) EXPECT_FALSE(ProcessUnit<Stage_row>::holds_start_word(k)) << "slot " << k;
+    EXPECT_TRUE(ProcessUnit<Stage_row>::holds_start_word(18));
+    EXPECT_TRUE(ProcessUnit<Stage_row>::holds_start_word(19));
 }
 
 TEST(StageTable, AWordPastTheTableAbortsWithItsName) {
-    stage_table_fill();
+    ProcessUnit<Stage_row>::seat();
     StageObject stage;
-    auto* past = reinterpret_cast<u32 (*)(void*)>(static_cast<std::uintptr_t>(stage_table().word[19]));
+    auto* past = reinterpret_cast<u32 (*)(void*)>(static_cast<std::uintptr_t>(ProcessUnit<Stage_row>::table().word[19]));
     EXPECT_EXIT(past(stage.process()), ::testing::KilledBySignal(SIGABRT),
                 literal("FATAL: Stage vtable slot 19 ((past the table)) is not hosted\n"));
 }
 
 TEST(StageTable, SlotThreeOutsideTheCrossingAborts) {
-    stage_table_fill();
+    ProcessUnit<Stage_row>::seat();
     StageObject stage;
     EXPECT_EXIT(slot_call<CleanupResources>(stage.process()), ::testing::KilledBySignal(SIGABRT),
                 literal("[stage] slot 3 was dispatched outside the level-to-scene crossing") + ".*" +
@@ -104,7 +105,7 @@ TEST(StageTable, TheSlot3TrapSwitchAbortsEvenTheSanctionedDispatchWithTheNamedTr
         setenv("VORNAX_STAGE_SLOT3_TRAP", "1", 1);
         int unused = 0;
         const ChildRun run = run_in_child({}, unused, [](int&) {
-            stage_table_fill();
+            ProcessUnit<Stage_row>::seat();
             static StageObject stage;
             stage_current_slot() = reinterpret_cast<Stage*>(stage.bytes);
             stage_slot3_at_exit();
@@ -122,7 +123,7 @@ TEST(StageTable, TheSlot3TrapSwitchAbortsEvenTheSanctionedDispatchWithTheNamedTr
 TEST(StageTable, TheSlot9HostSwitchAnswersOneWithoutTheStagesRender) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         setenv("VORNAX_STAGE_SLOT9_HOST", "1", 1);
-        stage_table_fill();
+        ProcessUnit<Stage_row>::seat();
         StageObject stage;
         g_stage_renders = 0;
         c.eq(slot_call<Render>(stage.process()), 1, "slot 9 answers 1");
@@ -131,7 +132,7 @@ TEST(StageTable, TheSlot9HostSwitchAnswersOneWithoutTheStagesRender) {
 }
 
 TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
-    stage_table_fill();
+    ProcessUnit<Stage_row>::seat();
     static StageObject stage;
     testing::internal::CaptureStderr();
     stage_current_slot() = nullptr;
@@ -173,7 +174,7 @@ TEST(StageTable, TheAtExitDispatchTearsDownAndTheDestructorForgetsTheStage) {
 }
 
 TEST(StageTable, TheProbesNegativeControlPutsThreeSlotsBackOnTheirTraps) {
-    stage_table_fill();
+    ProcessUnit<Stage_row>::seat();
     testing::internal::CaptureStdout();
     stage_seat_probe(2);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -188,7 +189,7 @@ TEST(StageTable, TheProbesNegativeControlPutsThreeSlotsBackOnTheirTraps) {
                          "level-to-scene crossing reaches the ROM's Stage::CleanupResources\n"),
               std::string::npos)
         << out;
-    EXPECT_TRUE(stage_slot_is_trapped(3) && stage_slot_is_trapped(16) && stage_slot_is_trapped(17));
+    EXPECT_TRUE(ProcessUnit<Stage_row>::holds_start_word(3) && ProcessUnit<Stage_row>::holds_start_word(16) && ProcessUnit<Stage_row>::holds_start_word(17));
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ constexpr StateSeatRecord kCurtainCells[] = {{0, 0, 0x02150000, state_method<&Cu
 struct Curtain_scene_row : SceneRow {
     using cls = Curtain;
     static constexpr int id = 499;
+    static constexpr const char* scene_name = "SCENE_CURTAIN";
     static constexpr u32 clear_from = sizeof(dScene_c);
     using states = States<ByIndex<&Curtain::state>, ActorState, 2, kCurtainStates, BindTo<&curtain_rows>,
                           SeatCells<kCurtainText, kCurtainCells>>;

@@ -4,7 +4,7 @@
 // nothing; the Player's factory builds the Player on a 1896-byte block.
 #include <gtest/gtest.h>
 
-#include "hosting/seats/player_console_seat.h"
+#include "src/player/player_row.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/factories.h"
 #include "src/framework/framework.h"

@@ -8,6 +8,7 @@
 #include "hosting/seats/render_entries.h"
 #include "hosting/seats/stage_frame_services.h"
 #include "hosting/seats/stage_seat.h"
+#include "src/stage/stage_row.h"
 #include "hosting/seats/stage_services.h"
 #include "hosting/models/model_services.h"
 #include "render/gx/frame_triangle.h"
@@ -230,7 +231,7 @@ void* foreign_destroy_and_free(void* self) {
 Stage* current_stage() {
     __sinit_02074edc();
     fader_words() = {};
-    stage_table_fill();
+    ProcessUnit<Stage_row>::seat();
     Stage* stage = Stage::Create();
     EXPECT_NE(stage, nullptr);
     stage_current_slot() = stage;

@@ -9,6 +9,7 @@
 
 #include "hal/level/level_services.h"
 #include "hosting/seats/stage_seat.h"
+#include "src/stage/stage_row.h"
 #include "hosting/seats/stage_services.h"
 #include "qvo/io/io.h"
 #include "src/actors/common/power_star.h"
@@ -36,7 +37,7 @@ TEST_F(StageBoot, TheRecordIsBuiltUnderTheStageTableAndGivesBackItsStorage) {
         const u32 before = free_bytes(heap);
         Stage* stage = build();
         ASSERT_NE(stage, nullptr);
-        EXPECT_EQ(stage->seat, stage_table().address());
+        EXPECT_EQ(stage->seat, ProcessUnit<Stage_row>::table().address());
         EXPECT_EQ(stage->flags & 0x05, 0x05) << "bits 0 and 2 of the flag byte";
         EXPECT_EQ(stage->mLevelModel.seat, stage->mLevelModel.seat) << "the level model is constructed";
         EXPECT_NE(stage->mLevelModel.seat, 0u);

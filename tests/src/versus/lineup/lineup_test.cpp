@@ -28,7 +28,7 @@ TEST_F(LineupTest, TheSeatRegistersTheFactoryAt346AndSeatsTheOverlaysTable) {
     EXPECT_EQ(profile_record(kProfileUnknownVsEntry), &w.spawn);
     EXPECT_EQ(w.spawn.factory.get(), &UnknownVsEntry_Factory);
     EXPECT_TRUE(vs_lineup_registered());
-    const ProcessSeat& host = vs_lineup_host_table();
+    const ProcessSeat& host = ProcessUnit<UnknownVsEntry_row>::table();
     for (u32 i = 0; i < 18; ++i) {
         if (i >= 13 && i <= 15)
             EXPECT_EQ(w.vtable[i], w.vtableRom[i]) << "slot " << i << " keeps the cartridge's word";
@@ -54,13 +54,13 @@ TEST_F(LineupTest, APlantedTableWordIsReportedAndLeftStandingAndSetUpGoesOn) {
     const u32 kept = w.vtable[6];
     w.vtable[6] = 0x0219ABCDu;
     testing::internal::CaptureStderr();
-    seat_UnknownVsEntry();
+    ProcessUnit<UnknownVsEntry_row>::seat();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(contains(err, "  [vs] ENTRY VTABLE slot 6 holds 0219abcd, the ROM says 0211c018 -- left standing, not "
                               "replaced\n"))
         << err;
     EXPECT_EQ(w.vtable[6], 0x0219ABCDu);
-    EXPECT_EQ(w.vtable[9], vs_lineup_host_table().word[9]) << "the other slots are still seated";
+    EXPECT_EQ(w.vtable[9], ProcessUnit<UnknownVsEntry_row>::table().word[9]) << "the other slots are still seated";
     EXPECT_EQ(profile_record(kProfileUnknownVsEntry), &w.spawn) << "the registration goes on";
     w.vtable[6] = kept;
 }
@@ -70,7 +70,7 @@ TEST_F(LineupTest, AWrongSpawnIdIsReportedAndNothingIsRegistered) {
     profile_table().get()[kProfileUnknownVsEntry] = nullptr;
     w.spawn.behaviorPriority = 345;
     testing::internal::CaptureStderr();
-    seat_UnknownVsEntry();
+    ProcessUnit<UnknownVsEntry_row>::seat();
     const std::string err = testing::internal::GetCapturedStderr();
     w.spawn.behaviorPriority = kProfileUnknownVsEntry;
     EXPECT_TRUE(contains(err, "says id 345, the derivation says 0x15a -- WRONG RECORD, not registered\n")) << err;
@@ -410,7 +410,7 @@ TEST(LineupSeatDeathTest, AStateRowWithAnUnknownWordStopsTheSeat) {
     EXPECT_DEATH(
         {
             lineup::world().states[1].function = 0x02199990u;
-            seat_UnknownVsEntry();
+            ProcessUnit<UnknownVsEntry_row>::seat();
         },
         "FATAL: UnknownVsEntry state 1: the sinit left 02199990/0, the ROM's own table says 0211a010/0 -- WRONG BYTES");
 }
@@ -431,7 +431,7 @@ TEST(LineupSeatDeathTest, TheSeatGivesTheRunnersBlendAnimatedModelsTheirTable) {
             const ModelSeat& t = image_model_table(ModelTable::BlendModelAnim);
             const bool empty_before = t.word[DoSetFile::index] == 0 && t.word[Render::index] == 0;
             lineup::world();
-            seat_UnknownVsEntry();
+            ProcessUnit<UnknownVsEntry_row>::seat();
             bool seated = true;
             for (int k : {Destroy::index, DestroyAndFree::index, DoSetFile::index, UpdateVerts::index,
                           Virtual10::index, Render::index, Virtual18::index, AnimPartDestroy::index,
@@ -457,7 +457,7 @@ TEST(LineupSeatDeathTest, ARowTheEntrysSeatingFilledIsLeftStanding) {
             lineup::World& w = lineup::world();
             const u32 theirs = p32_narrow(reinterpret_cast<const void*>(&entry_seatings_own));
             w.watchers[2].function = theirs;
-            seat_UnknownVsEntry();
+            ProcessUnit<UnknownVsEntry_row>::seat();
             const bool kept = w.watchers[2].function == theirs;
             const bool others =
                 w.watchers[1].function == p32_narrow(reinterpret_cast<const void*>(vs_runner_watcher_entry(1))) &&
@@ -478,9 +478,9 @@ namespace {
 int file_reference_chain_faults() {
     lineup::world();
     const u32 before = game_dtor_chain_head();
-    seat_UnknownVsEntry();
+    ProcessUnit<UnknownVsEntry_row>::seat();
     const u32 after = game_dtor_chain_head();
-    seat_UnknownVsEntry();
+    ProcessUnit<UnknownVsEntry_row>::seat();
     int faults = game_dtor_chain_head() == after ? 0 : 1;
     constexpr u16 kIds[] = {0x9C05, 0x8417, 0x8416, 0x80C4, 0x80C2, 0x8043, 0x804F, 0x804E, 0x8050, 0x8051, 0x8048, 0x8078,
                             0x841A, 0x841E, 0x8420, 0x8422, 0x8424, 0x8419, 0x8426, 0x841B, 0x841C, 0x841D, 0x8418};

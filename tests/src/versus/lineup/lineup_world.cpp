@@ -139,7 +139,7 @@ void LineupTest::SetUp() {
     for (int k = 0; k < 4; ++k) world().winner[k] = 0;
     // The shared cylinder shadow every runner's shadow takes.
     shadow_cylinder_file() = load_bmd(sm::bmd());
-    seat_UnknownVsEntry();
+    ProcessUnit<UnknownVsEntry_row>::seat();
 }
 
 void LineupTest::TearDown() {

@@ -19,7 +19,6 @@
 #include "src/level/level_objects_services.h"
 #include "src/versus/vs_lineup.h"
 #include "src/versus/vs_lineup_files.h"
-#include "src/versus/vs_lineup_seat.h"
 #include "src/versus/vs_lineup_services.h"
 #include "tests/support/game_data_fixture.h"
 #include "tests/src/models/model_fixture.h"
