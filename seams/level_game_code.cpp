@@ -13,6 +13,4 @@ WEAK bool title_trace_view(TitleTraceView*) { return false; }
 WEAK bool attract_probe_view(AttractProbeView*) { return false; }
 WEAK SceneGateView scene_gate_view(void*) { return {0, 0, nullptr, 0}; }
 WEAK bool session_slot_live(int) { return false; }
-WEAK void* player_spawn(u32, const s32*, const u16*, u32) { return nullptr; }
 WEAK void player_slot_seat(int, void*, int) {}
-WEAK void player_slot_clear(int) {}

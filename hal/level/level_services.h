@@ -277,14 +277,12 @@ void doodle_probe(int frame, const char* label);
 
 // (A player actor's player number and its palette row move: src/player/
 // player_entries.h.)
-// Whether a session slot is live; the spawn of a Player (param word, position
-// in 20.12, rotation, the entrance's parameter bits 0-2); the seat of a new
-// player in its slot (health, the slot's pointer, the per-slot state) and the
-// clear of a slot's pointer.
+// Whether a session slot is live; the seat of a new player in its slot
+// (health, the slot's pointer, the per-slot state). The Player is spawned as
+// the entrance loader spawns it (Actor::Spawn), and an empty slot's pointer is
+// cleared in the player table.
 bool session_slot_live(int slot);
-void* player_spawn(u32 param, const s32 position[3], const u16 rotation[3], u32 entrance_bits);
 void player_slot_seat(int slot, void* player, int health);
-void player_slot_clear(int slot);
 
 // ---- The end-of-run report's host words ----
 

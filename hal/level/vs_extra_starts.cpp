@@ -5,9 +5,14 @@
 
 #include "hal/level/level_boot.h"
 #include "hal/level/level_services.h"
+#include "src/framework/process_create.h"
 #include "src/game_services.h"
+#include "src/player/player_table.h"
 
 namespace {
+
+constexpr u16 kProfilePlayer = 191;
+constexpr u16 kNoSpawnSlot = 0xFFFF;  // as the entrance loader spawns its players
 
 // cos and sin of 72 degrees x place in 12-bit fixed point, plus 36 degrees on
 // odd rings.
@@ -44,17 +49,17 @@ void vs_extra_player_starts(const void* table, const void* first_record) {
         const VsExtraStart place = vs_extra_start_place(i);
         const s32 x = e.x + place.radius * place.cos / 4096;
         const s32 z = e.z + place.radius * place.sin / 4096;
-        const s32 position[3] = {x * 4096, e.y * 4096, z * 4096};
+        const Vec3 position{x * 4096, e.y * 4096, z * 4096};
         const int character = versus ? 3 : online_player_character(i);
         const u32 param = static_cast<u32>(own & 7) | (static_cast<u32>(character & 7) << 3) |
                           (static_cast<u32>(place.number) << 6) | (((e.param >> 7) & 0xF) << 8);
-        void* actor = player_spawn(param, position, e.rotation, e.param & 7);
+        void* actor = Actor::Spawn(kProfilePlayer, param, &position, e.rotation, static_cast<s8>(e.param & 7), kNoSpawnSlot);
         if (actor) {
             *player_number_field(actor) = static_cast<u8>(i);
             player_palette_row_move(actor, 2 * (i - place.number));
             player_slot_seat(i, actor, 2176);
         } else {
-            player_slot_clear(i);
+            game_player_actor_set(i, nullptr);
         }
         std::fprintf(stderr,
                      "[vs] port-supplied start for slot %d: actor=%p char=%u pos=(%d,%d,%d) wire_slot=%u mPlayerNo=%d (the level's entrance table has no player start at record %u)\n",

@@ -6,8 +6,9 @@
 // yet; and the sound library's start-up and music, the halfword copy and the
 // 2D-register audit below them. Their owners provide the bodies; until then
 // the stand-ins in seams/models.cpp, seams/sound_entry_points.cpp,
-// seams/fader.cpp, seams/versus.cpp, seams/player.cpp, seams/display_2d.cpp,
-// seams/first_courses.cpp and seams/later_courses.cpp do.
+// seams/fader.cpp, seams/versus.cpp, seams/player.cpp and seams/display_2d.cpp
+// do; the two state changes are the idle members of their classes' unbuilt
+// rows (src/actors/common/crazed_crate.h, src/actors/enemy/ripplet.h).
 #pragma once
 
 #include "hosting/types.h"

@@ -22,14 +22,17 @@
 // of unbuilt slots reached (`unbuilt_slots_reached`), which the stand-ins'
 // report prints with the stand-ins of seams/ (diag/probes/stand_ins_reached.h);
 // each marked row's seat builder lists its class's name
-// (`unbuilt_classes_seated`). Building the class is writing its struct and
-// methods, naming them in the row and clearing the mark.
+// (`unbuilt_classes_seated`). A method that built code calls by name is an
+// idle member (`unbuilt_member`, below), noted as "<class>::<Method>".
+// Building the class is writing its struct and methods, naming them in the
+// row and clearing the mark.
 //
 // State: the two lists (process-wide, game thread), a noted flag per idle body
 // and a said flag per marked row.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -50,6 +53,32 @@ struct Unbuilt {
 };
 
 template <class Row> inline constexpr bool is_unbuilt = Row::unbuilt.name != nullptr;
+
+namespace unbuilt_detail {
+// The mark of a row as an idle member reads it: the Unbuilt mark, or the
+// minigame scene rows' flag with the row's class name.
+template <class Row> constexpr bool marked() {
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(Row::unbuilt)>, bool>) {
+        return Row::unbuilt;
+    } else {
+        return Row::unbuilt.name != nullptr;
+    }
+}
+template <class Row> constexpr const char* marked_name() {
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(Row::unbuilt)>, bool>) {
+        return Row::class_name;
+    } else {
+        return Row::unbuilt.name;
+    }
+}
+template <class Row> constexpr const char* marked_line() {
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(Row::unbuilt)>, bool>) {
+        return nullptr;
+    } else {
+        return Row::unbuilt.line;
+    }
+}
+}  // namespace unbuilt_detail
 
 // Notes "<class>::<what>" once in the list of unbuilt slots reached.
 void unbuilt_reached(const char* class_name, const char* what);
@@ -81,7 +110,12 @@ template <class Row, class S> struct Noted {
         if (noted) [[likely]]
             return;
         noted = true;
-        unbuilt_reached(Row::unbuilt.name, slot_word(S::index));
+        if constexpr (requires { S::member; }) {
+            unbuilt_listed(marked_name<Row>());
+            unbuilt_reached(marked_name<Row>(), S::member);
+        } else {
+            unbuilt_reached(Row::unbuilt.name, slot_word(S::index));
+        }
     }
 };
 template <class Row> struct Said {
@@ -164,6 +198,42 @@ constexpr std::array<s32 (*)(void*), sizeof...(I)> idle_cells_of(std::index_sequ
 }  // namespace unbuilt_detail
 template <class Row, u32 N>
 inline constexpr std::array<s32 (*)(void*), N> idle_cells = unbuilt_detail::idle_cells_of<Row>(std::make_index_sequence<N>{});
+
+// The name of a method of a marked row's class, as a template argument.
+template <std::size_t N> struct MemberName {
+    char text[N];
+    constexpr MemberName(const char (&name)[N]) {
+        for (std::size_t i = 0; i < N; ++i) text[i] = name[i];
+    }
+};
+namespace unbuilt_detail {
+template <MemberName M> struct MemberSlot {
+    static constexpr const char* member = M.text;
+};
+}  // namespace unbuilt_detail
+
+// A method of a marked row's class that built code calls by its name, not
+// through a seat (what the class's module neighbours, the player or a C entry
+// call of it). While the row is marked the method's body is its idle member:
+// it notes "<class>::<Member>" once (and lists the class), prints the mark's
+// line the first time any of the class's idle bodies runs, and answers the
+// value given (nothing, for a void method):
+//
+//     void Smorv_OnEggHit(dActor_c*, dActor_c*) { unbuilt_member<Smorv_row, "OnEggHit">(); }
+//
+// The idle members are written in the class's own file, where its methods
+// go; clearing the mark fails every one of them left, so that building the
+// class is writing those methods and clearing the mark.
+template <class Row, MemberName Member> void unbuilt_member() {
+    static_assert(unbuilt_detail::marked<Row>(), "an idle member belongs to a row marked unbuilt");
+    unbuilt_detail::Noted<Row, unbuilt_detail::MemberSlot<Member>>::note();
+    if constexpr (unbuilt_detail::marked_line<Row>() != nullptr)
+        unbuilt_say(unbuilt_detail::marked_line<Row>(), &unbuilt_detail::Said<Row>::said);
+}
+template <class Row, MemberName Member, class R> R unbuilt_member(R answer) {
+    unbuilt_member<Row, Member>();
+    return answer;
+}
 
 // The seat builder's part for a marked row: the idle main slots (before the
 // row's own slots), and its name in the list.

@@ -1,7 +1,8 @@
 // What the coins use of classes beside them: the blue coin switch's timer, and
 // the records of the classes they meet whose classes are not built yet (the
 // puzzle manager's coin count, the star marker's mode and flags). The owners
-// provide the bodies; the puzzle manager's stand-in is in seams/coin_actors.cpp.
+// provide the bodies; the puzzle manager's is the idle member of its unbuilt
+// row (src/actors/courses/gorrak_puzzle_manager.h).
 #pragma once
 
 #include "hosting/states/state_member_fn.h"

@@ -3,9 +3,8 @@
 // services not built here: the seaweed's, the ski lift's and the logs' file
 // handles and tables, and the few player and villain facts whose owners are
 // not built yet (and the first course's stump). The owners provide the bodies;
-// until then the stand-ins in seams/course_objects.cpp and
-// seams/first_courses.cpp do (no files, no tables: nothing is loaded, the
-// table-driven choices take their neutral value). The rolling iron ball's,
+// the slab's and the stump's are the idle members of their unbuilt rows
+// (src/actors/enemy/smorv.h, src/actors/courses/stump.h). The rolling iron ball's,
 // the crate's, the fireball's, the egg's, the one-up logo's and the pushable
 // block's game data come by their keys (hosting/romdata/data_keys.tsv).
 #pragma once

@@ -5,8 +5,9 @@
 // its clean-up and its behaviour.
 //
 // The raft's own bodies belong to its course module, which is not built yet:
-// until it is, the stand-ins in seams/first_courses.cpp answer (the set-up
-// refuses, so no raft stands).
+// its row (FloatOnWaterPlatformHbr_row, pirate_bay.h) is marked unbuilt, and
+// the three methods below are its idle members (floating_raft.cpp and
+// floating_raft_steps.cpp: the set-up refuses, so no raft stands).
 //
 // Start: the factory of the hosting row and InitFromFiles. Stop:
 // CleanupResources takes the mesh out and gives back the set's files. State:

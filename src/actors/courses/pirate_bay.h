@@ -104,10 +104,15 @@ inline constexpr char kShipUpProbe[] = "SHIP_UP";
 inline constexpr char kSlidingBoxProbe[] = "SLIDING_BOX";
 inline constexpr char kSlitheronProbe[] = "SLITHERON";
 
+// The raft is not built: its set-up refuses (so no raft, and no floating
+// platform of the water city built on it, stands); its clean-up and behaviour
+// idle (src/actors/courses/floating_raft.cpp).
 struct FloatOnWaterPlatformHbr_row : Ov016SolidRow {
     using cls = daObjKi_Ita_c;
     static constexpr UnitId ids[] = {{kProfilePirateBayRaft, "FLOAT_ON_WATER_PLATFORM_HBR", true}};
+    static constexpr auto census_target = &dbgactor_destroy;
     static constexpr const char* probe_name = kPirateBayRaftProbe;
+    static constexpr Unbuilt unbuilt{"daObjKi_Ita_c", "[raft] the floating raft is not built: floating platforms do not stand\n"};
     using own = OwnSlots<Own<slot::InitResources, &ov016_Raft_InitResources>,
                          Own<slot::CleanupResources, &daObjKi_Ita_c::CleanupResources>,
                          Own<slot::Behavior, &daObjKi_Ita_c::Behavior>,

@@ -5,13 +5,15 @@
 // return states read and write, and those states' ticks. The rest of the
 // class (its state rows, the contact step that reacts to grabs, pick-ups and
 // hits, its animation steps) is its course module's, reached through
-// chitterbo_services.h.
+// chitterbo_services.h: its row is marked unbuilt, and those four are its
+// idle members (chitterbo.cpp).
 //
 // Start: none. Stop: none. State: the monkey's own fields. Game thread only.
 #pragma once
 
 #include "hosting/p32.h"
 #include "hosting/types.h"
+#include "hosting/units/hosting_unit.h"
 #include "src/collision/bg_check.h"
 #include "src/collision/hit_cylinder.h"
 #include "src/framework/actor.h"
@@ -53,3 +55,10 @@ struct daMky_c : dActor_c {
 inline constexpr u32 kMonkeyKeepLinked = 0x200, kMonkeyCarried = 0x100, kMonkeyNoGroundCheck = 0x4000;
 inline constexpr u32 kMonkeyTalkSound = 209, kMonkeyCapBackSound = 10;
 inline constexpr u32 kMonkeyCapProfile = 269;
+
+// The monkey's row. Its actors are not hosted yet (the row lists no id): only
+// the methods its built states call by name stand, idle.
+struct daMky_c_row : UnitRow {
+    using cls = daMky_c;
+    static constexpr Unbuilt unbuilt{"daMky_c"};
+};

@@ -2,7 +2,8 @@
 // class (its course module) and of the Player: the change of state row, the
 // contact step, the animation steps, and the talker's busy test (the
 // Player's, src/player/player_health.cpp). The bodies are their owners';
-// stand-ins answer until they are built.
+// until the class is built, its four are the idle members of its row
+// (src/actors/enemy/chitterbo.cpp).
 #pragma once
 
 #include "hosting/types.h"

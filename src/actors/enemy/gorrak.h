@@ -3,12 +3,14 @@
 // read and write, and those steps;
 // the file references of its first stage's module. The rest of the class
 // (its landing test, fall-off reaction, animation change and matrices) is its
-// stage module's, reached through villain_services.h.
+// stage module's, reached through villain_services.h: its row is marked
+// unbuilt, and those four are its idle members (gorrak.cpp).
 //
 // Start: none. Stop: none. State: the villain's own fields. Game thread only.
 #pragma once
 
 #include "hosting/types.h"
+#include "hosting/units/hosting_unit.h"
 #include "src/framework/actor.h"
 #include "src/framework/module_files.h"
 #include "src/models/model.h"
@@ -66,3 +68,10 @@ inline constexpr u16 kGorrakFireSeaArena = 166;
 inline constexpr u32 kGorrakTakeOffAnim = 11, kGorrakLeapSound = 177;
 inline constexpr fx32 kGorrakGroundDepth = 0x7D0000, kGorrakProbeRise = 0x96000, kGorrakHideDepth = 0x3E8000;
 inline constexpr fx32 kGorrakRimRadius = 0xED8000;
+
+// The villain's row. Its actor is not hosted yet (the row lists no id): only
+// the methods the built leap calls by name stand, idle.
+struct Gorrak_row : UnitRow {
+    using cls = Gorrak;
+    static constexpr Unbuilt unbuilt{"Gorrak"};
+};

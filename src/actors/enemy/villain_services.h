@@ -1,7 +1,7 @@
 // What the villain's leap calls of the rest of its class (its stage module):
 // the landing test, the animation change, the fall-off reaction and the
-// matrices. The bodies are the villain's own; stand-ins answer until it is
-// built.
+// matrices. The bodies are the villain's own; until it is built they are the
+// idle members of its row (src/actors/enemy/gorrak.cpp).
 #pragma once
 
 #include "hosting/types.h"

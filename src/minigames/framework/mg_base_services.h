@@ -1,7 +1,8 @@
 // What the minigame scene base calls of the framework's other pieces: the
 // pause panel and its settings sub-panel, the flow holder, the messages, the
 // effect records, the screens and the scores. Their owners provide the
-// bodies; until then the stand-ins in seams/minigames.cpp do.
+// bodies; the pieces not built yet are rows marked unbuilt, whose idle members
+// answer (mg_unbuilt_rows.h).
 #pragma once
 
 #include "hosting/types.h"

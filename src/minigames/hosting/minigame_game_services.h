@@ -1,6 +1,7 @@
 // What the minigame hosting needs of the minigame games themselves, whose
-// owners provide the bodies (until a game is built, its stand-ins in seams/
-// do): the host bodies behind the counted state-table cells, the static
+// owners provide the bodies (until a game is built, the idle members of its
+// unbuilt row do, mg_game_members.cpp; the overlay's static constructors stand
+// in seams/): the host bodies behind the counted state-table cells, the static
 // constructors of the games' overlay and the games' table checks, which the
 // overlay mount runs in its fixed order.
 #pragma once

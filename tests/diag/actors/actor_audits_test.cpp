@@ -14,10 +14,12 @@
 #include "diag/actors/pound_probe.h"
 #include "diag/actors/spawn_gate.h"
 #include "hal/cartridge/fs_requests.h"
+#include "host/frame/selftest/selftest_services.h"
 #include "hosting/actors/actor_registry.h"
 #include "hosting/seats/traps.h"
 #include "src/actors/common/question_block.h"
 #include "src/collision/bgw.h"
+#include "platform/env.h"
 #include "platform/fixed_memory.h"
 #include "src/framework/actor.h"
 #include "src/framework/process_list.h"
@@ -427,3 +429,39 @@ TEST(LevelSurvey, ItListsTheRegistrysActorsAndReadsNoSceneAsOne) {
 }
 
 }  // namespace
+
+// The debug spawn switch's report: every live actor of each asked id, or the
+// line that there is none, up to the first item not followed by a comma.
+TEST(SpawnReport, NamesEachLiveActorOfTheAskedIdsUpToTheItemThatEndsTheList) {
+    EXPECT_IN_FRESH_PROCESS([](Checks& c) {
+        static dActor_c first, second, other;
+        first.profileId = 288;
+        first.position = {0x5000, -0x3000, 0x10000};
+        first.rotation[1] = 0x4000;
+        first.actorFlags = 0x12;
+        first.area = 2;
+        second.profileId = 288;
+        second.position = {0, 0x64000, 0};
+        other.profileId = 178;
+        const std::vector<std::pair<const char*, std::string>> cases = {
+            {"288:5@1,181,0x120 x,178",
+             "[spawned] COIN             at (     5,    -3,    16) yaw 4000 flags 00000012 area 2\n"
+             "[spawned] COIN             at (     0,   100,     0) yaw 0000 flags 00000000 area 0\n"
+             "[spawned] FIZ_ZOT_BUDDY (id 181): no live instance\n"
+             "[spawned] COIN             at (     5,    -3,    16) yaw 4000 flags 00000012 area 2\n"
+             "[spawned] COIN             at (     0,   100,     0) yaw 0000 flags 00000000 area 0\n"},
+            {"abc,178", ""},
+            {"178@3", "[spawned] POWER_STAR       at (     0,     0,     0) yaw 0000 flags 00000000 area 0\n"},
+        };
+        for (const auto& [list, want] : cases) {
+            env_set("VORNAX_SPAWN_ACTOR", list);
+            StdoutCapture out;
+            debug_spawn_report();
+            c.eq(out.text(), want, list);
+        }
+        env_unset("VORNAX_SPAWN_ACTOR");
+        StdoutCapture out;
+        debug_spawn_report();
+        c.eq(out.text(), std::string(), "without the switch");
+    });
+}

@@ -13,11 +13,6 @@
 #include "tests/hosting/actors/actor_fixture.h"
 #include "tests/support/fresh_process.h"
 
-// The scene tree's head, as these tests set it (the current fader and the
-// node the walker steps are the game's own words).
-void* g_tree_head = nullptr;
-void* process_scene_tree_head() { return g_tree_head; }
-
 namespace {
 
 using namespace actor_fixture;
@@ -140,7 +135,7 @@ TEST(SceneCanary, ACleanTreeAndANodeWhoseOwnerDoesNotPointBack) {
         a = {{}, node(root), node(a1), 0, node(b), low(&a)};
         b = {{}, node(root), 0, node(a), 0, low(&b)};
         a1 = {{}, node(a), 0, 0, 0, low(&a1)};
-        g_tree_head = &root.parent;
+        ProcessManager::SceneTree()->root = reinterpret_cast<ProcessTreeNode*>(&root.parent);
         StreamCapture out(stdout);
         scene_canary("boot");
         b.owner = low(&a);  // b's node names a as its owner

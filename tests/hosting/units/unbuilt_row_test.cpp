@@ -5,7 +5,8 @@
 // as "<class>::<slot>", in the one list the stand-ins' report prints; the
 // seat builder lists the class's name. Clearing the mark and naming methods
 // is all that building the class takes: the built row beside it, the same
-// class with its methods, shows the slots leaving the list.
+// class with its methods, shows the slots leaving the list. A method that
+// built code calls by name is an idle member, noted as "<class>::<Method>".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,20 @@ struct TestBuiltLurker_row : UnitRow {
     static constexpr TableHome home = TableHome::Hub;
     using own = OwnSlots<MainSlots<TestBuiltLurker>>;
 };
+
+// Not built and not hosted (no id): only the two methods that built code calls
+// by name stand, as idle members.
+struct TestUnbuiltNamed_row : UnitRow {
+    static constexpr Unbuilt unbuilt{"TestUnbuiltNamed", "[test] the named class is not built: nothing answers\n"};
+};
+u8* test_named_counter(int) { return unbuilt_member<TestUnbuiltNamed_row, "Counter">(static_cast<u8*>(nullptr)); }
+void test_named_hatch() { unbuilt_member<TestUnbuiltNamed_row, "Hatch">(); }
+// A minigame game's row marks itself with a flag and names its class.
+struct TestUnbuiltGame_row {
+    static constexpr bool unbuilt = true;
+    static constexpr const char* class_name = "TestUnbuiltGame";
+};
+s32 test_game_check() { return unbuilt_member<TestUnbuiltGame_row, "CheckTables">(0); }
 
 struct UnbuiltRowTest : ::testing::Test {
     static constexpr u32 kHeapBytes = 1 << 16;
@@ -143,6 +158,29 @@ TEST_F(UnbuiltRowTest, TheStandInsListHoldsTheUnbuiltSlotsReached) {
     slot_call<slot::Behavior>(static_cast<dActor_c*>(made));
     EXPECT_TRUE(listed(stand_ins_reached(), "TestUnbuiltLurker::Behavior"));
     slot_call<slot::DeletingDestructor>(static_cast<dActor_c*>(made));
+}
+
+TEST_F(UnbuiltRowTest, AnIdleMemberAnswersItsValueSaysTheLineOnceAndIsNotedOnce) {
+    ::testing::internal::CaptureStderr();
+    u8* const first = test_named_counter(1);
+    u8* const second = test_named_counter(2);
+    test_named_hatch();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(said, "[test] the named class is not built: nothing answers\n") << "once, for all its idle bodies";
+    const std::vector<std::string> reached = unbuilt_slots_reached();
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), "TestUnbuiltNamed::Counter"), 1);
+    EXPECT_TRUE(listed(reached, "TestUnbuiltNamed::Hatch"));
+    EXPECT_TRUE(listed(stand_ins_reached(), "TestUnbuiltNamed::Counter")) << "in the one list the roads read";
+    EXPECT_TRUE(listed(unbuilt_classes_seated(), "TestUnbuiltNamed")) << "a class with no seat is listed when reached";
+}
+
+TEST_F(UnbuiltRowTest, AGameRowsFlagMarksItsIdleMembersUnderItsClassName) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(test_game_check(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a game's row gives no line";
+    EXPECT_TRUE(listed(unbuilt_slots_reached(), "TestUnbuiltGame::CheckTables"));
 }
 
 TEST_F(UnbuiltRowTest, TheBuiltClassRunsItsMethodsAndReachesNothingUnbuilt) {
