@@ -2,10 +2,10 @@
 #include "src/actors/castle/basement.h"
 #include "src/models/model.h"
 
-s32 BasementWater::Render(BasementWater* w) {
-    if (!(w->filesHeld & 1)) return 1;
-    if (w->textureAnim.file.get()) TextureTransformer::ApplyFrame(&w->textureAnim, &reinterpret_cast<Model*>(w->model)->data);
-    Model::Render(reinterpret_cast<Model*>(w->model), nullptr);
+s32 BasementWater::Render() {
+    if (!(filesHeld & 1)) return 1;
+    if (textureAnim.file.get()) TextureTransformer::ApplyFrame(&textureAnim, &reinterpret_cast<Model*>(model)->data);
+    Model::Render(reinterpret_cast<Model*>(model), nullptr);
     return 1;
 }
 

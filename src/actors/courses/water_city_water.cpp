@@ -108,6 +108,6 @@ s32 daObjWc_Mizu_c::Behavior(daObjWc_Mizu_c* w) {
 // The water is drawn as the castle moat's: the surface frame on the model's
 // materials, then the model.
 s32 daObjWc_Mizu_c::Render(daObjWc_Mizu_c* w) {
-    return daObjMcWater_c::Render(reinterpret_cast<daObjMcWater_c*>(static_cast<dBgActor_c*>(w)));
+    return reinterpret_cast<daObjMcWater_c*>(static_cast<dBgActor_c*>(w))->Render();
 }
 
