@@ -19,7 +19,7 @@ constexpr u32 kRowAddress[kStarRows] = {
     0x020E9D18, 0x020E99E8, 0x020E9840, 0x020EA410, 0x020E9AF4, 0x020E9804, 0x020E96A0,
 };
 
-template <s32 (*F)(PowerStar*)> s32 body(void* self) { return F(static_cast<PowerStar*>(self)); }
+template <s32 (PowerStar::*F)()> s32 body(void* self) { return (static_cast<PowerStar*>(self)->*F)(); }
 constexpr StateEntry* kRowBody[kStarRows] = {
     &body<&PowerStar::StateAppear>,         &body<&PowerStar::StateRise>,
     &body<&PowerStar::StateFlyToMarker>,    &body<&PowerStar::StateSettle>,
@@ -62,8 +62,8 @@ void port_powerstar_state_seat() {
     g_seated = true;
 }
 
-s32 PowerStar::RunRow(PowerStar* s) {
-    if (s->state >= kStarRows) return 1;
+s32 PowerStar::RunRow() {
+    if (state >= kStarRows) return 1;
     port_powerstar_state_seat();
-    return state_call(s, image_power_star_state_rows()[s->state]);
+    return state_call(this, image_power_star_state_rows()[state]);
 }

@@ -146,10 +146,10 @@ TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     Animation::Start(&s->modelNormal.anim, 10, kAnimHold, 4096, 0);
     s->modelNormal.anim.frame = 9 * U;
     s->state = kStarVanishAnim;
-    EXPECT_EQ(PowerStar::RunRow(s), 1);
+    EXPECT_EQ(s->RunRow(), 1);
     EXPECT_TRUE(s->shouldBeKilled);
     s->state = kStarRows;  // past the table: nothing runs
-    EXPECT_EQ(PowerStar::RunRow(s), 1);
+    EXPECT_EQ(s->RunRow(), 1);
 }
 
 // In a fresh process (nothing seated yet) a row that holds anything but its
@@ -175,9 +175,9 @@ TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     ModelAnim::Construct(&s->modelNormal);
     s->position = {1000 * U, 200 * U, -300 * U};
     // Without node matrices the point is the star's own place.
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1000 * U);
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->y, 200 * U);
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    EXPECT_EQ(s->GetNumberPoint()->x, 1000 * U);
+    EXPECT_EQ(s->GetNumberPoint()->y, 200 * U);
+    EXPECT_EQ(s->GetNumberPoint()->z, -300 * U);
     // A first node 10 model units ahead (x) and 20 up, the star turned a
     // quarter: the node stands 80.0 along -z and 160.0 up.
     auto* nodes = static_cast<Matrix4x3*>(low_map(sizeof(Matrix4x3)));
@@ -187,17 +187,17 @@ TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     s->modelNormal.data.matrices = nodes;
     s->motionAngle[1] = 0x4000;
     // The cache holds until the frame clears it.
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    EXPECT_EQ(s->GetNumberPoint()->z, -300 * U);
     s->numberPoint = {0, 0, 0};
-    const Vec3 at = *PowerStar::GetNumberPoint(s);
+    const Vec3 at = *s->GetNumberPoint();
     EXPECT_EQ(at.x, 1000 * U);
     EXPECT_EQ(at.y, 360 * U);
     EXPECT_EQ(at.z, -380 * U);
     // Facing ahead (yaw 0) the node stands along +x.
     s->numberPoint = {0, 0, 0};
     s->motionAngle[1] = 0;
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1080 * U);
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    EXPECT_EQ(s->GetNumberPoint()->x, 1080 * U);
+    EXPECT_EQ(s->GetNumberPoint()->z, -300 * U);
 }
 
 // The height word is read from the star's normal model file at the place the
@@ -229,7 +229,7 @@ TEST(StarHeightWord, ReadFromTheModelFileAtTheGivenPlace) {
         data.bind("power_star.height_word_at", place);
         EXPECT_EQ(star_model_height_word(s), k.expected);
         s->numberPoint = {0, 0, 0};
-        EXPECT_EQ(PowerStar::GetNumberPoint(s)->y, 100 * U + 13 * k.expected);
+        EXPECT_EQ(s->GetNumberPoint()->y, 100 * U + 13 * k.expected);
     }
     {
         // Before the model has its file the word reads 0.
