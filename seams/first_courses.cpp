@@ -18,7 +18,7 @@ WEAK void stump_link_trigger_tag(dActor_c*, dActor_c*) {}
 #include <cstdio>
 
 #include "src/actors/courses/floating_raft.h"
-WEAK s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c*, const BgActorFiles*) {
+WEAK s32 daObjKi_Ita_c::InitFromFiles(const BgActorFiles*) {
     static bool said = false;
     if (!said) {
         said = true;
@@ -26,5 +26,5 @@ WEAK s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c*, const BgActorFiles*) {
     }
     return 0;
 }
-WEAK s32 daObjKi_Ita_c::CleanupResources(daObjKi_Ita_c*) { return 1; }
-WEAK s32 daObjKi_Ita_c::Behavior(daObjKi_Ita_c*) { return 1; }
+WEAK s32 daObjKi_Ita_c::CleanupResources() { return 1; }
+WEAK s32 daObjKi_Ita_c::Behavior() { return 1; }

@@ -6,17 +6,17 @@
 #include "src/actors/courses/placed_model.h"
 
 // Turned by the yaw alone; the matrix stays as it is set here.
-s32 daObjKb1Billboard_c::InitResources(daObjKb1Billboard_c* b) {
-    return placed_model_set_up(b, &b->model, &b->fileHeld, orange_ball_billboard_file(), 1, -1);
+s32 daObjKb1Billboard_c::InitResources() {
+    return placed_model_set_up(this, &model, &fileHeld, orange_ball_billboard_file(), 1, -1);
 }
 
-s32 daObjKb1Billboard_c::CleanupResources(daObjKb1Billboard_c* b) {
-    placed_model_release(&b->fileHeld, orange_ball_billboard_file());
+s32 daObjKb1Billboard_c::CleanupResources() {
+    placed_model_release(&fileHeld, orange_ball_billboard_file());
     return 1;
 }
 
-s32 daObjKb1Billboard_c::Render(daObjKb1Billboard_c* b) {
-    if (b->model.data.file) slot_call<model_slot::Render>(&b->model, static_cast<const fx32*>(nullptr));
+s32 daObjKb1Billboard_c::Render() {
+    if (model.data.file) slot_call<model_slot::Render>(&model, static_cast<const fx32*>(nullptr));
     return 1;
 }
 

@@ -17,7 +17,7 @@ constexpr fx32 kProbeAbove = 0x14000;  // 20.0
 // platform placed above it comes down onto the ground between, or onto the
 // rest height when there is none; the base position follows.
 s32 floating_platform_init(daObjKi_Ita_c* p, u16 profile) {
-    if (!daObjKi_Ita_c::InitFromFiles(p, water_city_platform_files(profile))) return 0;
+    if (!p->InitFromFiles(water_city_platform_files(profile))) return 0;
     const fx32 rest = water_city_rest_height(p);
     if (rest < p->position.y) {
         dBgCh_Lin line;
