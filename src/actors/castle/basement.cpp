@@ -173,3 +173,11 @@ s32 BasementWater::Behavior() {
 
 Model* model_member(daObjC0_Switch_c* self) { return model_of(self); }
 Model* model_member(BasementWater* self) { return model_of(self); }
+
+// The basement water's drawing.
+s32 BasementWater::Render() {
+    if (!(filesHeld & 1)) return 1;
+    if (textureAnim.file.get()) TextureTransformer::ApplyFrame(&textureAnim, &reinterpret_cast<Model*>(model)->data);
+    Model::Render(reinterpret_cast<Model*>(model), nullptr);
+    return 1;
+}

@@ -392,3 +392,10 @@ CoinModelView coin_model_view(Coin* self) {
     const Matrix4x3& m = self->nearModel.transform;
     return {&self->nearModel, d ? d->file.get() : nullptr, d, {m.m[3][0], m.m[3][1], m.m[3][2]}};
 }
+
+// A breaking brick lets its red coin go: the coin is no longer inside a brick,
+// so it casts its shadow, registers its cylinder and can be collected.
+void red_coin_holder_clear(dActor_c* coin) {
+    if (!coin || coin->profileId != kProfileRedCoinActor) return;
+    static_cast<Coin*>(coin)->inBrick = 0;
+}

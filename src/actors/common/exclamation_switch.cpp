@@ -10,6 +10,7 @@
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/files/shared_file.h"
+#include "src/framework/brick_block.h"
 #include "src/framework/process_create.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
@@ -333,3 +334,15 @@ s32 ExclamationSwitch::OnGroundPounded(Player*) {
 }
 
 Model* model_member(ExclamationSwitch* self) { return model_of(self); }
+
+// What the switch-activated bricks read of a switch: its event bit (an
+// exclamation switch's; -1 for a star switch) and its two timers.
+int exclamation_switch_number(const dActor_c* a) {
+    const auto* s = static_cast<const ExclamationSwitch*>(static_cast<const dBgActor_c*>(a));
+    return s->profileId == kProfileExclamationSwitch ? int(s->eventBit) : -1;
+}
+void exclamation_switch_timers(const dActor_c* a, s32* first, s32* second) {
+    const auto* s = static_cast<const ExclamationSwitch*>(static_cast<const dBgActor_c*>(a));
+    *first = s->duration;
+    *second = s->counter;
+}

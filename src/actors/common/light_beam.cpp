@@ -1,5 +1,6 @@
 #include "src/actors/common/light_beam.h"
 
+#include "src/actors/common/course_files.h"
 #include "src/framework/hosting_parts.h"
 
 #include "hal/cartridge/load_file.h"
@@ -147,3 +148,8 @@ void light_beam_destroy(LightBeam* beam) {
         cshim_dActor_c_DestructThunk(static_cast<dActor_c*>(static_cast<void*>(beam)));
     }
 }
+
+// The light beam's and the portrait's model files, by the ids the castle's
+// module names.
+SharedFilePtr* light_beam_model_file() { return course_file_handle(kLightBeamModelFile); }
+SharedFilePtr* portrait_model_file() { return course_file_handle(kPortraitModelFile); }

@@ -142,3 +142,27 @@ s32 Number::Render() {
     Model::Render(&model, kWhole);
     return 1;
 }
+
+// The NUMBER's profile id, as its spawners check it.
+constexpr u16 kProfileNumber = 330;
+
+// The NUMBER's link to the actor it rides on.
+void number_link_actor(dActor_c* number, u32 serial_id, fx32 height) {
+    if (!number || number->profileId != kProfileNumber) return;
+    Number* n = static_cast<Number*>(number);
+    n->linkId = serial_id;
+    n->linkOffset = height;
+}
+
+// The NUMBER's link to the player it rides on.
+void number_link_player(dActor_c* number, Player* player) {
+    if (!number || number->profileId != kProfileNumber || !player) return;
+    static_cast<Number*>(number)->linkId = player->serialId;
+}
+
+// What the NUMBER's spawner gives it: the frames it waits before it shows and
+// hops.
+void number_display_set(dActor_c* number, u32 value) {
+    if (!number || number->profileId != kProfileNumber) return;
+    static_cast<Number*>(number)->delay = static_cast<u16>(value);
+}

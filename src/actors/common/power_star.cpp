@@ -3,8 +3,11 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
+#include "src/actors/common/block_services.h"
 #include "src/actors/common/shared_routines.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_services.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
@@ -467,4 +470,36 @@ s32 PowerStar::StateWaitMarker() {
         motionAngle[1] = u16(GetPlayerRecordAngle(holder->mPlayerNo) - 0x8000);
     }
     return 1;
+}
+
+// The star's fields as the star switch and the red coins read them.
+bool power_star_record(dActor_c* star, PowerStarRecord* out) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return false;
+    PowerStar* s = static_cast<PowerStar*>(star);
+    *out = {&s->starFlags, &s->scaleTimer, &s->starId, &s->state, &s->trackSlot};
+    return true;
+}
+
+// The star's fields that filing it in the tracked-object table reads and
+// writes.
+bool power_star_track_fields(dActor_c* star, StarTrackFields* out) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return false;
+    PowerStar* s = static_cast<PowerStar*>(star);
+    *out = {&s->trackSlot, &s->lookMode, u8(s->starFlags), u8(s->kind), s->starId, u8(s->state)};
+    return true;
+}
+
+// The star's link fields as the shared spawn helpers and the versus rules read
+// them.
+bool star_record(dActor_c* star, StarRecord* out) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return false;
+    PowerStar* s = static_cast<PowerStar*>(star);
+    *out = {&s->markerId, &s->state};
+    return true;
+}
+
+// A star released by a block learns its marker.
+void silver_star_link_marker(dActor_c* star, u32 marker_id) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return;
+    static_cast<PowerStar*>(star)->markerId = marker_id;
 }

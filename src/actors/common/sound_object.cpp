@@ -155,3 +155,10 @@ void sound_object_life_set(dActor_c* object, u16 frames) {
     if (!object || object->profileId != kProfileSoundObject) return;
     static_cast<daSoundObj_c*>(object)->duration = frames;
 }
+
+// A star's jingle told to stop: the sound object's play byte is cleared, so its
+// cue gives the music back.
+void sound_object_stop(dActor_c* object) {
+    if (!object || object->profileId != kProfileSoundObject) return;
+    static_cast<daSoundObj_c*>(object)->playFlag = 0;
+}

@@ -4,7 +4,10 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/coin_services.h"
 #include "src/actors/common/power_star.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -200,3 +203,45 @@ void StarMarker::Collect() {
     for (u32 effect : kCollectEffects) dPa_c::Spawn(effect, position.x, position.y, position.z);
 }
 
+// The marker's mode and flag bytes as the red coins read them.
+bool star_marker_bytes(dActor_c* marker, StarMarkerBytes* out) {
+    if (!marker || marker->profileId != kProfileStarMarker) return false;
+    StarMarker* m = static_cast<StarMarker*>(marker);
+    *out = {&m->mode, &m->flags, m->starNumber};
+    return true;
+}
+
+// The marker's fields that its power star reads and writes.
+bool star_marker_fields(dActor_c* marker, StarMarkerFields* out) {
+    if (!marker || marker->profileId != kProfileStarMarker) return false;
+    StarMarker* m = static_cast<StarMarker*>(marker);
+    *out = {&m->collector, &m->delayTimer, &m->mode, &m->starNumber, &m->startState, &m->flags};
+    return true;
+}
+
+// The first marker that holds a star, for the sound probes.
+bool star_marker_find_live(StarMarkerFound* out) {
+    for (dActor_c* a = dActor_c::FindWithActorId(kProfileStarMarker, nullptr); a;
+         a = dActor_c::FindWithActorId(kProfileStarMarker, a)) {
+        StarMarker* m = static_cast<StarMarker*>(a);
+        if (m->mode == kMarkerPlain) continue;
+        *out = {m, m->mode, {m->position.x, m->position.y, m->position.z},
+                {m->cameraPosition.x, m->cameraPosition.y, m->cameraPosition.z}};
+        return true;
+    }
+    return false;
+}
+
+// The marker's star number as the blocks and secrets read it.
+u8 star_marker_star_number(dActor_c* marker) {
+    if (!marker || marker->profileId != kProfileStarMarker) return 0xFF;
+    return static_cast<StarMarker*>(marker)->starNumber;
+}
+
+// The marker's link record as the shared spawn helpers read it.
+bool star_marker_record(dActor_c* marker, StarMarkerRecord* out) {
+    if (!marker || marker->profileId != kProfileStarMarker) return false;
+    StarMarker* m = static_cast<StarMarker*>(marker);
+    *out = {&m->linkedStar, &m->startState, &m->linkedStarSlot, &m->mode, &m->flags};
+    return true;
+}
