@@ -288,7 +288,7 @@ s32 daHopsel_c::Behavior() {
         if (h && h->mGroundY != 0) {
             const u32 i = Player_IsPlayingCarryAnim(h) ? 1 : 0;
             const u32 n = character_number(h) == 2 ? i + 2 : i;
-            if (Matrix4x3* m = dEnemyBase_c::AttachToHand(this, h, &kHandOffsets[n])) body.transform = *m;
+            if (Matrix4x3* m = this->AttachToHand(h, &kHandOffsets[n])) body.transform = *m;
             Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, (position.y - kCarriedShadow) >> 3,
                                    position.z >> 3);
         }

@@ -3,14 +3,14 @@
 #include "src/actors/enemy/enemy_services.h"
 #include "src/player/player.h"
 
-Matrix4x3* dEnemyBase_c::AttachToHand(dEnemyBase_c* enemy, Player* holder, const Vec3* offset) {
+Matrix4x3* dEnemyBase_c::AttachToHand(Player* holder, const Vec3* offset) {
     static Matrix4x3 scratch;
     if (!Player_HandMatrix(holder, &scratch)) return nullptr;
     const Vec3 t{scratch.m[3][0], scratch.m[3][1], scratch.m[3][2]};
-    enemy->rotation[1] = enemy->motionAngle[1] = holder->rotation[1];
+    rotation[1] = motionAngle[1] = holder->rotation[1];
     Mtx43::LoadTranslation(&scratch, t.x, t.y, t.z);
-    Mtx43::RotateZYX(&scratch, enemy->rotation[0], enemy->rotation[1], enemy->rotation[2]);
+    Mtx43::RotateZYX(&scratch, rotation[0], rotation[1], rotation[2]);
     Mtx43::Translate(&scratch, offset->x >> 3, offset->y >> 3, offset->z >> 3);
-    enemy->position = {scratch.m[3][0] << 3, scratch.m[3][1] << 3, scratch.m[3][2] << 3};
+    position = {scratch.m[3][0] << 3, scratch.m[3][1] << 3, scratch.m[3][2] << 3};
     return &scratch;
 }
