@@ -56,8 +56,8 @@ void BM_CoinFrame300(benchmark::State& state) {
     }
     place_coins();
     for (auto _ : state) {
-        for (int i = 0; i < kCoins; ++i) Coin::Behavior(coin(i));
-        for (int i = 0; i < kCoins; ++i) Coin::Render(coin(i));
+        for (int i = 0; i < kCoins; ++i) coin(i)->Behavior();
+        for (int i = 0; i < kCoins; ++i) coin(i)->Render();
         collider_list_head() = nullptr;
         List_UnlinkAll();
         benchmark::ClobberMemory();

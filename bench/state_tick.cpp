@@ -51,10 +51,10 @@ BENCHMARK(BM_TickStateByIndex);
 void BM_TickStateByRow(benchmark::State& state) {
     auto* cap = reinterpret_cast<daObjPelloCap_c*>(g_cap_memory);
     std::memset(g_cap_memory, 0, sizeof g_cap_memory);
-    daObjPelloCap_c::Enter(cap, 4);  // lying still: its tick does nothing
+    cap->Enter(4);  // lying still: its tick does nothing
     for (auto _ : state) {
         benchmark::DoNotOptimize(cap);
-        daObjPelloCap_c::Tick(cap);
+        cap->Tick();
     }
     state.SetItemsProcessed(state.iterations());
 }

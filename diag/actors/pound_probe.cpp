@@ -67,7 +67,7 @@ QuestionBlock* watched_block() {
 // filled it.
 void print_gate(QuestionBlock* block, const Player* hitter) {
     const Player* cached = closest_player_cache().closest;
-    const int open = QuestionBlock::CanBeHit(block) ? 1 : 0;
+    const int open = block->CanBeHit() ? 1 : 0;
     const Player* closest = block->ClosestPlayer();
     std::fprintf(stderr,
                  "[pound]   gate   func_ov102_02149078 -> %d | level %d | cache %p | ClosestPlayer(this) %p +0x706 %u | player %p +0x706 %u\n",

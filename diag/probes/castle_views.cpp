@@ -124,7 +124,7 @@ void rabbit_arm_grab(fBase_c* actor, const Player* player) {
 
 s32 rabbit_step(fBase_c* actor) {
     if (!is_class(actor, kProfileRabbit)) return 0;
-    return daHopsel_c::Behavior(static_cast<daHopsel_c*>(actor));
+    return static_cast<daHopsel_c*>(actor)->Behavior();
 }
 
 const void* rabbit_state_record(u32 row) { return rabbit_state_row(RabbitStateId(row)); }

@@ -199,9 +199,10 @@ namespace state_detail {
 template <auto M> s32 method(void* self);
 }
 template <auto M> inline constexpr StateEntry* state_method = &state_detail::method<M>;
-// A state routine written as a function of the object and the pair's
-// arguments (`void Door::TickClosed(Door*, Player*)`), as a cell's host entry:
-// its result, or 1 for a routine that returns nothing.
+// A state routine that takes the pair's arguments, written as a member
+// (`void Door::TickClosed(Player*)`) or as a function of the object and the
+// arguments, as a cell's host entry: its result, or 1 for a routine that
+// returns nothing.
 namespace state_detail {
 template <auto F, class T = decltype(F)> struct RoutineEntry;
 template <auto F, class R, class C, class... A> struct RoutineEntry<F, R (*)(C*, A...)> {
@@ -211,6 +212,16 @@ template <auto F, class R, class C, class... A> struct RoutineEntry<F, R (*)(C*,
             return 1;
         } else {
             return static_cast<s32>(F(static_cast<C*>(self), args...));
+        }
+    }
+};
+template <auto F, class R, class C, class... A> struct RoutineEntry<F, R (C::*)(A...)> {
+    static s32 run(void* self, A... args) {
+        if constexpr (std::is_void_v<R>) {
+            (static_cast<C*>(self)->*F)(args...);
+            return 1;
+        } else {
+            return static_cast<s32>((static_cast<C*>(self)->*F)(args...));
         }
     }
 };

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "hosting/p32.h"
@@ -83,30 +84,37 @@ template <class R, class C, class A> struct Routine<R (*)(C*, A)> {
     using receiver = C;
     using argument = A;
 };
+template <class R, class C> struct Routine<R (C::*)()> {
+    using receiver = C;
+};
+template <class R, class C, class A> struct Routine<R (C::*)(A)> {
+    using receiver = C;
+    using argument = A;
+};
 template <auto F> s32 result_of_call(void* self) {
     using C = typename Routine<decltype(F)>::receiver;
-    if constexpr (std::is_void_v<decltype(F(static_cast<C*>(self)))>) {
-        F(static_cast<C*>(self));
+    if constexpr (std::is_void_v<decltype(std::invoke(F, static_cast<C*>(self)))>) {
+        std::invoke(F, static_cast<C*>(self));
         return 0;
     } else {
-        return static_cast<s32>(F(static_cast<C*>(self)));
+        return static_cast<s32>(std::invoke(F, static_cast<C*>(self)));
     }
 }
 template <auto F> s32 forward(void* self) { return result_of_call<F>(self); }
 template <auto F> s32 forward_arg(void* self, typename Routine<decltype(F)>::argument a) {
     using C = typename Routine<decltype(F)>::receiver;
-    if constexpr (std::is_void_v<decltype(F(static_cast<C*>(self), a))>) {
-        F(static_cast<C*>(self), a);
+    if constexpr (std::is_void_v<decltype(std::invoke(F, static_cast<C*>(self), a))>) {
+        std::invoke(F, static_cast<C*>(self), a);
         return 0;
     } else {
-        return static_cast<s32>(F(static_cast<C*>(self), a));
+        return static_cast<s32>(std::invoke(F, static_cast<C*>(self), a));
     }
 }
 inline s32 one(void*) { return 1; }
 inline s32 none(void*) { return 0; }
 }  // namespace state_detail
 
-// Calls the state routine's C entry with the actor and returns its result (0
+// Calls the state routine (a member, or a C entry of the actor) and returns its result (0
 // for a routine without one).
 template <auto F> inline constexpr StateEntry* state_forward = &state_detail::forward<F>;
 // The same, passing one further argument through.

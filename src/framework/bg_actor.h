@@ -14,6 +14,8 @@
 // past the node table or a path past the path table reads as none.
 #pragma once
 
+#include <type_traits>
+
 #include "hal/cartridge/load_file.h"
 #include "hosting/p32.h"
 #include "hosting/types.h"
@@ -85,15 +87,23 @@ struct dBgActor_c : dActor_c {
 };
 
 // The moving mesh's touch callback for a solid class's own touch routine
-// (`static void OnRide(C* self, dActor_c* toucher)`): the mesh's owner is the
-// class's object.
+// (`void C::OnRide(dActor_c* toucher)`, or a function of the object and the
+// toucher): the mesh's owner is the class's object.
 template <class C> struct TouchOwner;
 template <class C> struct TouchOwner<void (*)(C*, dActor_c*)> {
     using type = C;
 };
+template <class C> struct TouchOwner<void (C::*)(dActor_c*)> {
+    using type = C;
+};
 template <auto Touch> void touch_entry(dBgW*, dActor_c* owner, dActor_c* toucher) {
     using C = typename TouchOwner<decltype(Touch)>::type;
-    Touch(static_cast<C*>(static_cast<dBgActor_c*>(owner)), toucher);
+    C* object = static_cast<C*>(static_cast<dBgActor_c*>(owner));
+    if constexpr (std::is_member_function_pointer_v<decltype(Touch)>) {
+        (object->*Touch)(toucher);
+    } else {
+        Touch(object, toucher);
+    }
 }
 
 // The constructor's member part (after the dActor_c constructor and the

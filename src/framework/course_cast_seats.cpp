@@ -158,9 +158,9 @@ s32 dinnet_egg_probed_render(void* self) {
     static const bool tris = switch_present("VORNAX_EGG_TRIS");
     DinnetEgg* egg = static_cast<DinnetEgg*>(self);
     actor_probe_report(kEggLabel, model_member(egg));
-    if (!tris) return DinnetEgg::Render(egg);
+    if (!tris) return egg->Render();
     const u32 first = frame_triangle_count();
-    const s32 r = DinnetEgg::Render(egg);
+    const s32 r = egg->Render();
     const int n = ++g_egg_renders;
     const TriangleSummary t = frame_triangles_since(first);
     if (t.count == 0)

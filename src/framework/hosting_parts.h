@@ -47,6 +47,8 @@ template <class K> struct GameMemberOps {
     static void construct(K* p) {
         if constexpr (requires { K::Construct(p); }) {
             K::Construct(p);
+        } else if constexpr (requires { p->Construct(); }) {
+            p->Construct();
         } else {
             ::new (static_cast<void*>(p)) K();
         }
@@ -54,6 +56,8 @@ template <class K> struct GameMemberOps {
     static void destroy(K* p) {
         if constexpr (requires { K::Destroy(p); }) {
             K::Destroy(p);
+        } else if constexpr (requires { p->Destroy(); }) {
+            p->Destroy();
         } else {
             p->~K();
         }

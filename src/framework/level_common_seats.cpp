@@ -103,7 +103,7 @@ s32 item_tag_probed_behavior(void* self) {
             }
         }
     }
-    return BrickBlock::Behavior(tag);
+    return tag->Behavior();
 }
 
 namespace {
@@ -177,7 +177,7 @@ s32 cap_probed_behavior(void* self) {
             r->vuln = v.vuln_flags;
         }
     }
-    return daObjPelloCap_c::Behavior(cap);
+    return cap->Behavior();
 }
 
 s32 cap_probed_render(void* self) {
@@ -201,9 +201,9 @@ s32 cap_probed_render(void* self) {
         }
     }
     static const bool tris = switch_present("VORNAX_CAP_TRIS");
-    if (!tris) return daObjPelloCap_c::Render(cap);
+    if (!tris) return cap->Render();
     const u32 first = frame_triangle_count();
-    const s32 r = daObjPelloCap_c::Render(cap);
+    const s32 r = cap->Render();
     const TriangleSummary t = frame_triangles_since(first);
     const u32 uid = cap_view(cap).uid;
     bool fresh = false;
@@ -230,7 +230,7 @@ constexpr u32 kItemTagCells[4] = {0x020B429C, 0x020B4250, 0x020B41F8, 0x020B42E4
 
 template <int Cell> s32 item_tag_cell(void* self) {
     if (tag_probe_on()) std::fprintf(stdout, "[tagprobe] DISPATCHED cell %d -> host body entered, self=%p\n", Cell, self);
-    return BrickBlock::Release(static_cast<BrickBlock*>(self), Cell);
+    return static_cast<BrickBlock*>(self)->Release(Cell);
 }
 constexpr StateEntry* kItemTagBodies[4] = {&item_tag_cell<0>, &item_tag_cell<1>, &item_tag_cell<2>, &item_tag_cell<3>};
 

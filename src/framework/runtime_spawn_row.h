@@ -30,6 +30,5 @@ template <int Id> struct RuntimeSpawnRow : UnitRow {
 void runtime_spawn_probe(const char* label, const void* self);
 template <const char* Label, auto Behavior_> s32 spawn_probed_behavior(void* self) {
     runtime_spawn_probe(Label, self);
-    using receiver = typename seat_detail::Body<decltype(Behavior_)>::receiver;
-    return Behavior_(static_cast<receiver>(self));
+    return seat_detail::call<Behavior_>(self);
 }

@@ -57,43 +57,43 @@ bool basement_drained() {
 
 // ---- The pillar ----
 
-s32 daObjC0_Switch_c::InitResources(daObjC0_Switch_c* s) {
+s32 daObjC0_Switch_c::InitResources() {
     const BgActorFiles* f = switch_pillar_files();
-    if (!take_model(s, f, 1, -1, &s->filesHeld)) return 0;
+    if (!take_model(this, f, 1, -1, &filesHeld)) return 0;
     if (basement_drained()) {
-        s->position.y -= kPillarSink;
-        s->pressed = 1;
+        position.y -= kPillarSink;
+        pressed = 1;
     }
-    rebuild(s);
-    u8 held = s->filesHeld;
-    const bool meshed = dBgActor_c_TakeMesh(s, f, kPillarMeshScale, &held);
-    s->filesHeld = held;
+    rebuild(this);
+    u8 held = filesHeld;
+    const bool meshed = dBgActor_c_TakeMesh(this, f, kPillarMeshScale, &held);
+    filesHeld = held;
     return meshed ? 1 : 0;
 }
 
-s32 daObjC0_Switch_c::CleanupResources(daObjC0_Switch_c* s) {
-    if (dBgW::IsRegistered(&s->mesh)) dBgW::Unregister(&s->mesh);
-    dBgActor_c_ReleaseFiles(switch_pillar_files(), &s->filesHeld);
+s32 daObjC0_Switch_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    dBgActor_c_ReleaseFiles(switch_pillar_files(), &filesHeld);
     return 1;
 }
 
-s32 daObjC0_Switch_c::Behavior(daObjC0_Switch_c* s) {
-    dBgActor_c::UpdateClsnByRange(s, 0, 0);
+s32 daObjC0_Switch_c::Behavior() {
+    dBgActor_c::UpdateClsnByRange(this, 0, 0);
     return 1;
 }
 
-s32 daObjC0_Switch_c::Render(daObjC0_Switch_c* s) {
-    if (s->filesHeld & 1) Model::Render(model_of(s), nullptr);
+s32 daObjC0_Switch_c::Render() {
+    if (filesHeld & 1) Model::Render(model_of(this), nullptr);
     return 1;
 }
 
-dActor_c* daObjC0_Switch_c::OnGroundPounded(daObjC0_Switch_c* s, Player*) {
-    if (s->pressed) return nullptr;
-    s->position.y -= kPillarSink;
-    rebuild(s);
-    s->pressed = 1;
+dActor_c* daObjC0_Switch_c::OnGroundPounded(Player*) {
+    if (pressed) return nullptr;
+    position.y -= kPillarSink;
+    rebuild(this);
+    pressed = 1;
     dActor_c* other = dActor_c::FindWithActorId(kProfileSwitchPillar, nullptr);
-    if (other == s) other = dActor_c::FindWithActorId(kProfileSwitchPillar, other);
+    if (other == this) other = dActor_c::FindWithActorId(kProfileSwitchPillar, other);
     if (!other) return nullptr;
     if (static_cast<daObjC0_Switch_c*>(other)->pressed)
         if (u32* w = save_flag_word(2)) *w |= kBasementDrainedBit;
@@ -102,51 +102,59 @@ dActor_c* daObjC0_Switch_c::OnGroundPounded(daObjC0_Switch_c* s, Player*) {
 
 // ---- The water ----
 
-s32 BasementWater::InitResources(BasementWater* w) {
+s32 BasementWater::InitResources() {
     const BgActorFiles* f = basement_water_files();
-    if (!take_model(w, f, 1, 20, &w->filesHeld)) return 0;
+    if (!take_model(this, f, 1, 20, &filesHeld)) return 0;
     if (void* anim = water_texture_animation()) {
-        TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&w->textureAnim, anim, 0, kOne, 0);
+        TextureTransformer::BindMaterials(model_of(this)->data.file.get(), anim);
+        TextureTransformer::SetAnim(&textureAnim, anim, 0, kOne, 0);
     }
-    rebuild(w);
-    u8 held = w->filesHeld;
-    const bool meshed = dBgActor_c_TakeMesh(w, f, kWaterMeshScale, &held);
-    w->filesHeld = held;
+    rebuild(this);
+    u8 held = filesHeld;
+    const bool meshed = dBgActor_c_TakeMesh(this, f, kWaterMeshScale, &held);
+    filesHeld = held;
     if (!meshed) return 0;
-    if (!dBgW::IsRegistered(&w->mesh)) dBgW::Register(&w->mesh, w);
-    w->lowLevel = w->position.y - kWaterDrop;
-    if (basement_drained()) w->position.y = w->lowLevel;
+    if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
+    lowLevel = position.y - kWaterDrop;
+    if (basement_drained()) position.y = lowLevel;
     return 1;
 }
 
-s32 BasementWater::CleanupResources(BasementWater* w) {
-    if (dBgW::IsRegistered(&w->mesh)) dBgW::Unregister(&w->mesh);
-    dBgActor_c_ReleaseFiles(basement_water_files(), &w->filesHeld);
+s32 BasementWater::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    dBgActor_c_ReleaseFiles(basement_water_files(), &filesHeld);
     return 1;
 }
 
-s32 BasementWater::Behavior(BasementWater* w) {
-    if (w->draining) Sound::FadeInEventMusic(kDrainJingle, &w->jingleCounter);
-    if (w->position.y <= w->lowLevel) {
-        w->position.y = w->lowLevel;
+s32 BasementWater::Behavior() {
+    if (draining) Sound::FadeInEventMusic(kDrainJingle, &jingleCounter);
+    if (position.y <= lowLevel) {
+        position.y = lowLevel;
     } else if (basement_drained()) {
-        Sound::PlayLoopingAt(kLoopHandle, 3, kDrainSound, &w->cameraPosition.x, 0);
-        w->position.y -= kWaterStep;
-        w->draining = 1;
-        if (w->position.y <= w->lowLevel) {
-            w->position.y = w->lowLevel;
+        Sound::PlayLoopingAt(kLoopHandle, 3, kDrainSound, &cameraPosition.x, 0);
+        position.y -= kWaterStep;
+        draining = 1;
+        if (position.y <= lowLevel) {
+            position.y = lowLevel;
             Minimap::PatchLevelMap();
         }
     }
-    water_height() = w->position.y;
-    rebuild(w);
-    if (w->textureAnim.file.get()) {
-        w->textureAnim.anim.speed = kOne;
-        Animation::Advance(&w->textureAnim.anim);
+    water_height() = position.y;
+    rebuild(this);
+    if (textureAnim.file.get()) {
+        textureAnim.anim.speed = kOne;
+        Animation::Advance(&textureAnim.anim);
     }
     return 1;
 }
 
 Model* model_member(daObjC0_Switch_c* self) { return model_of(self); }
 Model* model_member(BasementWater* self) { return model_of(self); }
+
+// The basement water's drawing.
+s32 BasementWater::Render() {
+    if (!(filesHeld & 1)) return 1;
+    if (textureAnim.file.get()) TextureTransformer::ApplyFrame(&textureAnim, &reinterpret_cast<Model*>(model)->data);
+    Model::Render(reinterpret_cast<Model*>(model), nullptr);
+    return 1;
+}

@@ -35,13 +35,13 @@ struct daObjC0_Switch_c : dBgActor_c {
     u8 pressed;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the mesh
 
-    static s32 InitResources(daObjC0_Switch_c* s);
-    static s32 CleanupResources(daObjC0_Switch_c* s);
-    static s32 Behavior(daObjC0_Switch_c* s);
-    static s32 Render(daObjC0_Switch_c* s);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // The other pillar (null when this one was already pressed or there is
     // none); the flag once both are pressed.
-    static dActor_c* OnGroundPounded(daObjC0_Switch_c* s, Player* player);
+    dActor_c* OnGroundPounded(Player* player);
 };
 static_assert(sizeof(daObjC0_Switch_c) <= kSwitchPillarFactorySize);
 
@@ -53,10 +53,10 @@ struct BasementWater : dBgActor_c {
     u8 draining;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the mesh
 
-    static s32 InitResources(BasementWater* w);
-    static s32 CleanupResources(BasementWater* w);
-    static s32 Behavior(BasementWater* w);
-    static s32 Render(BasementWater* w);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(BasementWater) <= kBasementWaterFactorySize);
 

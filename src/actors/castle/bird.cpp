@@ -1,9 +1,14 @@
 #include "src/actors/castle/bird.h"
 
+#include <cstdio>
+
 #include "hal/cartridge/load_file.h"
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/models/model_seats.h"
+#include "hosting/romdata/game_data.h"
 #include "hosting/seats/traps.h"
+#include "hosting/states/state_member_fn.h"
+#include "hosting/states/state_services.h"
 #include "src/actors/castle/grounds_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
@@ -34,59 +39,59 @@ Bird* leader_of(Bird* b) {
 
 }  // namespace
 
-s32 Bird::InitResources(Bird* b) {
+s32 Bird::InitResources() {
     if (SharedFilePtr* f = castle_file_handle(kBirdModelFile))
         if (void* data = SharedFilePtr::LoadBMD(f)) {
-            b->filesHeld |= 1;
-            Model::DoSetFile(&b->model, data, 1, -1);
+            filesHeld |= 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
     if (SharedFilePtr* f = castle_file_handle(kBirdAnimFile))
         if (void* data = SharedFilePtr::LoadBCA(f)) {
-            b->filesHeld |= 2;
-            ModelAnim::SetAnim(&b->model, data, 0, kOne, 0);
+            filesHeld |= 2;
+            ModelAnim::SetAnim(&model, data, 0, kOne, 0);
         }
-    ShadowModel::InitCylinder(&b->shadow);
-    b->leaderId = b->serialId;
-    b->position.y += kRaise;
-    b->target = b->position;
-    b->gravity = 0;
-    b->terminalVelocity = kMaxFall;
-    b->leader = 1;
-    b->state = kBirdFlockStart;
+    ShadowModel::InitCylinder(&shadow);
+    leaderId = serialId;
+    position.y += kRaise;
+    target = position;
+    gravity = 0;
+    terminalVelocity = kMaxFall;
+    leader = 1;
+    state = kBirdFlockStart;
     return 1;
 }
 
-s32 Bird::CleanupResources(Bird* b) {
-    if (b->filesHeld & 1)
+s32 Bird::CleanupResources() {
+    if (filesHeld & 1)
         if (SharedFilePtr* f = castle_file_handle(kBirdModelFile)) SharedFilePtr::Release(f);
-    if (b->filesHeld & 2)
+    if (filesHeld & 2)
         if (SharedFilePtr* f = castle_file_handle(kBirdAnimFile)) SharedFilePtr::Release(f);
-    b->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-void Bird::FlockStart(Bird* b) {
-    const u32 n = b->param & 0xF;
-    if (b->leader && n > 1) {
-        u16 rotation[3] = {b->rotation[0], b->rotation[1], b->rotation[2]};
+void Bird::FlockStart() {
+    const u32 n = param & 0xF;
+    if (leader && n > 1) {
+        u16 rotation[3] = {this->rotation[0], this->rotation[1], this->rotation[2]};
         for (u32 i = 1; i < n; ++i) {
             const u32 rx = SceneRandom(), rz = SceneRandom();
-            const Vec3 at = {b->position.x + fx32(rx % kSpreadCells) * kOne - kSpread, b->position.y,
-                             b->position.z + fx32(rz % kSpreadCells) * kOne - kSpread};
+            const Vec3 at = {position.x + fx32(rx % kSpreadCells) * kOne - kSpread, position.y,
+                             position.z + fx32(rz % kSpreadCells) * kOne - kSpread};
             rotation[1] = u16(rotation[1] + SceneRandom());
             // The follower is set up by its own InitResources inside the
             // spawn; it is told its leader after.
-            auto* f = static_cast<Bird*>(static_cast<dActor_c*>(Actor::Spawn(kProfileBird, 0, &at, rotation, b->area, kNoSlot)));
+            auto* f = static_cast<Bird*>(static_cast<dActor_c*>(Actor::Spawn(kProfileBird, 0, &at, rotation, area, kNoSlot)));
             if (!f || f->profileId != kProfileBird) continue;
             f->leader = 0;
-            f->leaderId = b->serialId;
+            f->leaderId = serialId;
         }
     }
-    if (b->leader) {
-        b->target.x = kFlightTargetX;
-        b->target.z = kFlightTargetZ;
+    if (leader) {
+        target.x = kFlightTargetX;
+        target.z = kFlightTargetZ;
     }
-    b->state = kBirdWaiting;
+    state = kBirdWaiting;
 }
 
 void Bird::TakeOff() {
@@ -96,64 +101,64 @@ void Bird::TakeOff() {
     motionAngle[0] = u16(5000 - s32(SceneRandom() % 4000));
 }
 
-void Bird::Waiting(Bird* b) {
-    if (b->leader) {
-        const auto* p = reinterpret_cast<dActor_c*>(b->ClosestPlayer());
-        if (p && Vec3::HorzDist(&p->position, &b->position) > kNoticeRange) return;
-        Sound::PlayBank3(kTakeOffSound, &b->cameraPosition.x);
-        b->TakeOff();
+void Bird::Waiting() {
+    if (leader) {
+        const auto* p = reinterpret_cast<dActor_c*>(ClosestPlayer());
+        if (p && Vec3::HorzDist(&p->position, &position) > kNoticeRange) return;
+        Sound::PlayBank3(kTakeOffSound, &cameraPosition.x);
+        TakeOff();
         return;
     }
-    Bird* l = leader_of(b);
+    Bird* l = leader_of(this);
     if (!l) {
-        b->MarkForDestruction();
+        MarkForDestruction();
         return;
     }
     if (l->state != kBirdFlight) return;
-    b->TakeOff();
+    TakeOff();
 }
 
-void Bird::Flight(Bird* b) {
-    b->Move(nullptr);
-    Bird* l = leader_of(b);
+void Bird::Flight() {
+    Move(nullptr);
+    Bird* l = leader_of(this);
     if (!l || l->position.y > kGoneAbove) {
-        b->MarkForDestruction();
+        MarkForDestruction();
         return;
     }
-    if (b->leader) {
-        const Vec3 d = {b->target.x - b->position.x, b->target.y - b->position.y, b->target.z - b->position.z};
-        b->targetPitch = pitch_toward(flat_length(d.x, d.z), kClimbTowards - b->position.y);
-        b->targetYaw = yaw_toward(d.x, d.z);
+    if (leader) {
+        const Vec3 d = {target.x - position.x, target.y - position.y, target.z - position.z};
+        targetPitch = pitch_toward(flat_length(d.x, d.z), kClimbTowards - position.y);
+        targetYaw = yaw_toward(d.x, d.z);
     } else {
-        const Vec3 d = {l->position.x - b->position.x, l->position.y - b->position.y, l->position.z - b->position.z};
-        b->targetPitch = pitch_toward(flat_length(d.x, d.z), d.y);
-        b->targetYaw = yaw_toward(d.x, d.z);
-        b->flightSpeed = Vec3::Len(&d) / 25 + kFollowBase;
+        const Vec3 d = {l->position.x - position.x, l->position.y - position.y, l->position.z - position.z};
+        targetPitch = pitch_toward(flat_length(d.x, d.z), d.y);
+        targetYaw = yaw_toward(d.x, d.z);
+        flightSpeed = Vec3::Len(&d) / 25 + kFollowBase;
     }
-    StepAngleToward(&b->motionAngle[0], b->targetPitch, kPitchStep);
-    StepAngleToward(&b->motionAngle[1], b->targetYaw, kYawStep);
-    s32 roll = s16(u16(b->motionAngle[1] - b->targetYaw));
+    StepAngleToward(&motionAngle[0], targetPitch, kPitchStep);
+    StepAngleToward(&motionAngle[1], targetYaw, kYawStep);
+    s32 roll = s16(u16(motionAngle[1] - targetYaw));
     if (roll > kRollLimit) roll = kRollLimit;
     if (roll < -kRollLimit) roll = -kRollLimit;
-    b->rollTarget = s16(roll);
-    StepAngleToward(&b->rotation[2], u16(b->rollTarget), kRollStep);
-    b->horzSpeed = mul(cos_of(b->motionAngle[0]), b->flightSpeed);
-    b->velocity.y = mul(sin_of(b->motionAngle[0]), b->flightSpeed);
+    rollTarget = s16(roll);
+    StepAngleToward(&rotation[2], u16(rollTarget), kRollStep);
+    horzSpeed = mul(cos_of(motionAngle[0]), flightSpeed);
+    velocity.y = mul(sin_of(motionAngle[0]), flightSpeed);
 }
 
-s32 Bird::Behavior(Bird* b) {
-    switch (b->state) {
-        case kBirdFlockStart: FlockStart(b); break;
-        case kBirdWaiting: Waiting(b); break;
-        case kBirdFlight: Flight(b); break;
-        default: bird_state2_trap(b);
+s32 Bird::Behavior() {
+    switch (state) {
+        case kBirdFlockStart: FlockStart(); break;
+        case kBirdWaiting: Waiting(); break;
+        case kBirdFlight: Flight(); break;
+        default: bird_state2_trap(this);
     }
-    b->rotation[1] = b->motionAngle[1];
-    Mtx43::LoadTranslation(&b->model.transform, b->position.x >> 3, b->position.y >> 3, b->position.z >> 3);
-    Mtx43::RotateY(&b->model.transform, b->rotation[1]);
-    Mtx43::RotateZ(&b->model.transform, b->rotation[2]);
-    dActor_c::UpdateShadow(b, &b->shadow, &b->model.transform, kShadowRadius, kShadowDepth, 15);
-    Animation::Advance(&b->model.anim);
+    rotation[1] = motionAngle[1];
+    Mtx43::LoadTranslation(&model.transform, position.x >> 3, position.y >> 3, position.z >> 3);
+    Mtx43::RotateY(&model.transform, rotation[1]);
+    Mtx43::RotateZ(&model.transform, rotation[2]);
+    dActor_c::UpdateShadow(this, &shadow, &model.transform, kShadowRadius, kShadowDepth, 15);
+    Animation::Advance(&model.anim);
     return 1;
 }
 
@@ -161,8 +166,22 @@ s32 Bird::Behavior(Bird* b) {
 // lies where the bird's does, right after the actor (the static meshes, the
 // seesaw, the shutter, the arrow sign): the model there is drawn through its
 // own table, without scale.
-s32 Bird::Render(Bird* b) {
-    auto* model = reinterpret_cast<Model*>(reinterpret_cast<u8*>(b) + sizeof(dActor_c));
+s32 Bird::Render() {
+    auto* model = reinterpret_cast<Model*>(reinterpret_cast<u8*>(this) + sizeof(dActor_c));
     if (model->data.file) slot_call<model_slot::Render>(model, static_cast<const fx32*>(nullptr));
     return 1;
+}
+
+// Overlay 9's four static initialisers: each stores one routine of the bird's
+// state table into its pair (the routine's cartridge word, adjustment 0), so
+// that the bird's mount finds the table the cartridge's own start-up leaves.
+void bird_overlay_static_init() {
+    StateMemberFn* pairs = data_binding<StateMemberFn>("castle.bird.state_pairs");
+    const u32* words = data_binding<const u32>("castle.bird.state_routines");
+    if (!pairs || !words) {
+        std::fprintf(stderr, "[bird] the game data gives no %s: overlay 9's static initialisers store nothing\n",
+                     pairs ? "routine words of the bird's states" : "bird state table");
+        return;
+    }
+    for (u32 s = 0; s < kBirdStates; ++s) pairs[s] = {words[s], 0};
 }

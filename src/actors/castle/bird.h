@@ -41,14 +41,14 @@ struct Bird : dActor_c {
     u32 state;
     u8 leader;
 
-    static s32 InitResources(Bird* bird);
-    static s32 CleanupResources(Bird* bird);
-    static s32 Behavior(Bird* bird);
-    static s32 Render(Bird* bird);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void FlockStart(Bird* bird);
-    static void Waiting(Bird* bird);
-    static void Flight(Bird* bird);
+    void FlockStart();
+    void Waiting();
+    void Flight();
     void TakeOff();
 };
 static_assert(sizeof(Bird) <= kBirdFactorySize);

@@ -50,80 +50,80 @@ ButterflyFiles butterfly_files() {
 
 }  // namespace
 
-s32 Butterfly::InitResources(Butterfly* b) {
+s32 Butterfly::InitResources() {
     const ButterflyFiles files = butterfly_files();
     SharedFilePtr* model = own_file(kButterflyModelFile);
     SharedFilePtr* anim = own_file(kButterflyAnimFile);
     void* model_data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
-    if (model_data) b->filesHeld |= kHeldModel;
+    if (model_data) filesHeld |= kHeldModel;
     void* anim_data = anim ? SharedFilePtr::LoadBCA(anim) : nullptr;
-    if (anim_data) b->filesHeld |= kHeldAnim;
+    if (anim_data) filesHeld |= kHeldAnim;
     void* bomb_data = files.bomb ? SharedFilePtr::LoadBMD(files.bomb) : nullptr;
-    if (bomb_data) b->filesHeld |= kHeldBomb;
+    if (bomb_data) filesHeld |= kHeldBomb;
     bool extras = true;
     for (int i = 0; i < 2; ++i) {
         if (files.extra[i] && SharedFilePtr::Load(files.extra[i]))
-            b->filesHeld |= u8(kHeldExtra << i);
+            filesHeld |= u8(kHeldExtra << i);
         else
             extras = false;
     }
     // Any file missing: no butterfly (CleanupResources gives back what was taken).
     if (!model_data || !anim_data || !bomb_data || !extras) return 0;
-    if (!Model::DoSetFile(&b->model, model_data, 1, -1)) return 0;
-    ModelAnim::SetAnim(&b->model, anim_data, 0, kOne, 0);
-    ShadowModel::InitCylinder(&b->shadow);
-    if (!Model::DoSetFile(&b->bomb, bomb_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&b->bombShadow);
+    if (!Model::DoSetFile(&this->model, model_data, 1, -1)) return 0;
+    ModelAnim::SetAnim(&this->model, anim_data, 0, kOne, 0);
+    ShadowModel::InitCylinder(&shadow);
+    if (!Model::DoSetFile(&bomb, bomb_data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&bombShadow);
 
-    dBgCh_Actr::Setup(&b->checker, b, kSize, kSize, 0, 0);
-    dCcAcPos_c::InitWithOwner(&b->cylinder, b, &kCylinderOffset, kSize, kCylinderHeight, kCylinderFlags, 0);
-    if (b->Kind() == 0) {
-        b->form = 0;
-        b->horzSpeed = kOrdinarySpeed;
-        b->timer = (rnd() >> 16) % 100;
-        b->state = (b->param & 0xF) < 2 ? kButterflyIdle : kButterflySpawnGroup;
+    dBgCh_Actr::Setup(&checker, this, kSize, kSize, 0, 0);
+    dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderOffset, kSize, kCylinderHeight, kCylinderFlags, 0);
+    if (Kind() == 0) {
+        form = 0;
+        horzSpeed = kOrdinarySpeed;
+        timer = (rnd() >> 16) % 100;
+        state = (param & 0xF) < 2 ? kButterflyIdle : kButterflySpawnGroup;
     } else {
-        b->state = kButterflyTrioStart;
+        state = kButterflyTrioStart;
     }
-    b->home = b->position;
-    if (const u16 frames = Animation::GetFrameCount(&b->model.anim)) b->model.anim.frame = fx32(rnd() % frames) << 12;
-    b->formScale = kOne;
-    b->classVector = {kOne, kOne, kOne};
-    b->visible = 1;
+    home = position;
+    if (const u16 frames = Animation::GetFrameCount(&this->model.anim)) this->model.anim.frame = fx32(rnd() % frames) << 12;
+    formScale = kOne;
+    classVector = {kOne, kOne, kOne};
+    visible = 1;
     return 1;
 }
 
-s32 Butterfly::CleanupResources(Butterfly* b) {
+s32 Butterfly::CleanupResources() {
     const ButterflyFiles files = butterfly_files();
-    if (b->filesHeld & kHeldModel) SharedFilePtr::Release(own_file(kButterflyModelFile));
-    if (b->filesHeld & kHeldAnim) SharedFilePtr::Release(own_file(kButterflyAnimFile));
-    if ((b->filesHeld & kHeldBomb) && files.bomb) SharedFilePtr::Release(files.bomb);
+    if (filesHeld & kHeldModel) SharedFilePtr::Release(own_file(kButterflyModelFile));
+    if (filesHeld & kHeldAnim) SharedFilePtr::Release(own_file(kButterflyAnimFile));
+    if ((filesHeld & kHeldBomb) && files.bomb) SharedFilePtr::Release(files.bomb);
     for (int i = 0; i < 2; ++i)
-        if ((b->filesHeld & (kHeldExtra << i)) && files.extra[i]) SharedFilePtr::Release(files.extra[i]);
-    b->filesHeld = 0;
+        if ((filesHeld & (kHeldExtra << i)) && files.extra[i]) SharedFilePtr::Release(files.extra[i]);
+    filesHeld = 0;
     return 1;
 }
 
 // ---- The ordinary butterflies ----
 
-void Butterfly::SpawnGroup(Butterfly* b) {
-    const u32 n = b->param & 0xF;
-    u16 rotation[3] = {b->rotation[0], b->rotation[1], b->rotation[2]};
+void Butterfly::SpawnGroup() {
+    const u32 n = param & 0xF;
+    u16 rotation[3] = {this->rotation[0], this->rotation[1], this->rotation[2]};
     for (u32 i = 1; i < n; ++i) {
         const fx32 ox = fx32(rnd() % 20) * 0xA000 - 0x64000;
         const fx32 oy = fx32(rnd() % 40) * 0x2000;
         const fx32 oz = fx32(rnd() % 20) * 0xA000 - 0x64000;
-        const Vec3 at = {b->position.x + ox, b->position.y + oy, b->position.z + oz};
+        const Vec3 at = {position.x + ox, position.y + oy, position.z + oz};
         rotation[1] = u16(rotation[1] + (rnd() & 0x1FFFF));
-        Actor::Spawn(kProfileButterfly, 0, &at, rotation, b->area, kNoSlot);
+        Actor::Spawn(kProfileButterfly, 0, &at, rotation, area, kNoSlot);
     }
-    b->state = kButterflyIdle;
+    state = kButterflyIdle;
 }
 
-void Butterfly::Idle(Butterfly* b) {
-    if (!b->IsClosestPlayerWithin(kNoticeRange)) return;
-    b->state = kButterflyFollow;
-    b->motionAngle[1] = b->HorzAngleToCPlayer();
+void Butterfly::Idle() {
+    if (!IsClosestPlayerWithin(kNoticeRange)) return;
+    state = kButterflyFollow;
+    motionAngle[1] = HorzAngleToCPlayer();
 }
 
 void Butterfly::Sway() {
@@ -131,161 +131,162 @@ void Butterfly::Sway() {
     sway = u8(sway >= 100 ? 0 : sway + 1);
 }
 
-void Butterfly::Follow(Butterfly* b) {
-    const dActor_c* p = closest(b);
+void Butterfly::Follow() {
+    const dActor_c* p = closest(this);
     if (!p) return;
-    if (Vec3::HorzDist(&p->position, &b->home) > kLeaveHome) b->state = kButterflyReturnHome;
-    const fx32 c = b->sway;
+    if (Vec3::HorzDist(&p->position, &home) > kLeaveHome) state = kButterflyReturnHome;
+    const fx32 c = sway;
     const Vec3 aim = {p->position.x + c * 0x1400, p->position.y, p->position.z + c * 0x1400};
-    StepAngleToward(&b->motionAngle[1], u16(Vec3_HorzAngle(&b->position, &aim)), 0x300);
+    StepAngleToward(&motionAngle[1], u16(Vec3_HorzAngle(&position, &aim)), 0x300);
     const Vec3 above = {p->position.x, p->position.y + (c * 0x5000 + 0x100000) / 4, p->position.z};
-    StepAngleToward(&b->motionAngle[0], u16(Vec3_VertAngle(&b->position, &above)), 0x500);
-    b->Move(nullptr);
-    b->Sway();
+    StepAngleToward(&motionAngle[0], u16(Vec3_VertAngle(&position, &above)), 0x500);
+    Move(nullptr);
+    Sway();
 }
 
-void Butterfly::ReturnHome(Butterfly* b) {
-    StepAngleToward(&b->motionAngle[1], u16(Vec3_HorzAngle(&b->position, &b->home)), 0x800);
-    StepAngleToward(&b->motionAngle[0], u16(Vec3_VertAngle(&b->position, &b->home)), 80);
-    b->Move(nullptr);
-    b->Sway();
-    if (!b->IsClosestPlayerNear(kGiveUpRange)) {
-        b->position = b->home;
-        b->state = kButterflyIdle;
+void Butterfly::ReturnHome() {
+    StepAngleToward(&motionAngle[1], u16(Vec3_HorzAngle(&position, &home)), 0x800);
+    StepAngleToward(&motionAngle[0], u16(Vec3_VertAngle(&position, &home)), 80);
+    Move(nullptr);
+    Sway();
+    if (!IsClosestPlayerNear(kGiveUpRange)) {
+        position = home;
+        state = kButterflyIdle;
     }
 }
 
 // ---- The trio ----
 
-void Butterfly::TrioStart(Butterfly* b) {
-    const u8 preset = u8((b->param >> 6) & 3);
+void Butterfly::TrioStart() {
+    const u8 preset = u8((param >> 6) & 3);
     if (preset) {
-        b->form = preset;
+        form = preset;
     } else {
-        if (!b->IsClosestPlayerNear(kTrioRange)) return;
-        const u32 k = rnd() % 3, kind = b->Kind();
+        if (!IsClosestPlayerNear(kTrioRange)) return;
+        const u32 k = rnd() % 3, kind = Kind();
         const u32 others = kind == 2 ? 128 : 192;
         for (u32 d = 1; d <= 2; ++d)
-            Actor::Spawn(kProfileButterfly, (b->param & 0x30) | (d == k ? 64 : others), &b->position, b->rotation,
-                         b->area, kNoSlot);
-        b->form = k == 0 ? kFormOneUp : kind == 2 ? kFormBomb : kFormFlutter;
+            Actor::Spawn(kProfileButterfly, (param & 0x30) | (d == k ? 64 : others), &position, rotation,
+                         area, kNoSlot);
+        form = k == 0 ? kFormOneUp : kind == 2 ? kFormBomb : kFormFlutter;
     }
-    b->randomYaw = u16(rnd());
-    b->motionAngle[1] = u16(b->randomYaw + (rnd() & 0x3FFF));
-    b->timer = 0;
-    b->state = kButterflyTrioFlutter;
-    b->horzSpeed = fx32(((rnd() & 0xFFF) | 0x1000) * 15);
+    randomYaw = u16(rnd());
+    motionAngle[1] = u16(randomYaw + (rnd() & 0x3FFF));
+    timer = 0;
+    state = kButterflyTrioFlutter;
+    horzSpeed = fx32(((rnd() & 0xFFF) | 0x1000) * 15);
 }
 
-void Butterfly::TrioFlutter(Butterfly* b) {
-    if (!b->IsClosestPlayerNear(kTrioLeaveRange)) {
-        b->MarkForDestruction();
+void Butterfly::TrioFlutter() {
+    if (!IsClosestPlayerNear(kTrioLeaveRange)) {
+        MarkForDestruction();
         return;
     }
-    if (b->timer > kTransformAfter && b->IsClosestPlayerNear(kTrioRange) && (b->form == kFormOneUp || b->form == kFormBomb)) {
-        b->actorFlags &= ~kIdleFlag;
-        b->horzSpeed = 0;
-        b->timer = 0;
-        b->state = kButterflyTransform;
+    if (timer > kTransformAfter && IsClosestPlayerNear(kTrioRange) && (form == kFormOneUp || form == kFormBomb)) {
+        actorFlags &= ~kIdleFlag;
+        horzSpeed = 0;
+        timer = 0;
+        state = kButterflyTransform;
         return;
     }
-    move_toward(&b->horzSpeed, kFlutterSpeed, kFlutterStep);
-    const u16 heading = b->timer < kFlutterHome ? u16(Vec3_HorzAngle(&b->position, &b->home)) : b->randomYaw;
-    StepAngleToward(&b->motionAngle[1], heading, s32(400 + rnd() % 800));
-    const fx32 ceiling = b->home.y + fx32(rnd() & 0xFFF) * 50 + kAboveHome;
-    StepAngleToward(&b->motionAngle[0], b->position.y < ceiling ? 0xE000 : 0x2000, 400);
+    move_toward(&horzSpeed, kFlutterSpeed, kFlutterStep);
+    const u16 heading = timer < kFlutterHome ? u16(Vec3_HorzAngle(&position, &home)) : randomYaw;
+    StepAngleToward(&motionAngle[1], heading, s32(400 + rnd() % 800));
+    const fx32 ceiling = home.y + fx32(rnd() & 0xFFF) * 50 + kAboveHome;
+    StepAngleToward(&motionAngle[0], position.y < ceiling ? 0xE000 : 0x2000, 400);
 }
 
-void Butterfly::Transform(Butterfly* b) {
-    if (b->timer == kTransformAt) {
-        if (b->form == kFormOneUp) {
-            Actor::Spawn(kProfileOneUp, 0, &b->position, nullptr, b->area, kNoSlot);
-            b->MarkForDestruction();
+void Butterfly::Transform() {
+    if (timer == kTransformAt) {
+        if (form == kFormOneUp) {
+            Actor::Spawn(kProfileOneUp, 0, &position, nullptr, area, kNoSlot);
+            MarkForDestruction();
             return;
         }
-        b->formScale = 0;
-        b->visible = 0;
+        formScale = 0;
+        visible = 0;
     }
-    if (b->timer <= kTransformAt) return;
-    b->formScale += kGrow;
-    if (b->formScale >= kHalfSize) {
-        dActor_c::SetClipRanges(b, 0x32000, 0x32000, 0x1000000, 0x320000);
-        b->state = kButterflyHomingBomb;
-        b->pulseAngle = 0;
-        b->timer = 0;
+    if (timer <= kTransformAt) return;
+    formScale += kGrow;
+    if (formScale >= kHalfSize) {
+        dActor_c::SetClipRanges(this, 0x32000, 0x32000, 0x1000000, 0x320000);
+        state = kButterflyHomingBomb;
+        pulseAngle = 0;
+        timer = 0;
     }
 }
 
-void Butterfly::HomingBomb(Butterfly* b) {
-    if (b->timer > kPulseAfter) {
-        const s32 d = s32((s64(cos_of(b->pulseAngle)) * 163 + 0x800) >> 12);
+void Butterfly::HomingBomb() {
+    if (timer > kPulseAfter) {
+        const s32 d = s32((s64(cos_of(pulseAngle)) * 163 + 0x800) >> 12);
         if (d > 0) {
-            b->pulseAngle = u16(b->pulseAngle + 10000);
-            b->formScale += s32((s64(d) * 0x4800 + 0x800) >> 12);
+            pulseAngle = u16(pulseAngle + 10000);
+            formScale += s32((s64(d) * 0x4800 + 0x800) >> 12);
         } else {
-            b->pulseAngle = u16(b->pulseAngle + 4000);
-            b->formScale += d;
+            pulseAngle = u16(pulseAngle + 4000);
+            formScale += d;
         }
     }
-    move_toward(&b->horzSpeed, kBombSpeed, kBombStep);
-    StepAngleToward(&b->motionAngle[1], b->HorzAngleToCPlayer(), 800);
-    if (const dActor_c* p = closest(b)) StepAngleToward(&b->motionAngle[0], u16(Vec3_VertAngle(&b->position, &p->position)), 800);
-    dBgCh_Actr::Check(&b->checker);
+    move_toward(&horzSpeed, kBombSpeed, kBombStep);
+    StepAngleToward(&motionAngle[1], HorzAngleToCPlayer(), 800);
+    if (const dActor_c* p = closest(this)) StepAngleToward(&motionAngle[0], u16(Vec3_VertAngle(&position, &p->position)), 800);
+    dBgCh_Actr::Check(&checker);
     bool gone = false;
-    if (b->cylinder.hitFlags) {
-        dActor_c* who = dActor_c::FindWithUniqueId(b->cylinder.hitOwnerId);
+    if (cylinder.hitFlags) {
+        dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (who && who->profileId == kProfilePlayer)
-            Player::Hurt(static_cast<Player*>(who), &b->position, 2, 0xC000, 1, 0, 1);
+            Player::Hurt(static_cast<Player*>(who), &position, 2, 0xC000, 1, 0, 1);
         gone = true;
     }
-    if (b->checker.IsOnGround() || b->checker.HasContactFlag8() || b->checker.HitCeiling() || b->timer >= kBombLife)
+    if (checker.IsOnGround() || checker.HasContactFlag8() || checker.HitCeiling() || timer >= kBombLife)
         gone = true;
     if (gone) {
-        SpawnSmokePuff(&b->position);
-        b->MarkForDestruction();
+        SpawnSmokePuff(&position);
+        MarkForDestruction();
     }
-    dCc_c::ClearHits(&b->cylinder);
-    dCcAcPos_c::UpdatePos(&b->cylinder, &kCylinderOffset);
-    dCc_c::Register(&b->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCcAcPos_c::UpdatePos(&cylinder, &kCylinderOffset);
+    dCc_c::Register(&cylinder);
 }
 
 // ---- The frame ----
 
-s32 Butterfly::Behavior(Butterfly* b) {
-    using Step = void (*)(Butterfly*);
-    static constexpr Step kStates[kButterflyStates] = {&SpawnGroup, &Idle,      &Follow,    &ReturnHome,
-                                                       &TrioStart,  &TrioFlutter, &Transform, &HomingBomb};
-    if (b->state < kButterflyStates) kStates[b->state](b);
-    if (b->form != 0) {
-        b->classVector = {b->formScale, b->formScale, b->formScale};
-        const fx32 across = mul(cos_of(b->motionAngle[0]), b->horzSpeed);
-        b->velocity = {mul(sin_of(b->motionAngle[1]), across), -mul(sin_of(b->motionAngle[0]), b->horzSpeed),
-                       mul(cos_of(b->motionAngle[1]), across)};
-        b->ApplyVelocity(nullptr);
-        ++b->timer;
+s32 Butterfly::Behavior() {
+    using Step = void (Butterfly::*)();
+    static constexpr Step kStates[kButterflyStates] = {
+        &Butterfly::SpawnGroup, &Butterfly::Idle,        &Butterfly::Follow,    &Butterfly::ReturnHome,
+        &Butterfly::TrioStart,  &Butterfly::TrioFlutter, &Butterfly::Transform, &Butterfly::HomingBomb};
+    if (state < kButterflyStates) (this->*kStates[state])();
+    if (form != 0) {
+        classVector = {formScale, formScale, formScale};
+        const fx32 across = mul(cos_of(motionAngle[0]), horzSpeed);
+        velocity = {mul(sin_of(motionAngle[1]), across), -mul(sin_of(motionAngle[0]), horzSpeed),
+                       mul(cos_of(motionAngle[1]), across)};
+        ApplyVelocity(nullptr);
+        ++timer;
     }
-    if (b->state == kButterflyTrioStart) return 1;
-    b->rotation[1] = b->motionAngle[1];
-    Matrix4x3& m = b->visible ? b->model.transform : b->bomb.transform;
-    Mtx43::LoadRotationY(&m, b->rotation[1]);
-    m.m[3][0] = b->position.x >> 3;
-    m.m[3][1] = b->position.y >> 3;
-    m.m[3][2] = b->position.z >> 3;
-    if (b->visible) {
-        dActor_c::UpdateShadow(b, &b->shadow, &m, kShadowRadius, kShadowDepth, 15);
-        Animation::Advance(&b->model.anim);
+    if (state == kButterflyTrioStart) return 1;
+    rotation[1] = motionAngle[1];
+    Matrix4x3& m = visible ? model.transform : bomb.transform;
+    Mtx43::LoadRotationY(&m, rotation[1]);
+    m.m[3][0] = position.x >> 3;
+    m.m[3][1] = position.y >> 3;
+    m.m[3][2] = position.z >> 3;
+    if (visible) {
+        dActor_c::UpdateShadow(this, &shadow, &m, kShadowRadius, kShadowDepth, 15);
+        Animation::Advance(&model.anim);
     } else {
-        dActor_c::UpdateShadow(b, &b->bombShadow, &m, kBombShadowRadius, kShadowDepth, 15);
+        dActor_c::UpdateShadow(this, &bombShadow, &m, kBombShadowRadius, kShadowDepth, 15);
     }
     return 1;
 }
 
-s32 Butterfly::Render(Butterfly* b) {
-    if (b->state == kButterflyTrioStart) return 1;
-    if (b->visible) {
-        if (b->model.data.file) ModelAnim::Render(&b->model, nullptr);
-    } else if (b->bomb.data.file) {
-        Model::Render(&b->bomb, &b->classVector.x);
+s32 Butterfly::Render() {
+    if (state == kButterflyTrioStart) return 1;
+    if (visible) {
+        if (model.data.file) ModelAnim::Render(&model, nullptr);
+    } else if (bomb.data.file) {
+        Model::Render(&bomb, &classVector.x);
     }
     return 1;
 }

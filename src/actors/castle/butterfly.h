@@ -54,19 +54,19 @@ struct Butterfly : dActor_c {
     u8 sway;       // the up-and-down counter, 0-100
     u8 filesHeld;  // host bookkeeping: one bit per file taken
 
-    static s32 InitResources(Butterfly* b);
-    static s32 CleanupResources(Butterfly* b);
-    static s32 Behavior(Butterfly* b);
-    static s32 Render(Butterfly* b);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void SpawnGroup(Butterfly* b);
-    static void Idle(Butterfly* b);
-    static void Follow(Butterfly* b);
-    static void ReturnHome(Butterfly* b);
-    static void TrioStart(Butterfly* b);
-    static void TrioFlutter(Butterfly* b);
-    static void Transform(Butterfly* b);
-    static void HomingBomb(Butterfly* b);
+    void SpawnGroup();
+    void Idle();
+    void Follow();
+    void ReturnHome();
+    void TrioStart();
+    void TrioFlutter();
+    void Transform();
+    void HomingBomb();
 
     u32 Kind() const { return (param >> 4) & 3; }
     // The vertical sway of the follow and return states.

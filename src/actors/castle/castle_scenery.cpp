@@ -47,72 +47,72 @@ u32& game_sequence_word() { return vornax_band_ambient_sound.sequence; }
 
 // ---- The flag ----
 
-s32 daMcFlag_c::InitResources(daMcFlag_c* f) {
+s32 daMcFlag_c::InitResources() {
     if (SharedFilePtr* file = castle_file_handle(kCastleFlagModelFile)) {
         if (void* data = SharedFilePtr::LoadBMD(file)) {
-            f->filesHeld |= 1;
-            Model::DoSetFile(&f->model, data, 1, -1);
+            filesHeld |= 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
     }
     if (SharedFilePtr* file = castle_file_handle(kCastleFlagAnimFile)) {
         if (void* data = SharedFilePtr::LoadBCA(file)) {
-            f->filesHeld |= 2;
-            ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+            filesHeld |= 2;
+            ModelAnim::SetAnim(&model, data, 0, kOne, 0);
         }
     }
-    flag_matrix(f);
+    flag_matrix(this);
     return 1;
 }
 
-s32 daMcFlag_c::CleanupResources(daMcFlag_c* f) {
-    if (f->filesHeld & 1)
+s32 daMcFlag_c::CleanupResources() {
+    if (filesHeld & 1)
         if (SharedFilePtr* file = castle_file_handle(kCastleFlagModelFile)) SharedFilePtr::Release(file);
-    if (f->filesHeld & 2)
+    if (filesHeld & 2)
         if (SharedFilePtr* file = castle_file_handle(kCastleFlagAnimFile)) SharedFilePtr::Release(file);
-    f->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 daMcFlag_c::Behavior(daMcFlag_c* f) {
-    Animation::Advance(&f->model.anim);
-    flag_matrix(f);
+s32 daMcFlag_c::Behavior() {
+    Animation::Advance(&model.anim);
+    flag_matrix(this);
     return 1;
 }
 
-s32 daMcFlag_c::Render(daMcFlag_c* f) {
-    if (f->filesHeld & 1) ModelAnim::Render(&f->model, nullptr);
+s32 daMcFlag_c::Render() {
+    if (filesHeld & 1) ModelAnim::Render(&model, nullptr);
     return 1;
 }
 
 // ---- The mist ----
 
-s32 daObjWaterfall_c::InitResources(daObjWaterfall_c* m) {
+s32 daObjWaterfall_c::InitResources() {
     const s8 level = game_current_level();
-    m->effect = u16(level == 22 ? kMistEffectLevel22 : level == 33 ? kMistEffectLevel33 : kMistEffect);
+    effect = u16(level == 22 ? kMistEffectLevel22 : level == 33 ? kMistEffectLevel33 : kMistEffect);
     return 1;
 }
 
-s32 daObjWaterfall_c::Behavior(daObjWaterfall_c* m) {
-    m->emitter = dPa_c::SpawnOrMove(m->emitter, m->effect, m->position.x, m->position.y, m->position.z, nullptr, nullptr);
+s32 daObjWaterfall_c::Behavior() {
+    emitter = dPa_c::SpawnOrMove(emitter, effect, position.x, position.y, position.z, nullptr, nullptr);
     return 1;
 }
 
 // ---- The ambient sound ----
 
-s32 daSetSE_c::InitResources(daSetSE_c* a) {
+s32 daSetSE_c::InitResources() {
     // In level 8 the point stands exactly where its exit does not.
     if (game_current_level() == 8 && (level_exit_save_byte() == 1 || !SaveData::IsStarCollectedInLevel(8, 1)))
         return 0;
-    a->param &= 0xF;
+    param &= 0xF;
     const bool opening_seen = save_record_view().event_words[2] & 0x80;
     sound_setter_word() =
         game_level_words().versus_mode != 0 || opening_seen || cutscene_script_running() ? 0 : 1;
     return 1;
 }
 
-u32 daSetSE_c::SoundNow(const daSetSE_c* a) {
+u32 daSetSE_c::SoundNow() const {
     if (sound_setter_word() != 0) return 0;
-    const u32 slot = a->param & 0xF;
+    const u32 slot = param & 0xF;
     if (slot >= 1 && slot <= 4) {
         if (in_scripted_sequence()) return 0;
         const Camera* c = as_game_camera(game_current_camera());
@@ -122,8 +122,8 @@ u32 daSetSE_c::SoundNow(const daSetSE_c* a) {
     return slot < ids.count ? ids[slot] : 0;
 }
 
-s32 daSetSE_c::Behavior(daSetSE_c* a) {
-    if (const u32 id = SoundNow(a)) a->loop = Sound::PlayLoopingAt(a->loop, kLoopKind, id, &a->cameraPosition.x, 0);
+s32 daSetSE_c::Behavior() {
+    if (const u32 id = SoundNow()) loop = Sound::PlayLoopingAt(loop, kLoopKind, id, &cameraPosition.x, 0);
     return 1;
 }
 

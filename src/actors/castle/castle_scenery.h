@@ -30,10 +30,10 @@ struct daMcFlag_c : dActor_c {
     ModelAnim model;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the animation
 
-    static s32 InitResources(daMcFlag_c* flag);
-    static s32 CleanupResources(daMcFlag_c* flag);
-    static s32 Behavior(daMcFlag_c* flag);
-    static s32 Render(daMcFlag_c* flag);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daMcFlag_c) <= kCastleFlagFactorySize);
 
@@ -42,20 +42,20 @@ struct daObjWaterfall_c : dActor_c {
     u16 pad;
     u32 emitter;
 
-    static s32 InitResources(daObjWaterfall_c* mist);
-    static s32 Behavior(daObjWaterfall_c* mist);
+    s32 InitResources();
+    s32 Behavior();
 };
 static_assert(sizeof(daObjWaterfall_c) <= kWaterfallMistFactorySize);
 
 struct daSetSE_c : dActor_c {
     u32 loop;  // the looping sound's handle, kept from frame to frame
 
-    static s32 InitResources(daSetSE_c* point);
-    static s32 Behavior(daSetSE_c* point);
+    s32 InitResources();
+    s32 Behavior();
     // The id the point keeps playing this frame; 0 while it keeps quiet (the
     // mute word, the scripted sequences and the camera under water for slots
     // 1-4, a slot the sound table does not give).
-    static u32 SoundNow(const daSetSE_c* point);
+    u32 SoundNow() const;
 };
 static_assert(sizeof(daSetSE_c) <= kAmbientSoundFactorySize);
 

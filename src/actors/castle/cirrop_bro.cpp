@@ -113,8 +113,8 @@ void place_shadow(CirropBro* c, ShadowModel* shadow, Matrix4x3* m) {
 
 CirropBroStateId CirropBro::StateId() const { return CirropBroStateId(CirropStates::StateOf(this)); }
 
-s32 CirropBro::InitResources(CirropBro* c) {
-    const u32 p = c->param & 0xFF;
+s32 CirropBro::InitResources() {
+    const u32 p = param & 0xFF;
     if (p != 0 && p != 1 && p != 255) {
         std::fprintf(stderr, "[cirrop] parameter byte %u names no variant; not created\n", unsigned(p));
         return 0;
@@ -123,270 +123,270 @@ s32 CirropBro::InitResources(CirropBro* c) {
     if (!files || !files->model.get()) return 0;
     void* model = SharedFilePtr::LoadBMD(files->model.get());
     if (!model) return 0;
-    c->filesHeld |= 1;
-    if (!Model::DoSetFile(&c->body, model, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&c->shadowA);
-    ShadowModel::InitCylinder(&c->shadowB);
+    filesHeld |= 1;
+    if (!Model::DoSetFile(&body, model, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&shadowA);
+    ShadowModel::InitCylinder(&shadowB);
     if (files->animation.get())
         if (void* anim = SharedFilePtr::LoadBCA(files->animation.get())) {
-            c->filesHeld |= 2;
-            ModelAnim::SetAnim(&c->body, anim, 0, kOne, 0);
+            filesHeld |= 2;
+            ModelAnim::SetAnim(&body, anim, 0, kOne, 0);
         }
     if (files->lens.get())
         if (void* lens = SharedFilePtr::Load(files->lens.get())) {
-            c->filesHeld |= 4;
-            TextureSequence_SetAnim(&c->lens, lens, 0, kOne, 0);
+            filesHeld |= 4;
+            TextureSequence_SetAnim(&this->lens, lens, 0, kOne, 0);
         }
-    c->body.anim.speed = kOne;
+    body.anim.speed = kOne;
     if (p != 1) {
-        c->variant = 0;
-        CirropStates::ChangeState(c, kCirropMirrorFollow);
+        variant = 0;
+        CirropStates::ChangeState(this, kCirropMirrorFollow);
         return 1;
     }
     if (word2_has(kBriefingBegunBit)) return 0;
-    c->variant = 1;
+    variant = 1;
     word2_set(kBriefingTriggerBit, false);
-    c->hidden = 1;
-    CirropStates::ChangeState(c, word2_has(kIntroSeenBit) ? kCirropWaitAtDoor : kCirropIntroGreeting);
+    hidden = 1;
+    CirropStates::ChangeState(this, word2_has(kIntroSeenBit) ? kCirropWaitAtDoor : kCirropIntroGreeting);
     return 1;
 }
 
-s32 CirropBro::CleanupResources(CirropBro* c) {
+s32 CirropBro::CleanupResources() {
     if (const CirropBroFiles* files = cirrop_bro_files()) {
-        if ((c->filesHeld & 1) && files->model.get()) SharedFilePtr::Release(files->model.get());
-        if ((c->filesHeld & 2) && files->animation.get()) SharedFilePtr::Release(files->animation.get());
-        if ((c->filesHeld & 4) && files->lens.get()) SharedFilePtr::Release(files->lens.get());
+        if ((filesHeld & 1) && files->model.get()) SharedFilePtr::Release(files->model.get());
+        if ((filesHeld & 2) && files->animation.get()) SharedFilePtr::Release(files->animation.get());
+        if ((filesHeld & 4) && files->lens.get()) SharedFilePtr::Release(files->lens.get());
     }
-    c->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 CirropBro::Behavior(CirropBro* c) {
-    DecIfAbove0_Short(&c->deathTimer);
-    if (c->state.get()) CirropStates::TickState(c);
-    if (!c->state.get()) return 1;
-    c->Move(nullptr);
-    Animation::Advance(&c->body.anim);
-    Animation::Advance(&c->lens.anim);
-    const CirropBroStateId id = c->StateId();
+s32 CirropBro::Behavior() {
+    DecIfAbove0_Short(&deathTimer);
+    if (state.get()) CirropStates::TickState(this);
+    if (!state.get()) return 1;
+    Move(nullptr);
+    Animation::Advance(&body.anim);
+    Animation::Advance(&lens.anim);
+    const CirropBroStateId id = StateId();
     if (id == kCirropMirrorFollow)
-        for (int i = 0; i < 3; ++i) c->rotation[i] = c->motionAngle[i];
+        for (int i = 0; i < 3; ++i) rotation[i] = motionAngle[i];
     if (id == kCirropWaitAtDoor) return 1;
-    if (c->variant != 0)
-        UpdateShadowOperator(c);
+    if (variant != 0)
+        UpdateShadowOperator();
     else
-        UpdateShadowMirror(c);
+        UpdateShadowMirror();
     return 1;
 }
 
-s32 CirropBro::Render(CirropBro* c) {
-    if (c->hidden == 1 || !(c->filesHeld & 1)) return 1;
-    if (c->lens.file.get()) TextureSequenceOps::Update(&c->lens, &c->body.data);
-    ModelAnim::Render(&c->body, nullptr);
+s32 CirropBro::Render() {
+    if (hidden == 1 || !(filesHeld & 1)) return 1;
+    if (lens.file.get()) TextureSequenceOps::Update(&lens, &body.data);
+    ModelAnim::Render(&body, nullptr);
     return 1;
 }
 
 // ---- The mirror ----
 
-void CirropBro::TickMirrorFollow(CirropBro* c) {
+void CirropBro::TickMirrorFollow() {
     Camera* cam = camera();
     if (!cam) return;
     const Vec3 eye = cam->mEye;
     const fx32 plane = mirror_plane();
-    c->position = {plane, eye.y, eye.z};
-    if (game_current_level() != kMirrorLevel && !c->soundSpawned) {
-        Player* p = c->ClosestPlayer();
+    position = {plane, eye.y, eye.z};
+    if (game_current_level() != kMirrorLevel && !soundSpawned) {
+        Player* p = ClosestPlayer();
         if (p && p->position.x > kMirrorPlane) {
-            Actor::Spawn(kProfileSoundObject, 0, &c->position, nullptr, c->area, 0xFFFF);
-            c->soundSpawned = 1;
+            Actor::Spawn(kProfileSoundObject, 0, &position, nullptr, area, 0xFFFF);
+            soundSpawned = 1;
         }
     }
     const Vec3 reflected = mirror_of(eye, plane);
-    c->position.x = reflected.x;
-    c->position.z = reflected.z;
-    if (game_current_level() == kMirrorLevel && c->position.x > kLevel47ClampX) c->position.x = kLevel47ClampX;
-    c->motionAngle[1] = u16(0x8000 - cam->mYaw);
-    c->motionAngle[0] = u16(-cam->mPitch);
+    position.x = reflected.x;
+    position.z = reflected.z;
+    if (game_current_level() == kMirrorLevel && position.x > kLevel47ClampX) position.x = kLevel47ClampX;
+    motionAngle[1] = u16(0x8000 - cam->mYaw);
+    motionAngle[0] = u16(-cam->mPitch);
 }
 
-void CirropBro::UpdateShadowOperator(CirropBro* c) {
-    Matrix4x3& m = c->body.transform;
-    Mtx43::LoadTranslation(&m, c->position.x >> 3, c->position.y >> 3, c->position.z >> 3);
-    Mtx43::RotateY(&m, c->rotation[1]);
-    Mtx43::RotateX(&m, c->rotation[0]);
-    Mtx43::RotateZ(&m, c->rotation[2]);
-    place_shadow(c, &c->shadowB, &c->shadowMatrixB);
+void CirropBro::UpdateShadowOperator() {
+    Matrix4x3& m = body.transform;
+    Mtx43::LoadTranslation(&m, position.x >> 3, position.y >> 3, position.z >> 3);
+    Mtx43::RotateY(&m, rotation[1]);
+    Mtx43::RotateX(&m, rotation[0]);
+    Mtx43::RotateZ(&m, rotation[2]);
+    place_shadow(this, &shadowB, &shadowMatrixB);
 }
 
-void CirropBro::UpdateShadowMirror(CirropBro* c) {
-    Matrix4x3& m = c->body.transform;
-    Mtx43::LoadTranslation(&m, c->position.x >> 3, c->position.y >> 3, c->position.z >> 3);
-    Mtx43::RotateZ(&m, c->rotation[2]);
-    Mtx43::RotateY(&m, c->rotation[1]);
-    Mtx43::RotateX(&m, c->rotation[0]);
-    place_shadow(c, &c->shadowA, &c->shadowMatrixB);
-    Player* q = c->ClosestPlayer();
+void CirropBro::UpdateShadowMirror() {
+    Matrix4x3& m = body.transform;
+    Mtx43::LoadTranslation(&m, position.x >> 3, position.y >> 3, position.z >> 3);
+    Mtx43::RotateZ(&m, rotation[2]);
+    Mtx43::RotateY(&m, rotation[1]);
+    Mtx43::RotateX(&m, rotation[0]);
+    place_shadow(this, &shadowA, &shadowMatrixB);
+    Player* q = ClosestPlayer();
     if (!q) return;
     const Vec3 image = mirror_of(q->position, mirror_plane());
-    Mtx43::LoadTranslation(&c->mirrorShadowMatrix, image.x >> 3, image.y >> 3, image.z >> 3);
+    Mtx43::LoadTranslation(&mirrorShadowMatrix, image.x >> 3, image.y >> 3, image.z >> 3);
     fx32 height = 0, radius = 0;
     Player::ShadowSize(q, &height, &radius);
-    dActor_c::UpdateShadow(c, &c->shadowB, &c->mirrorShadowMatrix, height, radius, kShadowOpacity);
+    dActor_c::UpdateShadow(this, &shadowB, &mirrorShadowMatrix, height, radius, kShadowOpacity);
 }
 
 // ---- The door and the briefing ----
 
-void CirropBro::EnterWaitAtDoor(CirropBro* c) { c->hidden = 1; }
+void CirropBro::EnterWaitAtDoor() { hidden = 1; }
 
-void CirropBro::TickWaitAtDoor(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickWaitAtDoor() {
+    Player* p = ClosestPlayer();
     if (!p || !word2_has(kBriefingTriggerBit) || p->position.z < -0x27FFF) return;
     if (!Player::StartPickupState(p, kMeetingAction, -1, false)) return;
-    p->mEventPoint = c->position;
-    c->position = {p->position.x - 1000 * kOne, p->mGroundY + 1000 * kOne, p->position.z};
-    c->home = c->position;
-    c->hidden = 0;
-    CirropStates::ChangeState(c, kCirropFlyToPlayer);
+    p->mEventPoint = position;
+    position = {p->position.x - 1000 * kOne, p->mGroundY + 1000 * kOne, p->position.z};
+    home = position;
+    hidden = 0;
+    CirropStates::ChangeState(this, kCirropFlyToPlayer);
 }
 
-void CirropBro::EnterFlyToPlayer(CirropBro* c) {
-    c->position.z = 0x258000;
-    c->frame = 0;
-    c->deathTimer = 40;
+void CirropBro::EnterFlyToPlayer() {
+    position.z = 0x258000;
+    frame = 0;
+    deathTimer = 40;
 }
 
-void CirropBro::TickFlyToPlayer(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickFlyToPlayer() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    p->mEventPoint = c->position;
-    if (c->deathTimer == 0) Sound::FadeMusicTo(kBriefingJingle, kMusicLow, kJingleUp, kJingleRate, 0);
-    loop_sound(c);
+    p->mEventPoint = position;
+    if (deathTimer == 0) Sound::FadeMusicTo(kBriefingJingle, kMusicLow, kJingleUp, kJingleRate, 0);
+    loop_sound(this);
     const Vec3 to{p->position.x, p->position.y + 0x70000, p->position.z + 0xC8000};
-    Vec3_ApproachLinear(&c->position, &to, 0x14000);
-    StepAngleToward(&c->motionAngle[1], yaw_to(c->position, to), 0x800);
-    c->rotation[1] = c->motionAngle[1];
-    if (Vec3::Dist(&c->position, &to) < 0x14000) {
-        c->partner = p;
-        CirropStates::ChangeState(c, kCirropBriefing);
+    Vec3_ApproachLinear(&position, &to, 0x14000);
+    StepAngleToward(&motionAngle[1], yaw_to(position, to), 0x800);
+    rotation[1] = motionAngle[1];
+    if (Vec3::Dist(&position, &to) < 0x14000) {
+        partner = p;
+        CirropStates::ChangeState(this, kCirropBriefing);
     }
 }
 
-void CirropBro::EnterBriefing(CirropBro* c) {
+void CirropBro::EnterBriefing() {
     word2_set(kBriefingBegunBit, true);
-    c->talkStep = 0;
+    talkStep = 0;
 }
 
-void CirropBro::TickBriefing(CirropBro* c) {
-    if (Player* q = c->ClosestPlayer()) StepAngleToward(&c->rotation[1], yaw_to(c->position, q->position), 0x800);
-    Player* p = c->partner.get();
+void CirropBro::TickBriefing() {
+    if (Player* q = ClosestPlayer()) StepAngleToward(&rotation[1], yaw_to(position, q->position), 0x800);
+    Player* p = partner.get();
     if (!p) return;
-    switch (c->talkStep) {
+    switch (talkStep) {
     case 0:
         p->mStateFlags |= 0x400;
-        if (Player::StartTalk(p, c, kBriefingMessage, &c->position, 1, 0)) c->talkStep = 1;
+        if (Player::StartTalk(p, this, kBriefingMessage, &position, 1, 0)) talkStep = 1;
         break;
     case 1:
-        if (text_mode() == 7) c->talkStep = 2;
+        if (text_mode() == 7) talkStep = 2;
         break;
     case 2:
         if (text_mode() != 7) {
             Sound::PlayBank2(kBriefingSound);
             indicator(true);
-            c->talkStep = 3;
+            talkStep = 3;
         }
         break;
     case 3:
-        if (text_mode() == 9) c->talkStep = 4;
+        if (text_mode() == 9) talkStep = 4;
         break;
     default:
-        if (Player::GetHoldKind(p) == 2) CirropStates::ChangeState(c, kCirropFlyAway);
+        if (Player::GetHoldKind(p) == 2) CirropStates::ChangeState(this, kCirropFlyAway);
         break;
     }
 }
 
-void CirropBro::EnterFlyAway(CirropBro* c) {
-    c->motionAngle[1] = c->rotation[1];
-    c->deathTimer = 70;
+void CirropBro::EnterFlyAway() {
+    motionAngle[1] = rotation[1];
+    deathTimer = 70;
 }
 
-void CirropBro::TickFlyAway(CirropBro* c) {
-    const u16 home_yaw = yaw_to(c->position, c->home);
-    StepAngleToward(&c->motionAngle[1], home_yaw, 0x800);
-    StepAngleToward(&c->rotation[1], c->motionAngle[1], 0x800);
-    loop_sound(c);
-    if (AngleDiffAbs(c->motionAngle[1], home_yaw) < 0x2000) {
-        ApproachPointXZ(&c->position, &c->home, 0x1E000);
-        ApproachLinear(&c->position.y, c->home.y, 0x1E000);
+void CirropBro::TickFlyAway() {
+    const u16 home_yaw = yaw_to(position, home);
+    StepAngleToward(&motionAngle[1], home_yaw, 0x800);
+    StepAngleToward(&rotation[1], motionAngle[1], 0x800);
+    loop_sound(this);
+    if (AngleDiffAbs(motionAngle[1], home_yaw) < 0x2000) {
+        ApproachPointXZ(&position, &home, 0x1E000);
+        ApproachLinear(&position.y, home.y, 0x1E000);
     }
-    if (c->deathTimer != 0) return;
+    if (deathTimer != 0) return;
     if (!Sound::FadeMusicTo(kBriefingJingle, kJingleUp, 0, kJingleOffRate, 0)) return;
-    Player* p = c->partner.get();
+    Player* p = partner.get();
     if (p && !Player_IsInTalkEndIdle(p)) return;
-    c->MarkForDestruction();
+    MarkForDestruction();
     indicator(false);
 }
 
 // ---- The intro shots ----
 
-void CirropBro::EnterGreeting(CirropBro* c) {
-    c->home = {s32(0xFFA60000), 0x1C0000, 0x1A66000};
-    if (Player* p = c->ClosestPlayer()) {
-        c->playerYaw = s16(p->rotation[1]);
+void CirropBro::EnterGreeting() {
+    home = {s32(0xFFA60000), 0x1C0000, 0x1A66000};
+    if (Player* p = ClosestPlayer()) {
+        playerYaw = s16(p->rotation[1]);
         Player_EnterWaitState(p);
     }
     script_view(v(-1917, 751, 6710), v(-1256, 396, 6793));
-    c->partner = nullptr;
-    c->deathTimer = 121;
-    c->position = c->home;
+    partner = nullptr;
+    deathTimer = 121;
+    position = home;
 }
 
-void CirropBro::TickGreeting(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickGreeting() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    face_operator(c, p);
-    c->rotation[1] = yaw_to(c->position, p->position);
-    ++c->frame;
-    c->rotation[0] = 0x1000;
-    c->rotation[2] = 0x800;
-    c->hidden = 0;
+    face_operator(this, p);
+    rotation[1] = yaw_to(position, p->position);
+    ++frame;
+    rotation[0] = 0x1000;
+    rotation[2] = 0x800;
+    hidden = 0;
     Sound::FadeMusicTo(kIntroJingle, kMusicLow, kJingleUp, kJingleRate, 0);
-    switch (c->frame) {
+    switch (frame) {
     case 1: Player_SetCutscenePose(p, 1); break;
     case 120: Message::Open(1); break;
     case 130: Player_SetCutscenePose(p, 0); break;
     case 180: script_advance(); break;
-    case 210: CirropStates::ChangeState(c, kCirropIntroTurn); break;
+    case 210: CirropStates::ChangeState(this, kCirropIntroTurn); break;
     default: break;
     }
 }
 
-void CirropBro::EnterTurn(CirropBro* c) {
-    c->frame = 0;
-    c->partner = nullptr;
-    c->rotation[2] = 0;
+void CirropBro::EnterTurn() {
+    frame = 0;
+    partner = nullptr;
+    rotation[2] = 0;
     script_view(v(-1315, 382, 6697), v(-1452, 500, 7375));
 }
 
-void CirropBro::TickTurn(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickTurn() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    face_operator(c, p);
-    const s32 old = c->frame++;
+    face_operator(this, p);
+    const s32 old = frame++;
     if (old == 89) Player_React(p);
-    const u16 pitch = c->frame >= 88 && c->frame <= 90 ? 0x2000 : 0x1000;
-    StepAngleToward(&c->rotation[0], pitch, 0x400);
-    if (c->frame > 120) CirropStates::ChangeState(c, kCirropIntroTalk);
+    const u16 pitch = frame >= 88 && frame <= 90 ? 0x2000 : 0x1000;
+    StepAngleToward(&rotation[0], pitch, 0x400);
+    if (frame > 120) CirropStates::ChangeState(this, kCirropIntroTalk);
 }
 
-void CirropBro::EnterTalk(CirropBro* c) {
-    c->frame = 0;
-    c->partner = nullptr;
+void CirropBro::EnterTalk() {
+    frame = 0;
+    partner = nullptr;
 }
 
-void CirropBro::TickTalk(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickTalk() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    const s32 old = c->frame++;
+    const s32 old = frame++;
     switch (old) {
     case 0: Message::Open(2); break;
     case 19: Player::ChangeState(p, PlayerStateId(57)); break;
@@ -395,91 +395,91 @@ void CirropBro::TickTalk(CirropBro* c) {
     case 139: Message::Open(3); break;
     case 239:
         p->rotation[0] = p->rotation[2] = p->motionAngle[0] = p->motionAngle[2] = 0;
-        p->rotation[1] = p->motionAngle[1] = u16(c->playerYaw);
-        CirropStates::ChangeState(c, kCirropIntroHover);
+        p->rotation[1] = p->motionAngle[1] = u16(playerYaw);
+        CirropStates::ChangeState(this, kCirropIntroHover);
         break;
     default: break;
     }
 }
 
-void CirropBro::EnterHover(CirropBro* c) {
-    c->frame = 0;
-    c->phase = 0;
-    c->position = c->home = {s32(0xFFA60000), 0x2C0000, 0x1C6F000};
+void CirropBro::EnterHover() {
+    frame = 0;
+    phase = 0;
+    position = home = {s32(0xFFA60000), 0x2C0000, 0x1C6F000};
     script_view(v(-772, 961, 7287), v(-1344, 225, 6628));
-    c->horzSpeed = 0;
+    horzSpeed = 0;
 }
 
-void CirropBro::TickHover(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickHover() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    c->phase += 0x500;
-    ++c->frame;
-    c->position.y = c->home.y + mul(sin_of(u16(c->phase)), 0x1A000);
-    if (c->frame == 50) Player::SetAnim(p, 179, 0, kOne, 0);
-    c->rotation[1] = c->motionAngle[1] = 0x6000;
-    ApproachLinear(&c->horzSpeed, c->frame < 75 ? 0x4000 : 0x8000, 0x1000);
-    loop_sound(c);
-    if (c->frame > 120) {
-        c->rotation[1] = c->motionAngle[1] = 0x4000;
-        CirropStates::ChangeState(c, kCirropIntroFlight);
+    phase += 0x500;
+    ++frame;
+    position.y = home.y + mul(sin_of(u16(phase)), 0x1A000);
+    if (frame == 50) Player::SetAnim(p, 179, 0, kOne, 0);
+    rotation[1] = motionAngle[1] = 0x6000;
+    ApproachLinear(&horzSpeed, frame < 75 ? 0x4000 : 0x8000, 0x1000);
+    loop_sound(this);
+    if (frame > 120) {
+        rotation[1] = motionAngle[1] = 0x4000;
+        CirropStates::ChangeState(this, kCirropIntroFlight);
     }
 }
 
-void CirropBro::EnterFlight(CirropBro* c) {
-    c->horzSpeed = 0;
-    c->frame = c->phase = 0;
-    c->spare = 0;
-    c->eye = v(-921, 1770, 4626);
-    c->target = v(-1179, 469, 6140);
-    script_view(c->eye, c->target);
-    c->phase = 160;
-    c->position = v(-1600, 888, 5744);
+void CirropBro::EnterFlight() {
+    horzSpeed = 0;
+    frame = phase = 0;
+    spare = 0;
+    eye = v(-921, 1770, 4626);
+    target = v(-1179, 469, 6140);
+    script_view(eye, target);
+    phase = 160;
+    position = v(-1600, 888, 5744);
 }
 
-void CirropBro::TickFlight(CirropBro* c) {
-    if (!c->ClosestPlayer()) return;
+void CirropBro::TickFlight() {
+    if (!ClosestPlayer()) return;
     const Vec3 dest = v(0, 1240, -260);
-    loop_sound(c);
-    StepAngleToward(&c->rotation[1], yaw_to(c->position, dest), 0x200);
-    StepAngleToward(&c->rotation[0], pitch_to(c->position, dest), 0x200);
-    ApproachLinear(&c->horzSpeed, 0x28000, 0x2000);
-    StepAngleToward(&c->motionAngle[1], yaw_to(c->position, dest), c->phase);
-    c->phase += 5;
-    if (c->phase > 0x800) c->phase = 0x800;
-    ++c->frame;
-    if (c->frame >= 25) {
+    loop_sound(this);
+    StepAngleToward(&rotation[1], yaw_to(position, dest), 0x200);
+    StepAngleToward(&rotation[0], pitch_to(position, dest), 0x200);
+    ApproachLinear(&horzSpeed, 0x28000, 0x2000);
+    StepAngleToward(&motionAngle[1], yaw_to(position, dest), phase);
+    phase += 5;
+    if (phase > 0x800) phase = 0x800;
+    ++frame;
+    if (frame >= 25) {
         const Vec3 look = v(-1292, 277, 7445);
-        Vec3_ApproachLinear(&c->eye, &c->position, c->horzSpeed / 2);
-        Vec3_ApproachLinear(&c->target, &look, c->horzSpeed / 2);
-        Camera::SetScriptEye(&c->eye);
-        Camera::SetScriptTarget(&c->target);
+        Vec3_ApproachLinear(&eye, &position, horzSpeed / 2);
+        Vec3_ApproachLinear(&target, &look, horzSpeed / 2);
+        Camera::SetScriptEye(&eye);
+        Camera::SetScriptTarget(&target);
     }
-    const fx32 d = Vec3::Dist(&c->position, &dest);
-    if (d <= 0 || d < 0x7D0000) CirropStates::ChangeState(c, kCirropIntroPullBack);
+    const fx32 d = Vec3::Dist(&position, &dest);
+    if (d <= 0 || d < 0x7D0000) CirropStates::ChangeState(this, kCirropIntroPullBack);
 }
 
-void CirropBro::EnterPullBack(CirropBro* c) {
-    c->hidden = 1;
-    c->frame = 0;
+void CirropBro::EnterPullBack() {
+    hidden = 1;
+    frame = 0;
 }
 
-void CirropBro::TickPullBack(CirropBro* c) {
-    Player* p = c->ClosestPlayer();
+void CirropBro::TickPullBack() {
+    Player* p = ClosestPlayer();
     if (!p) return;
     const Vec3 back = v(-1200, 415, 6800);
-    Vec3_ApproachLinear(&c->eye, &back, 0x70000);
-    Camera::SetScriptEye(&c->eye);
-    ++c->frame;
-    if (c->frame <= 100) return;
+    Vec3_ApproachLinear(&eye, &back, 0x70000);
+    Camera::SetScriptEye(&eye);
+    ++frame;
+    if (frame <= 100) return;
     if (!Sound::FadeMusicTo(kIntroJingle, kJingleUp, 0, kJingleOffRate, 0)) return;
     leave_script_view();
-    c->horzSpeed = 0;
-    c->frame = c->phase = 0;
-    c->velocity = {0, 0, 0};
-    c->rotation[0] = 0;
+    horzSpeed = 0;
+    frame = phase = 0;
+    velocity = {0, 0, 0};
+    rotation[0] = 0;
     Player::ChangeState(p, PlayerStateId(14));
     word2_set(kIntroSeenBit, true);
-    CirropStates::ChangeState(c, kCirropWaitAtDoor);
+    CirropStates::ChangeState(this, kCirropWaitAtDoor);
 }
 

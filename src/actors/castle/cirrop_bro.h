@@ -69,37 +69,37 @@ struct CirropBro : dEnemyBase_c {
     s32 spare;
     u32 loopHandle;
 
-    static s32 InitResources(CirropBro* c);
-    static s32 CleanupResources(CirropBro* c);
-    static s32 Behavior(CirropBro* c);
-    static s32 Render(CirropBro* c);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     CirropBroStateId StateId() const;
 
-    static void TickMirrorFollow(CirropBro* c);
-    static void EnterWaitAtDoor(CirropBro* c);
-    static void TickWaitAtDoor(CirropBro* c);
-    static void EnterFlyToPlayer(CirropBro* c);
-    static void TickFlyToPlayer(CirropBro* c);
-    static void EnterBriefing(CirropBro* c);
-    static void TickBriefing(CirropBro* c);
-    static void EnterFlyAway(CirropBro* c);
-    static void TickFlyAway(CirropBro* c);
-    static void EnterGreeting(CirropBro* c);
-    static void TickGreeting(CirropBro* c);
-    static void EnterTurn(CirropBro* c);
-    static void TickTurn(CirropBro* c);
-    static void EnterTalk(CirropBro* c);
-    static void TickTalk(CirropBro* c);
-    static void EnterHover(CirropBro* c);
-    static void TickHover(CirropBro* c);
-    static void EnterFlight(CirropBro* c);
-    static void TickFlight(CirropBro* c);
-    static void EnterPullBack(CirropBro* c);
-    static void TickPullBack(CirropBro* c);
+    void TickMirrorFollow();
+    void EnterWaitAtDoor();
+    void TickWaitAtDoor();
+    void EnterFlyToPlayer();
+    void TickFlyToPlayer();
+    void EnterBriefing();
+    void TickBriefing();
+    void EnterFlyAway();
+    void TickFlyAway();
+    void EnterGreeting();
+    void TickGreeting();
+    void EnterTurn();
+    void TickTurn();
+    void EnterTalk();
+    void TickTalk();
+    void EnterHover();
+    void TickHover();
+    void EnterFlight();
+    void TickFlight();
+    void EnterPullBack();
+    void TickPullBack();
 
-    static void UpdateShadowOperator(CirropBro* c);
-    static void UpdateShadowMirror(CirropBro* c);
+    void UpdateShadowOperator();
+    void UpdateShadowMirror();
 };
 static_assert(sizeof(CirropBro) <= kCirropBroFactorySize);
 

@@ -45,61 +45,61 @@ u8 clock_mode_of(u16 roll) {
     return 1;
 }
 
-s32 daObjClock_c::InitResources(daObjClock_c* c) {
-    c->hand = c->profileId == kProfileClockLong ? kLongHand : kShortHand;
-    if (!take_model(&c->model, hand_file(c->hand), &c->fileHeld)) return 0;
-    place(c, &c->model);
+s32 daObjClock_c::InitResources() {
+    hand = profileId == kProfileClockLong ? kLongHand : kShortHand;
+    if (!take_model(&model, hand_file(hand), &fileHeld)) return 0;
+    place(this, &model);
     return 1;
 }
 
-s32 daObjClock_c::CleanupResources(daObjClock_c* c) {
-    if (c->fileHeld && hand_file(c->hand)) SharedFilePtr::Release(hand_file(c->hand));
-    c->fileHeld = 0;
+s32 daObjClock_c::CleanupResources() {
+    if (fileHeld && hand_file(hand)) SharedFilePtr::Release(hand_file(hand));
+    fileHeld = 0;
     return 1;
 }
 
-s32 daObjClock_c::Behavior(daObjClock_c* c) {
+s32 daObjClock_c::Behavior() {
     if (!change_pending()) {
         // The module's turn rates by hand (none: the hands stand).
         const DataTable<const s16> rates = data_table<const s16>("castle.clock.turn_rates");
-        if (c->hand < rates.count) c->rotation[2] = u16(c->rotation[2] + rates.rows[c->hand]);
-    } else if (c->hand == kLongHand && IsAreaShowing(c->area)) {
-        g_course_entry_mode = clock_mode_of(c->rotation[2]);
+        if (hand < rates.count) rotation[2] = u16(rotation[2] + rates.rows[hand]);
+    } else if (hand == kLongHand && IsAreaShowing(area)) {
+        g_course_entry_mode = clock_mode_of(rotation[2]);
     }
-    place(c, &c->model);
+    place(this, &model);
     return 1;
 }
 
-s32 daObjClock_c::Render(daObjClock_c* c) {
-    if (c->fileHeld) Model::Render(&c->model, nullptr);
+s32 daObjClock_c::Render() {
+    if (fileHeld) Model::Render(&model, nullptr);
     return 1;
 }
 
-s32 daObjClockHuriko_c::InitResources(daObjClockHuriko_c* c) {
-    if (!take_model(&c->model, pendulum_file(), &c->fileHeld)) return 0;
-    place(c, &c->model);
-    c->swingSpeed = kSwingStart;
+s32 daObjClockHuriko_c::InitResources() {
+    if (!take_model(&model, pendulum_file(), &fileHeld)) return 0;
+    place(this, &model);
+    swingSpeed = kSwingStart;
     return 1;
 }
 
-s32 daObjClockHuriko_c::CleanupResources(daObjClockHuriko_c* c) {
-    if (c->fileHeld && pendulum_file()) SharedFilePtr::Release(pendulum_file());
-    c->fileHeld = 0;
+s32 daObjClockHuriko_c::CleanupResources() {
+    if (fileHeld && pendulum_file()) SharedFilePtr::Release(pendulum_file());
+    fileHeld = 0;
     return 1;
 }
 
-s32 daObjClockHuriko_c::Behavior(daObjClockHuriko_c* c) {
+s32 daObjClockHuriko_c::Behavior() {
     if (!change_pending()) {
-        c->swingSpeed = s16(s16(c->rotation[2]) <= 0 ? c->swingSpeed + kSwingAccel : c->swingSpeed - kSwingAccel);
-        c->rotation[2] = u16(c->rotation[2] + c->swingSpeed);
-        if (c->swingSpeed == kTickSpeed || c->swingSpeed == -kTickSpeed) Sound::PlayBank3(kTickSound, &c->position.x);
+        swingSpeed = s16(s16(rotation[2]) <= 0 ? swingSpeed + kSwingAccel : swingSpeed - kSwingAccel);
+        rotation[2] = u16(rotation[2] + swingSpeed);
+        if (swingSpeed == kTickSpeed || swingSpeed == -kTickSpeed) Sound::PlayBank3(kTickSound, &position.x);
     }
-    place(c, &c->model);
+    place(this, &model);
     return 1;
 }
 
-s32 daObjClockHuriko_c::Render(daObjClockHuriko_c* c) {
-    if (c->fileHeld) Model::Render(&c->model, nullptr);
+s32 daObjClockHuriko_c::Render() {
+    if (fileHeld) Model::Render(&model, nullptr);
     return 1;
 }
 

@@ -29,10 +29,10 @@ struct daObjClock_c : dActor_c {
     u8 hand;
     u8 fileHeld;
 
-    static s32 InitResources(daObjClock_c* c);
-    static s32 CleanupResources(daObjClock_c* c);
-    static s32 Behavior(daObjClock_c* c);
-    static s32 Render(daObjClock_c* c);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daObjClock_c) <= kClockFactorySize);
 
@@ -41,10 +41,10 @@ struct daObjClockHuriko_c : dActor_c {
     s16 swingSpeed;
     u8 fileHeld;
 
-    static s32 InitResources(daObjClockHuriko_c* c);
-    static s32 CleanupResources(daObjClockHuriko_c* c);
-    static s32 Behavior(daObjClockHuriko_c* c);
-    static s32 Render(daObjClockHuriko_c* c);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daObjClockHuriko_c) <= kClockFactorySize);
 

@@ -23,10 +23,10 @@ fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 
 }  // namespace
 
-s32 RecRoomCupboard::InitResources(RecRoomCupboard* c) {
+s32 RecRoomCupboard::InitResources() {
     static const Vec3 none{};
-    for (dCcAcPos_c& cyl : c->cylinders) dCcAcPos_c::InitWithOwner(&cyl, c, &none, kCylRadius, kCylHeight, kCylFlags, 0);
-    c->PlaceCylinders();
+    for (dCcAcPos_c& cyl : cylinders) dCcAcPos_c::InitWithOwner(&cyl, this, &none, kCylRadius, kCylHeight, kCylFlags, 0);
+    PlaceCylinders();
     return 1;
 }
 
@@ -78,21 +78,21 @@ void RecRoomCupboard::Ask(Player* r) {
     }
 }
 
-s32 RecRoomCupboard::Behavior(RecRoomCupboard* c) {
-    if (Player* r = c->reader.get()) {
-        c->Ask(r);
+s32 RecRoomCupboard::Behavior() {
+    if (Player* r = reader.get()) {
+        Ask(r);
     } else {
-        for (dCcAcPos_c& cyl : c->cylinders) {
+        for (dCcAcPos_c& cyl : cylinders) {
             if (!(cyl.hitFlags & kTalkTouch)) continue;
             auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cyl.hitOwnerId));
-            if (p && p->profileId == kPlayerProfile && in_front_of(c->position, c->rotation[1], p->position) &&
-                Player::CanGrab(p, c, false))
-                c->reader = p;
+            if (p && p->profileId == kPlayerProfile && in_front_of(position, rotation[1], p->position) &&
+                Player::CanGrab(p, this, false))
+                reader = p;
             break;
         }
     }
-    c->PlaceCylinders();
-    for (dCcAcPos_c& cyl : c->cylinders) {
+    PlaceCylinders();
+    for (dCcAcPos_c& cyl : cylinders) {
         dCc_c::ClearHits(&cyl);
         dCc_c::Register(&cyl);
     }

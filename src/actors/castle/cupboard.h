@@ -29,8 +29,8 @@ struct RecRoomCupboard : dActor_c {
     u8 answered;
     s16 message;
 
-    static s32 InitResources(RecRoomCupboard* c);
-    static s32 Behavior(RecRoomCupboard* c);
+    s32 InitResources();
+    s32 Behavior();
     void Ask(Player* r);
     void PlaceCylinders();
 };

@@ -206,8 +206,8 @@ bool Door::PlayerAtDoor(const Player* p) const {
     return p && door_reach(playerLocal, kReachX, kReachY, kReachZ, rotation[1], p->rotation[1]);
 }
 
-s32 Door::InitResources(Door* d) {
-    const u32 kind = d->param >> 16;
+s32 Door::InitResources() {
+    const u32 kind = param >> 16;
     const DoorKindTable table = door_kind_table();
     if (!table.rows) {
         static bool said = false;
@@ -222,14 +222,14 @@ s32 Door::InitResources(Door* d) {
     }
     const DoorKindRow& row = table.rows[kind];
     if (!row_bits_sound(row, kind)) return 0;
-    d->param = kind;
+    param = kind;
     const Vec3 side{kSideShift, 0, 0};
-    Vec3::RotateYAdd(&d->position, &d->position, d->rotation[1], &side);
+    Vec3::RotateYAdd(&position, &position, rotation[1], &side);
 
     SharedFilePtr* model = row.model.get();
     void* model_data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
-    if (!model_data || !Model::DoSetFile(&d->model, model_data, 1, -1)) return 0;
-    d->modelHeld = 1;
+    if (!model_data || !Model::DoSetFile(&this->model, model_data, 1, -1)) return 0;
+    modelHeld = 1;
 
     const DoorFiles files = door_files();
     if (game_level_words().versus_mode == 0) {
@@ -240,30 +240,30 @@ s32 Door::InitResources(Door* d) {
             const u32 variant = kind - 8;
             LoadKeyVariantModels(variant + 1);
             if (KeyVariantModelTables* t = key_variant_model_tables()) lock = t->first[(variant + 1) & 7].get();
-            d->keyVariant = s32(kind) == kKindNoReturn ? 0 : u8(variant);
+            keyVariant = s32(kind) == kKindNoReturn ? 0 : u8(variant);
         } else if (row.keyBit >= 0) {
             lock = files.commonLock;
         }
         if (lock && SharedFilePtr::LoadBMD(lock)) {
-            d->lockFile = lock;
-            d->lockHeld = 1;
+            lockFile = lock;
+            lockHeld = 1;
         }
     }
     if (void* anim = SharedFilePtr::LoadBCA(files.animation)) {
-        ModelAnim::SetAnim(&d->model, anim, kPlayOnce, kOne, 0);
-        d->animHeld = 1;
+        ModelAnim::SetAnim(&this->model, anim, kPlayOnce, kOne, 0);
+        animHeld = 1;
     }
-    update_matrix(d);
+    update_matrix(this);
     if (SharedFilePtr* extra = row.extraModel.get()) {
         void* data = SharedFilePtr::LoadBMD(extra);
         if (data) {
-            d->extraHeld = 1;
+            extraHeld = 1;
             if (void* block = Memory::operator_new(sizeof(Model))) {
                 auto* m = static_cast<Model*>(block);
                 Model::Construct(m);
                 if (Model::DoSetFile(m, data, 1, -1)) {
-                    m->transform = d->model.transform;
-                    d->lockModel = m;
+                    m->transform = this->model.transform;
+                    lockModel = m;
                 } else {
                     Model::Destroy(m);
                     Memory::operator_delete(m);
@@ -271,46 +271,46 @@ s32 Door::InitResources(Door* d) {
             }
         }
     }
-    d->interactPoint = {d->position.x, d->position.y + kInteractAbove, d->position.z};
+    interactPoint = {position.x, position.y + kInteractAbove, position.z};
     Player* p = door_local_player();
-    d->UpdatePlayerLocal(p);
-    const Vec3& l = d->playerLocal;
+    UpdatePlayerLocal(p);
+    const Vec3& l = playerLocal;
     const bool came_through = p && l.x <= kReachX && l.x >= -kReachX && l.y <= kReachY && l.y >= -kReachY &&
                               l.z <= kArrivalZ && l.z >= -kArrivalZ;
-    DoorStates::ChangeState(d, came_through ? kDoorArrival : kDoorClosed, p);
+    DoorStates::ChangeState(this, came_through ? kDoorArrival : kDoorClosed, p);
     return 1;
 }
 
-s32 Door::CleanupResources(Door* d) {
+s32 Door::CleanupResources() {
     // A door refused before it stored its kind holds nothing of a row.
     const DoorKindTable table = door_kind_table();
-    const DoorKindRow* row = table.rows && d->param < table.count ? &table.rows[d->param] : nullptr;
-    if (d->modelHeld && row && row->model.get()) SharedFilePtr::Release(row->model.get());
-    if (d->animHeld) SharedFilePtr::Release(door_files().animation);
-    if (Model* m = d->lockModel.get()) {
+    const DoorKindRow* row = table.rows && param < table.count ? &table.rows[param] : nullptr;
+    if (modelHeld && row && row->model.get()) SharedFilePtr::Release(row->model.get());
+    if (animHeld) SharedFilePtr::Release(door_files().animation);
+    if (Model* m = lockModel.get()) {
         Model::Destroy(m);
         Memory::operator_delete(m);
-        d->lockModel = nullptr;
+        lockModel = nullptr;
     }
-    if (d->extraHeld && row && row->extraModel.get()) SharedFilePtr::Release(row->extraModel.get());
-    if (d->lockHeld && d->lockFile.get()) SharedFilePtr::Release(d->lockFile.get());
-    if (row && s32(d->param) >= kKindBossFirst && s32(d->param) <= kKindBossLast) ReleaseBossFiles(d->param - 7);
-    d->modelHeld = d->animHeld = d->extraHeld = d->lockHeld = 0;
+    if (extraHeld && row && row->extraModel.get()) SharedFilePtr::Release(row->extraModel.get());
+    if (lockHeld && lockFile.get()) SharedFilePtr::Release(lockFile.get());
+    if (row && s32(param) >= kKindBossFirst && s32(param) <= kKindBossLast) ReleaseBossFiles(param - 7);
+    modelHeld = animHeld = extraHeld = lockHeld = 0;
     return 1;
 }
 
-s32 Door::Behavior(Door* d) {
+s32 Door::Behavior() {
     Player* p = door_local_player();
-    if (!p || !d->state.get()) return 1;
-    d->UpdatePlayerLocal(p);
-    DoorStates::TickState(d, p);
+    if (!p || !state.get()) return 1;
+    UpdatePlayerLocal(p);
+    DoorStates::TickState(this, p);
     return 1;
 }
 
-s32 Door::Render(Door* d) {
-    if (!IsAreaShowing(pitch_area(d)) && !IsAreaShowing(roll_area(d))) return 1;
-    if (d->modelHeld) ModelAnim::Render(&d->model, nullptr);
-    if (Model* m = d->lockModel.get()) Model::Render(m, nullptr);
+s32 Door::Render() {
+    if (!IsAreaShowing(pitch_area(this)) && !IsAreaShowing(roll_area(this))) return 1;
+    if (modelHeld) ModelAnim::Render(&model, nullptr);
+    if (Model* m = lockModel.get()) Model::Render(m, nullptr);
     return 1;
 }
 
@@ -323,178 +323,178 @@ bool Door::Open(Player* p, DoorStateId next) {
     return true;
 }
 
-void Door::TickClosed(Door* d, Player* p) {
-    if (!d->PlayerAtDoor(p)) return;
-    const DoorKindRow& row = row_of(d);
-    const s32 kind = s32(d->param);
+void Door::TickClosed(Player* p) {
+    if (!PlayerAtDoor(p)) return;
+    const DoorKindRow& row = row_of(this);
+    const s32 kind = s32(param);
     if (row.requirement < 0 && row.keyBit >= 0) {
-        if (!word_has(1, unlocked_bit(d))) {
-            if (word_has(1, key_bit(d))) {
-                if (Player::StartPickupState(p, kActionKey, -1, false)) DoorStates::ChangeState(d, kDoorKeyUnlock, p);
+        if (!word_has(1, unlocked_bit(this))) {
+            if (word_has(1, key_bit(this))) {
+                if (Player::StartPickupState(p, kActionKey, -1, false)) DoorStates::ChangeState(this, kDoorKeyUnlock, p);
             } else if (music_idle()) {
                 u32 message = kMessageNoKey;
                 if (row.keyBit == 6)
                     message = CountStarKeys() > 0 ? kMessageStarKeys : kMessageNoStarKey;
                 else if ((kind >= kKindBossFirst && kind <= kKindLastBossMessage) || word_has(1, kAnyKeyBits))
                     message = u32(row.message);
-                if (start_talk(d, p, message)) {
-                    DoorStates::ChangeState(d, kDoorMessage, p);
+                if (start_talk(this, p, message)) {
+                    DoorStates::ChangeState(this, kDoorMessage, p);
                     if (row.keyBit == 5) word_set(2, 0x10000);
                 }
             }
             return;
         }
-    } else if (row.requirement >= 0 && !word_has(1, opened_bit(d))) {
+    } else if (row.requirement >= 0 && !word_has(1, opened_bit(this))) {
         if (NumStars() < u32(row.requirement)) {
-            if (music_idle() && start_talk(d, p, u32(row.message))) DoorStates::ChangeState(d, kDoorMessage, p);
+            if (music_idle() && start_talk(this, p, u32(row.message))) DoorStates::ChangeState(this, kDoorMessage, p);
         } else if (Player::StartPickupState(p, kActionStar, row.requirement, false)) {
-            DoorStates::ChangeState(d, kDoorStarUnlock, p);
+            DoorStates::ChangeState(this, kDoorStarUnlock, p);
         }
         return;
     }
-    d->Open(p, d->keyVariant == 0 ? kDoorOpening : kDoorCharacterOpening);
+    Open(p, keyVariant == 0 ? kDoorOpening : kDoorCharacterOpening);
 }
 
-void Door::EnterMessage(Door* d, Player*) {
-    sound3(d, kMessageSound);
+void Door::EnterMessage(Player*) {
+    sound3(this, kMessageSound);
     Sound::SetDuckTimer(kDuckFrames);
 }
 
-void Door::TickMessage(Door* d, Player* p) {
+void Door::TickMessage(Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
-    if (Player::GetHoldKind(p) == -1 && !d->PlayerAtDoor(p)) DoorStates::ChangeState(d, kDoorAfterMessage, p);
+    if (Player::GetHoldKind(p) == -1 && !PlayerAtDoor(p)) DoorStates::ChangeState(this, kDoorAfterMessage, p);
 }
 
-void Door::TickAfterMessage(Door* d, Player* p) {
-    if (Sound::RestoreMusicAfterDuck()) DoorStates::ChangeState(d, kDoorClosed, p);
+void Door::TickAfterMessage(Player* p) {
+    if (Sound::RestoreMusicAfterDuck()) DoorStates::ChangeState(this, kDoorClosed, p);
 }
 
-void Door::TickStarUnlock(Door* d, Player* p) {
+void Door::TickStarUnlock(Player* p) {
     if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
-    word_set(1, opened_bit(d));
-    d->Open(p, kDoorOpening);
+    word_set(1, opened_bit(this));
+    Open(p, kDoorOpening);
 }
 
-void Door::EnterKeyUnlock(Door* d, Player* p) {
+void Door::EnterKeyUnlock(Player* p) {
     Player_SetNoDamageFlag(p);
-    face_through(d, p);
-    p->position = point_on_side(d, kReachX, kReachZ);
+    face_through(this, p);
+    p->position = point_on_side(this, kReachX, kReachZ);
     const Vec3 offset{-0x4C000, 0, 0x6D000};
     Vec3 at{};
     Vec3::RotateYAdd(&at, &p->position, p->rotation[1], &offset);
-    fBase_c* key = Actor::Spawn(kKeyActorId, u32(u8(row_of(d).keyBit)), &at, p->rotation, d->area, 0xFFFF);
+    fBase_c* key = Actor::Spawn(kKeyActorId, u32(u8(row_of(this).keyBit)), &at, p->rotation, area, 0xFFFF);
     if (key) Key::SetPose(static_cast<dActor_c*>(key), 2);
-    if (d->keyVariant != 0) d->characterDoor = 1;
+    if (keyVariant != 0) characterDoor = 1;
 }
 
-void Door::TickKeyUnlock(Door* d, Player* p) {
+void Door::TickKeyUnlock(Player* p) {
     if (Player::IsSpecialStateKind(p, kActionKey)) return;
-    word_set(1, unlocked_bit(d));
-    DoorStates::ChangeState(d, kDoorClosed, p);
+    word_set(1, unlocked_bit(this));
+    DoorStates::ChangeState(this, kDoorClosed, p);
 }
 
-void Door::EnterOpening(Door* d, Player*) {
-    d->frameMark = 0;
-    d->model.anim.frame = d->frameMark;
-    SetRecordFlagByIndex(pitch_area(d));
-    SetRecordFlagByIndex(roll_area(d));
+void Door::EnterOpening(Player*) {
+    frameMark = 0;
+    model.anim.frame = frameMark;
+    SetRecordFlagByIndex(pitch_area(this));
+    SetRecordFlagByIndex(roll_area(this));
     cam_set(kCamDoorBits);
-    sound3(d, s32(d->param) == kKindBig ? 6 : 4);
-    d->openingByte = 0;
+    sound3(this, s32(param) == kKindBig ? 6 : 4);
+    openingByte = 0;
 }
 
-void Door::EnterCharacterOpening(Door* d, Player* p) {
+void Door::EnterCharacterOpening(Player* p) {
     Player_SetNoDamageFlag(p);
-    EnterOpening(d, p);
+    EnterOpening(p);
 }
 
-void Door::EnterArrival(Door* d, Player*) {
-    const s32 frames = Animation::GetFrameCount(&d->model.anim);
-    d->frameMark = (frames - 24) << 12;
-    d->model.anim.frame = d->frameMark > 0 ? d->frameMark : 0;
-    d->openingByte = 0;
+void Door::EnterArrival(Player*) {
+    const s32 frames = Animation::GetFrameCount(&model.anim);
+    frameMark = (frames - 24) << 12;
+    model.anim.frame = frameMark > 0 ? frameMark : 0;
+    openingByte = 0;
 }
 
-void Door::TickOpening(Door* d, Player* p) {
-    Animation& a = d->model.anim;
+void Door::TickOpening(Player* p) {
+    Animation& a = model.anim;
     const s32 frames = Animation::GetFrameCount(&a);
     // A character door's opening ends in its finish.
-    const bool character = d->keyVariant != 0;
-    if (d->keyVariant != 0) {
+    const bool character = keyVariant != 0;
+    if (keyVariant != 0) {
         if (Animation::WillPassFrame(&a, frames - 28)) {
             cam_clear(kCamDoorBits);
-            if (s32(d->param) != kKindEnd)
-                Sound::PlayCharVoice(Player::CurrentCharacter(p), kDoorVoice, &d->cameraPosition.x);
-            else if (!d->characterDoor)
+            if (s32(param) != kKindEnd)
+                Sound::PlayCharVoice(Player::CurrentCharacter(p), kDoorVoice, &cameraPosition.x);
+            else if (!characterDoor)
                 Sound::PlayCharVoice(p->mCharacter, kEndDoorVoice, &p->cameraPosition.x);
         }
     } else if (Animation::WillPassFrame(&a, frames - 24)) {
         CameraStepAfterDoor(p->mPlayerNo);
     }
     Animation::Advance(&a);
-    if (!Animation::IsAtEnd(&a) && d->animHeld) return;
+    if (!Animation::IsAtEnd(&a) && animHeld) return;
     // The far side: the roll area from the front, the pitch area from behind.
-    const s8 far = d->PlayerBehind() ? pitch_area(d) : roll_area(d);
+    const s8 far = PlayerBehind() ? pitch_area(this) : roll_area(this);
     p->area = far;
     SetCurrentArea(far);
     cam_clear(kCamDoorBits);
-    sound3(d, s32(d->param) == kKindBig ? 7 : 5);
-    DoorStates::ChangeState(d, character ? kDoorFinishing : kDoorClosed, p);
+    sound3(this, s32(param) == kKindBig ? 7 : 5);
+    DoorStates::ChangeState(this, character ? kDoorFinishing : kDoorClosed, p);
 }
 
-void Door::TickCharacterKey(Door* d, Player* p) {
-    Animation& a = d->model.anim;
-    if (d->musicStep == 0 && !d->openingByte) {
+void Door::TickCharacterKey(Player* p) {
+    Animation& a = model.anim;
+    if (musicStep == 0 && !openingByte) {
         Animation::Advance(&a);
-        if (!Animation::IsAtEnd(&a) && d->animHeld) return;
-        d->openingByte = 1;
-        if (s32(d->param) == kKindEnd) {
-            d->musicStep = kMusicSteps;
-            Sound::PlayBank2(d->characterDoor ? 161 : 162);
+        if (!Animation::IsAtEnd(&a) && animHeld) return;
+        openingByte = 1;
+        if (s32(param) == kKindEnd) {
+            musicStep = kMusicSteps;
+            Sound::PlayBank2(characterDoor ? 161 : 162);
             Sound::SetMusicFadeTarget(0, 104038);
         } else {
             // The freed character: the one whose bit the finish sets.
-            const u8 freed = u8(d->keyVariant - 1);
+            const u8 freed = u8(keyVariant - 1);
             Player::BeginCharacterChange(p, p->mCharacter == freed ? 3 : freed, 0);
-            if (d->characterDoor) {
+            if (characterDoor) {
                 p->mPoseFlag = 1;
                 Sound::PlayOnSystemHandle(1, 126);
-                d->musicStep = kMusicSteps;
+                musicStep = kMusicSteps;
                 Sound::SetMusicFadeTarget(0, 104038);
             } else {
                 Sound::PlayOnSystemHandle(1, 127);
             }
         }
-        sound3(d, s32(d->param) == kKindBig ? 7 : 5);
+        sound3(this, s32(param) == kKindBig ? 7 : 5);
         return;
     }
-    if (d->musicStep > 0) --d->musicStep;
-    if (d->musicStep == 10 && s32(d->param) == kKindEnd && !d->characterDoor) Sound::SetMusicFadeTarget(127, 52019);
-    if (d->musicStep == 0 && d->Open(p, kDoorOpening)) d->openingByte = 0;
+    if (musicStep > 0) --musicStep;
+    if (musicStep == 10 && s32(param) == kKindEnd && !characterDoor) Sound::SetMusicFadeTarget(127, 52019);
+    if (musicStep == 0 && Open(p, kDoorOpening)) openingByte = 0;
 }
 
-void Door::TickFinishing(Door* d, Player* p) {
+void Door::TickFinishing(Player* p) {
     bool done = false;
-    if (s32(d->param) == kKindEnd) {
-        if (d->musicStep == 0) d->musicStep = Player::StartPickupState(p, kActionCharacter17, -1, true) ? 1 : 2;
-        done = d->musicStep == 1;
-        if (d->musicStep == 2) d->musicStep = 0;
-    } else if (d->musicStep == 0) {
+    if (s32(param) == kKindEnd) {
+        if (musicStep == 0) musicStep = Player::StartPickupState(p, kActionCharacter17, -1, true) ? 1 : 2;
+        done = musicStep == 1;
+        if (musicStep == 2) musicStep = 0;
+    } else if (musicStep == 0) {
         if (Player::StartPickupState(p, kActionCharacter16, -1, false)) {
             Sound::FadeMusicTo(43, 0, 127, 87654, 0);
-            d->musicStep = kFinishSteps;
+            musicStep = kFinishSteps;
         }
-    } else if (--d->musicStep == 0) {
+    } else if (--musicStep == 0) {
         Sound::FadeMusicTo(43, 127, 0, 29218, 0);
         done = true;
     }
     if (!done) return;
-    d->characterDoor = 0;
-    d->musicStep = 0;
-    if (s32(d->param) == kKindEnd)
+    characterDoor = 0;
+    musicStep = 0;
+    if (s32(param) == kKindEnd)
         Sound::SetMusicFadeTarget(127, 52019);
-    else if (d->keyVariant > 0)
-        word_set(2, 1u << (d->keyVariant - 1));
-    DoorStates::ChangeState(d, kDoorClosed, p);
+    else if (keyVariant > 0)
+        word_set(2, 1u << (keyVariant - 1));
+    DoorStates::ChangeState(this, kDoorClosed, p);
 }
 

@@ -74,10 +74,10 @@ struct Door : dActor_c {
     // Host bookkeeping: what the door took.
     u8 modelHeld, animHeld, lockHeld, extraHeld;
 
-    static s32 InitResources(Door* d);
-    static s32 CleanupResources(Door* d);
-    static s32 Behavior(Door* d);
-    static s32 Render(Door* d);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     DoorStateId StateId() const;
     u32 Kind() const { return param; }
@@ -85,19 +85,19 @@ struct Door : dActor_c {
     const DoorKindRow& Row() const;
 
     // The states' parts.
-    static void TickClosed(Door* d, Player* p);
-    static void EnterMessage(Door* d, Player* p);
-    static void TickMessage(Door* d, Player* p);
-    static void TickAfterMessage(Door* d, Player* p);
-    static void TickStarUnlock(Door* d, Player* p);
-    static void EnterKeyUnlock(Door* d, Player* p);
-    static void TickKeyUnlock(Door* d, Player* p);
-    static void EnterOpening(Door* d, Player* p);
-    static void EnterCharacterOpening(Door* d, Player* p);
-    static void TickOpening(Door* d, Player* p);
-    static void TickCharacterKey(Door* d, Player* p);
-    static void EnterArrival(Door* d, Player* p);
-    static void TickFinishing(Door* d, Player* p);
+    void TickClosed(Player* p);
+    void EnterMessage(Player* p);
+    void TickMessage(Player* p);
+    void TickAfterMessage(Player* p);
+    void TickStarUnlock(Player* p);
+    void EnterKeyUnlock(Player* p);
+    void TickKeyUnlock(Player* p);
+    void EnterOpening(Player* p);
+    void EnterCharacterOpening(Player* p);
+    void TickOpening(Player* p);
+    void TickCharacterKey(Player* p);
+    void EnterArrival(Player* p);
+    void TickFinishing(Player* p);
 
     bool PlayerAtDoor(const Player* p) const;
     bool PlayerBehind() const { return playerLocal.z <= 0; }

@@ -61,38 +61,38 @@ Fish* Fish::Spawner() const {
 
 u32 Fish::SchoolParameter() const { return swimKind ? (u32(swimKind) + 2) << 4 : u32(modelKind) << 4; }
 
-s32 Fish::InitResources(Fish* f) {
+s32 Fish::InitResources() {
     const FishFiles files = fish_files();
-    const u32 kind = (f->param >> 4) & 7;
-    f->modelKind = u8(kind <= 2 ? kind : 0);
-    f->swimKind = u8(kind >= 3 && kind <= 5 ? kind - 2 : 0);
-    if (files.approach && SharedFilePtr::LoadBCA(files.approach)) f->filesHeld |= kHeldApproach;
-    if (SharedFilePtr* m = files.models[f->modelKind])
+    const u32 kind = (param >> 4) & 7;
+    modelKind = u8(kind <= 2 ? kind : 0);
+    swimKind = u8(kind >= 3 && kind <= 5 ? kind - 2 : 0);
+    if (files.approach && SharedFilePtr::LoadBCA(files.approach)) filesHeld |= kHeldApproach;
+    if (SharedFilePtr* m = files.models[modelKind])
         if (void* data = SharedFilePtr::LoadBMD(m)) {
-            f->filesHeld |= kHeldModel;
-            Model::DoSetFile(&f->model, data, 1, -1);
+            filesHeld |= kHeldModel;
+            Model::DoSetFile(&model, data, 1, -1);
         }
-    if (SharedFilePtr* a = files.anims[f->modelKind])
+    if (SharedFilePtr* a = files.anims[modelKind])
         if (void* data = SharedFilePtr::LoadBCA(a)) {
-            f->filesHeld |= kHeldAnim;
-            ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+            filesHeld |= kHeldAnim;
+            ModelAnim::SetAnim(&model, data, 0, kOne, 0);
         }
-    f->spawnerId = f->serialId;
-    f->spawner = 1;
-    f->ceiling = f->position.y + kCeilingAbove;
-    f->state = kFishSpawnSchool;
-    f->counter = 0;
+    spawnerId = serialId;
+    spawner = 1;
+    ceiling = position.y + kCeilingAbove;
+    state = kFishSpawnSchool;
+    counter = 0;
     return 1;
 }
 
-s32 Fish::CleanupResources(Fish* f) {
+s32 Fish::CleanupResources() {
     const FishFiles files = fish_files();
-    if ((f->filesHeld & kHeldModel) && files.models[f->modelKind]) SharedFilePtr::Release(files.models[f->modelKind]);
-    if ((f->filesHeld & kHeldAnim) && files.anims[f->modelKind]) SharedFilePtr::Release(files.anims[f->modelKind]);
-    if ((f->filesHeld & kHeldApproach) && files.approach) SharedFilePtr::Release(files.approach);
-    f->filesHeld = 0;
-    if (!f->spawner)
-        if (Fish* s = f->Spawner())
+    if ((filesHeld & kHeldModel) && files.models[modelKind]) SharedFilePtr::Release(files.models[modelKind]);
+    if ((filesHeld & kHeldAnim) && files.anims[modelKind]) SharedFilePtr::Release(files.anims[modelKind]);
+    if ((filesHeld & kHeldApproach) && files.approach) SharedFilePtr::Release(files.approach);
+    filesHeld = 0;
+    if (!spawner)
+        if (Fish* s = Spawner())
             if (s->liveCount) --s->liveCount;
     return 1;
 }
@@ -115,130 +115,131 @@ void Fish::JoinSchool(const Fish* s) {
 
 // ---- The spawner ----
 
-void Fish::SpawnSchool(Fish* f) {
-    const dActor_c* p = closest(f);
+void Fish::SpawnSchool() {
+    const dActor_c* p = closest(this);
     if (!p) return;
-    Vec3 d = {p->position.x - f->position.x, 0, p->position.z - f->position.z};
+    Vec3 d = {p->position.x - position.x, 0, p->position.z - position.z};
     if (Vec3::HorzLen(&d) >= kSpawnRange) return;
     // No water published yet (the stage's lowest value) lowers nothing.
     const s32 water = stage_words().waterHeight;
-    if (moat_drained() && water != s32(0x80000000u) && f->ceiling > water - kBelowSurface) f->ceiling = water - kBelowSurface;
-    f->liveCount = 0;
-    const u32 size = (f->param & 0xF) ? f->param & 0xF : 1;
-    const u32 cells = f->swimKind ? 320 : 700;
+    if (moat_drained() && water != s32(0x80000000u) && ceiling > water - kBelowSurface) ceiling = water - kBelowSurface;
+    liveCount = 0;
+    const u32 size = (param & 0xF) ? param & 0xF : 1;
+    const u32 cells = swimKind ? 320 : 700;
     const fx32 half = fx32(cells / 2);
-    u16 rotation[3] = {f->rotation[0], f->rotation[1], f->rotation[2]};
+    u16 rotation[3] = {this->rotation[0], this->rotation[1], this->rotation[2]};
     for (u32 i = 0; i < size; ++i) {
         const fx32 ox = fx32(rnd() % cells) - half, oz = fx32(rnd() % cells) - half;
-        const Vec3 at = {f->position.x + ox * kOne, f->ceiling - kBelowSurface - fx32(rnd() & 0xFFF) * 200,
-                         f->position.z + oz * kOne};
+        const Vec3 at = {position.x + ox * kOne, ceiling - kBelowSurface - fx32(rnd() & 0xFFF) * 200,
+                         position.z + oz * kOne};
         rotation[1] = u16(rotation[1] + rnd());
-        dActor_c* a = static_cast<dActor_c*>(Actor::Spawn(kProfileFish, f->SchoolParameter(), &at, rotation, f->area, kNoSlot));
+        dActor_c* a = static_cast<dActor_c*>(Actor::Spawn(kProfileFish, SchoolParameter(), &at, rotation, area, kNoSlot));
         if (!a || a->profileId != kProfileFish) continue;
-        static_cast<Fish*>(a)->JoinSchool(f);
-        ++f->liveCount;
+        static_cast<Fish*>(a)->JoinSchool(this);
+        ++liveCount;
     }
-    f->state = kFishHoldSchool;
+    state = kFishHoldSchool;
 }
 
-void Fish::HoldSchool(Fish* f) {
-    const dActor_c* p = closest(f);
-    if (p && Vec3::HorzDist(&p->position, &f->position) < kKeepRange) return;
-    f->state = kFishVanish;
+void Fish::HoldSchool() {
+    const dActor_c* p = closest(this);
+    if (p && Vec3::HorzDist(&p->position, &position) < kKeepRange) return;
+    state = kFishVanish;
 }
 
-void Fish::Vanish(Fish* f) {
-    if (f->liveCount == 0) f->state = kFishSpawnSchool;
+void Fish::Vanish() {
+    if (liveCount == 0) state = kFishSpawnSchool;
 }
 
 // ---- The fish ----
 
-void Fish::Approach(Fish* f) {
-    if (f->counter == 0) {
-        f->horzSpeed = fx32(rnd() & 0x1FFF) + kApproachBase;
-        f->model.anim.speed = kRateFast;
-        f->distLimit = fx32(rnd() % 500 + 150) * kOne;
+void Fish::Approach() {
+    if (counter == 0) {
+        horzSpeed = fx32(rnd() & 0x1FFF) + kApproachBase;
+        model.anim.speed = kRateFast;
+        distLimit = fx32(rnd() % 500 + 150) * kOne;
     }
-    if (f->counter == 10) f->model.anim.speed = kRate;
-    const dActor_c* p = closest(f);
+    if (counter == 10) model.anim.speed = kRate;
+    const dActor_c* p = closest(this);
     if (!p) return;
-    const u16 toward = u16(Vec3_HorzAngle(&f->position, &p->position));
-    if (StepAngleToward(&f->motionAngle[1], toward, kApproachTurn) && f->modelKind == 0)
-        set_anim(f, fish_files().approach);
-    if (Vec3::HorzDist(&f->position, &p->position) < f->distLimit) {
-        change(f, kFishFlee);
-        own_anim(f);
+    const u16 toward = u16(Vec3_HorzAngle(&position, &p->position));
+    if (StepAngleToward(&motionAngle[1], toward, kApproachTurn) && modelKind == 0)
+        set_anim(this, fish_files().approach);
+    if (Vec3::HorzDist(&position, &p->position) < distLimit) {
+        change(this, kFishFlee);
+        own_anim(this);
     }
 }
 
-void Fish::Flee(Fish* f) {
-    if (f->counter == 0) {
-        f->speedLimit = kFleeBase + fx32(rnd() & 0x3FFF);
-        f->distLimit = fx32(rnd() % 300 + 500) * kOne;
-        f->model.anim.speed = kRateFlee;
-        f->turnRate = u16(0x400 | (rnd() & 0x3FF));
+void Fish::Flee() {
+    if (counter == 0) {
+        speedLimit = kFleeBase + fx32(rnd() & 0x3FFF);
+        distLimit = fx32(rnd() % 300 + 500) * kOne;
+        model.anim.speed = kRateFlee;
+        turnRate = u16(0x400 | (rnd() & 0x3FF));
     }
-    if (f->counter == 20) f->model.anim.speed = kRate;
-    f->horzSpeed += kFleeStep;
-    if (f->horzSpeed > f->speedLimit) f->horzSpeed = f->speedLimit;
-    const dActor_c* p = closest(f);
+    if (counter == 20) model.anim.speed = kRate;
+    horzSpeed += kFleeStep;
+    if (horzSpeed > speedLimit) horzSpeed = speedLimit;
+    const dActor_c* p = closest(this);
     if (!p) return;
-    StepAngleToward(&f->motionAngle[1], u16(Vec3_HorzAngle(&p->position, &f->position)), f->turnRate);
-    if (Vec3::HorzDist(&f->position, &p->position) > f->distLimit) {
-        change(f, kFishApproach);
-        Sound::PlayBank3(kFleeSound, &f->cameraPosition.x);
+    StepAngleToward(&motionAngle[1], u16(Vec3_HorzAngle(&p->position, &position)), turnRate);
+    if (Vec3::HorzDist(&position, &p->position) > distLimit) {
+        change(this, kFishApproach);
+        Sound::PlayBank3(kFleeSound, &cameraPosition.x);
     }
 }
 
-void Fish::Wander(Fish* f) {
-    const Fish* s = f->Spawner();
-    const bool running = f->timer && (f->timer = u8(f->timer - 1)) != 0;
-    if (running && s && home_distance(f, s) <= kHomeRange) return;
-    f->model.anim.speed = kRateFast;
-    f->turnRate = kTurnBackRate;
-    f->targetYaw = u16(f->motionAngle[1] + 0x8000);
-    f->state = kFishTurnBack;
+void Fish::Wander() {
+    const Fish* s = Spawner();
+    const bool running = timer && (timer = u8(timer - 1)) != 0;
+    if (running && s && home_distance(this, s) <= kHomeRange) return;
+    model.anim.speed = kRateFast;
+    turnRate = kTurnBackRate;
+    targetYaw = u16(motionAngle[1] + 0x8000);
+    state = kFishTurnBack;
 }
 
-void Fish::TurnBack(Fish* f) {
-    const Fish* s = f->Spawner();
-    if (!StepAngleToward(&f->motionAngle[1], f->targetYaw, f->turnRate)) return;
-    if (!s || home_distance(f, s) > kHomeRange) return;
-    f->model.anim.speed = kRate;
-    f->horzSpeed = wander_speed();
-    f->timer = wander_timer();
-    f->state = kFishWander;
+void Fish::TurnBack() {
+    const Fish* s = Spawner();
+    if (!StepAngleToward(&motionAngle[1], targetYaw, turnRate)) return;
+    if (!s || home_distance(this, s) > kHomeRange) return;
+    model.anim.speed = kRate;
+    horzSpeed = wander_speed();
+    timer = wander_timer();
+    state = kFishWander;
 }
 
 // ---- The frame ----
 
-s32 Fish::Behavior(Fish* f) {
-    using Step = void (*)(Fish*);
-    static constexpr Step kStates[kFishStates] = {&SpawnSchool, &HoldSchool, &Vanish, &Approach,
-                                                  &Flee,        &Wander,     &TurnBack};
-    if (f->spawner) {
-        if (f->state < kFishStates) kStates[f->state](f);
+s32 Fish::Behavior() {
+    using Step = void (Fish::*)();
+    static constexpr Step kStates[kFishStates] = {&Fish::SpawnSchool, &Fish::HoldSchool, &Fish::Vanish,
+                                                  &Fish::Approach,    &Fish::Flee,       &Fish::Wander,
+                                                  &Fish::TurnBack};
+    if (spawner) {
+        if (state < kFishStates) (this->*kStates[state])();
     } else {
-        const Fish* s = f->Spawner();
-        if (!s || s->state == kFishVanish || f->state >= kFishStates) {
-            f->MarkForDestruction();
+        const Fish* s = Spawner();
+        if (!s || s->state == kFishVanish || state >= kFishStates) {
+            MarkForDestruction();
         } else {
-            kStates[f->state](f);
-            f->Move(nullptr);
-            ++f->counter;
+            (this->*kStates[state])();
+            Move(nullptr);
+            ++counter;
         }
     }
-    f->rotation[1] = f->motionAngle[1];
-    Mtx43::LoadRotationY(&f->model.transform, f->rotation[1]);
-    f->model.transform.m[3][0] = f->position.x >> 3;
-    f->model.transform.m[3][1] = f->position.y >> 3;
-    f->model.transform.m[3][2] = f->position.z >> 3;
-    Animation::Advance(&f->model.anim);
+    rotation[1] = motionAngle[1];
+    Mtx43::LoadRotationY(&model.transform, rotation[1]);
+    model.transform.m[3][0] = position.x >> 3;
+    model.transform.m[3][1] = position.y >> 3;
+    model.transform.m[3][2] = position.z >> 3;
+    Animation::Advance(&model.anim);
     return 1;
 }
 
-s32 Fish::Render(Fish* f) {
-    if (!f->spawner && (f->filesHeld & kHeldModel)) ModelAnim::Render(&f->model, nullptr);
+s32 Fish::Render() {
+    if (!spawner && (filesHeld & kHeldModel)) ModelAnim::Render(&model, nullptr);
     return 1;
 }
 

@@ -61,18 +61,18 @@ struct Fish : dActor_c {
     u8 swimKind;
     u8 filesHeld;    // host bookkeeping: bit k file k of fish_files(), in order
 
-    static s32 InitResources(Fish* fish);
-    static s32 CleanupResources(Fish* fish);
-    static s32 Behavior(Fish* fish);
-    static s32 Render(Fish* fish);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void SpawnSchool(Fish* f);
-    static void HoldSchool(Fish* f);
-    static void Vanish(Fish* f);
-    static void Approach(Fish* f);
-    static void Flee(Fish* f);
-    static void Wander(Fish* f);
-    static void TurnBack(Fish* f);
+    void SpawnSchool();
+    void HoldSchool();
+    void Vanish();
+    void Approach();
+    void Flee();
+    void Wander();
+    void TurnBack();
 
     // The parameter a spawner gives the fish of its school.
     u32 SchoolParameter() const;

@@ -74,85 +74,85 @@ bool moat_drained() { return save_record_view().event_words[2] & kMoatDrainedBit
 
 // ---- The water ----
 
-s32 daObjMcWater_c::InitResources(daObjMcWater_c* w) {
-    if (!versus() && moat_drained()) w->position.y = kDrainedHeight;
-    if (!take_files(w, &g_water_files, kCastleWaterModelFile, kCastleWaterKclFile, water_attributes(), 20,
-                    &w->filesHeld))
+s32 daObjMcWater_c::InitResources() {
+    if (!versus() && moat_drained()) position.y = kDrainedHeight;
+    if (!take_files(this, &g_water_files, kCastleWaterModelFile, kCastleWaterKclFile, water_attributes(), 20,
+                    &filesHeld))
         return 0;
     const DataTable<u8> table = data_table<u8>("grounds.moat_water.texture_animation");
     if (void* anim = texture_animation_in(table.rows, table.count)) {
-        if (w->filesHeld & 1) TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
+        if (filesHeld & 1) TextureTransformer::BindMaterials(model_of(this)->data.file.get(), anim);
+        TextureTransformer::SetAnim(&texture, anim, 0, kOne, 0);
     }
-    dBgW::Register(&w->mesh, w);
+    dBgW::Register(&mesh, this);
     // The stage starts a level with no water (its lowest value), which no
     // surface is below: the first water sets the height.
     s32& height = stage_words().waterHeight;
-    if (height == kNoWater || w->position.y - kBelowSurface < height) height = w->position.y - kBelowSurface;
+    if (height == kNoWater || position.y - kBelowSurface < height) height = position.y - kBelowSurface;
 
     // A versus arena's water east of the middle has no mists.
     int set = 0;
     if (versus()) {
-        if (w->position.x > 0) return 1;
+        if (position.x > 0) return 1;
         set = 2;
     } else if (moat_drained()) {
         set = 1;
     }
     for (const auto& p : kMists[set]) {
         const Vec3 at = {fx32(p[0]) * kOne, fx32(p[1]) * kOne, fx32(p[2]) * kOne};
-        Actor::Spawn(kProfileWaterfallMist, 0, &at, nullptr, w->area, kNoSlot);
+        Actor::Spawn(kProfileWaterfallMist, 0, &at, nullptr, area, kNoSlot);
     }
     return 1;
 }
 
-s32 daObjMcWater_c::CleanupResources(daObjMcWater_c* w) {
-    unregister(w);
-    dBgActor_c_ReleaseFiles(&g_water_files, &w->filesHeld);
+s32 daObjMcWater_c::CleanupResources() {
+    unregister(this);
+    dBgActor_c_ReleaseFiles(&g_water_files, &filesHeld);
     return 1;
 }
 
-s32 daObjMcWater_c::Behavior(daObjMcWater_c* w) {
-    w->texture.anim.speed = kOne;
-    Animation::Advance(&w->texture.anim);
+s32 daObjMcWater_c::Behavior() {
+    texture.anim.speed = kOne;
+    Animation::Advance(&texture.anim);
     return 1;
 }
 
-s32 daObjMcWater_c::Render(daObjMcWater_c* w) {
-    if (!(w->filesHeld & 1)) return 1;
-    TextureTransformer::ApplyFrame(&w->texture, &model_of(w)->data);
-    Model::Render(model_of(w), nullptr);
+s32 daObjMcWater_c::Render() {
+    if (!(filesHeld & 1)) return 1;
+    TextureTransformer::ApplyFrame(&texture, &model_of(this)->data);
+    Model::Render(model_of(this), nullptr);
     return 1;
 }
 
 // ---- The grate ----
 
-s32 daObjMc_Metalnet_c::InitResources(daObjMc_Metalnet_c* g) {
-    if (!take_files(g, &g_grate_files, kMetalNetModelFile, kMetalNetKclFile, grate_attributes(), -1,
-                    &g->filesHeld))
+s32 daObjMc_Metalnet_c::InitResources() {
+    if (!take_files(this, &g_grate_files, kMetalNetModelFile, kMetalNetKclFile, grate_attributes(), -1,
+                    &filesHeld))
         return 0;
     if (versus()) return 1;
-    if ((g->param & 0xFF) == 0xFF) return moat_drained() ? 0 : 1;
+    if ((param & 0xFF) == 0xFF) return moat_drained() ? 0 : 1;
     return NumStars() < kStarRuleStars ? 1 : 0;
 }
 
-s32 daObjMc_Metalnet_c::CleanupResources(daObjMc_Metalnet_c* g) {
-    unregister(g);
-    dBgActor_c_ReleaseFiles(&g_grate_files, &g->filesHeld);
+s32 daObjMc_Metalnet_c::CleanupResources() {
+    unregister(this);
+    dBgActor_c_ReleaseFiles(&g_grate_files, &filesHeld);
     return 1;
 }
 
-s32 daObjMc_Metalnet_c::Behavior(daObjMc_Metalnet_c* g) {
-    dBgActor_c::UpdateModelMatrix(g);
-    dBgActor_c::UpdateClsnTransform(g);
+s32 daObjMc_Metalnet_c::Behavior() {
+    dBgActor_c::UpdateModelMatrix(this);
+    dBgActor_c::UpdateClsnTransform(this);
     if (!versus())
-        dBgActor_c::UpdateClsnByRange(g, 0, 0);
-    else if (!dBgW::IsRegistered(&g->mesh))
-        dBgW::Register(&g->mesh, g);
+        dBgActor_c::UpdateClsnByRange(this, 0, 0);
+    else if (!dBgW::IsRegistered(&mesh))
+        dBgW::Register(&mesh, this);
     return 1;
 }
 
-s32 daObjMc_Metalnet_c::Render(daObjMc_Metalnet_c* g) {
-    if (g->filesHeld & 1) Model::Render(model_of(g), nullptr);
+s32 daObjMc_Metalnet_c::Render() {
+    if (filesHeld & 1) Model::Render(model_of(this), nullptr);
     return 1;
 }
 

@@ -35,20 +35,20 @@ struct daObjMcWater_c : dBgActor_c {
     TextureTransformer texture;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
 
-    static s32 InitResources(daObjMcWater_c* water);
-    static s32 CleanupResources(daObjMcWater_c* water);
-    static s32 Behavior(daObjMcWater_c* water);
-    static s32 Render(daObjMcWater_c* water);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daObjMcWater_c) <= kCastleWaterFactorySize);
 
 struct daObjMc_Metalnet_c : dBgActor_c {
     u8 filesHeld;
 
-    static s32 InitResources(daObjMc_Metalnet_c* grate);
-    static s32 CleanupResources(daObjMc_Metalnet_c* grate);
-    static s32 Behavior(daObjMc_Metalnet_c* grate);
-    static s32 Render(daObjMc_Metalnet_c* grate);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daObjMc_Metalnet_c) <= kMetalNetFactorySize);
 

@@ -45,29 +45,29 @@ void PrincessAmarel::Animate(u32 n, bool hold) {
         ModelAnim::SetAnim(&body, data, hold ? kAnimHold : 0, kOne, 0);
 }
 
-s32 PrincessAmarel::InitResources(PrincessAmarel* p) {
+s32 PrincessAmarel::InitResources() {
     SharedFilePtr* model = file(0);
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
-    p->filesHeld |= 1;
-    if (!Model::DoSetFile(&p->body, data, 1, -1)) return 0;
+    filesHeld |= 1;
+    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
     for (u32 n = 0; n < kAnims; ++n)
-        if (SharedFilePtr* f = file(n + 1); f && SharedFilePtr::LoadBCA(f)) p->filesHeld |= u8(2u << n);
-    ShadowModel::InitCylinder(&p->shadow);
-    dCcAc_c::Init(&p->cylinder, p, kCylRadius, kCylHeight, kCylFlags, 0);
-    dBgCh_Actr::Setup(&p->checker, p, kChecker, kChecker, 0, 0);
-    p->gravity = kGravity;
-    p->terminalVelocity = kLowest;
-    p->classVector = {kOne, kOne, kOne};
-    PrincessStates::ChangeState(p, kPrincessWait);
-    p->BuildMatrices();
+        if (SharedFilePtr* f = file(n + 1); f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(2u << n);
+    ShadowModel::InitCylinder(&shadow);
+    dCcAc_c::Init(&cylinder, this, kCylRadius, kCylHeight, kCylFlags, 0);
+    dBgCh_Actr::Setup(&checker, this, kChecker, kChecker, 0, 0);
+    gravity = kGravity;
+    terminalVelocity = kLowest;
+    classVector = {kOne, kOne, kOne};
+    PrincessStates::ChangeState(this, kPrincessWait);
+    BuildMatrices();
     return 1;
 }
 
-s32 PrincessAmarel::CleanupResources(PrincessAmarel* p) {
+s32 PrincessAmarel::CleanupResources() {
     for (u32 n = 0; n <= kAnims; ++n)
-        if ((p->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
-    p->filesHeld = 0;
+        if ((filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    filesHeld = 0;
     return 1;
 }
 
@@ -110,88 +110,88 @@ void PrincessAmarel::MoveOnGround() {
         velocity.y = -FxDiv(mul(n.z, velocity.z) + mul(n.x, velocity.x), n.y) - kSlopeDrop;
 }
 
-s32 PrincessAmarel::Behavior(PrincessAmarel* p) {
-    if (p->state.get()) PrincessStates::TickState(p);
-    p->LookAtPlayer();
-    if (p->animMode != 1) Animation::Advance(&p->body.anim);
-    dCc_c::ClearHits(&p->cylinder);
-    dCc_c::Register(&p->cylinder);
-    p->BuildMatrices();
+s32 PrincessAmarel::Behavior() {
+    if (state.get()) PrincessStates::TickState(this);
+    LookAtPlayer();
+    if (animMode != 1) Animation::Advance(&body.anim);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
+    BuildMatrices();
     return 1;
 }
 
-s32 PrincessAmarel::Render(PrincessAmarel* p) {
-    if (p->filesHeld & 1) ModelAnim::Render(&p->body, nullptr);
+s32 PrincessAmarel::Render() {
+    if (filesHeld & 1) ModelAnim::Render(&body, nullptr);
     return 1;
 }
 
-void PrincessAmarel::EnterWait(PrincessAmarel* p) {
-    p->Animate(kAnimWait, false);
-    p->animMode = 0;
+void PrincessAmarel::EnterWait() {
+    Animate(kAnimWait, false);
+    animMode = 0;
 }
 
-void PrincessAmarel::TickWait(PrincessAmarel* p) {
-    if (!(p->cylinder.hitFlags & kTalkTouch)) return;
-    auto* pl = static_cast<Player*>(dActor_c::FindWithUniqueId(p->cylinder.hitOwnerId));
+void PrincessAmarel::TickWait() {
+    if (!(cylinder.hitFlags & kTalkTouch)) return;
+    auto* pl = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
     if (!pl || pl->profileId != kPlayerProfile) return;
-    p->talker = pl;
-    if (Player::CanGrab(pl, p, false)) PrincessStates::ChangeState(p, kPrincessSpeak);
+    talker = pl;
+    if (Player::CanGrab(pl, this, false)) PrincessStates::ChangeState(this, kPrincessSpeak);
 }
 
-void PrincessAmarel::EnterSpeak(PrincessAmarel* p) {
-    p->Animate(kAnimSpeak, false);
-    Animation::Advance(&p->body.anim);
-    p->talkStep = 1;
-    p->animMode = 1;
+void PrincessAmarel::EnterSpeak() {
+    Animate(kAnimSpeak, false);
+    Animation::Advance(&body.anim);
+    talkStep = 1;
+    animMode = 1;
 }
 
-void PrincessAmarel::TickSpeak(PrincessAmarel* p) {
-    Player* t = p->talker.get();
+void PrincessAmarel::TickSpeak() {
+    Player* t = talker.get();
     if (!t) {
-        PrincessStates::ChangeState(p, kPrincessWait);
+        PrincessStates::ChangeState(this, kPrincessWait);
         return;
     }
-    switch (p->talkStep) {
+    switch (talkStep) {
     case 0:
-        if (Player::CanGrab(t, p, true)) p->talkStep = 1;
+        if (Player::CanGrab(t, this, true)) talkStep = 1;
         return;
     case 1: {
-        if (!StepAngleToward(&p->rotation[1], u16(Vec3_HorzAngle(&p->position, &t->position)), kTalkTurn)) return;
-        const Vec3 look{p->position.x, p->position.y + kTalkLookAbove, p->position.z};
-        if (Player::StartTalk(t, p, kPrincessMessage, &look, 0, 0)) p->talkStep = 2;
+        if (!StepAngleToward(&rotation[1], u16(Vec3_HorzAngle(&position, &t->position)), kTalkTurn)) return;
+        const Vec3 look{position.x, position.y + kTalkLookAbove, position.z};
+        if (Player::StartTalk(t, this, kPrincessMessage, &look, 0, 0)) talkStep = 2;
         return;
     }
     default:
-        if (Player::GetHoldKind(t) == -1) PrincessStates::ChangeState(p, kPrincessWait);
+        if (Player::GetHoldKind(t) == -1) PrincessStates::ChangeState(this, kPrincessWait);
         return;
     }
 }
 
-void PrincessAmarel::EnterWalk(PrincessAmarel* p) {
-    p->Animate(kAnimWalk, false);
-    p->horzSpeed = kWalkSpeed;
-    p->animMode = 2;
+void PrincessAmarel::EnterWalk() {
+    Animate(kAnimWalk, false);
+    horzSpeed = kWalkSpeed;
+    animMode = 2;
 }
 
-void PrincessAmarel::TickWalk(PrincessAmarel* p) {
-    p->motionAngle[1] = p->rotation[1];
-    p->MoveOnGround();
+void PrincessAmarel::TickWalk() {
+    motionAngle[1] = rotation[1];
+    MoveOnGround();
 }
 
-void PrincessAmarel::EnterHalt(PrincessAmarel* p) {
-    p->Animate(kAnimHalt, false);
-    p->horzSpeed = kFastSpeed;
-    p->animMode = 3;
+void PrincessAmarel::EnterHalt() {
+    Animate(kAnimHalt, false);
+    horzSpeed = kFastSpeed;
+    animMode = 3;
 }
 
-s32 PrincessAmarel::TickHalt(PrincessAmarel*) { return 1; }
+s32 PrincessAmarel::TickHalt() { return 1; }
 
-void PrincessAmarel::EnterHop(PrincessAmarel* p) {
-    p->Animate(kAnimHop, true);
-    p->horzSpeed = kFastSpeed;
-    p->velocity.y = kHopRise;
-    p->animMode = 4;
+void PrincessAmarel::EnterHop() {
+    Animate(kAnimHop, true);
+    horzSpeed = kFastSpeed;
+    velocity.y = kHopRise;
+    animMode = 4;
 }
 
-void PrincessAmarel::TickHop(PrincessAmarel* p) { p->MoveOnGround(); }
+void PrincessAmarel::TickHop() { MoveOnGround(); }
 

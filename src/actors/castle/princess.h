@@ -42,22 +42,22 @@ struct PrincessAmarel : dActor_c {
     u8 talkStep;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bits 1-7 the animations
 
-    static s32 InitResources(PrincessAmarel* p);
-    static s32 CleanupResources(PrincessAmarel* p);
-    static s32 Behavior(PrincessAmarel* p);
-    static s32 Render(PrincessAmarel* p);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     PrincessStateId StateId() const;
-    static void EnterWait(PrincessAmarel* p);
-    static void TickWait(PrincessAmarel* p);
-    static void EnterSpeak(PrincessAmarel* p);
-    static void TickSpeak(PrincessAmarel* p);
-    static void EnterWalk(PrincessAmarel* p);
-    static void TickWalk(PrincessAmarel* p);
-    static void EnterHalt(PrincessAmarel* p);
-    static s32 TickHalt(PrincessAmarel* p);
-    static void EnterHop(PrincessAmarel* p);
-    static void TickHop(PrincessAmarel* p);
+    void EnterWait();
+    void TickWait();
+    void EnterSpeak();
+    void TickSpeak();
+    void EnterWalk();
+    void TickWalk();
+    void EnterHalt();
+    s32 TickHalt();
+    void EnterHop();
+    void TickHop();
 
     void LookAtPlayer();
     void BuildMatrices();

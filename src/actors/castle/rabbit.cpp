@@ -125,56 +125,56 @@ void daHopsel_c::UpdateMatrices() {
     Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, position.y >> 3, position.z >> 3);
 }
 
-s32 daHopsel_c::InitResources(daHopsel_c* r) {
+s32 daHopsel_c::InitResources() {
     for (u32 n = kCaughtAnim; n < kFiles; ++n) {
         SharedFilePtr* f = file(n);
         if (!f) continue;
         if (n == kKeyModel ? SharedFilePtr::LoadBMD(f) != nullptr : SharedFilePtr::LoadBCA(f) != nullptr)
-            r->filesHeld |= u8(1u << n);
+            filesHeld |= u8(1u << n);
     }
     SharedFilePtr* model = file(kModel);
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
-    r->filesHeld |= 1;
-    if (!Model::DoSetFile(&r->body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&r->shadow);
-    ShadowModel::InitCylinder(&r->mirrorShadow);
+    filesHeld |= 1;
+    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    ShadowModel::InitCylinder(&mirrorShadow);
 
-    r->path = s32(r->param & 0xFF) == 255 ? 0 : s32(r->param & 0xFF);
-    r->kind = s32((r->param >> 8) & 0xF);
-    r->character = s32((r->param >> 12) & 0xF) == 15 ? 0 : s32((r->param >> 12) & 0xF);
-    if (r->kind != 7) {
+    this->path = s32(param & 0xFF) == 255 ? 0 : s32(param & 0xFF);
+    kind = s32((param >> 8) & 0xF);
+    character = s32((param >> 12) & 0xF) == 15 ? 0 : s32((param >> 12) & 0xF);
+    if (kind != 7) {
         if (!word_has(1, kRabbitsOutBit)) return 0;
-        const bool basement = (r->kind == 5 && r->character == 0) || (r->kind == 1 && r->character == 1) ||
-                              (r->kind == 6 && r->character == 3);
+        const bool basement = (kind == 5 && character == 0) || (kind == 1 && character == 1) ||
+                              (kind == 6 && character == 3);
         if (basement && !word_has(2, 0x80000)) return 0;
     }
-    r->gravity = kGravity;
-    r->terminalVelocity = kLowest;
-    dCcAc_c::Init(&r->cylinder, r, kCylRadius, kCylHeight, kCylFlags, 0);
-    r->cylinder.mask |= kCylAttack;
-    dBgCh_Actr::Setup(&r->checker, r, kCheckerSmall, kCheckerSmall, 0, 0);
-    r->catcher = nullptr;
-    r->body.anim.speed = kOne;
+    gravity = kGravity;
+    terminalVelocity = kLowest;
+    dCcAc_c::Init(&cylinder, this, kCylRadius, kCylHeight, kCylFlags, 0);
+    cylinder.mask |= kCylAttack;
+    dBgCh_Actr::Setup(&checker, this, kCheckerSmall, kCheckerSmall, 0, 0);
+    catcher = nullptr;
+    body.anim.speed = kOne;
 
-    r->node = 1;
-    PathPtr path{level_path_record(u32(r->path))};
-    r->nodeCount = PathPtr::NumPoints(&path);
+    node = 1;
+    PathPtr path{level_path_record(u32(this->path))};
+    nodeCount = PathPtr::NumPoints(&path);
     Vec3 start{};
-    if (PathPtr::GetPoint(&path, &start, 1)) r->position = start;
-    r->UpdateMatrices();
-    r->classVector = {kOne, kOne, kOne};
+    if (PathPtr::GetPoint(&path, &start, 1)) position = start;
+    UpdateMatrices();
+    classVector = {kOne, kOne, kOne};
 
-    Player* p = r->ClosestPlayer();
-    if (r->kind == 7) {
+    Player* p = ClosestPlayer();
+    if (kind == 7) {
         if (word_has(1, kKindSevenKeyBit)) return 0;
-        r->waiting = 1;
+        waiting = 1;
     } else {
         if (!p) return 0;
-        if (game_current_level() != kRecreationRoom && s32(p->mCharacter) != r->character) return 0;
+        if (game_current_level() != kRecreationRoom && s32(p->mCharacter) != character) return 0;
     }
-    r->skin = r->kind == 7 || r->character == 3 ? 0 : r->character + 1;
-    if (r->kind != 7 && r->KeyOwned(p) && g_gold_counter < s32(kStarKeyCount)) {
+    skin = kind == 7 || character == 3 ? 0 : character + 1;
+    if (kind != 7 && KeyOwned(p) && g_gold_counter < s32(kStarKeyCount)) {
         const u32 draw = RandomStep(&game_random_word()) >> 8;
         const u32 number = game_current_level() == kRecreationRoom ? 1 : character_number(p);
         const u32 stars = NumStars();
@@ -182,26 +182,26 @@ s32 daHopsel_c::InitResources(daHopsel_c* r) {
         if (stars >= 81) becomes = number == 3 ? (draw & 0xF) == 0 : (draw & 7) == 0;
         else if (stars >= 40) becomes = number == 3 ? (draw & 0x1F) == 0 : (draw & 0xF) == 0;
         if (becomes) {
-            r->skin = 5;
-            r->gold = 1;
+            skin = 5;
+            gold = 1;
             ++g_gold_counter;
         }
     }
-    if (mirror_room(r)) r->actorFlags = kMirrorFlags;
-    r->skinFrame = Model_FirstTextureFrame(&r->body) + r->skin * 2;
-    RabbitStates::ChangeState(r, kRabbitIdle);
+    if (mirror_room(this)) actorFlags = kMirrorFlags;
+    skinFrame = Model_FirstTextureFrame(&body) + skin * 2;
+    RabbitStates::ChangeState(this, kRabbitIdle);
     return 1;
 }
 
-s32 daHopsel_c::CleanupResources(daHopsel_c* r) {
+s32 daHopsel_c::CleanupResources() {
     for (u32 n = 0; n < kFiles; ++n)
-        if ((r->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
-    r->filesHeld = 0;
-    if (g_kind_seven == r) g_kind_seven = nullptr;
+        if ((filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    filesHeld = 0;
+    if (g_kind_seven == this) g_kind_seven = nullptr;
     return 1;
 }
 
-s32 daHopsel_c::OnDinnetTryEat(daHopsel_c* r, Player*) { return (r->actorFlags & kEnemyHeld) == 0 ? 7 : 0; }
+s32 daHopsel_c::OnDinnetTryEat(Player*) { return (actorFlags & kEnemyHeld) == 0 ? 7 : 0; }
 
 // ---- The frame ----
 
@@ -238,386 +238,386 @@ void daHopsel_c::CatchTalk() {
     }
 }
 
-s32 daHopsel_c::Behavior(daHopsel_c* r) {
+s32 daHopsel_c::Behavior() {
     if (game_current_level() == kRecreationRoom) {
-        Player* p = r->ClosestPlayer();
+        Player* p = ClosestPlayer();
         if (!p) return 1;
-        if (!word_has(2, 0x20000) || s32(p->mCharacter) != r->character) {
-            r->waiting = 1;
+        if (!word_has(2, 0x20000) || s32(p->mCharacter) != character) {
+            waiting = 1;
             return 1;
         }
-        r->waiting = 0;
-    } else if (r->waiting) {
-        if (word_has(2, 0x20000)) r->waiting = 0;
+        waiting = 0;
+    } else if (waiting) {
+        if (word_has(2, 0x20000)) waiting = 0;
         return 1;
     }
-    if (r->kind == 7 && !word_has(1, kKindSevenKeyBit)) g_kind_seven = r;
-    if (r->gold)
-        r->sparkle = dPa_c::SpawnOrMove(r->sparkle, kSparkle, r->position.x, r->position.y + kSparkleAbove,
-                                        r->position.z, nullptr, nullptr);
-    r->CatchTalk();
-    const s32 held = r->StepHeld(&r->checker);
+    if (kind == 7 && !word_has(1, kKindSevenKeyBit)) g_kind_seven = this;
+    if (gold)
+        sparkle = dPa_c::SpawnOrMove(sparkle, kSparkle, position.x, position.y + kSparkleAbove,
+                                        position.z, nullptr, nullptr);
+    CatchTalk();
+    const s32 held = StepHeld(&checker);
     if (held == 1 || held == 2) {
-        dCc_c::ClearHits(&r->cylinder);
-        r->UpdateMatrices();
-        r->mode = 2;
-        RabbitStates::ChangeState(r, kRabbitCaught);
-        r->Animate(kIdleAnim, false);
-        if (!r->catcher.get()) r->catcher = r->ClosestPlayer();
+        dCc_c::ClearHits(&cylinder);
+        UpdateMatrices();
+        mode = 2;
+        RabbitStates::ChangeState(this, kRabbitCaught);
+        Animate(kIdleAnim, false);
+        if (!catcher.get()) catcher = ClosestPlayer();
         return 1;
     }
-    const RabbitStateId id = r->StateId();
-    if (r->mode != 0 && id != kRabbitCaught && id != kRabbitStarTalk && id != kRabbitFree && id != kRabbitChat) {
-        RabbitStates::ChangeState(r, kRabbitCaught);
-        r->Animate(kIdleAnim, false);
-        r->horzSpeed = 0;
+    const RabbitStateId id = StateId();
+    if (mode != 0 && id != kRabbitCaught && id != kRabbitStarTalk && id != kRabbitFree && id != kRabbitChat) {
+        RabbitStates::ChangeState(this, kRabbitCaught);
+        Animate(kIdleAnim, false);
+        horzSpeed = 0;
     }
-    DecIfAbove0_Short(&r->deathTimer);
-    if (r->state.get()) RabbitStates::TickState(r);
-    Animation::Advance(&r->body.anim);
+    DecIfAbove0_Short(&deathTimer);
+    if (state.get()) RabbitStates::TickState(this);
+    Animation::Advance(&body.anim);
 
-    const bool carried = r->actorFlags & kFlagCarried;
+    const bool carried = actorFlags & kFlagCarried;
     if (carried) {
-        Player* h = r->catcher.get();
+        Player* h = catcher.get();
         if (h && h->mGroundY != 0) {
             const u32 i = Player_IsPlayingCarryAnim(h) ? 1 : 0;
             const u32 n = character_number(h) == 2 ? i + 2 : i;
-            if (Matrix4x3* m = dEnemyBase_c::AttachToHand(r, h, &kHandOffsets[n])) r->body.transform = *m;
-            Mtx43::LoadTranslation(&r->shadowMatrix, r->position.x >> 3, (r->position.y - kCarriedShadow) >> 3,
-                                   r->position.z >> 3);
+            if (Matrix4x3* m = this->AttachToHand(h, &kHandOffsets[n])) body.transform = *m;
+            Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, (position.y - kCarriedShadow) >> 3,
+                                   position.z >> 3);
         }
     } else {
-        r->UpdateMatrices();
+        UpdateMatrices();
     }
-    if (mirror_room(r)) {
-        const Vec3 at{kMirrorPlane, r->position.y, r->position.z};
-        const fx32 d = Vec3::HorzDist(&r->position, &at);
+    if (mirror_room(this)) {
+        const Vec3 at{kMirrorPlane, position.y, position.z};
+        const fx32 d = Vec3::HorzDist(&position, &at);
         const Vec3 ahead{0, 0, d};
         Vec3 image{};
-        Vec3::RotateYAdd(&image, &at, yaw_to(r->position, at), &ahead);
-        Mtx43::LoadTranslation(&r->mirrorShadowMatrix, image.x >> 3, r->position.y >> 3, image.z >> 3);
-        dActor_c::UpdateShadow(r, &r->mirrorShadow, &r->mirrorShadowMatrix, kMirrorShadowA, kMirrorShadowB, 15);
+        Vec3::RotateYAdd(&image, &at, yaw_to(position, at), &ahead);
+        Mtx43::LoadTranslation(&mirrorShadowMatrix, image.x >> 3, position.y >> 3, image.z >> 3);
+        dActor_c::UpdateShadow(this, &mirrorShadow, &mirrorShadowMatrix, kMirrorShadowA, kMirrorShadowB, 15);
     }
     if (carried) return 1;
-    if (!(r->StateId() == kRabbitCaught && r->mode == 0)) r->Move(nullptr);
-    for (int i = 0; i < 3; ++i) r->rotation[i] = r->motionAngle[i];
-    r->UpdateBgCheck(&r->checker, 0);
-    if (r->jumping && r->checker.IsOnGround() && r->velocity.y <= 0) r->jumping = 0;
-    if (r->StateId() != kRabbitCaught) {
-        if (r->cylinder.hitFlags & kFlagTouched) {
-            auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId));
-            if (p && p->profileId == kPlayerProfile && Player_TryBeginTalk(p, r)) {
-                r->actorFlags |= kFlagCaught;
-                r->catcher = p;
-                RabbitStates::ChangeState(r, r->mode == 0 ? kRabbitCaught : kRabbitFree);
+    if (!(StateId() == kRabbitCaught && mode == 0)) Move(nullptr);
+    for (int i = 0; i < 3; ++i) rotation[i] = motionAngle[i];
+    UpdateBgCheck(&checker, 0);
+    if (jumping && checker.IsOnGround() && velocity.y <= 0) jumping = 0;
+    if (StateId() != kRabbitCaught) {
+        if (cylinder.hitFlags & kFlagTouched) {
+            auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
+            if (p && p->profileId == kPlayerProfile && Player_TryBeginTalk(p, this)) {
+                actorFlags |= kFlagCaught;
+                catcher = p;
+                RabbitStates::ChangeState(this, mode == 0 ? kRabbitCaught : kRabbitFree);
             }
         }
-        if (r->StateId() != kRabbitCaught) {
-            dCc_c::ClearHits(&r->cylinder);
-            dCc_c::Register(&r->cylinder);
+        if (StateId() != kRabbitCaught) {
+            dCc_c::ClearHits(&cylinder);
+            dCc_c::Register(&cylinder);
         }
     }
     return 1;
 }
 
-s32 daHopsel_c::Render(daHopsel_c* r) {
-    if (r->waiting || (r->actorFlags & kFlagHidden) || !(r->filesHeld & 1)) return 1;
-    r->classVector = {kScale, kScale, kScale};
-    Model_SetTextureFrame(&r->body, r->skinFrame);
-    ModelAnim::Render(&r->body, &r->classVector.x);
+s32 daHopsel_c::Render() {
+    if (waiting || (actorFlags & kFlagHidden) || !(filesHeld & 1)) return 1;
+    classVector = {kScale, kScale, kScale};
+    Model_SetTextureFrame(&body, skinFrame);
+    ModelAnim::Render(&body, &classVector.x);
     return 1;
 }
 
 // ---- The states ----
 
-void daHopsel_c::EnterIdle(daHopsel_c* r) {
-    r->Animate(kIdleAnim, false);
-    r->home = r->position;
-    r->deathTimer = 0;
-    r->step = 0;
+void daHopsel_c::EnterIdle() {
+    Animate(kIdleAnim, false);
+    home = position;
+    deathTimer = 0;
+    step = 0;
 }
 
-void daHopsel_c::TickIdle(daHopsel_c* r) {
-    Player* p = r->ClosestPlayer();
+void daHopsel_c::TickIdle() {
+    Player* p = ClosestPlayer();
     if (!p) return;
-    if (r->OnWater())
-        r->splash = dPa_c::SpawnOrMove(r->splash, kSurfaceEffect, r->position.x, r->groundHeight + kSurfaceAbove,
-                                       r->position.z, nullptr, nullptr);
-    const fx32 d = Vec3::HorzDist(&r->position, &p->position);
-    const bool stays_below = (r->kind == 1 || r->kind == 7 || (r->kind == 4 && (r->character == 1 || r->character == 3))) &&
-                             p->position.y >= r->position.y + kAboveSafe;
-    if (d < (r->kind == 7 ? kFleeNearSeven : kFleeNear) && !stays_below) {
-        r->horzSpeed = 0;
-        RabbitStates::ChangeState(r, kRabbitCrouch);
+    if (OnWater())
+        splash = dPa_c::SpawnOrMove(splash, kSurfaceEffect, position.x, groundHeight + kSurfaceAbove,
+                                       position.z, nullptr, nullptr);
+    const fx32 d = Vec3::HorzDist(&position, &p->position);
+    const bool stays_below = (kind == 1 || kind == 7 || (kind == 4 && (character == 1 || character == 3))) &&
+                             p->position.y >= position.y + kAboveSafe;
+    if (d < (kind == 7 ? kFleeNearSeven : kFleeNear) && !stays_below) {
+        horzSpeed = 0;
+        RabbitStates::ChangeState(this, kRabbitCrouch);
         return;
     }
     const u32 draw = RandomStep(&game_random_word());
-    if (r->kind == 1 && d < kTurnAwayNear) {
-        r->targetYaw = s16(yaw_to(r->position, p->position) - 0x8000);
-        r->deathTimer = 30;
+    if (kind == 1 && d < kTurnAwayNear) {
+        targetYaw = s16(yaw_to(position, p->position) - 0x8000);
+        deathTimer = 30;
     }
-    if (Animation::IsAtEnd(&r->body.anim)) {
-        if (r->step == 1) {
-            r->horzSpeed = kHopSpeed;
-            r->Animate(kHopAnim, true);
-            r->step = 2;
-        } else if (r->step == 2) {
-            r->Animate(kLandAnim, true);
-            r->horzSpeed = 0;
-            r->step = 3;
-        } else if (r->step == 3) {
-            r->deathTimer = u16(((draw >> 8) & 31) + 30);
-            r->Animate(kIdleAnim, false);
-            r->step = 0;
+    if (Animation::IsAtEnd(&body.anim)) {
+        if (step == 1) {
+            horzSpeed = kHopSpeed;
+            Animate(kHopAnim, true);
+            step = 2;
+        } else if (step == 2) {
+            Animate(kLandAnim, true);
+            horzSpeed = 0;
+            step = 3;
+        } else if (step == 3) {
+            deathTimer = u16(((draw >> 8) & 31) + 30);
+            Animate(kIdleAnim, false);
+            step = 0;
         }
     }
-    if (r->step == 0 && r->deathTimer == 0) {
-        r->targetYaw = s16(yaw_to(r->position, r->home) - ((draw >> 8) & 3) * 0x1000 + 0x1800);
-        r->Animate(kCrouchAnim, true);
-        r->step = 1;
+    if (step == 0 && deathTimer == 0) {
+        targetYaw = s16(yaw_to(position, home) - ((draw >> 8) & 3) * 0x1000 + 0x1800);
+        Animate(kCrouchAnim, true);
+        step = 1;
     }
-    ApproachAngle(&r->rotation[1], u16(r->targetYaw), 1, 0x500, 0x500);
-    r->motionAngle[1] = r->rotation[1];
+    ApproachAngle(&rotation[1], u16(targetYaw), 1, 0x500, 0x500);
+    motionAngle[1] = rotation[1];
 }
 
-void daHopsel_c::EnterCrouch(daHopsel_c* r) { r->Animate(kCrouchAnim, true); }
-void daHopsel_c::TickCrouch(daHopsel_c* r) {
-    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kCrouchAnim)))
-        RabbitStates::ChangeState(r, kRabbitRun);
+void daHopsel_c::EnterCrouch() { Animate(kCrouchAnim, true); }
+void daHopsel_c::TickCrouch() {
+    if (Animation::IsAtEnd(&body.anim) || !(filesHeld & (1u << kCrouchAnim)))
+        RabbitStates::ChangeState(this, kRabbitRun);
 }
 
-void daHopsel_c::EnterRun(daHopsel_c* r) {
-    r->direction = 1;
-    if (Player* p = r->ClosestPlayer(); p && r->nodeCount > 0) {
-        PathPtr path{level_path_record(u32(r->path))};
+void daHopsel_c::EnterRun() {
+    direction = 1;
+    if (Player* p = ClosestPlayer(); p && nodeCount > 0) {
+        PathPtr path{level_path_record(u32(this->path))};
         Vec3 behind{}, ahead{};
-        PathPtr::GetPoint(&path, &behind, u32((r->node - 1 + r->nodeCount) % r->nodeCount));
-        PathPtr::GetPoint(&path, &ahead, u32((r->node + 1) % r->nodeCount));
-        if (Vec3::Dist(&p->position, &behind) > Vec3::Dist(&p->position, &ahead)) r->direction = -1;
+        PathPtr::GetPoint(&path, &behind, u32((node - 1 + nodeCount) % nodeCount));
+        PathPtr::GetPoint(&path, &ahead, u32((node + 1) % nodeCount));
+        if (Vec3::Dist(&p->position, &behind) > Vec3::Dist(&p->position, &ahead)) direction = -1;
     }
-    r->Animate(kHopAnim, false);
+    Animate(kHopAnim, false);
 }
 
-void daHopsel_c::TickRun(daHopsel_c* r) {
-    Player* p = r->ClosestPlayer();
-    if (!p || Vec3::Dist(&r->position, &p->position) > kRunGiveUp) {
-        RabbitStates::ChangeState(r, kRabbitLand);
+void daHopsel_c::TickRun() {
+    Player* p = ClosestPlayer();
+    if (!p || Vec3::Dist(&position, &p->position) > kRunGiveUp) {
+        RabbitStates::ChangeState(this, kRabbitLand);
         return;
     }
-    if (r->body.anim.frame == 0) Sound::PlayBank3(r->OnWater() ? 292 : 291, &r->cameraPosition.x);
-    if (r->nodeCount <= 0) return;
-    PathPtr path{level_path_record(u32(r->path))};
+    if (body.anim.frame == 0) Sound::PlayBank3(OnWater() ? 292 : 291, &cameraPosition.x);
+    if (nodeCount <= 0) return;
+    PathPtr path{level_path_record(u32(this->path))};
     Vec3 to{};
-    PathPtr::GetPoint(&path, &to, u32(r->node));
-    const u16 yaw = yaw_to(r->position, to);
-    ApproachAngle(&r->rotation[1], yaw, 1, 0x1000, 0x1000);
-    r->motionAngle[1] = r->rotation[1];
-    const fx32 step = r->kind == 7 ? kStepSeven : kStep;
-    const Vec3 flat_to{to.x, r->position.y, to.z};
-    if (Vec3::HorzDist(&r->position, &flat_to) > step) {
-        if (AngleDiffAbs(r->rotation[1], yaw) >= 0x2000) return;
-        ApproachPointXZ(&r->position, &flat_to, step);
-        if (!r->jumping && r->checker.HasContactFlag8()) {
-            r->velocity.y = kWallJump;
-            r->jumping = 1;
+    PathPtr::GetPoint(&path, &to, u32(node));
+    const u16 yaw = yaw_to(position, to);
+    ApproachAngle(&rotation[1], yaw, 1, 0x1000, 0x1000);
+    motionAngle[1] = rotation[1];
+    const fx32 step = kind == 7 ? kStepSeven : kStep;
+    const Vec3 flat_to{to.x, position.y, to.z};
+    if (Vec3::HorzDist(&position, &flat_to) > step) {
+        if (AngleDiffAbs(rotation[1], yaw) >= 0x2000) return;
+        ApproachPointXZ(&position, &flat_to, step);
+        if (!jumping && checker.HasContactFlag8()) {
+            velocity.y = kWallJump;
+            jumping = 1;
         }
         return;
     }
-    r->position.x = to.x;
-    r->position.z = to.z;
-    r->node += r->direction;
-    if (r->node >= r->nodeCount) r->node = 0;
-    if (r->node < 0) r->node = r->nodeCount - 1;
+    position.x = to.x;
+    position.z = to.z;
+    node += direction;
+    if (node >= nodeCount) node = 0;
+    if (node < 0) node = nodeCount - 1;
 }
 
-void daHopsel_c::EnterLand(daHopsel_c* r) { r->Animate(kLandAnim, true); }
-void daHopsel_c::TickLand(daHopsel_c* r) {
-    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kLandAnim)))
-        RabbitStates::ChangeState(r, kRabbitIdle);
+void daHopsel_c::EnterLand() { Animate(kLandAnim, true); }
+void daHopsel_c::TickLand() {
+    if (Animation::IsAtEnd(&body.anim) || !(filesHeld & (1u << kLandAnim)))
+        RabbitStates::ChangeState(this, kRabbitIdle);
 }
 
-void daHopsel_c::EnterCaught(daHopsel_c* r) {
-    r->step = 0;
-    r->horzSpeed = 0;
-    r->checker.radius = kCheckerSmall;
-    r->Animate(kCaughtAnim, false);
+void daHopsel_c::EnterCaught() {
+    step = 0;
+    horzSpeed = 0;
+    checker.radius = kCheckerSmall;
+    Animate(kCaughtAnim, false);
 }
 
-void daHopsel_c::TickCaught(daHopsel_c* r) {
-    Player* h = r->catcher.get();
+void daHopsel_c::TickCaught() {
+    Player* h = catcher.get();
     if (!h) return;
-    const bool owned = r->KeyOwned(h);
+    const bool owned = KeyOwned(h);
     const bool last = character_number(h) == 3;
-    if (r->step == 0) {
-        if (r->mode != 0) {
-            StepAngleToward(&r->rotation[1], yaw_to(r->position, h->position), 0x800);
-            r->motionAngle[1] = r->rotation[1];
-            if (AngleDiffAbs(r->rotation[1], yaw_to(r->position, h->position)) > 0x200) return;
+    if (step == 0) {
+        if (mode != 0) {
+            StepAngleToward(&rotation[1], yaw_to(position, h->position), 0x800);
+            motionAngle[1] = rotation[1];
+            if (AngleDiffAbs(rotation[1], yaw_to(position, h->position)) > 0x200) return;
         }
-        if (!((r->actorFlags & kFlagCarried) || r->mode == 2) || !Player::CanGrab(h, r, false)) return;
+        if (!((actorFlags & kFlagCarried) || mode == 2) || !Player::CanGrab(h, this, false)) return;
         u32 message = 0, sound = 0;
         s32 jingle = 0;
-        const bool k6 = r->kind == 6;
+        const bool k6 = kind == 6;
         const bool seven_stars = CountStarKeys() == 7;
-        if (r->kind == 7) {
+        if (kind == 7) {
             message = 316;
         } else if (!owned) {
             if (last) message = k6 ? 300 : 299;
             else {
                 jingle = 39;
-                message = u32(r->character + (k6 ? 291 : 283));
+                message = u32(character + (k6 ? 291 : 283));
                 sound = k6 ? 353 : 355;
             }
         } else if (last) {
-            message = r->gold ? (seven_stars ? 327 : 326) : (k6 ? 302 : 301);
-        } else if (r->gold) {
+            message = gold ? (seven_stars ? 327 : 326) : (k6 ? 302 : 301);
+        } else if (gold) {
             jingle = 39;
             message = seven_stars ? 323 : 322;
             sound = k6 ? 352 : 354;
         } else {
             jingle = 38;
-            message = u32(r->character + (k6 ? 295 : 287));
+            message = u32(character + (k6 ? 295 : 287));
             sound = k6 ? 353 : 355;
         }
         if (jingle) {
             Sound::DuckBgm();
             jingle_to(jingle, kMusicLow, kJingleUp, kJingleRate);
         }
-        const Vec3 point = above(r, kTalkAbove);
-        if (!Player::StartTalk(h, r, message, &point, 0, 0)) return;
-        r->step = 1;
-        if (sound) Sound::PlayBank3(sound, &r->cameraPosition.x);
+        const Vec3 point = above(this, kTalkAbove);
+        if (!Player::StartTalk(h, this, message, &point, 0, 0)) return;
+        step = 1;
+        if (sound) Sound::PlayBank3(sound, &cameraPosition.x);
         return;
     }
-    if (text_box_view().open && text_box_view().mode == 9 && (r->kind == 7 || !owned || r->gold))
+    if (text_box_view().open && text_box_view().mode == 9 && (kind == 7 || !owned || gold))
         jingle_to(39, kMusicLow, 0, kJingleQuietRate);
     if (Player::GetHoldKind(h) != -1) return;
     Player::ReleaseHeld(h);
-    r->actorFlags &= ~kFlagCaught;
-    r->horzSpeed = 0;
-    const Vec3 at = above(r, kKeyAbove);
-    if (r->kind == 7) {
-        fBase_c* key = Actor::Spawn(kProfileRabbitKey, 7, &at, r->rotation, r->area, kNoSlot);
-        if (key) static_cast<RabbitKey*>(static_cast<dActor_c*>(key))->source = s32(r->serialId);
+    actorFlags &= ~kFlagCaught;
+    horzSpeed = 0;
+    const Vec3 at = above(this, kKeyAbove);
+    if (kind == 7) {
+        fBase_c* key = Actor::Spawn(kProfileRabbitKey, 7, &at, rotation, area, kNoSlot);
+        if (key) static_cast<RabbitKey*>(static_cast<dActor_c*>(key))->source = s32(serialId);
         Sound::PlayBank2(10);
-        r->catchTalkStep = 0;
-        r->catcher = nullptr;
-        RabbitStates::ChangeState(r, kRabbitFree);
+        catchTalkStep = 0;
+        catcher = nullptr;
+        RabbitStates::ChangeState(this, kRabbitFree);
         return;
     }
-    if (!owned || (r->gold && CountStarKeys() == 7)) {
-        u32 param = u32(r->kind);
-        if (r->gold) {
+    if (!owned || (gold && CountStarKeys() == 7)) {
+        u32 param = u32(kind);
+        if (gold) {
             AddStarKey();
             param = kStarKeyKind;
         }
-        fBase_c* key = Actor::Spawn(kProfileRabbitKey, param, &at, nullptr, r->area, kNoSlot);
-        if (key) static_cast<RabbitKey*>(static_cast<dActor_c*>(key))->source = s32(r->serialId);
+        fBase_c* key = Actor::Spawn(kProfileRabbitKey, param, &at, nullptr, area, kNoSlot);
+        if (key) static_cast<RabbitKey*>(static_cast<dActor_c*>(key))->source = s32(serialId);
         Sound::PlayBank2(10);
-        r->catchTalkStep = 0;
+        catchTalkStep = 0;
         h->mStateFlags |= kMessageWait;
     } else {
-        if (r->catchTalkStep == 2) {
+        if (catchTalkStep == 2) {
             h->mStateFlags &= ~kMessageWait;
-            r->catchTalkStep = 0;
+            catchTalkStep = 0;
         }
-        if (!r->gold) {
+        if (!gold) {
             jingle_to(38, kJingleUp, 0, kJingleOffRate);
             Sound::RestoreBgmVolume();
         }
     }
-    r->catcher = nullptr;
-    if (r->gold && CountStarKeys() != kStarKeyCount) {
+    catcher = nullptr;
+    if (gold && CountStarKeys() != kStarKeyCount) {
         h->mStateFlags |= kMessageWait;
-        r->talker = h;
-        RabbitStates::ChangeState(r, kRabbitStarTalk);
+        talker = h;
+        RabbitStates::ChangeState(this, kRabbitStarTalk);
     } else {
-        RabbitStates::ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(this, kRabbitFree);
     }
 }
 
-void daHopsel_c::EnterFree(daHopsel_c* r) {
-    r->mode = 1;
-    r->actorFlags &= ~0x9000u;
-    r->actorFlags |= 0x4000000;
-    r->gravity = kGravity;
-    r->checker.radius = kCheckerBig;
-    r->Animate(kIdleAnim, false);
+void daHopsel_c::EnterFree() {
+    mode = 1;
+    actorFlags &= ~0x9000u;
+    actorFlags |= 0x4000000;
+    gravity = kGravity;
+    checker.radius = kCheckerBig;
+    Animate(kIdleAnim, false);
 }
 
-void daHopsel_c::TickFree(daHopsel_c* r) {
-    if (Player* h = r->catcher.get()) {
-        if (r->actorFlags & kFlagHolderTurn) {
-            r->rotation[1] = r->motionAngle[1] = h->rotation[1];
-            r->actorFlags &= ~kFlagCaught;
-            r->catcher = nullptr;
-        } else if (r->actorFlags & kFlagHolderDrop) {
-            r->actorFlags &= ~kFlagCaught;
-            r->catcher = nullptr;
-        } else if (!(r->actorFlags & kFlagHolderKeep)) {
-            r->catcher = nullptr;
+void daHopsel_c::TickFree() {
+    if (Player* h = catcher.get()) {
+        if (actorFlags & kFlagHolderTurn) {
+            rotation[1] = motionAngle[1] = h->rotation[1];
+            actorFlags &= ~kFlagCaught;
+            catcher = nullptr;
+        } else if (actorFlags & kFlagHolderDrop) {
+            actorFlags &= ~kFlagCaught;
+            catcher = nullptr;
+        } else if (!(actorFlags & kFlagHolderKeep)) {
+            catcher = nullptr;
         }
     }
-    Player* p = r->ClosestPlayer();
+    Player* p = ClosestPlayer();
     if (p && (p->mStateFlags & kMessageWait)) return;
-    if (!(r->cylinder.hitFlags & kFlagTalkTouch)) return;
-    auto* toucher = static_cast<Player*>(dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId));
-    if (!toucher || toucher->profileId != kPlayerProfile || !Player::CanGrab(toucher, r, false)) return;
-    r->talker = toucher;
-    RabbitStates::ChangeState(r, kRabbitChat);
+    if (!(cylinder.hitFlags & kFlagTalkTouch)) return;
+    auto* toucher = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
+    if (!toucher || toucher->profileId != kPlayerProfile || !Player::CanGrab(toucher, this, false)) return;
+    talker = toucher;
+    RabbitStates::ChangeState(this, kRabbitChat);
 }
 
-void daHopsel_c::EnterChat(daHopsel_c* r) { r->step = 0; }
+void daHopsel_c::EnterChat() { step = 0; }
 
-void daHopsel_c::TickChat(daHopsel_c* r) {
-    Player* t = r->talker.get();
+void daHopsel_c::TickChat() {
+    Player* t = talker.get();
     if (!t) {
-        RabbitStates::ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(this, kRabbitFree);
         return;
     }
-    const bool turned = StepAngleToward(&r->rotation[1], yaw_to(r->position, t->position), 0x800) != 0;
-    r->motionAngle[1] = r->rotation[1];
+    const bool turned = StepAngleToward(&rotation[1], yaw_to(position, t->position), 0x800) != 0;
+    motionAngle[1] = rotation[1];
     const s32 hold = Player::GetHoldKind(t);
     if (hold == 0 && turned && jingle_to(38, kMusicLow, kJingleUp, kJingleRate)) {
         Sound::DuckBgm();
-        const Vec3 point = above(r, kChatAbove);
-        Player::StartTalk(t, r, r->kind == 6 ? 314 : r->kind == 7 ? 317 : 313, &point, 0, 0);
+        const Vec3 point = above(this, kChatAbove);
+        Player::StartTalk(t, this, kind == 6 ? 314 : kind == 7 ? 317 : 313, &point, 0, 0);
     }
     if (hold != 0 && hold != 1 && jingle_to(38, kJingleUp, 0, kJingleOffRate)) {
         Sound::RestoreBgmVolume();
-        RabbitStates::ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(this, kRabbitFree);
     }
 }
 
-void daHopsel_c::EnterStarTalk(daHopsel_c* r) {
-    r->step = 0;
+void daHopsel_c::EnterStarTalk() {
+    step = 0;
     AddStarKey();
-    r->Animate(kIdleAnim, false);
+    Animate(kIdleAnim, false);
 }
 
-void daHopsel_c::TickStarTalk(daHopsel_c* r) {
-    Player* t = r->talker.get();
+void daHopsel_c::TickStarTalk() {
+    Player* t = talker.get();
     if (!t) return;
-    ApproachAngle(&r->rotation[1], yaw_to(r->position, t->position), 1, 0x500, 0x500);
-    r->motionAngle[1] = r->rotation[1];
+    ApproachAngle(&rotation[1], yaw_to(position, t->position), 1, 0x500, 0x500);
+    motionAngle[1] = rotation[1];
     const TextBoxView box = text_box_view();
     auto end = [&] {
         t->mStateFlags &= ~kMessageWait;
         Sound::RestoreBgmVolume();
-        RabbitStates::ChangeState(r, kRabbitFree);
+        RabbitStates::ChangeState(this, kRabbitFree);
     };
-    if (r->step == 0) {
-        const Vec3 point = above(r, kStarTalkAbove);
-        if (Player::StartTalk(t, r, 328, &point, 0, 0)) {
+    if (step == 0) {
+        const Vec3 point = above(this, kStarTalkAbove);
+        if (Player::StartTalk(t, this, 328, &point, 0, 0)) {
             Sound::PlayBank2(10);
-            r->step = 1;
+            step = 1;
         }
-    } else if (r->step == 1) {
+    } else if (step == 1) {
         if (box.open) return;
         if (box.answer == 1) {
             Sound::PlayBank2(94);
             StartMessageBox(661);
-            r->step = 2;
+            step = 2;
         } else if (box.answer == 2) {
             Sound::PlayBank2(152);
             end();

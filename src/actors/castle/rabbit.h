@@ -80,30 +80,30 @@ struct daHopsel_c : dEnemyBase_c {
     u8 jumping;
     u8 filesHeld;        // host bookkeeping: bit n file n of the rabbit files
 
-    static s32 InitResources(daHopsel_c* r);
-    static s32 CleanupResources(daHopsel_c* r);
-    static s32 Behavior(daHopsel_c* r);
-    static s32 Render(daHopsel_c* r);
-    static s32 OnDinnetTryEat(daHopsel_c* r, Player* eater);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnDinnetTryEat(Player* eater);
 
     RabbitStateId StateId() const;
 
-    static void EnterIdle(daHopsel_c* r);
-    static void TickIdle(daHopsel_c* r);
-    static void EnterCrouch(daHopsel_c* r);
-    static void TickCrouch(daHopsel_c* r);
-    static void EnterRun(daHopsel_c* r);
-    static void TickRun(daHopsel_c* r);
-    static void EnterLand(daHopsel_c* r);
-    static void TickLand(daHopsel_c* r);
-    static void EnterCaught(daHopsel_c* r);
-    static void TickCaught(daHopsel_c* r);
-    static void EnterFree(daHopsel_c* r);
-    static void TickFree(daHopsel_c* r);
-    static void EnterChat(daHopsel_c* r);
-    static void TickChat(daHopsel_c* r);
-    static void EnterStarTalk(daHopsel_c* r);
-    static void TickStarTalk(daHopsel_c* r);
+    void EnterIdle();
+    void TickIdle();
+    void EnterCrouch();
+    void TickCrouch();
+    void EnterRun();
+    void TickRun();
+    void EnterLand();
+    void TickLand();
+    void EnterCaught();
+    void TickCaught();
+    void EnterFree();
+    void TickFree();
+    void EnterChat();
+    void TickChat();
+    void EnterStarTalk();
+    void TickStarTalk();
 
     // The key of (kind, the player's character number) is owned.
     bool KeyOwned(const Player* p) const;

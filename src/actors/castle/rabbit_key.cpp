@@ -48,144 +48,144 @@ void open_box(u32 next, RabbitKey* k) {
 
 RabbitKeyStateId RabbitKey::StateId() const { return RabbitKeyStateId(RabbitKeyStates::StateOf(this)); }
 
-s32 RabbitKey::InitResources(RabbitKey* k) {
+s32 RabbitKey::InitResources() {
     SharedFilePtr* file = model_file();
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
-    k->fileHeld = 1;
-    if (!Model::DoSetFile(&k->body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&k->shadow);
-    k->kind = s32(k->param & 0xFF);
-    k->terminalVelocity = kLowest;
-    k->asked = 0;
-    RabbitKeyStates::ChangeState(k, kRabbitKeyRise);
+    fileHeld = 1;
+    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    kind = s32(param & 0xFF);
+    terminalVelocity = kLowest;
+    asked = 0;
+    RabbitKeyStates::ChangeState(this, kRabbitKeyRise);
     return 1;
 }
 
-s32 RabbitKey::CleanupResources(RabbitKey* k) {
-    if (k->fileHeld && model_file()) SharedFilePtr::Release(model_file());
-    k->fileHeld = 0;
+s32 RabbitKey::CleanupResources() {
+    if (fileHeld && model_file()) SharedFilePtr::Release(model_file());
+    fileHeld = 0;
     return 1;
 }
 
-s32 RabbitKey::Behavior(RabbitKey* k) {
-    DecIfAbove0_Short(&k->deathTimer);
-    if (k->state.get()) RabbitKeyStates::TickState(k);
-    k->velocity.y += k->gravity;
-    if (k->velocity.y < k->terminalVelocity) k->velocity.y = k->terminalVelocity;
-    k->ApplyVelocity(nullptr);
+s32 RabbitKey::Behavior() {
+    DecIfAbove0_Short(&deathTimer);
+    if (state.get()) RabbitKeyStates::TickState(this);
+    velocity.y += gravity;
+    if (velocity.y < terminalVelocity) velocity.y = terminalVelocity;
+    ApplyVelocity(nullptr);
     return 1;
 }
 
-s32 RabbitKey::Render(RabbitKey* k) {
-    if (k->StateId() == kRabbitKeyCollect) k->rotation[1] = u16(k->rotation[1] + kRenderTurn);
-    Matrix4x3& m = k->body.transform;
-    Mtx43::LoadTranslation(&m, k->position.x >> 3, k->position.y >> 3, k->position.z >> 3);
-    Mtx43::RotateZYX(&m, k->rotation[0], k->rotation[1], k->rotation[2]);
-    Mtx43::LoadTranslation(&k->shadowMatrix, k->position.x >> 3, (k->position.y - kShadowDrop) >> 3,
-                           k->position.z >> 3);
-    dActor_c::UpdateShadow(k, &k->shadow, &k->shadowMatrix, kShadowA, kShadowB, kShadowOpacity);
-    if (k->fileHeld) Model::Render(&k->body, nullptr);
+s32 RabbitKey::Render() {
+    if (StateId() == kRabbitKeyCollect) rotation[1] = u16(rotation[1] + kRenderTurn);
+    Matrix4x3& m = body.transform;
+    Mtx43::LoadTranslation(&m, position.x >> 3, position.y >> 3, position.z >> 3);
+    Mtx43::RotateZYX(&m, rotation[0], rotation[1], rotation[2]);
+    Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, (position.y - kShadowDrop) >> 3,
+                           position.z >> 3);
+    dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, kShadowA, kShadowB, kShadowOpacity);
+    if (fileHeld) Model::Render(&body, nullptr);
     return 1;
 }
 
-void RabbitKey::EnterRise(RabbitKey* k) {
-    k->deathTimer = 10;
-    k->velocity.y = kRiseSpeed;
+void RabbitKey::EnterRise() {
+    deathTimer = 10;
+    velocity.y = kRiseSpeed;
 }
 
-void RabbitKey::TickRise(RabbitKey* k) {
-    k->rotation[0] = u16(k->rotation[0] + kSpinStep);
-    if (k->deathTimer) return;
-    Player* p = k->ClosestPlayer();
+void RabbitKey::TickRise() {
+    rotation[0] = u16(rotation[0] + kSpinStep);
+    if (deathTimer) return;
+    Player* p = ClosestPlayer();
     if (!p) return;
-    const u16 yaw = u16(Vec3_HorzAngle(&k->position, &p->position));
-    const u16 pitch = u16(Vec3_VertAngle(&k->position, &p->position));
-    k->motionAngle[1] = yaw;
-    k->motionAngle[0] = pitch;
+    const u16 yaw = u16(Vec3_HorzAngle(&position, &p->position));
+    const u16 pitch = u16(Vec3_VertAngle(&position, &p->position));
+    motionAngle[1] = yaw;
+    motionAngle[0] = pitch;
     // (0, 0, 20.0) turned by the pitch about X, then by the yaw about Y; the
     // vertical part points at the player.
     const fx32 flat = mul(kRiseSpeed, cos_of(pitch));
     fx32 rise = mul(kRiseSpeed, sin_of(pitch));
-    if ((p->position.y < k->position.y) != (rise < 0)) rise = -rise;
+    if ((p->position.y < position.y) != (rise < 0)) rise = -rise;
     const Vec3 to{mul(flat, sin_of(yaw)), rise, mul(flat, cos_of(yaw))};
-    ApproachLinear(&k->velocity.x, to.x, kHomingStep);
-    ApproachLinear(&k->velocity.y, to.y, kHomingStep);
-    ApproachLinear(&k->velocity.z, to.z, kHomingStep);
-    if (k->position.y < p->position.y + kCollectBelow) {
-        k->target = p;
-        RabbitKeyStates::ChangeState(k, kRabbitKeyCollect);
+    ApproachLinear(&velocity.x, to.x, kHomingStep);
+    ApproachLinear(&velocity.y, to.y, kHomingStep);
+    ApproachLinear(&velocity.z, to.z, kHomingStep);
+    if (position.y < p->position.y + kCollectBelow) {
+        target = p;
+        RabbitKeyStates::ChangeState(this, kRabbitKeyCollect);
     }
 }
 
-void RabbitKey::EnterCollect(RabbitKey* k) {
-    k->velocity = {0, 0, 0};
-    k->rotation[0] = 0;
-    Player* p = k->target.get();
+void RabbitKey::EnterCollect() {
+    velocity = {0, 0, 0};
+    rotation[0] = 0;
+    Player* p = target.get();
     u32 message = 393;
-    if (k->kind == s32(kStarKeyKind)) {
+    if (kind == s32(kStarKeyKind)) {
         if (u32* w = save_flag_word(1)) *w |= kAllStarKeysBit;
         message = 329;
-        k->step = 6;
-    } else if (k->kind == 7) {
+        step = 6;
+    } else if (kind == 7) {
         if (u32* w = save_flag_word(1)) *w |= kKindSevenKeyBit;
         message = 396;
-        k->step = 6;
+        step = 6;
     } else {
         // The collector's character number (bits 0-2 of its parameter word).
-        SetRabbitKeyBit(u32(k->kind), p ? p->param & 7 : 0);
-        k->step = 0;
+        SetRabbitKeyBit(u32(kind), p ? p->param & 7 : 0);
+        step = 0;
     }
     if (p) Player::StartPickupState(p, kPickupPose, s32(message), true);
 }
 
-void RabbitKey::TickCollect(RabbitKey* k) {
-    Player* p = k->target.get();
+void RabbitKey::TickCollect() {
+    Player* p = target.get();
     if (!p) return;
-    k->position.x = p->position.x;
-    k->position.z = p->position.z;
-    ApproachLinear(&k->position.y, p->position.y + kAbove, kFollowStep);
+    position.x = p->position.x;
+    position.z = p->position.z;
+    ApproachLinear(&position.y, p->position.y + kAbove, kFollowStep);
     const TextBoxView box = text_box_view();
-    switch (k->step) {
+    switch (step) {
     case 0:
         if (!jingle_up()) return;
-        k->step = 1;
+        step = 1;
         [[fallthrough]];
     case 1:
         if (box.open) return;
-        if (box.answer == 1) open_box(2, k);
-        else if (box.answer == 2) open_box(3, k);
+        if (box.answer == 1) open_box(2, this);
+        else if (box.answer == 2) open_box(3, this);
         else if (box.answer == 3) {
             Sound::PlayBank2(kNoSound);
-            k->Finish();
+            Finish();
         }
         return;
     case 2:
-        if (!box.open) k->Finish();
+        if (!box.open) Finish();
         return;
     case 3:
         if (box.open) return;
         jingle_off();
         OpenMinigameMenu(1);
         Sound::RestoreBgmVolume();
-        k->MarkForDestruction();
+        MarkForDestruction();
         return;
     case 4:
-        if (Player::StartTalk(p, k, 395, nullptr, 1, 0)) {
-            k->asked = 1;
-            k->step = 0;
+        if (Player::StartTalk(p, this, 395, nullptr, 1, 0)) {
+            asked = 1;
+            step = 0;
         }
         return;
     case 6:
         if (!jingle_up() || box.open) return;
-        if (box.answer == 1) open_box(2, k);
+        if (box.answer == 1) open_box(2, this);
         else if (box.answer == 2) {
             Sound::PlayBank2(kNoSound);
-            k->End();
+            End();
         }
         return;
     case 10:
-        if (Player_IsInTalkEndIdle(p)) k->End();
+        if (Player_IsInTalkEndIdle(p)) End();
         return;
     default: return;
     }

@@ -43,17 +43,17 @@ struct RabbitKey : dEnemyBase_c {
     s32 kind;
     u8 fileHeld;  // host bookkeeping: the model file was taken
 
-    static s32 InitResources(RabbitKey* k);
-    static s32 CleanupResources(RabbitKey* k);
-    static s32 Behavior(RabbitKey* k);
-    static s32 Render(RabbitKey* k);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     RabbitKeyStateId StateId() const;
 
-    static void EnterRise(RabbitKey* k);
-    static void TickRise(RabbitKey* k);
-    static void EnterCollect(RabbitKey* k);
-    static void TickCollect(RabbitKey* k);
+    void EnterRise();
+    void TickRise();
+    void EnterCollect();
+    void TickCollect();
     void Finish();
     void End();
 };

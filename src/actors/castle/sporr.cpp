@@ -111,55 +111,55 @@ bool CapUnlockedForCurrentCharacter() {
     return w && (*w & (0x8000000u << character));
 }
 
-s32 Sporr::InitResources(Sporr* s) {
-    if (SharedFilePtr* f = file(1); f && SharedFilePtr::LoadBCA(f)) s->filesHeld |= kIdleHeld;
-    if (SharedFilePtr* f = file(2); f && SharedFilePtr::LoadBCA(f)) s->filesHeld |= kTalkHeld;
+s32 Sporr::InitResources() {
+    if (SharedFilePtr* f = file(1); f && SharedFilePtr::LoadBCA(f)) filesHeld |= kIdleHeld;
+    if (SharedFilePtr* f = file(2); f && SharedFilePtr::LoadBCA(f)) filesHeld |= kTalkHeld;
     SharedFilePtr* model = file(0);
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
-    s->filesHeld |= kModelHeld;
-    if (!Model::DoSetFile(&s->body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&s->shadow);
-    dCcAc_c::Init(&s->cylinder, s, kCylRadius, kCylHeight, kCylFlags, 0);
+    filesHeld |= kModelHeld;
+    if (!Model::DoSetFile(&body, data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    dCcAc_c::Init(&cylinder, this, kCylRadius, kCylHeight, kCylFlags, 0);
 
-    const u16 base = u16(s->param & 0xFFFF);
-    s->messageBase = base == 0xFFFF ? 0 : base;
-    s->capMode = u8(s->rotation[0] >> 8);
-    s->star = u8(s->rotation[0] & 0xFF);
-    s->rotation[0] = 0;
-    s->alpha = s->alphaTarget = kAlphaNear;
-    s->cap = 0;
+    const u16 base = u16(this->param & 0xFFFF);
+    messageBase = base == 0xFFFF ? 0 : base;
+    capMode = u8(rotation[0] >> 8);
+    star = u8(rotation[0] & 0xFF);
+    rotation[0] = 0;
+    alpha = alphaTarget = kAlphaNear;
+    cap = 0;
 
-    if (s->capMode == 1) {
-        preload_cap_files(s);
-        Player* q = s->ClosestPlayer();
+    if (capMode == 1) {
+        preload_cap_files(this);
+        Player* q = ClosestPlayer();
         if (CapUnlockedForCurrentCharacter() && q) {
             const u32 param = u32(Player::CurrentCharacter(q)) * 256 + kCapWorn;
-            if (fBase_c* c = Actor::Spawn(kProfileCap, param, &s->position, nullptr, s->area, kNoSlot))
-                s->cap = static_cast<dActor_c*>(c)->serialId;
+            if (fBase_c* c = Actor::Spawn(kProfileCap, param, &position, nullptr, area, kNoSlot))
+                cap = static_cast<dActor_c*>(c)->serialId;
         }
     }
-    if (s->star != kSporrNoStar) {
-        s->thresholdIndex = 0;
+    if (star != kSporrNoStar) {
+        thresholdIndex = 0;
         for (u8 i = 0; i < 3; ++i)
-            if (s->messageBase == kThresholdBases[i]) s->thresholdIndex = i;
-        if (SaveData::IsStarCollectedHere(s->star) || NumStars() < star_threshold(s->thresholdIndex)) ++s->messageBase;
+            if (messageBase == kThresholdBases[i]) thresholdIndex = i;
+        if (SaveData::IsStarCollectedHere(star) || NumStars() < star_threshold(thresholdIndex)) ++messageBase;
     }
-    SporrStates::ChangeState(s, kSporrStand);
+    SporrStates::ChangeState(this, kSporrStand);
 
     dBgCh_Gnd ground;
-    const Vec3 from = above(s, kProbeAbove);
-    dBgCh_Gnd::SetPos(&ground, &from, s);
-    if (dBgCh_Gnd::Check(&ground)) s->position.y = ground.height;
-    s->BuildMatrices();
+    const Vec3 from = above(this, kProbeAbove);
+    dBgCh_Gnd::SetPos(&ground, &from, this);
+    if (dBgCh_Gnd::Check(&ground)) position.y = ground.height;
+    BuildMatrices();
     return 1;
 }
 
-s32 Sporr::CleanupResources(Sporr* s) {
-    release_cap_files(s);
+s32 Sporr::CleanupResources() {
+    release_cap_files(this);
     for (u32 n = 0; n < 3; ++n)
-        if ((s->filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
-    s->filesHeld = 0;
+        if ((filesHeld & (1u << n)) && file(n)) SharedFilePtr::Release(file(n));
+    filesHeld = 0;
     return 1;
 }
 
@@ -201,100 +201,100 @@ void Sporr::BuildMatrices() {
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, kShadowA, kShadowB, kShadowOpacity);
 }
 
-s32 Sporr::Behavior(Sporr* s) {
-    SporrStates::TickState(s);
+s32 Sporr::Behavior() {
+    SporrStates::TickState(this);
     const bool level50 = game_current_level() == kRecreationRoom;
-    if (Player* p = s->ClosestPlayer()) {
-        const fx32 d = Vec3::HorzDist(&s->position, &p->position);
+    if (Player* p = ClosestPlayer()) {
+        const fx32 d = Vec3::HorzDist(&position, &p->position);
         const Vec3 aim = above(p, kAimAbove);
-        s->alphaTarget = d < kFadeNear ? kAlphaNear : kAlphaFar;
-        const u16 yaw = u16(Vec3_HorzAngle(&s->position, &aim));
-        const s16 off = s16(u16(yaw - s->rotation[1]));
+        alphaTarget = d < kFadeNear ? kAlphaNear : kAlphaFar;
+        const u16 yaw = u16(Vec3_HorzAngle(&position, &aim));
+        const s16 off = s16(u16(yaw - rotation[1]));
         if (d < (level50 ? kLookFar50 : kLookFar) && off > -s32(kLookCone) && off < s32(kLookCone)) {
-            s->headYawTarget = off;
-            s->headPitchTarget = s16(Vec3_VertAngle(&s->position, &aim));
+            headYawTarget = off;
+            headPitchTarget = s16(Vec3_VertAngle(&position, &aim));
         } else {
-            s->headYawTarget = s->headPitchTarget = 0;
-            if (level50) StepAngleToward(&s->rotation[1], yaw, kBodyTurn50);
+            headYawTarget = headPitchTarget = 0;
+            if (level50) StepAngleToward(&rotation[1], yaw, kBodyTurn50);
         }
     } else {
-        s->alphaTarget = kAlphaFar;
+        alphaTarget = kAlphaFar;
     }
-    if (living_cap(s) || level50) s->alphaTarget = kAlphaNear;
-    s->headYaw = approach(s->headYaw, s->headYawTarget, s16(kHeadYawStep));
-    s->headPitch = approach(s->headPitch, s->headPitchTarget, s16(kHeadPitchStep));
-    s->alpha = step_byte_toward(s->alpha, s->alphaTarget, kFadeStep);
+    if (living_cap(this) || level50) alphaTarget = kAlphaNear;
+    headYaw = approach(headYaw, headYawTarget, s16(kHeadYawStep));
+    headPitch = approach(headPitch, headPitchTarget, s16(kHeadPitchStep));
+    alpha = step_byte_toward(alpha, alphaTarget, kFadeStep);
 
-    Animation::Advance(&s->body.anim);
-    s->BuildMatrices();
-    s->body.anim.speed = 0x1000;
-    Model::SetAlpha(&s->body.data, s->alpha >> 3);
-    dCc_c::ClearHits(&s->cylinder);
-    dCc_c::Register(&s->cylinder);
+    Animation::Advance(&body.anim);
+    BuildMatrices();
+    body.anim.speed = 0x1000;
+    Model::SetAlpha(&body.data, alpha >> 3);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 Sporr::Render(Sporr* s) {
-    if (s->filesHeld & kModelHeld) ModelAnim::Render(&s->body, nullptr);
+s32 Sporr::Render() {
+    if (filesHeld & kModelHeld) ModelAnim::Render(&body, nullptr);
     return 1;
 }
 
-void Sporr::EnterStand(Sporr* s) { set_anim(s, 1, kIdleHeld); }
+void Sporr::EnterStand() { set_anim(this, 1, kIdleHeld); }
 
-void Sporr::TickStand(Sporr* s) {
-    if (!(s->cylinder.hitFlags & kTalkTouch)) return;
-    auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId));
+void Sporr::TickStand() {
+    if (!(cylinder.hitFlags & kTalkTouch)) return;
+    auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
     if (!p || p->profileId != kPlayerProfile) return;
-    s->talker = p;
-    if (!Player::CanGrab(p, s, false)) return;
+    talker = p;
+    if (!Player::CanGrab(p, this, false)) return;
     Sound::DuckBgm();
-    SporrStates::ChangeState(s, kSporrTalk);
+    SporrStates::ChangeState(this, kSporrTalk);
 }
 
-void Sporr::EnterTalk(Sporr* s) {
-    set_anim(s, 2, kTalkHeld);
-    s->given = 0;
-    s->talkStep = 0;
+void Sporr::EnterTalk() {
+    set_anim(this, 2, kTalkHeld);
+    given = 0;
+    talkStep = 0;
 }
 
-void Sporr::TickTalk(Sporr* s) {
-    Player* t = s->talker.get();
+void Sporr::TickTalk() {
+    Player* t = talker.get();
     if (!t) {
-        SporrStates::ChangeState(s, kSporrStand);
+        SporrStates::ChangeState(this, kSporrStand);
         return;
     }
     const s32 hold = Player::GetHoldKind(t);
     if (hold == 0) {
-        const u16 yaw = u16(Vec3_HorzAngle(&s->position, &t->position));
-        if (!StepAngleToward(&s->rotation[1], yaw, kTalkTurn)) return;
-        if (game_current_level() == kRecreationRoom && s->talkStep == 0)
+        const u16 yaw = u16(Vec3_HorzAngle(&position, &t->position));
+        if (!StepAngleToward(&rotation[1], yaw, kTalkTurn)) return;
+        if (game_current_level() == kRecreationRoom && talkStep == 0)
             if (u32* w = save_flag_word(1)) *w |= kMetBit;
         if (!Sound::FadeMusicTo(kJingle, kJingleMusic, kJingleUp, kJingleRate, 1)) return;
-        s->talkStep = 1;
-        const Vec3 look = above(s, kTalkLookAbove);
-        Player::StartTalk(t, s, s->MessageNumber(), &look, 0, 0);
+        talkStep = 1;
+        const Vec3 look = above(this, kTalkLookAbove);
+        Player::StartTalk(t, this, MessageNumber(), &look, 0, 0);
         return;
     }
     if (hold == 1) return;
-    if (s->given == 0) {
-        s->given = 1;
-        if (star_open(s)) {
-            const Vec3 at = above(s, kStarAbove);
-            Actor::Spawn(kProfileStar, u32(s->star) | kStarGiven, &at, nullptr, s->area, kNoSlot);
-            ++s->messageBase;
+    if (given == 0) {
+        given = 1;
+        if (star_open(this)) {
+            const Vec3 at = above(this, kStarAbove);
+            Actor::Spawn(kProfileStar, u32(star) | kStarGiven, &at, nullptr, area, kNoSlot);
+            ++messageBase;
         }
     }
-    if (s->capMode == 1 && CapUnlockedForCurrentCharacter()) {
-        if (daObjPelloCap_c* c = living_cap(s)) {
+    if (capMode == 1 && CapUnlockedForCurrentCharacter()) {
+        if (daObjPelloCap_c* c = living_cap(this)) {
             c->MarkForDestruction();
-            s->cap = 0;
-            Actor::Spawn(kProfileSoundObject, 1, &s->position, nullptr, s->area, kNoSlot);
+            cap = 0;
+            Actor::Spawn(kProfileSoundObject, 1, &position, nullptr, area, kNoSlot);
             const u32 param = u32(Player::CurrentCharacter(t)) * 256 + kCapHandedOver;
-            Actor::Spawn(kProfileCap, param, &t->position, nullptr, s->area, kNoSlot);
+            Actor::Spawn(kProfileCap, param, &t->position, nullptr, area, kNoSlot);
         }
     }
     if (!Sound::FadeMusicTo(kJingle, kJingleUp, 0, kJingleOffRate, 0)) return;
     Sound::RestoreBgmVolume();
-    SporrStates::ChangeState(s, kSporrStand);
+    SporrStates::ChangeState(this, kSporrStand);
 }
 

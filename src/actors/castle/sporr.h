@@ -57,15 +57,15 @@ struct Sporr : dActor_c {
     u8 filesHeld;  // host bookkeeping: bit 0 the model, 1 and 2 the animations, 3 the cap files
     u8 talkStep;   // host bookkeeping: 1 once the talk's jingle is up
 
-    static s32 InitResources(Sporr* s);
-    static s32 CleanupResources(Sporr* s);
-    static s32 Behavior(Sporr* s);
-    static s32 Render(Sporr* s);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
-    static void EnterStand(Sporr* s);
-    static void TickStand(Sporr* s);
-    static void EnterTalk(Sporr* s);
-    static void TickTalk(Sporr* s);
+    void EnterStand();
+    void TickStand();
+    void EnterTalk();
+    void TickTalk();
 
     u32 MessageNumber() const;
     void BuildMatrices();

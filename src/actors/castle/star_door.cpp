@@ -62,8 +62,8 @@ bool daStarGate_c::PlayerAtDoor(const Player* p) const {
     return p && door_reach(playerLocal, kReachX, kReachY, kReachZ, rotation[1], p->rotation[1]);
 }
 
-s32 daStarGate_c::InitResources(daStarGate_c* d) {
-    const u32 kind = d->param >> 16;
+s32 daStarGate_c::InitResources() {
+    const u32 kind = param >> 16;
     const StarDoorKindTable table = star_door_kind_table();
     if (kind >= table.count) {
         std::fprintf(stderr, "[star door] kind %u is past the star door table (%u rows); not created\n",
@@ -76,42 +76,42 @@ s32 daStarGate_c::InitResources(daStarGate_c* d) {
                      unsigned(kind), int(row.openedBit));
         return 0;
     }
-    d->param = kind;
+    param = kind;
     SharedFilePtr* file = model_file();
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
-    d->modelHeld = 1;
-    if (!Model::DoSetFile(&d->model, data, 1, 1)) return 0;
-    update_matrix(d);
-    StarDoorStates::ChangeState(d, kStarDoorWait, door_local_player());
+    modelHeld = 1;
+    if (!Model::DoSetFile(&model, data, 1, 1)) return 0;
+    update_matrix(this);
+    StarDoorStates::ChangeState(this, kStarDoorWait, door_local_player());
     return 1;
 }
 
-s32 daStarGate_c::CleanupResources(daStarGate_c* d) {
-    if (d->modelHeld && model_file()) SharedFilePtr::Release(model_file());
-    d->modelHeld = 0;
+s32 daStarGate_c::CleanupResources() {
+    if (modelHeld && model_file()) SharedFilePtr::Release(model_file());
+    modelHeld = 0;
     return 1;
 }
 
-s32 daStarGate_c::Behavior(daStarGate_c* d) {
+s32 daStarGate_c::Behavior() {
     Player* p = door_local_player();
-    if (!p || !d->state.get()) return 1;
-    d->playerLocal = door_space(d->position, d->rotation[1], p->position);
-    StarDoorStates::TickState(d, p);
+    if (!p || !state.get()) return 1;
+    playerLocal = door_space(position, rotation[1], p->position);
+    StarDoorStates::TickState(this, p);
     return 1;
 }
 
-s32 daStarGate_c::Render(daStarGate_c* d) {
-    if (!IsAreaShowing(pitch_area(d)) && !IsAreaShowing(roll_area(d))) return 1;
-    if (!d->modelHeld) return 1;
+s32 daStarGate_c::Render() {
+    if (!IsAreaShowing(pitch_area(this)) && !IsAreaShowing(roll_area(this))) return 1;
+    if (!modelHeld) return 1;
     for (int leaf = 0; leaf < 2; ++leaf) {
         const s32 sign = leaf == 0 ? 1 : -1;
-        Matrix4x3& m = d->model.transform;
-        Mtx43::LoadRotationY(&m, u16(d->rotation[1] + (leaf ? kHalfTurn : 0)));
-        m.m[3][0] = (d->position.x + sign * d->leafOffset.x) >> 3;
-        m.m[3][1] = (d->position.y + sign * d->leafOffset.y) >> 3;
-        m.m[3][2] = (d->position.z + sign * d->leafOffset.z) >> 3;
-        Model::Render(&d->model, nullptr);
+        Matrix4x3& m = model.transform;
+        Mtx43::LoadRotationY(&m, u16(rotation[1] + (leaf ? kHalfTurn : 0)));
+        m.m[3][0] = (position.x + sign * leafOffset.x) >> 3;
+        m.m[3][1] = (position.y + sign * leafOffset.y) >> 3;
+        m.m[3][2] = (position.z + sign * leafOffset.z) >> 3;
+        Model::Render(&model, nullptr);
     }
     return 1;
 }
@@ -124,89 +124,89 @@ bool daStarGate_c::Open(Player* p) {
     return true;
 }
 
-void daStarGate_c::TickWait(daStarGate_c* d, Player* p) {
-    if (!d->PlayerAtDoor(p)) return;
-    const StarDoorKindRow& row = d->Row();
+void daStarGate_c::TickWait(Player* p) {
+    if (!PlayerAtDoor(p)) return;
+    const StarDoorKindRow& row = Row();
     const bool enough = NumStars() >= u32(row.stars);
-    if (opened(d)) {
-        d->Open(p);
+    if (opened(this)) {
+        Open(p);
         return;
     }
-    if (d->IsLastDoor() && (d->PlayerBehind() || (enough && main_character(p)))) {
-        d->Open(p);
+    if (IsLastDoor() && (PlayerBehind() || (enough && main_character(p)))) {
+        Open(p);
         return;
     }
-    if (main_character(p) && !d->IsLastDoor() && enough) {
-        if (Player::StartPickupState(p, kActionStar, 1, false)) StarDoorStates::ChangeState(d, kStarDoorUnlocking, p);
+    if (main_character(p) && !IsLastDoor() && enough) {
+        if (Player::StartPickupState(p, kActionStar, 1, false)) StarDoorStates::ChangeState(this, kStarDoorUnlocking, p);
         return;
     }
     if (!Sound::IsMusicIdle()) return;
-    const Vec3 point{d->position.x, d->position.y + kTalkAbove, d->position.z};
+    const Vec3 point{position.x, position.y + kTalkAbove, position.z};
     const u32 message = u32(main_character(p) ? row.messageMain : row.messageOthers);
-    if (!Player::StartTalk(p, d, message, &point, 0, 2)) return;
-    if (d->IsLastDoor()) Player_SetNoDamageFlag(p);
-    StarDoorStates::ChangeState(d, kStarDoorTalking, p);
+    if (!Player::StartTalk(p, this, message, &point, 0, 2)) return;
+    if (IsLastDoor()) Player_SetNoDamageFlag(p);
+    StarDoorStates::ChangeState(this, kStarDoorTalking, p);
 }
 
-void daStarGate_c::EnterTalking(daStarGate_c* d, Player*) {
-    Sound::PlayBank3(kMessageSound, &d->cameraPosition.x);
+void daStarGate_c::EnterTalking(Player*) {
+    Sound::PlayBank3(kMessageSound, &cameraPosition.x);
     Sound::SetDuckTimer(kDuckFrames);
 }
 
-void daStarGate_c::TickTalking(daStarGate_c* d, Player* p) {
+void daStarGate_c::TickTalking(Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
     if (Player::GetHoldKind(p) != -1) return;
-    if (d->IsLastDoor()) {
-        d->Open(p);
+    if (IsLastDoor()) {
+        Open(p);
         return;
     }
-    if (!d->PlayerAtDoor(p)) StarDoorStates::ChangeState(d, kStarDoorStayClosed, p);
+    if (!PlayerAtDoor(p)) StarDoorStates::ChangeState(this, kStarDoorStayClosed, p);
 }
 
-void daStarGate_c::TickStayClosed(daStarGate_c* d, Player* p) {
-    if (Sound::RestoreMusicAfterDuck()) StarDoorStates::ChangeState(d, kStarDoorWait, p);
+void daStarGate_c::TickStayClosed(Player* p) {
+    if (Sound::RestoreMusicAfterDuck()) StarDoorStates::ChangeState(this, kStarDoorWait, p);
 }
 
-void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFlag(p); }
+void daStarGate_c::EnterUnlocking(Player* p) { Player_SetNoDamageFlag(p); }
 
-void daStarGate_c::TickUnlocking(daStarGate_c* d, Player* p) {
+void daStarGate_c::TickUnlocking(Player* p) {
     if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
-    if (u32* w = save_flag_word(1)) *w |= opened_bit(d->Row().openedBit);
-    d->Open(p);
+    if (u32* w = save_flag_word(1)) *w |= opened_bit(Row().openedBit);
+    Open(p);
 }
 
-void daStarGate_c::EnterOpenClose(daStarGate_c* d, Player*) {
-    SetRecordFlagByIndex(pitch_area(d));
-    SetRecordFlagByIndex(roll_area(d));
+void daStarGate_c::EnterOpenClose(Player*) {
+    SetRecordFlagByIndex(pitch_area(this));
+    SetRecordFlagByIndex(roll_area(this));
     camera_release_blend();
-    d->swingTarget = kOpenSwing;
-    d->closeTimer = 0;
-    Sound::PlayBank3(kSlideSound, &d->cameraPosition.x);
+    swingTarget = kOpenSwing;
+    closeTimer = 0;
+    Sound::PlayBank3(kSlideSound, &cameraPosition.x);
 }
 
-void daStarGate_c::TickOpenClose(daStarGate_c* d, Player* p) {
-    const bool arrived = ApproachLinear(&d->swing, d->swingTarget, kSwingStep) != 0;
-    if (arrived && d->swingTarget != 0) {
-        if (d->closeTimer == 0) {
-            d->closeTimer = kCloseFrames;
+void daStarGate_c::TickOpenClose(Player* p) {
+    const bool arrived = ApproachLinear(&swing, swingTarget, kSwingStep) != 0;
+    if (arrived && swingTarget != 0) {
+        if (closeTimer == 0) {
+            closeTimer = kCloseFrames;
         } else {
-            --d->closeTimer;
-            if (d->closeTimer == kCameraStepAt) CameraStepAfterDoor(p->mPlayerNo);
-            if (d->closeTimer == 0) {
-                d->swingTarget = 0;
-                Sound::PlayBank3(kCloseSound, &d->cameraPosition.x);
+            --closeTimer;
+            if (closeTimer == kCameraStepAt) CameraStepAfterDoor(p->mPlayerNo);
+            if (closeTimer == 0) {
+                swingTarget = 0;
+                Sound::PlayBank3(kCloseSound, &cameraPosition.x);
             }
         }
     } else if (arrived && Sound::RestoreMusicAfterDuck()) {
-        StarDoorStates::ChangeState(d, kStarDoorWait, p);
-        const s8 far = d->PlayerBehind() ? pitch_area(d) : roll_area(d);
+        StarDoorStates::ChangeState(this, kStarDoorWait, p);
+        const s8 far = PlayerBehind() ? pitch_area(this) : roll_area(this);
         p->area = far;
         SetCurrentArea(far);
     }
     if (Vec3* shared = data_binding<Vec3>("castle.star_door.leaf_vector")) {
-        shared->x = d->swing;
+        shared->x = swing;
         const Vec3 origin{0, 0, 0};
-        Vec3::RotateYAdd(&d->leafOffset, &origin, d->rotation[1], shared);
+        Vec3::RotateYAdd(&leafOffset, &origin, rotation[1], shared);
     }
 }
 

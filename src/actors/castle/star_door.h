@@ -58,21 +58,21 @@ struct daStarGate_c : dActor_c {
     u8 modelHeld;   // host bookkeeping: the model file was taken
     u8 pad[2];
 
-    static s32 InitResources(daStarGate_c* d);
-    static s32 CleanupResources(daStarGate_c* d);
-    static s32 Behavior(daStarGate_c* d);
-    static s32 Render(daStarGate_c* d);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     StarDoorStateId StateId() const;
 
-    static void TickWait(daStarGate_c* d, Player* p);
-    static void EnterTalking(daStarGate_c* d, Player* p);
-    static void TickTalking(daStarGate_c* d, Player* p);
-    static void TickStayClosed(daStarGate_c* d, Player* p);
-    static void EnterUnlocking(daStarGate_c* d, Player* p);
-    static void TickUnlocking(daStarGate_c* d, Player* p);
-    static void EnterOpenClose(daStarGate_c* d, Player* p);
-    static void TickOpenClose(daStarGate_c* d, Player* p);
+    void TickWait(Player* p);
+    void EnterTalking(Player* p);
+    void TickTalking(Player* p);
+    void TickStayClosed(Player* p);
+    void EnterUnlocking(Player* p);
+    void TickUnlocking(Player* p);
+    void EnterOpenClose(Player* p);
+    void TickOpenClose(Player* p);
 
     bool PlayerAtDoor(const Player* p) const;
     bool PlayerBehind() const { return playerLocal.z <= 0; }

@@ -31,25 +31,25 @@ namespace {
 SharedFilePtr* model_file() { return UnitModule<WallSign_row>::use(0); }
 }  // namespace
 
-s32 WallSign::InitResources(WallSign* s) {
+s32 WallSign::InitResources() {
     SharedFilePtr* f = model_file();
     void* data = f ? model_loadfile(f) : nullptr;
     if (!data) return 0;
-    s->filesHeld = 1;
-    model_setfile(model_of(s), data, 1, -1);
-    dBgActor_c::UpdateModelMatrix(s);
+    filesHeld = 1;
+    model_setfile(model_of(this), data, 1, -1);
+    dBgActor_c::UpdateModelMatrix(this);
     static const Vec3 none{};
     const Vec3* offset = data_binding<const Vec3>("castle.wall_sign.cylinder_offset");
-    dCcAcPos_c::InitWithOwner(&s->cylinder, s, offset ? offset : &none, kCylRadius, kCylHeight, kCylFlags, 0);
-    const u16 m = u16(s->param & 0xFFFF);
-    s->message = m == 0xFFFF ? 0 : s16(m);
+    dCcAcPos_c::InitWithOwner(&cylinder, this, offset ? offset : &none, kCylRadius, kCylHeight, kCylFlags, 0);
+    const u16 m = u16(param & 0xFFFF);
+    message = m == 0xFFFF ? 0 : s16(m);
     return 1;
 }
 
-s32 WallSign::CleanupResources(WallSign* s) {
-    if (s->filesHeld & 1)
+s32 WallSign::CleanupResources() {
+    if (filesHeld & 1)
         SharedFilePtr::Release(model_file());
-    s->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
@@ -86,22 +86,22 @@ void WallSign::LeadReader(Player* r) {
     }
 }
 
-s32 WallSign::Behavior(WallSign* s) {
-    if (Player* r = s->reader.get()) {
-        s->LeadReader(r);
-    } else if (s->cylinder.hitFlags & kTalkTouch) {
-        auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId));
-        if (p && p->profileId == kPlayerProfile && in_front_of(s->position, s->rotation[1], p->position) &&
-            Player::CanGrab(p, s, false))
-            s->reader = p;
+s32 WallSign::Behavior() {
+    if (Player* r = reader.get()) {
+        LeadReader(r);
+    } else if (cylinder.hitFlags & kTalkTouch) {
+        auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(cylinder.hitOwnerId));
+        if (p && p->profileId == kPlayerProfile && in_front_of(position, rotation[1], p->position) &&
+            Player::CanGrab(p, this, false))
+            reader = p;
     }
-    dCc_c::ClearHits(&s->cylinder);
-    dCc_c::Register(&s->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 WallSign::Render(WallSign* s) {
-    if (s->filesHeld & 1) Model::Render(model_of(s), nullptr);
+s32 WallSign::Render() {
+    if (filesHeld & 1) Model::Render(model_of(this), nullptr);
     return 1;
 }
 

@@ -31,10 +31,10 @@ struct WallSign : dBgActor_c {
     u8 filesHeld;  // host bookkeeping: bit 0 the model
     s16 message;
 
-    static s32 InitResources(WallSign* s);
-    static s32 CleanupResources(WallSign* s);
-    static s32 Behavior(WallSign* s);
-    static s32 Render(WallSign* s);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     void LeadReader(Player* r);
 };
 static_assert(sizeof(WallSign) <= kWallSignFactorySize);

@@ -17,9 +17,9 @@ fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 
 }  // namespace
 
-s32 daObjAbuku_c::InitResources(daObjAbuku_c* b) {
-    dCcAc_c::Init(&b->cylinder, b, kSize, kSize, kCylinderFlags, 0);
-    b->lifeTimer = kLife;
+s32 daObjAbuku_c::InitResources() {
+    dCcAc_c::Init(&cylinder, this, kSize, kSize, kCylinderFlags, 0);
+    lifeTimer = kLife;
     return 1;
 }
 
@@ -29,39 +29,39 @@ void daObjAbuku_c::Pop() {
     MarkForDestruction();
 }
 
-s32 daObjAbuku_c::Behavior(daObjAbuku_c* b) {
-    b->phase = u16(b->phase + kPhaseStep);
-    b->horzSpeed = mul(b->amplitude, cos_of(b->phase));
-    ApproachLinear(&b->amplitude, kWobble, kWobbleStep);
-    b->Move(nullptr);
-    if (b->cylinder.hitFlags) {
-        dActor_c* who = dActor_c::FindWithUniqueId(b->cylinder.hitOwnerId);
+s32 daObjAbuku_c::Behavior() {
+    phase = u16(phase + kPhaseStep);
+    horzSpeed = mul(amplitude, cos_of(phase));
+    ApproachLinear(&amplitude, kWobble, kWobbleStep);
+    Move(nullptr);
+    if (cylinder.hitFlags) {
+        dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (who && who->profileId == kPlayer) {
             Player::Heal(static_cast<Player*>(who), kRefill);
-            b->Pop();
+            Pop();
             return 1;
         }
     }
-    if (b->lifeTimer) {
-        --b->lifeTimer;
+    if (lifeTimer) {
+        --lifeTimer;
         dBgCh_Gnd ground;
-        Vec3 from = b->position;
+        Vec3 from = position;
         from.y += kProbeAbove;
-        dBgCh_Gnd::SetPos(&ground, &from, b);
+        dBgCh_Gnd::SetPos(&ground, &from, this);
         ground.SetFlag2();  // water surfaces count for this probe
         if (dBgCh_Gnd::Check(&ground) && ground.info.clps.GetFlag20()) {
-            b->Pop();
+            Pop();
             return 1;
         }
     }
-    if (b->lifeTimer == 0) {
-        b->Pop();
+    if (lifeTimer == 0) {
+        Pop();
         return 1;
     }
-    b->emitter = dPa_c::SpawnOrMove(b->emitter, kTrailEffect, b->position.x, b->position.y, b->position.z, nullptr,
+    emitter = dPa_c::SpawnOrMove(emitter, kTrailEffect, position.x, position.y, position.z, nullptr,
                                     nullptr);
-    dCc_c::ClearHits(&b->cylinder);
-    dCc_c::Register(&b->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 

@@ -54,30 +54,30 @@ void run_timer(daObjBC_Switch_c* s) {
 
 u16 daObjBC_Switch_c::DurationOf(u8 byte) { return byte == 0 || byte == 0xFF ? kDefaultDuration : u16(byte * 10); }
 
-s32 daObjBC_Switch_c::InitResources(daObjBC_Switch_c* s) {
+s32 daObjBC_Switch_c::InitResources() {
     const BgActorFiles* f = data_binding<const BgActorFiles>("blue_coin_switch.files");
     if (!f) return 0;
     if (void* data = model_loadfile(f->model.get())) {
-        model_setfile(model_of(s), data, 1, -1);
-        s->filesHeld |= 1;
+        model_setfile(model_of(this), data, 1, -1);
+        filesHeld |= 1;
     }
-    s->eventBit = u8(s->param & 0xF);
-    update_matrix(s);
-    u8 held = s->filesHeld;
-    const bool meshed = dBgActor_c_TakeMesh(s, f, kMeshScale, &held);
-    s->filesHeld = held;
+    eventBit = u8(param & 0xF);
+    update_matrix(this);
+    u8 held = filesHeld;
+    const bool meshed = dBgActor_c_TakeMesh(this, f, kMeshScale, &held);
+    filesHeld = held;
     if (!meshed) return 0;
-    s->mesh.SetTouchCallback(&OnRider);
-    s->pressed = 0;
-    s->sunkY = s->position.y - kSink;
-    s->homeArea = s->area;
-    s->duration = DurationOf(u8(s->param >> 8));
+    mesh.SetTouchCallback(&OnRider);
+    pressed = 0;
+    sunkY = position.y - kSink;
+    homeArea = area;
+    duration = DurationOf(u8(param >> 8));
     return 1;
 }
 
-s32 daObjBC_Switch_c::CleanupResources(daObjBC_Switch_c* s) {
-    unregister(s);
-    dBgActor_c_ReleaseFiles(data_binding<const BgActorFiles>("blue_coin_switch.files"), &s->filesHeld);
+s32 daObjBC_Switch_c::CleanupResources() {
+    unregister(this);
+    dBgActor_c_ReleaseFiles(data_binding<const BgActorFiles>("blue_coin_switch.files"), &filesHeld);
     return 1;
 }
 
@@ -86,29 +86,29 @@ void daObjBC_Switch_c::OnRider(dBgW*, dActor_c* owner, dActor_c* toucher) {
     if (Player_IsGroundPounding(static_cast<const Player*>(toucher))) static_cast<daObjBC_Switch_c*>(owner)->pressed = 1;
 }
 
-s32 daObjBC_Switch_c::Behavior(daObjBC_Switch_c* s) {
-    if (s->pressed) {
-        s->area = s8(-1);
-        if (!IsAreaShowing(s->homeArea)) Sound::SetMusicFadeTarget(kFullVolume, kAwayRate);
-        if (s->position.y > s->sunkY) {
-            s->position.y -= kSinkStep;
-            if (s->position.y <= s->sunkY) {
-                s->position.y = s->sunkY;
-                SetEventBit(s->eventBit);
-                s->timer = s->duration;
-                unregister(s);
-                SpawnSmokePuffAtActor(s);
+s32 daObjBC_Switch_c::Behavior() {
+    if (pressed) {
+        area = s8(-1);
+        if (!IsAreaShowing(homeArea)) Sound::SetMusicFadeTarget(kFullVolume, kAwayRate);
+        if (position.y > sunkY) {
+            position.y -= kSinkStep;
+            if (position.y <= sunkY) {
+                position.y = sunkY;
+                SetEventBit(eventBit);
+                timer = duration;
+                unregister(this);
+                SpawnSmokePuffAtActor(this);
             }
         }
-        if (s->timer) run_timer(s);
+        if (timer) run_timer(this);
     }
-    update_matrix(s);
-    if (dBgActor_c::UpdateClsnByRange(s, kRiderRange, 0)) dBgActor_c::UpdateClsnTransform(s);
+    update_matrix(this);
+    if (dBgActor_c::UpdateClsnByRange(this, kRiderRange, 0)) dBgActor_c::UpdateClsnTransform(this);
     return 1;
 }
 
-s32 daObjBC_Switch_c::Render(daObjBC_Switch_c* s) {
-    if ((s->filesHeld & 1) && s->position.y > s->sunkY) Model::Render(model_of(s), nullptr);
+s32 daObjBC_Switch_c::Render() {
+    if ((filesHeld & 1) && position.y > sunkY) Model::Render(model_of(this), nullptr);
     return 1;
 }
 

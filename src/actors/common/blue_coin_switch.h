@@ -32,10 +32,10 @@ struct daObjBC_Switch_c : dBgActor_c {
     u8 filesHeld;    // host bookkeeping: bit 0 the model, bit 1 the mesh
     u32 tickSound;   // the looping-sound handle of the ticking (0 none)
 
-    static s32 InitResources(daObjBC_Switch_c* sw);
-    static s32 CleanupResources(daObjBC_Switch_c* sw);
-    static s32 Behavior(daObjBC_Switch_c* sw);
-    static s32 Render(daObjBC_Switch_c* sw);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // The mesh's touch: a player at the first step of its ground pound
     // presses the switch.
     static void OnRider(dBgW* mesh, dActor_c* owner, dActor_c* toucher);

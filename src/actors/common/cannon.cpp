@@ -59,64 +59,64 @@ StateHostEntry cannon_mode_entry(u32 row) {
 
 // ---- Set-up ----
 
-s32 Cannon::InitResources(Cannon* c) {
+s32 Cannon::InitResources() {
     if (SharedFilePtr* f = cannon_model_file())
         if (void* data = SharedFilePtr::LoadBMD(f)) {
-            c->filesHeld |= 1;
-            Model::DoSetFile(&c->model, data, 1, -1);
+            filesHeld |= 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
-    c->placed = c->position;
-    c->kind = u8(c->param & 3);
-    c->counter = 0;
-    c->baseHeight = c->placed.y - kBaseBelow;
-    c->position.y = c->baseHeight;
-    c->restYaw = c->motionAngle[1];
-    c->sequence = 0;
+    placed = position;
+    kind = u8(param & 3);
+    counter = 0;
+    baseHeight = placed.y - kBaseBelow;
+    position.y = baseHeight;
+    restYaw = motionAngle[1];
+    sequence = 0;
     fx32 radius = kAutoRadius;
-    if (c->kind == 2) {
-        c->actorFlags &= ~kActorNoBehaveFar;
-        c->position.y = c->placed.y - kPitBelow;
-        c->yawTarget = c->rotation[2];
-        c->pitchTarget = kPitch45;
-        c->mode = kCannonWaitPlayer;
+    if (kind == 2) {
+        actorFlags &= ~kActorNoBehaveFar;
+        position.y = placed.y - kPitBelow;
+        yawTarget = rotation[2];
+        pitchTarget = kPitch45;
+        mode = kCannonWaitPlayer;
         radius = kPlayerRadius;
     } else {
-        if (c->kind == 1) c->rotation[0] = kPitch45;
-        c->pitchTarget = kPitch45;
-        c->yawTarget = c->rotation[1];
-        c->mode = kCannonAim;
-        c->PickAim();
+        if (kind == 1) rotation[0] = kPitch45;
+        pitchTarget = kPitch45;
+        yawTarget = rotation[1];
+        mode = kCannonAim;
+        PickAim();
     }
-    dCcAc_c::Init(&c->cylinder, c, radius, kHeight, kCylinderFlags, 0);
+    dCcAc_c::Init(&cylinder, this, radius, kHeight, kCylinderFlags, 0);
     const WaterBombFiles w = water_bomb_files();
-    if (w.bomb && SharedFilePtr::LoadBMD(w.bomb)) c->filesHeld |= 2;
-    if (w.fragment && SharedFilePtr::LoadBMD(w.fragment)) c->filesHeld |= 4;
-    c->UpdateBarrel();
+    if (w.bomb && SharedFilePtr::LoadBMD(w.bomb)) filesHeld |= 2;
+    if (w.fragment && SharedFilePtr::LoadBMD(w.fragment)) filesHeld |= 4;
+    UpdateBarrel();
     return 1;
 }
 
-s32 Cannon::CleanupResources(Cannon* c) {
-    if (c->filesHeld & 1)
+s32 Cannon::CleanupResources() {
+    if (filesHeld & 1)
         if (SharedFilePtr* f = cannon_model_file()) SharedFilePtr::Release(f);
     const WaterBombFiles w = water_bomb_files();
-    if ((c->filesHeld & 2) && w.bomb) SharedFilePtr::Release(w.bomb);
-    if ((c->filesHeld & 4) && w.fragment) SharedFilePtr::Release(w.fragment);
-    c->filesHeld = 0;
+    if ((filesHeld & 2) && w.bomb) SharedFilePtr::Release(w.bomb);
+    if ((filesHeld & 4) && w.fragment) SharedFilePtr::Release(w.fragment);
+    filesHeld = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 Cannon::Behavior(Cannon* c) {
-    if (c->kind != 1 && c->mode >= 0 && u32(c->mode) < kCannonModes) {
-        if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::Cannon, u32(c->mode)))
-            state_call(c, *pair);
+s32 Cannon::Behavior() {
+    if (kind != 1 && mode >= 0 && u32(mode) < kCannonModes) {
+        if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::Cannon, u32(mode)))
+            state_call(this, *pair);
         else
-            (c->*kModes[c->mode])();
+            (this->*kModes[mode])();
     }
-    c->UpdateBarrel();
-    dCc_c::ClearHits(&c->cylinder);
-    dCc_c::Register(&c->cylinder);
+    UpdateBarrel();
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
@@ -276,11 +276,11 @@ void Cannon::UpdateBarrel() {
     model.transform.m[3][2] = (position.z + mul(cos_of(rotation[1]), forward)) >> 3;
 }
 
-s32 Cannon::Render(Cannon* c) {
-    if (c->mode == kCannonCarry && c->sequence >= 3) return 1;
-    if (!c->model.data.file) return 1;
-    Model::UpdateVerts(&c->model);
-    Model::Render(&c->model, nullptr);
+s32 Cannon::Render() {
+    if (mode == kCannonCarry && sequence >= 3) return 1;
+    if (!model.data.file) return 1;
+    Model::UpdateVerts(&model);
+    Model::Render(&model, nullptr);
     return 1;
 }
 

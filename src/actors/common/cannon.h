@@ -53,10 +53,10 @@ struct Cannon : dActor_c {
     u8 pad2;
     u32 muzzleEffects[2];
 
-    static s32 InitResources(Cannon* cannon);
-    static s32 CleanupResources(Cannon* cannon);
-    static s32 Behavior(Cannon* cannon);
-    static s32 Render(Cannon* cannon);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     // The modes.
     void ModeAim();

@@ -13,7 +13,7 @@ namespace {
 constexpr u8 kRedrawBits = 0x03, kKind3Mark = 0x08;
 
 void deleting(dCapIcon_c* icon) {
-    dCapIcon_c::Destroy(icon);
+    icon->Destroy();
     Memory::operator_delete(icon);
 }
 
@@ -36,22 +36,22 @@ dCapIcon_c* dCapIcon_c::of(CapIcon* view) {
     return view ? reinterpret_cast<dCapIcon_c*>(reinterpret_cast<u8*>(view) - offsetof(dCapIcon_c, view)) : nullptr;
 }
 
-void dCapIcon_c::Construct(dCapIcon_c* icon) {
-    icon->seat = p32_narrow(&icon_seat());
-    icon->view = CapIcon{};
-    icon->view.slot = -1;
-    icon->view.kind = 3;
-    icon->view.flags = kCapIconUnregistered;
-    icon->prev = nullptr;
+void dCapIcon_c::Construct() {
+    seat = p32_narrow(&icon_seat());
+    view = CapIcon{};
+    view.slot = -1;
+    view.kind = 3;
+    view.flags = kCapIconUnregistered;
+    prev = nullptr;
 }
 
-void dCapIcon_c::Destroy(dCapIcon_c* icon) { Unlink(icon); }
+void dCapIcon_c::Destroy() { Unlink(); }
 
-void dCapIcon_c::Register(dCapIcon_c* icon, dActor_c* owner, u8 character, u8 icon_kind, u8 flag) {
+void dCapIcon_c::Register(dActor_c* owner, u8 character, u8 icon_kind, u8 flag) {
     CapIconList* list = list_of(character);
     if (!list || !owner) return;
-    if (!(icon->view.flags & kCapIconUnregistered)) Unlink(icon);
-    CapIcon& v = icon->view;
+    if (!(view.flags & kCapIconUnregistered)) Unlink();
+    CapIcon& v = view;
     v.kind = character;
     v.actor = owner;
     v.actorId = owner->serialId;
@@ -60,7 +60,7 @@ void dCapIcon_c::Register(dCapIcon_c* icon, dActor_c* owner, u8 character, u8 ic
     v.slot = -1;
     v.next = list->head;
     if (CapIcon* head = list->head) dCapIcon_c::of(head)->prev = &v;
-    icon->prev = nullptr;
+    prev = nullptr;
     list->head = &v;
     ++list->show;
     if (icon_kind == 3) list->state |= kKind3Mark;
@@ -68,8 +68,8 @@ void dCapIcon_c::Register(dCapIcon_c* icon, dActor_c* owner, u8 character, u8 ic
     if ((flag & kCapIconFixed) || icon_kind == 3) list->state &= ~kRedrawBits;
 }
 
-void dCapIcon_c::Unlink(dCapIcon_c* icon) {
-    CapIcon& v = icon->view;
+void dCapIcon_c::Unlink() {
+    CapIcon& v = view;
     if (v.flags & kCapIconUnregistered) return;
     CapIconList* list = list_of(v.kind);
     StageWords& s = stage_words();
@@ -79,8 +79,8 @@ void dCapIcon_c::Unlink(dCapIcon_c* icon) {
         if (list) list->state &= ~kRedrawBits;
     }
     if (list) {
-        if (CapIcon* next = v.next) dCapIcon_c::of(next)->prev = icon->prev;
-        if (CapIcon* prev = icon->prev) prev->next = v.next;
+        if (CapIcon* next = v.next) dCapIcon_c::of(next)->prev = this->prev;
+        if (CapIcon* prev = this->prev) prev->next = v.next;
         else if (list->head.get() == &v) list->head = v.next;
         if (list->show) --list->show;
     }
@@ -88,12 +88,12 @@ void dCapIcon_c::Unlink(dCapIcon_c* icon) {
     v.slot = -1;
     v.kind = 3;
     v.flags = kCapIconUnregistered;
-    icon->prev = nullptr;
+    this->prev = nullptr;
 }
 
 // The Stage's step hands its view back here.
 void dCapIcon_c_Unlink(CapIcon* view) {
-    if (dCapIcon_c* icon = dCapIcon_c::of(view)) dCapIcon_c::Unlink(icon);
+    if (dCapIcon_c* icon = dCapIcon_c::of(view)) icon->Unlink();
 }
 
 bool cap_icon_actor_gone(const CapIcon* view) { return !dActor_c::FindWithUniqueId(view->actorId); }

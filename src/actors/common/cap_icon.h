@@ -28,13 +28,13 @@ struct dCapIcon_c {
     P32<CapIcon> prev;
 
     // Construction marks the icon unregistered; destruction unlinks it.
-    static void Construct(dCapIcon_c* icon);
-    static void Destroy(dCapIcon_c* icon);
+    void Construct();
+    void Destroy();
     // Links the icon at the head of its character's list (characters 0-2; any
     // other is refused). `flag` bit 0 is the creator's flag.
-    static void Register(dCapIcon_c* icon, dActor_c* owner, u8 character, u8 icon_kind, u8 flag);
+    void Register(dActor_c* owner, u8 character, u8 icon_kind, u8 flag);
     // Out of its list and its table entry (skipped while unregistered).
-    static void Unlink(dCapIcon_c* icon);
+    void Unlink();
     static dCapIcon_c* of(CapIcon* view);
 };
 static_assert(sizeof(dCapIcon_c) == 28);

@@ -27,51 +27,51 @@ fx32 daBar_c::HeightOf(u32 param) {
     return b <= 10 ? kOne : fx32(b) * 10 * kOne - 100 * kOne;
 }
 
-s32 daBar_c::InitResources(daBar_c* p) {
-    const fx32 h = HeightOf(p->param);
-    SetClipRanges(p, h / 2, h / 2, h / 2 + 1600 * kOne, 0);
-    dCcAc_c::Init(&p->cylinder, p, kPoleRadius, h, (p->param & 0x100) ? 0x280000C : 0x80000C, 0);
+s32 daBar_c::InitResources() {
+    const fx32 h = HeightOf(param);
+    SetClipRanges(this, h / 2, h / 2, h / 2 + 1600 * kOne, 0);
+    dCcAc_c::Init(&cylinder, this, kPoleRadius, h, (param & 0x100) ? 0x280000C : 0x80000C, 0);
     return 1;
 }
 
-s32 daBar_c::Behavior(daBar_c* p) {
-    dCc_c::ClearHits(&p->cylinder);
-    dCc_c::Register(&p->cylinder);
+s32 daBar_c::Behavior() {
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
 // ---- The warp trigger ----
 
-s32 daWarpkun_c::InitResources(daWarpkun_c* w) {
-    const fx32 r = fx32((w->param & 0xF) + 1) * kStep;
-    const fx32 h = fx32(((w->param >> 4) & 0xF) + 1) * kStep;
-    SetClipRanges(w, 0, r, r + 2000 * kOne, 0);
-    dCcAc_c::Init(&w->cylinder, w, r, h, 2, 0x400000);
+s32 daWarpkun_c::InitResources() {
+    const fx32 r = fx32((param & 0xF) + 1) * kStep;
+    const fx32 h = fx32(((param >> 4) & 0xF) + 1) * kStep;
+    SetClipRanges(this, 0, r, r + 2000 * kOne, 0);
+    dCcAc_c::Init(&cylinder, this, r, h, 2, 0x400000);
     return 1;
 }
 
-s32 daWarpkun_c::Behavior(daWarpkun_c* w) {
-    if (!w->cylinder.hitFlags) {
-        w->used = 0;
-    } else if (Player* p = player_of(FindWithUniqueId(w->cylinder.hitOwnerId)); p && !w->used) {
+s32 daWarpkun_c::Behavior() {
+    if (!cylinder.hitFlags) {
+        used = 0;
+    } else if (Player* p = player_of(FindWithUniqueId(cylinder.hitOwnerId)); p && !used) {
         if (Player::IsInState(p, ST_TELEPORT)) {
-            w->used = 1;
+            used = 1;
         } else if (p->mPlayerNo == GetLocalPlayerIndex() && !Player::IsInBlockingState(p)) {
             if (u8* warp = game_player_warp_byte(p->mPlayerNo))
-                *warp = u8((*warp & ~kWarpDestinationBits) | ((((w->param >> 12) + 1) << 4) & kWarpDestinationBits));
+                *warp = u8((*warp & ~kWarpDestinationBits) | ((((param >> 12) + 1) << 4) & kWarpDestinationBits));
         }
     }
-    dCc_c::ClearHits(&w->cylinder);
-    dCc_c::Register(&w->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
 // ---- The star creator ----
 
-s32 daSCre_c::Behavior(daSCre_c* c) {
-    if (c->IsClosestPlayerNear(kCreateRange >> 12))
-        Actor::Spawn(kProfilePowerStar, (c->param & 0xF) | kStarCreated, &c->position, c->rotation, c->area, 0xFFFF);
-    c->MarkForDestruction();
+s32 daSCre_c::Behavior() {
+    if (IsClosestPlayerNear(kCreateRange >> 12))
+        Actor::Spawn(kProfilePowerStar, (param & 0xF) | kStarCreated, &position, rotation, area, 0xFFFF);
+    MarkForDestruction();
     return 1;
 }
 

@@ -26,8 +26,8 @@ inline constexpr u32 kStarCreatorFactorySize = 212;
 
 struct daBar_c : dActor_c {
     dCcAc_c cylinder;
-    static s32 InitResources(daBar_c* pole);
-    static s32 Behavior(daBar_c* pole);
+    s32 InitResources();
+    s32 Behavior();
     // The pole's height for a parameter word.
     static fx32 HeightOf(u32 param);
 };
@@ -35,12 +35,12 @@ struct daBar_c : dActor_c {
 struct daWarpkun_c : dActor_c {
     dCcAc_c cylinder;
     u8 used;  // a touching player was dealt with; 0 again once nothing touches
-    static s32 InitResources(daWarpkun_c* warp);
-    static s32 Behavior(daWarpkun_c* warp);
+    s32 InitResources();
+    s32 Behavior();
 };
 
 struct daSCre_c : dActor_c {
-    static s32 Behavior(daSCre_c* creator);
+    s32 Behavior();
 };
 static_assert(sizeof(daSCre_c) <= kStarCreatorFactorySize);
 

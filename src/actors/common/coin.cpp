@@ -107,11 +107,11 @@ void AddRedCoins(int player, s32 n) {
     *r = u8(v);
 }
 
-dActor_c* Coin::FindRedCoinStarMarker(const Coin* c) {
+dActor_c* Coin::FindRedCoinStarMarker() const {
     for (dActor_c* a = dActor_c::FindWithActorId(kProfileStarMarker, nullptr); a;
          a = dActor_c::FindWithActorId(kProfileStarMarker, a)) {
         StarMarkerBytes m{};
-        if (star_marker_bytes(a, &m) && m.starNumber == c->group && m.mode && *m.mode == 0) return a;
+        if (star_marker_bytes(a, &m) && m.starNumber == group && m.mode && *m.mode == 0) return a;
     }
     return nullptr;
 }
@@ -131,264 +131,271 @@ SharedFilePtr* coin_model_file(u32 colour, bool far) {
     return files && colour < kColours ? &files[colour] : nullptr;
 }
 
-s32 Coin::InitResources(Coin* c) {
-    c->kind = c->param & 0xF;
-    if (c->kind > kCoinFollow) c->kind = kCoinWait;
-    const bool small = c->kind == kCoinSmall;
+s32 Coin::InitResources() {
+    kind = param & 0xF;
+    if (kind > kCoinFollow) kind = kCoinWait;
+    const bool small = kind == kCoinSmall;
     const fx32 radius = small ? kSmallRadius : kRadius, height = small ? kSmallHeight : kHeight;
-    switch (c->kind) {
+    switch (kind) {
         case kCoinFollow:
-            c->velocity.y = kFollowRise;
-            c->gravity = kGravity;
-            c->terminalVelocity = kTerminal;
-            c->coinFlags = u8(kCoinShadowNone << 5);
+            velocity.y = kFollowRise;
+            gravity = kGravity;
+            terminalVelocity = kTerminal;
+            coinFlags = u8(kCoinShadowNone << 5);
             break;
         case kCoinWait:
         case kCoinSmall:
-            c->coinFlags = kCoinShadowMask;
-            c->shadowFloorY = c->position.y - kShadowDepth;
+            coinFlags = kCoinShadowMask;
+            shadowFloorY = position.y - kShadowDepth;
             break;
         case kCoinRoll:
-            c->motionAngle[1] = u16((c->param & 0x70) << 8);
-            if (c->param & 0x8) c->motionAngle[1] = u16(c->motionAngle[1] - 0x8000);
-            c->coinFlags = 0;
-            c->gravity = kGravity;
-            c->terminalVelocity = kTerminal;
+            motionAngle[1] = u16((param & 0x70) << 8);
+            if (param & 0x8) motionAngle[1] = u16(motionAngle[1] - 0x8000);
+            coinFlags = 0;
+            gravity = kGravity;
+            terminalVelocity = kTerminal;
             break;
         default:
-            c->velocity.y = kRise;
-            c->coinFlags = kCoinSoundPending;
-            c->gravity = kGravity;
-            c->terminalVelocity = kTerminal;
+            velocity.y = kRise;
+            coinFlags = kCoinSoundPending;
+            gravity = kGravity;
+            terminalVelocity = kTerminal;
             break;
     }
-    Mtx43::LoadTranslation(&c->shadowMatrix, 0, 0, 0);
-    c->group = kCoinNoGroup;
-    c->trackSlot = kCoinNoSlot;
-    if (c->profileId == kProfileRedCoinActor) {
-        c->group = u8((c->param >> 4) & 7);
+    Mtx43::LoadTranslation(&shadowMatrix, 0, 0, 0);
+    group = kCoinNoGroup;
+    trackSlot = kCoinNoSlot;
+    if (profileId == kProfileRedCoinActor) {
+        group = u8((param >> 4) & 7);
         void* unused = nullptr;
-        take_file(number_display_file(), 4, &c->filesHeld, true, &unused);
-        c->colour = 1;
-        if ((GetCourseOfLevel(game_current_level()) == 19 || c->group == game_current_act()) &&
-            !c->IsSpawnSlotDead()) {
-            const int entry = SlotTable12::Take(c, -1, kTrackKind);
-            if (entry >= 0) c->trackSlot = u8(entry);
+        take_file(number_display_file(), 4, &filesHeld, true, &unused);
+        colour = 1;
+        if ((GetCourseOfLevel(game_current_level()) == 19 || group == game_current_act()) &&
+            !IsSpawnSlotDead()) {
+            const int entry = SlotTable12::Take(this, -1, kTrackKind);
+            if (entry >= 0) trackSlot = u8(entry);
         }
-    } else if (c->profileId == kProfileBlueCoinActor) {
-        c->colour = 2;
-        c->group = u8((c->param >> 4) & 7);
+    } else if (profileId == kProfileBlueCoinActor) {
+        colour = 2;
+        group = u8((param >> 4) & 7);
     } else {
-        c->colour = 0;
+        colour = 0;
     }
     // The near and far models; a blue coin holds its own references, the
     // yellow and red files stay resident once loaded.
     void* near_data = nullptr;
     void* far_data = nullptr;
-    take_file(coin_model_file(u32(c->colour), false), 1, &c->filesHeld, true, &near_data);
-    take_file(coin_model_file(u32(c->colour), true), 2, &c->filesHeld, true, &far_data);
-    if (c->colour != 2) {
+    take_file(coin_model_file(u32(colour), false), 1, &filesHeld, true, &near_data);
+    take_file(coin_model_file(u32(colour), true), 2, &filesHeld, true, &far_data);
+    if (colour != 2) {
         // Resident: the reference is kept for the level, not given back.
-        c->filesHeld &= u8(~3);
+        filesHeld &= u8(~3);
     }
     if (!near_data || !far_data) return 0;
-    if (!CommonModel::DoSetFile(&c->nearModel, near_data, 1, -1)) return 0;
-    if (!CommonModel::DoSetFile(&c->farModel, far_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&c->shadow);
-    dCcAc_c::Init(&c->cylinder, c, radius, height, kCylinderFlags, kAttack);
-    dBgCh_Actr::Setup(&c->checker, c, kCheckerSize, kCheckerSize, 0, 0);
-    c->checker.SetFlag80();
-    c->checker.SetSubFlag2();
-    if (c->kind == kCoinFollow) {
-        c->cylinder.kind |= kCylinderOff;
-        c->lifetime = kFollowStart;
-        c->coinFlags |= kCoinVisible;
-    } else if (c->kind == kCoinBounceTimed && !versus()) {
-        c->cylinder.kind |= kCylinderOff;
-        c->lifetime = kCoinUnlimited;
-        c->coinFlags |= kCoinVisible;
+    if (!CommonModel::DoSetFile(&nearModel, near_data, 1, -1)) return 0;
+    if (!CommonModel::DoSetFile(&farModel, far_data, 1, -1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    dCcAc_c::Init(&cylinder, this, radius, height, kCylinderFlags, kAttack);
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.SetFlag80();
+    checker.SetSubFlag2();
+    if (kind == kCoinFollow) {
+        cylinder.kind |= kCylinderOff;
+        lifetime = kFollowStart;
+        coinFlags |= kCoinVisible;
+    } else if (kind == kCoinBounceTimed && !versus()) {
+        cylinder.kind |= kCylinderOff;
+        lifetime = kCoinUnlimited;
+        coinFlags |= kCoinVisible;
     } else {
-        c->lifetime = kLifetime;
-        if (c->colour == 2 && (c->kind == kCoinWait || c->kind == kCoinSmall))
-            c->cylinder.kind |= kCylinderOff;
+        lifetime = kLifetime;
+        if (colour == 2 && (kind == kCoinWait || kind == kCoinSmall))
+            cylinder.kind |= kCylinderOff;
         else
-            c->coinFlags |= kCoinVisible;
+            coinFlags |= kCoinVisible;
     }
-    c->collectDelay = (c->kind == kCoinWait || c->kind == kCoinRoll || c->kind == kCoinSmall) ? 0 : kCollectDelay;
-    c->linkId = 0;
-    c->SetBounceCount(0);
+    collectDelay = (kind == kCoinWait || kind == kCoinRoll || kind == kCoinSmall) ? 0 : kCollectDelay;
+    linkId = 0;
+    SetBounceCount(0);
     return 1;
 }
 
-s32 Coin::CleanupResources(Coin* c) {
-    give_back(number_display_file(), 4, &c->filesHeld);
-    give_back(coin_model_file(u32(c->colour), false), 1, &c->filesHeld);
-    give_back(coin_model_file(u32(c->colour), true), 2, &c->filesHeld);
-    if (c->trackSlot != kCoinNoSlot) SlotTable12::Release(&c->trackSlot);
-    if (dActor_c* m = live_puzzle_manager(c))
+s32 Coin::CleanupResources() {
+    give_back(number_display_file(), 4, &filesHeld);
+    give_back(coin_model_file(u32(colour), false), 1, &filesHeld);
+    give_back(coin_model_file(u32(colour), true), 2, &filesHeld);
+    if (trackSlot != kCoinNoSlot) SlotTable12::Release(&trackSlot);
+    if (dActor_c* m = live_puzzle_manager(this))
         if (u8* out = puzzle_manager_coins_out(m))
             if (*out) --*out;
-    if (c->lifetime == 0) dPa_c::Spawn(kSparkleEffect, c->position.x, c->position.y + kSparkleAbove, c->position.z);
+    if (lifetime == 0) dPa_c::Spawn(kSparkleEffect, position.x, position.y + kSparkleAbove, position.z);
     return 1;
 }
 
 // ---- The frame ----
 
-bool Coin::RemoveIfSlotDead(Coin* c) {
-    if (!c->IsSpawnSlotDead()) return false;
-    if (dActor_c* marker = FindRedCoinStarMarker(c)) StarMarker_SpawnRedCoinStar(marker);
-    dActor_c::DestroyForLevelPart(c);
+bool Coin::RemoveIfSlotDead() {
+    if (!IsSpawnSlotDead()) return false;
+    if (dActor_c* marker = FindRedCoinStarMarker()) StarMarker_SpawnRedCoinStar(marker);
+    dActor_c::DestroyForLevelPart(this);
     return true;
 }
 
-bool Coin::IsSuspended(Coin* c) {
-    if (c->actorFlags & kSuspended) {
-        UpdateMatrices(c);
-        dCc_c::ClearHits(&c->cylinder);
+bool Coin::IsSuspended() {
+    if (actorFlags & kSuspended) {
+        UpdateMatrices();
+        dCc_c::ClearHits(&cylinder);
         return true;
     }
-    c->holderId = 0;
+    holderId = 0;
     return false;
 }
 
-void Coin::FindShadowFloor(Coin* c) {
-    if (c->ShadowMode() != kCoinShadowSearch || (c->actorFlags & kOutsideClip)) return;
+void Coin::FindShadowFloor() {
+    if (ShadowMode() != kCoinShadowSearch || (actorFlags & kOutsideClip)) return;
     const s8 level = game_current_level();
     if (level == 28 || level == 39) {
         for (dActor_c* a = dActor_c::NextInList(nullptr); a; a = dActor_c::NextInList(a)) {
             const u16 id = a->profileId;
             if (id != kProfileDonutBlock && id != kProfilePlatformA && id != kProfilePlatformB) continue;
-            const fx32 below = c->position.y - a->position.y;
-            if (Vec3::HorzDist(&c->position, &a->position) < a->clipRadius * 8 && below >= 0 && below <= kShadowDepth) {
-                c->shadowFloorY = a->position.y + kPlatformAbove;
-                c->SetShadowMode(kCoinShadowFloor);
+            const fx32 below = position.y - a->position.y;
+            if (Vec3::HorzDist(&position, &a->position) < a->clipRadius * 8 && below >= 0 && below <= kShadowDepth) {
+                shadowFloorY = a->position.y + kPlatformAbove;
+                SetShadowMode(kCoinShadowFloor);
                 return;
             }
         }
     }
     dBgCh_Lin line;
-    const Vec3 from = {c->position.x, c->position.y + kProbeAbove, c->position.z};
-    const Vec3 to = {c->position.x, c->position.y - kShadowDepth, c->position.z};
-    dBgCh_Lin::SetLine(&line, &from, &to, c);
+    const Vec3 from = {position.x, position.y + kProbeAbove, position.z};
+    const Vec3 to = {position.x, position.y - kShadowDepth, position.z};
+    dBgCh_Lin::SetLine(&line, &from, &to, this);
     if (!dBgCh_Lin::Check(&line)) return;
     if (line.info.GetOwnerId() && dActor_c::FindWithUniqueId(line.info.GetOwnerId())) {
-        c->SetShadowMode(kCoinShadowFixed);
+        SetShadowMode(kCoinShadowFixed);
         return;
     }
-    c->shadowFloorY = line.hitPoint.y;
-    c->SetShadowMode(kCoinShadowFloor);
+    shadowFloorY = line.hitPoint.y;
+    SetShadowMode(kCoinShadowFloor);
 }
 
-void Coin::Collect(Coin* c, Player* p) {
-    c->lifetime = 0;
-    c->MarkForDestruction();
+void Coin::Collect(Player* p) {
+    lifetime = 0;
+    MarkForDestruction();
     const int n = p->mPlayerNo;
-    if (c->colour == 2) {
-        Sound::PlayBank3(kBlueSound, &c->cameraPosition.x);
+    if (colour == 2) {
+        Sound::PlayBank3(kBlueSound, &cameraPosition.x);
         AddPlayerCoins(n, 5);
         Player::Heal(p, 1280);
         return;
     }
-    Sound::PlayBank3(p->mInWater ? kCoinSoundWater : kCoinSound, &c->cameraPosition.x);
-    if (c->colour == 0) {
+    Sound::PlayBank3(p->mInWater ? kCoinSoundWater : kCoinSound, &cameraPosition.x);
+    if (colour == 0) {
         AddPlayerCoins(n, 1);
         Player::Heal(p, 256);
         return;
     }
-    if (c->group >= 1 && c->group <= 7) {
+    if (group >= 1 && group <= 7) {
         AddRedCoins(n, 1);
         const s32 total = TotalRedCoins();
-        const Vec3 at = {c->position.x, c->position.y + kNumberAbove, c->position.z};
-        dActor_c::SpawnNumber(c, &at, u32(total), false, 0, nullptr);
+        const Vec3 at = {position.x, position.y + kNumberAbove, position.z};
+        dActor_c::SpawnNumber(this, &at, u32(total), false, 0, nullptr);
         interface_sound(u32(kCountSound + total));
     }
     AddPlayerCoins(n, 2);
     Player::Heal(p, 512);
-    if (c->group < 1 || c->group > 7 || TotalRedCoins() != kRedStarCoins) return;
-    dActor_c* marker = FindRedCoinStarMarker(c);
+    if (group < 1 || group > 7 || TotalRedCoins() != kRedStarCoins) return;
+    dActor_c* marker = FindRedCoinStarMarker();
     StarMarkerBytes m{};
     if (!marker || !star_marker_bytes(marker, &m) || !m.flags) return;
-    if (dActor_c* star = spawn_red_star(marker, c->group | kRedStarParam, m.flags))
-        if (c->area != star->area) star->area = s8(-1);
+    if (dActor_c* star = spawn_red_star(marker, group | kRedStarParam, m.flags))
+        if (area != star->area) star->area = s8(-1);
 }
 
-bool Coin::CheckCollected(Coin* c) {
-    if (!c->cylinder.hitFlags || !(c->cylinder.hitFlags & kCollectHit)) return false;
-    dActor_c* who = dActor_c::FindWithUniqueId(c->cylinder.hitOwnerId);
+bool Coin::CheckCollected() {
+    if (!cylinder.hitFlags || !(cylinder.hitFlags & kCollectHit)) return false;
+    dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!who || who->profileId != kProfilePlayer) return false;
-    Collect(c, static_cast<Player*>(who));
+    Collect(static_cast<Player*>(who));
     return true;
 }
 
-s32 Coin::OnTurnIntoEgg(Coin* c, Player* eater) {
+s32 Coin::OnTurnIntoEgg(Player* eater) {
     if (!eater) return 0;
-    if (c->colour == 1) c->position.y += kEggLift;
-    Collect(c, eater);
+    if (colour == 1) position.y += kEggLift;
+    Collect(eater);
     return 0;
 }
 
-void Coin::UpdateMatrices(Coin* c) {
-    Mtx43::LoadRotationY(&c->nearModel.transform, c->rotation[1]);
-    c->nearModel.transform.m[3][0] = c->position.x >> 3;
-    c->nearModel.transform.m[3][1] = c->position.y >> 3;
-    c->nearModel.transform.m[3][2] = c->position.z >> 3;
-    c->farModel.transform = c->nearModel.transform;
-    c->shadowMatrix.m[3][0] = c->position.x >> 3;
-    c->shadowMatrix.m[3][1] = c->position.y >> 3;
-    c->shadowMatrix.m[3][2] = c->position.z >> 3;
-    if ((c->actorFlags & kHeldFlag) || !(c->coinFlags & kCoinVisible) || c->inBrick) return;
-    const u8 mode = c->ShadowMode();
+void Coin::UpdateMatrices() {
+    Mtx43::LoadRotationY(&nearModel.transform, rotation[1]);
+    nearModel.transform.m[3][0] = position.x >> 3;
+    nearModel.transform.m[3][1] = position.y >> 3;
+    nearModel.transform.m[3][2] = position.z >> 3;
+    farModel.transform = nearModel.transform;
+    shadowMatrix.m[3][0] = position.x >> 3;
+    shadowMatrix.m[3][1] = position.y >> 3;
+    shadowMatrix.m[3][2] = position.z >> 3;
+    if ((actorFlags & kHeldFlag) || !(coinFlags & kCoinVisible) || inBrick) return;
+    const u8 mode = ShadowMode();
     if (mode == kCoinShadowFixed) {
-        c->clipRadius = kShadowDepth >> 3;
-        dActor_c::UpdateShadow(c, &c->shadow, &c->shadowMatrix, kShadowWidth, kShadowDepth, 15);
+        clipRadius = kShadowDepth >> 3;
+        dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, kShadowWidth, kShadowDepth, 15);
     } else if (mode == kCoinShadowFloor) {
-        const fx32 d = c->position.y - c->shadowFloorY;
-        c->clipRadius = (d + kShadowWidth) >> 3;
-        dActor_c::UpdateShadow(c, &c->shadow, &c->shadowMatrix, kShadowWidth, d + kShadowMargin, 15);
+        const fx32 d = position.y - shadowFloorY;
+        clipRadius = (d + kShadowWidth) >> 3;
+        dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, kShadowWidth, d + kShadowMargin, 15);
     }
 }
 
-s32 Coin::Behavior(Coin* c) {
-    if (c->coinFlags & kCoinSoundPending) {
-        c->coinFlags &= u8(~kCoinSoundPending);
-        Sound::PlayBank3(kSpawnSound, &c->cameraPosition.x);
+s32 Coin::Behavior() {
+    if (coinFlags & kCoinSoundPending) {
+        coinFlags &= u8(~kCoinSoundPending);
+        Sound::PlayBank3(kSpawnSound, &cameraPosition.x);
     }
-    if (c->colour == 2 && (c->coinFlags & kCoinVisible)) c->area = s8(-1);
-    if (RemoveIfSlotDead(c)) return 1;
-    c->rotation[1] = u16(c->rotation[1] + kSpin);
-    if (IsSuspended(c)) return 1;
-    FindShadowFloor(c);
-    c->holderId = 0;
-    if (CheckCollected(c)) return 1;
-    Coin_row::states::RunState(c);
-    if (versus() || !(c->actorFlags & kOutsideClip)) {
-        UpdateMatrices(c);
-        dCc_c::ClearHits(&c->cylinder);
-        if (c->collectDelay) return 1;
+    if (colour == 2 && (coinFlags & kCoinVisible)) area = s8(-1);
+    if (RemoveIfSlotDead()) return 1;
+    rotation[1] = u16(rotation[1] + kSpin);
+    if (IsSuspended()) return 1;
+    FindShadowFloor();
+    holderId = 0;
+    if (CheckCollected()) return 1;
+    Coin_row::states::RunState(this);
+    if (versus() || !(actorFlags & kOutsideClip)) {
+        UpdateMatrices();
+        dCc_c::ClearHits(&cylinder);
+        if (collectDelay) return 1;
     } else {
-        dCc_c::ClearHits(&c->cylinder);
-        if (c->collectDelay) return 1;
-        if (Vec3::Len(&c->cameraPosition) >= kCameraRange) return 1;
+        dCc_c::ClearHits(&cylinder);
+        if (collectDelay) return 1;
+        if (Vec3::Len(&cameraPosition) >= kCameraRange) return 1;
     }
-    if (c->colour == 1 && c->inBrick) return 1;
-    dCc_c::Register(&c->cylinder);
+    if (colour == 1 && inBrick) return 1;
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-bool Coin::IsDrawn(const Coin* c) {
-    if (!(c->coinFlags & kCoinVisible) || (c->actorFlags & kHeldFlag)) return false;
-    return c->lifetime > kBlinkFrom || !(c->lifetime & 1);
+bool Coin::IsDrawn() const {
+    if (!(coinFlags & kCoinVisible) || (actorFlags & kHeldFlag)) return false;
+    return lifetime > kBlinkFrom || !(lifetime & 1);
 }
 
-s32 Coin::Render(Coin* c) {
-    if (!IsDrawn(c)) return 1;
-    CommonModel_Render((c->actorFlags & kFarFlag) ? &c->farModel : &c->nearModel, nullptr);
+s32 Coin::Render() {
+    if (!IsDrawn()) return 1;
+    CommonModel_Render((actorFlags & kFarFlag) ? &farModel : &nearModel, nullptr);
     return 1;
 }
 
-s32 Coin_Render(Coin* self) { return Coin::Render(self); }
+s32 Coin_Render(Coin* self) { return self->Render(); }
 CoinModelView coin_model_view(Coin* self) {
     const ModelData* d = self->nearModel.shared.get();
     const Matrix4x3& m = self->nearModel.transform;
     return {&self->nearModel, d ? d->file.get() : nullptr, d, {m.m[3][0], m.m[3][1], m.m[3][2]}};
+}
+
+// A breaking brick lets its red coin go: the coin is no longer inside a brick,
+// so it casts its shadow, registers its cylinder and can be collected.
+void red_coin_holder_clear(dActor_c* coin) {
+    if (!coin || coin->profileId != kProfileRedCoinActor) return;
+    static_cast<Coin*>(coin)->inBrick = 0;
 }

@@ -69,37 +69,37 @@ struct Coin : dActor_c {
     u32 linkId;    // the unique id of the actor the coin belongs to (0 none)
     u32 holderId;  // the unique id of the player holding it (0 none)
 
-    static s32 InitResources(Coin* coin);
-    static s32 CleanupResources(Coin* coin);
-    static s32 Behavior(Coin* coin);
-    static s32 Render(Coin* coin);
-    static s32 OnTurnIntoEgg(Coin* coin, Player* eater);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnTurnIntoEgg(Player* eater);
 
     // The state rows.
-    static s32 StateFall(Coin* coin);
-    static s32 StateWait(Coin* coin);
-    static s32 StateBounce(Coin* coin);
-    static s32 StateFlee(Coin* coin);
-    static s32 StateRest(Coin* coin);
-    static s32 StateRoll(Coin* coin);
-    static s32 StateFollow(Coin* coin);
+    s32 StateFall();
+    s32 StateWait();
+    s32 StateBounce();
+    s32 StateFlee();
+    s32 StateRest();
+    s32 StateRoll();
+    s32 StateFollow();
 
     // The frame's parts.
-    static bool RemoveIfSlotDead(Coin* coin);
-    static bool IsSuspended(Coin* coin);
-    static void FindShadowFloor(Coin* coin);
-    static bool CheckCollected(Coin* coin);
-    static void Collect(Coin* coin, Player* player);
-    static bool StepCommon(Coin* coin);
-    static void ReflectOffWall(Coin* coin);
-    static void Bounce(Coin* coin);
-    static void UpdateMatrices(Coin* coin);
-    static void CheckHiddenInBrick(Coin* coin);
+    bool RemoveIfSlotDead();
+    bool IsSuspended();
+    void FindShadowFloor();
+    bool CheckCollected();
+    void Collect(Player* player);
+    bool StepCommon();
+    void ReflectOffWall();
+    void Bounce();
+    void UpdateMatrices();
+    void CheckHiddenInBrick();
     // The first plain star marker of the coin's star number (null: none).
-    static dActor_c* FindRedCoinStarMarker(const Coin* coin);
+    dActor_c* FindRedCoinStarMarker() const;
     // Whether the coin is drawn this frame: visible, not held, and while its
     // lifetime is 44 or less only on even values.
-    static bool IsDrawn(const Coin* coin);
+    bool IsDrawn() const;
     // The vertical factor of a bounce with the new count n.
     static s32 BounceFactor(u32 n);
 

@@ -60,7 +60,7 @@ bool count_down(Coin* c) {
     return false;
 }
 
-template <s32 (*F)(Coin*)> s32 body(void* self) { return F(static_cast<Coin*>(self)); }
+template <s32 (Coin::*F)()> s32 body(void* self) { return (static_cast<Coin*>(self)->*F)(); }
 constexpr StateEntry* kRowBody[kCoinStateRows] = {
     &body<&Coin::StateFall>,   &body<&Coin::StateWait>, &body<&Coin::StateBounce>,
     &body<&Coin::StateFlee>,   &body<&Coin::StateRest>, &body<&Coin::StateRoll>,
@@ -110,181 +110,181 @@ void coin_state_table_seat(StateTable<StateMemberFn>& table) {
 
 // ---- The shared step ----
 
-bool Coin::StepCommon(Coin* c) {
-    if (count_down(c)) return false;
-    c->Move(nullptr);
-    if (Vec3::Len(&c->velocity) > c->checker.radius)
-        dBgCh_Actr::Check(&c->checker);
+bool Coin::StepCommon() {
+    if (count_down(this)) return false;
+    Move(nullptr);
+    if (Vec3::Len(&velocity) > checker.radius)
+        dBgCh_Actr::Check(&checker);
     else
-        dBgCh_Actr_CheckCarrySphere(&c->checker);
-    if (c->checker.IsOnGround() && on_water_floor(c) && c->velocity.y <= 0) {
-        Sound::PlayBank3(kSplashSound, &c->cameraPosition.x);
-        dPa_c::Spawn(kSplashEffect, c->position.x, c->position.y, c->position.z);
-        c->horzSpeed = 0;
-        c->gravity = kSinkGravity;
-        c->terminalVelocity = kSinkTerminal;
-        c->checker.flags &= ~kCheckerStep;
+        dBgCh_Actr_CheckCarrySphere(&checker);
+    if (checker.IsOnGround() && on_water_floor(this) && velocity.y <= 0) {
+        Sound::PlayBank3(kSplashSound, &cameraPosition.x);
+        dPa_c::Spawn(kSplashEffect, position.x, position.y, position.z);
+        horzSpeed = 0;
+        gravity = kSinkGravity;
+        terminalVelocity = kSinkTerminal;
+        checker.flags &= ~kCheckerStep;
     }
     return true;
 }
 
-void Coin::ReflectOffWall(Coin* c) {
-    if (!c->checker.HasContactFlag8()) return;
-    const Vec3& n = c->checker.sphere.wall.normal;
-    c->motionAngle[1] = dActor_c::ReflectAngle(n.x, n.z, c->motionAngle[1]);
+void Coin::ReflectOffWall() {
+    if (!checker.HasContactFlag8()) return;
+    const Vec3& n = checker.sphere.wall.normal;
+    motionAngle[1] = dActor_c::ReflectAngle(n.x, n.z, motionAngle[1]);
 }
 
 s32 Coin::BounceFactor(u32 n) { return n < 3 ? s32((3 - n) * 4096 / 3) : 0x555; }
 
-void Coin::Bounce(Coin* c) {
-    const u32 n = (c->BounceCount() + 1) & 7;
-    c->SetBounceCount(n);
-    Sound::PlayBank3(kBounceSound, &c->cameraPosition.x);
-    c->horzSpeed /= 2;
-    c->velocity.y = fx32(-(s64(c->velocity.y) * BounceFactor(n)) / 4096);
+void Coin::Bounce() {
+    const u32 n = (BounceCount() + 1) & 7;
+    SetBounceCount(n);
+    Sound::PlayBank3(kBounceSound, &cameraPosition.x);
+    horzSpeed /= 2;
+    velocity.y = fx32(-(s64(velocity.y) * BounceFactor(n)) / 4096);
 }
 
 // ---- The rows ----
 
-s32 Coin::StateFall(Coin* c) {
-    if (!StepCommon(c)) return 1;
-    if (c->checker.HasContactFlag8()) c->horzSpeed = 0;
-    if (c->checker.IsOnGround()) {
-        c->velocity.y = 0;
-        c->gravity = 0;
-        c->kind = kCoinRest;
+s32 Coin::StateFall() {
+    if (!StepCommon()) return 1;
+    if (checker.HasContactFlag8()) horzSpeed = 0;
+    if (checker.IsOnGround()) {
+        velocity.y = 0;
+        gravity = 0;
+        kind = kCoinRest;
     }
     return 1;
 }
 
-void Coin::CheckHiddenInBrick(Coin* c) {
-    c->brickChecked = 1;
+void Coin::CheckHiddenInBrick() {
+    brickChecked = 1;
     for (dActor_c* a = dActor_c::FindWithActorId(kProfileBrick, nullptr); a;
          a = dActor_c::FindWithActorId(kProfileBrick, a)) {
-        if (Vec3::Dist(&a->position, &c->position) > kBrickRange) continue;
-        static_cast<daObjBlockL_c*>(a)->contents = c;
-        c->inBrick = 1;
+        if (Vec3::Dist(&a->position, &position) > kBrickRange) continue;
+        static_cast<daObjBlockL_c*>(a)->contents = this;
+        inBrick = 1;
         return;
     }
 }
 
-s32 Coin::StateWait(Coin* c) {
-    if (c->colour == 1 && !c->brickChecked) CheckHiddenInBrick(c);
-    if (c->coinFlags & kCoinVisible) return 1;
-    if (c->group > 31 || !TestGlobalFlagBit(c->group)) return 1;
-    c->coinFlags |= kCoinVisible;
-    c->cylinder.kind &= ~kCylinderOff;
-    c->kind = kCoinRest;
+s32 Coin::StateWait() {
+    if (colour == 1 && !brickChecked) CheckHiddenInBrick();
+    if (coinFlags & kCoinVisible) return 1;
+    if (group > 31 || !TestGlobalFlagBit(group)) return 1;
+    coinFlags |= kCoinVisible;
+    cylinder.kind &= ~kCylinderOff;
+    kind = kCoinRest;
     dActor_c* sw = dActor_c::FindWithActorId(kProfileBlueSwitch, nullptr);
-    c->lifetime = sw ? blue_coin_switch_frames_left(sw) : kBlueDefault;
+    lifetime = sw ? blue_coin_switch_frames_left(sw) : kBlueDefault;
     return 1;
 }
 
-s32 Coin::StateBounce(Coin* c) {
-    if (!StepCommon(c)) return 1;
-    ReflectOffWall(c);
-    if (c->linkId) {
-        dActor_c* m = dActor_c::FindWithUniqueId(c->linkId);
-        if (m && m->profileId == kProfilePuzzleManager && m->position.y >= c->position.y) {
-            c->position.y = m->position.y;
-            Bounce(c);
-            if (c->velocity.y < -c->gravity) come_to_rest(c);
+s32 Coin::StateBounce() {
+    if (!StepCommon()) return 1;
+    ReflectOffWall();
+    if (linkId) {
+        dActor_c* m = dActor_c::FindWithUniqueId(linkId);
+        if (m && m->profileId == kProfilePuzzleManager && m->position.y >= position.y) {
+            position.y = m->position.y;
+            Bounce();
+            if (velocity.y < -gravity) come_to_rest(this);
             return 1;
         }
     }
-    if (!c->checker.IsOnGround()) return 1;
-    const u32 type = c->checker.sphere.floor.clps.GetField12();
-    const Vec3 n = c->checker.sphere.floor.normal;
-    const bool solid = !on_water_floor(c);
-    const bool just_landed = landed(c);
+    if (!checker.IsOnGround()) return 1;
+    const u32 type = checker.sphere.floor.clps.GetField12();
+    const Vec3 n = checker.sphere.floor.normal;
+    const bool solid = !on_water_floor(this);
+    const bool just_landed = landed(this);
     if (just_landed && solid) {
-        if (c->lifetime > kLandedUnlimited) c->lifetime = kLandedLifetime;
-        Bounce(c);
+        if (lifetime > kLandedUnlimited) lifetime = kLandedLifetime;
+        Bounce();
     }
     if (n.x || n.z) {
         // Eight factors, one per ground type (the key's least size).
         const fx32* push = data_binding<const fx32>("coin.slope_push");
         const fx32 f = push ? push[type & 7] : 0;
-        c->velocity.x += fx32(s64(f) * n.x);
-        c->velocity.z += fx32(s64(f) * n.z);
-        c->horzSpeed = Vec3::HorzLen(&c->velocity);
-        if (c->horzSpeed > kMaxSlide) {
-            c->horzSpeed = kMaxSlide;
-            c->velocity.x = mul(kMaxSlide, sin_of(c->motionAngle[1]));
-            c->velocity.z = mul(kMaxSlide, cos_of(c->motionAngle[1]));
+        velocity.x += fx32(s64(f) * n.x);
+        velocity.z += fx32(s64(f) * n.z);
+        horzSpeed = Vec3::HorzLen(&velocity);
+        if (horzSpeed > kMaxSlide) {
+            horzSpeed = kMaxSlide;
+            velocity.x = mul(kMaxSlide, sin_of(motionAngle[1]));
+            velocity.z = mul(kMaxSlide, cos_of(motionAngle[1]));
         }
-        c->motionAngle[1] = u16(cstd::atan2(c->velocity.x, c->velocity.z));
+        motionAngle[1] = u16(cstd::atan2(velocity.x, velocity.z));
     }
     if (!just_landed && solid) {
-        if (n.y) c->velocity.y = kSlopeFall - fx32((s64(mul(n.x, c->velocity.x)) + mul(n.z, c->velocity.z)) * kOne / n.y);
+        if (n.y) velocity.y = kSlopeFall - fx32((s64(mul(n.x, velocity.x)) + mul(n.z, velocity.z)) * kOne / n.y);
         if (type == 1 || type == 2) {
-            come_to_rest(c);
+            come_to_rest(this);
         } else {
-            c->horzSpeed = mul(c->horzSpeed, kSlowdown);
-            if (c->horzSpeed < kOne) come_to_rest(c);
+            horzSpeed = mul(horzSpeed, kSlowdown);
+            if (horzSpeed < kOne) come_to_rest(this);
         }
     }
     return 1;
 }
 
-s32 Coin::StateFlee(Coin* c) {
-    if (!StepCommon(c)) return 1;
-    ReflectOffWall(c);
-    if (!landed(c) || on_water_floor(c)) return 1;
-    Sound::PlayBank3(kBounceSound, &c->cameraPosition.x);
-    if (c->horzSpeed == 0) {
-        c->lifetime = kFleeLifetime;
-        c->horzSpeed = kFleeSpeed;
-    } else if (c->horzSpeed > kFleeSpeed) {
-        c->horzSpeed = kFleeSpeed;
+s32 Coin::StateFlee() {
+    if (!StepCommon()) return 1;
+    ReflectOffWall();
+    if (!landed(this) || on_water_floor(this)) return 1;
+    Sound::PlayBank3(kBounceSound, &cameraPosition.x);
+    if (horzSpeed == 0) {
+        lifetime = kFleeLifetime;
+        horzSpeed = kFleeSpeed;
+    } else if (horzSpeed > kFleeSpeed) {
+        horzSpeed = kFleeSpeed;
     }
-    c->velocity.y = kFleeRise;
-    Player* closest = c->ClosestPlayer();
+    velocity.y = kFleeRise;
+    Player* closest = ClosestPlayer();
     const ClosestPlayerCache& cache = closest_player_cache();
     if (closest && cache.closestDist < kFleeRange) {
-        c->motionAngle[1] = u16(Vec3_HorzAngle(&c->position, &closest->position) + 0x8000);
+        motionAngle[1] = u16(Vec3_HorzAngle(&position, &closest->position) + 0x8000);
     } else if (Player* far = cache.farthest.get()) {
-        c->motionAngle[1] = u16(Vec3_HorzAngle(&c->position, &far->position));
+        motionAngle[1] = u16(Vec3_HorzAngle(&position, &far->position));
     }
     return 1;
 }
 
-s32 Coin::StateRest(Coin* c) {
-    count_down(c);
+s32 Coin::StateRest() {
+    count_down(this);
     return 1;
 }
 
-s32 Coin::StateRoll(Coin* c) {
+s32 Coin::StateRoll() {
     const bool level11 = game_current_level() == 11;
-    if (c->BounceCount() == 0) {
-        Player* p = c->ClosestPlayer();
+    if (BounceCount() == 0) {
+        Player* p = ClosestPlayer();
         if (!p || closest_player_cache().closestDist >= (level11 ? kRollRangeLevel11 : kRollRange)) return 1;
         fx32 speed = p->horzSpeed < kRollMin ? kRollMin : p->horzSpeed > kRollMax ? kRollMax : p->horzSpeed;
         if (level11) speed *= 2;
-        c->horzSpeed = speed;
-        c->SetBounceCount(1);
-        c->velocity.y = kRollRise;
-        c->checker.SetFlag80();
-        c->lifetime = kRollLifetime;
+        horzSpeed = speed;
+        SetBounceCount(1);
+        velocity.y = kRollRise;
+        checker.SetFlag80();
+        lifetime = kRollLifetime;
     }
-    if (landed(c) && !on_water_floor(c)) {
-        Sound::PlayBank3(kBounceSound, &c->cameraPosition.x);
-        c->velocity.y = kRollHop;
+    if (landed(this) && !on_water_floor(this)) {
+        Sound::PlayBank3(kBounceSound, &cameraPosition.x);
+        velocity.y = kRollHop;
     }
-    if (!StepCommon(c)) return 1;
-    ReflectOffWall(c);
+    if (!StepCommon()) return 1;
+    ReflectOffWall();
     return 1;
 }
 
-s32 Coin::StateFollow(Coin* c) {
-    ++c->lifetime;
-    if (dActor_c* t = c->followTarget.get()) {
-        c->position = t->position;
-        c->position.y += kFollowAbove;
+s32 Coin::StateFollow() {
+    ++lifetime;
+    if (dActor_c* t = followTarget.get()) {
+        position = t->position;
+        position.y += kFollowAbove;
     }
-    if (c->lifetime > kFollowEnd) {
-        c->MarkForDestruction();
-        c->lifetime = 0;
+    if (lifetime > kFollowEnd) {
+        MarkForDestruction();
+        lifetime = 0;
     }
     return 1;
 }

@@ -85,35 +85,35 @@ bool player_within(Crate* c, fx32 d) {
 
 // ---- Set-up and clean-up ----
 
-s32 Crate::InitResources(Crate* c) {
+s32 Crate::InitResources() {
     CrateStates::run();
-    if (c->profileId != kProfileCrate) return 0;
+    if (profileId != kProfileCrate) return 0;
     const BgActorFiles* files = crate_files();
     if (!files) return 0;
-    c->home = c->position;
-    for (int i = 0; i < 3; ++i) c->homeRotation[i] = c->rotation[i];
+    home = position;
+    for (int i = 0; i < 3; ++i) homeRotation[i] = rotation[i];
     if (SharedFilePtr* f = files->model.get()) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) c->filesHeld |= 1;
-        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(c->model), data, 1, -1)) return 0;
+        if (f->ref_count > before) filesHeld |= 1;
+        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1)) return 0;
     }
-    ShadowModel::InitCylinder(&c->shadow);
-    c->UpdateMatrices();
+    ShadowModel::InitCylinder(&shadow);
+    UpdateMatrices();
     // A refused collision file: no crate rather than one the player passes.
-    if (!files->kcl || !dBgActor_c_TakeMesh(c, files, kMeshScale, &c->filesHeld)) return 0;
-    dBgCh_Actr::Setup(&c->checker, c, kCheckerSize, kCheckerSize, 0, 0);
-    c->checker.SetSubFlag2();
-    c->gravity = kFall;
-    c->terminalVelocity = kMaxFall;
-    c->stateIndex = kCrateRest;
-    c->Reset();
+    if (!files->kcl || !dBgActor_c_TakeMesh(this, files, kMeshScale, &filesHeld)) return 0;
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.SetSubFlag2();
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
+    stateIndex = kCrateRest;
+    Reset();
     return 1;
 }
 
-s32 Crate::CleanupResources(Crate* c) {
-    c->MeshOut();
-    if (c->profileId == kProfileCrate) dBgActor_c_ReleaseFiles(crate_files(), &c->filesHeld);
+s32 Crate::CleanupResources() {
+    MeshOut();
+    if (profileId == kProfileCrate) dBgActor_c_ReleaseFiles(crate_files(), &filesHeld);
     return 1;
 }
 
@@ -229,32 +229,32 @@ void Crate::EnterRow(s32 state) {
     }
 }
 
-s32 Crate::Behavior(Crate* c) {
-    if ((actor_flag_mask() & kFreeze) && (c->actorFlags & kFreeze) && c->holder)
-        if (Player* h = c->holder.get()) Player::ReleaseHeld(h);
-    if (c->stateIndex != kCrateGone && (c->actorFlags & kCulled) &&
-        (c->position.x != c->home.x || c->position.y != c->home.y || c->position.z != c->home.z) &&
-        !player_within(c, kCrateRespawnDistance))
-        CrateStates::ChangeState(c, kCrateGone);
-    if (c->burnTimer) {
-        if (--c->burnTimer == 0) {
-            c->GiveCoins();
-            const Vec3 at{c->position.x, c->position.y + kAbove, c->position.z};
+s32 Crate::Behavior() {
+    if ((actor_flag_mask() & kFreeze) && (actorFlags & kFreeze) && holder)
+        if (Player* h = holder.get()) Player::ReleaseHeld(h);
+    if (stateIndex != kCrateGone && (actorFlags & kCulled) &&
+        (position.x != home.x || position.y != home.y || position.z != home.z) &&
+        !player_within(this, kCrateRespawnDistance))
+        CrateStates::ChangeState(this, kCrateGone);
+    if (burnTimer) {
+        if (--burnTimer == 0) {
+            GiveCoins();
+            const Vec3 at{position.x, position.y + kAbove, position.z};
             SpawnSmokePuff(&at);
-            CrateStates::ChangeState(c, kCrateGone);
+            CrateStates::ChangeState(this, kCrateGone);
         } else {
-            dPa_c::Spawn(kFire1, c->position.x, c->position.y + kAboveFire, c->position.z);
-            dPa_c::Spawn(kFire2, c->position.x, c->position.y + kAboveFire, c->position.z);
+            dPa_c::Spawn(kFire1, position.x, position.y + kAboveFire, position.z);
+            dPa_c::Spawn(kFire2, position.x, position.y + kAboveFire, position.z);
         }
     }
-    c->PlaceCylinders();
-    CrateStates::TickState(c);
+    PlaceCylinders();
+    CrateStates::TickState(this);
     return 1;
 }
 
-s32 Crate::Render(Crate* c) {
-    if (c->stateIndex == kCrateGone || (c->actorFlags & kHeld)) return 1;
-    auto* m = reinterpret_cast<Model*>(c->model);
+s32 Crate::Render() {
+    if (stateIndex == kCrateGone || (actorFlags & kHeld)) return 1;
+    auto* m = reinterpret_cast<Model*>(model);
     if (m->data.file) Model::Render(m, nullptr);
     return 1;
 }
@@ -272,7 +272,7 @@ void Crate::TickRest() {
     WallHandling();
     if (stateIndex != kCrateRest) return;
     if ((checker.IsOnGround() && OverWater()) || Crushed()) {
-        Break(this);
+        Break();
         return;
     }
     dCc_c::ClearHits(&body);
@@ -287,7 +287,7 @@ void Crate::TickRest() {
 void Crate::TickHeld() {
     if (checker.IsOnGround() && OverWater() && holder) {
         if (Player* h = holder.get()) Player::ReleaseHeld(h);
-        Break(this);
+        Break();
         return;
     }
     if (actorFlags & kThrownFlag) CrateStates::ChangeState(this, kCrateThrown);
@@ -316,7 +316,7 @@ void Crate::TickFlight() {
     WallHandling();
     if (stateIndex == kCrateGone) return;
     if (OverWater()) {
-        Break(this);
+        Break();
         return;
     }
     dCc_c::ClearHits(&body);
@@ -349,7 +349,7 @@ void Crate::TickHop() {
     WallHandling();
     if (stateIndex != kCrateHop) return;
     if (checker.IsOnGround() && OverWater()) {
-        Break(this);
+        Break();
         return;
     }
     dCc_c::ClearHits(&body);
@@ -400,14 +400,14 @@ void Crate::HitReactions() {
         return;
     }
     if (f & kBreakHit) {
-        Break(this);
+        Break();
         return;
     }
     dActor_c* who = dActor_c::FindWithUniqueId(body.hitOwnerId);
     if (!who || who->profileId != kPlayer) return;
     auto* p = static_cast<Player*>(who);
     if (f & kPlayerAttacks) {
-        Break(this);
+        Break();
     } else if (!(f & kGrabHit)) {
         if (stateIndex == kCrateThrown && p != thrower.get()) Player::Hurt(p, &position, 1, 0xC000, 1, 0, 1);
     } else if (Player_TryPickUp(p, this)) {
@@ -430,7 +430,7 @@ void Crate::WallHandling() {
         return;
     }
     if (horzSpeed > kCrateBreakSpeed) {
-        Break(this);
+        Break();
         return;
     }
     motionAngle[1] = dActor_c::ReflectAngle(wall.normal.x, wall.normal.z, motionAngle[1]);
@@ -453,7 +453,7 @@ bool Crate::SlideOnGround(fx32 fall) {
         return true;
     }
     if (!wasOnGround && fall < kLandBreak) {
-        Break(this);
+        Break();
         return true;
     }
     const fx32 slide = slide_of(clps.GetField12());
@@ -492,28 +492,28 @@ void Crate::GiveCoins() {
     dActor_c::SpawnScatteredCoins(this, &at, kCrateCoins, 0xF000, 0);
 }
 
-s32 Crate::Break(Crate* c) {
-    c->GiveCoins();
-    const Vec3 at{c->position.x, c->position.y + kAbove, c->position.z};
+s32 Crate::Break() {
+    GiveCoins();
+    const Vec3 at{position.x, position.y + kAbove, position.z};
     dPa_c::Spawn(kBreakEffect, at.x, at.y, at.z);
     SpawnSmokePuff(&at);
-    Sound::Play(3, kBreakSound, &c->cameraPosition.x);
-    CrateStates::ChangeState(c, kCrateGone);
+    Sound::Play(3, kBreakSound, &cameraPosition.x);
+    CrateStates::ChangeState(this, kCrateGone);
     return 1;
 }
 
-s32 Crate::OnDinnetTryEat(Crate* c, Player*) { return c->burnTimer ? 0 : 6; }
+s32 Crate::OnDinnetTryEat(Player*) { return burnTimer ? 0 : 6; }
 
-s32 Crate::OnTurnIntoEgg(Crate* c, Player* eater) {
+s32 Crate::OnTurnIntoEgg(Player* eater) {
     if (eater && !Player::IsChangingCharacter(eater)) {
-        Player_SetActionParam(eater, c->coinsGiven ? 0 : kCrateCoins, 0, 0);
-        c->coinsGiven = 1;
+        Player_SetActionParam(eater, coinsGiven ? 0 : kCrateCoins, 0, 0);
+        coinsGiven = 1;
     }
-    CrateStates::ChangeState(c, kCrateGone);
+    CrateStates::ChangeState(this, kCrateGone);
     return 0;
 }
 
-s32 Crate::OnGroundPounded(Crate* c, Player*) { return slot_call<slot::BgActorSlot31>(c); }
+s32 Crate::OnGroundPounded(Player*) { return slot_call<slot::BgActorSlot31>(this); }
 
 // ---- Placement and drawing ----
 

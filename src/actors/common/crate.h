@@ -57,14 +57,14 @@ struct Crate : dBgActor_c {
     u8 wasOnGround;  // host bookkeeping: the ground contact before this frame's check
     u8 pad1[2];
 
-    static s32 InitResources(Crate* c);
-    static s32 CleanupResources(Crate* c);
-    static s32 Behavior(Crate* c);
-    static s32 Render(Crate* c);
-    static s32 OnDinnetTryEat(Crate* c, Player* eater);
-    static s32 OnTurnIntoEgg(Crate* c, Player* eater);
-    static s32 OnGroundPounded(Crate* c, Player* pounder);
-    static s32 Break(Crate* c);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnDinnetTryEat(Player* eater);
+    s32 OnTurnIntoEgg(Player* eater);
+    s32 OnGroundPounded(Player* pounder);
+    s32 Break();
 
     // The rows' enter routines, by row.
     void EnterRow(s32 state);

@@ -75,102 +75,102 @@ void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
 
 // ---- Set-up and clean-up ----
 
-s32 DinnetEgg::InitResources(DinnetEgg* e) {
+s32 DinnetEgg::InitResources() {
     DinnetEggStates::run();
-    e->mode = u8(e->param & 3);
-    e->variantBits = u8(e->param >> 4);
-    const int variant = e->Special() ? 1 : 0;
+    mode = u8(param & 3);
+    variantBits = u8(param >> 4);
+    const int variant = Special() ? 1 : 0;
     const EggFiles f = egg_files();
-    take(f.idleAnim, 4, &e->filesHeld, false);
-    take(f.flightAnim, 8, &e->filesHeld, false);
+    take(f.idleAnim, 4, &filesHeld, false);
+    take(f.flightAnim, 8, &filesHeld, false);
     if (SharedFilePtr* m = f.model[variant]) {
-        void* data = take(m, 1, &e->filesHeld, true);
-        if (!data || !Model::DoSetFile(&e->model, data, 1, -1)) return 0;
+        void* data = take(m, 1, &filesHeld, true);
+        if (!data || !Model::DoSetFile(&model, data, 1, -1)) return 0;
     }
     if (SharedFilePtr* s = f.shadow[variant]) {
-        void* data = take(s, 2, &e->filesHeld, true);
-        if (!data || !ShadowModel::DoSetFile(&e->shadow, data, 1)) return 0;
+        void* data = take(s, 2, &filesHeld, true);
+        if (!data || !ShadowModel::DoSetFile(&shadow, data, 1)) return 0;
     } else {
-        ShadowModel::InitCylinder(&e->shadow);
+        ShadowModel::InitCylinder(&shadow);
     }
-    set_anim(e, false, kOne);
-    e->lastPos = e->position;
-    e->area = -1;
-    e->gravity = kFall;
-    e->terminalVelocity = kMaxFall;
-    if (e->mode == 2) {
-        e->classVector = {2 * kOne, 2 * kOne, 2 * kOne};
-        dCcAc_c::Init(&e->cylinder, e, 0x78000, 0xA0000, kCylinderFlags, kAttack);
-        dBgCh_Actr::Setup(&e->checker, e, 0x64000, 0x64000, 0, 0);
-    } else if (e->mode != 3) {
-        e->classVector = {kOne, kOne, kOne};
-        dCcAc_c::Init(&e->cylinder, e, 0x46000, 0x8C000, kCylinderFlags, kAttack);
-        dBgCh_Actr::Setup(&e->checker, e, 0x28000, 0x28000, 0, 0);
+    set_anim(this, false, kOne);
+    lastPos = position;
+    area = -1;
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
+    if (mode == 2) {
+        classVector = {2 * kOne, 2 * kOne, 2 * kOne};
+        dCcAc_c::Init(&cylinder, this, 0x78000, 0xA0000, kCylinderFlags, kAttack);
+        dBgCh_Actr::Setup(&checker, this, 0x64000, 0x64000, 0, 0);
+    } else if (mode != 3) {
+        classVector = {kOne, kOne, kOne};
+        dCcAc_c::Init(&cylinder, this, 0x46000, 0x8C000, kCylinderFlags, kAttack);
+        dBgCh_Actr::Setup(&checker, this, 0x28000, 0x28000, 0, 0);
     } else {
-        e->cylinder.owner = e;
-        dCc_c::Init(&e->cylinder, e->cylinder.radius, e->cylinder.height, kCylinderFlags, kAttack);
+        cylinder.owner = this;
+        dCc_c::Init(&cylinder, cylinder.radius, cylinder.height, kCylinderFlags, kAttack);
     }
-    e->trailOffset = kTrailBehind;
-    for (u32& t : e->hitTargets) t = 0;
-    for (int i = 0; i < 3; ++i) e->aimRot[i] = e->curRot[i] = e->rotation[i];
-    e->stuckTimer = kEggStuckFrames;
-    e->slotIndex = 0xFF;
-    if (e->param & 0x400) {
+    trailOffset = kTrailBehind;
+    for (u32& t : hitTargets) t = 0;
+    for (int i = 0; i < 3; ++i) aimRot[i] = curRot[i] = rotation[i];
+    stuckTimer = kEggStuckFrames;
+    slotIndex = 0xFF;
+    if (param & 0x400) {
         LoadCommonEnemyFiles();
-        e->filesHeld |= 16;
+        filesHeld |= 16;
     }
-    if (e->param & 0x800) {
-        const int entry = SlotTable12::Take(e, 0, 1);
-        e->slotIndex = entry < 0 ? 0xFF : u8(entry);
+    if (param & 0x800) {
+        const int entry = SlotTable12::Take(this, 0, 1);
+        slotIndex = entry < 0 ? 0xFF : u8(entry);
     }
-    DinnetEggStates::ChangeState(e, e->mode);
+    DinnetEggStates::ChangeState(this, mode);
     return 1;
 }
 
-s32 DinnetEgg::CleanupResources(DinnetEgg* e) {
+s32 DinnetEgg::CleanupResources() {
     const EggFiles f = egg_files();
-    const int variant = e->Special() ? 1 : 0;
-    give_back(f.idleAnim, 4, &e->filesHeld);
-    give_back(f.flightAnim, 8, &e->filesHeld);
-    give_back(f.model[variant], 1, &e->filesHeld);
-    give_back(f.shadow[variant], 2, &e->filesHeld);
-    if (e->filesHeld & 16) ReleaseCommonEnemyFiles();
-    e->filesHeld = 0;
-    if (!(e->slotIndex & 0x80)) SlotTable12::Release(&e->slotIndex);
+    const int variant = Special() ? 1 : 0;
+    give_back(f.idleAnim, 4, &filesHeld);
+    give_back(f.flightAnim, 8, &filesHeld);
+    give_back(f.model[variant], 1, &filesHeld);
+    give_back(f.shadow[variant], 2, &filesHeld);
+    if (filesHeld & 16) ReleaseCommonEnemyFiles();
+    filesHeld = 0;
+    if (!(slotIndex & 0x80)) SlotTable12::Release(&slotIndex);
     return 1;
 }
 
 // ---- The frame ----
 
-s32 DinnetEgg::Behavior(DinnetEgg* e) {
+s32 DinnetEgg::Behavior() {
     if (trace_on())
-        std::fprintf(stderr, "[eggstate] self=%p state=%d target=%u hops=%d\n", static_cast<void*>(e), int(e->mode),
-                     e->target, int(e->hops));
-    DinnetEggStates::TickState(e);
-    if (e->broken) return 1;
-    if (e->model.data.file) Animation::Advance(&e->model.anim);
-    Player* o = e->owner.get();
+        std::fprintf(stderr, "[eggstate] self=%p state=%d target=%u hops=%d\n", static_cast<void*>(this), int(mode),
+                     target, int(hops));
+    DinnetEggStates::TickState(this);
+    if (broken) return 1;
+    if (model.data.file) Animation::Advance(&model.anim);
+    Player* o = owner.get();
     u32 alpha = 31;
-    if (e->mode != 1 && o) {
+    if (mode != 1 && o) {
         const EggOwnerView v = egg_owner_view(o);
         alpha = v.fade;
-        if (v.fade < 10) e->position = behind(o->position, o->rotation, kTrailBehind);
+        if (v.fade < 10) position = behind(o->position, o->rotation, kTrailBehind);
     }
-    if (e->model.data.file) Model::SetAlpha(&e->model.data, alpha);
-    e->UpdateMatrix();
-    e->UpdateShadow();
-    if (e->stage < kEggTargets && e->rewarded[e->stage]) ++e->stage;
-    if (e->stage >= kEggTargets) e->Break();
+    if (model.data.file) Model::SetAlpha(&model.data, alpha);
+    UpdateMatrix();
+    UpdateShadow();
+    if (stage < kEggTargets && rewarded[stage]) ++stage;
+    if (stage >= kEggTargets) Break();
     return 1;
 }
 
-s32 DinnetEgg::Render(DinnetEgg* e) {
-    if (e->actorFlags & kHeld) return 1;
-    if (Player* o = e->owner.get()) {
+s32 DinnetEgg::Render() {
+    if (actorFlags & kHeld) return 1;
+    if (Player* o = owner.get()) {
         const EggOwnerView v = egg_owner_view(o);
         if (v.hides || v.fade == 0) return 1;
     }
-    if (e->model.data.file) ModelAnim::Render(&e->model, nullptr);
+    if (model.data.file) ModelAnim::Render(&model, nullptr);
     return 1;
 }
 
@@ -566,3 +566,12 @@ void egg_owner_set(dActor_c* egg, void* player) {
 }
 
 Model* model_member(DinnetEgg* self) { return &self->model; }
+
+// The egg's record the shared break reads: a unit of its own, so that a test
+// with records of its own can stand in for it without the egg's class.
+bool dinnet_egg_record(dActor_c* egg, EggRecord* out) {
+    if (!egg || egg->profileId != kDinnetEggId) return false;
+    auto* e = static_cast<DinnetEgg*>(egg);
+    *out = {&e->variantBits, &e->stage, e->rewarded, &e->slotIndex, &e->broken, e->owner.get()};
+    return true;
+}

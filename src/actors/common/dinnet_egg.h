@@ -70,10 +70,10 @@ struct DinnetEgg : dEnemyBase_c {
 
     bool Special() const { return (param & 0x10) != 0; }
 
-    static s32 InitResources(DinnetEgg* e);
-    static s32 CleanupResources(DinnetEgg* e);
-    static s32 Behavior(DinnetEgg* e);
-    static s32 Render(DinnetEgg* e);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     // The rows' routines.
     void EnterCarried();

@@ -21,65 +21,65 @@ bool bit_set(u8 bit) { return TestGlobalFlagBit(bit) != 0; }
 
 SharedFilePtr* walking_bomb_model_file() { return data_binding<SharedFilePtr>("walking_bomb.model_file"); }
 
-s32 EnemySwitchTag::InitResources(EnemySwitchTag* t) {
-    const fx32 radius = (s32(s16(t->rotation[0])) + 1) * kRadiusStep;
-    const fx32 height = (s32(s16(t->rotation[1])) + 1) * kHeightStep;
-    dCcAc_c::Init(&t->cylinder, t, radius, height, kTagFlags, kTagAttack);
-    t->eventBit = u8(t->param & 0x1F);
-    t->repeat = u8((t->param >> 5) & 1);
-    const s16 rearm = s16(t->rotation[2]);
-    t->rearmTime = rearm > 0 ? rearm : kTagDefaultRearm;
-    t->rearmTimer = 0;
-    ClearEventBit(t->eventBit);
+s32 EnemySwitchTag::InitResources() {
+    const fx32 radius = (s32(s16(rotation[0])) + 1) * kRadiusStep;
+    const fx32 height = (s32(s16(rotation[1])) + 1) * kHeightStep;
+    dCcAc_c::Init(&cylinder, this, radius, height, kTagFlags, kTagAttack);
+    eventBit = u8(param & 0x1F);
+    repeat = u8((param >> 5) & 1);
+    const s16 rearm = s16(rotation[2]);
+    rearmTime = rearm > 0 ? rearm : kTagDefaultRearm;
+    rearmTimer = 0;
+    ClearEventBit(eventBit);
     return 1;
 }
 
-s32 EnemySwitchTag::CleanupResources(EnemySwitchTag* t) {
-    ClearEventBit(t->eventBit);
+s32 EnemySwitchTag::CleanupResources() {
+    ClearEventBit(eventBit);
     return 1;
 }
 
-s32 EnemySwitchTag::Behavior(EnemySwitchTag* t) {
-    if (t->rearmTimer > 0 && --t->rearmTimer == 0) {
-        t->cylinder.kind &= ~kCylinderOff;
-        ClearEventBit(t->eventBit);
+s32 EnemySwitchTag::Behavior() {
+    if (rearmTimer > 0 && --rearmTimer == 0) {
+        cylinder.kind &= ~kCylinderOff;
+        ClearEventBit(eventBit);
     }
-    if (t->cylinder.hitFlags) {
-        t->cylinder.kind |= kCylinderOff;
-        SetEventBit(t->eventBit);
-        if (t->repeat) t->rearmTimer = t->rearmTime;
-        else t->MarkForDestruction();
+    if (cylinder.hitFlags) {
+        cylinder.kind |= kCylinderOff;
+        SetEventBit(eventBit);
+        if (repeat) rearmTimer = rearmTime;
+        else MarkForDestruction();
     }
-    dCc_c::ClearHits(&t->cylinder);
-    dCc_c::Register(&t->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 EnemySpawner::InitResources(EnemySpawner* s) {
-    s->spawnId = kProfileWalkingBomb;
-    s->eventBit = u8(s->rotation[2] & 0x1F);
-    s->previous = bit_set(s->eventBit);
+s32 EnemySpawner::InitResources() {
+    spawnId = kProfileWalkingBomb;
+    eventBit = u8(rotation[2] & 0x1F);
+    previous = bit_set(eventBit);
     if (SharedFilePtr* f = walking_bomb_model_file())
-        if (SharedFilePtr::Load(f)) s->fileHeld = 1;
+        if (SharedFilePtr::Load(f)) fileHeld = 1;
     return 1;
 }
 
-s32 EnemySpawner::CleanupResources(EnemySpawner* s) {
-    if (s->fileHeld)
+s32 EnemySpawner::CleanupResources() {
+    if (fileHeld)
         if (SharedFilePtr* f = walking_bomb_model_file()) SharedFilePtr::Release(f);
-    s->fileHeld = 0;
+    fileHeld = 0;
     return 1;
 }
 
-s32 EnemySpawner::Behavior(EnemySpawner* s) {
-    const bool now = bit_set(s->eventBit);
-    if (now && !s->previous) {
-        if (fBase_c* made = Actor::Spawn(s->spawnId, kBombParam, &s->position, s->motionAngle, s->area, kNoSpawnSlot)) {
+s32 EnemySpawner::Behavior() {
+    const bool now = bit_set(eventBit);
+    if (now && !previous) {
+        if (fBase_c* made = Actor::Spawn(spawnId, kBombParam, &position, motionAngle, area, kNoSpawnSlot)) {
             auto* bomb = static_cast<dActor_c*>(made);
-            walking_bomb_light(bomb, s->ClosestPlayer(), kBombFuse);
+            walking_bomb_light(bomb, ClosestPlayer(), kBombFuse);
         }
     }
-    s->previous = now;
+    previous = now;
     return 1;
 }
 

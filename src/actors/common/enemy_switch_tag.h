@@ -32,9 +32,9 @@ struct EnemySwitchTag : dActor_c {
     u8 repeat;
     u8 eventBit;
 
-    static s32 InitResources(EnemySwitchTag* tag);
-    static s32 CleanupResources(EnemySwitchTag* tag);
-    static s32 Behavior(EnemySwitchTag* tag);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
 };
 static_assert(sizeof(EnemySwitchTag) <= kEnemySwitchTagFactorySize);
 
@@ -44,9 +44,9 @@ struct EnemySpawner : dActor_c {
     u8 eventBit;
     u8 fileHeld;   // host bookkeeping: the bomb's model file is held
 
-    static s32 InitResources(EnemySpawner* spawner);
-    static s32 CleanupResources(EnemySpawner* spawner);
-    static s32 Behavior(EnemySpawner* spawner);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
 };
 static_assert(sizeof(EnemySpawner) <= kEnemySpawnerFactorySize);
 

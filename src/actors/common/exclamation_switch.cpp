@@ -10,6 +10,7 @@
 #include "src/actors/common/spawn_helpers.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/files/shared_file.h"
+#include "src/framework/brick_block.h"
 #include "src/framework/process_create.h"
 #include "src/player/player.h"
 #include "src/save/save_data.h"
@@ -173,7 +174,7 @@ void tick_timed_out(ExclamationSwitch* s) {
 // The five rows, enter then tick, as the module's static initialiser copies
 // them (or host rows of the same shape in a build whose tables give none).
 template <s32 N> s32 enter_row(void* self) {
-    ExclamationSwitch::EnterRow(static_cast<ExclamationSwitch*>(self), N);
+    static_cast<ExclamationSwitch*>(self)->EnterRow(N);
     return 1;
 }
 template <void (*Tick)(ExclamationSwitch*)> s32 tick_row(void* self) {
@@ -206,15 +207,15 @@ void exclamation_switch_state_seat(StateTable<ActorState>& table) {
         table, kEntries);
 }
 
-void ExclamationSwitch::EnterRow(ExclamationSwitch* s, s32 state) {
-    s->counter = 0;
-    s->settleTimer = kSwitchSettleFrames;
+void ExclamationSwitch::EnterRow(s32 state) {
+    counter = 0;
+    settleTimer = kSwitchSettleFrames;
     if (state == kSwitchUp) {
-        s->musicFlag = 0;
-        if (!another_switch_down(s)) s->musicTarget = 127;
+        musicFlag = 0;
+        if (!another_switch_down(this)) musicTarget = 127;
     } else if (state == kSwitchDown) {
-        s->musicFlag = 0;
-        s->musicTarget = 64;
+        musicFlag = 0;
+        musicTarget = 64;
     }
 }
 
@@ -226,110 +227,122 @@ void ExclamationSwitch::OnTouch(dBgW*, dActor_c* owner, dActor_c* toucher) {
     static_cast<ExclamationSwitch*>(static_cast<dBgActor_c*>(owner))->pressed = 1;
 }
 
-s32 ExclamationSwitch::InitResources(ExclamationSwitch* s) {
+s32 ExclamationSwitch::InitResources() {
     SwitchStates::run();
-    s->scale = {kOne, kOne, kOne};
-    if (is_star(s)) {
-        s->set = 1;
-        s->actorFlags |= kTimedPause;
-        s->kind = 2;
-        const u8 star = u8(s->param);
-        s->starNumber = star == 0xFF ? 0 : star;
+    scale = {kOne, kOne, kOne};
+    if (is_star(this)) {
+        set = 1;
+        actorFlags |= kTimedPause;
+        kind = 2;
+        const u8 star = u8(param);
+        starNumber = star == 0xFF ? 0 : star;
         for (int i = 0; i < 2; ++i)
-            if (SharedFilePtr::Load(shared_block_model_handle(i))) s->filesHeld |= u8(4 << i);
+            if (SharedFilePtr::Load(shared_block_model_handle(i))) filesHeld |= u8(4 << i);
         if (SharedFilePtr* f = star_switch_file())
-            if (SharedFilePtr::Load(f)) s->filesHeld |= 16;
+            if (SharedFilePtr::Load(f)) filesHeld |= 16;
     } else {
-        s->set = 0;
-        s->kind = s32(s->param & 3);
-        s->eventBit = u8((s->param >> 3) & 0xF);
-        ClearEventBit(s->eventBit);
+        set = 0;
+        kind = s32(param & 3);
+        eventBit = u8((param >> 3) & 0xF);
+        ClearEventBit(eventBit);
     }
-    const BgActorFiles* f = files_of(s);
+    const BgActorFiles* f = files_of(this);
     if (!f) return 0;
     if (void* data = model_loadfile(f->model.get())) {
-        model_setfile(model_of(s), data, 1, -1);
-        s->filesHeld |= 1;
+        model_setfile(model_of(this), data, 1, -1);
+        filesHeld |= 1;
     }
-    update_matrices(s);
-    u8 held = s->filesHeld & 3;
-    const bool meshed = dBgActor_c_TakeMesh(s, f, kMeshScale, &held);
-    s->filesHeld = u8((s->filesHeld & ~3u) | held);
+    update_matrices(this);
+    u8 held = filesHeld & 3;
+    const bool meshed = dBgActor_c_TakeMesh(this, f, kMeshScale, &held);
+    filesHeld = u8((filesHeld & ~3u) | held);
     if (!meshed) return 0;
-    s->mesh.SetTouchCallback(&OnTouch);
-    s->duration = DurationOf(u8(s->param >> 8));
-    s->position.y += kLift;
-    s->ownArea = s->area;
-    SwitchStates::ChangeState(s, kSwitchUp);
-    s->musicFlag = 1;
+    mesh.SetTouchCallback(&OnTouch);
+    duration = DurationOf(u8(param >> 8));
+    position.y += kLift;
+    ownArea = area;
+    SwitchStates::ChangeState(this, kSwitchUp);
+    musicFlag = 1;
     return 1;
 }
 
-s32 ExclamationSwitch::CleanupResources(ExclamationSwitch* s) {
-    unregister(s);
-    u8 held = s->filesHeld & 3;
-    dBgActor_c_ReleaseFiles(files_of(s), &held);
+s32 ExclamationSwitch::CleanupResources() {
+    unregister(this);
+    u8 held = filesHeld & 3;
+    dBgActor_c_ReleaseFiles(files_of(this), &held);
     for (int i = 0; i < 2; ++i)
-        if (s->filesHeld & (4 << i)) SharedFilePtr::Release(shared_block_model_handle(i));
-    if (s->filesHeld & 16)
+        if (filesHeld & (4 << i)) SharedFilePtr::Release(shared_block_model_handle(i));
+    if (filesHeld & 16)
         if (SharedFilePtr* f = star_switch_file()) SharedFilePtr::Release(f);
-    s->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 ExclamationSwitch::Behavior(ExclamationSwitch* s) {
-    if (!IsAreaShowing(s->ownArea)) {
-        s->area = s->ownArea;
-        full_height(s);
-        SwitchStates::ChangeState(s, kSwitchUp);
-        s->counter = 1;
-        reset_star(s);
+s32 ExclamationSwitch::Behavior() {
+    if (!IsAreaShowing(ownArea)) {
+        area = ownArea;
+        full_height(this);
+        SwitchStates::ChangeState(this, kSwitchUp);
+        counter = 1;
+        reset_star(this);
     }
-    if (is_star(s)) {
-        if (!s->starId) {
+    if (is_star(this)) {
+        if (!starId) {
             for (dActor_c* a = dActor_c::FindWithActorId(kProfilePowerStar, nullptr); a;
                  a = dActor_c::FindWithActorId(kProfilePowerStar, a)) {
                 PowerStarRecord r{};
-                if (power_star_record(a, &r) && *r.starNumber == s->starNumber) {
-                    s->starId = a->serialId;
+                if (power_star_record(a, &r) && *r.starNumber == starNumber) {
+                    starId = a->serialId;
                     break;
                 }
             }
-        } else if (!live_star(s)) {
-            s->starId = 0;
-            s->area = s->ownArea;
+        } else if (!live_star(this)) {
+            starId = 0;
+            area = ownArea;
         }
-        s->star = live_star(s);
-        if (!s->starId) {
-            full_height(s);
-            update_matrices(s);
-            dBgActor_c::UpdateClsnByRangeIfShown(s, 0, 0);
-            s->pressed = 0;
+        star = live_star(this);
+        if (!starId) {
+            full_height(this);
+            update_matrices(this);
+            dBgActor_c::UpdateClsnByRangeIfShown(this, 0, 0);
+            pressed = 0;
             return 1;
         }
     }
-    if (!timers_paused()) ++s->counter;
-    SwitchStates::TickState(s);
-    update_matrices(s);
-    if (dBgActor_c::UpdateClsnByRangeIfShown(s, 0, 0) && dBgW::IsRegistered(&s->mesh))
-        dBgW_KcMbg::SetTransform(&s->mesh, &s->clsnMatrix, s16(s->rotation[1]));
-    if (s->kind == 2 && !s->musicFlag) {
-        if (s->musicTarget == 64) s->musicFlag = u8(Sound::SetMusicFadeTarget(64, 51609) != 0);
-        else if (s->musicTarget == 127 && !timers_paused())
-            s->musicFlag = u8(Sound::SetMusicFadeTarget(127, 25804) != 0);
+    if (!timers_paused()) ++counter;
+    SwitchStates::TickState(this);
+    update_matrices(this);
+    if (dBgActor_c::UpdateClsnByRangeIfShown(this, 0, 0) && dBgW::IsRegistered(&mesh))
+        dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
+    if (kind == 2 && !musicFlag) {
+        if (musicTarget == 64) musicFlag = u8(Sound::SetMusicFadeTarget(64, 51609) != 0);
+        else if (musicTarget == 127 && !timers_paused())
+            musicFlag = u8(Sound::SetMusicFadeTarget(127, 25804) != 0);
     }
-    s->pressed = 0;
+    pressed = 0;
     return 1;
 }
 
-s32 ExclamationSwitch::Render(ExclamationSwitch* s) {
-    if (s->filesHeld & 1) Model::Render(model_of(s), &s->scale.x);
+s32 ExclamationSwitch::Render() {
+    if (filesHeld & 1) Model::Render(model_of(this), &scale.x);
     return 1;
 }
 
-s32 ExclamationSwitch::OnGroundPounded(ExclamationSwitch* s, Player*) {
-    if (s->stateIndex == kSwitchUp) SwitchStates::ChangeState(s, kSwitchPressing);
+s32 ExclamationSwitch::OnGroundPounded(Player*) {
+    if (stateIndex == kSwitchUp) SwitchStates::ChangeState(this, kSwitchPressing);
     return 0;
 }
 
 Model* model_member(ExclamationSwitch* self) { return model_of(self); }
+
+// What the switch-activated bricks read of a switch: its event bit (an
+// exclamation switch's; -1 for a star switch) and its two timers.
+int exclamation_switch_number(const dActor_c* a) {
+    const auto* s = static_cast<const ExclamationSwitch*>(static_cast<const dBgActor_c*>(a));
+    return s->profileId == kProfileExclamationSwitch ? int(s->eventBit) : -1;
+}
+void exclamation_switch_timers(const dActor_c* a, s32* first, s32* second) {
+    const auto* s = static_cast<const ExclamationSwitch*>(static_cast<const dBgActor_c*>(a));
+    *first = s->duration;
+    *second = s->counter;
+}

@@ -50,13 +50,13 @@ struct ExclamationSwitch : dBgActor_c {
     // block leaves after the switch's own fields.
     u32 tickSound;
 
-    static s32 InitResources(ExclamationSwitch* sw);
-    static s32 CleanupResources(ExclamationSwitch* sw);
-    static s32 Behavior(ExclamationSwitch* sw);
-    static s32 Render(ExclamationSwitch* sw);
-    static s32 OnGroundPounded(ExclamationSwitch* sw, Player* pounder);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnGroundPounded(Player* pounder);
     // The body of every enter cell.
-    static void EnterRow(ExclamationSwitch* sw, s32 state);
+    void EnterRow(s32 state);
     // The duration of a duration byte: byte x 10 frames, 400 for 0 and 255.
     static s16 DurationOf(u8 byte);
     // The mesh's touch: a player within 152.0 that is not in water (in water

@@ -35,102 +35,102 @@ u32 roll() { return (RandomStep(&game_random_word()) >> 16) % 10; }
 
 }  // namespace
 
-s32 Fireball::InitResources(Fireball* f) {
-    ShadowModel::InitCylinder(&f->shadow);
-    dCcAc_c::Init(&f->cylinder, f, kRadius, kHeight, kCylinderFlags, 0);
-    dBgCh_Actr::Setup(&f->checker, f, kCheckerSize, kCheckerSize, 0, 0);
-    f->checker.SetSubFlag2();
-    f->range = kFireballRange;
-    f->frames = 0;
-    f->travelled = 0;
-    f->fxHandleA = f->fxHandleB = 0;
-    f->fireKind = u8(f->param & 7);
-    if (f->fireKind != 0 && f->fireKind != 4) f->cylinder.mask |= kAttackFire;
+s32 Fireball::InitResources() {
+    ShadowModel::InitCylinder(&shadow);
+    dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, 0);
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.SetSubFlag2();
+    range = kFireballRange;
+    frames = 0;
+    travelled = 0;
+    fxHandleA = fxHandleB = 0;
+    fireKind = u8(param & 7);
+    if (fireKind != 0 && fireKind != 4) cylinder.mask |= kAttackFire;
     return 1;
 }
 
-s32 Fireball::OnDinnetTryEat(Fireball* f, Player*) { return f->fireKind == 0 || f->fireKind == 4 ? 0 : 5; }
+s32 Fireball::OnDinnetTryEat(Player*) { return fireKind == 0 || fireKind == 4 ? 0 : 5; }
 
-s32 Fireball::Behavior(Fireball* f) {
-    if (f->actorFlags & kHeld) return 1;
-    if (f->actorFlags & kGrabbed) {
-        f->UpdateEffects();
+s32 Fireball::Behavior() {
+    if (actorFlags & kHeld) return 1;
+    if (actorFlags & kGrabbed) {
+        UpdateEffects();
         return 1;
     }
-    const s32 knocked = f->StepKnockedAway(&f->checker, &f->shadowMatrix, 2);
+    const s32 knocked = StepKnockedAway(&checker, &shadowMatrix, 2);
     if (knocked == 1) {
-        f->UpdateEffects();
+        UpdateEffects();
         return 1;
     }
     if (knocked == 2) {
-        f->Burst();
+        Burst();
         return 1;
     }
-    f->target = f->ClosestPlayer();
-    if (f->fireKind != 3 && f->target)
-        f->targetYaw = s16(Vec3_HorzAngle(&f->position, &f->target->position));
+    target = ClosestPlayer();
+    if (fireKind != 3 && target)
+        targetYaw = s16(Vec3_HorzAngle(&position, &target->position));
     else
-        f->targetYaw = s16(f->rotation[1]);
+        targetYaw = s16(rotation[1]);
 
-    if (f->cylinder.hitFlags & kProtectedHit) {
-        f->cylinder.kind |= kCylinderOff;
-    } else if (f->cylinder.hitFlags) {
-        dActor_c* hitter = dActor_c::FindWithUniqueId(f->cylinder.hitOwnerId);
-        if (hitter && (f->cylinder.hitFlags & kAttacking)) {
-            f->actorFlags &= ~(1u | kEnemyDeathMark);
-            f->motionAngle[1] = u16(Vec3_HorzAngle(&hitter->position, &f->position));
-            f->deathTimer = 30;
-            f->spinSpeed[0] = f->spinSpeed[1] = f->spinSpeed[2] = 0;
-            f->horzSpeed = kKnockSpeed;
-            f->velocity.y = kKnockRise;
-            f->deathState = 8;
-            f->gravity = kKnockFall;
-            f->terminalVelocity = kKnockMaxFall;
-            Sound::Play(0, kKnockSound, &f->cameraPosition.x);
-            const fx32 aim = slot_call<slot::OnAimedAtWithEgg>(f);
-            dPa_c::Spawn(kKnockEffectA, f->position.x, f->position.y + aim, f->position.z);
-            dPa_c::Spawn(kKnockEffectB, f->position.x, f->position.y + aim, f->position.z);
-            f->UpdateEffects();
-            dCc_c::ClearHits(&f->cylinder);
+    if (cylinder.hitFlags & kProtectedHit) {
+        cylinder.kind |= kCylinderOff;
+    } else if (cylinder.hitFlags) {
+        dActor_c* hitter = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
+        if (hitter && (cylinder.hitFlags & kAttacking)) {
+            actorFlags &= ~(1u | kEnemyDeathMark);
+            motionAngle[1] = u16(Vec3_HorzAngle(&hitter->position, &position));
+            deathTimer = 30;
+            spinSpeed[0] = spinSpeed[1] = spinSpeed[2] = 0;
+            horzSpeed = kKnockSpeed;
+            velocity.y = kKnockRise;
+            deathState = 8;
+            gravity = kKnockFall;
+            terminalVelocity = kKnockMaxFall;
+            Sound::Play(0, kKnockSound, &cameraPosition.x);
+            const fx32 aim = slot_call<slot::OnAimedAtWithEgg>(this);
+            dPa_c::Spawn(kKnockEffectA, position.x, position.y + aim, position.z);
+            dPa_c::Spawn(kKnockEffectB, position.x, position.y + aim, position.z);
+            UpdateEffects();
+            dCc_c::ClearHits(&cylinder);
             return 1;
         }
         // A player in a protected state is neither burned nor stops the fireball.
         if (hitter && hitter->profileId == kPlayer && Player::StartBurning(static_cast<Player*>(hitter))) {
-            f->Burst();
-            if (f->fireKind == 4) Sound::PlayBank3(kBurstSound, &f->cameraPosition.x);
-            f->MarkForDestruction();
+            Burst();
+            if (fireKind == 4) Sound::PlayBank3(kBurstSound, &cameraPosition.x);
+            MarkForDestruction();
             return 1;
         }
     }
 
-    f->UpdateBgCheck(&f->checker, 0);
-    if (ApproachLinear(&f->horzSpeed, f->cruiseSpeed, kCruiseStep))
-        StepAngleToward(&f->motionAngle[1], u16(f->targetYaw), kYawStep);
+    UpdateBgCheck(&checker, 0);
+    if (ApproachLinear(&horzSpeed, cruiseSpeed, kCruiseStep))
+        StepAngleToward(&motionAngle[1], u16(targetYaw), kYawStep);
 
-    const u16 pitch = f->motionAngle[0], yaw = f->motionAngle[1];
-    f->velocity.y = -mul(sin_of(pitch), f->horzSpeed);
-    const fx32 h = mul(cos_of(pitch), f->horzSpeed);
-    f->velocity.x = mul(sin_of(yaw), h);
-    f->velocity.z = mul(cos_of(yaw), h);
-    f->position.x += f->velocity.x;
-    f->position.y += f->velocity.y;
-    f->position.z += f->velocity.z;
-    dCc_c::ClearHits(&f->cylinder);
-    dCc_c::Register(&f->cylinder);
+    const u16 pitch = motionAngle[0], yaw = motionAngle[1];
+    velocity.y = -mul(sin_of(pitch), horzSpeed);
+    const fx32 h = mul(cos_of(pitch), horzSpeed);
+    velocity.x = mul(sin_of(yaw), h);
+    velocity.z = mul(cos_of(yaw), h);
+    position.x += velocity.x;
+    position.y += velocity.y;
+    position.z += velocity.z;
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
 
-    f->travelled += f->horzSpeed;
-    const bool wall = (f->checker.sphere.query & kWallBit) != 0;
-    const bool burning_floor = f->checker.IsOnGround() && f->checker.sphere.floor.clps.GetFlag20();
-    if (f->travelled > f->range || wall || burning_floor) {
-        if (f->fireKind == 0) f->DropReward();
-        if (f->fireKind == 4 && !wall) f->DropCoin();
-        f->Burst();
-        if (f->fireKind == 4) Sound::PlayBank3(kBurstSound, &f->cameraPosition.x);
-        f->MarkForDestruction();
+    travelled += horzSpeed;
+    const bool wall = (checker.sphere.query & kWallBit) != 0;
+    const bool burning_floor = checker.IsOnGround() && checker.sphere.floor.clps.GetFlag20();
+    if (travelled > range || wall || burning_floor) {
+        if (fireKind == 0) DropReward();
+        if (fireKind == 4 && !wall) DropCoin();
+        Burst();
+        if (fireKind == 4) Sound::PlayBank3(kBurstSound, &cameraPosition.x);
+        MarkForDestruction();
         return 1;
     }
-    f->frames = u16(f->frames + 1);
-    f->UpdateEffects();
+    frames = u16(frames + 1);
+    UpdateEffects();
     return 1;
 }
 

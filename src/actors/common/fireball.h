@@ -44,9 +44,9 @@ struct Fireball : dEnemyBase_c {
     u32 fxHandleA;
     u32 fxHandleB;
 
-    static s32 InitResources(Fireball* f);
-    static s32 Behavior(Fireball* f);
-    static s32 OnDinnetTryEat(Fireball* f, Player* eater);
+    s32 InitResources();
+    s32 Behavior();
+    s32 OnDinnetTryEat(Player* eater);
 
     void Burst();
     void UpdateEffects();

@@ -28,37 +28,37 @@ Vec3 above_home(const daObjFire_c* f, fx32 dy) { return {f->home.x, f->home.y + 
 
 }  // namespace
 
-s32 daObjFire_c::InitResources(daObjFire_c* f) {
-    dCcAc_c::Init(&f->cylinder, f, kSize, kSize, kCylinderFlags, kAttack);
-    f->home = f->position;
+s32 daObjFire_c::InitResources() {
+    dCcAc_c::Init(&cylinder, this, kSize, kSize, kCylinderFlags, kAttack);
+    home = position;
     return 1;
 }
 
-s32 daObjFire_c::Behavior(daObjFire_c* f) {
-    if (f->relight) {
+s32 daObjFire_c::Behavior() {
+    if (relight) {
         // Out: the last frame but one brings the paired puff above home.
-        if (--f->relight == 1) {
-            const Vec3 at = above_home(f, kEmitterAbove);
+        if (--relight == 1) {
+            const Vec3 at = above_home(this, kEmitterAbove);
             SpawnDustBurst(&at);
         }
-        dCc_c::ClearHits(&f->cylinder);
+        dCc_c::ClearHits(&cylinder);
         return 1;
     }
-    f->actorFlags &= ~kClearedFlags;
-    f->position = f->home;
-    const Vec3 flame = above_home(f, kEmitterAbove);
-    flame_keep_emitter(f->profileId == kProfileBlueFlame, flame);
-    if (f->actorFlags & kSwallowing) {
-        f->relight = kFlameRelight;
-        const Vec3 at = above_home(f, -kSwallowedBelow);
+    actorFlags &= ~kClearedFlags;
+    position = home;
+    const Vec3 flame = above_home(this, kEmitterAbove);
+    flame_keep_emitter(profileId == kProfileBlueFlame, flame);
+    if (actorFlags & kSwallowing) {
+        relight = kFlameRelight;
+        const Vec3 at = above_home(this, -kSwallowedBelow);
         dPa_c::Spawn(kSwallowedEffect, at.x, at.y, at.z);
     }
-    if (f->cylinder.hitFlags && !(f->cylinder.hitFlags & kProtected)) {
-        dActor_c* who = dActor_c::FindWithUniqueId(f->cylinder.hitOwnerId);
+    if (cylinder.hitFlags && !(cylinder.hitFlags & kProtected)) {
+        dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
         if (who && who->profileId == kProfilePlayer) Player::StartBurning(static_cast<Player*>(who));
     }
-    dCc_c::ClearHits(&f->cylinder);
-    dCc_c::Register(&f->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 

@@ -26,8 +26,8 @@ struct daObjFire_c : dActor_c {
     u8 pad2[3];
     dCcAc_c cylinder;
 
-    static s32 InitResources(daObjFire_c* flame);
-    static s32 Behavior(daObjFire_c* flame);
+    s32 InitResources();
+    s32 Behavior();
 };
 static_assert(sizeof(daObjFire_c) <= kFlameFactorySize);
 

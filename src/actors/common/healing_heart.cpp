@@ -38,57 +38,57 @@ s32 HealingHeart::HealAmount(fx32 speed) {
     return ((speed / kOne - 8) / 4 + 1) * kUnit;
 }
 
-s32 HealingHeart::InitResources(HealingHeart* h) {
+s32 HealingHeart::InitResources() {
     if (SharedFilePtr* f = healing_heart_model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
-            h->filesHeld |= 1;
-            Model::DoSetFile(&h->model, data, 1, -1);
+            filesHeld |= 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
     }
     if (SharedFilePtr* f = healing_heart_anim_file())
-        if (SharedFilePtr::Load(f)) h->filesHeld |= 2;
-    dCcAc_c::Init(&h->cylinder, h, kRadius, kHeight, kCylinderFlags, kAttack);
-    h->spinSpeed = kSlowSpin;
-    update_matrix(h);
+        if (SharedFilePtr::Load(f)) filesHeld |= 2;
+    dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, kAttack);
+    spinSpeed = kSlowSpin;
+    update_matrix(this);
     return 1;
 }
 
-s32 HealingHeart::CleanupResources(HealingHeart* h) {
-    if (h->filesHeld & 1)
+s32 HealingHeart::CleanupResources() {
+    if (filesHeld & 1)
         if (SharedFilePtr* f = healing_heart_model_file()) SharedFilePtr::Release(f);
-    if (h->filesHeld & 2)
+    if (filesHeld & 2)
         if (SharedFilePtr* f = healing_heart_anim_file()) SharedFilePtr::Release(f);
-    h->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 HealingHeart::Behavior(HealingHeart* h) {
-    if (h->cooldown) --h->cooldown;
-    if (h->cylinder.hitFlags) {
-        if (!h->touched) {
-            h->touched = 1;
-            h->cooldown = 0;
+s32 HealingHeart::Behavior() {
+    if (cooldown) --cooldown;
+    if (cylinder.hitFlags) {
+        if (!touched) {
+            touched = 1;
+            cooldown = 0;
         }
-        dActor_c* who = dActor_c::FindWithUniqueId(h->cylinder.hitOwnerId);
-        if (!h->cooldown && who && who->profileId == kProfilePlayer) {
+        dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
+        if (!cooldown && who && who->profileId == kProfilePlayer) {
             auto* p = static_cast<Player*>(who);
             Player::Heal(p, HealAmount(p->horzSpeed));
-            Sound::PlayBank3(kHealSound, &h->cameraPosition.x);
-            h->cooldown = kHeartCooldown;
+            Sound::PlayBank3(kHealSound, &cameraPosition.x);
+            cooldown = kHeartCooldown;
         }
     } else {
-        h->touched = 0;
+        touched = 0;
     }
-    ApproachValueSmooth(&h->spinSpeed, h->cooldown >= kFastWhileAbove ? kFastSpin : kSlowSpin, 1024, 8192, 128);
-    h->model.anim.speed = h->spinSpeed;
-    Animation::Advance(&h->model.anim);
-    update_matrix(h);
-    dCc_c::ClearHits(&h->cylinder);
-    dCc_c::Register(&h->cylinder);
+    ApproachValueSmooth(&spinSpeed, cooldown >= kFastWhileAbove ? kFastSpin : kSlowSpin, 1024, 8192, 128);
+    model.anim.speed = spinSpeed;
+    Animation::Advance(&model.anim);
+    update_matrix(this);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 HealingHeart::Render(HealingHeart* h) {
-    if (h->model.data.file) ModelAnim::Render(&h->model, nullptr);
+s32 HealingHeart::Render() {
+    if (model.data.file) ModelAnim::Render(&model, nullptr);
     return 1;
 }

@@ -24,10 +24,10 @@ struct HealingHeart : dActor_c {
     u8 cooldown;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the animation
 
-    static s32 InitResources(HealingHeart* heart);
-    static s32 CleanupResources(HealingHeart* heart);
-    static s32 Behavior(HealingHeart* heart);
-    static s32 Render(HealingHeart* heart);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // The health a player at this horizontal speed gets: one unit (256)
     // below 8.0, then one more for every 4.0 above it.
     static s32 HealAmount(fx32 speed);

@@ -63,57 +63,57 @@ void find_holder(daSCoin_c* s) {
 
 }  // namespace
 
-s32 daSCoin_c::InitResources(daSCoin_c* s) {
-    dCcAc_c::Init(&s->cylinder, s, kRadius, kHeight, kCylinderFlags, 0);
-    s->starNumber = u8(s->param & 0xF);
-    s->order = u8((s->param >> 8) & 0xF);
-    s->role = kSecretUndecided;
-    s->count = 0;
-    s->starCountdown = 0;
+s32 daSCoin_c::InitResources() {
+    dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, 0);
+    starNumber = u8(param & 0xF);
+    order = u8((param >> 8) & 0xF);
+    role = kSecretUndecided;
+    count = 0;
+    starCountdown = 0;
     if (SharedFilePtr* f = number_display_file())
-        if (SharedFilePtr::LoadBMD(f)) s->fileHeld = 1;
+        if (SharedFilePtr::LoadBMD(f)) fileHeld = 1;
     return 1;
 }
 
-s32 daSCoin_c::CleanupResources(daSCoin_c* s) {
-    if (s->fileHeld)
+s32 daSCoin_c::CleanupResources() {
+    if (fileHeld)
         if (SharedFilePtr* f = number_display_file()) SharedFilePtr::Release(f);
-    s->fileHeld = 0;
+    fileHeld = 0;
     return 1;
 }
 
-s32 daSCoin_c::Behavior(daSCoin_c* s) {
-    if (s->starCountdown) {
-        if (--s->starCountdown) return 1;
-        spawn_star(s);
-        s->MarkForDestruction();
+s32 daSCoin_c::Behavior() {
+    if (starCountdown) {
+        if (--starCountdown) return 1;
+        spawn_star(this);
+        MarkForDestruction();
         return 1;
     }
-    if (s->role == kSecretUndecided && (s->order == 0 || s->order == kSecretAnyOrder)) become_manager(s);
-    if (s->role == kSecretManager && s->count >= kSecretsToFind) s->MarkForDestruction();
-    if (!s->searchDone) {
-        s->searchDone = 1;
-        find_holder(s);
+    if (role == kSecretUndecided && (order == 0 || order == kSecretAnyOrder)) become_manager(this);
+    if (role == kSecretManager && count >= kSecretsToFind) MarkForDestruction();
+    if (!searchDone) {
+        searchDone = 1;
+        find_holder(this);
     }
-    if (s->cylinder.hitFlags) Credit(s);
-    dCc_c::ClearHits(&s->cylinder);
-    if (!s->insideObject) dCc_c::Register(&s->cylinder);
+    if (cylinder.hitFlags) Credit();
+    dCc_c::ClearHits(&cylinder);
+    if (!insideObject) dCc_c::Register(&cylinder);
     return 1;
 }
 
-void daSCoin_c::CreditFromBlock(daSCoin_c* s) { Credit(s); }
+void daSCoin_c::CreditFromBlock() { Credit(); }
 
-void daSCoin_c::Credit(daSCoin_c* s) {
-    daSCoin_c* m = manager_of(s);
+void daSCoin_c::Credit() {
+    daSCoin_c* m = manager_of(this);
     if (!m || m->count >= kSecretsToFind) return;
-    if (s->order != kSecretAnyOrder && s->order != m->count) return;
+    if (order != kSecretAnyOrder && order != m->count) return;
     interface_sound(kFoundSound);
     ++m->count;
-    dActor_c::SpawnNumber(s, &s->position, m->count, false, m->count, nullptr);
+    dActor_c::SpawnNumber(this, &position, m->count, false, m->count, nullptr);
     // Found: the cylinder no longer answers a touch.
-    s->cylinder.kind = 0;
-    s->cylinder.mask = 0;
-    if (m->count >= kSecretsToFind) s->starCountdown = kSecretStarDelay;
-    else if (s->role == kSecretMember) s->MarkForDestruction();
+    cylinder.kind = 0;
+    cylinder.mask = 0;
+    if (m->count >= kSecretsToFind) starCountdown = kSecretStarDelay;
+    else if (role == kSecretMember) MarkForDestruction();
 }
 

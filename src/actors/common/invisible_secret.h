@@ -37,13 +37,13 @@ struct daSCoin_c : dActor_c {
     u8 starCountdown;
     u8 fileHeld;     // host bookkeeping: the number file was taken
 
-    static s32 InitResources(daSCoin_c* secret);
-    static s32 CleanupResources(daSCoin_c* secret);
-    static s32 Behavior(daSCoin_c* secret);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // A block that opens with this secret inside it credits it.
-    static void CreditFromBlock(daSCoin_c* secret);
+    void CreditFromBlock();
     // The touch's (and the block's) credit: counted only in its turn.
-    static void Credit(daSCoin_c* secret);
+    void Credit();
 };
 static_assert(sizeof(daSCoin_c) <= kSecretFactorySize);
 

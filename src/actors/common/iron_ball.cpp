@@ -37,7 +37,7 @@ fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b + 0x800) >> 12); }
 s8 level() { return game_current_level(); }
 
 // The kinds' routines, by kind: the ball's state table.
-using KindFn = void (*)(RollingIronBall*);
+using KindFn = void (RollingIronBall::*)();
 constexpr KindFn kKinds[kIronBallKinds] = {&RollingIronBall::TickSpawner, &RollingIronBall::TickFree,
                                            &RollingIronBall::TickRail, &RollingIronBall::TickLoose,
                                            &RollingIronBall::TickRail};
@@ -71,237 +71,237 @@ StateHostEntry iron_ball_state_entry(u32 row) {
 
 // ---- Set-up and clean-up ----
 
-s32 RollingIronBall::InitResources(RollingIronBall* b) {
-    b->ballKind = u8(b->param & 0xF);
-    if (b->ballKind >= kIronBallKinds) {
+s32 RollingIronBall::InitResources() {
+    ballKind = u8(param & 0xF);
+    if (ballKind >= kIronBallKinds) {
         // Only kinds 0-4 have a routine: a level that places another is damaged.
-        std::fprintf(stderr, "[ironball] kind %u has no routine; not created\n", unsigned(b->ballKind));
+        std::fprintf(stderr, "[ironball] kind %u has no routine; not created\n", unsigned(ballKind));
         return 0;
     }
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) b->fileHeld = 1;
-        if (!data || !Model::DoSetFile(&b->model, data, 1, -1)) return 0;
+        if (f->ref_count > before) fileHeld = 1;
+        if (!data || !Model::DoSetFile(&model, data, 1, -1)) return 0;
     }
-    ShadowModel::InitCylinder(&b->shadow);
-    b->gravity = kFall;
-    b->terminalVelocity = kMaxFall;
-    const u32 path_index = (b->param >> 4) & 0xF;
-    b->param >>= 4;
+    ShadowModel::InitCylinder(&shadow);
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
+    const u32 path_index = (param >> 4) & 0xF;
+    param >>= 4;
     const s8 lv = level();
-    switch (b->ballKind) {
+    switch (ballKind) {
         case kBallSpawner:
-            b->minDistance = lv == 25 ? kMinSpawn25 : kMinSpawn;
-            b->maxDistance = spawn_maximum(lv);
+            minDistance = lv == 25 ? kMinSpawn25 : kMinSpawn;
+            maxDistance = spawn_maximum(lv);
             break;
         case kBallFree:
-            b->actorFlags |= 1;
-            b->scale = {kOne, kOne, kOne};
-            dCcAc_c::Init(&b->cylinder, b, kBigSize, kBigSize, kCylinderFlags, kAttack);
-            dBgCh_Actr::Setup(&b->checker, b, kBigSize, kBigSize, 0, 0);
-            b->checker.state |= kCheckerKeepVy;
+            actorFlags |= 1;
+            scale = {kOne, kOne, kOne};
+            dCcAc_c::Init(&cylinder, this, kBigSize, kBigSize, kCylinderFlags, kAttack);
+            dBgCh_Actr::Setup(&checker, this, kBigSize, kBigSize, 0, 0);
+            checker.state |= kCheckerKeepVy;
             break;
         default: {
-            b->path.path = level_path_record(path_index);
-            b->pathPoints = PathPtr::NumPoints(&b->path);
-            b->pointIndex = 0;
-            PathPtr::GetPoint(&b->path, &b->nextPoint, 0);
-            if (b->pathPoints > 1 && b->nextPoint.x == b->position.x && b->nextPoint.y == b->position.y &&
-                b->nextPoint.z == b->position.z) {
-                b->prevTarget = b->nextPoint;
-                b->pointIndex = 1;
-                PathPtr::GetPoint(&b->path, &b->nextPoint, 1);
+            path.path = level_path_record(path_index);
+            pathPoints = PathPtr::NumPoints(&path);
+            pointIndex = 0;
+            PathPtr::GetPoint(&path, &nextPoint, 0);
+            if (pathPoints > 1 && nextPoint.x == position.x && nextPoint.y == position.y &&
+                nextPoint.z == position.z) {
+                prevTarget = nextPoint;
+                pointIndex = 1;
+                PathPtr::GetPoint(&path, &nextPoint, 1);
             } else {
-                b->prevTarget = b->position;
+                prevTarget = position;
             }
-            b->PathStep();
-            b->motionAngle[1] = b->yawToNext;
-            b->killHeight = level_kill_height();
+            PathStep();
+            motionAngle[1] = yawToNext;
+            killHeight = level_kill_height();
             fx32 size = kBigSize;
             if (lv == 25) {
-                b->horzSpeed = 10 * kOne;
-                b->scale = {kOne / 2, kOne / 2, kOne / 2};
+                horzSpeed = 10 * kOne;
+                scale = {kOne / 2, kOne / 2, kOne / 2};
                 size = kSmallSize;
-                b->killHeight = -1600 * kOne;
+                killHeight = -1600 * kOne;
             } else {
-                b->scale = {kOne, kOne, kOne};
+                scale = {kOne, kOne, kOne};
                 if (lv == 24) {
-                    b->horzSpeed = 25 * kOne;
-                    b->killHeight = -5000 * kOne;
+                    horzSpeed = 25 * kOne;
+                    killHeight = -5000 * kOne;
                 } else if (lv == 22) {
-                    b->horzSpeed = 10 * kOne;
-                    b->killHeight = -2500 * kOne;
+                    horzSpeed = 10 * kOne;
+                    killHeight = -2500 * kOne;
                 } else {
-                    b->horzSpeed = lv == 6 ? 20 * kOne : 10 * kOne;
+                    horzSpeed = lv == 6 ? 20 * kOne : 10 * kOne;
                 }
             }
-            dCcAc_c::Init(&b->cylinder, b, size, size, kCylinderFlags, kAttack);
-            dBgCh_Actr::Setup(&b->checker, b, size, size, 0, 0);
-            b->Move(nullptr);
-            b->checker.state |= kCheckerKeepVy;
+            dCcAc_c::Init(&cylinder, this, size, size, kCylinderFlags, kAttack);
+            dBgCh_Actr::Setup(&checker, this, size, size, 0, 0);
+            Move(nullptr);
+            checker.state |= kCheckerKeepVy;
             break;
         }
     }
-    b->liveBalls = 0;
-    b->cooldown = 0;
-    b->wallHit = 0;
-    b->rollSound = 0;
+    liveBalls = 0;
+    cooldown = 0;
+    wallHit = 0;
+    rollSound = 0;
     return 1;
 }
 
-s32 RollingIronBall::CleanupResources(RollingIronBall* b) {
-    if (RollingIronBall* s = b->spawner.get()) {
+s32 RollingIronBall::CleanupResources() {
+    if (RollingIronBall* s = spawner.get()) {
         // The spawner may have gone before its balls (a level's teardown).
         if (is_live_spawner(s) && s->liveBalls) --s->liveBalls;
-        b->spawner = nullptr;
+        spawner = nullptr;
     }
-    if (b->fileHeld)
+    if (fileHeld)
         if (SharedFilePtr* f = data_binding<SharedFilePtr>("iron_ball.model_file")) SharedFilePtr::Release(f);
-    b->fileHeld = 0;
-    b->rollSound = 0;
+    fileHeld = 0;
+    rollSound = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 RollingIronBall::Behavior(RollingIronBall* b) {
-    if (b->ballKind >= kIronBallKinds) return 1;
-    if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::RollingIronBall, b->ballKind))
-        state_call(b, *pair);
+s32 RollingIronBall::Behavior() {
+    if (ballKind >= kIronBallKinds) return 1;
+    if (const StateMemberFn* pair = mounted_state_pair(StateMountKind::RollingIronBall, ballKind))
+        state_call(this, *pair);
     else
-        kKinds[b->ballKind](b);
+        (this->*kKinds[ballKind])();
     return 1;
 }
 
-s32 RollingIronBall::Render(RollingIronBall* b) {
-    if (b->ballKind != kBallSpawner && b->model.data.file) Model::Render(&b->model, &b->scale.x);
+s32 RollingIronBall::Render() {
+    if (ballKind != kBallSpawner && model.data.file) Model::Render(&model, &scale.x);
     return 1;
 }
 
-fx32 RollingIronBall::OnAimedAtWithEgg(RollingIronBall*) { return kAimHeight; }
+fx32 RollingIronBall::OnAimedAtWithEgg() { return kAimHeight; }
 
-void RollingIronBall::TickSpawner(RollingIronBall* b) {
-    if (b->cooldown) {
-        --b->cooldown;
+void RollingIronBall::TickSpawner() {
+    if (this->cooldown) {
+        --this->cooldown;
         return;
     }
     const s8 lv = level();
-    if (b->liveBalls >= (lv == 6 ? kIronBallLimitLevel6 : kIronBallLimit)) return;
-    Player* p = b->ClosestPlayer();
+    if (liveBalls >= (lv == 6 ? kIronBallLimitLevel6 : kIronBallLimit)) return;
+    Player* p = ClosestPlayer();
     if (!p) return;
-    if ((b->param & 0xF) != 4 && p->position.y > b->position.y - kSpawnBelow) return;
-    const fx32 h = Vec3::HorzDist(&b->position, &p->position);
-    if (h < b->minDistance || h > b->maxDistance) return;
+    if ((param & 0xF) != 4 && p->position.y > position.y - kSpawnBelow) return;
+    const fx32 h = Vec3::HorzDist(&position, &p->position);
+    if (h < minDistance || h > maxDistance) return;
     u16 cooldown = 127;
     if (lv == 22) {
         if (p->position.y < kLevel22Floor) return;
         cooldown = 63;
     }
     static Vec3 at;
-    at = b->position;
+    at = position;
     auto* ball = static_cast<RollingIronBall*>(
-        static_cast<dActor_c*>(Actor::Spawn(kProfileRollingIronBall, b->param, &at, b->motionAngle, b->area, kNoSlot)));
+        static_cast<dActor_c*>(Actor::Spawn(kProfileRollingIronBall, param, &at, motionAngle, area, kNoSlot)));
     if (!ball) return;
-    for (int i = 0; i < 3; ++i) ball->motionAngle[i] = b->motionAngle[i];
-    ball->spawner = b;
-    ++b->liveBalls;
-    b->cooldown = cooldown;
+    for (int i = 0; i < 3; ++i) ball->motionAngle[i] = motionAngle[i];
+    ball->spawner = this;
+    ++liveBalls;
+    this->cooldown = cooldown;
 }
 
-void RollingIronBall::TickFree(RollingIronBall* b) {
-    if (b->Contact() || b->KnockedOut()) return;
-    b->CheckGround();
-    if (b->wallHit) {
-        b->motionAngle[1] = dActor_c::ReflectAngle(b->wallNormal.x, b->wallNormal.z, b->motionAngle[1]);
-        b->velocity.x = mul(sin_of(b->motionAngle[1]), b->horzSpeed) - 3 * b->wallNormal.x;
-        b->velocity.z = mul(cos_of(b->motionAngle[1]), b->horzSpeed) - 3 * b->wallNormal.z;
+void RollingIronBall::TickFree() {
+    if (Contact() || KnockedOut()) return;
+    CheckGround();
+    if (wallHit) {
+        motionAngle[1] = dActor_c::ReflectAngle(wallNormal.x, wallNormal.z, motionAngle[1]);
+        velocity.x = mul(sin_of(motionAngle[1]), horzSpeed) - 3 * wallNormal.x;
+        velocity.z = mul(cos_of(motionAngle[1]), horzSpeed) - 3 * wallNormal.z;
     }
-    if (b->checker.IsOnGround()) {
-        b->velocity.x += 3 * b->floorNormal.x;
-        b->velocity.z += 3 * b->floorNormal.z;
-        b->horzSpeed = Vec3::HorzLen(&b->velocity);
-        if (b->scale.x == kOne && b->horzSpeed > kFreeCap) {
-            const u16 yaw = u16(cstd::atan2(b->velocity.x, b->velocity.z));
-            b->horzSpeed = kFreeCap;
-            b->velocity.x = mul(sin_of(yaw), kFreeCap);
-            b->velocity.z = mul(cos_of(yaw), kFreeCap);
+    if (checker.IsOnGround()) {
+        velocity.x += 3 * floorNormal.x;
+        velocity.z += 3 * floorNormal.z;
+        horzSpeed = Vec3::HorzLen(&velocity);
+        if (scale.x == kOne && horzSpeed > kFreeCap) {
+            const u16 yaw = u16(cstd::atan2(velocity.x, velocity.z));
+            horzSpeed = kFreeCap;
+            velocity.x = mul(sin_of(yaw), kFreeCap);
+            velocity.z = mul(cos_of(yaw), kFreeCap);
         }
-        if (!b->wasOnGround) b->LandingEffects();
-        else b->KeepRolling();
+        if (!wasOnGround) LandingEffects();
+        else KeepRolling();
     }
-    const fx32 vy = b->velocity.y + b->gravity;
-    b->velocity.y = vy < b->terminalVelocity ? b->terminalVelocity : vy;
-    b->ApplyVelocity(nullptr);
-    b->UpdateMatrices();
-    b->RegisterCylinder();
+    const fx32 vy = velocity.y + gravity;
+    velocity.y = vy < terminalVelocity ? terminalVelocity : vy;
+    ApplyVelocity(nullptr);
+    UpdateMatrices();
+    RegisterCylinder();
 }
 
-void RollingIronBall::TickRail(RollingIronBall* b) {
-    if (b->Contact() || b->KnockedOut()) return;
-    const bool end = b->PathStep();
-    StepAngleToward(&b->motionAngle[1], b->yawToNext, 2048);
+void RollingIronBall::TickRail() {
+    if (Contact() || KnockedOut()) return;
+    const bool end = PathStep();
+    StepAngleToward(&motionAngle[1], yawToNext, 2048);
     if (end) {
-        b->ballKind = kBallLoose;
-        if (b->checker.IsOnGround()) {
-            b->position.y += kRailLift;
-            b->velocity.y = 0;
+        ballKind = kBallLoose;
+        if (checker.IsOnGround()) {
+            position.y += kRailLift;
+            velocity.y = 0;
         }
-        b->UpdateMatrices();
-        b->RegisterCylinder();
+        UpdateMatrices();
+        RegisterCylinder();
         return;
     }
-    const fx32 fall = b->velocity.y;
-    b->CheckGround();
-    if (b->wallHit) {
-        b->motionAngle[1] = dActor_c::ReflectAngle(b->wallNormal.x, b->wallNormal.z, b->motionAngle[1]);
-        b->rollSound = 0;
+    const fx32 fall = velocity.y;
+    CheckGround();
+    if (wallHit) {
+        motionAngle[1] = dActor_c::ReflectAngle(wallNormal.x, wallNormal.z, motionAngle[1]);
+        rollSound = 0;
     }
-    if (b->checker.IsOnGround()) {
-        if (!b->wasOnGround) {
-            b->LandingEffects();
-            if (fall < -kRailBounce) b->velocity.y = -fall / 2;
+    if (checker.IsOnGround()) {
+        if (!wasOnGround) {
+            LandingEffects();
+            if (fall < -kRailBounce) velocity.y = -fall / 2;
         }
-        if (b->horzSpeed > kRailCap) b->horzSpeed = kRailCap;
-        if (b->ballKind == kBallRailFast) {
-            ApproachLinear(&b->horzSpeed, kRailCap, kRailAccel);
+        if (horzSpeed > kRailCap) horzSpeed = kRailCap;
+        if (ballKind == kBallRailFast) {
+            ApproachLinear(&horzSpeed, kRailCap, kRailAccel);
         } else {
-            b->velocity.x += 3 * b->floorNormal.x;
-            b->velocity.z += 3 * b->floorNormal.z;
-            b->horzSpeed = Vec3::HorzLen(&b->velocity);
-            if (b->horzSpeed > kRailCap) b->horzSpeed = kRailCap;
+            velocity.x += 3 * floorNormal.x;
+            velocity.z += 3 * floorNormal.z;
+            horzSpeed = Vec3::HorzLen(&velocity);
+            if (horzSpeed > kRailCap) horzSpeed = kRailCap;
         }
     }
-    b->Move(nullptr);
-    b->UpdateMatrices();
-    b->RegisterCylinder();
+    Move(nullptr);
+    UpdateMatrices();
+    RegisterCylinder();
 }
 
-void RollingIronBall::TickLoose(RollingIronBall* b) {
-    if (b->Contact() || b->KnockedOut()) return;
-    const fx32 fall = b->velocity.y;
-    b->CheckGround();
-    if (b->position.y < b->killHeight || b->wallHit) {
-        b->Break();
+void RollingIronBall::TickLoose() {
+    if (Contact() || KnockedOut()) return;
+    const fx32 fall = velocity.y;
+    CheckGround();
+    if (position.y < killHeight || wallHit) {
+        Break();
         return;
     }
-    if (b->checker.IsOnGround()) {
-        b->velocity.x += 3 * b->floorNormal.x;
-        b->velocity.z += 3 * b->floorNormal.z;
-        b->horzSpeed = Vec3::HorzLen(&b->velocity);
-        b->motionAngle[1] = u16(cstd::atan2(b->velocity.x, b->velocity.z));
-        if (!b->wasOnGround) {
-            b->LandingEffects();
-            if (fall < -kLooseBounce) b->velocity.y = -fall + -fall / 2;
+    if (checker.IsOnGround()) {
+        velocity.x += 3 * floorNormal.x;
+        velocity.z += 3 * floorNormal.z;
+        horzSpeed = Vec3::HorzLen(&velocity);
+        motionAngle[1] = u16(cstd::atan2(velocity.x, velocity.z));
+        if (!wasOnGround) {
+            LandingEffects();
+            if (fall < -kLooseBounce) velocity.y = -fall + -fall / 2;
         } else {
-            b->KeepRolling();
+            KeepRolling();
         }
     }
-    const fx32 vy = b->velocity.y + b->gravity;
-    b->velocity.y = vy < b->terminalVelocity ? b->terminalVelocity : vy;
-    b->ApplyVelocity(nullptr);
-    b->UpdateMatrices();
-    b->RegisterCylinder();
+    const fx32 vy = velocity.y + gravity;
+    velocity.y = vy < terminalVelocity ? terminalVelocity : vy;
+    ApplyVelocity(nullptr);
+    UpdateMatrices();
+    RegisterCylinder();
 }
 
 // ---- The shared steps ----
@@ -315,7 +315,7 @@ bool RollingIronBall::Contact() {
     const u32 f = cylinder.hitFlags;
     if (f & kStomp) {
         static const s16 kNoSpin[3] = {0, 0, 0};
-        position.y += OnAimedAtWithEgg(this);
+        position.y += OnAimedAtWithEgg();
         KnockAway(kNoSpin, p);
         checker.state &= ~kCheckerGround;
     } else if (!(f & kAttackFlags)) {

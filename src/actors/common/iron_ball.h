@@ -63,17 +63,17 @@ struct RollingIronBall : dEnemyBase_c {
     u32 rollSound;
     Matrix4x3 shadowMatrix;
 
-    static s32 InitResources(RollingIronBall* b);
-    static s32 CleanupResources(RollingIronBall* b);
-    static s32 Behavior(RollingIronBall* b);
-    static s32 Render(RollingIronBall* b);
-    static fx32 OnAimedAtWithEgg(RollingIronBall* b);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    fx32 OnAimedAtWithEgg();
 
     // The kinds' routines (the state table's rows).
-    static void TickSpawner(RollingIronBall* b);
-    static void TickFree(RollingIronBall* b);
-    static void TickRail(RollingIronBall* b);
-    static void TickLoose(RollingIronBall* b);
+    void TickSpawner();
+    void TickFree();
+    void TickRail();
+    void TickLoose();
 
     // The shared steps: true when the ball is gone (broken or knocked out).
     bool Contact();

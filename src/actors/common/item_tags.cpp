@@ -128,63 +128,63 @@ const BgActorFiles* static_mesh_files(const WarpPipe* w) {
 
 // ---- BrickBlock ----
 
-s32 BrickBlock::InitResources(BrickBlock* t) {
-    const u8 star = u8(t->param & 0x7F);
-    t->starNumber = star == 0x7F ? 0 : star;
-    t->kind = u8(t->profileId - kProfileFirstTag);
-    if (t->kind >= kItemTagKinds) return 0;
-    t->slot = 0xFF;
-    if (t->kind == kTagSilverStar) {
+s32 BrickBlock::InitResources() {
+    const u8 star = u8(param & 0x7F);
+    starNumber = star == 0x7F ? 0 : star;
+    kind = u8(profileId - kProfileFirstTag);
+    if (kind >= kItemTagKinds) return 0;
+    slot = 0xFF;
+    if (kind == kTagSilverStar) {
         for (int i = 0; i < 2; ++i)
-            if (SharedFilePtr::Load(shared_block(i))) t->filesHeld |= u8(1 << i);
-        t->slot = u8(SlotTable12::Take(t, t->starNumber, 1));
-    } else if (SharedFilePtr* f = model_file(t)) {
-        if (SharedFilePtr::LoadBMD(f)) t->filesHeld |= 1;
+            if (SharedFilePtr::Load(shared_block(i))) filesHeld |= u8(1 << i);
+        slot = u8(SlotTable12::Take(this, starNumber, 1));
+    } else if (SharedFilePtr* f = model_file(this)) {
+        if (SharedFilePtr::LoadBMD(f)) filesHeld |= 1;
     }
     return 1;
 }
 
-s32 BrickBlock::CleanupResources(BrickBlock* t) {
-    if (t->kind == kTagSilverStar) {
+s32 BrickBlock::CleanupResources() {
+    if (kind == kTagSilverStar) {
         for (int i = 0; i < 2; ++i)
-            if (t->filesHeld & (1 << i)) SharedFilePtr::Release(shared_block(i));
-    } else if (t->filesHeld & 1) {
-        if (SharedFilePtr* f = model_file(t)) SharedFilePtr::Release(f);
+            if (filesHeld & (1 << i)) SharedFilePtr::Release(shared_block(i));
+    } else if (filesHeld & 1) {
+        if (SharedFilePtr* f = model_file(this)) SharedFilePtr::Release(f);
     }
-    t->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 BrickBlock::Behavior(BrickBlock* t) {
-    if (!t->attached) {
-        daObjBlockL_c* brick = brick_near(t);
+s32 BrickBlock::Behavior() {
+    if (!attached) {
+        daObjBlockL_c* brick = brick_near(this);
         if (!brick) {
-            t->MarkForDestruction();
+            MarkForDestruction();
             return 1;
         }
-        brick->contents = t;
-        t->attached = 1;
+        brick->contents = this;
+        attached = 1;
         return 1;
     }
-    if (!t->released) return 1;
+    if (!released) return 1;
     // The kind's routine through the image's cell.
     item_tag_state_mount();
-    if (t->kind < 4) state_call(t, item_tag_state_cells()[t->kind]);
-    t->MarkForDestruction();
+    if (kind < 4) state_call(this, item_tag_state_cells()[kind]);
+    MarkForDestruction();
     return 1;
 }
 
-s32 BrickBlock::Release(BrickBlock* t, int kind) {
+s32 BrickBlock::Release(int kind) {
     switch (kind) {
-        case kTagOneUp: spawn(t, kProfileOneUp, 0); break;
-        case kTagGiantMushroom: spawn(t, kProfileMegaMushroom, 0); break;
+        case kTagOneUp: spawn(this, kProfileOneUp, 0); break;
+        case kTagGiantMushroom: spawn(this, kProfileMegaMushroom, 0); break;
         case kTagShell:
-            if (dActor_c* shell = spawn(t, kProfileTarrakShell, 0)) shell_timer_set(shell, kShellTimer);
+            if (dActor_c* shell = spawn(this, kProfileTarrakShell, 0)) shell_timer_set(shell, kShellTimer);
             break;
         case kTagSilverStar: {
-            SlotTable12::Release(&t->slot);
-            dActor_c* marker = spawn(t, kProfileStarMarker, kMarkerParam);
-            dActor_c* star = spawn(t, kProfileSilverStar, t->starNumber | kSilverStarFlag);
+            SlotTable12::Release(&slot);
+            dActor_c* marker = spawn(this, kProfileStarMarker, kMarkerParam);
+            dActor_c* star = spawn(this, kProfileSilverStar, starNumber | kSilverStarFlag);
             if (marker && star) {
                 silver_star_link_marker(star, marker->serialId);
                 dActor_c::LinkTarget(marker, star);
@@ -203,64 +203,64 @@ u32 brick_block_tag_cell(const BrickBlock* t) { return t->kind; }
 
 // ---- daObjCannonShutter_c ----
 
-s32 daObjCannonShutter_c::InitResources(daObjCannonShutter_c* h) {
-    if (!take_model_and_mesh(h, cannon_hatch_files(), kMeshScale, &h->filesHeld)) return 0;
-    h->start = h->position;
+s32 daObjCannonShutter_c::InitResources() {
+    if (!take_model_and_mesh(this, cannon_hatch_files(), kMeshScale, &filesHeld)) return 0;
+    start = position;
     const u32* cannons = save_cannon_word();
     const int course = GetCourseOfLevel(game_current_level());
-    if (cannons && course >= 0 && course < 32 && (*cannons & (1u << course))) h->open = 1;
+    if (cannons && course >= 0 && course < 32 && (*cannons & (1u << course))) open = 1;
     return 1;
 }
 
-s32 daObjCannonShutter_c::CleanupResources(daObjCannonShutter_c* h) {
-    unregister(h);
-    dBgActor_c_ReleaseFiles(cannon_hatch_files(), &h->filesHeld);
+s32 daObjCannonShutter_c::CleanupResources() {
+    unregister(this);
+    dBgActor_c_ReleaseFiles(cannon_hatch_files(), &filesHeld);
     return 1;
 }
 
-void daObjCannonShutter_c::Open(daObjCannonShutter_c* h) {
-    Sound::PlayBank3(kOpenSound, &h->cameraPosition.x);
-    h->moving = 1;
+void daObjCannonShutter_c::Open() {
+    Sound::PlayBank3(kOpenSound, &cameraPosition.x);
+    moving = 1;
 }
 
-s32 daObjCannonShutter_c::Behavior(daObjCannonShutter_c* h) {
-    if (h->open) {
-        const Player* p = h->ClosestPlayer();
+s32 daObjCannonShutter_c::Behavior() {
+    if (open) {
+        const Player* p = ClosestPlayer();
         if (p && p->mGiantForm) {
             // Closed over the cannon again, so that a giant cannot fall in.
-            h->position = h->start;
-            if (!dBgW::IsRegistered(&h->mesh)) dBgW::Register(&h->mesh, h);
-            dBgActor_c::UpdateModelMatrix(h);
-            dBgActor_c::UpdateClsnTransform(h);
+            position = start;
+            if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
+            dBgActor_c::UpdateModelMatrix(this);
+            dBgActor_c::UpdateClsnTransform(this);
         } else {
-            unregister(h);
+            unregister(this);
         }
         return 1;
     }
-    if (h->moving) {
-        const u16 yaw = h->rotation[1];
-        if (h->phase == 0) {
-            h->position.y -= kSinkStep;
+    if (moving) {
+        const u16 yaw = rotation[1];
+        if (phase == 0) {
+            position.y -= kSinkStep;
         } else {
-            h->position.x += fx32((s64(kSlideStep) * sin_of(yaw)) >> 12);
-            h->position.z += fx32((s64(kSlideStep) * cos_of(yaw)) >> 12);
+            position.x += fx32((s64(kSlideStep) * sin_of(yaw)) >> 12);
+            position.z += fx32((s64(kSlideStep) * cos_of(yaw)) >> 12);
         }
-        if (Vec3::Dist(&h->position, &h->start) > kSlideFrom) h->phase = 1;
-        if (Vec3::HorzDist(&h->position, &h->start) > kOpenAllAt)
+        if (Vec3::Dist(&position, &start) > kSlideFrom) phase = 1;
+        if (Vec3::HorzDist(&position, &start) > kOpenAllAt)
             for (dActor_c* a = dActor_c::FindWithActorId(kProfileCannonHatch, nullptr); a;
                  a = dActor_c::FindWithActorId(kProfileCannonHatch, a))
                 static_cast<daObjCannonShutter_c*>(static_cast<dBgActor_c*>(a))->open = 1;
     }
-    dBgActor_c::UpdateModelMatrix(h);
-    dBgActor_c::UpdateClsnByRangeIfShown(h, 0, 0);
-    if (dBgW::IsRegistered(&h->mesh)) dBgActor_c::UpdateClsnTransform(h);
+    dBgActor_c::UpdateModelMatrix(this);
+    dBgActor_c::UpdateClsnByRangeIfShown(this, 0, 0);
+    if (dBgW::IsRegistered(&mesh)) dBgActor_c::UpdateClsnTransform(this);
     return 1;
 }
 
-s32 daObjCannonShutter_c::Render(daObjCannonShutter_c* h) {
-    if (h->open) return 1;
-    if (game_current_level() == 6 && game_current_act() == 1 && (h->param & 0xFF) == 1) return 1;
-    if (h->filesHeld & 1) Model::Render(reinterpret_cast<Model*>(h->model), nullptr);
+s32 daObjCannonShutter_c::Render() {
+    if (open) return 1;
+    if (game_current_level() == 6 && game_current_act() == 1 && (param & 0xFF) == 1) return 1;
+    if (filesHeld & 1) Model::Render(reinterpret_cast<Model*>(model), nullptr);
     return 1;
 }
 
@@ -274,34 +274,34 @@ u8 WarpPipe::IndexOf(u16 id) {
     return kStaticMeshIndexes;
 }
 
-s32 WarpPipe::InitResources(WarpPipe* w) {
-    w->modelIndex = IndexOf(w->profileId);
-    if (w->modelIndex >= kStaticMeshIndexes) return 0;
-    const BgActorFiles* f = static_mesh_files(w);
-    if (!take_model_and_mesh(w, f, kStaticMesh[w->modelIndex].scale, &w->filesHeld)) return 0;
+s32 WarpPipe::InitResources() {
+    modelIndex = IndexOf(profileId);
+    if (modelIndex >= kStaticMeshIndexes) return 0;
+    const BgActorFiles* f = static_mesh_files(this);
+    if (!take_model_and_mesh(this, f, kStaticMesh[modelIndex].scale, &filesHeld)) return 0;
     // The high tower of level 7 stands once star 1 is collected, and never
     // while star 1 is the selected one.
     const s8 level = game_current_level();
-    if (w->profileId == 49 && level == 7 && w->position.y >= 0xDAC000 &&
+    if (profileId == 49 && level == 7 && position.y >= 0xDAC000 &&
         !(game_current_act() != 1 && SaveData::IsStarCollectedInLevel(level, 1)))
         return 0;
     return 1;
 }
 
-s32 WarpPipe::CleanupResources(WarpPipe* w) {
-    unregister(w);
+s32 WarpPipe::CleanupResources() {
+    unregister(this);
     const DataTable<const BgActorFiles> t = static_mesh_file_table();
-    dBgActor_c_ReleaseFiles(t.rows && w->modelIndex < t.count ? t.rows + w->modelIndex : nullptr, &w->filesHeld);
+    dBgActor_c_ReleaseFiles(t.rows && modelIndex < t.count ? t.rows + modelIndex : nullptr, &filesHeld);
     return 1;
 }
 
-s32 WarpPipe::Behavior(WarpPipe* w) {
+s32 WarpPipe::Behavior() {
     if (versus()) {
-        if (!dBgW::IsRegistered(&w->mesh)) dBgW::Register(&w->mesh, w);
+        if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
         return 1;
     }
-    const fx32 range = w->modelIndex < kStaticMeshIndexes ? kStaticMesh[w->modelIndex].keptWithin : 0;
-    dBgActor_c::UpdateClsnByRangeIfShown(w, range, 0);
+    const fx32 range = modelIndex < kStaticMeshIndexes ? kStaticMesh[modelIndex].keptWithin : 0;
+    dBgActor_c::UpdateClsnByRangeIfShown(this, range, 0);
     return 1;
 }
 

@@ -37,11 +37,11 @@ struct BrickBlock : dActor_c {
     u8 attached;
     u8 filesHeld;  // host bookkeeping: bit 0 the model (bits 0-1 the two shared files)
 
-    static s32 InitResources(BrickBlock* tag);
-    static s32 CleanupResources(BrickBlock* tag);
-    static s32 Behavior(BrickBlock* tag);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // The content routine of a kind (the image's four cells run these).
-    static s32 Release(BrickBlock* tag, int kind);
+    s32 Release(int kind);
 };
 static_assert(sizeof(BrickBlock) <= kItemTagFactorySize);
 
@@ -52,12 +52,12 @@ struct daObjCannonShutter_c : dBgActor_c {
     u8 open;
     u8 filesHeld;  // host bookkeeping: the model and the collision file
 
-    static s32 InitResources(daObjCannonShutter_c* hatch);
-    static s32 CleanupResources(daObjCannonShutter_c* hatch);
-    static s32 Behavior(daObjCannonShutter_c* hatch);
-    static s32 Render(daObjCannonShutter_c* hatch);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Starts the hatch moving.
-    static void Open(daObjCannonShutter_c* hatch);
+    void Open();
 };
 static_assert(sizeof(daObjCannonShutter_c) <= kCannonHatchFactorySize);
 
@@ -65,9 +65,9 @@ struct WarpPipe : dBgActor_c {
     u8 modelIndex;
     u8 filesHeld;
 
-    static s32 InitResources(WarpPipe* object);
-    static s32 CleanupResources(WarpPipe* object);
-    static s32 Behavior(WarpPipe* object);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // The model index of an actor id (kStaticMeshIndexes for another id).
     static u8 IndexOf(u16 profile_id);
 };

@@ -68,89 +68,89 @@ bool daChScene_c::Fire() {
     return true;
 }
 
-s32 daChScene_c::InitResources(daChScene_c* e) {
+s32 daChScene_c::InitResources() {
     const s8 here = game_current_level();
     if (here == 8 && level_exit_save_byte() != 1 && SaveData::IsStarCollectedInLevel(8, 1)) return 0;
-    if (e->TargetLevel() == 18 && SaveData::IsStarCollectedInLevel(18, 1)) e->position.x += kLevel18Shift;
+    if (TargetLevel() == 18 && SaveData::IsStarCollectedInLevel(18, 1)) position.x += kLevel18Shift;
     if (here == 32) {
-        e->classVector.x = kLevel32HalfWidth;
-        e->classVector.y = kLevel32Height;
+        classVector.x = kLevel32HalfWidth;
+        classVector.y = kLevel32Height;
     } else if (here == 34) {
-        e->classVector.x = e->classVector.y = kLevel34Size;
+        classVector.x = classVector.y = kLevel34Size;
     } else {
-        e->classVector.x = fx32((e->param & 0xF) + 1) * kHalfWidthUnit;
-        e->classVector.y = fx32(((e->param >> 4) & 0xF) + 1) * kHeightUnit;
+        classVector.x = fx32((param & 0xF) + 1) * kHalfWidthUnit;
+        classVector.y = fx32(((param >> 4) & 0xF) + 1) * kHeightUnit;
     }
-    if (e->rotation[0] == 0) {
-        e->position.y -= kPitchlessDrop;
-        e->classVector.x += kPitchlessGrow;
-        e->classVector.y += kPitchlessGrow;
+    if (rotation[0] == 0) {
+        position.y -= kPitchlessDrop;
+        classVector.x += kPitchlessGrow;
+        classVector.y += kPitchlessGrow;
     }
     // The box frame: at the position, turned by minus the yaw, then by minus
     // the pitch; what the behaviour keeps is its inverse.
     Matrix4x3 frame;
-    Mtx43::LoadTranslation(&frame, e->position.x, e->position.y, e->position.z);
-    Mtx43::RotateY(&frame, u16(-e->rotation[1]));
-    Mtx43::RotateX(&frame, u16(-e->rotation[0]));
-    Mtx43::Inverse(&frame, &e->toBox);
-    e->position.y += e->classVector.y / 2;
+    Mtx43::LoadTranslation(&frame, position.x, position.y, position.z);
+    Mtx43::RotateY(&frame, u16(-rotation[1]));
+    Mtx43::RotateX(&frame, u16(-rotation[0]));
+    Mtx43::Inverse(&frame, &toBox);
+    position.y += classVector.y / 2;
     return 1;
 }
 
-s32 daChScene_c::Behavior(daChScene_c* e) {
+s32 daChScene_c::Behavior() {
     Player* p = local_player();
     if (!p) return 1;
     const bool pending = pending_level().pendingLevel >= 0;
-    Vec3 local = e->ToBox(p->position);
-    if (e->walkInDepth) {
-        if (e->walkInDepth > local.z || local.z < kWalkInFloor) {
+    Vec3 local = ToBox(p->position);
+    if (walkInDepth) {
+        if (walkInDepth > local.z || local.z < kWalkInFloor) {
             // Back to the walk-in's depth, through the box frame.
             Matrix4x3 frame;
-            Mtx43::Inverse(&e->toBox, &frame);
-            local.z = e->walkInDepth;
+            Mtx43::Inverse(&toBox, &frame);
+            local.z = walkInDepth;
             Vec3::MulMtx43(&local, &frame, &p->position);
         }
-        e->walkInDepth -= kWalkInStep;
-        if (e->walkInDepth < kWalkInFloor) {
-            e->walkInDepth = kWalkInFloor;
-            if (!pending && e->Fire()) white_fade();
+        walkInDepth -= kWalkInStep;
+        if (walkInDepth < kWalkInFloor) {
+            walkInDepth = kWalkInFloor;
+            if (!pending && Fire()) white_fade();
         }
     } else if (!pending && !blocks_exit(p)) {
-        const bool inside = (local.x >= 0 ? local.x : -local.x) <= e->classVector.x && local.y >= 0 &&
-                            local.y <= e->classVector.y;
+        const bool inside = (local.x >= 0 ? local.x : -local.x) <= classVector.x && local.y >= 0 &&
+                            local.y <= classVector.y;
         // z = 0 counts as the positive side.
-        if (inside && (local.z < 0) != (e->classVector.z < 0)) {
-            e->ExitKind() = local.y >= kKindTwoFrom ? 2 : local.y > kKindOneAbove ? 1 : 0;
+        if (inside && (local.z < 0) != (classVector.z < 0)) {
+            ExitKind() = local.y >= kKindTwoFrom ? 2 : local.y > kKindOneAbove ? 1 : 0;
             u32 sound = 0;
             if (Player::IsSpecialStateKind(p, kSpecialLeaving)) {
-                if (e->Fire()) {
+                if (Fire()) {
                     InstallStageWipeAtStart(kWipeLeaving);
                     script_camera();
                 }
             } else {
                 Player::StartPickupState(p, kSpecialEntering, -1, false);
-                if (e->rotation[0] != 0) {
-                    if (e->Fire()) {
+                if (rotation[0] != 0) {
+                    if (Fire()) {
                         InstallStageWipeAtStart(kWipePitched);
                         script_camera();
                     }
                     const dActor_c* pipe = dActor_c::FindWithActorId(kProfileWarpPipe, nullptr);
-                    if (pipe && Vec3::Dist(&pipe->position, &e->position) <= kPipeNear)
+                    if (pipe && Vec3::Dist(&pipe->position, &position) <= kPipeNear)
                         sound = kSoundPipe;
                     else
                         sound = pending_level().pendingLevel == 13 ? kSoundLevel13 : kSoundOther;
                 } else {
-                    const s8 target = e->TargetLevel();
-                    if ((target == 27 || target == 18) && e->Fire()) white_fade();
-                    e->walkInDepth = local.z;
-                    Camera_FocusOnObject(e);
+                    const s8 target = TargetLevel();
+                    if ((target == 27 || target == 18) && Fire()) white_fade();
+                    walkInDepth = local.z;
+                    Camera_FocusOnObject(this);
                     sound = kSoundWalk;
                 }
             }
             if (sound) Sound::PlayBank2(sound);
         }
     }
-    e->classVector.z = local.z;
+    classVector.z = local.z;
     return 1;
 }
 

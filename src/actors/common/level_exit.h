@@ -33,8 +33,8 @@ struct daChScene_c : dActor_c {
     fx32 walkInDepth;  // local z the walk-in pushes the player to; 0 none
     Matrix4x3 toBox;   // world to box space
 
-    static s32 InitResources(daChScene_c* exit);
-    static s32 Behavior(daChScene_c* exit);
+    s32 InitResources();
+    s32 Behavior();
 
     // The level this box sends the player to, its entrance and return argument.
     u8& ExitKind() { return classBytes[0]; }

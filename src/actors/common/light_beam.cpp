@@ -1,5 +1,6 @@
 #include "src/actors/common/light_beam.h"
 
+#include "src/actors/common/course_files.h"
 #include "src/framework/hosting_parts.h"
 
 #include "hal/cartridge/load_file.h"
@@ -38,63 +39,63 @@ bool save_word1_negative() {
 
 // ---- The light beam ----
 
-s32 LightBeam::InitResources(LightBeam* b) {
+s32 LightBeam::InitResources() {
     SharedFilePtr* f = light_beam_model_file();
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
-    if (data) b->fileHeld = 1;
+    if (data) fileHeld = 1;
     if (NumStars() < kLightBeamStars || save_word1_negative()) return 0;
-    if (data) Model::DoSetFile(&b->model, data, 1, 19);
-    dCcAcPos_c::InitWithOwner(&b->cylinder, b, &kCylinderCentre, kRadius, kHeight, kCylinderFlags, 0);
-    matrix_from_yaw(&b->model, b);
+    if (data) Model::DoSetFile(&model, data, 1, 19);
+    dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderCentre, kRadius, kHeight, kCylinderFlags, 0);
+    matrix_from_yaw(&model, this);
     return 1;
 }
 
-s32 LightBeam::CleanupResources(LightBeam* b) {
-    if (b->fileHeld)
+s32 LightBeam::CleanupResources() {
+    if (fileHeld)
         if (SharedFilePtr* f = light_beam_model_file()) SharedFilePtr::Release(f);
-    b->fileHeld = 0;
+    fileHeld = 0;
     return 1;
 }
 
-s32 LightBeam::Behavior(LightBeam* b) {
-    if (Player* l = b->listener) {
-        if (!LightBeam_JingleStep(&b->jingleFrames)) return 1;
+s32 LightBeam::Behavior() {
+    if (Player* l = listener) {
+        if (!LightBeam_JingleStep(&jingleFrames)) return 1;
         Vec3 talk;
-        Vec3::RotateYAdd(&talk, &b->position, b->rotation[1], &kTalkPoint);
+        Vec3::RotateYAdd(&talk, &position, rotation[1], &kTalkPoint);
         switch (Player::GetHoldKind(l)) {
             case 0:
-                if (StepAngleToward(&l->rotation[1], u16(b->rotation[1] - 0x8000), 0x800)) {
+                if (StepAngleToward(&l->rotation[1], u16(rotation[1] - 0x8000), 0x800)) {
                     Sound::DuckBgm();
-                    Player::StartTalk(l, b, kMessage, &talk, 0, 0);
+                    Player::StartTalk(l, this, kMessage, &talk, 0, 0);
                 }
                 break;
             case 1: break;
             default:
                 Sound::RestoreBgmVolume();
-                b->listener = nullptr;
+                listener = nullptr;
                 break;
         }
-    } else if (b->cylinder.hitFlags & kTouchedByActor) {
-        dActor_c* who = FindWithUniqueId(b->cylinder.hitOwnerId);
+    } else if (cylinder.hitFlags & kTouchedByActor) {
+        dActor_c* who = FindWithUniqueId(cylinder.hitOwnerId);
         if (who && who->profileId == kProfilePlayer) {
             auto* p = reinterpret_cast<Player*>(who);
-            const u16 to = u16(Vec3_HorzAngle(&b->position, &p->position));
-            if (AngleDiffAbs(to, b->rotation[1]) < 0x4000 && player_view_mode_byte(p) == kViewMode &&
-                Player::CanGrab(p, b, false)) {
-                b->listener = p;
-                b->jingleFrames = 0;
+            const u16 to = u16(Vec3_HorzAngle(&position, &p->position));
+            if (AngleDiffAbs(to, rotation[1]) < 0x4000 && player_view_mode_byte(p) == kViewMode &&
+                Player::CanGrab(p, this, false)) {
+                listener = p;
+                jingleFrames = 0;
             }
         }
     }
-    b->cylinder.radius = kRadius;
-    dCcAcPos_c::UpdatePos(&b->cylinder, &kCylinderCentre);
-    dCc_c::ClearHits(&b->cylinder);
-    dCc_c::Register(&b->cylinder);
+    cylinder.radius = kRadius;
+    dCcAcPos_c::UpdatePos(&cylinder, &kCylinderCentre);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 LightBeam::Render(LightBeam* b) {
-    if (b->model.data.file) Model::Render(&b->model, nullptr);
+s32 LightBeam::Render() {
+    if (model.data.file) Model::Render(&model, nullptr);
     return 1;
 }
 
@@ -107,34 +108,34 @@ u8 AmarelPainting::AlphaAt(fx32 d) {
     return u8(((t * 255 + 0x800) >> 12) >> 3);
 }
 
-s32 AmarelPainting::InitResources(AmarelPainting* a) {
+s32 AmarelPainting::InitResources() {
     if (SharedFilePtr* f = portrait_model_file())
         if (void* data = SharedFilePtr::LoadBMD(f)) {
-            a->fileHeld = 1;
-            Model::DoSetFile(&a->model, data, 1, -1);
+            fileHeld = 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
-    a->alpha = 255;
-    matrix_from_yaw(&a->model, a);
+    alpha = 255;
+    matrix_from_yaw(&model, this);
     return 1;
 }
 
-s32 AmarelPainting::CleanupResources(AmarelPainting* a) {
-    if (a->fileHeld)
+s32 AmarelPainting::CleanupResources() {
+    if (fileHeld)
         if (SharedFilePtr* f = portrait_model_file()) SharedFilePtr::Release(f);
-    a->fileHeld = 0;
+    fileHeld = 0;
     return 1;
 }
 
-s32 AmarelPainting::Behavior(AmarelPainting* a) {
-    Player* p = a->ClosestPlayer();
-    const fx32 d = p ? Vec3::Dist(&a->position, &p->position) : 0x7FFFFFFF;
-    a->alpha = AlphaAt(d);
-    if (a->model.data.file) Model::SetAlpha(&a->model.data, a->alpha);
+s32 AmarelPainting::Behavior() {
+    Player* p = ClosestPlayer();
+    const fx32 d = p ? Vec3::Dist(&position, &p->position) : 0x7FFFFFFF;
+    alpha = AlphaAt(d);
+    if (model.data.file) Model::SetAlpha(&model.data, alpha);
     return 1;
 }
 
-s32 AmarelPainting::Render(AmarelPainting* a) {
-    if (a->alpha && a->model.data.file) Model::Render(&a->model, nullptr);
+s32 AmarelPainting::Render() {
+    if (alpha && model.data.file) Model::Render(&model, nullptr);
     return 1;
 }
 
@@ -147,3 +148,8 @@ void light_beam_destroy(LightBeam* beam) {
         static_cast<dActor_c*>(static_cast<void*>(beam))->~dActor_c();
     }
 }
+
+// The light beam's and the portrait's model files, by the ids the castle's
+// module names.
+SharedFilePtr* light_beam_model_file() { return course_file_handle(kLightBeamModelFile); }
+SharedFilePtr* portrait_model_file() { return course_file_handle(kPortraitModelFile); }

@@ -31,10 +31,10 @@ struct LightBeam : dActor_c {
     u16 jingleFrames;
     u8 fileHeld;
 
-    static s32 InitResources(LightBeam* beam);
-    static s32 CleanupResources(LightBeam* beam);
-    static s32 Behavior(LightBeam* beam);
-    static s32 Render(LightBeam* beam);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(LightBeam) <= kLightBeamFactorySize);
 
@@ -43,10 +43,10 @@ struct AmarelPainting : dActor_c {
     u8 alpha;  // 0: not drawn
     u8 fileHeld;
 
-    static s32 InitResources(AmarelPainting* portrait);
-    static s32 CleanupResources(AmarelPainting* portrait);
-    static s32 Behavior(AmarelPainting* portrait);
-    static s32 Render(AmarelPainting* portrait);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // The alpha at a distance from the closest player.
     static u8 AlphaAt(fx32 distance);
 };

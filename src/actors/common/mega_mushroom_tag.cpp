@@ -52,51 +52,51 @@ Vec3 on_ground(Vec3 at) {
 
 }  // namespace
 
-s32 daObjKinokoTag_c::InitResources(daObjKinokoTag_c* t) {
-    dCcAc_c::Init(&t->cylinder, t, kRadius, kHeight, kCylinderFlags, kAttack);
-    t->group = u8(t->param & 0xFF);
+s32 daObjKinokoTag_c::InitResources() {
+    dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, kAttack);
+    group = u8(param & 0xFF);
     // The mushroom spawned later finds its model loaded.
     if (SharedFilePtr* f = mushroom_model_file(kProfileMegaMushroom, false))
-        if (SharedFilePtr::LoadBMD(f)) t->fileHeld = 1;
+        if (SharedFilePtr::LoadBMD(f)) fileHeld = 1;
     return 1;
 }
 
-s32 daObjKinokoTag_c::CleanupResources(daObjKinokoTag_c* t) {
-    if (t->fileHeld)
+s32 daObjKinokoTag_c::CleanupResources() {
+    if (fileHeld)
         if (SharedFilePtr* f = mushroom_model_file(kProfileMegaMushroom, false)) SharedFilePtr::Release(f);
-    t->fileHeld = 0;
+    fileHeld = 0;
     return 1;
 }
 
-s32 daObjKinokoTag_c::Behavior(daObjKinokoTag_c* t) {
-    const bool trigger = t->profileId == kProfileMushroomTriggerTag;
-    if (trigger && !t->stumpSearched) link_stump(t);
-    if (!t->partnerFound) {
-        if (create_tag_of(t->group)) {
-            t->partnerFound = 1;
+s32 daObjKinokoTag_c::Behavior() {
+    const bool trigger = profileId == kProfileMushroomTriggerTag;
+    if (trigger && !stumpSearched) link_stump(this);
+    if (!partnerFound) {
+        if (create_tag_of(group)) {
+            partnerFound = 1;
         } else {
-            t->MarkForDestruction();
+            MarkForDestruction();
             return 1;
         }
     }
     if (trigger) {
-        const bool fire = t->linked ? t->fired != 0 : (t->cylinder.hitFlags & kTouchFlag) != 0;
-        if (fire) Fire(t);
+        const bool fire = linked ? fired != 0 : (cylinder.hitFlags & kTouchFlag) != 0;
+        if (fire) Fire();
     }
-    dCc_c::ClearHits(&t->cylinder);
-    dCc_c::Register(&t->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-void daObjKinokoTag_c::Fire(daObjKinokoTag_c* t) {
-    daObjKinokoTag_c* target = create_tag_of(t->group);
+void daObjKinokoTag_c::Fire() {
+    daObjKinokoTag_c* target = create_tag_of(group);
     if (!target) return;
     const Vec3 effect_at = on_ground(target->position);
     dPa_c::Spawn(kEffect, effect_at.x, effect_at.y, effect_at.z);
     const Vec3 at = target->position;
-    if (fBase_c* made = Actor::Spawn(kProfileMegaMushroom, kMushroomType, &at, nullptr, t->area, kNoSpawnSlot))
+    if (fBase_c* made = Actor::Spawn(kProfileMegaMushroom, kMushroomType, &at, nullptr, area, kNoSpawnSlot))
         static_cast<dActor_c*>(made)->velocity.y = kMushroomJump;
-    dActor_c::DestroyForLevelPart(t);
+    dActor_c::DestroyForLevelPart(this);
     dActor_c::DestroyForLevelPart(target);
 }
 

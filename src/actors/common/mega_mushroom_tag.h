@@ -31,11 +31,11 @@ struct daObjKinokoTag_c : dActor_c {
     u8 fired;         // set by the linked stump when it is pounded
     u8 fileHeld;      // host bookkeeping: the mushroom's model file was taken
 
-    static s32 InitResources(daObjKinokoTag_c* t);
-    static s32 CleanupResources(daObjKinokoTag_c* t);
-    static s32 Behavior(daObjKinokoTag_c* t);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // The pair fires: the mushroom at the create tag, both tags gone.
-    static void Fire(daObjKinokoTag_c* t);
+    void Fire();
 };
 static_assert(sizeof(daObjKinokoTag_c) <= kMushroomTagFactorySize);
 

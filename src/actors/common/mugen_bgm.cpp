@@ -52,31 +52,31 @@ void MugenBgm::BuildFogTable(ZoneFogRecord* r, u16 colour, u16 a, u16 b) {
     }
 }
 
-s32 MugenBgm::InitResources(MugenBgm* z) {
-    z->param &= 0xF;
+s32 MugenBgm::InitResources() {
+    param &= 0xF;
     MugenBgmZone& zone = mugen_bgm_zone();
-    if (z->param != kMarker) {
-        zone.yaw = z->rotation[1];
+    if (param != kMarker) {
+        zone.yaw = rotation[1];
         auto* record = static_cast<ZoneFogRecord*>(Memory::operator_new(sizeof(ZoneFogRecord)));
         zone.fog = record;
         if (record) BuildFogTable(record, 0, kFogStart, kFogEnd);
-        zone.area = z->area;
+        zone.area = area;
     }
-    z->area = -1;
-    z->rotation[1] = u16(-z->rotation[1]);
+    area = -1;
+    rotation[1] = u16(-rotation[1]);
     return 1;
 }
 
-s32 MugenBgm::Behavior(MugenBgm* z) {
+s32 MugenBgm::Behavior() {
     const auto* p = static_cast<const Player*>(game_player_actor(GetLocalPlayerIndex()));
     if (!p) return 1;
-    const Vec3 d{p->position.x - z->position.x, p->position.y - z->position.y, p->position.z - z->position.z};
+    const Vec3 d{p->position.x - position.x, p->position.y - position.y, p->position.z - position.z};
     const Vec3 origin{0, 0, 0};
     Vec3 at;
-    Vec3::RotateYAdd(&at, &origin, z->rotation[1], &d);
+    Vec3::RotateYAdd(&at, &origin, rotation[1], &d);
     MugenBgmZone& zone = mugen_bgm_zone();
 
-    if (z->param == kMarker) {
+    if (param == kMarker) {
         if (abs_fx(at.x) < 0x320000 && inside(at.y, -0x12C000, 0x5DC000) && inside(abs_fx(at.z), 0x32000, 0xC8000))
             zone.direction = at.z < 0 ? 2 : -1;
         return 1;
@@ -103,10 +103,10 @@ s32 MugenBgm::Behavior(MugenBgm* z) {
     }
     if (ZoneFogRecord* record = zone.fog) BuildFogTable(record, 0, a, b);
 
-    if (!z->started) {
+    if (!started) {
         if (!Sound::IsMusicIdle()) return 1;
-        z->started = 1;
+        started = 1;
     }
-    if (Sound::FadeMusicTo(kJingle, music, jingle, kFadeRate, 0) && jingle == 0) z->started = 0;
+    if (Sound::FadeMusicTo(kJingle, music, jingle, kFadeRate, 0) && jingle == 0) started = 0;
     return 1;
 }

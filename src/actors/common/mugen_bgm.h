@@ -28,8 +28,8 @@ using ZoneFogRecord = FogRecord;
 struct MugenBgm : dActor_c {
     u32 started;  // 1 once the zone drives the music
 
-    static s32 InitResources(MugenBgm* z);
-    static s32 Behavior(MugenBgm* z);
+    s32 InitResources();
+    s32 Behavior();
     // The densities of the 32 depth steps, rising linearly from the level a
     // gives toward the level b gives; fog on, shift 6, offset 0.
     static void BuildFogTable(ZoneFogRecord* record, u16 colour, u16 a, u16 b);

@@ -46,14 +46,14 @@ u32 Number::DigitFrame(u32 param) { return ((param & 15) % 10) << 12; }
 // The number holds a reference on each of its style's two files exactly while
 // its model (the model file) and its digit sequence (the texture list) hold
 // the file: a reference a set-up did not keep is given back at once.
-s32 Number::InitResources(Number* n) {
-    const bool second = (n->param & kNumberSecondStyle) != 0;
+s32 Number::InitResources() {
+    const bool second = (param & kNumberSecondStyle) != 0;
     SharedFilePtr* list_file = number_digit_file(second);
     void* list = list_file ? BMD::RelocateTextureList(list_file) : nullptr;
     SharedFilePtr* model_file = number_style_file(second);
     void* data = model_file ? SharedFilePtr::LoadBMD(model_file) : nullptr;
-    if (!data || !Model::DoSetFile(&n->model, data, 0, -1)) {
-        n->model.data.file = nullptr;
+    if (!data || !Model::DoSetFile(&model, data, 0, -1)) {
+        model.data.file = nullptr;
         if (data) SharedFilePtr::Release(model_file);
         if (list) SharedFilePtr::Release(list_file);
         return 0;
@@ -62,65 +62,65 @@ s32 Number::InitResources(Number* n) {
         BTP::BindToModel(data, list);
         // The digit is a frame of the sequence; a list (a file a mod may
         // replace) without that frame leaves the model's own pictures.
-        const u32 digit = DigitFrame(n->param) >> 12;
+        const u32 digit = DigitFrame(param) >> 12;
         const u32 frames = btp_is_checked(list) ? *static_cast<const u16*>(list) : 0;
         if (digit < frames) {
-            TextureSequence_SetAnim(&n->digits, list, 0, 0x1000, digit);
+            TextureSequence_SetAnim(&digits, list, 0, 0x1000, digit);
         } else {
             std::fprintf(stderr, "[number] the digit list of file id %#x has %u frame(s), none for digit %u\n",
                          list_file->file_id, frames, digit);
             SharedFilePtr::Release(list_file);
         }
     }
-    n->startPos = n->position;
-    n->linkId = 0;
-    n->linkOffset = 0;
-    n->delay = 0;
-    n->phase = 0;
-    n->velocity.y = kHopSpeed;
-    n->gravity = kHopGravity;
-    n->terminalVelocity = kHopTerminal;
+    startPos = position;
+    linkId = 0;
+    linkOffset = 0;
+    delay = 0;
+    phase = 0;
+    velocity.y = kHopSpeed;
+    gravity = kHopGravity;
+    terminalVelocity = kHopTerminal;
     return 1;
 }
 
-s32 Number::CleanupResources(Number* n) {
-    const bool second = (n->param & kNumberSecondStyle) != 0;
-    if (n->digits.file.get())
+s32 Number::CleanupResources() {
+    const bool second = (param & kNumberSecondStyle) != 0;
+    if (digits.file.get())
         if (SharedFilePtr* f = number_digit_file(second)) SharedFilePtr::Release(f);
-    if (n->model.data.file.get())
+    if (model.data.file.get())
         if (SharedFilePtr* f = number_style_file(second)) SharedFilePtr::Release(f);
-    n->digits.file = nullptr;
+    digits.file = nullptr;
     return 1;
 }
 
-s32 Number::Behavior(Number* n) {
-    if (n->delay) return 1;
-    n->velocity.y += n->gravity;
-    if (n->velocity.y < n->terminalVelocity) n->velocity.y = n->terminalVelocity;
-    n->position.y += n->velocity.y;
-    if (n->position.y < n->startPos.y) {
-        if (n->phase == 0) {
-            n->position.y = n->startPos.y;
-            n->velocity.y = kSecondHopSpeed;
-            n->phase = 1;
+s32 Number::Behavior() {
+    if (delay) return 1;
+    velocity.y += gravity;
+    if (velocity.y < terminalVelocity) velocity.y = terminalVelocity;
+    position.y += velocity.y;
+    if (position.y < startPos.y) {
+        if (phase == 0) {
+            position.y = startPos.y;
+            velocity.y = kSecondHopSpeed;
+            phase = 1;
         } else {
-            dPa_c::SpawnOrMove(0, kVanishEffect, n->position.x, n->position.y, n->position.z, nullptr, nullptr);
-            n->MarkForDestruction();
+            dPa_c::SpawnOrMove(0, kVanishEffect, position.x, position.y, position.z, nullptr, nullptr);
+            MarkForDestruction();
         }
     }
-    UpdateMatrix(n);
+    UpdateMatrix();
     return 1;
 }
 
-void Number::UpdateMatrix(Number* n) {
-    Vec3 at = n->position;
-    if (n->linkId)
-        if (const dActor_c* rider = dActor_c::FindWithUniqueId(n->linkId)) {
+void Number::UpdateMatrix() {
+    Vec3 at = position;
+    if (linkId)
+        if (const dActor_c* rider = dActor_c::FindWithUniqueId(linkId)) {
             at.x = rider->position.x;
             at.z = rider->position.z;
-            at.y = n->linkOffset + rider->position.y + (n->position.y - n->startPos.y);
+            at.y = linkOffset + rider->position.y + (position.y - startPos.y);
         }
-    Matrix4x3& m = n->model.transform;
+    Matrix4x3& m = model.transform;
     m = {};
     m.m[0][0] = m.m[1][1] = m.m[2][2] = 0x1000;
     m.m[3][0] = at.x >> 3;
@@ -128,17 +128,41 @@ void Number::UpdateMatrix(Number* n) {
     m.m[3][2] = at.z >> 3;
 }
 
-s32 Number::Render(Number* n) {
+s32 Number::Render() {
     if (star_being_collected()) {
-        n->MarkForDestruction();
+        MarkForDestruction();
         return 1;
     }
-    if (n->delay) {
-        --n->delay;
+    if (delay) {
+        --delay;
         return 1;
     }
-    if (n->digits.file.get()) TextureSequenceOps::Update(&n->digits, &n->model.data);
+    if (digits.file.get()) TextureSequenceOps::Update(&digits, &model.data);
     static const fx32 kWhole[3] = {0x1000, 0x1000, 0x1000};
-    Model::Render(&n->model, kWhole);
+    Model::Render(&model, kWhole);
     return 1;
+}
+
+// The NUMBER's profile id, as its spawners check it.
+constexpr u16 kProfileNumber = 330;
+
+// The NUMBER's link to the actor it rides on.
+void number_link_actor(dActor_c* number, u32 serial_id, fx32 height) {
+    if (!number || number->profileId != kProfileNumber) return;
+    Number* n = static_cast<Number*>(number);
+    n->linkId = serial_id;
+    n->linkOffset = height;
+}
+
+// The NUMBER's link to the player it rides on.
+void number_link_player(dActor_c* number, Player* player) {
+    if (!number || number->profileId != kProfileNumber || !player) return;
+    static_cast<Number*>(number)->linkId = player->serialId;
+}
+
+// What the NUMBER's spawner gives it: the frames it waits before it shows and
+// hops.
+void number_display_set(dActor_c* number, u32 value) {
+    if (!number || number->profileId != kProfileNumber) return;
+    static_cast<Number*>(number)->delay = static_cast<u16>(value);
 }

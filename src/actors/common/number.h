@@ -24,14 +24,14 @@ struct Number : dActor_c {
     u16 delay;
     u8 phase;
 
-    static s32 InitResources(Number* number);
-    static s32 CleanupResources(Number* number);
-    static s32 Behavior(Number* number);
-    static s32 Render(Number* number);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // The frame of the digit sequence a parameter shows: its digit (bits 0-3)
     // modulo 10, in whole frames.
     static u32 DigitFrame(u32 param);
-    static void UpdateMatrix(Number* number);
+    void UpdateMatrix();
 };
 static_assert(sizeof(Number) <= kNumberFactorySize);
 

@@ -20,68 +20,68 @@ u32 OneUpLogo::FrameOf(u32 param) {
     return param <= 8 ? param - 1 : kLastFrame;
 }
 
-s32 OneUpLogo::InitResources(OneUpLogo* l) {
+s32 OneUpLogo::InitResources() {
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.model_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) l->filesHeld |= 1;
-        if (!data || !Model::DoSetFile(&l->model, data, 1, -1)) return 0;
+        if (f->ref_count > before) filesHeld |= 1;
+        if (!data || !Model::DoSetFile(&model, data, 1, -1)) return 0;
     }
-    const u32 frame = FrameOf(l->param);
+    const u32 frame = FrameOf(param);
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::Load(f);
-        if (f->ref_count > before) l->filesHeld |= 2;
-        if (data && l->model.data.file) TextureSequence_SetAnim(&l->sequence, data, 0, 0, frame);
+        if (f->ref_count > before) filesHeld |= 2;
+        if (data && model.data.file) TextureSequence_SetAnim(&sequence, data, 0, 0, frame);
     }
-    l->sequence.anim.frame = fx32(frame << 12);
-    l->homePos = l->position;
-    l->velocity.y = kRise;
-    l->gravity = kFall;
-    l->terminalVelocity = kMaxFall;
+    sequence.anim.frame = fx32(frame << 12);
+    homePos = position;
+    velocity.y = kRise;
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
     return 1;
 }
 
-s32 OneUpLogo::CleanupResources(OneUpLogo* l) {
-    if (l->filesHeld & 1)
+s32 OneUpLogo::CleanupResources() {
+    if (filesHeld & 1)
         if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.model_file")) SharedFilePtr::Release(f);
-    if (l->filesHeld & 2)
+    if (filesHeld & 2)
         if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) SharedFilePtr::Release(f);
-    l->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 OneUpLogo::Behavior(OneUpLogo* l) {
-    if (l->showDelay) return 1;
-    const fx32 vy = l->velocity.y + l->gravity;
-    l->velocity.y = vy < l->terminalVelocity ? l->terminalVelocity : vy;
-    l->position.y += l->velocity.y;
-    if (l->position.y < l->homePos.y) {
-        if (!l->bounced) {
-            l->position.y = l->homePos.y;
-            l->velocity.y = kBounce;
-            l->bounced = 1;
+s32 OneUpLogo::Behavior() {
+    if (showDelay) return 1;
+    const fx32 vy = velocity.y + gravity;
+    velocity.y = vy < terminalVelocity ? terminalVelocity : vy;
+    position.y += velocity.y;
+    if (position.y < homePos.y) {
+        if (!bounced) {
+            position.y = homePos.y;
+            velocity.y = kBounce;
+            bounced = 1;
         } else {
-            dPa_c::Spawn(kVanishEffect, l->position.x, l->position.y, l->position.z);
-            l->MarkForDestruction();
+            dPa_c::Spawn(kVanishEffect, position.x, position.y, position.z);
+            MarkForDestruction();
             return 1;
         }
     }
-    Vec3 at = l->position;
-    if (const dActor_c* ride = l->followId ? dActor_c::FindWithUniqueId(l->followId) : nullptr)
-        at = {ride->position.x, ride->position.y + l->followOffset + (l->position.y - l->homePos.y), ride->position.z};
-    Mtx43::LoadTranslation(&l->model.transform, at.x >> 3, at.y >> 3, at.z >> 3);
+    Vec3 at = position;
+    if (const dActor_c* ride = followId ? dActor_c::FindWithUniqueId(followId) : nullptr)
+        at = {ride->position.x, ride->position.y + followOffset + (position.y - homePos.y), ride->position.z};
+    Mtx43::LoadTranslation(&model.transform, at.x >> 3, at.y >> 3, at.z >> 3);
     return 1;
 }
 
-s32 OneUpLogo::Render(OneUpLogo* l) {
-    if (l->showDelay) {
-        --l->showDelay;
+s32 OneUpLogo::Render() {
+    if (showDelay) {
+        --showDelay;
         return 1;
     }
-    if (!l->model.data.file) return 1;
-    if (l->sequence.file) TextureSequenceOps::Update(&l->sequence, &l->model.data);
-    Model::Render(&l->model, nullptr);
+    if (!model.data.file) return 1;
+    if (sequence.file) TextureSequenceOps::Update(&sequence, &model.data);
+    Model::Render(&model, nullptr);
     return 1;
 }
 

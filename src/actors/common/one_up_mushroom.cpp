@@ -44,7 +44,7 @@ bool versus() { return game_level_words().versus_mode != 0; }
 fx32 mul(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
 
 // The behaviours in the order of the types.
-using TypeFn = void (*)(da1up_c*);
+using TypeFn = void (da1up_c::*)();
 constexpr TypeFn kTypes[kMushroomTypes] = {
     &da1up_c::Type0,     &da1up_c::Type1,     &da1up_c::Type2,  &da1up_c::Type3,     &da1up_c::Type4,
     &da1up_c::Type5,     &da1up_c::TypeChild, &da1up_c::Type7,  &da1up_c::TypeChild, &da1up_c::Type9,
@@ -62,86 +62,86 @@ SharedFilePtr* mushroom_model_file(u16 profile, bool piece) {
     return profile == kProfileOneUp ? &files[0] : profile == kProfileMegaMushroom ? &files[1] : nullptr;
 }
 
-s32 da1up_c::InitResources(da1up_c* m) {
-    m->type = m->param & 0xF;
-    if (m->type >= kMushroomTypes) {
+s32 da1up_c::InitResources() {
+    type = param & 0xF;
+    if (type >= kMushroomTypes) {
         // Levels never place these: there is no behaviour and no flag row.
-        std::fprintf(stderr, "[mushroom] type %u has no behaviour; not created\n", unsigned(m->type));
+        std::fprintf(stderr, "[mushroom] type %u has no behaviour; not created\n", unsigned(type));
         return 0;
     }
-    const bool piece = is_piece(m->type);
-    SharedFilePtr* file = mushroom_model_file(m->profileId, piece);
+    const bool piece = is_piece(type);
+    SharedFilePtr* file = mushroom_model_file(profileId, piece);
     if (!file) return 0;
     const u8 before = file->ref_count;
     void* data = piece ? file->data.get() : SharedFilePtr::LoadBMD(file);
-    if (!piece && file->ref_count > before) m->fileHeld = 1;
-    if (!data || !Model::DoSetFile(&m->model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&m->shadow);
+    if (!piece && file->ref_count > before) fileHeld = 1;
+    if (!data || !Model::DoSetFile(&model, data, 1, 1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
 
-    const bool big = piece || m->type == kMushroomChild || m->type == kMushroomChaserChild;
-    const fx32 size = m->profileId == kProfileMegaMushroom ? kMegaSize : kOneUpSize;
-    dCcAc_c::Init(&m->cylinder, m, big ? kBigRadius : size, big ? kBigHeight : size, kCylinderFlags, 0);
-    if (piece) m->cylinder.mask |= kAttack;
+    const bool big = piece || type == kMushroomChild || type == kMushroomChaserChild;
+    const fx32 size = profileId == kProfileMegaMushroom ? kMegaSize : kOneUpSize;
+    dCcAc_c::Init(&cylinder, this, big ? kBigRadius : size, big ? kBigHeight : size, kCylinderFlags, 0);
+    if (piece) cylinder.mask |= kAttack;
 
-    m->subState = 0;
+    subState = 0;
     // All fourteen rows (the key's least size); the type is below 14 here.
     if (const auto* flags = data_binding<const MushroomTypeFlags>("one_up_mushroom.type_flags")) {
-        if (flags[m->type].cylinderOff) m->cylinder.kind |= kCylinderOff;
-        if (flags[m->type].clearFlag0) m->actorFlags &= ~1u;
+        if (flags[type].cylinderOff) cylinder.kind |= kCylinderOff;
+        if (flags[type].clearFlag0) actorFlags &= ~1u;
     }
-    m->isNear = piece ? 1 : 0;
-    m->visible = 1;
-    m->count = u8((m->param >> 4) & 0xF);
-    m->start = m->position;
-    m->gravity = kFall;
-    m->terminalVelocity = kMaxFall;
-    dBgCh_Actr::Setup(&m->checker, m, kCheckerSize, kCheckerSize, 0, 0);
-    m->checker.state |= kCheckerFlag80;
+    isNear = piece ? 1 : 0;
+    visible = 1;
+    count = u8((param >> 4) & 0xF);
+    start = position;
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.state |= kCheckerFlag80;
 
     // The mushroom high in level 7 waits for its own star.
-    if (game_current_level() == 7 && m->position.y == kLevel7Height && m->position.z == 0 &&
+    if (game_current_level() == 7 && position.y == kLevel7Height && position.z == 0 &&
         (game_current_act() == 1 || !SaveData::IsStarCollectedInLevel(7, 1))) {
-        m->MarkForDestruction();
+        MarkForDestruction();
         return 0;
     }
     return 1;
 }
 
-s32 da1up_c::CleanupResources(da1up_c* m) {
-    if (is_piece(m->type)) {
-        dPa_c::Spawn(kPieceEffect, m->position.x, m->position.y + kPieceEffectAbove, m->position.z);
+s32 da1up_c::CleanupResources() {
+    if (is_piece(type)) {
+        dPa_c::Spawn(kPieceEffect, position.x, position.y + kPieceEffectAbove, position.z);
         return 1;
     }
-    if (m->fileHeld)
-        if (SharedFilePtr* file = mushroom_model_file(m->profileId, false)) SharedFilePtr::Release(file);
-    m->fileHeld = 0;
+    if (fileHeld)
+        if (SharedFilePtr* file = mushroom_model_file(profileId, false)) SharedFilePtr::Release(file);
+    fileHeld = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 da1up_c::Behavior(da1up_c* m) {
-    if (m->StepHeld(&m->checker)) {
-        m->UpdateMatrices();
-        dCc_c::ClearHits(&m->cylinder);
+s32 da1up_c::Behavior() {
+    if (StepHeld(&checker)) {
+        UpdateMatrices();
+        dCc_c::ClearHits(&cylinder);
         return 1;
     }
-    m->holder = nullptr;
-    const u32 sub = m->subState, type = m->type;
-    kTypes[m->type < kMushroomTypes ? m->type : 0](m);
-    m->frames = u16(m->frames + 1);
-    m->deathTimer = m->frames;
+    holder = nullptr;
+    const u32 sub = subState, type = this->type;
+    (this->*kTypes[type < kMushroomTypes ? type : 0])();
+    frames = u16(frames + 1);
+    deathTimer = frames;
     // A new sub-state (or the rise becoming type 0) starts its own count.
-    if (m->subState != sub || m->type != type) m->frames = m->deathTimer = 0;
-    dCc_c::ClearHits(&m->cylinder);
-    dCc_c::Register(&m->cylinder);
-    m->UpdateMatrices();
+    if (subState != sub || this->type != type) frames = deathTimer = 0;
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
+    UpdateMatrices();
     return 1;
 }
 
-s32 da1up_c::Render(da1up_c* m) {
-    if (m->isNear && m->visible && !(m->actorFlags & kHeldFlag) && m->model.data.file)
-        Model::Render(&m->model, &m->classVector.x);
+s32 da1up_c::Render() {
+    if (isNear && visible && !(actorFlags & kHeldFlag) && model.data.file)
+        Model::Render(&model, &classVector.x);
     return 1;
 }
 
@@ -222,9 +222,9 @@ bool da1up_c::CheckCollected() {
     return true;
 }
 
-s32 da1up_c::OnTurnIntoEgg(da1up_c* m, Player* eater) {
-    m->Collect(eater);
-    dActor_c::DestroyForLevelPart(m);
+s32 da1up_c::OnTurnIntoEgg(Player* eater) {
+    Collect(eater);
+    dActor_c::DestroyForLevelPart(this);
     return 0;
 }
 
@@ -348,158 +348,158 @@ bool popped_out(da1up_c* m) {
 
 }  // namespace
 
-void da1up_c::Type0(da1up_c* m) { emerge(m, kWander, false); }
-void da1up_c::Type1(da1up_c* m) { emerge(m, kFleeSpeed, true); }
+void da1up_c::Type0() { emerge(this, kWander, false); }
+void da1up_c::Type1() { emerge(this, kFleeSpeed, true); }
 
-void da1up_c::Type2(da1up_c* m) {
-    m->Sparkle();
-    switch (m->subState) {
+void da1up_c::Type2() {
+    Sparkle();
+    switch (subState) {
         case 0:
-            m->NearCheck();
-            if (m->CheckCollected()) return;
-            m->Physics(true);
-            if (m->IsClosestPlayerNear(kTrigger)) {
-                m->gravity = kRollFall;
-                m->subState = 1;
+            NearCheck();
+            if (CheckCollected()) return;
+            Physics(true);
+            if (IsClosestPlayerNear(kTrigger)) {
+                gravity = kRollFall;
+                subState = 1;
             }
             break;
         case 1:
-            if (m->CheckCollected()) return;
-            if (m->checker.IsOnGround()) {
-                m->horzSpeed += kRollStep;
-                m->velocity.y = 0;
+            if (CheckCollected()) return;
+            if (checker.IsOnGround()) {
+                horzSpeed += kRollStep;
+                velocity.y = 0;
             } else {
-                m->horzSpeed = fx32((s64(m->horzSpeed) * 4014) >> 12);
+                horzSpeed = fx32((s64(horzSpeed) * 4014) >> 12);
             }
-            if (m->horzSpeed > kRollMax) m->horzSpeed = kRollMax;
-            m->Physics(true);
-            if (!m->IsClosestPlayerNear(kRollRange)) m->subState = 2;
+            if (horzSpeed > kRollMax) horzSpeed = kRollMax;
+            Physics(true);
+            if (!IsClosestPlayerNear(kRollRange)) subState = 2;
             break;
         default:
-            if (m->CheckCollected()) return;
-            m->Vanish(true);
+            if (CheckCollected()) return;
+            Vanish(true);
             break;
     }
 }
 
-void da1up_c::Type3(da1up_c* m) {
-    m->NearCheck();
-    if (m->CheckCollected()) return;
-    m->Physics(false);
+void da1up_c::Type3() {
+    NearCheck();
+    if (CheckCollected()) return;
+    Physics(false);
 }
 
-void da1up_c::Type4(da1up_c* m) {
-    m->NearCheck();
-    if (m->CheckCollected()) return;
-    switch (m->subState) {
+void da1up_c::Type4() {
+    NearCheck();
+    if (CheckCollected()) return;
+    switch (subState) {
         case 0:
-            m->Physics(false);
-            if (m->IsClosestPlayerNear(kTrigger)) {
-                m->velocity.y = kRise;
-                m->subState = 1;
+            Physics(false);
+            if (IsClosestPlayerNear(kTrigger)) {
+                velocity.y = kRise;
+                subState = 1;
             }
             break;
         case 1:
-            m->Sparkle();
-            if (m->FleeStep()) m->subState = 2;
+            Sparkle();
+            if (FleeStep()) subState = 2;
             break;
         default:
-            m->Vanish(false);
+            Vanish(false);
             break;
     }
 }
 
-void da1up_c::Type5(da1up_c* m) {
-    switch (m->subState) {
+void da1up_c::Type5() {
+    switch (subState) {
         case 0: case 1:
-            if (popped_out(m)) {
-                m->horzSpeed = kFleeSpeed;
-                m->motionAngle[0] = 0;
-                m->subState = 2;
+            if (popped_out(this)) {
+                horzSpeed = kFleeSpeed;
+                motionAngle[0] = 0;
+                subState = 2;
             }
             break;
         case 2:
-            if (m->CheckCollected()) return;
-            m->Sparkle();
-            if (m->FleeStep()) m->subState = 3;
+            if (CheckCollected()) return;
+            Sparkle();
+            if (FleeStep()) subState = 3;
             break;
         default:
-            if (m->CheckCollected()) return;
-            m->Vanish(false);
+            if (CheckCollected()) return;
+            Vanish(false);
             break;
     }
 }
 
-void da1up_c::Type7(da1up_c* m) {
-    switch (m->subState) {
+void da1up_c::Type7() {
+    switch (subState) {
         case 0: case 1:
-            if (popped_out(m)) {
-                m->gravity = 0;
-                m->horzSpeed = kChaseSpeed;
-                m->subState = 2;
+            if (popped_out(this)) {
+                gravity = 0;
+                horzSpeed = kChaseSpeed;
+                subState = 2;
             }
             break;
         default: {
-            if (m->CheckCollected()) return;
-            auto* p = reinterpret_cast<dActor_c*>(m->ClosestPlayer());
+            if (CheckCollected()) return;
+            auto* p = reinterpret_cast<dActor_c*>(ClosestPlayer());
             if (p) {
                 Vec3 target = p->position;
                 target.y -= kChaseBelow;
                 if (reinterpret_cast<Player*>(p)->mAirborne) target.y += kChaseAir;
-                const fx32 dx = target.x - m->position.x, dz = target.z - m->position.z;
-                const fx32 dy = target.y - m->position.y;
+                const fx32 dx = target.x - position.x, dz = target.z - position.z;
+                const fx32 dy = target.y - position.y;
                 const fx32 flat = fx32(Sqrt64(u64(s64(dx) * dx + s64(dz) * dz)));
                 const u16 yaw = u16(cstd::atan2(dx, dz)), pitch = u16(cstd::atan2(flat, dy));
                 for (int axis = 0; axis < 2; ++axis) {
-                    u16& a = m->motionAngle[axis == 0 ? 1 : 0];
+                    u16& a = motionAngle[axis == 0 ? 1 : 0];
                     s32 d = s16(u16((axis == 0 ? yaw : pitch) - a));
                     if (d > kTurn) d = kTurn;
                     if (d < -kTurn) d = -kTurn;
                     a = u16(a + d);
                 }
             }
-            m->velocity.y = mul(cos_of(m->motionAngle[0]), 30 * kOne);
-            m->horzSpeed = mul(sin_of(m->motionAngle[0]), 30 * kOne);
-            m->Physics(true);
+            velocity.y = mul(cos_of(motionAngle[0]), 30 * kOne);
+            horzSpeed = mul(sin_of(motionAngle[0]), 30 * kOne);
+            Physics(true);
             break;
         }
     }
 }
 
-void da1up_c::TypeChild(da1up_c* m) { m->CheckCollected(); }
+void da1up_c::TypeChild() { CheckCollected(); }
 
-void da1up_c::Type9(da1up_c* m) {
-    const Vec3 parent = {m->start.x, m->start.y + kParentAbove, m->start.z};
-    Actor::Spawn(m->profileId, 0x25, &parent, nullptr, m->area, kNoSlot);
+void da1up_c::Type9() {
+    const Vec3 parent = {start.x, start.y + kParentAbove, start.z};
+    Actor::Spawn(profileId, 0x25, &parent, nullptr, area, kNoSlot);
     for (fx32 side : {-kPieceSide, kPieceSide}) {
-        const Vec3 at = {m->start.x + side, m->start.y, m->start.z};
-        Actor::Spawn(m->profileId, kMushroomPiece, &at, nullptr, m->area, kNoSlot);
+        const Vec3 at = {start.x + side, start.y, start.z};
+        Actor::Spawn(profileId, kMushroomPiece, &at, nullptr, area, kNoSlot);
     }
-    m->MarkForDestruction();
+    MarkForDestruction();
 }
 
-void da1up_c::Type10(da1up_c* m) {
-    m->isNear = 1;
-    m->position.y += kRiseStep;
-    if (m->position.y < m->start.y + kRiseTop) return;
-    m->position.y = m->start.y + kRiseTop;
-    m->type = kMushroomEmerge;
+void da1up_c::Type10() {
+    isNear = 1;
+    position.y += kRiseStep;
+    if (position.y < start.y + kRiseTop) return;
+    position.y = start.y + kRiseTop;
+    type = kMushroomEmerge;
 }
 
-void da1up_c::TypePiece(da1up_c* m) {
-    m->rotation[1] = u16(m->rotation[1] + kPieceSpin);
-    m->CheckCollected();
+void da1up_c::TypePiece() {
+    rotation[1] = u16(rotation[1] + kPieceSpin);
+    CheckCollected();
 }
 
-void da1up_c::Type13(da1up_c* m) {
-    if (m->subState == 0 && m->frames == 0) Sound::PlayBank3(kDropSound, &m->cameraPosition.x);
-    m->NearCheck();
-    m->Sparkle();
-    if (m->subState == 1 && m->CheckCollected()) return;
-    m->Physics(false);
-    if (m->subState == 0 && m->checker.IsOnGround()) {
-        m->actorFlags &= ~1u;
-        m->subState = 1;
+void da1up_c::Type13() {
+    if (subState == 0 && frames == 0) Sound::PlayBank3(kDropSound, &cameraPosition.x);
+    NearCheck();
+    Sparkle();
+    if (subState == 1 && CheckCollected()) return;
+    Physics(false);
+    if (subState == 0 && checker.IsOnGround()) {
+        actorFlags &= ~1u;
+        subState = 1;
     }
 }
 

@@ -51,25 +51,25 @@ struct da1up_c : dEnemyBase_c {
     u8 fileHeld;   // host bookkeeping: the model file was taken
     u8 wallHit;    // the last physics step met a wall
 
-    static s32 InitResources(da1up_c* m);
-    static s32 CleanupResources(da1up_c* m);
-    static s32 Behavior(da1up_c* m);
-    static s32 Render(da1up_c* m);
-    static s32 OnTurnIntoEgg(da1up_c* m, Player* eater);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnTurnIntoEgg(Player* eater);
 
     // The behaviours by type (index = type).
-    static void Type0(da1up_c* m);
-    static void Type1(da1up_c* m);
-    static void Type2(da1up_c* m);
-    static void Type3(da1up_c* m);
-    static void Type4(da1up_c* m);
-    static void Type5(da1up_c* m);
-    static void Type7(da1up_c* m);
-    static void TypeChild(da1up_c* m);
-    static void Type9(da1up_c* m);
-    static void Type10(da1up_c* m);
-    static void TypePiece(da1up_c* m);
-    static void Type13(da1up_c* m);
+    void Type0();
+    void Type1();
+    void Type2();
+    void Type3();
+    void Type4();
+    void Type5();
+    void Type7();
+    void TypeChild();
+    void Type9();
+    void Type10();
+    void TypePiece();
+    void Type13();
 
     // The shared steps.
     void Physics(bool keep_xz);

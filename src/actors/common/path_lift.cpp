@@ -69,7 +69,7 @@ bool returned(dPathLiftActor_c* l) {
         return false;
     }
     if (l->returnTimer && --l->returnTimer) return false;
-    dPathLiftActor_c::ResetToStart(l);
+    l->ResetToStart();
     return true;
 }
 
@@ -117,31 +117,31 @@ s32 dPathLiftActor_c::OnRide() {
     return 1;
 }
 
-void dPathLiftActor_c::InitPath(dPathLiftActor_c* l) {
-    const PathRecord* record = level_path_record(l->param & 0xFF);
-    l->path.path = record;
-    l->savedPosition = l->position;
-    for (int i = 0; i < 3; ++i) l->segmentStart[i] = l->startRotation[i] = s16(l->rotation[i]);
-    l->step = 1;
-    l->pointIndex = 0;
-    l->markerIndex = 0;
-    l->mesh.SetTouchCallback(&ride_touch);
-    start_state(l);
+void dPathLiftActor_c::InitPath() {
+    const PathRecord* record = level_path_record(param & 0xFF);
+    path.path = record;
+    savedPosition = position;
+    for (int i = 0; i < 3; ++i) segmentStart[i] = startRotation[i] = s16(rotation[i]);
+    step = 1;
+    pointIndex = 0;
+    markerIndex = 0;
+    mesh.SetTouchCallback(&ride_touch);
+    start_state(this);
 }
 
-void dPathLiftActor_c::ResetToStart(dPathLiftActor_c* l) {
-    l->position = l->savedPosition;
+void dPathLiftActor_c::ResetToStart() {
+    position = savedPosition;
     for (int i = 0; i < 3; ++i) {
-        l->rotation[i] = u16(l->startRotation[i]);
-        l->motionAngle[i] = u16(l->startRotation[i]);
-        l->segmentStart[i] = l->startRotation[i];
+        rotation[i] = u16(startRotation[i]);
+        motionAngle[i] = u16(startRotation[i]);
+        segmentStart[i] = startRotation[i];
     }
-    l->pointIndex = 0;
-    l->step = 1;
-    l->markerIndex = 0;
-    l->horzSpeed = l->baseSpeed;
-    l->velocity = {0, 0, 0};
-    start_state(l);
+    pointIndex = 0;
+    step = 1;
+    markerIndex = 0;
+    horzSpeed = baseSpeed;
+    velocity = {0, 0, 0};
+    start_state(this);
 }
 
 s32 dPathLiftActor_c::EnterWaiting() {
@@ -253,41 +253,41 @@ s32 dPathLiftActor_c::TickFalling() {
     if (rotation[2] != 0) StepAngleToward(&rotation[2], kRollTarget, kRollStep);
     if (startDelay && --startDelay == 0) {
         const bool respawn = profileId == kProfilePathLift && static_cast<daObjPathLift_c*>(this)->respawn;
-        if (respawn) ResetToStart(this);
+        if (respawn) ResetToStart();
         else MarkForDestruction();
     }
     return 1;
 }
 
-void dPathLiftActor_c::UpdateMarkers(dPathLiftActor_c* l) {
-    l->markersPlaced = 0;
-    if (!l->ShowsMarkers() || count_of(l) == 0) return;
-    if (l->markerIndex < 0 || l->markerIndex >= count_of(l)) l->markerIndex = l->pointIndex;
-    const s32 first = wrapped(l, l->markerIndex);
+void dPathLiftActor_c::UpdateMarkers() {
+    markersPlaced = 0;
+    if (!ShowsMarkers() || count_of(this) == 0) return;
+    if (markerIndex < 0 || markerIndex >= count_of(this)) markerIndex = pointIndex;
+    const s32 first = wrapped(this, markerIndex);
     if (first >= 0) {
-        const Vec3 p = point(l, first);
-        if (Vec3::Dist(&p, &l->position) < kMarkerReach) {
-            const s32 next = wrapped(l, l->markerIndex + l->step);
-            if (next >= 0) l->markerIndex = next;
+        const Vec3 p = point(this, first);
+        if (Vec3::Dist(&p, &position) < kMarkerReach) {
+            const s32 next = wrapped(this, markerIndex + step);
+            if (next >= 0) markerIndex = next;
         }
     }
     for (int i = 0; i < 3; ++i) {
-        const s32 n = wrapped(l, l->markerIndex + i * l->step);
+        const s32 n = wrapped(this, markerIndex + i * step);
         if (n < 0) continue;
-        const Vec3 p = point(l, n);
-        Matrix4x3& m = l->markers[i].transform;
+        const Vec3 p = point(this, n);
+        Matrix4x3& m = markers[i].transform;
         Mtx43::LoadScale(&m, kOne, kOne, kOne);
         m.m[3][0] = p.x >> 3;
         m.m[3][1] = p.y >> 3;
         m.m[3][2] = p.z >> 3;
-        l->markersPlaced |= u8(1 << i);
+        markersPlaced |= u8(1 << i);
     }
 }
 
-void dPathLiftActor_c::RenderMarkers(dPathLiftActor_c* l) {
-    if (l->state == kLiftFalling) return;
+void dPathLiftActor_c::RenderMarkers() {
+    if (state == kLiftFalling) return;
     for (int i = 0; i < 3; ++i)
-        if ((l->markersPlaced & (1 << i)) && l->markers[i].data.file) Model::Render(&l->markers[i], nullptr);
+        if ((markersPlaced & (1 << i)) && markers[i].data.file) Model::Render(&markers[i], nullptr);
 }
 
 // ---- The plain lift ----
@@ -321,89 +321,89 @@ PathLiftFiles path_lift_files() {
     return {data_binding<SharedFilePtr>("path_lift.marker_file"), Files::use(0), Files::use(1), nullptr};
 }
 
-s32 daObjPathLift_c::InitResources(daObjPathLift_c* l) {
+s32 daObjPathLift_c::InitResources() {
     const PathLiftFiles files = path_lift_files();
     const PathLiftFiles* f = &files;
     if (f->marker) {
         if (void* data = SharedFilePtr::LoadBMD(f->marker.get())) {
-            l->filesHeld |= kHeldMarker;
-            for (Model& m : l->markers) Model::DoSetFile(&m, data, 1, -1);
+            filesHeld |= kHeldMarker;
+            for (Model& m : markers) Model::DoSetFile(&m, data, 1, -1);
         }
     }
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        l->filesHeld |= kHeldModel;
-        Model::DoSetFile(lift_model(l), data, 1, -1);
+        filesHeld |= kHeldModel;
+        Model::DoSetFile(lift_model(this), data, 1, -1);
     }
     void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
     if (!kcl) {
-        CleanupResources(l);
+        CleanupResources();
         return 0;
     }
-    l->filesHeld |= kHeldKcl;
-    Matrix4x3& m = l->ModelMatrix();
-    MakeRotationMtxZYX(&m, l->rotation[0], l->rotation[1], l->rotation[2]);
-    m.m[3][0] = l->position.x >> 3;
-    m.m[3][1] = l->position.y >> 3;
-    m.m[3][2] = l->position.z >> 3;
-    l->clsnMatrix = m;
-    l->clsnMatrix.m[3][0] = l->position.x;
-    l->clsnMatrix.m[3][1] = l->position.y;
-    l->clsnMatrix.m[3][2] = l->position.z;
-    dBgW_KcMbg::SetFile(&l->mesh, static_cast<const KclFile*>(kcl), &l->clsnMatrix, kOne, s16(l->rotation[1]),
+    filesHeld |= kHeldKcl;
+    Matrix4x3& m = ModelMatrix();
+    MakeRotationMtxZYX(&m, rotation[0], rotation[1], rotation[2]);
+    m.m[3][0] = position.x >> 3;
+    m.m[3][1] = position.y >> 3;
+    m.m[3][2] = position.z >> 3;
+    clsnMatrix = m;
+    clsnMatrix.m[3][0] = position.x;
+    clsnMatrix.m[3][1] = position.y;
+    clsnMatrix.m[3][2] = position.z;
+    dBgW_KcMbg::SetFile(&mesh, static_cast<const KclFile*>(kcl), &clsnMatrix, kOne, s16(rotation[1]),
                         f->clps.get());
     // What stands on the lift rides with it, turning with its turns.
-    l->mesh.SetCarryCallback(&MeshRider_CarryPointAndTurn);
-    l->horzSpeed = l->baseSpeed = kPathLiftSpeed;
-    dPathLiftActor_c::InitPath(l);
+    mesh.SetCarryCallback(&MeshRider_CarryPointAndTurn);
+    horzSpeed = baseSpeed = kPathLiftSpeed;
+    InitPath();
     dBgCh_Gnd ground;
-    const Vec3 from{l->position.x, l->position.y - kGroundProbe, l->position.z};
-    dBgCh_Gnd::SetPos(&ground, &from, l);
-    l->groundHeight = dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
-    l->respawn = 1;
-    l->soundDelay = versus() ? kVersusSoundDelay : 0;
+    const Vec3 from{position.x, position.y - kGroundProbe, position.z};
+    dBgCh_Gnd::SetPos(&ground, &from, this);
+    groundHeight = dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
+    respawn = 1;
+    soundDelay = versus() ? kVersusSoundDelay : 0;
     return 1;
 }
 
-s32 daObjPathLift_c::CleanupResources(daObjPathLift_c* l) {
-    if (dBgW::IsRegistered(&l->mesh)) dBgW::Unregister(&l->mesh);
+s32 daObjPathLift_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
     const PathLiftFiles f = path_lift_files();
-    if ((l->filesHeld & kHeldMarker) && f.marker) SharedFilePtr::Release(f.marker.get());
-    if (l->filesHeld & kHeldModel) SharedFilePtr::Release(f.model.get());
-    if (l->filesHeld & kHeldKcl) SharedFilePtr::Release(f.kcl.get());
-    l->filesHeld = 0;
+    if ((filesHeld & kHeldMarker) && f.marker) SharedFilePtr::Release(f.marker.get());
+    if (filesHeld & kHeldModel) SharedFilePtr::Release(f.model.get());
+    if (filesHeld & kHeldKcl) SharedFilePtr::Release(f.kcl.get());
+    filesHeld = 0;
     return 1;
 }
 
-s32 daObjPathLift_c::Behavior(daObjPathLift_c* l) {
-    dPathLiftActor_c::UpdateMarkers(l);
-    const Vec3 before = l->position;
-    l->TickState();
-    l->steppedOn = 0;
-    const bool moved = before.x != l->position.x || before.y != l->position.y || before.z != l->position.z;
-    if (l->soundDelay) --l->soundDelay;
-    if (moved && !l->soundDelay)
-        l->soundHandle = Sound::PlayLoopingAt(l->soundHandle, 3, kMoveSound, &l->cameraPosition.x, 0);
-    lift_matrices(l);
-    if (game_current_level() != kShadowlessLevel && l->position.y > l->groundHeight)
-        dBgActor_c::UpdateShadow(l, &l->shadow, &l->ModelMatrix(), kShadowRadius,
-                                 l->position.y - l->groundHeight + kShadowDepth, kShadowAlpha);
-    l->mesh.SetCullRange(kMeshRange);
+s32 daObjPathLift_c::Behavior() {
+    UpdateMarkers();
+    const Vec3 before = position;
+    TickState();
+    steppedOn = 0;
+    const bool moved = before.x != position.x || before.y != position.y || before.z != position.z;
+    if (soundDelay) --soundDelay;
+    if (moved && !soundDelay)
+        soundHandle = Sound::PlayLoopingAt(soundHandle, 3, kMoveSound, &cameraPosition.x, 0);
+    lift_matrices(this);
+    if (game_current_level() != kShadowlessLevel && position.y > groundHeight)
+        dBgActor_c::UpdateShadow(this, &shadow, &ModelMatrix(), kShadowRadius,
+                                 position.y - groundHeight + kShadowDepth, kShadowAlpha);
+    mesh.SetCullRange(kMeshRange);
     if (!versus()) {
-        dBgActor_c::UpdateClsnByRange(l, kMeshRange, 0);
-    } else if (!dBgW::IsRegistered(&l->mesh)) {
-        dBgW::Register(&l->mesh, l);
+        dBgActor_c::UpdateClsnByRange(this, kMeshRange, 0);
+    } else if (!dBgW::IsRegistered(&mesh)) {
+        dBgW::Register(&mesh, this);
     }
     return 1;
 }
 
-bool daObjPathLift_c::BlinkedOut(const daObjPathLift_c* l) {
-    return l->returnTimer < kPathLiftBlinkFrames && (l->returnTimer & 1);
+bool daObjPathLift_c::BlinkedOut() const {
+    return returnTimer < kPathLiftBlinkFrames && (returnTimer & 1);
 }
 
-s32 daObjPathLift_c::Render(daObjPathLift_c* l) {
-    if (BlinkedOut(l)) return 1;
-    dPathLiftActor_c::RenderMarkers(l);
-    if (l->filesHeld & kHeldModel) Model::Render(lift_model(l), nullptr);
+s32 daObjPathLift_c::Render() {
+    if (BlinkedOut()) return 1;
+    RenderMarkers();
+    if (filesHeld & kHeldModel) Model::Render(lift_model(this), nullptr);
     return 1;
 }
 

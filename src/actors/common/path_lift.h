@@ -71,10 +71,10 @@ struct dPathLiftActor_c : dBgActor_c {
     // Runs the current row's tick (inline: the seats' thunks and every caller
     // reach the row's routine with no call between).
     s32 TickState();
-    static void InitPath(dPathLiftActor_c* lift);
-    static void ResetToStart(dPathLiftActor_c* lift);
-    static void UpdateMarkers(dPathLiftActor_c* lift);
-    static void RenderMarkers(dPathLiftActor_c* lift);
+    void InitPath();
+    void ResetToStart();
+    void UpdateMarkers();
+    void RenderMarkers();
 
     // The rows' routines.
     s32 EnterWaiting();
@@ -94,13 +94,13 @@ struct daObjPathLift_c : dPathLiftActor_c {
     u8 filesHeld;       // host bookkeeping: bit 0 the markers' file, 1 the model, 2 the collision file
     u16 soundDelay;
 
-    static s32 InitResources(daObjPathLift_c* lift);
-    static s32 CleanupResources(daObjPathLift_c* lift);
-    static s32 Behavior(daObjPathLift_c* lift);
-    static s32 Render(daObjPathLift_c* lift);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Whether the lift is left out of this frame's drawing: the blink of its
     // last 90 frames before it returns (odd frames).
-    static bool BlinkedOut(const daObjPathLift_c* lift);
+    bool BlinkedOut() const;
 };
 static_assert(sizeof(daObjPathLift_c) <= kPathLiftFactorySize);
 

@@ -105,132 +105,132 @@ fx32 daObjPelloCap_c::SlideSpeed(u32 floor_type) {
 
 void daObjPelloCap_c::ChangeRecord(u8 next) {
     record = next < kCapRecords ? next : u8(kCapLying);
-    Enter(this, record);
+    Enter(record);
 }
 
 // ---- InitResources ----
 
-s32 daObjPelloCap_c::InitResources(daObjPelloCap_c* c) {
-    const u32 p = c->param;
-    c->kind = (p & 0xFF) == 0xFF ? 0 : s32(p & 0xFF);
-    c->character = s32((p >> 8) & 0xF);
-    if (c->character >= 3) return 0;
+s32 daObjPelloCap_c::InitResources() {
+    const u32 p = param;
+    kind = (p & 0xFF) == 0xFF ? 0 : s32(p & 0xFF);
+    character = s32((p >> 8) & 0xF);
+    if (character >= 3) return 0;
     bool creator = false;
-    c->iconKind = icon_kind_of(c->kind, (p >> 12) & 0xF, &creator);
-    if (creator) c->capFlags |= kCapCreatorFlag;
+    iconKind = icon_kind_of(kind, (p >> 12) & 0xF, &creator);
+    if (creator) capFlags |= kCapCreatorFlag;
 
     // The animation files of the kind, then the character's cap model.
-    const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
+    const DataTable<SharedFilePtr> anims = cap_animation_files(kind);
     for (u32 i = 0; i < anims.count && i < 16; ++i)
-        if (SharedFilePtr::LoadBCA(&anims[i])) c->animsHeld |= u16(1u << i);
-    if (SharedFilePtr* f = model_file(c->character)) {
+        if (SharedFilePtr::LoadBCA(&anims[i])) animsHeld |= u16(1u << i);
+    if (SharedFilePtr* f = model_file(character)) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (data && Model::DoSetFile(&c->model, data, 1, -1)) {
-            c->capFlags |= kCapModelHeld;
+        if (data && Model::DoSetFile(&model, data, 1, -1)) {
+            capFlags |= kCapModelHeld;
         } else if (f->ref_count > before) {
             SharedFilePtr::Release(f);
         }
     }
-    ShadowModel::InitCylinder(&c->shadow);
+    ShadowModel::InitCylinder(&shadow);
 
-    c->classVector = {kOne, kOne, kOne};
-    dCcAc_c::Init(&c->cylinder, c, 30 * kOne, 30 * kOne, kCylinderFlags, 0);
-    dBgCh_Actr::Setup(&c->checker, c, 30 * kOne, 22 * kOne, 0, 0);
-    c->savedPosition = c->position;
-    c->gravity = -kOne;
-    c->terminalVelocity = -30 * kOne;
+    classVector = {kOne, kOne, kOne};
+    dCcAc_c::Init(&cylinder, this, 30 * kOne, 30 * kOne, kCylinderFlags, 0);
+    dBgCh_Actr::Setup(&checker, this, 30 * kOne, 22 * kOne, 0, 0);
+    savedPosition = position;
+    gravity = -kOne;
+    terminalVelocity = -30 * kOne;
 
-    u8 start = first_record(c->kind);
-    switch (c->kind) {
+    u8 start = first_record(kind);
+    switch (kind) {
         case 0: case 2:
-            c->cylinder.mask |= kCapAttackBit;
-            c->iconKind = 4;
+            cylinder.mask |= kCapAttackBit;
+            iconKind = 4;
             break;
-        case 1: case 3: case 19: c->iconKind = kCapNoIcon; break;
-        case 12: case 13: c->iconKind = 4; break;
+        case 1: case 3: case 19: iconKind = kCapNoIcon; break;
+        case 12: case 13: iconKind = 4; break;
         case 14:
-            c->param -= 10;
-            c->iconKind = 2;
-            c->kind = 4;
+            param -= 10;
+            iconKind = 2;
+            kind = 4;
             break;
         case 5: case 11: case 18:
-            c->area = -1;
-            c->iconKind = 3;
+            area = -1;
+            iconKind = 3;
             break;
-        case 16: c->iconKind = 3; break;
-        case 17: c->capFlags |= kCapCreatorFlag; break;
-        case 10: case 15: case 20: case 21: case 22: c->iconKind = kCapNoIcon; break;
+        case 16: iconKind = 3; break;
+        case 17: capFlags |= kCapCreatorFlag; break;
+        case 10: case 15: case 20: case 21: case 22: iconKind = kCapNoIcon; break;
         default: break;
     }
     const bool lies = start == kCapLying;
     if (lies) {
-        c->cylinder.radius = c->cylinder.height = 50 * kOne;
+        cylinder.radius = cylinder.height = 50 * kOne;
         // Only the listed kinds of the lying cap carry an icon.
-        if (!kind_in(c->kind, {4, 5, 6, 7, 8, 9, 11, 14, 16, 17, 18})) c->iconKind = kCapNoIcon;
+        if (!kind_in(kind, {4, 5, 6, 7, 8, 9, 11, 14, 16, 17, 18})) iconKind = kCapNoIcon;
     }
-    if (c->kind == 19) {
-        c->player = c->ClosestPlayer();
-        c->collectedStep = 1;
+    if (kind == 19) {
+        player = ClosestPlayer();
+        collectedStep = 1;
     }
-    if (kind_in(c->kind, {20, 21, 22})) c->UpdateMatrices();
-    c->ChangeRecord(start);
+    if (kind_in(kind, {20, 21, 22})) UpdateMatrices();
+    ChangeRecord(start);
 
-    c->model.anim.speed = kOne;
-    if (c->iconKind != kCapNoIcon) {
-        dCapIcon_c::Register(&c->icon, c, u8(c->character), c->iconKind, (c->capFlags & kCapCreatorFlag) ? 1 : 0);
+    model.anim.speed = kOne;
+    if (iconKind != kCapNoIcon) {
+        icon.Register(this, u8(character), iconKind, (capFlags & kCapCreatorFlag) ? 1 : 0);
     }
-    c->param &= 0xFFF;
+    param &= 0xFFF;
     return 1;
 }
 
-s32 daObjPelloCap_c::CleanupResources(daObjPelloCap_c* c) {
-    const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
+s32 daObjPelloCap_c::CleanupResources() {
+    const DataTable<SharedFilePtr> anims = cap_animation_files(kind);
     for (u32 i = 0; i < anims.count && i < 16; ++i)
-        if (c->animsHeld & (1u << i)) SharedFilePtr::Release(&anims[i]);
-    c->animsHeld = 0;
-    if (c->capFlags & kCapModelHeld)
-        if (SharedFilePtr* f = model_file(c->character)) SharedFilePtr::Release(f);
-    c->capFlags &= ~kCapModelHeld;
+        if (animsHeld & (1u << i)) SharedFilePtr::Release(&anims[i]);
+    animsHeld = 0;
+    if (capFlags & kCapModelHeld)
+        if (SharedFilePtr* f = model_file(character)) SharedFilePtr::Release(f);
+    capFlags &= ~kCapModelHeld;
     return 1;
 }
 
 // ---- Behavior ----
 
-s32 daObjPelloCap_c::Behavior(daObjPelloCap_c* c) {
-    if (c->iconKind != kCapNoIcon && !(c->capFlags & kCapShown)) {
+s32 daObjPelloCap_c::Behavior() {
+    if (iconKind != kCapNoIcon && !(capFlags & kCapShown)) {
         // Hidden until the icon step raises its bit 1.
-        if (!(c->icon.view.flags & 2)) return 1;
-        c->capFlags |= kCapShown | kCapGrowing;
-        c->classVector = {0, 0, 0};
-        c->growTarget = 2 * kOne;
-        c->velocity.y = 15 * kOne;
-        SpawnDustBurst(&c->position);
+        if (!(icon.view.flags & 2)) return 1;
+        capFlags |= kCapShown | kCapGrowing;
+        classVector = {0, 0, 0};
+        growTarget = 2 * kOne;
+        velocity.y = 15 * kOne;
+        SpawnDustBurst(&position);
     }
-    if (c->capFlags & kCapGrowing) {
-        ApproachLinear(&c->growTarget, kOne, 512);
-        ApproachLinear(&c->classVector.x, c->growTarget, 1024);
-        c->classVector.y = c->classVector.z = c->classVector.x;
-        c->Move(nullptr);
-        dBgCh_Actr::Check(&c->checker);
-        if (c->checker.IsOnGround() && c->classVector.x == kOne) c->capFlags &= ~kCapGrowing;
-    }
-
-    Tick(c);
-    if (c->shouldBeKilled) return 1;
-    c->UpdateMatrices();
-    if (c->model.bca) {
-        Animation::Advance(&c->model.anim);
-        if (Animation::GetFrameCount(&c->model.anim)) ModelAnim::ApplyFrame(&c->model);
+    if (capFlags & kCapGrowing) {
+        ApproachLinear(&growTarget, kOne, 512);
+        ApproachLinear(&classVector.x, growTarget, 1024);
+        classVector.y = classVector.z = classVector.x;
+        Move(nullptr);
+        dBgCh_Actr::Check(&checker);
+        if (checker.IsOnGround() && classVector.x == kOne) capFlags &= ~kCapGrowing;
     }
 
-    if (c->StepHeld(&c->checker)) return 1;
-    if (!kind_in(c->kind, {4, 6, 8, 10, 12, 13, 15, 17, 19, 20, 21, 22})) {
-        c->Move(nullptr);
-        dBgCh_Actr::Check(&c->checker);
+    Tick();
+    if (shouldBeKilled) return 1;
+    UpdateMatrices();
+    if (model.bca) {
+        Animation::Advance(&model.anim);
+        if (Animation::GetFrameCount(&model.anim)) ModelAnim::ApplyFrame(&model);
     }
-    dCc_c::ClearHits(&c->cylinder);
-    dCc_c::Register(&c->cylinder);
+
+    if (StepHeld(&checker)) return 1;
+    if (!kind_in(kind, {4, 6, 8, 10, 12, 13, 15, 17, 19, 20, 21, 22})) {
+        Move(nullptr);
+        dBgCh_Actr::Check(&checker);
+    }
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
@@ -299,32 +299,32 @@ void daObjPelloCap_c::UpdateMatrices() {
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, 80 * kOne, 50 * kOne, 15);
 }
 
-s32 daObjPelloCap_c::Render(daObjPelloCap_c* c) {
-    if (c->actorFlags & kHiddenFlag) return 1;
-    if (c->iconKind != kCapNoIcon && !(c->capFlags & kCapShown)) return 1;
-    if (c->classVector.x < 0x100) return 1;
-    if (kind_in(c->kind, {4, 5, 6, 7, 8, 9, 11, 16, 17, 18}) && (c->blink & 1) && c->record != kCapPutOn) return 1;
-    if (c->model.data.file) ModelAnim::Render(&c->model, &c->classVector.x);
+s32 daObjPelloCap_c::Render() {
+    if (actorFlags & kHiddenFlag) return 1;
+    if (iconKind != kCapNoIcon && !(capFlags & kCapShown)) return 1;
+    if (classVector.x < 0x100) return 1;
+    if (kind_in(kind, {4, 5, 6, 7, 8, 9, 11, 16, 17, 18}) && (blink & 1) && record != kCapPutOn) return 1;
+    if (model.data.file) ModelAnim::Render(&model, &classVector.x);
     return 1;
 }
 
 // ---- Slots ----
 
-s32 daObjPelloCap_c::OnPendingDestroy(daObjPelloCap_c* c) {
-    if (c->iconKind != kCapNoIcon) dCapIcon_c::Unlink(&c->icon);
+s32 daObjPelloCap_c::OnPendingDestroy() {
+    if (iconKind != kCapNoIcon) icon.Unlink();
     return 0;
 }
 
-s32 daObjPelloCap_c::OnDinnetTryEat(daObjPelloCap_c* c, Player*) { return c->kind == 2 ? 0 : 4; }
+s32 daObjPelloCap_c::OnDinnetTryEat(Player*) { return kind == 2 ? 0 : 4; }
 
-s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
+s32 daObjPelloCap_c::OnTurnIntoEgg(Player* eater) {
     if (!eater || !Player::StartPickupState(eater, 8, -1, false)) return 0;
-    Player::BeginCharacterChange(eater, u8(c->character), 0);
-    const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
+    Player::BeginCharacterChange(eater, u8(character), 0);
+    const DataTable<SharedFilePtr> anims = cap_animation_files(kind);
     if (anims.count > 0 && anims[0].data)
-        ModelAnim::SetAnim(&c->model, anims[0].data.get(), kAnimHold, kOne, 0);
-    c->player = eater;
-    c->ChangeRecord(kCapPutOn);
+        ModelAnim::SetAnim(&model, anims[0].data.get(), kAnimHold, kOne, 0);
+    player = eater;
+    ChangeRecord(kCapPutOn);
     return 0;
 }
 

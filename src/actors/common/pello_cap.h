@@ -74,13 +74,13 @@ struct daObjPelloCap_c : dEnemyBase_c {
     u8 collectedStep;
     u8 capFlags;
 
-    static s32 InitResources(daObjPelloCap_c* cap);
-    static s32 CleanupResources(daObjPelloCap_c* cap);
-    static s32 Behavior(daObjPelloCap_c* cap);
-    static s32 Render(daObjPelloCap_c* cap);
-    static s32 OnPendingDestroy(daObjPelloCap_c* cap);
-    static s32 OnDinnetTryEat(daObjPelloCap_c* cap, Player* eater);
-    static s32 OnTurnIntoEgg(daObjPelloCap_c* cap, Player* eater);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnPendingDestroy();
+    s32 OnDinnetTryEat(Player* eater);
+    s32 OnTurnIntoEgg(Player* eater);
 
     // Enters a record (its enter step runs).
     void ChangeRecord(u8 next);
@@ -96,8 +96,8 @@ struct daObjPelloCap_c : dEnemyBase_c {
 
     // The records (pello_cap_states.cpp): Enter makes record n current and
     // runs its enter step, Tick runs the current record's tick.
-    static void Enter(daObjPelloCap_c* cap, u8 record);
-    static void Tick(daObjPelloCap_c* cap);
+    void Enter(u8 record);
+    void Tick();
 };
 static_assert(sizeof(daObjPelloCap_c) <= kCapFactorySize);
 

@@ -288,12 +288,12 @@ void cap_state_check() {
     else cap_state_seat(nullptr, nullptr);
 }
 
-void daObjPelloCap_c::Enter(daObjPelloCap_c* c, u8 r) {
+void daObjPelloCap_c::Enter(u8 r) {
     bound();
-    CapStates::ChangeState(c, r);
+    CapStates::ChangeState(this, r);
 }
 
-void daObjPelloCap_c::Tick(daObjPelloCap_c* c) {
+void daObjPelloCap_c::Tick() {
     bound();
-    CapStates::TickState(c);
+    CapStates::TickState(this);
 }

@@ -49,64 +49,64 @@ bool holds(const Player* p, u16 profile) {
 
 // ---- Set-up and clean-up ----
 
-s32 PowerFlower::InitResources(PowerFlower* f) {
-    Model* models[2] = {&f->bud, &f->flower};
+s32 PowerFlower::InitResources() {
+    Model* models[2] = {&bud, &flower};
     for (u32 i = 0; i < 2; ++i) {
         SharedFilePtr* file = power_flower_model_file(i);
         if (!file) return 0;
         const u8 before = file->ref_count;
         void* data = SharedFilePtr::LoadBMD(file);
-        if (file->ref_count > before) f->filesHeld |= u8(1u << i);
+        if (file->ref_count > before) filesHeld |= u8(1u << i);
         if (!data || !Model::DoSetFile(models[i], data, 1, 1)) return 0;
     }
-    ShadowModel::InitCylinder(&f->shadow);
-    f->gravity = kPopGravity;
-    f->terminalVelocity = kPopTerminal;
-    f->classVector = {kScale, kScale, kScale};
-    dCcAc_c::Init(&f->cylinder, f, kRadius, kHeight, kCylinderFlags, kAttack);
-    dBgCh_Actr::Setup(&f->checker, f, kCheckerSize, kCheckerSize, 0, 0);
-    f->checker.SetSubFlag2();
+    ShadowModel::InitCylinder(&shadow);
+    gravity = kPopGravity;
+    terminalVelocity = kPopTerminal;
+    classVector = {kScale, kScale, kScale};
+    dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, kAttack);
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.SetSubFlag2();
     dBgCh_Gnd ground;
-    const Vec3 from{f->position.x, f->position.y + kProbeAbove, f->position.z};
-    dBgCh_Gnd::SetPos(&ground, &from, f);
-    f->floorY = dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
-    f->lifeTimer = kLife;
-    if (f->param == kFlowerStanding) {
+    const Vec3 from{position.x, position.y + kProbeAbove, position.z};
+    dBgCh_Gnd::SetPos(&ground, &from, this);
+    floorY = dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
+    lifeTimer = kLife;
+    if (param == kFlowerStanding) {
         // The standing flower is there only for its own character.
-        const Player* closest = f->ClosestPlayer();
+        const Player* closest = ClosestPlayer();
         if (!closest || closest->param != 1 || SaveData::IsCharacterBitSet()) return 0;
     }
-    PowerFlower_row::states::ChangeState(f, f->param == kFlowerStanding ? 2 : 0);
-    f->rotation[1] = u16(f->rotation[1] - 0x4000);
+    PowerFlower_row::states::ChangeState(this, param == kFlowerStanding ? 2 : 0);
+    rotation[1] = u16(rotation[1] - 0x4000);
     return 1;
 }
 
-s32 PowerFlower::CleanupResources(PowerFlower* f) {
+s32 PowerFlower::CleanupResources() {
     for (u32 i = 0; i < 2; ++i)
-        if (f->filesHeld & (1u << i))
+        if (filesHeld & (1u << i))
             if (SharedFilePtr* file = power_flower_model_file(i)) SharedFilePtr::Release(file);
-    f->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 PowerFlower::Behavior(PowerFlower* f) {
-    if (f->actorFlags & kHeld) return 1;
-    f->classVector = {kScale, kScale, kScale};
-    PowerFlower_row::states::TickState(f);
-    f->CheckTouched();
-    Mtx43::LoadRotationY(&f->bud.transform, f->rotation[1]);
-    f->bud.transform.m[3][0] = f->position.x >> 3;
-    f->bud.transform.m[3][1] = f->position.y >> 3;
-    f->bud.transform.m[3][2] = f->position.z >> 3;
-    f->flower.transform = f->bud.transform;
-    f->UpdateShadow();
-    dCc_c::ClearHits(&f->cylinder);
-    dCc_c::Register(&f->cylinder);
+s32 PowerFlower::Behavior() {
+    if (actorFlags & kHeld) return 1;
+    classVector = {kScale, kScale, kScale};
+    PowerFlower_row::states::TickState(this);
+    CheckTouched();
+    Mtx43::LoadRotationY(&bud.transform, rotation[1]);
+    bud.transform.m[3][0] = position.x >> 3;
+    bud.transform.m[3][1] = position.y >> 3;
+    bud.transform.m[3][2] = position.z >> 3;
+    flower.transform = bud.transform;
+    UpdateShadow();
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     if (SaveData::IsCharacterBitSet()) {
-        SpawnSmokePuffAtActor(f);
-        f->MarkForDestruction();
+        SpawnSmokePuffAtActor(this);
+        MarkForDestruction();
     }
     return 1;
 }
@@ -144,93 +144,93 @@ void PowerFlower::CheckTouched() {
 
 // ---- The rows ----
 
-s32 PowerFlower::EnterPop(PowerFlower* f) {
-    Sound::PlayBank3(kPopSound, &f->cameraPosition.x);
-    f->fxHandle = 0;
-    f->gravity = kPopGravity;
-    f->terminalVelocity = kPopTerminal;
-    f->velocity.y = kPopRise;
+s32 PowerFlower::EnterPop() {
+    Sound::PlayBank3(kPopSound, &cameraPosition.x);
+    fxHandle = 0;
+    gravity = kPopGravity;
+    terminalVelocity = kPopTerminal;
+    velocity.y = kPopRise;
     return 1;
 }
 
-s32 PowerFlower::TickPop(PowerFlower* f) {
-    f->fxHandle = dPa_c::SpawnOrMove(f->fxHandle, kPopFx, f->position.x, f->position.y, f->position.z, nullptr, nullptr);
-    const fx32 vy = f->velocity.y < 0 ? -f->velocity.y : f->velocity.y;
+s32 PowerFlower::TickPop() {
+    fxHandle = dPa_c::SpawnOrMove(fxHandle, kPopFx, position.x, position.y, position.z, nullptr, nullptr);
+    const fx32 vy = velocity.y < 0 ? -velocity.y : velocity.y;
     const u16 turn = u16(592 + s32((s64(vy) * 0x120) / kOne));
-    f->rotation[1] = u16(f->velocity.y > 0 ? f->rotation[1] + turn : f->rotation[1] - turn);
-    f->checker.radius = f->checker.height = kCheckerSize;
-    f->Move(nullptr);
-    dBgCh_Actr::Check(&f->checker);
-    if (f->checker.IsOnGround() && f->checker.sphere.floor.clps.GetFlag20()) {
+    rotation[1] = u16(velocity.y > 0 ? rotation[1] + turn : rotation[1] - turn);
+    checker.radius = checker.height = kCheckerSize;
+    Move(nullptr);
+    dBgCh_Actr::Check(&checker);
+    if (checker.IsOnGround() && checker.sphere.floor.clps.GetFlag20()) {
         // A lava or water floor: let through near the floor it came from,
         // else the flower is lost.
-        const fx32 d = f->position.y - f->floorY;
+        const fx32 d = position.y - floorY;
         if (d <= kKillFloorNear && d >= -kKillFloorNear) {
-            f->checker.ClearSubFlag2();
+            checker.ClearSubFlag2();
         } else {
-            SpawnSmokePuffAtActor(f);
-            f->MarkForDestruction();
+            SpawnSmokePuffAtActor(this);
+            MarkForDestruction();
             return 1;
         }
     }
-    if (f->checker.state & kActrOnGround) {
-        f->velocity.y = 0;
-        PowerFlower_row::states::ChangeState(f, 1);
+    if (checker.state & kActrOnGround) {
+        velocity.y = 0;
+        PowerFlower_row::states::ChangeState(this, 1);
     }
     return 1;
 }
 
-s32 PowerFlower::EnterSquash(PowerFlower* f) {
-    dPa_c::Spawn(kSquashFx, f->position.x, f->position.y + kFxAbove, f->position.z);
-    Sound::PlayBank3(kSquashSound, &f->cameraPosition.x);
-    f->rotation[1] = game_camera_angle();
-    f->squashTimer = kSquashFrames;
+s32 PowerFlower::EnterSquash() {
+    dPa_c::Spawn(kSquashFx, position.x, position.y + kFxAbove, position.z);
+    Sound::PlayBank3(kSquashSound, &cameraPosition.x);
+    rotation[1] = game_camera_angle();
+    squashTimer = kSquashFrames;
     return 1;
 }
 
-s32 PowerFlower::TickSquash(PowerFlower* f) {
-    DecIfAbove0_Byte(&f->squashTimer);
-    if (f->squashTimer > 0) {
-        const fx32 a = FxDiv(fx32(f->squashTimer) * kOne, 28 * kOne);
+s32 PowerFlower::TickSquash() {
+    DecIfAbove0_Byte(&squashTimer);
+    if (squashTimer > 0) {
+        const fx32 a = FxDiv(fx32(squashTimer) * kOne, 28 * kOne);
         const fx32 swing = mul12(0x332, a);
-        f->classVector.y = mul12(kScale, 0xFFA + mul12(swing, cos_of(f->squashPhase)));
-        f->classVector.x = mul12(kScale, 0xFFA + mul12(swing, sin_of(f->squashPhase)));
-        f->squashPhase = u16(f->squashPhase + 0x2000);
+        classVector.y = mul12(kScale, 0xFFA + mul12(swing, cos_of(squashPhase)));
+        classVector.x = mul12(kScale, 0xFFA + mul12(swing, sin_of(squashPhase)));
+        squashPhase = u16(squashPhase + 0x2000);
         return 1;
     }
-    if (ApproachLinear(&f->classVector.y, kScale, 409)) PowerFlower_row::states::ChangeState(f, 2);
+    if (ApproachLinear(&classVector.y, kScale, 409)) PowerFlower_row::states::ChangeState(this, 2);
     return 1;
 }
 
-s32 PowerFlower::EnterStand(PowerFlower* f) {
-    f->fxHandle = 0;
+s32 PowerFlower::EnterStand() {
+    fxHandle = 0;
     return 1;
 }
 
-s32 PowerFlower::TickStand(PowerFlower* f) {
-    if (f->param != kFlowerStanding) {
-        DecIfAbove0_Byte(&f->lifeTimer);
-        if (f->lifeTimer == 0 && !(f->actorFlags & kKeepAlive)) {
-            f->MarkForDestruction();
+s32 PowerFlower::TickStand() {
+    if (param != kFlowerStanding) {
+        DecIfAbove0_Byte(&lifeTimer);
+        if (lifeTimer == 0 && !(actorFlags & kKeepAlive)) {
+            MarkForDestruction();
             return 1;
         }
     }
-    f->fxHandle =
-        dPa_c::SpawnOrMove(f->fxHandle, kStandFx, f->position.x, f->position.y + kFxAbove, f->position.z, nullptr, nullptr);
+    fxHandle =
+        dPa_c::SpawnOrMove(fxHandle, kStandFx, position.x, position.y + kFxAbove, position.z, nullptr, nullptr);
     return 1;
 }
 
 // ---- Drawing ----
 
-bool PowerFlower::IsDrawn(const PowerFlower* f) {
-    if (f->actorFlags & kHeld) return false;
-    return !(f->lifeTimer <= 44 && (f->lifeTimer & 1));
+bool PowerFlower::IsDrawn() const {
+    if (actorFlags & kHeld) return false;
+    return !(lifeTimer <= 44 && (lifeTimer & 1));
 }
 
-s32 PowerFlower::Render(PowerFlower* f) {
-    if (!IsDrawn(f)) return 1;
-    Model* m = f->stateIndex == 0 ? &f->bud : &f->flower;
-    if (m->data.file) Model::Render(m, &f->classVector.x);
+s32 PowerFlower::Render() {
+    if (!IsDrawn()) return 1;
+    Model* m = stateIndex == 0 ? &bud : &flower;
+    if (m->data.file) Model::Render(m, &classVector.x);
     return 1;
 }
 
@@ -246,7 +246,7 @@ void PowerFlower::UpdateShadow() {
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, size, kShadowDepth, 15);
 }
 
-s32 PowerFlower::OnDinnetTryEat(PowerFlower*, Player*) { return 5; }
+s32 PowerFlower::OnDinnetTryEat(Player*) { return 5; }
 
 // ---- The state table ----
 

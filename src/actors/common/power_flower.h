@@ -48,25 +48,25 @@ struct PowerFlower : dActor_c {
     // Rows 0 pop, 1 squash, 2 stand (enter and tick pairs).
     static ActorStateEx State[kPowerFlowerRows];
 
-    static s32 InitResources(PowerFlower* f);
-    static s32 CleanupResources(PowerFlower* f);
-    static s32 Behavior(PowerFlower* f);
-    static s32 Render(PowerFlower* f);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Slot 18: 5, the answer of a flower the tongue eats for its power.
-    static s32 OnDinnetTryEat(PowerFlower* f, Player* eater);
+    s32 OnDinnetTryEat(Player* eater);
     // Whether Render draws this frame: not while held, nor on the odd frames
     // of the last 44 of its life.
-    static bool IsDrawn(const PowerFlower* f);
+    bool IsDrawn() const;
 
     void CheckTouched();
     void UpdateShadow();
 
-    static s32 EnterPop(PowerFlower* f);
-    static s32 TickPop(PowerFlower* f);
-    static s32 EnterSquash(PowerFlower* f);
-    static s32 TickSquash(PowerFlower* f);
-    static s32 EnterStand(PowerFlower* f);
-    static s32 TickStand(PowerFlower* f);
+    s32 EnterPop();
+    s32 TickPop();
+    s32 EnterSquash();
+    s32 TickSquash();
+    s32 EnterStand();
+    s32 TickStand();
 };
 
 // The start-up check of the six halves against the cartridge's routines, then

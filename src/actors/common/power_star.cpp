@@ -3,8 +3,11 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/image_band.h"
 #include "hosting/romdata/game_data.h"
+#include "src/actors/common/block_services.h"
 #include "src/actors/common/shared_routines.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_services.h"
+#include "src/actors/enemy/enemy_services.h"
 #include "src/framework/fx_math.h"
 #include "src/framework/process_create.h"
 #include "src/game_services.h"
@@ -56,7 +59,7 @@ constexpr u8 kCylinderOff = 0x1;
 bool versus() { return game_level_words().versus_mode != 0; }
 bool level11_star3(const PowerStar* s) { return game_current_level() == 11 && s->starId == 3; }
 
-void cylinder_on(PowerStar* s, bool on) { PowerStar::SetCylinderOn(s, on); }
+void cylinder_on(PowerStar* s, bool on) { s->SetCylinderOn(on); }
 
 Vec3 above_marker(const dActor_c* marker) {
     return {marker->position.x, marker->position.y + kAboveMarker, marker->position.z};
@@ -80,9 +83,9 @@ u8 actor_held_player_no(dActor_c* actor) {
     return static_cast<const Player*>(holder)->mPlayerNo;
 }
 
-void PowerStar::SetFallParams(PowerStar* s) {
-    s->gravity = kFallAccel;
-    s->terminalVelocity = kFallTerminal;
+void PowerStar::SetFallParams() {
+    gravity = kFallAccel;
+    terminalVelocity = kFallTerminal;
 }
 
 void PowerStar::StopMotion(dActor_c* a) {
@@ -96,143 +99,143 @@ void PowerStar::StopMotion(dActor_c* a) {
 // the one that spends h over those n frames. A target very far above or below
 // leaves n at 0 by the integer division: it is taken as 1, so the hop is a
 // steep one and never a division by zero.
-void PowerStar::JumpTo(PowerStar* s, const Vec3* target, fx32 h) {
-    const s64 dy = target->y >= s->position.y ? s64(target->y) - s->position.y : s64(s->position.y) - target->y;
+void PowerStar::JumpTo(const Vec3* target, fx32 h) {
+    const s64 dy = target->y >= position.y ? s64(target->y) - position.y : s64(position.y) - target->y;
     const s64 root_h = Sqrt64(u64(h < 0 ? 0 : h));
     const s64 root_all = Sqrt64(u64((h < 0 ? 0 : h) + dy));
     s64 n = root_all + root_h ? kHopFrames * root_h / (root_all + root_h) : 0;
     if (n < 1) n = 1;
     const s64 accel = -2 * s64(h) / (n * n);
     const s64 magnitude = accel < 0 ? -accel : accel;
-    s->gravity = fx32(accel);
-    s->velocity.y = fx32(target->y < s->position.y ? magnitude * (n + 1) : magnitude * (kHopFrames - n));
-    s->terminalVelocity = kHopTerminal;
-    s->horzSpeed = Vec3::HorzDist(&s->position, target) / kHopFrames;
-    s->motionAngle[1] = u16(cstd::atan2(target->x - s->position.x, target->z - s->position.z));
+    gravity = fx32(accel);
+    velocity.y = fx32(target->y < position.y ? magnitude * (n + 1) : magnitude * (kHopFrames - n));
+    terminalVelocity = kHopTerminal;
+    horzSpeed = Vec3::HorzDist(&position, target) / kHopFrames;
+    motionAngle[1] = u16(cstd::atan2(target->x - position.x, target->z - position.z));
 }
 
-dActor_c* PowerStar::LiveMarker(PowerStar* s) {
-    if (!s->markerId) return nullptr;
-    dActor_c* m = dActor_c::FindWithUniqueId(s->markerId);
+dActor_c* PowerStar::LiveMarker() {
+    if (!markerId) return nullptr;
+    dActor_c* m = dActor_c::FindWithUniqueId(markerId);
     return m && !m->shouldBeKilled ? m : nullptr;
 }
 
-dActor_c* PowerStar::FindMarker(PowerStar* s) {
-    if (dActor_c* linked = LiveMarker(s)) return linked;
-    const bool waits = s->homeState == kStarWaitMarker;
+dActor_c* PowerStar::FindMarker() {
+    if (dActor_c* linked = LiveMarker()) return linked;
+    const bool waits = homeState == kStarWaitMarker;
     for (dActor_c* m = dActor_c::FindWithActorId(kProfileStarMarker, nullptr); m;
          m = dActor_c::FindWithActorId(kProfileStarMarker, m)) {
         StarMarkerFields f{};
         if (m->shouldBeKilled || !star_marker_fields(m, &f)) continue;
-        if (*f.starNumber != s->starId || (*f.mode != 0) != waits) continue;
-        s->markerId = m->serialId;
-        dActor_c::LinkTarget(m, s);
+        if (*f.starNumber != starId || (*f.mode != 0) != waits) continue;
+        markerId = m->serialId;
+        dActor_c::LinkTarget(m, this);
         return m;
     }
     return nullptr;
 }
 
-bool PowerStar::InBounds(const PowerStar* s) {
-    const Vec3& p = s->position;
-    return p.x >= -kBoundsXZ && p.x <= kBoundsXZ && p.z >= -kBoundsXZ && p.z <= kBoundsXZ && p.y >= s->killY &&
+bool PowerStar::InBounds() const {
+    const Vec3& p = position;
+    return p.x >= -kBoundsXZ && p.x <= kBoundsXZ && p.z >= -kBoundsXZ && p.z <= kBoundsXZ && p.y >= killY &&
            p.y <= kBoundsTop;
 }
 
-void PowerStar::CheckOutOfBounds(PowerStar* s) {
-    if (!InBounds(s)) ReturnHome(s);
+void PowerStar::CheckOutOfBounds() {
+    if (!InBounds()) ReturnHome();
 }
 
-void PowerStar::ReturnHome(PowerStar* s) {
-    dActor_c* marker = LiveMarker(s);
+void PowerStar::ReturnHome() {
+    dActor_c* marker = LiveMarker();
     if (!marker) {
-        s->MarkForDestruction();
+        MarkForDestruction();
         return;
     }
-    if (s->homeState == kStarWaitMarker) {
-        dBgCh_Actr::TeleportOwner(&s->checker, &s->spawnPos);
-        s->state = s->homeState;
-        StopMotion(s);
-        cylinder_on(s, false);
-        s->starFlags = u16((s->starFlags & ~(kStarVisible | kStarWaterMask)) | kStarNotYet);
+    if (homeState == kStarWaitMarker) {
+        dBgCh_Actr::TeleportOwner(&checker, &spawnPos);
+        state = homeState;
+        StopMotion(this);
+        cylinder_on(this, false);
+        starFlags = u16((starFlags & ~(kStarVisible | kStarWaterMask)) | kStarNotYet);
         StarMarkerFields f{};
         if (!(marker->param & kMarkerKeepsStar) && star_marker_fields(marker, &f)) {
             *f.collector = nullptr;
             *f.flags = u8((*f.flags | kMarkerShown) & ~kMarkerRelease);
         }
-    } else if (s->starFlags & kStarBackToMarker) {
-        ReturnToMarker(s, marker);
+    } else if (starFlags & kStarBackToMarker) {
+        ReturnToMarker(marker);
     } else {
-        dBgCh_Actr::TeleportOwner(&s->checker, &s->spawnPos);
-        s->state = s->homeState;
-        s->velocity.y = kLooseSpeed;
-        SetFallParams(s);
-        s->delayCounter = kLooseDelay;
+        dBgCh_Actr::TeleportOwner(&checker, &spawnPos);
+        state = homeState;
+        velocity.y = kLooseSpeed;
+        SetFallParams();
+        delayCounter = kLooseDelay;
     }
 }
 
-void PowerStar::ReturnToMarker(PowerStar* s, dActor_c* marker) {
-    s->starFlags &= u16(~kStarWaterMask);
-    dBgCh_Actr::TeleportOwner(&s->checker, &marker->position);
+void PowerStar::ReturnToMarker(dActor_c* marker) {
+    starFlags &= u16(~kStarWaterMask);
+    dBgCh_Actr::TeleportOwner(&checker, &marker->position);
     StarMarkerFields f{};
     const bool fields = star_marker_fields(marker, &f);
     if (fields && *f.mode == kMarkerModeStartState) {
-        s->state = s->homeState = *f.startState;
-        if (s->state == kStarIdle) StopMotion(s);
+        state = homeState = *f.startState;
+        if (state == kStarIdle) StopMotion(this);
         return;
     }
     if (fields) *f.flags = u8((*f.flags | kMarkerShown) & ~kMarkerRelease);
-    cylinder_on(s, false);
-    s->state = kStarWaitMarker;
-    s->starFlags = u16((s->starFlags & ~kStarVisible) | kStarNotYet);
+    cylinder_on(this, false);
+    state = kStarWaitMarker;
+    starFlags = u16((starFlags & ~kStarVisible) | kStarNotYet);
 }
 
-void PowerStar::SetCylinderOn(PowerStar* s, bool on) {
-    if (on) s->cylinder.kind &= ~u32(kCylinderOff);
-    else s->cylinder.kind |= kCylinderOff;
+void PowerStar::SetCylinderOn(bool on) {
+    if (on) cylinder.kind &= ~u32(kCylinderOff);
+    else cylinder.kind |= kCylinderOff;
 }
 
-void PowerStar::SetFreeze(PowerStar* s) {
-    s->actorFlags |= kStarFreeze;
+void PowerStar::SetFreeze() {
+    actorFlags |= kStarFreeze;
     actor_flag_mask() |= kStarFreeze;
 }
 void PowerStar::ClearFreeze() { actor_flag_mask() &= ~kStarFreeze; }
 bool PowerStar::Frozen() { return (actor_flag_mask() & kStarFreeze) != 0; }
 
-void PowerStar::ProbeGround(PowerStar* s) {
+void PowerStar::ProbeGround() {
     dBgCh_Gnd ground;
-    Vec3 from = s->position;
+    Vec3 from = position;
     from.y += kProbeAbove;
-    dBgCh_Gnd::SetPos(&ground, &from, s);
+    dBgCh_Gnd::SetPos(&ground, &from, this);
     ground.searchRange = kProbeDepth;
-    s->groundY = dBgCh_Gnd::Check(&ground) ? ground.height : kNoGround;
+    groundY = dBgCh_Gnd::Check(&ground) ? ground.height : kNoGround;
 }
 
-void PowerStar::SpawnFlightSound(PowerStar* s) {
-    if (s->flightSoundLatch != kFlightSoundArmed) return;
-    if (Actor::Spawn(kProfileSoundObject, kFlightSoundParam, &s->position, s->rotation, s->area, kNoSlot))
-        s->flightSoundLatch = kFlightSoundSpawned;
+void PowerStar::SpawnFlightSound() {
+    if (flightSoundLatch != kFlightSoundArmed) return;
+    if (Actor::Spawn(kProfileSoundObject, kFlightSoundParam, &position, rotation, area, kNoSlot))
+        flightSoundLatch = kFlightSoundSpawned;
 }
 
-void PowerStar::TakeTrackSlot(PowerStar* s) {
+void PowerStar::TakeTrackSlot() {
     const s8 level = game_current_level();
-    if (level == 5 && s->starId == 5) return;
-    if (level == 22 && s->starId == 4 && game_level_words().current_entrance != 4) return;
-    if (!(level == 22 && s->starId == 4) && s->lookMode == 0 && s->kind != 2 && s->kind != 4) return;
-    SlotTable12::TakeForStar(s);
+    if (level == 5 && starId == 5) return;
+    if (level == 22 && starId == 4 && game_level_words().current_entrance != 4) return;
+    if (!(level == 22 && starId == 4) && lookMode == 0 && kind != 2 && kind != 4) return;
+    SlotTable12::TakeForStar(this);
 }
 
-void PowerStar::UpdateGlow(PowerStar* s) {
-    s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kGlowEffect, s->position.x, s->position.y + kGlowAbove, s->position.z,
+void PowerStar::UpdateGlow() {
+    glowFx = dPa_c::SpawnOrMove(glowFx, kGlowEffect, position.x, position.y + kGlowAbove, position.z,
                                    nullptr, nullptr);
 }
 
-void PowerStar::UpdateTrail(PowerStar* s) {
-    if (!s->trailTimer) return;
-    if (--s->trailTimer == 0) {
-        s->trailFx = 0;
+void PowerStar::UpdateTrail() {
+    if (!trailTimer) return;
+    if (--trailTimer == 0) {
+        trailFx = 0;
         return;
     }
-    s->trailFx = dPa_c::SpawnOrMove(s->trailFx, kTrailEffect, s->position.x, s->position.y + kGlowAbove, s->position.z,
+    trailFx = dPa_c::SpawnOrMove(trailFx, kTrailEffect, position.x, position.y + kGlowAbove, position.z,
                                     nullptr, nullptr);
 }
 
@@ -242,229 +245,261 @@ u16 yaw_from_to(const Vec3& from, const Vec3& to) { return u16(cstd::atan2(to.x 
 bool floating(const PowerStar* s) { return (s->starFlags & kStarWaterMask) == kWaterFloating; }
 }  // namespace
 
-void PowerStar::Land(PowerStar* s) {
-    if (s->starFlags & kStarNotYet) {
-        s->starFlags &= u16(~kStarNotYet);
-        s->delayCounter = 0;
+void PowerStar::Land() {
+    if (starFlags & kStarNotYet) {
+        starFlags &= u16(~kStarNotYet);
+        delayCounter = 0;
     }
-    Sound::PlayBank3(kLandSound, &s->cameraPosition.x);
-    s->horzSpeed = kBounceSpeed;
-    s->velocity.y = floating(s) ? kBounceUpFloating : kBounceUp;
-    const u32 attribute = floor_attribute(s);
+    Sound::PlayBank3(kLandSound, &cameraPosition.x);
+    horzSpeed = kBounceSpeed;
+    velocity.y = floating(this) ? kBounceUpFloating : kBounceUp;
+    const u32 attribute = floor_attribute(this);
     if (attribute == 1 || attribute == 9) {
-        JumpTo(s, &s->safePos, kSafeHop);
+        JumpTo(&safePos, kSafeHop);
         return;
     }
     if (attribute == 4 || attribute == 5) {
-        ReturnHome(s);
+        ReturnHome();
         return;
     }
-    SetFallParams(s);
-    s->safePos = s->position;
-    Player* closest = s->ClosestPlayer();
+    SetFallParams();
+    safePos = position;
+    Player* closest = ClosestPlayer();
     if (!closest) return;
     const ClosestPlayerCache& cache = closest_player_cache();
     const dActor_c* near = reinterpret_cast<const dActor_c*>(closest);
     if (cache.closestDist > kFarPlayer) {
         const dActor_c* far = cache.farthest ? reinterpret_cast<const dActor_c*>(cache.farthest.get()) : near;
-        s->motionAngle[1] = yaw_from_to(s->position, far->position);
+        motionAngle[1] = yaw_from_to(position, far->position);
         return;
     }
-    u16 yaw = yaw_from_to(near->position, s->position);
-    const bool steep = s->groundNormal.y < steep_floor_threshold() ||
-                       (game_current_level() == 29 && s->checker.sphere.floor.clps.GetField12() == 5);
+    u16 yaw = yaw_from_to(near->position, position);
+    const bool steep = groundNormal.y < steep_floor_threshold() ||
+                       (game_current_level() == 29 && checker.sphere.floor.clps.GetField12() == 5);
     if (steep) yaw = u16(yaw + 0x8000);
-    s->motionAngle[1] = yaw;
+    motionAngle[1] = yaw;
 }
 
-void PowerStar::CheckWater(PowerStar* s) {
-    const u16 water = s->starFlags & kStarWaterMask;
+void PowerStar::CheckWater() {
+    const u16 water = starFlags & kStarWaterMask;
     if (water == kWaterFloating) {
-        if (shared_water_surface() < s->position.y + kFloatDepth) {
-            s->starFlags &= u16(~kStarWaterMask);
-            SetFallParams(s);
-            s->checker.SetFlag2();
+        if (shared_water_surface() < position.y + kFloatDepth) {
+            starFlags &= u16(~kStarWaterMask);
+            SetFallParams();
+            checker.SetFlag2();
         }
         return;
     }
-    if (water != kWaterDry && !s->checker.sphere.floor.clps.GetFlag20()) return;
+    if (water != kWaterDry && !checker.sphere.floor.clps.GetFlag20()) return;
     if (water == 0) {
-        s->starFlags = u16((s->starFlags & ~kStarWaterMask) | kWaterDry);
-        s->position.y = s->prevPosition.y;
-        s->checker.state &= ~(kActrOnGround | kActrLanded);
-        s->checker.ClearFlag2();
+        starFlags = u16((starFlags & ~kStarWaterMask) | kWaterDry);
+        position.y = prevPosition.y;
+        checker.state &= ~(kActrOnGround | kActrLanded);
+        checker.ClearFlag2();
     }
     dBgCh_Gnd ground;
-    Vec3 from = s->position;
+    Vec3 from = position;
     from.y += kWaterProbeAbove;
-    dBgCh_Gnd::SetPos(&ground, &from, s);
+    dBgCh_Gnd::SetPos(&ground, &from, this);
     if (!dBgCh_Gnd::Check(&ground) || !ground.info.clps.GetFlag20()) return;
-    s->waterY = ground.height;
+    waterY = ground.height;
     shared_water_surface() = ground.height;
-    if (ground.height < s->position.y + kFloatDepth) return;
-    s->gravity = kFloatAccel;
-    s->terminalVelocity = kFloatTerminal;
-    s->starFlags = u16((s->starFlags & ~kStarWaterMask) | kWaterFloating);
-    s->horzSpeed = kBounceSpeed;
-    s->velocity.y = 0;
+    if (ground.height < position.y + kFloatDepth) return;
+    gravity = kFloatAccel;
+    terminalVelocity = kFloatTerminal;
+    starFlags = u16((starFlags & ~kStarWaterMask) | kWaterFloating);
+    horzSpeed = kBounceSpeed;
+    velocity.y = 0;
 }
 
 // ---- The rows that bring a star out and to its place ----
 
-s32 PowerStar::StateAppear(PowerStar* s) {
+s32 PowerStar::StateAppear() {
     dActor_c* marker = nullptr;
-    if (s->starId != 0) {
-        marker = FindMarker(s);
+    if (starId != 0) {
+        marker = FindMarker();
         if (!marker) {
-            s->MarkForDestruction();
+            MarkForDestruction();
             return 1;
         }
     }
-    SetFreeze(s);
-    s->cameraStep = 0;
-    Sound::PlayBank3(kAppearSound, &s->cameraPosition.x);
-    s->velocity.y = kAppearSpeed;
-    SetFallParams(s);
-    if (s->kind != 4) {
-        s->state = kStarRise;
-    } else if (marker && Vec3::HorzDist(&s->position, &marker->position) != 0) {
-        s->state = kStarFlyToMarker;
-        const fx32 apex = game_current_level() == 17 ? kApexLevel17 : level11_star3(s) ? kApexLevel11Star3 : kApexHigh;
+    SetFreeze();
+    cameraStep = 0;
+    Sound::PlayBank3(kAppearSound, &cameraPosition.x);
+    velocity.y = kAppearSpeed;
+    SetFallParams();
+    if (kind != 4) {
+        state = kStarRise;
+    } else if (marker && Vec3::HorzDist(&position, &marker->position) != 0) {
+        state = kStarFlyToMarker;
+        const fx32 apex = game_current_level() == 17 ? kApexLevel17 : level11_star3(this) ? kApexLevel11Star3 : kApexHigh;
         const Vec3 target = above_marker(marker);
-        JumpTo(s, &target, apex);
+        JumpTo(&target, apex);
     } else {
-        s->velocity.y = kSettleSpeed;
-        s->state = kStarSettle;
+        velocity.y = kSettleSpeed;
+        state = kStarSettle;
     }
-    TakeTrackSlot(s);
-    SpawnFlightSound(s);
-    ProbeGround(s);
+    TakeTrackSlot();
+    SpawnFlightSound();
+    ProbeGround();
     return 1;
 }
 
 namespace {
 void flight_tail(PowerStar* s) {
-    PowerStar::UpdateGlow(s);
-    PowerStar::SpawnFlightSound(s);
-    PowerStar::ProbeGround(s);
+    s->UpdateGlow();
+    s->SpawnFlightSound();
+    s->ProbeGround();
 }
 }  // namespace
 
-s32 PowerStar::StateRise(PowerStar* s) {
-    if (s->velocity.y < kRiseTurn) {
-        dActor_c* marker = FindMarker(s);
-        if (marker && Vec3::HorzDist(&s->position, &marker->position) != 0) {
+s32 PowerStar::StateRise() {
+    if (velocity.y < kRiseTurn) {
+        dActor_c* marker = FindMarker();
+        if (marker && Vec3::HorzDist(&position, &marker->position) != 0) {
             const Vec3 target = above_marker(marker);
-            JumpTo(s, &target, kApexHigh);
-            s->state = kStarFlyToMarker;
+            JumpTo(&target, kApexHigh);
+            state = kStarFlyToMarker;
         } else {
-            s->velocity.y = kSettleSpeed;
-            s->state = kStarSettle;
+            velocity.y = kSettleSpeed;
+            state = kStarSettle;
         }
     }
-    flight_tail(s);
+    flight_tail(this);
     return 1;
 }
 
-s32 PowerStar::StateFlyToMarker(PowerStar* s) {
-    dActor_c* marker = FindMarker(s);
+s32 PowerStar::StateFlyToMarker() {
+    dActor_c* marker = FindMarker();
     if (!marker) {
-        s->MarkForDestruction();
+        MarkForDestruction();
         return 1;
     }
-    if (Vec3::HorzDist(&s->position, &marker->position) < s->horzSpeed) {
-        s->position = above_marker(marker);
-        s->horzSpeed = 0;
-        s->velocity.y = level11_star3(s) ? kSettleSpeedLevel11Star3 : kSettleSpeed;
-        SetFallParams(s);
-        s->state = kStarSettle;
+    if (Vec3::HorzDist(&position, &marker->position) < horzSpeed) {
+        position = above_marker(marker);
+        horzSpeed = 0;
+        velocity.y = level11_star3(this) ? kSettleSpeedLevel11Star3 : kSettleSpeed;
+        SetFallParams();
+        state = kStarSettle;
     }
-    flight_tail(s);
+    flight_tail(this);
     return 1;
 }
 
-s32 PowerStar::StateSettle(PowerStar* s) {
-    if (s->velocity.y < kSettleTurn) {
-        StopMotion(s);
-        cylinder_on(s, true);
-    } else if (s->gravity != 0) {
-        SpawnFlightSound(s);
+s32 PowerStar::StateSettle() {
+    if (velocity.y < kSettleTurn) {
+        StopMotion(this);
+        cylinder_on(this, true);
+    } else if (gravity != 0) {
+        SpawnFlightSound();
     } else {
-        s->state = kStarIdle;
-        s->cameraStep = kSettleCameraStep;
+        state = kStarIdle;
+        cameraStep = kSettleCameraStep;
     }
-    UpdateGlow(s);
-    ProbeGround(s);
+    UpdateGlow();
+    ProbeGround();
     return 1;
 }
 
-s32 PowerStar::StateIdle(PowerStar* s) {
-    if (s->kind == 6) {
-        StepVersusStar(s);
+s32 PowerStar::StateIdle() {
+    if (kind == 6) {
+        StepVersusStar();
         return 1;
     }
-    if (s->profileId == kProfileSilverStarActor) {
-        if (s->position.y <= s->spawnPos.y) {
-            s->position.y = s->spawnPos.y;
-            s->velocity.y = kBobSpeed;
+    if (profileId == kProfileSilverStarActor) {
+        if (position.y <= spawnPos.y) {
+            position.y = spawnPos.y;
+            velocity.y = kBobSpeed;
         }
     } else {
-        ArmFlightSound(s);
+        ArmFlightSound();
     }
-    CheckTouched(s);
+    CheckTouched();
     return 1;
 }
 
-s32 PowerStar::StateLoose(PowerStar* s) {
-    CheckOutOfBounds(s);
-    s->prevPosition.y = s->position.y;
-    const bool wall = s->UpdateBgCheck(&s->checker, 2) != 0;
-    if (wall) s->motionAngle[1] = dActor_c::ReflectAngle(s->wallNormal.x, s->wallNormal.z, s->motionAngle[1]);
-    CheckWater(s);
-    if (s->checker.state & kActrLanded) {
-        Land(s);
-    } else if (s->checker.state & kActrOnGround) {
-        s->motionAngle[1] = dActor_c::ReflectAngle(s->groundNormal.x, s->groundNormal.z, s->motionAngle[1]);
-        s->velocity.y = floating(s) ? kBounceUpFloating : kBounceUp;
+s32 PowerStar::StateLoose() {
+    CheckOutOfBounds();
+    prevPosition.y = position.y;
+    const bool wall = UpdateBgCheck(&checker, 2) != 0;
+    if (wall) motionAngle[1] = dActor_c::ReflectAngle(wallNormal.x, wallNormal.z, motionAngle[1]);
+    CheckWater();
+    if (checker.state & kActrLanded) {
+        Land();
+    } else if (checker.state & kActrOnGround) {
+        motionAngle[1] = dActor_c::ReflectAngle(groundNormal.x, groundNormal.z, motionAngle[1]);
+        velocity.y = floating(this) ? kBounceUpFloating : kBounceUp;
     }
-    if (s->delayCounter != 0) {
-        --s->delayCounter;
-    } else if (!(s->starFlags & kStarNotYet)) {
-        CheckTouched(s);
+    if (delayCounter != 0) {
+        --delayCounter;
+    } else if (!(starFlags & kStarNotYet)) {
+        CheckTouched();
     }
-    ProbeGround(s);
-    UpdateTrail(s);
+    ProbeGround();
+    UpdateTrail();
     return 1;
 }
 
-s32 PowerStar::StateWaitMarker(PowerStar* s) {
-    dActor_c* marker = LiveMarker(s);
+s32 PowerStar::StateWaitMarker() {
+    dActor_c* marker = LiveMarker();
     if (!marker) {
-        FindMarker(s);
+        FindMarker();
         return 1;
     }
     StarMarkerFields f{};
     if (!star_marker_fields(marker, &f)) return 1;
-    if (!(s->starFlags & kStarVisible)) {
-        if (s->starId == vs_star_order_current() && *f.delayTimer == 0) {
-            s->starFlags |= kStarVisible;
-            TakeTrackSlot(s);
-            Sound::PlayBank3(kShowSound, &s->cameraPosition.x);
+    if (!(starFlags & kStarVisible)) {
+        if (starId == vs_star_order_current() && *f.delayTimer == 0) {
+            starFlags |= kStarVisible;
+            TakeTrackSlot();
+            Sound::PlayBank3(kShowSound, &cameraPosition.x);
         }
         return 1;
     }
     if (!(*f.flags & kMarkerRelease)) return 1;
-    s->state = kStarLoose;
-    s->delayCounter = kLooseDelay;
-    s->starFlags &= u16(~kStarNotYet);
-    s->velocity.y = kLooseSpeed;
-    SetFallParams(s);
-    cylinder_on(s, true);
+    state = kStarLoose;
+    delayCounter = kLooseDelay;
+    starFlags &= u16(~kStarNotYet);
+    velocity.y = kLooseSpeed;
+    SetFallParams();
+    cylinder_on(this, true);
     if (versus() && f.collector->get()) {
-        s->starFlags |= kStarNotYet;
-        s->horzSpeed = kVsThrowSpeed;
+        starFlags |= kStarNotYet;
+        horzSpeed = kVsThrowSpeed;
         const Player* holder = f.collector->get();
-        s->motionAngle[1] = u16(GetPlayerRecordAngle(holder->mPlayerNo) - 0x8000);
+        motionAngle[1] = u16(GetPlayerRecordAngle(holder->mPlayerNo) - 0x8000);
     }
     return 1;
+}
+
+// The star's fields as the star switch and the red coins read them.
+bool power_star_record(dActor_c* star, PowerStarRecord* out) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return false;
+    PowerStar* s = static_cast<PowerStar*>(star);
+    *out = {&s->starFlags, &s->scaleTimer, &s->starId, &s->state, &s->trackSlot};
+    return true;
+}
+
+// The star's fields that filing it in the tracked-object table reads and
+// writes.
+bool power_star_track_fields(dActor_c* star, StarTrackFields* out) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return false;
+    PowerStar* s = static_cast<PowerStar*>(star);
+    *out = {&s->trackSlot, &s->lookMode, u8(s->starFlags), u8(s->kind), s->starId, u8(s->state)};
+    return true;
+}
+
+// The star's link fields as the shared spawn helpers and the versus rules read
+// them.
+bool star_record(dActor_c* star, StarRecord* out) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return false;
+    PowerStar* s = static_cast<PowerStar*>(star);
+    *out = {&s->markerId, &s->state};
+    return true;
+}
+
+// A star released by a block learns its marker.
+void silver_star_link_marker(dActor_c* star, u32 marker_id) {
+    if (!star || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return;
+    static_cast<PowerStar*>(star)->markerId = marker_id;
 }

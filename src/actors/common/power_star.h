@@ -95,112 +95,112 @@ struct PowerStar : dEnemyBase_c {
     u32 glowFx, sparkleFx, trailFx, silverFx;
 
     // The slots.
-    static s32 InitResources(PowerStar* star);
-    static s32 CleanupResources(PowerStar* star);
-    static s32 Behavior(PowerStar* star);
-    static s32 Render(PowerStar* star);
-    static s32 OnTurnIntoEgg(PowerStar* star, Player* eater);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnTurnIntoEgg(Player* eater);
     // The collection by a player or an eater: 1 when it started, 0 when the
     // player refused the pick-up (the star stays in row 10 and asks again).
-    static s32 Collect(PowerStar* star, Player* collector);
+    s32 Collect(Player* collector);
     // The pick-up pose's kind (0-3) and whether the level's course is one of
     // the special courses (15-20 and 29).
-    static u8 PickupKind(const PowerStar* star);
-    static bool IsSpecialCourse(const PowerStar* star);
+    u8 PickupKind() const;
+    bool IsSpecialCourse() const;
     // Ends a collection once the collect animation stands on its last frame
     // (0 until then): the jingle, the entry, the freeze and event bits 29-30.
-    static s32 FinishCollect(PowerStar* star);
+    s32 FinishCollect();
     // A collection still under way when its star goes (the level ends under
     // it: a star other than a course's first stays in its presentation until
     // then) ends with it: the freeze and event bits 29-30 are released, so the
     // next level does not start frozen.
-    static void EndCollectWithStar(PowerStar* star);
+    void EndCollectWithStar();
     // The jingle: a SOUND_OBJECT playing the star's tune at the given music
     // volume (false when one is linked already or none could be made), and
     // its stop or removal by jingleMode.
-    static bool SpawnJingle(PowerStar* star, s32 volume);
-    static void ReleaseJingle(PowerStar* star);
-    static void StepPickedUp(PowerStar* star);
+    bool SpawnJingle(s32 volume);
+    void ReleaseJingle();
+    void StepPickedUp();
     // The held animation on the normal model (the water form under water).
-    static void StartHeldLook(PowerStar* star, bool in_water);
+    void StartHeldLook(bool in_water);
     // The glow and sparkles at the number point until the collect animation
     // ends.
-    static void UpdateSparkles(PowerStar* star);
+    void UpdateSparkles();
     // The vanish animation's effects at the number point: the glow (47) while
     // the animation runs from frame 2 on and the model data has its height
     // word, else one burst (48) as it passes frame 117.
-    static void UpdateVanishEffects(PowerStar* star);
+    void UpdateVanishEffects();
     // The star camera's step of this frame (by cameraStep, while the world
     // is frozen): the shot taken, held and given back.
-    static void StepCamera(PowerStar* star);
+    void StepCamera();
     // The eye of the shot: the first STAR_CAMERA of the star's number (1), or
     // the first of 20 spots around the star that it can see.
-    static s32 UseStarCamera(PowerStar* star);
-    static void PlaceCameraEye(PowerStar* star);
-    static void AttachToIceBlock(PowerStar* star);
+    s32 UseStarCamera();
+    void PlaceCameraEye();
+    void AttachToIceBlock();
     // The point on the model where numbers and effects appear, computed once
     // a frame (numberPoint; the zero vector until then).
-    static const Vec3* GetNumberPoint(PowerStar* star);
-    static void UpdateMatrices(PowerStar* star);
-    static void UpdateShadow(PowerStar* star);
+    const Vec3* GetNumberPoint();
+    void UpdateMatrices();
+    void UpdateShadow();
 
     // Vertical acceleration -1.375 and terminal speed -32.0.
-    static void SetFallParams(PowerStar* star);
+    void SetFallParams();
     // Speed, vertical speed, acceleration and terminal speed 0.
     static void StopMotion(dActor_c* actor);
     // A ballistic hop of 50 frames to the target through an apex h above the
     // higher end.
-    static void JumpTo(PowerStar* star, const Vec3* target, fx32 h);
+    void JumpTo(const Vec3* target, fx32 h);
     // The linked marker, or the first STAR_MARKER of the star's number (and of
     // a mode fitting the home row), linked both ways; null when none.
-    static dActor_c* FindMarker(PowerStar* star);
-    static dActor_c* LiveMarker(PowerStar* star);
+    dActor_c* FindMarker();
+    dActor_c* LiveMarker();
     // Out of the world: the steps of ReturnHome.
-    static void CheckOutOfBounds(PowerStar* star);
-    static bool InBounds(const PowerStar* star);
-    static void ReturnHome(PowerStar* star);
-    static void ReturnToMarker(PowerStar* star, dActor_c* marker);
-    static void SetCylinderOn(PowerStar* star, bool on);
+    void CheckOutOfBounds();
+    bool InBounds() const;
+    void ReturnHome();
+    void ReturnToMarker(dActor_c* marker);
+    void SetCylinderOn(bool on);
     // The star's freeze: its own flag and the run mask.
-    static void SetFreeze(PowerStar* star);
+    void SetFreeze();
     static void ClearFreeze();
     static bool Frozen();
     // The ground 50.0 above the star, searched 1000.0 down.
-    static void ProbeGround(PowerStar* star);
-    static void ArmFlightSound(PowerStar* star) { star->flightSoundLatch = kFlightSoundArmed; }
-    static void SpawnFlightSound(PowerStar* star);
-    static void TakeTrackSlot(PowerStar* star);
-    static void UpdateGlow(PowerStar* star);
-    static void UpdateTrail(PowerStar* star);
+    void ProbeGround();
+    void ArmFlightSound() { flightSoundLatch = kFlightSoundArmed; }
+    void SpawnFlightSound();
+    void TakeTrackSlot();
+    void UpdateGlow();
+    void UpdateTrail();
 
     // A loose star: its landing and bounce, and its water state.
-    static void Land(PowerStar* star);
-    static void CheckWater(PowerStar* star);
+    void Land();
+    void CheckWater();
     // The touch of a player (the collection rows) and the versus star's
     // grow-and-shrink rule.
-    static void CheckTouched(PowerStar* star);
-    static void StepVersusStar(PowerStar* star);
+    void CheckTouched();
+    void StepVersusStar();
     // The routine of row `state` through the row's state table (seated first
     // when no seat builder ran yet); a state past the table quarantines the
     // star with its one line. Its result.
-    static s32 RunRow(PowerStar* star);
+    s32 RunRow();
     // The rows of this unit.
-    static s32 StateAppear(PowerStar* star);
-    static s32 StateRise(PowerStar* star);
-    static s32 StateFlyToMarker(PowerStar* star);
-    static s32 StateSettle(PowerStar* star);
-    static s32 StateIdle(PowerStar* star);
-    static s32 StateLoose(PowerStar* star);
-    static s32 StateWaitMarker(PowerStar* star);
-    static s32 StatePickedUp(PowerStar* star);
-    static s32 StateRaise(PowerStar* star);
-    static s32 StatePresent(PowerStar* star);
-    static s32 StateCollectPending(PowerStar* star);
-    static s32 StateAfterCollect(PowerStar* star);
-    static s32 StateSilverPull(PowerStar* star);
+    s32 StateAppear();
+    s32 StateRise();
+    s32 StateFlyToMarker();
+    s32 StateSettle();
+    s32 StateIdle();
+    s32 StateLoose();
+    s32 StateWaitMarker();
+    s32 StatePickedUp();
+    s32 StateRaise();
+    s32 StatePresent();
+    s32 StateCollectPending();
+    s32 StateAfterCollect();
+    s32 StateSilverPull();
     // Row 12: the vanish animation runs with its effects; the star goes at its
     // last frame.
-    static s32 StateVanishAnim(PowerStar* star);
+    s32 StateVanishAnim();
 };
 static_assert(sizeof(PowerStar) <= kPowerStarFactorySize);
 

@@ -29,72 +29,72 @@ void take_camera(PowerStar* s, Camera* c) {
     s->savedCamEye = c->mEye;
     c->mFlags |= kCamFrozen;
     camera_release_blend();
-    if (!PowerStar::UseStarCamera(s)) PowerStar::PlaceCameraEye(s);
+    if (!s->UseStarCamera()) s->PlaceCameraEye();
 }
 
 }  // namespace
 
-void PowerStar::StepCamera(PowerStar* s) {
-    if (!Frozen() || s->cameraStep == kStarCameraIdle) return;
+void PowerStar::StepCamera() {
+    if (!Frozen() || cameraStep == kStarCameraIdle) return;
     Camera* c = game_camera();
     if (!c) return;
-    switch (s->cameraStep) {
+    switch (cameraStep) {
     case kTakeCamera:
-        take_camera(s, c);
-        s->cameraStep = kFollowFlight;
+        take_camera(this, c);
+        cameraStep = kFollowFlight;
         return;
     case kFollowFlight:
-        if (s->state == kStarFlyToMarker) c->mTarget = s->position;
+        if (state == kStarFlyToMarker) c->mTarget = position;
         return;
     case kTakeCameraAgain:
-        take_camera(s, c);
-        s->cameraStep = kWatchScale;
+        take_camera(this, c);
+        cameraStep = kWatchScale;
         return;
     case kWatchScale:
-        c->mTarget = s->position;
-        if (s->classVector.x == kOne || s->classVector.x == 0) s->cameraStep = kScaleDone;
+        c->mTarget = position;
+        if (classVector.x == kOne || classVector.x == 0) cameraStep = kScaleDone;
         return;
     case kRestore:
-        c->mTarget = s->savedCamTarget;
-        c->mEye = s->savedCamEye;
-        s->cameraStep = kRelease;
+        c->mTarget = savedCamTarget;
+        c->mEye = savedCamEye;
+        cameraStep = kRelease;
         return;
     case kRelease:
         c->mFlags &= ~kCamFrozen;
-        s->actorFlags &= ~kStarFreeze;
+        actorFlags &= ~kStarFreeze;
         ClearFreeze();
-        s->cameraStep = kStarCameraIdle;
-        s->area = s8(s->homeArea);
+        cameraStep = kStarCameraIdle;
+        area = s8(homeArea);
         return;
     default:
-        if (s->cameraStep < kRelease) ++s->cameraStep;
+        if (cameraStep < kRelease) ++cameraStep;
         return;
     }
 }
 
-s32 PowerStar::UseStarCamera(PowerStar* s) {
+s32 PowerStar::UseStarCamera() {
     Camera* c = game_camera();
     if (!c) return 0;
     for (dActor_c* a = dActor_c::FindWithActorId(kProfileStarCamera, nullptr); a;
          a = dActor_c::FindWithActorId(kProfileStarCamera, a)) {
-        if ((a->param & 15) != s->starId) continue;
-        c->mTarget = s->position;
+        if ((a->param & 15) != starId) continue;
+        c->mTarget = position;
         c->mEye = a->position;
         return 1;
     }
     return 0;
 }
 
-void PowerStar::PlaceCameraEye(PowerStar* s) {
+void PowerStar::PlaceCameraEye() {
     Camera* c = game_camera();
     if (!c) return;
-    c->mTarget = s->position;
-    Vec3 base = s->position;
+    c->mTarget = position;
+    Vec3 base = position;
     base.y += kEyeBaseAbove;
-    const fx32 r = Vec3::Dist(&base, &s->savedCamEye);
-    const bool out_of_range = s->cameraStep == kTakeCameraAgain ? (r < kNearEye || r > kFarEye) : r > kFarEye;
-    const bool fixed = out_of_range && IsAreaShowing(s->homeArea);
-    const u16 yaw = u16(Vec3_HorzAngle(&base, &s->savedCamEye));
+    const fx32 r = Vec3::Dist(&base, &savedCamEye);
+    const bool out_of_range = cameraStep == kTakeCameraAgain ? (r < kNearEye || r > kFarEye) : r > kFarEye;
+    const bool fixed = out_of_range && IsAreaShowing(homeArea);
+    const u16 yaw = u16(Vec3_HorzAngle(&base, &savedCamEye));
     for (int i = 0; i < kCandidates; ++i) {
         const u16 dir = u16(yaw + (i % 4) * 0x4000);
         const fx32 sn = sin_of(dir), cs = cos_of(dir);
@@ -103,10 +103,10 @@ void PowerStar::PlaceCameraEye(PowerStar* s) {
         eye.x += fixed ? sn * kFixedRadius : fx32((s64(r) * sn) >> 12);
         eye.z += fixed ? cs * kFixedRadius : fx32((s64(r) * cs) >> 12);
         c->mEye = eye;
-        if (!IsAreaShowing(s->area)) return;
+        if (!IsAreaShowing(area)) return;
         dBgCh_Lin line;
-        dBgCh_Lin::SetLine(&line, &s->position, &eye, s);
+        dBgCh_Lin::SetLine(&line, &position, &eye, this);
         if (!dBgCh_Lin::Check(&line)) return;
     }
-    c->mEye = s->savedCamEye;
+    c->mEye = savedCamEye;
 }

@@ -57,7 +57,7 @@ bool versus() { return game_level_words().versus_mode != 0; }
 bool silver(const PowerStar* s) { return s->profileId == kProfileSilverStarActor; }
 
 void drop_hits(PowerStar* s) {
-    PowerStar::SetCylinderOn(s, false);
+    s->SetCylinderOn(false);
     dCc_c::ClearHits(&s->cylinder);
 }
 
@@ -110,52 +110,52 @@ void star_band_add(const Player* p, int delta) {
     if (star_band_byte(p)) AddVsStarCount(p->mPlayerNo, delta);
 }
 
-bool PowerStar::IsSpecialCourse(const PowerStar*) {
+bool PowerStar::IsSpecialCourse() const {
     const int c = GetCourseOfLevel(game_current_level());
     return (c >= 15 && c <= 20) || c == 29;
 }
 
-u8 PowerStar::PickupKind(const PowerStar* s) {
-    if (s->starId == 8) return 3;
-    if (versus() || silver(s) || s->homeState == kStarWaitMarker) return 2;
-    if (s->starId == 0 || IsSpecialCourse(s)) return 1;
+u8 PowerStar::PickupKind() const {
+    if (starId == 8) return 3;
+    if (versus() || silver(this) || homeState == kStarWaitMarker) return 2;
+    if (starId == 0 || IsSpecialCourse()) return 1;
     return 0;
 }
 
-void PowerStar::CheckTouched(PowerStar* s) {
-    const u32 hits = s->cylinder.hitFlags;
-    dActor_c* toucher = s->cylinder.hitOwnerId ? dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId) : nullptr;
+void PowerStar::CheckTouched() {
+    const u32 hits = cylinder.hitFlags;
+    dActor_c* toucher = cylinder.hitOwnerId ? dActor_c::FindWithUniqueId(cylinder.hitOwnerId) : nullptr;
     if (!toucher) return;
     Player* p = static_cast<Player*>(toucher);
     const bool blocked = p->mCollecting != 0 || TestGlobalFlagBit(kCollectingBit) != 0;
     if (hits & kTouchCollect) {
-        if (blocked || !Collect(s, p)) return;
+        if (blocked || !Collect(p)) return;
     } else if (!(hits & kTouchPlain) || blocked) {
         return;
     }
-    if (s->kind == 6)
-        if (dActor_c* marker = LiveMarker(s)) star_marker_collect(marker);
+    if (kind == 6)
+        if (dActor_c* marker = LiveMarker()) star_marker_collect(marker);
 }
 
-s32 PowerStar::Collect(PowerStar* s, Player* p) {
-    dActor_c* marker = LiveMarker(s);
-    s->state = kStarCollectPending;
+s32 PowerStar::Collect(Player* p) {
+    dActor_c* marker = LiveMarker();
+    state = kStarCollectPending;
     if (marker) dActor_c::LinkTarget(marker, nullptr);
-    s->collector = p;
-    if (silver(s) && Player::IsInStateKeepingTarget(p)) {
-        s->state = kStarSilverPull;
-        s->starFlags &= u16(~kStarCollectedBefore);
-        s->frameCount = 0;
-        forget_effects(s);
+    collector = p;
+    if (silver(this) && Player::IsInStateKeepingTarget(p)) {
+        state = kStarSilverPull;
+        starFlags &= u16(~kStarCollectedBefore);
+        frameCount = 0;
+        forget_effects(this);
         Sound::PlayBank2(kCollectSound);
-        drop_hits(s);
-        if (SpawnJingle(s, kJingleVolume)) s->jingleMode = 1;
+        drop_hits(this);
+        if (SpawnJingle(kJingleVolume)) jingleMode = 1;
         return 1;
     }
-    const u8 k = PickupKind(s);
+    const u8 k = PickupKind();
     s32 music = -1;
-    if (k != 0 && !versus() && !silver(s) && s->homeState != kStarWaitMarker)
-        music = s->starId == 0 ? kMusicFirstStar : IsSpecialCourse(s) ? kMusicSpecialCourse : -1;
+    if (k != 0 && !versus() && !silver(this) && homeState != kStarWaitMarker)
+        music = starId == 0 ? kMusicFirstStar : IsSpecialCourse() ? kMusicSpecialCourse : -1;
     if (!Player::StartPickupState(p, k, music, false)) return 0;
     const bool ducked = music != -1;
     if (ducked) Sound::DuckBgm();
@@ -163,12 +163,12 @@ s32 PowerStar::Collect(PowerStar* s, Player* p) {
     else SetEventBit(kCollectingBit);
     if (k == 0) SetEventBit(kPlainPickupBit);
     StarCollectWords& w = star_collect_words();
-    if (!versus() && !silver(s) && s->starId < 8 && s->homeState != kStarWaitMarker) {
-        w.lastStarId = s->starId;
-        w.newStar = SaveData::IsStarCollectedHere(s->starId) ? 0 : 1;
-        SaveData::SetStarCollectedHere(s->starId);
+    if (!versus() && !silver(this) && starId < 8 && homeState != kStarWaitMarker) {
+        w.lastStarId = starId;
+        w.newStar = SaveData::IsStarCollectedHere(starId) ? 0 : 1;
+        SaveData::SetStarCollectedHere(starId);
         if (ducked) {
-            if ((s->starFlags & kStarRedCoin) && marker) Actor_SetLevelFlagBit(marker);
+            if ((starFlags & kStarRedCoin) && marker) Actor_SetLevelFlagBit(marker);
             const int course = GetCourseOfLevel(game_current_level());
             s32 total = 0;
             for (int i = 0; i < game_player_count() && i < kPlayerRecords; ++i)
@@ -179,17 +179,17 @@ s32 PowerStar::Collect(PowerStar* s, Player* p) {
             }
         }
     }
-    if (s->homeState == kStarWaitMarker) vs_star_order_advance();
+    if (homeState == kStarWaitMarker) vs_star_order_advance();
     Sound::PlayBank2(kCollectSound);
-    s->state = kStarPickedUp;
-    s->collector = p;
+    state = kStarPickedUp;
+    collector = p;
     if (!versus()) {
         p->actorFlags |= kStarFreeze;
-        SetFreeze(s);
+        SetFreeze();
     }
-    drop_hits(s);
-    if (!silver(s) && k != 0) Player::Heal(p, kFullHealth);
-    StopMotion(s);
+    drop_hits(this);
+    if (!silver(this) && k != 0) Player::Heal(p, kFullHealth);
+    StopMotion(this);
     w.afterStarEvent = 0;
     return 1;
 }
@@ -200,115 +200,115 @@ void RaisePendingCoinRecord(int course, u8 coins) {
     if (coins > pending) pending = coins;
 }
 
-bool PowerStar::SpawnJingle(PowerStar* s, s32 volume) {
-    if (s->jingleId != 0) return false;
-    fBase_c* made = Actor::Spawn(kProfileSoundObject, kJingleParam, &s->position, s->rotation, s->area, kNoSlot);
+bool PowerStar::SpawnJingle(s32 volume) {
+    if (jingleId != 0) return false;
+    fBase_c* made = Actor::Spawn(kProfileSoundObject, kJingleParam, &position, rotation, area, kNoSlot);
     if (!made) return false;
     dActor_c* jingle = static_cast<dActor_c*>(made);
-    s->jingleId = jingle->serialId;
+    jingleId = jingle->serialId;
     s32 music = versus() ? kVsJingle : kCourseJingle;
-    if (silver(s)) music = star_band_count(s->collector.get()) + kSilverJingleBase;
-    s->jingleSound = music;
+    if (silver(this)) music = star_band_count(collector.get()) + kSilverJingleBase;
+    jingleSound = music;
     sound_object_set_music(jingle, music, volume);
     return true;
 }
 
-void PowerStar::ReleaseJingle(PowerStar* s) {
-    if (s->jingleMode == 0 || s->jingleId == 0) return;
-    if (dActor_c* jingle = dActor_c::FindWithUniqueId(s->jingleId)) {
-        if (s->jingleMode == 1) sound_object_stop(jingle);
-        else if (s->jingleMode == 2) jingle->MarkForDestruction();
+void PowerStar::ReleaseJingle() {
+    if (jingleMode == 0 || jingleId == 0) return;
+    if (dActor_c* jingle = dActor_c::FindWithUniqueId(jingleId)) {
+        if (jingleMode == 1) sound_object_stop(jingle);
+        else if (jingleMode == 2) jingle->MarkForDestruction();
     }
-    s->jingleId = 0;
+    jingleId = 0;
 }
 
-s32 PowerStar::FinishCollect(PowerStar* s) {
-    if (!collect_anim_done(s)) return 0;
-    ReleaseJingle(s);
-    s->starFlags &= u16(~kStarVisible);
-    SlotTable12::Release(&s->trackSlot);
-    end_star(s);
-    clear_all_freeze(s);
+s32 PowerStar::FinishCollect() {
+    if (!collect_anim_done(this)) return 0;
+    ReleaseJingle();
+    starFlags &= u16(~kStarVisible);
+    SlotTable12::Release(&trackSlot);
+    end_star(this);
+    clear_all_freeze(this);
     ClearEventBit(kCollectingBit);
     ClearEventBit(kPlainPickupBit);
     return 1;
 }
 
-void PowerStar::EndCollectWithStar(PowerStar* s) {
-    const u32 row = s->state;
+void PowerStar::EndCollectWithStar() {
+    const u32 row = state;
     if (versus() || (row != kStarPickedUp && row != kStarRaise && row != kStarPresent && row != kStarAfterCollect))
         return;
-    clear_all_freeze(s);
+    clear_all_freeze(this);
     ClearEventBit(kCollectingBit);
     ClearEventBit(kPlainPickupBit);
 }
 
-void PowerStar::StepPickedUp(PowerStar* s) {
-    Player* p = s->collector.get();
+void PowerStar::StepPickedUp() {
+    Player* p = collector.get();
     if (!p) return;
-    const u8 k = PickupKind(s);
+    const u8 k = PickupKind();
     if (Player::IsSpecialStateKind(p, k)) {
         if (k == 1 || k == 2) {
-            SpawnJingle(s, kJingleVolume);
-            s->jingleMode = 1;
+            SpawnJingle(kJingleVolume);
+            jingleMode = 1;
         } else if (k == 0) {
-            SpawnJingle(s, 0);
-            s->jingleMode = 2;
+            SpawnJingle(0);
+            jingleMode = 2;
         }
-        s->state = kStarRaise;
-        s->starFlags = u16((s->starFlags & ~kStarCollectedBefore) | kStarVisible);
-        s->frameCount = 0;
-        s->spawnPos = p->position;
-        s->position = p->position;
-        s->position.y += kHeldAbove;
-        s->motionAngle[1] = p->motionAngle[1];
-        s->rotation[0] = 0;
+        state = kStarRaise;
+        starFlags = u16((starFlags & ~kStarCollectedBefore) | kStarVisible);
+        frameCount = 0;
+        spawnPos = p->position;
+        position = p->position;
+        position.y += kHeldAbove;
+        motionAngle[1] = p->motionAngle[1];
+        rotation[0] = 0;
         const fx32 scale = p->mGiantForm ? kGiantScale : kOne;
-        s->classVector = {scale, scale, scale};
-        StopMotion(s);
-        StartHeldLook(s, p->mInWater != 0);
-        s->starFlags |= kStarCarried;
-        UpdateShadow(s);
-        if (s->kind == 9) Sound::SetMusicFadeTarget(0, kFadeRate);
+        classVector = {scale, scale, scale};
+        StopMotion(this);
+        StartHeldLook(p->mInWater != 0);
+        starFlags |= kStarCarried;
+        UpdateShadow();
+        if (kind == 9) Sound::SetMusicFadeTarget(0, kFadeRate);
     } else if (player_in_star_carry_state(p)) {
-        s->position = p->position;
-        s->position.y += kCarriedAbove;
+        position = p->position;
+        position.y += kCarriedAbove;
     } else {
         if (versus() && star_band_count(p) != 0) star_band_add(p, 255);
-        s->state = kStarLoose;
-        s->velocity.y = kDropSpeedUp;
-        s->horzSpeed = kDropSpeed;
-        SetFallParams(s);
-        SetCylinderOn(s, true);
+        state = kStarLoose;
+        velocity.y = kDropSpeedUp;
+        horzSpeed = kDropSpeed;
+        SetFallParams();
+        SetCylinderOn(true);
     }
-    forget_effects(s);
+    forget_effects(this);
 }
 
-s32 PowerStar::StatePickedUp(PowerStar* s) {
-    StepPickedUp(s);
+s32 PowerStar::StatePickedUp() {
+    StepPickedUp();
     // The band has one byte for each of players 0-3: a collector of a higher
     // number has none to cap.
-    if (vs_king_target() > 0 && s->state == kStarRaise)
-        if (s8* band = star_band_byte(s->collector.get()); band && *band > 1) *band = 1;
+    if (vs_king_target() > 0 && state == kStarRaise)
+        if (s8* band = star_band_byte(collector.get()); band && *band > 1) *band = 1;
     return 1;
 }
 
-s32 PowerStar::StateRaise(PowerStar* s) {
-    if (Player* p = s->collector.get()) follow_collector(s, p);
-    s->frameCount = 0;
-    s->afterStep = 0;
-    s->state = kStarPresent;
-    advance_collect_anim(s);
-    UpdateSparkles(s);
-    if (s->kind == 9) Sound::SetMusicFadeTarget(0, kFadeRate);
-    ++s->musicFadeCount;
+s32 PowerStar::StateRaise() {
+    if (Player* p = collector.get()) follow_collector(this, p);
+    frameCount = 0;
+    afterStep = 0;
+    state = kStarPresent;
+    advance_collect_anim(this);
+    UpdateSparkles();
+    if (kind == 9) Sound::SetMusicFadeTarget(0, kFadeRate);
+    ++musicFadeCount;
     return 1;
 }
 
 namespace {
 
 void show_count(PowerStar* s, u32 n) {
-    dActor_c::SpawnNumber(s, PowerStar::GetNumberPoint(s), n, silver(s), n, s->collector.get());
+    dActor_c::SpawnNumber(s, s->GetNumberPoint(), n, silver(s), n, s->collector.get());
 }
 
 void present_count(PowerStar* s, Player* p) {
@@ -316,20 +316,20 @@ void present_count(PowerStar* s, Player* p) {
     if (s->frameCount == 1 && !versus() && count == kSilverFull - 1) {
         star_band_add(p, 1);
         show_count(s, kSilverFull);
-        PowerStar::FinishCollect(s);
+        s->FinishCollect();
     } else if (s->frameCount == 5) {
         if (count == kSilverFull && !versus()) return;
         if (!versus()) star_band_add(p, 1);
         show_count(s, u8(star_band_count(p)));
-        PowerStar::FinishCollect(s);
+        s->FinishCollect();
     }
 }
 
 // A course star: the after-star choice taken once, then the wait for the
 // collector to leave its pick-up pose. False when the star stays put.
 void present_course_star(PowerStar* s, Player* p) {
-    if (s->kind != 9 && s->starId != 0 && !PowerStar::IsSpecialCourse(s)) {
-        if (s->homeState == kStarWaitMarker || s->starId == 8) PowerStar::FinishCollect(s);
+    if (s->kind != 9 && s->starId != 0 && !s->IsSpecialCourse()) {
+        if (s->homeState == kStarWaitMarker || s->starId == 8) s->FinishCollect();
         return;
     }
     const u8 pose = s->kind == 9 ? kPickupKindMusic : 1;
@@ -352,59 +352,59 @@ void present_course_star(PowerStar* s, Player* p) {
 
 }  // namespace
 
-s32 PowerStar::StatePresent(PowerStar* s) {
-    Player* p = s->collector.get();
+s32 PowerStar::StatePresent() {
+    Player* p = collector.get();
     if (!p) return 1;
-    follow_collector(s, p);
-    kind9_music(s);
-    if (collect_anim_done(s)) ++s->frameCount;
-    if (versus() || silver(s)) present_count(s, p);
-    else present_course_star(s, p);
-    advance_collect_anim(s);
-    UpdateSparkles(s);
+    follow_collector(this, p);
+    kind9_music(this);
+    if (collect_anim_done(this)) ++frameCount;
+    if (versus() || silver(this)) present_count(this, p);
+    else present_course_star(this, p);
+    advance_collect_anim(this);
+    UpdateSparkles();
     return 1;
 }
 
-s32 PowerStar::StateCollectPending(PowerStar* s) {
-    if (Player* p = s->collector.get()) Collect(s, p);
+s32 PowerStar::StateCollectPending() {
+    if (Player* p = collector.get()) Collect(p);
     return 1;
 }
 
-s32 PowerStar::StateAfterCollect(PowerStar* s) {
-    Player* p = s->collector.get();
+s32 PowerStar::StateAfterCollect() {
+    Player* p = collector.get();
     if (!p) return 1;
-    kind9_music(s);
-    s->motionAngle[1] = p->motionAngle[1];
-    switch (s->afterStep) {
+    kind9_music(this);
+    motionAngle[1] = p->motionAngle[1];
+    switch (afterStep) {
     case 2: {
         if (Player::GetHoldKind(p) != -1) break;
-        const u16 choice = u16((s->starFlags & kAfterChoiceMask) >> kAfterChoiceShift);
+        const u16 choice = u16((starFlags & kAfterChoiceMask) >> kAfterChoiceShift);
         if (choice == 1) {
             StartMessageBox(kMessageAfterStar);
-            s->afterStep = 3;
+            afterStep = 3;
             p->mStateFlags |= kMessageWait;
         } else if (choice == 2) {
-            s->afterStep = 4;
+            afterStep = 4;
             Sound::RestoreBgmVolume();
         }
         break;
     }
     case 3:
-        if (!text_box_open()) s->afterStep = 4;
+        if (!text_box_open()) afterStep = 4;
         break;
     case 4:
-        s->afterStep = Player::ShowStarMilestone(p) ? 5 : 6;
+        afterStep = Player::ShowStarMilestone(p) ? 5 : 6;
         break;
     case 5:
         if (!text_box_open()) {
             Sound::RestoreBgmVolume();
-            s->afterStep = 6;
+            afterStep = 6;
         }
         break;
     case 6:
         p->mStateFlags &= u16(~kMessageWait);
-        s->starFlags &= u16(~kStarVisible);
-        FinishCollect(s);
+        starFlags &= u16(~kStarVisible);
+        FinishCollect();
         break;
     default:
         break;
@@ -412,26 +412,26 @@ s32 PowerStar::StateAfterCollect(PowerStar* s) {
     return 1;
 }
 
-s32 PowerStar::StateSilverPull(PowerStar* s) {
-    Player* p = s->collector.get();
-    s->rotation[1] = u16(s->rotation[1] + kPullSpin);
-    ++s->frameCount;
-    if (s->frameCount < kPullShown) {
+s32 PowerStar::StateSilverPull() {
+    Player* p = collector.get();
+    rotation[1] = u16(rotation[1] + kPullSpin);
+    ++frameCount;
+    if (frameCount < kPullShown) {
         if (p) {
-            s->position = p->position;
-            s->position.y += kPulledAbove;
+            position = p->position;
+            position.y += kPulledAbove;
         }
-        UpdateSparkles(s);
-    } else if (s->frameCount == kPullShown) {
+        UpdateSparkles();
+    } else if (frameCount == kPullShown) {
         if (vs_king_target() <= 0 || star_band_count(p) < 1) star_band_add(p, 1);
         const u8 n = u8(star_band_count(p));
-        dActor_c::SpawnNumber(s, GetNumberPoint(s), n, true, n, p);
-        SlotTable12::Release(&s->trackSlot);
+        dActor_c::SpawnNumber(this, GetNumberPoint(), n, true, n, p);
+        SlotTable12::Release(&trackSlot);
     }
-    if (s->frameCount >= kPullShown) s->starFlags &= u16(~kStarVisible);
-    if (s->frameCount == kPullGone) {
-        ReleaseJingle(s);
-        end_star(s);
+    if (frameCount >= kPullShown) starFlags &= u16(~kStarVisible);
+    if (frameCount == kPullGone) {
+        ReleaseJingle();
+        end_star(this);
     }
     return 1;
 }
@@ -445,5 +445,5 @@ void star_link_player(dActor_c* star, Player* p) {
 
 void star_hand_to_player(dActor_c* star, Player* p) {
     if (!star || !p || (star->profileId != kProfileStar && star->profileId != kProfileSilverStarActor)) return;
-    PowerStar::Collect(static_cast<PowerStar*>(star), p);
+    static_cast<PowerStar*>(star)->Collect(p);
 }

@@ -105,187 +105,187 @@ dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
 }  // namespace
 
 // Held up by a player: the held animation, or under water the idle one.
-void PowerStar::StartHeldLook(PowerStar* s, bool in_water) {
+void PowerStar::StartHeldLook(bool in_water) {
     SharedFilePtr* file = power_star_files().anims[in_water ? kStarAnimIdle : kStarAnimHeld];
-    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
+    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&modelNormal, data, kAnimHoldMode, kOne, 0);
 }
 
-void PowerStar::UpdateSparkles(PowerStar* s) {
-    if (Animation::IsAtEnd(&s->modelNormal.anim)) return;
-    const Vec3* point = GetNumberPoint(s);
-    const fx32 scale = s->classVector.x;
+void PowerStar::UpdateSparkles() {
+    if (Animation::IsAtEnd(&modelNormal.anim)) return;
+    const Vec3* point = GetNumberPoint();
+    const fx32 scale = classVector.x;
     auto scaled = [scale](fx32 d) { return fx32((s64(d) * scale) >> 12); };
-    Vec3 at{s->position.x + scaled(point->x - s->position.x),
-            s->position.y + scaled(point->y - s->position.y),
-            s->position.z + scaled(point->z - s->position.z)};
-    if (s->state != kStarSilverPull) at.y += kSparkleAbove;
-    s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kSparkleGlowEffect, at.x, at.y, at.z, nullptr, nullptr);
-    s->sparkleFx = dPa_c::SpawnOrMove(s->sparkleFx, kSparkleEffect, at.x, at.y, at.z, nullptr, nullptr);
+    Vec3 at{position.x + scaled(point->x - position.x),
+            position.y + scaled(point->y - position.y),
+            position.z + scaled(point->z - position.z)};
+    if (state != kStarSilverPull) at.y += kSparkleAbove;
+    glowFx = dPa_c::SpawnOrMove(glowFx, kSparkleGlowEffect, at.x, at.y, at.z, nullptr, nullptr);
+    sparkleFx = dPa_c::SpawnOrMove(sparkleFx, kSparkleEffect, at.x, at.y, at.z, nullptr, nullptr);
 }
 
-void PowerStar::UpdateVanishEffects(PowerStar* s) {
-    const Animation* anim = &s->modelNormal.anim;
-    const Vec3* at = GetNumberPoint(s);
-    if (!Animation::IsAtEnd(anim) && anim->frame >= kVanishGlowFrom && star_model_height_word(s) != 0) {
-        s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kVanishGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
+void PowerStar::UpdateVanishEffects() {
+    const Animation* anim = &modelNormal.anim;
+    const Vec3* at = GetNumberPoint();
+    if (!Animation::IsAtEnd(anim) && anim->frame >= kVanishGlowFrom && star_model_height_word(this) != 0) {
+        glowFx = dPa_c::SpawnOrMove(glowFx, kVanishGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
     } else if (Animation::WillPassFrame(anim, kVanishBurstFrame)) {
         dPa_c::Spawn(kVanishBurstEffect, at->x, at->y, at->z);
     }
 }
 
-s32 PowerStar::StateVanishAnim(PowerStar* s) {
-    Animation::Advance(&s->modelNormal.anim);
-    UpdateVanishEffects(s);
-    if (Animation::IsAtEnd(&s->modelNormal.anim)) s->MarkForDestruction();
+s32 PowerStar::StateVanishAnim() {
+    Animation::Advance(&modelNormal.anim);
+    UpdateVanishEffects();
+    if (Animation::IsAtEnd(&modelNormal.anim)) MarkForDestruction();
     return 1;
 }
 
-s32 PowerStar::InitResources(PowerStar* s) {
-    s->starFlags = 0;
-    s->jingleMode = 0;
-    s->jingleId = s->markerId = 0;
-    s->glowFx = s->sparkleFx = s->trailFx = s->silverFx = 0;
-    s->musicFadeCount = 0;
-    s->cameraStep = kStarCameraIdle;
-    s->homeArea = u8(s->area);
-    s->frameCount = 0;
-    s->trackSlot = kStarNoTrackSlot;
-    s->flightSoundLatch = kFlightSoundArmed;
-    s->classVector = {kOne, kOne, kOne};
-    s->startPos = s->position;
+s32 PowerStar::InitResources() {
+    starFlags = 0;
+    jingleMode = 0;
+    jingleId = markerId = 0;
+    glowFx = sparkleFx = trailFx = silverFx = 0;
+    musicFadeCount = 0;
+    cameraStep = kStarCameraIdle;
+    homeArea = u8(area);
+    frameCount = 0;
+    trackSlot = kStarNoTrackSlot;
+    flightSoundLatch = kFlightSoundArmed;
+    classVector = {kOne, kOne, kOne};
+    startPos = position;
 
     // The shared animations, then the models.
     const PowerStarFiles files = power_star_files();
     for (SharedFilePtr* anim : files.anims)
         if (anim) SharedFilePtr::LoadBCA(anim);
     bool models = false;
-    if (s->profileId == kProfileStar) {
-        const bool normal = set_model(&s->modelNormal, files.starModel, 1);
-        const bool second = set_model(&s->modelCollected, files.collectedModel, 24);
+    if (profileId == kProfileStar) {
+        const bool normal = set_model(&modelNormal, files.starModel, 1);
+        const bool second = set_model(&modelCollected, files.collectedModel, 24);
         models = normal && second;
     } else {
         LoadSharedBlockModels();
-        const bool normal = set_model(&s->modelNormal, files.silverModel, 1);
-        const bool second = set_model(&s->modelCollected, files.silverModel, 1);
+        const bool normal = set_model(&modelNormal, files.silverModel, 1);
+        const bool second = set_model(&modelCollected, files.silverModel, 1);
         models = normal && second;
     }
     const s32 result = models ? 1 : 0;
 
-    const u32 form = s->param & 0x7F;
+    const u32 form = param & 0x7F;
     if (form == kVanishForm || form == kRaiseForm) {
         const bool vanish = form == kVanishForm;
-        s->kind = vanish ? 8 : 9;
-        start_anim(s, vanish ? kStarAnimVanish : kStarAnimRaise);
-        dCcAcPos_c::InitWithOwner(&s->cylinder, s, cylinder_offset(), kCylinderRadius, kCylinderHeight, 1, 0);
-        if (!vanish) s->starId = 6;
-        s->state = s->homeState = vanish ? kStarVanishAnim : kStarRaise;
-        s->starFlags = kStarCarried | kStarVisible;
+        kind = vanish ? 8 : 9;
+        start_anim(this, vanish ? kStarAnimVanish : kStarAnimRaise);
+        dCcAcPos_c::InitWithOwner(&cylinder, this, cylinder_offset(), kCylinderRadius, kCylinderHeight, 1, 0);
+        if (!vanish) starId = 6;
+        state = homeState = vanish ? kStarVanishAnim : kStarRaise;
+        starFlags = kStarCarried | kStarVisible;
         return result;
     }
 
-    s->kind = (s->param >> 4) & 0xF;
-    if (s->profileId == kProfileStar) {
-        const u8 wanted = u8(s->param & 0xF);
-        s->lookMode = (game_level_words().current_act == wanted || GetCourseOfLevel(game_current_level()) > 14) ? 2 : 0;
-        if (s->kind == 6) {
+    kind = (param >> 4) & 0xF;
+    if (profileId == kProfileStar) {
+        const u8 wanted = u8(param & 0xF);
+        lookMode = (game_level_words().current_act == wanted || GetCourseOfLevel(game_current_level()) > 14) ? 2 : 0;
+        if (kind == 6) {
             LoadSharedBlockModels();
-            s->actorFlags |= kStarFreeze;
+            actorFlags |= kStarFreeze;
         }
     } else {
-        s->lookMode = 1;
+        lookMode = 1;
     }
-    start_anim(s, kStarAnimIdle);
-    ShadowModel::InitCylinder(&s->shadow);
-    dCcAcPos_c::InitWithOwner(&s->cylinder, s, cylinder_offset(), kCylinderRadius, kCylinderHeight,
+    start_anim(this, kStarAnimIdle);
+    ShadowModel::InitCylinder(&shadow);
+    dCcAcPos_c::InitWithOwner(&cylinder, this, cylinder_offset(), kCylinderRadius, kCylinderHeight,
                               kCylinderFlags, kCylinderAttack);
-    dBgCh_Actr::Setup(&s->checker, s, kCheckerRadius, 0, 0, 0);
-    s->checker.flags |= kCheckerFlag80;
-    s->starId = u8(s->param & 0xF);
-    if (s->kind != 3 && s->kind != 7) s->starFlags |= kStarVisible;
+    dBgCh_Actr::Setup(&checker, this, kCheckerRadius, 0, 0, 0);
+    checker.flags |= kCheckerFlag80;
+    starId = u8(param & 0xF);
+    if (kind != 3 && kind != 7) starFlags |= kStarVisible;
 
-    const bool silver = s->profileId == kProfileSilverStarActor;
-    switch (s->kind) {
+    const bool silver = profileId == kProfileSilverStarActor;
+    switch (kind) {
         case 0:
         case 5:
         case 7:
-            s->state = kStarIdle;
+            state = kStarIdle;
             if (silver) {
-                s->gravity = kSilverAccel;
-                s->terminalVelocity = kSilverTerminal;
+                gravity = kSilverAccel;
+                terminalVelocity = kSilverTerminal;
             }
             break;
         case 1:
-            s->state = kStarLoose;
-            s->velocity.y = kDropSpeed;
-            SetFallParams(s);
-            s->delayCounter = kDropDelay;
-            s->trailTimer = kDropTrail;
-            s->checker.SetFlag2();
+            state = kStarLoose;
+            velocity.y = kDropSpeed;
+            SetFallParams();
+            delayCounter = kDropDelay;
+            trailTimer = kDropTrail;
+            checker.SetFlag2();
             break;
         case 2:
-        case 4: s->state = kStarAppear; break;
+        case 4: state = kStarAppear; break;
         case 6: {
-            s->state = kStarIdle;
-            const Vec3 at{s->position.x, s->position.y + kVsMarkerAbove, s->position.z};
-            if (!spawn_marker(s, at, kVsMarkerParam)) return 0;
+            state = kStarIdle;
+            const Vec3 at{position.x, position.y + kVsMarkerAbove, position.z};
+            if (!spawn_marker(this, at, kVsMarkerParam)) return 0;
             const fx32 scale = NumVsStarsObtained() == 5 ? kOne : 0;
-            s->classVector = {scale, scale, scale};
+            classVector = {scale, scale, scale};
             break;
         }
         default:  // 3, 8-15: waiting at the marker
-            s->state = kStarWaitMarker;
-            s->starFlags |= kStarNotYet;
-            if (s->lookMode != 1) s->lookMode = 2;
+            state = kStarWaitMarker;
+            starFlags |= kStarNotYet;
+            if (lookMode != 1) lookMode = 2;
             break;
     }
-    if (s->kind != 0 && s->kind != 1) cylinder_off(s);
+    if (kind != 0 && kind != 1) cylinder_off(this);
 
-    s->homeState = s->state;
-    s->safePos = s->spawnPos = s->position;
-    s->killY = level_kill_height();
-    if (!(s->starFlags & kStarVisible)) cylinder_off(s);
+    homeState = state;
+    safePos = spawnPos = position;
+    killY = level_kill_height();
+    if (!(starFlags & kStarVisible)) cylinder_off(this);
 
-    if (s->starId < 8 && s->kind != 5 && s->kind != 3 && !versus() && SaveData::IsStarCollectedHere(s->starId)) {
+    if (starId < 8 && kind != 5 && kind != 3 && !versus() && SaveData::IsStarCollectedHere(starId)) {
         if (GetCourseOfLevel(game_current_level()) == 29) {
-            s->MarkForDestruction();
+            MarkForDestruction();
             return 0;
         }
-        s->starFlags |= kStarCollectedBefore;
+        starFlags |= kStarCollectedBefore;
     }
-    if (s->kind == 0 || s->kind == 1 || s->kind == 5 || s->kind == 7) TakeTrackSlot(s);
-    ProbeGround(s);
+    if (kind == 0 || kind == 1 || kind == 5 || kind == 7) TakeTrackSlot();
+    ProbeGround();
 
     if (!stage_setup_done()) {
         ClearEventBit(30);
         ClearEventBit(29);
-        if (s->kind != 3 && (versus() || silver) && !spawn_marker(s, s->position, kStarMarkerParam)) return 0;
+        if (kind != 3 && (versus() || silver) && !spawn_marker(this, position, kStarMarkerParam)) return 0;
     }
-    if (dActor_c* marker = LiveMarker(s)) dActor_c::LinkTarget(marker, s);
+    if (dActor_c* marker = LiveMarker()) dActor_c::LinkTarget(marker, this);
 
     const s8 level = game_current_level();
-    if (level == 8 && s->starId == 7 &&
+    if (level == 8 && starId == 7 &&
         !(SaveData::IsStarCollected(GetCourseOfLevel(8), 1) && game_level_words().current_act != 1))
-        s->MarkForDestruction();
-    if (level == 7 && s->starId == 2 && (game_level_words().current_act == 1 || !SaveData::IsStarCollectedHere(1))) {
-        s->MarkForDestruction();
+        MarkForDestruction();
+    if (level == 7 && starId == 2 && (game_level_words().current_act == 1 || !SaveData::IsStarCollectedHere(1))) {
+        MarkForDestruction();
         return 0;
     }
-    if (s->IsSpawnSlotDead() && s->starId == 1 && level == 46) {
-        dActor_c::DestroyForLevelPart(s);
-        if (dActor_c* marker = LiveMarker(s)) dActor_c::LinkTarget(marker, nullptr);
+    if (IsSpawnSlotDead() && starId == 1 && level == 46) {
+        dActor_c::DestroyForLevelPart(this);
+        if (dActor_c* marker = LiveMarker()) dActor_c::LinkTarget(marker, nullptr);
     }
     return result;
 }
 
-s32 PowerStar::CleanupResources(PowerStar* s) {
-    EndCollectWithStar(s);
-    if (s->profileId == kProfileStar) {
-        if (s->kind != 8) {
-            if (s->kind == 6) ReleaseSharedBlockModels();
-            SlotTable12::Release(&s->trackSlot);
+s32 PowerStar::CleanupResources() {
+    EndCollectWithStar();
+    if (profileId == kProfileStar) {
+        if (kind != 8) {
+            if (kind == 6) ReleaseSharedBlockModels();
+            SlotTable12::Release(&trackSlot);
         }
     } else {
-        SlotTable12::Release(&s->trackSlot);
+        SlotTable12::Release(&trackSlot);
         ReleaseSharedBlockModels();
     }
     for (SharedFilePtr* anim : power_star_files().anims)
@@ -293,97 +293,97 @@ s32 PowerStar::CleanupResources(PowerStar* s) {
     return 1;
 }
 
-void PowerStar::AttachToIceBlock(PowerStar* s) {
-    if (s->iceChecked) return;
-    s->iceChecked = 1;
+void PowerStar::AttachToIceBlock() {
+    if (iceChecked) return;
+    iceChecked = 1;
     for (dActor_c* ice = dActor_c::FindWithActorId(kProfileIceBlock, nullptr); ice;
          ice = dActor_c::FindWithActorId(kProfileIceBlock, ice)) {
-        if (Vec3::Dist(&ice->position, &s->position) >= kIceRange) continue;
-        ice_block_hold_star(ice, s);
-        s->inIce = 1;
+        if (Vec3::Dist(&ice->position, &position) >= kIceRange) continue;
+        ice_block_hold_star(ice, this);
+        inIce = 1;
         return;
     }
 }
 
-void PowerStar::UpdateShadow(PowerStar* s) {
-    if (!(s->starFlags & kStarVisible) || (s->actorFlags & kHeldFlag) || (s->starFlags & kStarCarried)) return;
-    if (const Matrix4x3* basis = data_binding<const Matrix4x3>("power_star.shadow_basis")) s->shadowMatrix = *basis;
-    else Mtx43::LoadScale(&s->shadowMatrix, kOne, kOne, kOne);
-    s->shadowMatrix.m[3][0] = s->position.x >> 3;
-    s->shadowMatrix.m[3][1] = s->position.y >> 3;
-    s->shadowMatrix.m[3][2] = s->position.z >> 3;
-    fx32 height = s->groundY == 0x7FFFFFFF ? kOne : s->position.y - s->groundY;
+void PowerStar::UpdateShadow() {
+    if (!(starFlags & kStarVisible) || (actorFlags & kHeldFlag) || (starFlags & kStarCarried)) return;
+    if (const Matrix4x3* basis = data_binding<const Matrix4x3>("power_star.shadow_basis")) shadowMatrix = *basis;
+    else Mtx43::LoadScale(&shadowMatrix, kOne, kOne, kOne);
+    shadowMatrix.m[3][0] = position.x >> 3;
+    shadowMatrix.m[3][1] = position.y >> 3;
+    shadowMatrix.m[3][2] = position.z >> 3;
+    fx32 height = groundY == 0x7FFFFFFF ? kOne : position.y - groundY;
     if (height < kOne) height = kOne;
-    const s32 across = s->profileId == kProfileStar ? 160 : 100;
-    fx32 size = s->classVector.x * across - fx32((s64(height) * 0x180 + 0x800) >> 12);
+    const s32 across = profileId == kProfileStar ? 160 : 100;
+    fx32 size = classVector.x * across - fx32((s64(height) * 0x180 + 0x800) >> 12);
     if (size < kShadowMin) size = kShadowMin;
-    dActor_c::UpdateShadow(s, &s->shadow, &s->shadowMatrix, size, height + kShadowDepthExtra, 15);
+    dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, size, height + kShadowDepthExtra, 15);
 }
 
-void PowerStar::UpdateMatrices(PowerStar* s) {
-    Matrix4x3& m = s->modelNormal.transform;
-    if (s->kind == 8) {
-        Mtx43::LoadTranslation(&m, s->position.x >> 3, s->position.y >> 3, s->position.z >> 3);
-    } else if (s->starFlags & kStarCarried) {
-        Mtx43::LoadRotationY(&m, s->motionAngle[1]);
-        m.m[3][0] = s->position.x >> 3;
-        m.m[3][1] = (s->position.y + kCarriedLift) >> 3;
-        m.m[3][2] = s->position.z >> 3;
+void PowerStar::UpdateMatrices() {
+    Matrix4x3& m = modelNormal.transform;
+    if (kind == 8) {
+        Mtx43::LoadTranslation(&m, position.x >> 3, position.y >> 3, position.z >> 3);
+    } else if (starFlags & kStarCarried) {
+        Mtx43::LoadRotationY(&m, motionAngle[1]);
+        m.m[3][0] = position.x >> 3;
+        m.m[3][1] = (position.y + kCarriedLift) >> 3;
+        m.m[3][2] = position.z >> 3;
     } else {
-        s->rotation[1] = u16(s->rotation[1] + kSpinStep);
-        Mtx43::LoadRotationY(&m, s->rotation[1]);
-        m.m[3][0] = s->position.x >> 3;
-        m.m[3][1] = s->position.y >> 3;
-        m.m[3][2] = s->position.z >> 3;
+        rotation[1] = u16(rotation[1] + kSpinStep);
+        Mtx43::LoadRotationY(&m, rotation[1]);
+        m.m[3][0] = position.x >> 3;
+        m.m[3][1] = position.y >> 3;
+        m.m[3][2] = position.z >> 3;
     }
-    s->modelCollected.transform = m;
-    UpdateShadow(s);
+    modelCollected.transform = m;
+    UpdateShadow();
 }
 
-s32 PowerStar::Behavior(PowerStar* s) {
-    AttachToIceBlock(s);
-    s->numberPoint = {0, 0, 0};
-    if (s->StepHeld(&s->checker) != 0) {
-        Player* holder = reinterpret_cast<Player*>(s->holder.get());
-        if (s->state >= kStarPickedUp && s->state <= kStarPresent && holder) {
+s32 PowerStar::Behavior() {
+    AttachToIceBlock();
+    numberPoint = {0, 0, 0};
+    if (StepHeld(&checker) != 0) {
+        Player* holder = reinterpret_cast<Player*>(this->holder.get());
+        if (state >= kStarPickedUp && state <= kStarPresent && holder) {
             Player::DropHeld(holder);
-            s->actorFlags &= ~kHeldFlags;
-            s->holder = nullptr;
-        } else if (Frozen() && (s->actorFlags & kStarFreeze) && s->holder) {
-            s->holder->actorFlags |= kStarFreeze;
+            actorFlags &= ~kHeldFlags;
+            this->holder = nullptr;
+        } else if (Frozen() && (actorFlags & kStarFreeze) && this->holder) {
+            this->holder->actorFlags |= kStarFreeze;
         }
-        UpdateMatrices(s);
-        dCc_c::ClearHits(&s->cylinder);
+        UpdateMatrices();
+        dCc_c::ClearHits(&cylinder);
         return 1;
     }
-    s->holder = nullptr;
-    StepCamera(s);
-    RunRow(s);
-    s->Move(nullptr);
-    UpdateMatrices(s);
-    dCc_c::ClearHits(&s->cylinder);
-    dCcAcPos_c::UpdatePos(&s->cylinder, cylinder_offset());
-    if (!s->inIce) dCc_c::Register(&s->cylinder);
-    if (s->profileId == kProfileSilverStarActor && !(s->actorFlags & kHeldFlag)) {
-        const Vec3* at = GetNumberPoint(s);
-        s->silverFx = dPa_c::SpawnOrMove(s->silverFx, kSilverGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
+    this->holder = nullptr;
+    StepCamera();
+    RunRow();
+    Move(nullptr);
+    UpdateMatrices();
+    dCc_c::ClearHits(&cylinder);
+    dCcAcPos_c::UpdatePos(&cylinder, cylinder_offset());
+    if (!inIce) dCc_c::Register(&cylinder);
+    if (profileId == kProfileSilverStarActor && !(actorFlags & kHeldFlag)) {
+        const Vec3* at = GetNumberPoint();
+        silverFx = dPa_c::SpawnOrMove(silverFx, kSilverGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
     }
     return 1;
 }
 
-s32 PowerStar::Render(PowerStar* s) {
-    if (s->classVector.x == 0 || (s->actorFlags & kHeldFlag) || !(s->starFlags & kStarVisible)) return 1;
-    ModelAnim* model = (s->starFlags & kStarCollectedBefore) ? &s->modelCollected : &s->modelNormal;
-    ModelAnim::Render(model, &s->classVector.x);
+s32 PowerStar::Render() {
+    if (classVector.x == 0 || (actorFlags & kHeldFlag) || !(starFlags & kStarVisible)) return 1;
+    ModelAnim* model = (starFlags & kStarCollectedBefore) ? &modelCollected : &modelNormal;
+    ModelAnim::Render(model, &classVector.x);
     return 1;
 }
 
-s32 PowerStar::OnTurnIntoEgg(PowerStar* s, Player* eater) {
-    if (dActor_c* marker = LiveMarker(s)) dActor_c::LinkTarget(marker, nullptr);
-    s->collector = eater;
-    StopMotion(s);
-    s->actorFlags &= ~kHeldFlag;
-    Collect(s, eater);
+s32 PowerStar::OnTurnIntoEgg(Player* eater) {
+    if (dActor_c* marker = LiveMarker()) dActor_c::LinkTarget(marker, nullptr);
+    collector = eater;
+    StopMotion(this);
+    actorFlags &= ~kHeldFlag;
+    Collect(eater);
     return 1;
 }
 

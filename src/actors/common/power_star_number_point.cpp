@@ -49,18 +49,18 @@ s32 star_model_height_word(const PowerStar* star) {
     return word;
 }
 
-const Vec3* PowerStar::GetNumberPoint(PowerStar* s) {
-    if (s->numberPoint.x != 0 || s->numberPoint.y != 0 || s->numberPoint.z != 0) return &s->numberPoint;
+const Vec3* PowerStar::GetNumberPoint() {
+    if (numberPoint.x != 0 || numberPoint.y != 0 || numberPoint.z != 0) return &numberPoint;
     Vec3 offset{0, 0, 0};
-    if (const Matrix4x3* first = s->modelNormal.data.matrices.get()) {
+    if (const Matrix4x3* first = modelNormal.data.matrices.get()) {
         // The node's translation is its offset from the model's root, in model
         // units.
         offset = {fx32(u32(first->m[3][0]) * kModelToWorld), fx32(u32(first->m[3][1]) * kModelToWorld),
                   fx32(u32(first->m[3][2]) * kModelToWorld)};
     }
     Vec3 at{};
-    Vec3::RotateYAdd(&at, &s->position, s->motionAngle[1], &offset);
-    at.y += kHeightWordFactor * star_model_height_word(s);
-    s->numberPoint = at;
-    return &s->numberPoint;
+    Vec3::RotateYAdd(&at, &position, motionAngle[1], &offset);
+    at.y += kHeightWordFactor * star_model_height_word(this);
+    numberPoint = at;
+    return &numberPoint;
 }

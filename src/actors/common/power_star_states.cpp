@@ -20,7 +20,7 @@ constexpr u32 kRowAddress[kStarRows] = {
     0x020E9D18, 0x020E99E8, 0x020E9840, 0x020EA410, 0x020E9AF4, 0x020E9804, 0x020E96A0,
 };
 
-template <s32 (*F)(PowerStar*)> s32 body(void* self) { return F(static_cast<PowerStar*>(self)); }
+template <s32 (PowerStar::*F)()> s32 body(void* self) { return (static_cast<PowerStar*>(self)->*F)(); }
 constexpr StateEntry* kRowBody[kStarRows] = {
     &body<&PowerStar::StateAppear>,         &body<&PowerStar::StateRise>,
     &body<&PowerStar::StateFlyToMarker>,    &body<&PowerStar::StateSettle>,
@@ -63,9 +63,9 @@ void power_star_state_seat(StateTable<StateMemberFn>& table) {
 
 void port_powerstar_state_seat() { unit_state_seat<PowerStar_row::states>(); }
 
-s32 PowerStar::RunRow(PowerStar* s) {
+s32 PowerStar::RunRow() {
     using States = PowerStar_row::states;
     if (!States::table.rows) [[unlikely]]
         port_powerstar_state_seat();  // a star run before its seat builder ran
-    return States::RunState(s);
+    return States::RunState(this);
 }

@@ -22,7 +22,7 @@ constexpr u32 kShrinkSound = 66, kGrownSound = 65;
 constexpr int kFullVsStars = 5;
 
 void freeze_once(PowerStar* s) {
-    if (!PowerStar::Frozen()) PowerStar::SetFreeze(s);
+    if (!PowerStar::Frozen()) s->SetFreeze();
 }
 
 bool scale_to(PowerStar* s, fx32 target, fx32 step) {
@@ -33,7 +33,7 @@ bool scale_to(PowerStar* s, fx32 target, fx32 step) {
 }
 
 void shrink(PowerStar* s) {
-    PowerStar::SetCylinderOn(s, false);
+    s->SetCylinderOn(false);
     if (s->scaleTimer != 0) {
         --s->scaleTimer;
         return;
@@ -47,55 +47,55 @@ void shrink(PowerStar* s) {
         SlotTable12::Release(&s->trackSlot);
     }
     if (!PowerStar::Frozen()) {
-        PowerStar::SetFreeze(s);
+        s->SetFreeze();
         s->cameraStep = kCameraTurn;
     }
 }
 
 void grown(PowerStar* s) {
     SlotTable12::TakeForStar(s);
-    PowerStar::SetCylinderOn(s, true);
+    s->SetCylinderOn(true);
 }
 
 }  // namespace
 
-void PowerStar::StepVersusStar(PowerStar* s) {
-    const bool from_marker = (s->starFlags & kStarFromMarker) != 0;
+void PowerStar::StepVersusStar() {
+    const bool from_marker = (starFlags & kStarFromMarker) != 0;
     u16 limit = 0;
     fx32 step = 0;
     if (!from_marker && NumVsStarsObtained() == kFullVsStars) {
         limit = kGrowLimitFull;
         step = kGrowStepFull;
-    } else if (from_marker && (s->starFlags & kStarVsKept)) {
+    } else if (from_marker && (starFlags & kStarVsKept)) {
         limit = kGrowLimitKept;
         step = kGrowStepKept;
     } else {
-        shrink(s);
-        CheckTouched(s);
+        shrink(this);
+        CheckTouched();
         return;
     }
-    if (s->classVector.x == kOne) {
-        s->scaleTimer = u16(limit + 11);
-        s->starFlags |= kStarGrown;
-        grown(s);
+    if (classVector.x == kOne) {
+        scaleTimer = u16(limit + 11);
+        starFlags |= kStarGrown;
+        grown(this);
     } else {
-        freeze_once(s);
+        freeze_once(this);
     }
-    if (s->scaleTimer < limit) {
-        if (++s->scaleTimer == limit && s->cameraStep == kStarCameraIdle) s->cameraStep = kCameraTurn;
-    } else if (s->classVector.x == kOne) {
-        s->scaleTimer = from_marker ? 0 : kStayAfterGrown;
-    } else if (s->scaleTimer < limit + 10) {
-        ++s->scaleTimer;
-    } else if (scale_to(s, kOne, step)) {
-        grown(s);
+    if (scaleTimer < limit) {
+        if (++scaleTimer == limit && cameraStep == kStarCameraIdle) cameraStep = kCameraTurn;
+    } else if (classVector.x == kOne) {
+        scaleTimer = from_marker ? 0 : kStayAfterGrown;
+    } else if (scaleTimer < limit + 10) {
+        ++scaleTimer;
+    } else if (scale_to(this, kOne, step)) {
+        grown(this);
     }
-    if (s->scaleTimer >= limit + 10 && !(s->starFlags & kStarGrown)) {
-        s->starFlags |= kStarGrown;
+    if (scaleTimer >= limit + 10 && !(starFlags & kStarGrown)) {
+        starFlags |= kStarGrown;
         Sound::PlayBank2(kGrownSound);
     }
-    s->delayCounter = 0;
-    CheckTouched(s);
+    delayCounter = 0;
+    CheckTouched();
 }
 
 int check_vs_star_band_at(const void* player0, const void* player1) {

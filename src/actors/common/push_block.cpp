@@ -57,94 +57,94 @@ fx32 daObjPushblock_c::FloorAt(const Vec3& from) const {
     return dBgCh_Gnd::Check(&ground) ? ground.height : from.y;
 }
 
-s32 daObjPushblock_c::InitResources(daObjPushblock_c* b) {
+s32 daObjPushblock_c::InitResources() {
     const BgActorFiles* files = pushblock_files();
     if (!files) return 0;
     if (SharedFilePtr* f = files->model.get()) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (f->ref_count > before) b->filesHeld |= 1;
-        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(b->model), data, 1, -1)) return 0;
+        if (f->ref_count > before) filesHeld |= 1;
+        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1)) return 0;
     }
-    dBgActor_c::UpdateModelMatrix(b);
-    dBgActor_c::UpdateClsnTransform(b);
-    if (!files->kcl || !dBgActor_c_TakeMesh(b, files, kOne, &b->filesHeld)) return 0;
-    b->gravity = kFall;
-    b->terminalVelocity = kMaxFall;
-    dBgCh_Actr::Setup(&b->checker, b, kCheckerSize, kCheckerSize, 0, 0);
-    b->floorY = b->FloorAt({b->position.x, b->position.y + kProbeAbove, b->position.z});
-    b->homePos = b->position;
+    dBgActor_c::UpdateModelMatrix(this);
+    dBgActor_c::UpdateClsnTransform(this);
+    if (!files->kcl || !dBgActor_c_TakeMesh(this, files, kOne, &filesHeld)) return 0;
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    floorY = FloorAt({position.x, position.y + kProbeAbove, position.z});
+    homePos = position;
     return 1;
 }
 
-s32 daObjPushblock_c::CleanupResources(daObjPushblock_c* b) {
-    if (dBgW::IsRegistered(&b->mesh)) dBgW::Unregister(&b->mesh);
-    dBgActor_c_ReleaseFiles(pushblock_files(), &b->filesHeld);
+s32 daObjPushblock_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    dBgActor_c_ReleaseFiles(pushblock_files(), &filesHeld);
     return 1;
 }
 
-s32 daObjPushblock_c::OnPushed(daObjPushblock_c* b, Player* pusher) {
+s32 daObjPushblock_c::OnPushed(Player* pusher) {
     if (!pusher) return 0;
-    b->motionAngle[1] = pusher->rotation[1];
-    b->horzSpeed = pusher->param == 2 ? kFastPush : kSlowPush;
+    motionAngle[1] = pusher->rotation[1];
+    horzSpeed = pusher->param == 2 ? kFastPush : kSlowPush;
     return 0;
 }
 
-s32 daObjPushblock_c::Behavior(daObjPushblock_c* b) {
-    if (megachar_probe(b, reinterpret_cast<void*>(uintptr_t(6144)), nullptr, nullptr,
+s32 daObjPushblock_c::Behavior() {
+    if (megachar_probe(this, reinterpret_cast<void*>(uintptr_t(6144)), nullptr, nullptr,
                        reinterpret_cast<void*>(uintptr_t(kCheckerSize))))
         return 1;
-    const Vec3 before = b->position;
-    if (b->horzSpeed) {
+    const Vec3 before = position;
+    if (horzSpeed) {
         // The floor in front must be the block's own height: never off an
         // edge, never onto a step.
         const Vec3 offset{0, kAhead, kAhead};
         Vec3 front;
-        Vec3::RotateYAdd(&front, &b->position, b->motionAngle[1], &offset);
+        Vec3::RotateYAdd(&front, &position, motionAngle[1], &offset);
         dBgCh_Gnd ground;
-        dBgCh_Gnd::SetPos(&ground, &front, b);
-        if (!dBgCh_Gnd::Check(&ground) || ground.height != b->floorY) b->horzSpeed = 0;
+        dBgCh_Gnd::SetPos(&ground, &front, this);
+        if (!dBgCh_Gnd::Check(&ground) || ground.height != floorY) horzSpeed = 0;
     }
-    if (b->horzSpeed) {
-        b->Move(nullptr);
-        dBgCh_Actr::Check(&b->checker);
-        dBgActor_c::UpdateModelMatrix(b);
-        dBgActor_c::UpdateClsnTransform(b);
+    if (horzSpeed) {
+        Move(nullptr);
+        dBgCh_Actr::Check(&checker);
+        dBgActor_c::UpdateModelMatrix(this);
+        dBgActor_c::UpdateClsnTransform(this);
     }
-    b->mesh.SetCullRange(kCullRange);
-    b->mesh.SetCullHeightOffset(kCullHeight);
-    if (!dBgW::IsRegistered(&b->mesh)) dBgW::Register(&b->mesh, b);
-    dBgW_KcMbg::SetTransform(&b->mesh, &b->clsnMatrix, s16(b->rotation[1]));
-    if (b->position.x != before.x || b->position.z != before.z)
-        b->sound = Sound::PlayLoopingAt(b->sound, 3, kPushSound, &b->cameraPosition.x, 0);
-    if (Vec3::HorzDist(&b->position, &b->homePos) > kHomeRange) {
-        if (dActor_c* linked = b->linkedActor.get(); linked && linked->profileId == kProfileInvisibleSecret) {
-            linked->position = {b->homePos.x, b->homePos.y + kAboveHome, b->homePos.z};
+    mesh.SetCullRange(kCullRange);
+    mesh.SetCullHeightOffset(kCullHeight);
+    if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
+    dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
+    if (position.x != before.x || position.z != before.z)
+        sound = Sound::PlayLoopingAt(sound, 3, kPushSound, &cameraPosition.x, 0);
+    if (Vec3::HorzDist(&position, &homePos) > kHomeRange) {
+        if (dActor_c* linked = linkedActor.get(); linked && linked->profileId == kProfileInvisibleSecret) {
+            linked->position = {homePos.x, homePos.y + kAboveHome, homePos.z};
             static_cast<daSCoin_c*>(linked)->insideObject = 0;
         }
-        b->linkedActor = nullptr;
+        linkedActor = nullptr;
     }
-    b->horzSpeed = 0;
+    horzSpeed = 0;
     return 1;
 }
 
-s32 daObjPushblock_c::Render(daObjPushblock_c* b) {
-    auto* m = reinterpret_cast<Model*>(b->model);
+s32 daObjPushblock_c::Render() {
+    auto* m = reinterpret_cast<Model*>(model);
     if (m->data.file) Model::Render(m, nullptr);
     return 1;
 }
 
-s32 daObjPushblock_c::Break(daObjPushblock_c* b) {
-    dPa_c::Spawn(kBreakEffect, b->position.x, b->position.y + kAboveHome, b->position.z);
-    Sound::Play(3, kBreakSound, &b->cameraPosition.x);
-    b->MarkForDestruction();
+s32 daObjPushblock_c::Break() {
+    dPa_c::Spawn(kBreakEffect, position.x, position.y + kAboveHome, position.z);
+    Sound::Play(3, kBreakSound, &cameraPosition.x);
+    MarkForDestruction();
     return 1;
 }
 
-s32 daObjPushblock_c::OnHitByMegaChar(daObjPushblock_c* b, Player* giant) {
-    if (b->tumble) return 0;
+s32 daObjPushblock_c::OnHitByMegaChar(Player* giant) {
+    if (tumble) return 0;
     if (giant) Player::AwardChainBonus(giant);
-    dBgActor_c::KnockAwayByGiant(b, giant);
+    dBgActor_c::KnockAwayByGiant(this, giant);
     return 0;
 }
 

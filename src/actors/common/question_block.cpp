@@ -95,266 +95,266 @@ BgActorFiles mesh_files(const QuestionBlock* b, const QuestionBlockFiles& f) {
 
 }  // namespace
 
-bool QuestionBlock::IsInactive(const QuestionBlock* b) {
-    if (b->profileId != kProfileQuestionBlock) return false;
+bool QuestionBlock::IsInactive() const {
+    if (profileId != kProfileQuestionBlock) return false;
     const auto* record = reinterpret_cast<const SaveFileRecord*>(data_0209caa0());
     return !record || !(record->fileFlags & kActiveBlocksBit);
 }
 
 // ---- Set-up and clean-up ----
 
-s32 QuestionBlock::InitResources(QuestionBlock* b) {
-    const u32 kind = kind_of(b);
+s32 QuestionBlock::InitResources() {
+    const u32 kind = kind_of(this);
     if (kind > 5) return 0;
     const QuestionBlockFiles f = question_block_files();
-    b->content = (b->param & 0xFF) == 0xFF ? 0 : u8(b->param);
-    const u8 star = u8(b->param >> 8);
-    b->starNumber = star == 0xFF ? 0 : star;
-    b->starSlot = 0xFF;
+    content = (param & 0xFF) == 0xFF ? 0 : u8(param);
+    const u8 star = u8(param >> 8);
+    starNumber = star == 0xFF ? 0 : star;
+    starSlot = 0xFF;
 
-    void* block_model = take(f.blockModel[kind], kQbHeldModel, &b->filesHeld, true);
+    void* block_model = take(f.blockModel[kind], kQbHeldModel, &filesHeld, true);
     if (block_model) {
-        model_setfile(model_of(b), block_model, 1, -1);
-        b->filesHeld |= kQbHeldModelSet;
+        model_setfile(model_of(this), block_model, 1, -1);
+        filesHeld |= kQbHeldModelSet;
     }
     if (kind == 0) {
-        if (void* m = take(f.inactiveModel, kQbHeldInactiveModel, &b->filesHeld, true))
-            Model::DoSetFile(&b->inactive, m, 1, -1);
-        take(f.inactiveAnim, kQbHeldInactiveAnim, &b->filesHeld, false);
-        b->inactive.anim.speed = kOne;
+        if (void* m = take(f.inactiveModel, kQbHeldInactiveModel, &filesHeld, true))
+            Model::DoSetFile(&inactive, m, 1, -1);
+        take(f.inactiveAnim, kQbHeldInactiveAnim, &filesHeld, false);
+        inactive.anim.speed = kOne;
     }
-    if (kind == 0 || kind >= 3) take(f.walkingBomb, kQbHeldBomb, &b->filesHeld, true);
+    if (kind == 0 || kind >= 3) take(f.walkingBomb, kQbHeldBomb, &filesHeld, true);
     if (kind >= 3) {
         static constexpr u32 kCapKind[3] = {0, 2, 1};
-        take(f.caps[kCapKind[kind - 3]], kQbHeldCap, &b->filesHeld, true);
+        take(f.caps[kCapKind[kind - 3]], kQbHeldCap, &filesHeld, true);
     }
-    const ContentFiles c = content_files(b, f);
-    for (int i = 0; i < 3; ++i) take(c.list[i], c.bits[i], &b->filesHeld, true);
-    ShadowModel::InitCylinder(&b->shadow);
+    const ContentFiles c = content_files(this, f);
+    for (int i = 0; i < 3; ++i) take(c.list[i], c.bits[i], &filesHeld, true);
+    ShadowModel::InitCylinder(&shadow);
 
-    QuestionBlock_row::states::ChangeState(b, kIdle);
-    b->terminalVelocity = kTerminalVelocity;
-    b->classVector = {kOne, kOne, kOne};
-    UpdateModelMatrix(b);
-    b->shadowMatrix = b->ModelMatrix();
+    QuestionBlock_row::states::ChangeState(this, kIdle);
+    terminalVelocity = kTerminalVelocity;
+    classVector = {kOne, kOne, kOne};
+    UpdateModelMatrix();
+    shadowMatrix = ModelMatrix();
     // A refused collision file: no block rather than one the player passes.
-    const BgActorFiles row = mesh_files(b, f);
-    u8 held = u8(b->filesHeld & 3);
-    if (!row.kcl || !dBgActor_c_TakeMesh(b, &row, kMeshScale, &held)) {
-        b->filesHeld = u16((b->filesHeld & ~3u) | held);
+    const BgActorFiles row = mesh_files(this, f);
+    u8 held = u8(filesHeld & 3);
+    if (!row.kcl || !dBgActor_c_TakeMesh(this, &row, kMeshScale, &held)) {
+        filesHeld = u16((filesHeld & ~3u) | held);
         return 0;
     }
-    b->filesHeld = u16((b->filesHeld & ~3u) | held);
-    b->restY = b->position.y;
-    if (b->content == kQbStar) b->starSlot = u8(SlotTable12::Take(b, b->starNumber, 2));
-    if (kind == 2) b->content = 0;
+    filesHeld = u16((filesHeld & ~3u) | held);
+    restY = position.y;
+    if (content == kQbStar) starSlot = u8(SlotTable12::Take(this, starNumber, 2));
+    if (kind == 2) content = 0;
     return 1;
 }
 
-s32 QuestionBlock::CleanupResources(QuestionBlock* b) {
-    unregister(b);
+s32 QuestionBlock::CleanupResources() {
+    unregister(this);
     {
         const QuestionBlockFiles f = question_block_files();
-        const BgActorFiles row = mesh_files(b, f);
-        u8 held = u8(b->filesHeld & 3);
+        const BgActorFiles row = mesh_files(this, f);
+        u8 held = u8(filesHeld & 3);
         dBgActor_c_ReleaseFiles(&row, &held);
-        b->filesHeld &= u16(~3u);
-        give_back(f.inactiveModel, kQbHeldInactiveModel, &b->filesHeld);
-        give_back(f.inactiveAnim, kQbHeldInactiveAnim, &b->filesHeld);
-        give_back(f.walkingBomb, kQbHeldBomb, &b->filesHeld);
-        const u32 kind = kind_of(b);
+        filesHeld &= u16(~3u);
+        give_back(f.inactiveModel, kQbHeldInactiveModel, &filesHeld);
+        give_back(f.inactiveAnim, kQbHeldInactiveAnim, &filesHeld);
+        give_back(f.walkingBomb, kQbHeldBomb, &filesHeld);
+        const u32 kind = kind_of(this);
         if (kind >= 3 && kind <= 5) {
             static constexpr u32 kCapKind[3] = {0, 2, 1};
-            give_back(f.caps[kCapKind[kind - 3]], kQbHeldCap, &b->filesHeld);
+            give_back(f.caps[kCapKind[kind - 3]], kQbHeldCap, &filesHeld);
         }
         // The content byte of id 22 was forced to 0 after the files were
         // taken: its feather is found by the id again.
-        const ContentFiles c = content_files(b, f);
-        for (int i = 0; i < 3; ++i) give_back(c.list[i], c.bits[i], &b->filesHeld);
+        const ContentFiles c = content_files(this, f);
+        for (int i = 0; i < 3; ++i) give_back(c.list[i], c.bits[i], &filesHeld);
     }
-    if (!(b->starSlot & 0x80)) SlotTable12::Release(&b->starSlot);
-    b->starSlot = 0xFF;
+    if (!(starSlot & 0x80)) SlotTable12::Release(&starSlot);
+    starSlot = 0xFF;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 QuestionBlock::Behavior(QuestionBlock* b) {
-    QuestionBlock_row::states::TickState(b);
-    if (b->stateIndex != kUsed) {
-        b->Move(nullptr);
-        if (b->position.y < b->restY) {
-            b->position.y = b->restY;
-            if (b->velocity.y < 0) b->velocity.y = 0;
+s32 QuestionBlock::Behavior() {
+    QuestionBlock_row::states::TickState(this);
+    if (stateIndex != kUsed) {
+        Move(nullptr);
+        if (position.y < restY) {
+            position.y = restY;
+            if (velocity.y < 0) velocity.y = 0;
         }
-        UpdateModelMatrix(b);
-        UpdateShadow(b);
+        UpdateModelMatrix();
+        UpdateShadow();
     }
-    b->mesh.SetCullRange(kCullRange);
-    b->mesh.SetCullHeightOffset(kCullHeight);
-    if (b->stateIndex == kIdle) {
-        if (IsInactive(b)) {
-            Animation::Advance(&b->inactive.anim);
-            unregister(b);
+    mesh.SetCullRange(kCullRange);
+    mesh.SetCullHeightOffset(kCullHeight);
+    if (stateIndex == kIdle) {
+        if (IsInactive()) {
+            Animation::Advance(&inactive.anim);
+            unregister(this);
         } else if (versus()) {
-            if (!dBgW::IsRegistered(&b->mesh)) dBgW::Register(&b->mesh, b);
+            if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
         } else {
             const fx32 range = game_current_level() == 28 ? kNearRangeLevel28 : kNearRange;
-            dBgActor_c::UpdateClsnByRange(b, range, kNearHeight);
-            if (dBgW::IsRegistered(&b->mesh)) dBgW_KcMbg::SetTransform(&b->mesh, &b->clsnMatrix, s16(b->rotation[1]));
+            dBgActor_c::UpdateClsnByRange(this, range, kNearHeight);
+            if (dBgW::IsRegistered(&mesh)) dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
         }
     } else {
-        unregister(b);
+        unregister(this);
     }
     return 1;
 }
 
-void QuestionBlock::UpdateModelMatrix(QuestionBlock* b) {
-    Matrix4x3& m = b->ModelMatrix();
-    Mtx43::LoadRotationY(&m, b->rotation[1]);
-    m.m[3][0] = b->position.x >> 3;
-    m.m[3][1] = (b->position.y + b->bumpOffset) >> 3;
-    m.m[3][2] = b->position.z >> 3;
-    if (IsInactive(b)) b->inactive.transform = m;
-    b->clsnMatrix = m;
-    b->clsnMatrix.m[3][0] = b->position.x;
-    b->clsnMatrix.m[3][1] = b->position.y + b->bumpOffset;
-    b->clsnMatrix.m[3][2] = b->position.z;
+void QuestionBlock::UpdateModelMatrix() {
+    Matrix4x3& m = ModelMatrix();
+    Mtx43::LoadRotationY(&m, rotation[1]);
+    m.m[3][0] = position.x >> 3;
+    m.m[3][1] = (position.y + bumpOffset) >> 3;
+    m.m[3][2] = position.z >> 3;
+    if (IsInactive()) inactive.transform = m;
+    clsnMatrix = m;
+    clsnMatrix.m[3][0] = position.x;
+    clsnMatrix.m[3][1] = position.y + bumpOffset;
+    clsnMatrix.m[3][2] = position.z;
 }
 
-fx32 QuestionBlock::FindFloor(QuestionBlock* b) {
+fx32 QuestionBlock::FindFloor() {
     dBgCh_Gnd ground;
-    Vec3 from = b->position;
+    Vec3 from = position;
     from.y += kFloorProbeAbove;
-    dBgCh_Gnd::SetPos(&ground, &from, b);
+    dBgCh_Gnd::SetPos(&ground, &from, this);
     ground.searchRange = kFloorProbeRange;
-    return dBgCh_Gnd::Check(&ground) ? ground.height : b->position.y;
+    return dBgCh_Gnd::Check(&ground) ? ground.height : position.y;
 }
 
-void QuestionBlock::UpdateShadow(QuestionBlock* b) {
-    if (!(b->actorFlags & kOutsideClip) || versus()) b->floorY = FindFloor(b);
-    fx32 h = b->position.y - b->floorY;
+void QuestionBlock::UpdateShadow() {
+    if (!(actorFlags & kOutsideClip) || versus()) floorY = FindFloor();
+    fx32 h = position.y - floorY;
     if (h < kOne) h = kOne;
-    b->clipHeightOffset = (h + 20 * kOne) / -2;
+    clipHeightOffset = (h + 20 * kOne) / -2;
     const s64 sum = s64(h) + 532 * kOne;
-    b->clipRadius = sum > 0x7FFFFFFF ? 0x200000 >> 4 : fx32(sum >> 4);
-    Mtx43::LoadRotationY(&b->shadowMatrix, b->rotation[1]);
-    b->shadowMatrix.m[3][0] = b->position.x >> 3;
-    b->shadowMatrix.m[3][1] = (b->position.y - 32 * kOne) >> 3;
-    b->shadowMatrix.m[3][2] = b->position.z >> 3;
+    clipRadius = sum > 0x7FFFFFFF ? 0x200000 >> 4 : fx32(sum >> 4);
+    Mtx43::LoadRotationY(&shadowMatrix, rotation[1]);
+    shadowMatrix.m[3][0] = position.x >> 3;
+    shadowMatrix.m[3][1] = (position.y - 32 * kOne) >> 3;
+    shadowMatrix.m[3][2] = position.z >> 3;
     fx32 width = 180 * kOne - fx32(s64(h) * 3 / 32);
     if (width < 10 * kOne) width = 10 * kOne;
-    width = fx32((s64(width) * b->classVector.x) >> 12);
-    dBgActor_c::UpdateShadow(b, &b->shadow, &b->shadowMatrix, width, h + 20 * kOne, width, 15);
+    width = fx32((s64(width) * classVector.x) >> 12);
+    dBgActor_c::UpdateShadow(this, &shadow, &shadowMatrix, width, h + 20 * kOne, width, 15);
 }
 
-s32 QuestionBlock::Render(QuestionBlock* b) {
-    if (b->stateIndex == kUsed) return 1;
-    if (IsInactive(b)) {
-        if (b->inactive.data.file) ModelAnim::Render(&b->inactive, nullptr);
+s32 QuestionBlock::Render() {
+    if (stateIndex == kUsed) return 1;
+    if (IsInactive()) {
+        if (inactive.data.file) ModelAnim::Render(&inactive, nullptr);
         return 1;
     }
-    if (b->filesHeld & kQbHeldModelSet) Model::Render(model_of(b), &b->classVector.x);
+    if (filesHeld & kQbHeldModelSet) Model::Render(model_of(this), &classVector.x);
     return 1;
 }
 
 // ---- Strikes ----
 
-bool QuestionBlock::CanBeHit(QuestionBlock* b) {
+bool QuestionBlock::CanBeHit() {
     const s8 level = game_current_level();
-    if (level == 21 && water_height() >= b->restY - kWaterMargin) return false;
+    if (level == 21 && water_height() >= restY - kWaterMargin) return false;
     if (level != 33) {
-        const Player* p = b->ClosestPlayer();
+        const Player* p = ClosestPlayer();
         if (p && p->mInWater) return false;
     }
     return true;
 }
 
-s32 QuestionBlock::OnHitFromUnderneath(QuestionBlock* b, Player* player) {
-    if (b->stateIndex == kHit) return 0;
-    b->gravity = kBumpGravity;
-    b->velocity.y = kBumpSpeed;
-    if (!CanBeHit(b)) return 0;
-    b->hitterByte = player ? u8(player->param) : 0;
-    QuestionBlock_row::states::ChangeState(b, kHit);
+s32 QuestionBlock::OnHitFromUnderneath(Player* player) {
+    if (stateIndex == kHit) return 0;
+    gravity = kBumpGravity;
+    velocity.y = kBumpSpeed;
+    if (!CanBeHit()) return 0;
+    hitterByte = player ? u8(player->param) : 0;
+    QuestionBlock_row::states::ChangeState(this, kHit);
     return 0;
 }
 
-s32 QuestionBlock::OnHitByMegaChar(QuestionBlock* b, Player* player) {
-    if (b->stateIndex == kHit || !CanBeHit(b)) return 0;
+s32 QuestionBlock::OnHitByMegaChar(Player* player) {
+    if (stateIndex == kHit || !CanBeHit()) return 0;
     if (player) Player::AwardChainBonus(player);
-    b->hitterByte = player ? u8(player->param) : 0;
-    QuestionBlock_row::states::ChangeState(b, kHit);
+    hitterByte = player ? u8(player->param) : 0;
+    QuestionBlock_row::states::ChangeState(this, kHit);
     return 0;
 }
 
-s32 QuestionBlock::OnStruck(QuestionBlock* b, Player* player) {
-    if (b->stateIndex == kHit || !CanBeHit(b)) return 0;
-    b->hitterByte = player ? u8(player->param) : 0;
-    QuestionBlock_row::states::ChangeState(b, kHit);
+s32 QuestionBlock::OnStruck(Player* player) {
+    if (stateIndex == kHit || !CanBeHit()) return 0;
+    hitterByte = player ? u8(player->param) : 0;
+    QuestionBlock_row::states::ChangeState(this, kHit);
     return 0;
 }
 
 // ---- The states ----
 
-s32 QuestionBlock::EnterIdle(QuestionBlock* b) {
-    b->bumpOffset = 0;
-    b->classVector = {kOne, kOne, kOne};
-    b->gravity = kBumpGravity;
+s32 QuestionBlock::EnterIdle() {
+    bumpOffset = 0;
+    classVector = {kOne, kOne, kOne};
+    gravity = kBumpGravity;
     return 1;
 }
 
-s32 QuestionBlock::TickIdle(QuestionBlock* b) {
-    if (IsInactive(b)) return 1;
-    Player* p = b->ClosestPlayer();
-    if (p && p->mGiantForm && p->position.y < b->position.y &&
-        Vec3::HorzDist(&p->position, &b->position) < kGiantBelowRange)
-        slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(b), p);
+s32 QuestionBlock::TickIdle() {
+    if (IsInactive()) return 1;
+    Player* p = ClosestPlayer();
+    if (p && p->mGiantForm && p->position.y < position.y &&
+        Vec3::HorzDist(&p->position, &position) < kGiantBelowRange)
+        slot_call<slot::OnHitByMegaChar>(static_cast<dActor_c*>(this), p);
     return 1;
 }
 
-s32 QuestionBlock::EnterHit(QuestionBlock* b) {
-    camera_shake_by_proximity(&b->position, kShakeRange);
-    b->bumpAngle = kBumpStart;
-    b->bumpCount = kBumpFrames;
+s32 QuestionBlock::EnterHit() {
+    camera_shake_by_proximity(&position, kShakeRange);
+    bumpAngle = kBumpStart;
+    bumpCount = kBumpFrames;
     return 1;
 }
 
-s32 QuestionBlock::TickHit(QuestionBlock* b) {
-    if (b->bumpCount) --b->bumpCount;
-    if (b->bumpCount) {
-        const s32 s = sin_of(b->bumpAngle);
-        b->classVector.y = ((s + kOne) * 0x999 + kOne / 2) / kOne + 0x666;
-        b->classVector.x = b->classVector.z = (kOne - s) + kOne;
-        b->bumpOffset = (kOne - s) * 13;
-        b->bumpAngle = u16(b->bumpAngle + kBumpStep);
+s32 QuestionBlock::TickHit() {
+    if (bumpCount) --bumpCount;
+    if (bumpCount) {
+        const s32 s = sin_of(bumpAngle);
+        classVector.y = ((s + kOne) * 0x999 + kOne / 2) / kOne + 0x666;
+        classVector.x = classVector.z = (kOne - s) + kOne;
+        bumpOffset = (kOne - s) * 13;
+        bumpAngle = u16(bumpAngle + kBumpStep);
         return 1;
     }
-    if (dActor_c* secret = b->secretLink) {
-        b->secretLink = nullptr;
+    if (dActor_c* secret = secretLink) {
+        secretLink = nullptr;
         if (secret->profileId == kProfileInvisibleSecret)
-            daSCoin_c::CreditFromBlock(static_cast<daSCoin_c*>(secret));
+            static_cast<daSCoin_c*>(secret)->CreditFromBlock();
     }
-    Sound::PlayBank3(0, &b->cameraPosition.x);
-    const Vec3 at = {b->position.x, b->position.y + kContentAbove, b->position.z};
+    Sound::PlayBank3(0, &cameraPosition.x);
+    const Vec3 at = {position.x, position.y + kContentAbove, position.z};
     dPa_c::Spawn(11, at.x, at.y, at.z);
     dPa_c::Spawn(13, at.x, at.y, at.z);
-    const u32 kind = kind_of(b);
+    const u32 kind = kind_of(this);
     dPa_c::Spawn(kind == 0 ? 12 : kind <= 2 ? 16 : 9, at.x, at.y, at.z);
-    RunContent(b);
-    QuestionBlock_row::states::ChangeState(b, kUsed);
+    RunContent();
+    QuestionBlock_row::states::ChangeState(this, kUsed);
     return 1;
 }
 
-s32 QuestionBlock::EnterUsed(QuestionBlock* b) {
-    b->bumpCount = kUsedFrames;
-    b->gravity = kBumpGravity;
+s32 QuestionBlock::EnterUsed() {
+    bumpCount = kUsedFrames;
+    gravity = kBumpGravity;
     return 1;
 }
 
-s32 QuestionBlock::TickUsed(QuestionBlock* b) {
-    if (b->bumpCount) --b->bumpCount;
-    if (!b->bumpCount && !b->IsClosestPlayerNear(kReappearDistance)) QuestionBlock_row::states::ChangeState(b, kIdle);
+s32 QuestionBlock::TickUsed() {
+    if (bumpCount) --bumpCount;
+    if (!bumpCount && !IsClosestPlayerNear(kReappearDistance)) QuestionBlock_row::states::ChangeState(this, kIdle);
     return 1;
 }
 

@@ -71,52 +71,52 @@ struct QuestionBlock : dBgActor_c {
     u16 filesHeld;
     u8 pad2[2];
 
-    static s32 InitResources(QuestionBlock* block);
-    static s32 CleanupResources(QuestionBlock* block);
-    static s32 Behavior(QuestionBlock* block);
-    static s32 Render(QuestionBlock* block);
-    static s32 OnStruck(QuestionBlock* block, Player* player);
-    static s32 OnHitByMegaChar(QuestionBlock* block, Player* player);
-    static s32 OnHitFromUnderneath(QuestionBlock* block, Player* player);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnStruck(Player* player);
+    s32 OnHitByMegaChar(Player* player);
+    s32 OnHitFromUnderneath(Player* player);
 
-    static bool CanBeHit(QuestionBlock* block);
-    static void UpdateModelMatrix(QuestionBlock* block);
-    static void UpdateShadow(QuestionBlock* block);
-    static fx32 FindFloor(QuestionBlock* block);
+    bool CanBeHit();
+    void UpdateModelMatrix();
+    void UpdateShadow();
+    fx32 FindFloor();
     // Whether id 20 shows its inactive look (bit 31 of save word 1 clear).
-    static bool IsInactive(const QuestionBlock* block);
+    bool IsInactive() const;
     // The content cell the end of the hit runs (content x 4 + hitter index,
     // or the versus table's cell), or -1 when it runs none: the walking bomb
     // and cap rules come first, and a content past the table gives nothing.
-    static s32 ContentCell(const QuestionBlock* block);
+    s32 ContentCell() const;
     // The hitter index: the hitter byte below 4, else 3.
     static u32 HitterIndex(u8 hitter_byte) { return hitter_byte < kQuestionBlockHitters ? hitter_byte : 3; }
 
     // The states (rows 0-2).
-    static s32 EnterIdle(QuestionBlock* block);
-    static s32 TickIdle(QuestionBlock* block);
-    static s32 EnterHit(QuestionBlock* block);
-    static s32 TickHit(QuestionBlock* block);
-    static s32 EnterUsed(QuestionBlock* block);
-    static s32 TickUsed(QuestionBlock* block);
+    s32 EnterIdle();
+    s32 TickIdle();
+    s32 EnterHit();
+    s32 TickHit();
+    s32 EnterUsed();
+    s32 TickUsed();
 
     // The content at the end of the hit: the walking bomb or cap rules, else
     // the content cell.
-    static void RunContent(QuestionBlock* block);
+    void RunContent();
     // The content routines.
-    static s32 GiveCoins(QuestionBlock* block);
-    static s32 GiveStar(QuestionBlock* block);
-    static s32 GiveOneUp(QuestionBlock* block);
-    static s32 GiveShell(QuestionBlock* block);
-    static s32 GiveGiantMushroom(QuestionBlock* block);
-    static s32 GiveWingFeather(QuestionBlock* block);
-    static s32 GivePowerFlower(QuestionBlock* block);
-    static s32 GiveWalkingBomb(QuestionBlock* block);
-    static s32 GiveCap(QuestionBlock* block, u32 kind);
+    s32 GiveCoins();
+    s32 GiveStar();
+    s32 GiveOneUp();
+    s32 GiveShell();
+    s32 GiveGiantMushroom();
+    s32 GiveWingFeather();
+    s32 GivePowerFlower();
+    s32 GiveWalkingBomb();
+    s32 GiveCap(u32 kind);
 
     // The block module's own coin burst: n coins (kind 2) at the point, each
     // in a new one of 32 directions, the speed compounding from coin to coin.
-    static void SpawnCoinBurst(QuestionBlock* block, const Vec3* at, s32 count, fx32 speed, u16 yaw_offset);
+    void SpawnCoinBurst(const Vec3* at, s32 count, fx32 speed, u16 yaw_offset);
 };
 static_assert(sizeof(QuestionBlock) <= kQuestionBlockFactorySize);
 

@@ -48,11 +48,11 @@ constexpr u8 kCellRoutine[kQuestionBlockContentCells] = {
     kQbWingFeather,  kQbWingFeather,  kQbWingFeather,  kQbWingFeather,
 };
 
-template <s32 (*F)(QuestionBlock*)> s32 body(void* self) { return F(static_cast<QuestionBlock*>(self)); }
+template <s32 (QuestionBlock::*F)()> s32 body(void* self) { return (static_cast<QuestionBlock*>(self)->*F)(); }
 // Each content routine counts its calls in the state census.
-template <s32 (*F)(QuestionBlock*), u32 N> s32 counted(void* self) {
+template <s32 (QuestionBlock::*F)(), u32 N> s32 counted(void* self) {
     CountStateEntry(kCensusFirst + N);
-    return F(static_cast<QuestionBlock*>(self));
+    return (static_cast<QuestionBlock*>(self)->*F)();
 }
 constexpr StateEntry* kRoutineBody[8] = {
     &counted<&QuestionBlock::GiveCoins, 0>,         &counted<&QuestionBlock::GiveStar, 1>,
@@ -155,94 +155,94 @@ void question_block_state_table_seat(StateTable<ActorState>& table) {
 
 // ---- The content ----
 
-s32 QuestionBlock::ContentCell(const QuestionBlock* b) {
-    const u32 hitter = HitterIndex(b->hitterByte);
-    switch (b->profileId) {
+s32 QuestionBlock::ContentCell() const {
+    const u32 hitter = HitterIndex(hitterByte);
+    switch (profileId) {
         case kProfileVersusBlock: return s32(kQuestionBlockContents * kQuestionBlockHitters + hitter);
         case kProfileQuestionBlock:
         case kProfileExclamationBlock: {
             // The content byte may be 0-254; the table has 8 rows.
-            if (b->content >= kQuestionBlockContents) return -1;
-            const u32 index = b->profileId == kProfileExclamationBlock ? 0 : hitter;
-            return s32(b->content * kQuestionBlockHitters + index);
+            if (content >= kQuestionBlockContents) return -1;
+            const u32 index = profileId == kProfileExclamationBlock ? 0 : hitter;
+            return s32(content * kQuestionBlockHitters + index);
         }
         default: return -1;
     }
 }
 
-void QuestionBlock::RunContent(QuestionBlock* b) {
-    const u16 id = b->profileId;
+void QuestionBlock::RunContent() {
+    const u16 id = profileId;
     const bool bomb_instead = SaveData::IsCharacterBitSet() != 0;
     if (id >= kProfileCapBlockPello && id <= kProfileCapBlockGarro) {
         static constexpr u32 kCapKind[3] = {0, 2, 1};
-        if (bomb_instead) GiveWalkingBomb(b);
-        else GiveCap(b, kCapKind[id - kProfileCapBlockPello]);
+        if (bomb_instead) GiveWalkingBomb();
+        else GiveCap(kCapKind[id - kProfileCapBlockPello]);
         return;
     }
     if (id == kProfileQuestionBlock && bomb_instead && game_current_level() != 31) {
-        GiveWalkingBomb(b);
+        GiveWalkingBomb();
         return;
     }
-    const s32 cell = ContentCell(b);
+    const s32 cell = ContentCell();
     if (cell < 0) {
         std::fprintf(stderr, "[question block] content %u of parameter 0x%08x is past the 8 rows of the table: nothing comes out\n",
-                     unsigned(b->content), b->param);
+                     unsigned(content), param);
         return;
     }
     port_questionblock_content_seat();
-    state_call(b, image_question_block_content_pairs()[cell]);
+    state_call(this, image_question_block_content_pairs()[cell]);
 }
 
-s32 QuestionBlock::GiveCoins(QuestionBlock* b) {
-    const u8 n = u8(b->param >> 8);
-    const Vec3 at = content_point(b);
-    SpawnCoinBurst(b, &at, n == 0xFF ? 1 : n, kCoinSpeed, 0);
-    dActor_c::DestroyForLevelPart(b);
+s32 QuestionBlock::GiveCoins() {
+    const u8 n = u8(param >> 8);
+    const Vec3 at = content_point(this);
+    SpawnCoinBurst(&at, n == 0xFF ? 1 : n, kCoinSpeed, 0);
+    dActor_c::DestroyForLevelPart(this);
     return 1;
 }
 
-s32 QuestionBlock::GiveStar(QuestionBlock* b) {
-    spawn(b, kProfilePowerStar, b->starNumber | kStarParamFlag);
-    b->MarkForDestruction();
+s32 QuestionBlock::GiveStar() {
+    spawn(this, kProfilePowerStar, starNumber | kStarParamFlag);
+    MarkForDestruction();
     return 1;
 }
 
-s32 QuestionBlock::GiveOneUp(QuestionBlock* b) {
-    spawn(b, kProfileOneUp, 0);
-    dActor_c::DestroyForLevelPart(b);
+s32 QuestionBlock::GiveOneUp() {
+    spawn(this, kProfileOneUp, 0);
+    dActor_c::DestroyForLevelPart(this);
     return 1;
 }
 
-s32 QuestionBlock::GiveShell(QuestionBlock* b) {
-    if (dActor_c* shell = spawn(b, kProfileShell, 0)) shell_timer_set(shell, kShellTimer);
+s32 QuestionBlock::GiveShell() {
+    if (dActor_c* shell = spawn(this, kProfileShell, 0)) shell_timer_set(shell, kShellTimer);
     return 1;
 }
 
-s32 QuestionBlock::GiveGiantMushroom(QuestionBlock* b) {
-    spawn(b, kProfileGiantMushroom, 0);
+s32 QuestionBlock::GiveGiantMushroom() {
+    spawn(this, kProfileGiantMushroom, 0);
     return 1;
 }
 
-s32 QuestionBlock::GiveWingFeather(QuestionBlock* b) {
-    const u16 yaw = game_level_words().versus_mode ? b->rotation[1] : u16(game_camera_angle() + 0x4000);
+s32 QuestionBlock::GiveWingFeather() {
+    const u16 yaw = game_level_words().versus_mode ? this->rotation[1] : u16(game_camera_angle() + 0x4000);
     const u16 rotation[3] = {0, yaw, 0};
-    spawn(b, kProfileWingFeather, 0, rotation);
+    spawn(this, kProfileWingFeather, 0, rotation);
     return 1;
 }
 
-s32 QuestionBlock::GivePowerFlower(QuestionBlock* b) {
-    spawn(b, kProfilePowerFlower, 0);
+s32 QuestionBlock::GivePowerFlower() {
+    spawn(this, kProfilePowerFlower, 0);
     return 1;
 }
 
-s32 QuestionBlock::GiveWalkingBomb(QuestionBlock* b) {
-    if (dActor_c* bomb = spawn(b, kProfileWalkingBomb, kBombParam))
-        walking_bomb_light(bomb, b->ClosestPlayer(), kBombFuseCap);
+s32 QuestionBlock::GiveWalkingBomb() {
+    if (dActor_c* bomb = spawn(this, kProfileWalkingBomb, kBombParam))
+        walking_bomb_light(bomb, ClosestPlayer(), kBombFuseCap);
     return 1;
 }
 
-s32 QuestionBlock::GiveCap(QuestionBlock* b, u32 kind) {
-    dActor_c* cap = spawn(b, kProfileCap, kCapParam | kind << 8);
+s32 QuestionBlock::GiveCap(u32 kind) {
+    dActor_c* cap = spawn(this, kProfileCap, kCapParam | kind << 8);
     if (!cap) return 1;
     cap->horzSpeed = kCapSpeed;
     cap->motionAngle[0] = cap->motionAngle[2] = 0;
@@ -251,6 +251,6 @@ s32 QuestionBlock::GiveCap(QuestionBlock* b, u32 kind) {
     return 1;
 }
 
-void QuestionBlock::SpawnCoinBurst(QuestionBlock* b, const Vec3* at, s32 count, fx32 speed, u16 yaw_offset) {
-    ScatterCoins(b, at, count, speed, yaw_offset, 0);
+void QuestionBlock::SpawnCoinBurst(const Vec3* at, s32 count, fx32 speed, u16 yaw_offset) {
+    ScatterCoins(this, at, count, speed, yaw_offset, 0);
 }

@@ -137,96 +137,96 @@ void daObjHatenaSwitch_c::OnLanded(dBgW*, dActor_c* owner, dActor_c* toucher) {
         static_cast<daObjHatenaSwitch_c*>(static_cast<dBgActor_c*>(owner))->landed = 1;
 }
 
-s32 daObjHatenaSwitch_c::InitResources(daObjHatenaSwitch_c* s) {
+s32 daObjHatenaSwitch_c::InitResources() {
     const QuestionSwitchFiles* f = question_switch_files();
     if (!f) return 0;
     if (void* data = f->model ? SharedFilePtr::LoadBMD(f->model.get()) : nullptr) {
-        Model::DoSetFile(&s->switchModel, data, 1, -1);
-        s->filesHeld |= kHeldModel;
+        Model::DoSetFile(&switchModel, data, 1, -1);
+        filesHeld |= kHeldModel;
     }
     const bool pressed = pressed_flag();
     if (void* anim = f->anim ? SharedFilePtr::LoadBCA(f->anim.get()) : nullptr) {
-        s->filesHeld |= kHeldAnim;
-        ModelAnim::SetAnim(&s->switchModel, anim, kAnimHold, kOne, 0);
-        if (pressed) s->switchModel.anim.frame = anim_last_frame(s);
+        filesHeld |= kHeldAnim;
+        ModelAnim::SetAnim(&switchModel, anim, kAnimHold, kOne, 0);
+        if (pressed) switchModel.anim.frame = anim_last_frame(this);
     }
-    update_matrices(s);
-    if (take_mesh(s, &s->raisedMesh, f->raised.get(), f->clps.get())) s->filesHeld |= kHeldRaised;
-    if (take_mesh(s, &s->pressedMesh, f->pressed.get(), f->clps.get())) s->filesHeld |= kHeldPressed;
-    if ((s->filesHeld & (kHeldRaised | kHeldPressed)) != (kHeldRaised | kHeldPressed)) {
-        CleanupResources(s);
+    update_matrices(this);
+    if (take_mesh(this, &raisedMesh, f->raised.get(), f->clps.get())) filesHeld |= kHeldRaised;
+    if (take_mesh(this, &pressedMesh, f->pressed.get(), f->clps.get())) filesHeld |= kHeldPressed;
+    if ((filesHeld & (kHeldRaised | kHeldPressed)) != (kHeldRaised | kHeldPressed)) {
+        CleanupResources();
         return 0;
     }
-    s->raisedMesh.SetTouchCallback(&OnLanded);
-    s->currentMesh = pressed ? &s->pressedMesh : &s->raisedMesh;
-    dBgW_KcMbg::SetTransform(s->currentMesh.get(), &s->clsnMatrix, s16(s->rotation[1]));
-    s->count = kQuestionSwitchFrames;
-    s->talker = nullptr;
+    raisedMesh.SetTouchCallback(&OnLanded);
+    currentMesh = pressed ? &pressedMesh : &raisedMesh;
+    dBgW_KcMbg::SetTransform(currentMesh.get(), &clsnMatrix, s16(rotation[1]));
+    count = kQuestionSwitchFrames;
+    talker = nullptr;
     return 1;
 }
 
-s32 daObjHatenaSwitch_c::CleanupResources(daObjHatenaSwitch_c* s) {
-    unregister(&s->raisedMesh);
-    unregister(&s->pressedMesh);
+s32 daObjHatenaSwitch_c::CleanupResources() {
+    unregister(&raisedMesh);
+    unregister(&pressedMesh);
     if (const QuestionSwitchFiles* f = question_switch_files()) {
         const P32<SharedFilePtr> files[4] = {f->model, f->anim, f->raised, f->pressed};
         for (int i = 0; i < 4; ++i)
-            if ((s->filesHeld & (1 << i)) && files[i]) SharedFilePtr::Release(files[i].get());
+            if ((filesHeld & (1 << i)) && files[i]) SharedFilePtr::Release(files[i].get());
     }
-    s->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 daObjHatenaSwitch_c::Behavior(daObjHatenaSwitch_c* s) {
-    probe(s);
-    if (s->musicTimer && --s->musicTimer == 0) Sound::FadeMusicTo(32, 127, 0, 34679, 0);
-    if (s->talk) run_talk(s);
-    if (s->landed) {
-        if (s->count) --s->count;
-        if (s->count == 0 && s->currentMesh.get() == &s->raisedMesh) {
-            unregister(&s->raisedMesh);
-            s->currentMesh = &s->pressedMesh;
+s32 daObjHatenaSwitch_c::Behavior() {
+    probe(this);
+    if (musicTimer && --musicTimer == 0) Sound::FadeMusicTo(32, 127, 0, 34679, 0);
+    if (talk) run_talk(this);
+    if (landed) {
+        if (count) --count;
+        if (count == 0 && currentMesh.get() == &raisedMesh) {
+            unregister(&raisedMesh);
+            currentMesh = &pressedMesh;
             set_pressed_flag();
-            for (u32 e : kEffects) dPa_c::Spawn(e, s->position.x, s->position.y + kAbove, s->position.z);
-            dPa_c::Spawn(kEffectAt, s->position.x, s->position.y, s->position.z);
-            s->talk = kTalkRunning;
+            for (u32 e : kEffects) dPa_c::Spawn(e, position.x, position.y + kAbove, position.z);
+            dPa_c::Spawn(kEffectAt, position.x, position.y, position.z);
+            talk = kTalkRunning;
         }
     } else {
-        s->count = kQuestionSwitchFrames;
+        count = kQuestionSwitchFrames;
     }
-    if (!pressed_flag()) s->currentMesh = &s->raisedMesh;
-    dBgW_KcMbg* mesh = s->currentMesh.get();
-    if (!(s->actorFlags & kActorBeyondFar)) {
-        if (!dBgW::IsRegistered(mesh)) dBgW::Register(mesh, s);
-        Animation* anim = &s->switchModel.anim;
-        if (mesh == &s->raisedMesh) {
+    if (!pressed_flag()) currentMesh = &raisedMesh;
+    dBgW_KcMbg* mesh = currentMesh.get();
+    if (!(actorFlags & kActorBeyondFar)) {
+        if (!dBgW::IsRegistered(mesh)) dBgW::Register(mesh, this);
+        Animation* anim = &switchModel.anim;
+        if (mesh == &raisedMesh) {
             anim->frame = 0;
         } else if (!Animation::IsAtEnd(anim)) {
             Animation::Advance(anim);
-            if (Animation::IsAtEnd(anim)) Sound::PlayBank3(kPressSound, &s->cameraPosition.x);
+            if (Animation::IsAtEnd(anim)) Sound::PlayBank3(kPressSound, &cameraPosition.x);
         }
-        update_matrices(s);
-        dBgW_KcMbg::SetTransform(mesh, &s->clsnMatrix, s16(s->rotation[1]));
+        update_matrices(this);
+        dBgW_KcMbg::SetTransform(mesh, &clsnMatrix, s16(rotation[1]));
     } else {
         unregister(mesh);
     }
-    s->landed = 0;
+    landed = 0;
     return 1;
 }
 
-s32 daObjHatenaSwitch_c::Render(daObjHatenaSwitch_c* s) {
+s32 daObjHatenaSwitch_c::Render() {
     if (env_get("VORNAX_QS_PROBE")) {
-        const u32* cell = reinterpret_cast<const u32*>(&s->switchModel.transform);
+        const u32* cell = reinterpret_cast<const u32*>(&switchModel.transform);
         std::fprintf(stderr, "[qsprobe] render model %p file %p transforms %p cell dd60 {%08x %08x}\n",
-                     static_cast<void*>(&s->switchModel), static_cast<void*>(s->switchModel.data.file.get()),
-                     static_cast<void*>(&s->switchModel.transform), cell[0], cell[1]);
+                     static_cast<void*>(&switchModel), static_cast<void*>(switchModel.data.file.get()),
+                     static_cast<void*>(&switchModel.transform), cell[0], cell[1]);
     }
-    if (s->filesHeld & kHeldModel) ModelAnim::Render(&s->switchModel, nullptr);
+    if (filesHeld & kHeldModel) ModelAnim::Render(&switchModel, nullptr);
     return 1;
 }
 
-s32 daObjHatenaSwitch_c::OnGroundPounded(daObjHatenaSwitch_c* s, Player*) {
-    s->count = 0;
+s32 daObjHatenaSwitch_c::OnGroundPounded(Player*) {
+    count = 0;
     return 0;
 }
 Model* model_member(daObjHatenaSwitch_c* self) { return &self->switchModel; }

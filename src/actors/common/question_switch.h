@@ -39,11 +39,11 @@ struct daObjHatenaSwitch_c : dBgActor_c {
     u16 musicTimer; // frames until the jingle's fade is released
     P32<Player> talker;
 
-    static s32 InitResources(daObjHatenaSwitch_c* sw);
-    static s32 CleanupResources(daObjHatenaSwitch_c* sw);
-    static s32 Behavior(daObjHatenaSwitch_c* sw);
-    static s32 Render(daObjHatenaSwitch_c* sw);
-    static s32 OnGroundPounded(daObjHatenaSwitch_c* sw, Player* pounder);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnGroundPounded(Player* pounder);
     // The raised mesh's touch: a player or a crate higher than 100.0 above the
     // switch's position sets landed.
     static void OnLanded(dBgW* mesh, dActor_c* owner, dActor_c* toucher);

@@ -75,60 +75,60 @@ void thump(RollingLog* l) {
 
 }  // namespace
 
-void RollingLog::UpdateCollisionMtx(RollingLog* l) {
-    Matrix4x3& m = l->ModelMatrix();
-    MakeRotationMtxZYX(&m, l->rotation[0], l->rotation[1], l->rotation[2]);
-    m.m[3][0] = l->position.x >> 3;
-    m.m[3][1] = l->position.y >> 3;
-    m.m[3][2] = l->position.z >> 3;
+void RollingLog::UpdateCollisionMtx() {
+    Matrix4x3& m = ModelMatrix();
+    MakeRotationMtxZYX(&m, rotation[0], rotation[1], rotation[2]);
+    m.m[3][0] = position.x >> 3;
+    m.m[3][1] = position.y >> 3;
+    m.m[3][2] = position.z >> 3;
 }
 
-s32 RollingLog::InitBody(RollingLog* l, const BgActorFiles* f) {
+s32 RollingLog::InitBody(const BgActorFiles* f) {
     if (!f || !f->model || !f->kcl) return 0;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        Model::DoSetFile(reinterpret_cast<Model*>(l->model), data, 1, -1);
-        l->filesHeld |= 1;
+        Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+        filesHeld |= 1;
     }
-    UpdateCollisionMtx(l);
-    dBgActor_c::UpdateClsnTransform(l);
-    if (!dBgActor_c_TakeMesh(l, f, kOne, &l->filesHeld)) return 0;
-    l->mesh.SetTouchCallback(&touch_entry<&RollingLog::OnRide>);
-    l->restPos = l->position;
-    l->startSide = AngleDiffAbs(u16(Vec3_HorzAngle(&l->position, &l->restPos)), l->rotation[1]);
+    UpdateCollisionMtx();
+    dBgActor_c::UpdateClsnTransform(this);
+    if (!dBgActor_c_TakeMesh(this, f, kOne, &filesHeld)) return 0;
+    mesh.SetTouchCallback(&touch_entry<&RollingLog::OnRide>);
+    restPos = position;
+    startSide = AngleDiffAbs(u16(Vec3_HorzAngle(&position, &restPos)), rotation[1]);
     return 1;
 }
 
-s32 RollingLog::Step(RollingLog* l, const s32* leash_length) {
-    if (megachar_probe(l, word(kGiantTest), nullptr, nullptr, nullptr) || (l->actorFlags & kActorBeyondFar)) return 1;
-    if (l->pushed) push(l);
-    else settle(l);
-    l->horzSpeed = (l->rollSpeed / 64) * kOne;
-    l->Move(nullptr);
-    leash(l, leash_length);
-    l->rotation[0] = u16(l->rotation[0] + l->rollSpeed);
-    thump(l);
-    UpdateCollisionMtx(l);
-    const u32 kept = l->profileId == kProfileRollingLogMtn ? dBgActor_c::UpdateClsnByRangeIfShown(l, 0, 0)
-                                                           : dBgActor_c::UpdateClsnByRange(l, 0, 0);
-    if (kept) dBgActor_c::UpdateClsnTransform(l);
-    l->pushed = 0;
+s32 RollingLog::Step(const s32* leash_length) {
+    if (megachar_probe(this, word(kGiantTest), nullptr, nullptr, nullptr) || (actorFlags & kActorBeyondFar)) return 1;
+    if (pushed) push(this);
+    else settle(this);
+    horzSpeed = (rollSpeed / 64) * kOne;
+    Move(nullptr);
+    leash(this, leash_length);
+    rotation[0] = u16(rotation[0] + rollSpeed);
+    thump(this);
+    UpdateCollisionMtx();
+    const u32 kept = profileId == kProfileRollingLogMtn ? dBgActor_c::UpdateClsnByRangeIfShown(this, 0, 0)
+                                                           : dBgActor_c::UpdateClsnByRange(this, 0, 0);
+    if (kept) dBgActor_c::UpdateClsnTransform(this);
+    pushed = 0;
     return 1;
 }
 
-void RollingLog::OnRide(RollingLog* l, dActor_c* toucher) {
+void RollingLog::OnRide(dActor_c* toucher) {
     if (!toucher || toucher->profileId != kProfilePlayer) return;
-    l->riderPos = toucher->position;
-    l->pushed = 1;
-    l->nudgeTimer = kNudgeFrames;
-    const fx32 half = l->horzSpeed / 2;
-    toucher->position.x += fx32((s64(sin_of(l->rotation[1])) * half + 2048) >> 12);
-    toucher->position.z += fx32((s64(cos_of(l->rotation[1])) * half + 2048) >> 12);
+    riderPos = toucher->position;
+    pushed = 1;
+    nudgeTimer = kNudgeFrames;
+    const fx32 half = horzSpeed / 2;
+    toucher->position.x += fx32((s64(sin_of(rotation[1])) * half + 2048) >> 12);
+    toucher->position.z += fx32((s64(cos_of(rotation[1])) * half + 2048) >> 12);
 }
 
-s32 RollingLog::OnHitByMegaChar(RollingLog* l, Player* giant) {
+s32 RollingLog::OnHitByMegaChar(Player* giant) {
     if (giant) Player::AwardChainBonus(giant);
-    Sound::PlayBank3(kKnockSound, &l->cameraPosition.x);
-    dBgActor_c::KnockAwayByGiant(l, giant);
+    Sound::PlayBank3(kKnockSound, &cameraPosition.x);
+    dBgActor_c::KnockAwayByGiant(this, giant);
     return 0;
 }
 
@@ -141,10 +141,10 @@ const BgActorFiles* mtn_files() { return data_binding<const BgActorFiles>("cours
 const s32* mtn_leash() { return data_binding<const s32>("courses.rolling_log_mtn.leash"); }
 }  // namespace
 
-s32 RollingLog::MountainInitResources(RollingLog* self) { return InitBody(self, mtn_files()); }
-s32 RollingLog::MountainCleanupResources(RollingLog* self) {
-    if (dBgW::IsRegistered(&self->mesh)) dBgW::Unregister(&self->mesh);
-    dBgActor_c_ReleaseFiles(mtn_files(), &self->filesHeld);
+s32 RollingLog::MountainInitResources() { return InitBody(mtn_files()); }
+s32 RollingLog::MountainCleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    dBgActor_c_ReleaseFiles(mtn_files(), &filesHeld);
     return 1;
 }
-s32 RollingLog::MountainBehavior(RollingLog* self) { return Step(self, mtn_leash()); }
+s32 RollingLog::MountainBehavior() { return Step(mtn_leash()); }

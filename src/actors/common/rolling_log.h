@@ -37,17 +37,17 @@ struct RollingLog : dBgActor_c {
 
     // The set-up of both classes with the class's file record; 0 when the
     // record or its collision file is missing.
-    static s32 InitBody(RollingLog* log, const BgActorFiles* files);
+    s32 InitBody(const BgActorFiles* files);
     // One frame of both classes' Behavior; leash: the class's leash length.
-    static s32 Step(RollingLog* log, const s32* leash);
-    static void OnRide(RollingLog* log, dActor_c* toucher);
-    static s32 OnHitByMegaChar(RollingLog* log, Player* giant);
-    static void UpdateCollisionMtx(RollingLog* log);
+    s32 Step(const s32* leash);
+    void OnRide(dActor_c* toucher);
+    s32 OnHitByMegaChar(Player* giant);
+    void UpdateCollisionMtx();
     // The mountain log's own slots 0, 3 and 6: the set-up and the release
     // with its file record, the step with its leash.
-    static s32 MountainInitResources(RollingLog* log);
-    static s32 MountainCleanupResources(RollingLog* log);
-    static s32 MountainBehavior(RollingLog* log);
+    s32 MountainInitResources();
+    s32 MountainCleanupResources();
+    s32 MountainBehavior();
 };
 static_assert(sizeof(RollingLog) <= kRollingLogFactorySize);
 

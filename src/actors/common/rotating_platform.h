@@ -17,6 +17,6 @@ struct RotatingPlatform : dBgActor_c {
     // One frame: the motion yaw grows by the spin rate and the yaw follows;
     // the model matrix; the mesh stays in the collision world while the
     // platform is shown, and then takes the new pose.
-    static s32 Behavior(RotatingPlatform* platform);
+    s32 Behavior();
 };
 

@@ -22,39 +22,39 @@ SharedFilePtr* anim_file() { return data_binding<SharedFilePtr>("seaweed.anim_fi
 
 }  // namespace
 
-s32 daObjWakame_c::InitResources(daObjWakame_c* w) {
+s32 daObjWakame_c::InitResources() {
     if (SharedFilePtr* f = model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
-            w->filesHeld |= 1;
-            Model::DoSetFile(&w->model, data, 1, -1);
+            filesHeld |= 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
     }
     if (SharedFilePtr* f = anim_file()) {
         if (void* anim = SharedFilePtr::LoadBCA(f)) {
-            w->filesHeld |= 2;
-            if (w->filesHeld & 1) ModelAnim::SetAnim(&w->model, anim, 0, kAnimSpeed, 0);
+            filesHeld |= 2;
+            if (filesHeld & 1) ModelAnim::SetAnim(&model, anim, 0, kAnimSpeed, 0);
         }
     }
-    update_matrix(w);
+    update_matrix(this);
     return 1;
 }
 
-s32 daObjWakame_c::CleanupResources(daObjWakame_c* w) {
-    if (w->filesHeld & 1)
+s32 daObjWakame_c::CleanupResources() {
+    if (filesHeld & 1)
         if (SharedFilePtr* f = model_file()) SharedFilePtr::Release(f);
-    if (w->filesHeld & 2)
+    if (filesHeld & 2)
         if (SharedFilePtr* f = anim_file()) SharedFilePtr::Release(f);
-    w->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 daObjWakame_c::Behavior(daObjWakame_c* w) {
-    if ((w->filesHeld & 3) == 3) Animation::Advance(&w->model.anim);
+s32 daObjWakame_c::Behavior() {
+    if ((filesHeld & 3) == 3) Animation::Advance(&model.anim);
     return 1;
 }
 
-s32 daObjWakame_c::Render(daObjWakame_c* w) {
-    if (w->model.data.file) ModelAnim::Render(&w->model, nullptr);
+s32 daObjWakame_c::Render() {
+    if (model.data.file) ModelAnim::Render(&model, nullptr);
     return 1;
 }
 

@@ -20,10 +20,10 @@ struct daObjWakame_c : dActor_c {
     ModelAnim model;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the animation
 
-    static s32 InitResources(daObjWakame_c* w);
-    static s32 CleanupResources(daObjWakame_c* w);
-    static s32 Behavior(daObjWakame_c* w);
-    static s32 Render(daObjWakame_c* w);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daObjWakame_c) == kSeaweedFactorySize);
 

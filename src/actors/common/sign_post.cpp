@@ -257,19 +257,19 @@ void tick_thrown(SignPost* s) {
     s->rotation[0] = u16(s->rotation[0] + kTumbleStep);
     full_ground_check(s);
     if (hit_anything(s)) {
-        SignPost::Break(s);
+        s->Break();
         return;
     }
     ApproachLinear(&s->horzSpeed, 0, kThrowSlow);
     if (!dBgW::IsRegistered(&s->mesh)) dBgW::Register(&s->mesh, s);
-    if (culled(s) && players_away(s)) SignPost::Reset(s);
+    if (culled(s) && players_away(s)) s->Reset();
 }
 
 void tick_dropped(SignPost* s) {
     StepAngleToward(&s->rotation[0], kDropPitch, kPitchStep);
     full_ground_check(s);
     if (hit_anything(s)) {
-        SignPost::Break(s);
+        s->Break();
         return;
     }
     update_matrix(s);
@@ -310,166 +310,166 @@ void sign_post_state_seat(StateTable<ActorState>& table) {
     state_table_bind(table, host);
 }
 
-s32 SignPost::InitResources(SignPost* s) {
+s32 SignPost::InitResources() {
     const BgActorFiles* f = files();
     if (!f) return 0;
     if (void* data = model_loadfile(f->model.get())) {
-        model_setfile(model_of(s), data, 1, -1);
-        s->filesHeld |= 1;
+        model_setfile(model_of(this), data, 1, -1);
+        filesHeld |= 1;
     }
-    ShadowModel::InitCylinder(&s->shadow);
+    ShadowModel::InitCylinder(&shadow);
     dBgCh_Gnd ground;
-    const Vec3 from{s->position.x, s->position.y + kProbeAbove, s->position.z};
-    dBgCh_Gnd::SetPos(&ground, &from, s);
-    if (dBgCh_Gnd::Check(&ground)) s->position.y = ground.height;
-    update_matrix(s);
-    s->clsnMatrix = s->ModelMatrix();
-    s->clsnMatrix.m[3][0] = s->position.x;
-    s->clsnMatrix.m[3][1] = s->position.y;
-    s->clsnMatrix.m[3][2] = s->position.z;
-    if (!dBgActor_c_TakeMesh(s, f, kMeshScale, &s->filesHeld)) return 0;
-    dBgActor_c::UpdateClsnByRange(s, 0, 0);
-    setup_cylinder(s);
-    s->startPosition = s->position;
-    for (int i = 0; i < 3; ++i) s->startRotation[i] = s->rotation[i];
-    s->steps = kSignPostSteps;
-    s->gravity = kFallAccel;
-    s->terminalVelocity = kFallMax;
-    dBgCh_Actr::Setup(&s->checker, s, kChecker, kChecker, 0, 0);
+    const Vec3 from{position.x, position.y + kProbeAbove, position.z};
+    dBgCh_Gnd::SetPos(&ground, &from, this);
+    if (dBgCh_Gnd::Check(&ground)) position.y = ground.height;
+    update_matrix(this);
+    clsnMatrix = ModelMatrix();
+    clsnMatrix.m[3][0] = position.x;
+    clsnMatrix.m[3][1] = position.y;
+    clsnMatrix.m[3][2] = position.z;
+    if (!dBgActor_c_TakeMesh(this, f, kMeshScale, &filesHeld)) return 0;
+    dBgActor_c::UpdateClsnByRange(this, 0, 0);
+    setup_cylinder(this);
+    startPosition = position;
+    for (int i = 0; i < 3; ++i) startRotation[i] = rotation[i];
+    steps = kSignPostSteps;
+    gravity = kFallAccel;
+    terminalVelocity = kFallMax;
+    dBgCh_Actr::Setup(&checker, this, kChecker, kChecker, 0, 0);
     return 1;
 }
 
-s32 SignPost::CleanupResources(SignPost* s) {
-    unregister(s);
-    dBgActor_c_ReleaseFiles(files(), &s->filesHeld);
+s32 SignPost::CleanupResources() {
+    unregister(this);
+    dBgActor_c_ReleaseFiles(files(), &filesHeld);
     return 1;
 }
 
-void SignPost::Reset(SignPost* s) {
-    s->position = s->startPosition;
-    for (int i = 0; i < 3; ++i) s->rotation[i] = s->motionAngle[i] = s->startRotation[i];
-    s->hidden = 1;
-    s->regrowTimer = kSignPostRegrow;
-    s->breakTimer = 0;
-    s->emitters[0] = s->emitters[1] = 0;
-    s->steps = kSignPostSteps;
-    s->tumble = 0;
-    s->horzSpeed = 0;
-    s->velocity = {0, 0, 0};
-    rebuild(s);
-    SignPost_row::states::ChangeState(s, kSignStanding);
-    setup_cylinder(s);
-    unregister(s);
-    dCc_c::Register(&s->cylinder);
+void SignPost::Reset() {
+    position = startPosition;
+    for (int i = 0; i < 3; ++i) rotation[i] = motionAngle[i] = startRotation[i];
+    hidden = 1;
+    regrowTimer = kSignPostRegrow;
+    breakTimer = 0;
+    emitters[0] = emitters[1] = 0;
+    steps = kSignPostSteps;
+    tumble = 0;
+    horzSpeed = 0;
+    velocity = {0, 0, 0};
+    rebuild(this);
+    SignPost_row::states::ChangeState(this, kSignStanding);
+    setup_cylinder(this);
+    unregister(this);
+    dCc_c::Register(&cylinder);
 }
 
-s32 SignPost::Behavior(SignPost* s) {
-    if ((actor_flag_mask() & s->actorFlags & kStarFreeze) && s->holder) Player::ReleaseHeld(s->holder.get());
-    if (s->holder && (s->actorFlags & kCarriedFlag) && Player::IsHoldFlagSet(s->holder.get())) {
-        place_in_hand(s);
-        s->clipRadius = kCarriedCull;
-        s->actorFlags |= kStarFreeze;
+s32 SignPost::Behavior() {
+    if ((actor_flag_mask() & actorFlags & kStarFreeze) && holder) Player::ReleaseHeld(holder.get());
+    if (holder && (actorFlags & kCarriedFlag) && Player::IsHoldFlagSet(holder.get())) {
+        place_in_hand(this);
+        clipRadius = kCarriedCull;
+        actorFlags |= kStarFreeze;
     } else {
-        s->actorFlags &= ~kStarFreeze;
-        s->clipRadius = kStandingCull;
+        actorFlags &= ~kStarFreeze;
+        clipRadius = kStandingCull;
     }
-    if (s->hidden) {
-        if (culled(s)) {
-            if (s->regrowTimer) --s->regrowTimer;
-            if (!s->regrowTimer && players_away(s)) s->hidden = 0;
+    if (hidden) {
+        if (culled(this)) {
+            if (regrowTimer) --regrowTimer;
+            if (!regrowTimer && players_away(this)) hidden = 0;
         }
         return 1;
     }
-    if (s->steps == 0 && culled(s)) {
-        if (s->regrowTimer) --s->regrowTimer;
-        if (!s->regrowTimer && players_away(s)) {
-            s->position.y = s->startPosition.y;
-            s->steps = kSignPostSteps;
-            rebuild(s);
+    if (steps == 0 && culled(this)) {
+        if (regrowTimer) --regrowTimer;
+        if (!regrowTimer && players_away(this)) {
+            position.y = startPosition.y;
+            steps = kSignPostSteps;
+            rebuild(this);
         }
     }
-    if (dBgActor_c::TumbleAfterMegaHit(s, 0, 0, 0, 0)) return 1;
-    if (megachar_probe(s, reinterpret_cast<void*>(uintptr_t(0xE000)), nullptr, nullptr,
+    if (dBgActor_c::TumbleAfterMegaHit(this, 0, 0, 0, 0)) return 1;
+    if (megachar_probe(this, reinterpret_cast<void*>(uintptr_t(0xE000)), nullptr, nullptr,
                        reinterpret_cast<void*>(uintptr_t(0x46000))))
         return 1;
-    if (s->breakTimer == 0) {
-        if (s->poundCooldown) --s->poundCooldown;
-        dBgActor_c::UpdateClsnByRange(s, 0, 0);
-        SignPost_row::states::TickState(s);
-        dCc_c::ClearHits(&s->cylinder);
-        dCc_c::Register(&s->cylinder);
-        if (s->state == kSignThrown) {
-            update_matrix(s);
-            pivot_matrix(s, &s->ModelMatrix());
+    if (breakTimer == 0) {
+        if (poundCooldown) --poundCooldown;
+        dBgActor_c::UpdateClsnByRange(this, 0, 0);
+        SignPost_row::states::TickState(this);
+        dCc_c::ClearHits(&cylinder);
+        dCc_c::Register(&cylinder);
+        if (state == kSignThrown) {
+            update_matrix(this);
+            pivot_matrix(this, &ModelMatrix());
             return 1;
         }
-        if (s->steps != kSignPostSteps || (s->state != kSignStanding && s->state != kSignRead)) return 1;
+        if (steps != kSignPostSteps || (state != kSignStanding && state != kSignRead)) return 1;
     } else {
-        unregister(s);
-        if (--s->breakTimer == 0) {
-            const Vec3 at{s->position.x, s->position.y + kEffectsAbove, s->position.z};
+        unregister(this);
+        if (--breakTimer == 0) {
+            const Vec3 at{position.x, position.y + kEffectsAbove, position.z};
             SpawnDustBurst(&at);
-            Reset(s);
+            Reset();
             return 1;
         }
         for (int i = 0; i < 2; ++i)
-            s->emitters[i] =
-                SpawnParticles(s->emitters[i], kSmokeEmitters[i], s->position.x, s->position.y + kSmokeAbove,
-                               s->position.z, nullptr);
+            emitters[i] =
+                SpawnParticles(emitters[i], kSmokeEmitters[i], position.x, position.y + kSmokeAbove,
+                               position.z, nullptr);
     }
-    dBgActor_c::UpdateShadow(s, &s->shadow, &s->ModelMatrix(), 0x50000, 0x28000, 0x28000, 15);
+    dBgActor_c::UpdateShadow(this, &shadow, &ModelMatrix(), 0x50000, 0x28000, 0x28000, 15);
     return 1;
 }
 
-s32 SignPost::Render(SignPost* s) {
-    if (s->hidden) return 1;
-    if (s->holder && (s->actorFlags & kCarriedFlag)) place_in_hand(s);
-    if (s->filesHeld & 1) Model::Render(model_of(s), nullptr);
+s32 SignPost::Render() {
+    if (hidden) return 1;
+    if (holder && (actorFlags & kCarriedFlag)) place_in_hand(this);
+    if (filesHeld & 1) Model::Render(model_of(this), nullptr);
     return 1;
 }
 
-s32 SignPost::OnGroundPounded(SignPost* s, Player* p) {
-    if (s->steps == 0 || s->poundCooldown) return 0;
-    Sound::PlayBank3(kPoundSound, &s->cameraPosition.x);
+s32 SignPost::OnGroundPounded(Player* p) {
+    if (steps == 0 || poundCooldown) return 0;
+    Sound::PlayBank3(kPoundSound, &cameraPosition.x);
     if (p && (strong(p) || p->mGiantForm)) {
-        s->position.y -= s32(s->steps) * kSignPostStep;
-        s->steps = 0;
+        position.y -= s32(steps) * kSignPostStep;
+        steps = 0;
     } else {
-        s->position.y -= kSignPostStep;
-        --s->steps;
-        s->poundCooldown = kSignPostPoundCooldown;
+        position.y -= kSignPostStep;
+        --steps;
+        poundCooldown = kSignPostPoundCooldown;
     }
-    rebuild(s);
-    s->regrowTimer = kSignPostRegrow;
+    rebuild(this);
+    regrowTimer = kSignPostRegrow;
     return 0;
 }
 
-s32 SignPost::OnAttacked1(SignPost* s, Player* attacker) {
+s32 SignPost::OnAttacked1(Player* attacker) {
     const auto* a = reinterpret_cast<const dActor_c*>(attacker);
-    if (a && a->profileId == kProfileExplodingFizZot) Break(s);
+    if (a && a->profileId == kProfileExplodingFizZot) Break();
     return 0;
 }
 
-s32 SignPost::OnHitByMegaChar(SignPost* s, Player* p) {
+s32 SignPost::OnHitByMegaChar(Player* p) {
     if (p) Player::AwardChainBonus(p);
-    Sound::PlayBank3(kGiantSound, &s->cameraPosition.x);
-    s->gravity = kFallAccel;
-    s->terminalVelocity = kFallMax;
-    s->horzSpeed = kGiantSpeed;
-    s->velocity.y = kGiantRise;
-    if (p) s->motionAngle[1] = u16(Vec3_HorzAngle(&p->position, &s->position));
-    s->tumble = 1;
-    s->tumbleCountdown = kGiantFrames;
-    s->rotation[1] = s->motionAngle[1];
+    Sound::PlayBank3(kGiantSound, &cameraPosition.x);
+    gravity = kFallAccel;
+    terminalVelocity = kFallMax;
+    horzSpeed = kGiantSpeed;
+    velocity.y = kGiantRise;
+    if (p) motionAngle[1] = u16(Vec3_HorzAngle(&p->position, &position));
+    tumble = 1;
+    tumbleCountdown = kGiantFrames;
+    rotation[1] = motionAngle[1];
     return 0;
 }
 
-s32 SignPost::Break(SignPost* s) {
-    const Vec3 at{s->position.x, s->position.y + kEffectsAbove, s->position.z};
+s32 SignPost::Break() {
+    const Vec3 at{position.x, position.y + kEffectsAbove, position.z};
     dPa_c::Spawn(kBreakEffect, at.x, at.y, at.z);
     SpawnDustBurst(&at);
-    Sound::PlayBank3(kBreakSound, &s->cameraPosition.x);
-    Reset(s);
+    Sound::PlayBank3(kBreakSound, &cameraPosition.x);
+    Reset();
     return 0;
 }
 

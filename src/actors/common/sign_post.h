@@ -54,16 +54,16 @@ struct SignPost : dBgActor_c {
     u8 filesHeld;         // host bookkeeping: bit 0 the model, bit 1 the collision file
     u32 emitters[2];
 
-    static s32 InitResources(SignPost* post);
-    static s32 CleanupResources(SignPost* post);
-    static s32 Behavior(SignPost* post);
-    static s32 Render(SignPost* post);
-    static s32 OnGroundPounded(SignPost* post, Player* player);
-    static s32 OnAttacked1(SignPost* post, Player* attacker);
-    static s32 OnHitByMegaChar(SignPost* post, Player* player);
-    static s32 Break(SignPost* post);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnGroundPounded(Player* player);
+    s32 OnAttacked1(Player* attacker);
+    s32 OnHitByMegaChar(Player* player);
+    s32 Break();
     // Back at its start, hidden until it may regrow.
-    static void Reset(SignPost* post);
+    void Reset();
     // The message number of the parameter word.
     static u16 MessageOf(u32 param) { return u16(param) == 0xFFFF ? 0 : u16(param); }
 };

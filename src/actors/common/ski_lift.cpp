@@ -97,76 +97,76 @@ void travel(SkiLift* l) {
 }  // namespace
 
 // The mesh's touch callback (the mesh itself is not needed).
-s32 SkiLift::InitResources(SkiLift* l) {
-    const u8 path = u8(l->param & 0xFF);
+s32 SkiLift::InitResources() {
+    const u8 path = u8(param & 0xFF);
     if (path == kNoPath) return 0;
     const BgActorFiles* f = ski_lift_files();
-    l->pathIndex = path;
+    pathIndex = path;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        Model::DoSetFile(reinterpret_cast<Model*>(l->model), data, 1, -1);
-        l->filesHeld |= 1;
+        Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+        filesHeld |= 1;
     }
-    UpdateMatrix(l);
-    dBgActor_c::UpdateClsnTransform(l);
-    if (!dBgActor_c_TakeMesh(l, f, kOne, &l->filesHeld)) return 0;
-    l->mesh.SetTouchCallback(&touch_entry<&SkiLift::OnRide>);
-    l->startPos = l->position;
-    l->startTimer = kSkiLiftWait;
-    l->rotation[1] = u16(l->rotation[1] - kQuarterTurn);
-    const PathPtr p = path_of(l);
-    l->pointCount = PathPtr::NumPoints(&p);
-    l->direction = 1;
-    l->pointIndex = 1;
-    l->rider = nullptr;
+    UpdateMatrix();
+    dBgActor_c::UpdateClsnTransform(this);
+    if (!dBgActor_c_TakeMesh(this, f, kOne, &filesHeld)) return 0;
+    mesh.SetTouchCallback(&touch_entry<&SkiLift::OnRide>);
+    startPos = position;
+    startTimer = kSkiLiftWait;
+    rotation[1] = u16(rotation[1] - kQuarterTurn);
+    const PathPtr p = path_of(this);
+    pointCount = PathPtr::NumPoints(&p);
+    direction = 1;
+    pointIndex = 1;
+    rider = nullptr;
     return 1;
 }
 
-s32 SkiLift::CleanupResources(SkiLift* l) {
-    if (dBgW::IsRegistered(&l->mesh)) dBgW::Unregister(&l->mesh);
-    dBgActor_c_ReleaseFiles(ski_lift_files(), &l->filesHeld);
+s32 SkiLift::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    dBgActor_c_ReleaseFiles(ski_lift_files(), &filesHeld);
     return 1;
 }
 
-s32 SkiLift::Behavior(SkiLift* l) {
-    if (megachar_probe(l, word(kGiantTest), nullptr, nullptr, nullptr)) return 1;
-    if (DecIfAbove0_Byte(&l->startTimer) == 0) l->moving = 1;
+s32 SkiLift::Behavior() {
+    if (megachar_probe(this, word(kGiantTest), nullptr, nullptr, nullptr)) return 1;
+    if (DecIfAbove0_Byte(&startTimer) == 0) moving = 1;
     u16 tilt = 0;
-    if (l->rider) {
-        tilt = tilt_target(l);
-    } else if (l->direction == 1 && l->pointIndex == 1 && Vec3::HorzDist(&l->position, &l->startPos) <= kAtStart) {
-        stop(l);
+    if (rider) {
+        tilt = tilt_target(this);
+    } else if (direction == 1 && pointIndex == 1 && Vec3::HorzDist(&position, &startPos) <= kAtStart) {
+        stop(this);
     }
-    StepAngleToward(&l->rotation[0], tilt, kTiltStep);
+    StepAngleToward(&rotation[0], tilt, kTiltStep);
     // A path of fewer than two points has nowhere to go: the lift stays.
-    if (l->moving && l->pointCount >= 2) {
-        l->loopSound = Sound::PlayLoopingAt(l->loopSound, kSoundKind, kLoopSound, &l->cameraPosition.x, 0);
-        ApproachValueSmooth(&l->horzSpeed, kCruise, kSpeedFraction, kSpeedMax, kSpeedMin);
-        travel(l);
+    if (moving && pointCount >= 2) {
+        loopSound = Sound::PlayLoopingAt(loopSound, kSoundKind, kLoopSound, &cameraPosition.x, 0);
+        ApproachValueSmooth(&horzSpeed, kCruise, kSpeedFraction, kSpeedMax, kSpeedMin);
+        travel(this);
     } else {
-        l->horzSpeed = 0;
+        horzSpeed = 0;
     }
-    UpdateMatrix(l);
-    if (dBgActor_c::UpdateClsnByRange(l, 0, 0)) dBgActor_c::UpdateClsnTransform(l);
-    l->rider = nullptr;
+    UpdateMatrix();
+    if (dBgActor_c::UpdateClsnByRange(this, 0, 0)) dBgActor_c::UpdateClsnTransform(this);
+    rider = nullptr;
     return 1;
 }
 
-s32 SkiLift::OnHitByMegaChar(SkiLift* l, Player* giant) {
+s32 SkiLift::OnHitByMegaChar(Player* giant) {
     if (giant) Player::AwardChainBonus(giant);
-    dBgActor_c::KnockAwayByGiant(l, giant);
-    l->rotation[1] = u16(l->motionAngle[1] + kQuarterTurn);
+    dBgActor_c::KnockAwayByGiant(this, giant);
+    rotation[1] = u16(motionAngle[1] + kQuarterTurn);
     return 0;
 }
 
-void SkiLift::OnRide(SkiLift* l, dActor_c* toucher) {
-    if (toucher && toucher->profileId == kProfilePlayer) l->rider = static_cast<Player*>(toucher);
+void SkiLift::OnRide(dActor_c* toucher) {
+    if (toucher && toucher->profileId == kProfilePlayer) rider = static_cast<Player*>(toucher);
 }
 
-void SkiLift::UpdateMatrix(SkiLift* l) {
-    Matrix4x3& m = l->ModelMatrix();
-    Mtx43::LoadTranslation(&m, l->position.x >> 3, l->position.y >> 3, l->position.z >> 3);
-    Mtx43::RotateY(&m, l->rotation[1]);
-    Mtx43::RotateX(&m, l->rotation[0]);
+void SkiLift::UpdateMatrix() {
+    Matrix4x3& m = ModelMatrix();
+    Mtx43::LoadTranslation(&m, position.x >> 3, position.y >> 3, position.z >> 3);
+    Mtx43::RotateY(&m, rotation[1]);
+    Mtx43::RotateX(&m, rotation[0]);
     Mtx43::RotateY(&m, kQuarterTurn);
 }
 

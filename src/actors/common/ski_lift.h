@@ -47,13 +47,13 @@ struct SkiLift : dBgActor_c {
     s32 direction;      // +1 forward along the path, -1 back
     u32 loopSound;
 
-    static s32 InitResources(SkiLift* lift);
-    static s32 CleanupResources(SkiLift* lift);
-    static s32 Behavior(SkiLift* lift);
-    static s32 OnHitByMegaChar(SkiLift* lift, Player* giant);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 OnHitByMegaChar(Player* giant);
     // The mesh's touch callback: a player that touches the lift rides it.
-    static void OnRide(SkiLift* lift, dActor_c* toucher);
-    static void UpdateMatrix(SkiLift* lift);
+    void OnRide(dActor_c* toucher);
+    void UpdateMatrix();
 };
 static_assert(sizeof(SkiLift) <= kSkiLiftFactorySize);
 

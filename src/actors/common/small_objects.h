@@ -41,10 +41,10 @@ struct OneUpLogo : dActor_c {
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the texture sequence
     u16 showDelay;
 
-    static s32 InitResources(OneUpLogo* l);
-    static s32 CleanupResources(OneUpLogo* l);
-    static s32 Behavior(OneUpLogo* l);
-    static s32 Render(OneUpLogo* l);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // The texture sequence frame a parameter shows (the chain count 1-8).
     static u32 FrameOf(u32 param);
 };
@@ -57,14 +57,14 @@ struct daObjAbuku_c : dActor_c {
     u32 emitter;
     dCcAc_c cylinder;
 
-    static s32 InitResources(daObjAbuku_c* b);
-    static s32 Behavior(daObjAbuku_c* b);
+    s32 InitResources();
+    s32 Behavior();
     void Pop();
 };
 
 struct daChRoom_c : dActor_c {
-    static s32 InitResources(daChRoom_c* g);
-    static s32 Behavior(daChRoom_c* g);
+    s32 InitResources();
+    s32 Behavior();
 };
 
 struct daObjPushblock_c : dBgActor_c {
@@ -76,16 +76,16 @@ struct daObjPushblock_c : dBgActor_c {
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
     u8 pad[3];
 
-    static s32 InitResources(daObjPushblock_c* b);
-    static s32 CleanupResources(daObjPushblock_c* b);
-    static s32 Behavior(daObjPushblock_c* b);
-    static s32 Render(daObjPushblock_c* b);
-    static s32 OnPushed(daObjPushblock_c* b, Player* pusher);
-    static s32 Break(daObjPushblock_c* b);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnPushed(Player* pusher);
+    s32 Break();
     // The giant counts the block toward its chain bonus and knocks it away;
     // its Behavior then runs the tumble, which breaks it (slot 31) when the
     // count is out. A block already tumbling keeps its count.
-    static s32 OnHitByMegaChar(daObjPushblock_c* b, Player* giant);
+    s32 OnHitByMegaChar(Player* giant);
     // The floor under a point (the probe's start height when there is none).
     fx32 FloorAt(const Vec3& from) const;
 };

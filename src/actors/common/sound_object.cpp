@@ -88,43 +88,43 @@ u32 LightBeam_JingleStep(u16* frames) {
     return Sound::FadeMusicTo(kJingle, kFull, 0, kRestoreRate, 0);
 }
 
-s32 daSoundObj_c::InitResources(daSoundObj_c* c) {
+s32 daSoundObj_c::InitResources() {
     daSoundObj_c_row::states::run();
-    if (c->param >= kSoundObjectRecords) return 0;
+    if (param >= kSoundObjectRecords) return 0;
     const SoundObjectRecords t = sound_object_records();
-    if (!t.rows || c->param >= t.count) {
-        std::fprintf(stderr, "[sound object] param %u has no record (the table holds %u) -- not created\n", c->param,
+    if (!t.rows || param >= t.count) {
+        std::fprintf(stderr, "[sound object] param %u has no record (the table holds %u) -- not created\n", param,
                      t.rows ? t.count : 0);
         return 0;
     }
-    const SoundObjectRecord& r = t.rows[c->param];
-    c->music = r.music;
-    c->volumeTarget = r.volumeTarget;
-    c->duration = r.duration;
-    c->playFlag = r.playFlag;
+    const SoundObjectRecord& r = t.rows[param];
+    music = r.music;
+    volumeTarget = r.volumeTarget;
+    duration = r.duration;
+    playFlag = r.playFlag;
     if (is_event_music(music_state().musicCurrentId)) {
         for (dActor_c* a = FindWithActorId(kProfileSoundObject, nullptr); a; a = FindWithActorId(kProfileSoundObject, a))
-            if (a != c) a->MarkForDestruction();
+            if (a != this) a->MarkForDestruction();
         Sound::SetMusicFadeTarget(kFull, kFullRate);
     }
-    c->area = -1;
-    c->counter = 0;
+    area = -1;
+    counter = 0;
     return 1;
 }
 
-u32 daSoundObj_c::RunCell(daSoundObj_c* c, u32 cell) {
-    return cell < kSoundObjectCells ? u32(daSoundObj_c_row::states::RunRow(c, cell, StateHalf::only)) : 1;
+u32 daSoundObj_c::RunCell(u32 cell) {
+    return cell < kSoundObjectCells ? u32(daSoundObj_c_row::states::RunRow(this, cell, StateHalf::only)) : 1;
 }
 
-s32 daSoundObj_c::Behavior(daSoundObj_c* c) {
-    const u32 cell = c->param;
-    const u32 ended = RunCell(c, cell);
+s32 daSoundObj_c::Behavior() {
+    const u32 cell = param;
+    const u32 ended = RunCell(cell);
     const MusicState& m = music_state();
-    if (ended || m.musicCurrentId != c->music || (c->counter > 10 && m.musicVolume < 128)) {
-        remove(c);
+    if (ended || m.musicCurrentId != music || (counter > 10 && m.musicVolume < 128)) {
+        remove(this);
         return 1;
     }
-    if (cell != 6 && m.musicVolume < (c->volumeTarget << 12)) c->counter = c->duration;
+    if (cell != 6 && m.musicVolume < (volumeTarget << 12)) counter = duration;
     return 1;
 }
 
@@ -135,7 +135,7 @@ s32 sound_object_behavior(daSoundObj_c* c) {
         c->MarkForDestruction();
         return 1;
     }
-    return daSoundObj_c::Behavior(c);
+    return c->Behavior();
 }
 
 
@@ -154,4 +154,11 @@ void sound_object_set(dActor_c* object, u32 sound, u32 value) { sound_object_set
 void sound_object_life_set(dActor_c* object, u16 frames) {
     if (!object || object->profileId != kProfileSoundObject) return;
     static_cast<daSoundObj_c*>(object)->duration = frames;
+}
+
+// A star's jingle told to stop: the sound object's play byte is cleared, so its
+// cue gives the music back.
+void sound_object_stop(dActor_c* object) {
+    if (!object || object->profileId != kProfileSoundObject) return;
+    static_cast<daSoundObj_c*>(object)->playFlag = 0;
 }

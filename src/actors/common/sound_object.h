@@ -44,11 +44,11 @@ struct daSoundObj_c : dActor_c {
     u8 pad;
     u16 counter;
 
-    static s32 InitResources(daSoundObj_c* cue);
-    static s32 Behavior(daSoundObj_c* cue);
+    s32 InitResources();
+    s32 Behavior();
     // The cue routine of a cell with the counter: non-zero when the cue has
     // ended.
-    static u32 RunCell(daSoundObj_c* cue, u32 cell);
+    u32 RunCell(u32 cell);
 };
 static_assert(sizeof(daSoundObj_c) <= kSoundObjectFactorySize);
 

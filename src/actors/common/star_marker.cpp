@@ -4,7 +4,10 @@
 #include "hal/sdat/sound_game_services.h"
 #include "hosting/romdata/game_data.h"
 #include "hosting/seats/common_actor_entries.h"
+#include "src/actors/common/block_services.h"
+#include "src/actors/common/coin_services.h"
 #include "src/actors/common/power_star.h"
+#include "src/actors/common/spawn_services.h"
 #include "src/actors/common/star_services.h"
 #include "src/actors/enemy/enemy_base.h"
 #include "src/collision/bg_check.h"
@@ -67,136 +70,178 @@ bool bind_files(StarMarker* m) {
 
 }  // namespace
 
-s32 StarMarker::InitResources(StarMarker* m) {
-    m->flags = 0;
-    dCcAcPos_c::InitWithOwner(&m->cylinder, m, &kCylinderOffset, kCylinderRadius, kCylinderHeight, kCylinderFlags,
+s32 StarMarker::InitResources() {
+    flags = 0;
+    dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderOffset, kCylinderRadius, kCylinderHeight, kCylinderFlags,
                               kCylinderAttack);
     dBgCh_Gnd ground;
     ground.flags |= kBgChHitFlag20;
-    Vec3 from = m->position;
+    Vec3 from = position;
     from.y += kProbeAbove;
-    dBgCh_Gnd::SetPos(&ground, &from, m);
-    m->groundY = dBgCh_Gnd::Check(&ground) ? ground.height : 0;
+    dBgCh_Gnd::SetPos(&ground, &from, this);
+    groundY = dBgCh_Gnd::Check(&ground) ? ground.height : 0;
 
-    m->mode = kMarkerPlain;
-    m->starNumber = u8(m->param & 0xF);
-    const u32 kind = (m->param >> 4) & 0xF;
+    mode = kMarkerPlain;
+    starNumber = u8(param & 0xF);
+    const u32 kind = (param >> 4) & 0xF;
     if (kind == 6) {
-        fBase_c* made = Actor::Spawn(kProfileStar, m->starNumber | kSpawnedStarParam, &m->position, m->rotation,
-                                     m->area, kNoSlot);
+        fBase_c* made = Actor::Spawn(kProfileStar, starNumber | kSpawnedStarParam, &position, rotation,
+                                     area, kNoSlot);
         if (made) static_cast<PowerStar*>(static_cast<dActor_c*>(made))->starFlags |= kStarFromMarker;
-        bind_files(m);
+        bind_files(this);
         return 0;
     }
     if (kind == 4) {
-        m->mode = kMarkerFlightTarget;
-        m->flags |= kMarkerShown;
-        dCcAcPos_c::InitWithOwner(&m->cylinder, m, &kCylinderOffset, kCylinderRadius, kCylinderHeight,
+        mode = kMarkerFlightTarget;
+        flags |= kMarkerShown;
+        dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderOffset, kCylinderRadius, kCylinderHeight,
                                   kFlightTargetFlags, 0);
-        m->delayTimer = 0;
+        delayTimer = 0;
     } else if (kind == 5) {
-        m->mode = kMarkerModeStartState;
-        dCcAcPos_c::InitWithOwner(&m->cylinder, m, &kCylinderOffset, kCylinderRadius, kCylinderHeight,
+        mode = kMarkerModeStartState;
+        dCcAcPos_c::InitWithOwner(&cylinder, this, &kCylinderOffset, kCylinderRadius, kCylinderHeight,
                                   kStartStateFlags, 0);
     } else if (kind & 1) {
-        m->mode = kMarkerVersus;
-        if (kind & 2) m->flags |= kMarkerRelease;
-        m->flags |= kMarkerOrderCheck;
+        mode = kMarkerVersus;
+        if (kind & 2) flags |= kMarkerRelease;
+        flags |= kMarkerOrderCheck;
     } else if (!(kind & 2)) {
-        m->flags |= kMarkerShown;
+        flags |= kMarkerShown;
     }
 
-    if (!bind_files(m)) return 0;
-    ShadowModel::InitCylinder(&m->shadow);
-    if (!(m->flags & kMarkerShown)) cylinder_on(m, false);
-    m->home = m->position;
-    m->linkedStar = 0;
-    m->linkedStarSlot = -1;
-    m->collector = nullptr;
+    if (!bind_files(this)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    if (!(flags & kMarkerShown)) cylinder_on(this, false);
+    home = position;
+    linkedStar = 0;
+    linkedStarSlot = -1;
+    collector = nullptr;
 
-    const bool collected_here = GetCourseOfLevel(game_current_level()) == 29 && SaveData::IsStarCollectedHere(m->starNumber);
-    if ((game_level_words().versus_mode == 0 && collected_here) || m->IsSpawnSlotDead()) {
-        m->MarkForDestruction();
+    const bool collected_here = GetCourseOfLevel(game_current_level()) == 29 && SaveData::IsStarCollectedHere(starNumber);
+    if ((game_level_words().versus_mode == 0 && collected_here) || IsSpawnSlotDead()) {
+        MarkForDestruction();
         return 0;
     }
     return 1;
 }
 
-s32 StarMarker::CleanupResources(StarMarker* m) {
+s32 StarMarker::CleanupResources() {
     StarMarkerFiles* files = star_marker_files();
     if (!files) return 1;
-    if (m->filesHeld & kHeldPlain) SharedFilePtr::Release(&files->plainModel);
-    if (m->filesHeld & kHeldStar) SharedFilePtr::Release(&files->starModel);
-    if (m->filesHeld & kHeldCompanion) SharedFilePtr::Release(&files->companion);
-    m->filesHeld = 0;
+    if (filesHeld & kHeldPlain) SharedFilePtr::Release(&files->plainModel);
+    if (filesHeld & kHeldStar) SharedFilePtr::Release(&files->starModel);
+    if (filesHeld & kHeldCompanion) SharedFilePtr::Release(&files->companion);
+    filesHeld = 0;
     return 1;
 }
 
-s32 StarMarker::Behavior(StarMarker* m) {
-    if (m->flags & kMarkerOrderCheck) {
-        if (m->starNumber == vs_star_order_current()) {
-            m->delayTimer = 0;
-            if (!(m->flags & kMarkerRelease)) {
-                cylinder_on(m, true);
-                m->flags |= kMarkerShown;
+s32 StarMarker::Behavior() {
+    if (flags & kMarkerOrderCheck) {
+        if (starNumber == vs_star_order_current()) {
+            delayTimer = 0;
+            if (!(flags & kMarkerRelease)) {
+                cylinder_on(this, true);
+                flags |= kMarkerShown;
             }
         } else {
-            m->delayTimer = kMarkerVsDelay;
+            delayTimer = kMarkerVsDelay;
         }
-        m->flags &= u8(~kMarkerOrderCheck);
+        flags &= u8(~kMarkerOrderCheck);
     }
-    Matrix4x3& matrix = m->model.transform;
-    if (m->mode != kMarkerPlain) {
-        if (m->delayTimer != 0 && !(m->flags & kMarkerShown) && m->starNumber == vs_star_order_current()) {
-            if (--m->delayTimer == 0 && !(m->flags & kMarkerRelease)) {
-                m->flags |= kMarkerShown;
-                cylinder_on(m, true);
+    Matrix4x3& matrix = model.transform;
+    if (mode != kMarkerPlain) {
+        if (delayTimer != 0 && !(flags & kMarkerShown) && starNumber == vs_star_order_current()) {
+            if (--delayTimer == 0 && !(flags & kMarkerRelease)) {
+                flags |= kMarkerShown;
+                cylinder_on(this, true);
             }
         }
-        Mtx43::LoadTranslation(&matrix, m->position.x >> 3, m->position.y >> 3, m->position.z >> 3);
+        Mtx43::LoadTranslation(&matrix, position.x >> 3, position.y >> 3, position.z >> 3);
     } else {
-        m->rotation[1] = u16(m->rotation[1] + kSpinStep);
-        Mtx43::LoadRotationY(&matrix, m->rotation[1]);
-        matrix.m[3][0] = m->position.x >> 3;
-        matrix.m[3][1] = m->position.y >> 3;
-        matrix.m[3][2] = m->position.z >> 3;
+        rotation[1] = u16(rotation[1] + kSpinStep);
+        Mtx43::LoadRotationY(&matrix, rotation[1]);
+        matrix.m[3][0] = position.x >> 3;
+        matrix.m[3][1] = position.y >> 3;
+        matrix.m[3][2] = position.z >> 3;
     }
-    const bool shown = (m->flags & kMarkerShown) != 0;
+    const bool shown = (flags & kMarkerShown) != 0;
     if (shown) {
-        Mtx43::LoadTranslation(&m->shadowMatrix, m->position.x >> 3, m->position.y >> 3, m->position.z >> 3);
-        const fx32 size = m->mode == kMarkerPlain ? kShadowPlain : kShadowWide;
-        dActor_c::UpdateShadow(m, &m->shadow, &m->shadowMatrix, size, m->position.y - m->groundY + kShadowDepthExtra,
+        Mtx43::LoadTranslation(&shadowMatrix, position.x >> 3, position.y >> 3, position.z >> 3);
+        const fx32 size = mode == kMarkerPlain ? kShadowPlain : kShadowWide;
+        dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, size, position.y - groundY + kShadowDepthExtra,
                                15);
     }
-    if (m->mode == kMarkerPlain || !shown) return 1;
-    if (m->mode == kMarkerVersus || m->mode == kMarkerStartState) {
-        dActor_c* hitter = m->cylinder.hitOwnerId ? dActor_c::FindWithUniqueId(m->cylinder.hitOwnerId) : nullptr;
-        if (hitter && (m->cylinder.hitFlags & kTouchBits)) {
-            m->collector = reinterpret_cast<Player*>(hitter);
-            Collect(m);
+    if (mode == kMarkerPlain || !shown) return 1;
+    if (mode == kMarkerVersus || mode == kMarkerStartState) {
+        dActor_c* hitter = cylinder.hitOwnerId ? dActor_c::FindWithUniqueId(cylinder.hitOwnerId) : nullptr;
+        if (hitter && (cylinder.hitFlags & kTouchBits)) {
+            collector = reinterpret_cast<Player*>(hitter);
+            Collect();
             return 1;
         }
     }
-    dCc_c::ClearHits(&m->cylinder);
-    dCc_c::Register(&m->cylinder);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 StarMarker::Render(StarMarker* m) {
-    if (m->flags & kMarkerShown) Model::Render(&m->model, &m->classVector.x);
+s32 StarMarker::Render() {
+    if (flags & kMarkerShown) Model::Render(&model, &classVector.x);
     return 1;
 }
 
-bool StarMarker::OnPendingDestroy(StarMarker* m) {
-    dActor_c* star = m->linkedStar ? dActor_c::FindWithUniqueId(m->linkedStar) : nullptr;
-    if (star && (u16(star->spawnSlot) & 0x8000) && m->linkedStarSlot >= 0) LevelPart_ClearFlagBit(m->linkedStarSlot);
+bool StarMarker::OnPendingDestroy() {
+    dActor_c* star = linkedStar ? dActor_c::FindWithUniqueId(linkedStar) : nullptr;
+    if (star && (u16(star->spawnSlot) & 0x8000) && linkedStarSlot >= 0) LevelPart_ClearFlagBit(linkedStarSlot);
     return false;
 }
 
-void StarMarker::Collect(StarMarker* m) {
-    Sound::PlayBank3(kCollectSound, &m->cameraPosition.x);
-    m->flags = u8((m->flags & ~kMarkerShown) | kMarkerRelease);
-    dCc_c::ClearHits(&m->cylinder);
-    for (u32 effect : kCollectEffects) dPa_c::Spawn(effect, m->position.x, m->position.y, m->position.z);
+void StarMarker::Collect() {
+    Sound::PlayBank3(kCollectSound, &cameraPosition.x);
+    flags = u8((flags & ~kMarkerShown) | kMarkerRelease);
+    dCc_c::ClearHits(&cylinder);
+    for (u32 effect : kCollectEffects) dPa_c::Spawn(effect, position.x, position.y, position.z);
 }
 
+// The marker's mode and flag bytes as the red coins read them.
+bool star_marker_bytes(dActor_c* marker, StarMarkerBytes* out) {
+    if (!marker || marker->profileId != kProfileStarMarker) return false;
+    StarMarker* m = static_cast<StarMarker*>(marker);
+    *out = {&m->mode, &m->flags, m->starNumber};
+    return true;
+}
+
+// The marker's fields that its power star reads and writes.
+bool star_marker_fields(dActor_c* marker, StarMarkerFields* out) {
+    if (!marker || marker->profileId != kProfileStarMarker) return false;
+    StarMarker* m = static_cast<StarMarker*>(marker);
+    *out = {&m->collector, &m->delayTimer, &m->mode, &m->starNumber, &m->startState, &m->flags};
+    return true;
+}
+
+// The first marker that holds a star, for the sound probes.
+bool star_marker_find_live(StarMarkerFound* out) {
+    for (dActor_c* a = dActor_c::FindWithActorId(kProfileStarMarker, nullptr); a;
+         a = dActor_c::FindWithActorId(kProfileStarMarker, a)) {
+        StarMarker* m = static_cast<StarMarker*>(a);
+        if (m->mode == kMarkerPlain) continue;
+        *out = {m, m->mode, {m->position.x, m->position.y, m->position.z},
+                {m->cameraPosition.x, m->cameraPosition.y, m->cameraPosition.z}};
+        return true;
+    }
+    return false;
+}
+
+// The marker's star number as the blocks and secrets read it.
+u8 star_marker_star_number(dActor_c* marker) {
+    if (!marker || marker->profileId != kProfileStarMarker) return 0xFF;
+    return static_cast<StarMarker*>(marker)->starNumber;
+}
+
+// The marker's link record as the shared spawn helpers read it.
+bool star_marker_record(dActor_c* marker, StarMarkerRecord* out) {
+    if (!marker || marker->profileId != kProfileStarMarker) return false;
+    StarMarker* m = static_cast<StarMarker*>(marker);
+    *out = {&m->linkedStar, &m->startState, &m->linkedStarSlot, &m->mode, &m->flags};
+    return true;
+}

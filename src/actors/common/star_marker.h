@@ -44,13 +44,13 @@ struct StarMarker : dActor_c {
     u8 flags;
     u8 filesHeld;  // bit 0 the plain model, bit 1 the star model, bit 2 its companion file
 
-    static s32 InitResources(StarMarker* marker);
-    static s32 CleanupResources(StarMarker* marker);
-    static s32 Behavior(StarMarker* marker);
-    static s32 Render(StarMarker* marker);
-    static bool OnPendingDestroy(StarMarker* marker);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    bool OnPendingDestroy();
     // Touched: hidden, the release flag set, the sound and the sparkles.
-    static void Collect(StarMarker* marker);
+    void Collect();
 };
 static_assert(sizeof(StarMarker) <= kStarMarkerFactorySize);
 

@@ -7,5 +7,5 @@
 #include "src/actors/common/star_services.h"
 
 void star_marker_collect(void* marker) {
-    if (marker) StarMarker::Collect(static_cast<StarMarker*>(marker));
+    if (marker) static_cast<StarMarker*>(marker)->Collect();
 }

@@ -52,92 +52,92 @@ bool kill_floor(const CLPS& clps) { return clps.GetFlag20() != 0; }
 
 // ---- Set-up and clean-up ----
 
-s32 TarrakShell::InitResources(TarrakShell* s) {
-    s->fileSel = u8(s->param & 1);
-    s->carryMode = u8((s->param >> 4) & 1);
-    SharedFilePtr* file = tarrak_shell_model_file(s->fileSel);
+s32 TarrakShell::InitResources() {
+    fileSel = u8(param & 1);
+    carryMode = u8((param >> 4) & 1);
+    SharedFilePtr* file = tarrak_shell_model_file(fileSel);
     if (!file) return 0;
     const u8 before = file->ref_count;
     void* data = SharedFilePtr::LoadBMD(file);
-    if (file->ref_count > before) s->fileHeld = 1;
-    if (!data || !Model::DoSetFile(&s->model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&s->shadow);
+    if (file->ref_count > before) fileHeld = 1;
+    if (!data || !Model::DoSetFile(&model, data, 1, 1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
 
-    dCcAc_c::Init(&s->bodyCyl, s, kBodyRadius, kBodyHeight, kBodyFlags, kBodyAttack);
-    s->homePos = s->position;
-    s->gravity = kGravity;
-    s->terminalVelocity = kTerminal;
-    s->delayCounter = kTouchDelay;
-    s->rider = nullptr;
-    dBgCh_Actr::Setup(&s->checker, s, kCheckerSize, kCheckerSize, 0, 0);
-    s->checker.SetSubFlag2();
-    enter_row(s, kShellIdle);
-    s->wakeFx = s->rippleFx = s->splashFx = s->dustFx = 0;
+    dCcAc_c::Init(&bodyCyl, this, kBodyRadius, kBodyHeight, kBodyFlags, kBodyAttack);
+    homePos = position;
+    gravity = kGravity;
+    terminalVelocity = kTerminal;
+    delayCounter = kTouchDelay;
+    rider = nullptr;
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.SetSubFlag2();
+    enter_row(this, kShellIdle);
+    wakeFx = rippleFx = splashFx = dustFx = 0;
     return 1;
 }
 
-s32 TarrakShell::CleanupResources(TarrakShell* s) {
-    if (s->fileHeld)
-        if (SharedFilePtr* file = tarrak_shell_model_file(s->fileSel)) SharedFilePtr::Release(file);
-    s->fileHeld = 0;
+s32 TarrakShell::CleanupResources() {
+    if (fileHeld)
+        if (SharedFilePtr* file = tarrak_shell_model_file(fileSel)) SharedFilePtr::Release(file);
+    fileHeld = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 TarrakShell::Behavior(TarrakShell* s) {
-    if (s->StepKnockedAway(&s->checker, &s->model.transform, 3)) return 1;
-    if (s->StepHeld(&s->checker)) {
-        if (s->inFlight) {
+s32 TarrakShell::Behavior() {
+    if (StepKnockedAway(&checker, &model.transform, 3)) return 1;
+    if (StepHeld(&checker)) {
+        if (inFlight) {
             // Thrown: it leaves sliding along its flight.
-            s->launchYaw = s16(s->motionAngle[1]);
-            enter_row(s, kShellSlide);
-            s->inFlight = 0;
-            s->actorFlags &= ~kEnemyThrown;
+            launchYaw = s16(motionAngle[1]);
+            enter_row(this, kShellSlide);
+            inFlight = 0;
+            actorFlags &= ~kEnemyThrown;
         }
-        s->UpdateMatrix();
-        dCc_c::ClearHits(&s->bodyCyl);
+        UpdateMatrix();
+        dCc_c::ClearHits(&bodyCyl);
         return 1;
     }
 
-    const u32 row = s->CurrentRow();
+    const u32 row = CurrentRow();
     if (row == kShellIdle) {
-        if (s->idleTimer && --s->idleTimer == 0) {
-            s->MarkForDestruction();
+        if (idleTimer && --idleTimer == 0) {
+            MarkForDestruction();
             return 1;
         }
     } else {
-        s->idleTimer = 0;
+        idleTimer = 0;
     }
-    if (s->delayCounter > 0) --s->delayCounter;
-    if (!TarrakShell_row::states::TickState(s)) return 1;
+    if (delayCounter > 0) --delayCounter;
+    if (!TarrakShell_row::states::TickState(this)) return 1;
 
-    s->CheckTouched();
+    CheckTouched();
 
-    if (s->gravity != 0) {
-        s->Move(nullptr);
-        const bool wall = s->UpdateBgCheck(&s->checker, 0) != 0;
-        const u32 now = s->CurrentRow();
-        if (now == kShellSlide && s->checker.HasContactFlag8()) {
-            SpawnSmokePuffAtActor(s);
-            s->MarkForDestruction();
+    if (gravity != 0) {
+        Move(nullptr);
+        const bool wall = UpdateBgCheck(&checker, 0) != 0;
+        const u32 now = CurrentRow();
+        if (now == kShellSlide && checker.HasContactFlag8()) {
+            SpawnSmokePuffAtActor(this);
+            MarkForDestruction();
             return 1;
         }
         if (wall && now == kShellIdle) {
-            s->gravity = 0;
-            s->velocity.y = 0;
+            gravity = 0;
+            velocity.y = 0;
         }
-        if (now != kShellRide && now != kShellCarried && s->checker.IsOnGround() &&
-            kill_floor(s->checker.sphere.floor.clps)) {
-            SpawnSmokePuffAtActor(s);
-            s->MarkForDestruction();
+        if (now != kShellRide && now != kShellCarried && checker.IsOnGround() &&
+            kill_floor(checker.sphere.floor.clps)) {
+            SpawnSmokePuffAtActor(this);
+            MarkForDestruction();
             return 1;
         }
     }
-    if (s->fileSel == 0) s->UpdateRideEffects();
-    s->UpdateMatrix();
-    dCc_c::ClearHits(&s->bodyCyl);
-    if (s->CurrentRow() != kShellRide) dCc_c::Register(&s->bodyCyl);
+    if (fileSel == 0) UpdateRideEffects();
+    UpdateMatrix();
+    dCc_c::ClearHits(&bodyCyl);
+    if (CurrentRow() != kShellRide) dCc_c::Register(&bodyCyl);
     return 1;
 }
 
@@ -261,15 +261,15 @@ void TarrakShell::UpdateRideEffects() {
 
 // ---- Drawing and the slot bodies ----
 
-bool TarrakShell::IsDrawn(const TarrakShell* s) {
-    if (s->actorFlags & kHeldFlag) return false;
+bool TarrakShell::IsDrawn() const {
+    if (actorFlags & kHeldFlag) return false;
     // The last 44 frames of the idle time: drawn every other frame.
-    return !(s->idleTimer <= 44 && (s->idleTimer & 1));
+    return !(idleTimer <= 44 && (idleTimer & 1));
 }
 
-s32 TarrakShell::Render(TarrakShell* s) {
-    if (IsDrawn(s) && s->model.data.file) Model::Render(&s->model, &s->classVector.x);
+s32 TarrakShell::Render() {
+    if (IsDrawn() && model.data.file) Model::Render(&model, &classVector.x);
     return 1;
 }
 
-s32 TarrakShell::OnDinnetTryEat(TarrakShell* s, Player*) { return s->fileSel == 0 ? 6 : 5; }
+s32 TarrakShell::OnDinnetTryEat(Player*) { return fileSel == 0 ? 6 : 5; }

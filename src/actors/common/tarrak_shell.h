@@ -62,16 +62,16 @@ struct TarrakShell : dEnemyBase_c {
     // row 3 from 6 and 7), then proven and seated by port_tarrakshell_state_seat.
     static ActorState State[kShellRows];
 
-    static s32 InitResources(TarrakShell* s);
-    static s32 CleanupResources(TarrakShell* s);
-    static s32 Behavior(TarrakShell* s);
-    static s32 Render(TarrakShell* s);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Whether Render draws the model this frame: not while held, nor on the
     // odd frames of the last 44 of the idle time.
-    static bool IsDrawn(const TarrakShell* s);
+    bool IsDrawn() const;
     // Slot 18: 6 (spat out again) for the rideable shell, 5 (swallowed) for the
     // others.
-    static s32 OnDinnetTryEat(TarrakShell* s, Player* eater);
+    s32 OnDinnetTryEat(Player* eater);
 
     // The row number of the current row (kShellRows when there is none).
     u32 CurrentRow() const;
@@ -82,14 +82,14 @@ struct TarrakShell : dEnemyBase_c {
     static void ReleaseRider(dActor_c* shell);
 
     // The rows' routines.
-    static s32 EnterRide(TarrakShell* s);
-    static s32 TickRide(TarrakShell* s);
-    static s32 EnterCarried(TarrakShell* s);
-    static s32 TickCarried(TarrakShell* s);
-    static s32 EnterIdle(TarrakShell* s);
-    static s32 TickIdle(TarrakShell* s);
-    static s32 EnterSlide(TarrakShell* s);
-    static s32 TickSlide(TarrakShell* s);
+    s32 EnterRide();
+    s32 TickRide();
+    s32 EnterCarried();
+    s32 TickCarried();
+    s32 EnterIdle();
+    s32 TickIdle();
+    s32 EnterSlide();
+    s32 TickSlide();
 };
 static_assert(sizeof(TarrakShell) <= kTarrakShellFactorySize);
 

@@ -28,59 +28,59 @@ void smoke_and_go(TarrakShell* s) {
 
 }  // namespace
 
-s32 TarrakShell::EnterRide(TarrakShell* s) {
-    dCcAc_c::Init(&s->bodyCyl, s, 0, 0, kRideFlags, 0);
-    s->idleTimer = kRideIdleFrames;
-    s->actorFlags &= ~3u;
+s32 TarrakShell::EnterRide() {
+    dCcAc_c::Init(&bodyCyl, this, 0, 0, kRideFlags, 0);
+    idleTimer = kRideIdleFrames;
+    actorFlags &= ~3u;
     return 1;
 }
 
-s32 TarrakShell::TickRide(TarrakShell* s) {
-    Player* p = s->rider;
+s32 TarrakShell::TickRide() {
+    Player* p = rider;
     if (!p || !Player::IsInStateKeepingTarget(p)) {
-        smoke_and_go(s);
+        smoke_and_go(this);
         return 0;
     }
-    s->position = p->position;
-    s->rotation[1] = u16(s->rotation[1] + kSpin);
+    position = p->position;
+    rotation[1] = u16(rotation[1] + kSpin);
     return 1;
 }
 
-s32 TarrakShell::EnterCarried(TarrakShell* s) {
-    s->bodyCyl.kind = (s->bodyCyl.kind & ~kBodyTouchOff) | kBodyPushed;
+s32 TarrakShell::EnterCarried() {
+    bodyCyl.kind = (bodyCyl.kind & ~kBodyTouchOff) | kBodyPushed;
     return 1;
 }
 
-s32 TarrakShell::TickCarried(TarrakShell* s) {
-    if (s->actorFlags & kCarriedMark) return 1;
-    smoke_and_go(s);
+s32 TarrakShell::TickCarried() {
+    if (actorFlags & kCarriedMark) return 1;
+    smoke_and_go(this);
     return 0;
 }
 
-s32 TarrakShell::EnterIdle(TarrakShell* s) {
-    s->horzSpeed = 0;
-    if (s->carryMode) {
-        s->actorFlags |= kTalkable;
-        s->bodyCyl.kind |= kBodyGrabbable;
-        s->gravity = 0;
+s32 TarrakShell::EnterIdle() {
+    horzSpeed = 0;
+    if (carryMode) {
+        actorFlags |= kTalkable;
+        bodyCyl.kind |= kBodyGrabbable;
+        gravity = 0;
     }
     return 1;
 }
 
-s32 TarrakShell::TickIdle(TarrakShell*) { return 1; }
+s32 TarrakShell::TickIdle() { return 1; }
 
-s32 TarrakShell::EnterSlide(TarrakShell* s) {
-    s->rotation[1] = s->motionAngle[1] = u16(s->launchYaw);
-    s->horzSpeed = kSlideSpeed;
-    s->gravity = kSlideGravity;
-    dCcAc_c::Init(&s->slideCyl, s, kSlideRadius, kSlideHeight, kSlideFlags, 0);
+s32 TarrakShell::EnterSlide() {
+    rotation[1] = motionAngle[1] = u16(launchYaw);
+    horzSpeed = kSlideSpeed;
+    gravity = kSlideGravity;
+    dCcAc_c::Init(&slideCyl, this, kSlideRadius, kSlideHeight, kSlideFlags, 0);
     return 1;
 }
 
-s32 TarrakShell::TickSlide(TarrakShell* s) {
-    s->rotation[1] = u16(s->rotation[1] + kSpin);
-    dCc_c::ClearHits(&s->slideCyl);
-    dCc_c::Register(&s->slideCyl);
+s32 TarrakShell::TickSlide() {
+    rotation[1] = u16(rotation[1] + kSpin);
+    dCc_c::ClearHits(&slideCyl);
+    dCc_c::Register(&slideCyl);
     return 1;
 }
 

@@ -38,9 +38,9 @@ TreeRecord* tree_list_head(u32 kind) { return kind < kTreeKinds ? g_heads[kind].
 
 u8 daTree_c::KindOf(u32 param) { return (param & 0x40) ? 4 : u8((param >> 4) & 7); }
 
-s32 daTree_c::InitResources(daTree_c* t) {
-    t->kind = KindOf(t->param);
-    const u32 k = t->kind;
+s32 daTree_c::InitResources() {
+    kind = KindOf(param);
+    const u32 k = kind;
     const TreeModelFiles files = tree_model_files();
     if (files.files && k >= files.count) {
         std::fprintf(stderr, "[tree] kind %u is past the %u model files of the table -- not placed\n", k, files.count);
@@ -48,25 +48,25 @@ s32 daTree_c::InitResources(daTree_c* t) {
     }
     const bool first = !g_heads[k];
     if (first && files.files)
-        if (void* data = SharedFilePtr::LoadBMD(&files.files[k])) Model::DoSetFile(&t->models[k], data, 1, -1);
+        if (void* data = SharedFilePtr::LoadBMD(&files.files[k])) Model::DoSetFile(&models[k], data, 1, -1);
     void* block = Memory::AllocFromHeap(sizeof(TreeRecord), 4, Memory::defaultHeapPtr().get());
     if (!block) {
         std::fprintf(stderr, "[tree] no room for the record of a tree of kind %u -- not placed\n", k);
         return 0;
     }
     auto* r = ::new (block) TreeRecord();
-    r->position = {t->position.x >> 3, (t->position.y + kRaise) >> 3, t->position.z >> 3};
-    dCcAc_c_InitAtPos(&r->cylinder, &t->position, kRadius, kHeight, kCylinderFlags, 0);
+    r->position = {position.x >> 3, (position.y + kRaise) >> 3, position.z >> 3};
+    dCcAc_c_InitAtPos(&r->cylinder, &position, kRadius, kHeight, kCylinderFlags, 0);
     r->next = g_heads[k];
     g_heads[k] = r;
     if (!first) return 0;
-    t->owned |= u8(1u << k);
+    owned |= u8(1u << k);
     return 1;
 }
 
-s32 daTree_c::CleanupResources(daTree_c* t) {
+s32 daTree_c::CleanupResources() {
     for (u32 k = 0; k < kTreeKinds; ++k) {
-        if (!(t->owned & (1u << k))) continue;
+        if (!(owned & (1u << k))) continue;
         for (TreeRecord* r = g_heads[k]; r;) {
             TreeRecord* next = r->next;
             r->~TreeRecord();
@@ -75,13 +75,13 @@ s32 daTree_c::CleanupResources(daTree_c* t) {
         }
         g_heads[k] = nullptr;
         const TreeModelFiles files = tree_model_files();
-        if (t->models[k].data.file && files.files && k < files.count) SharedFilePtr::Release(&files.files[k]);
+        if (models[k].data.file && files.files && k < files.count) SharedFilePtr::Release(&files.files[k]);
     }
-    t->owned = 0;
+    owned = 0;
     return 1;
 }
 
-s32 daTree_c::Behavior(daTree_c*) {
+s32 daTree_c::Behavior() {
     for (u32 k = 0; k < kTreeKinds; ++k)
         for (TreeRecord* r = g_heads[k]; r; r = r->next) {
             dCc_c::ClearHits(&r->cylinder);
@@ -90,9 +90,9 @@ s32 daTree_c::Behavior(daTree_c*) {
     return 1;
 }
 
-u32 daTree_c::DrawKind(daTree_c* t, u32 k) {
-    if (k >= kTreeKinds || !(t->owned & (1u << k))) return 0;
-    Model& m = t->models[k];
+u32 daTree_c::DrawKind(u32 k) {
+    if (k >= kTreeKinds || !(owned & (1u << k))) return 0;
+    Model& m = models[k];
     if (!m.data.file) return 0;
     auto* camera = static_cast<Camera*>(game_current_camera());
     Mtx43::LoadRotationY(&m.transform, camera ? camera->mYaw : 0);
@@ -110,8 +110,8 @@ u32 daTree_c::DrawKind(daTree_c* t, u32 k) {
     return drawn;
 }
 
-s32 daTree_c::Render(daTree_c* t) {
-    for (u32 k = 0; k < kTreeKinds; ++k) DrawKind(t, k);
+s32 daTree_c::Render() {
+    for (u32 k = 0; k < kTreeKinds; ++k) DrawKind(k);
     return 1;
 }
 

@@ -37,13 +37,13 @@ struct daTree_c : dActor_c {
     u8 kind;
     u8 owned;  // bit k: this actor owns kind k's model and list
 
-    static s32 InitResources(daTree_c* tree);
-    static s32 CleanupResources(daTree_c* tree);
-    static s32 Behavior(daTree_c* tree);
-    static s32 Render(daTree_c* tree);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Draws the trees of a kind this actor owns that lie in the drawn depth
     // band (all of them when there is no camera); how many it drew.
-    static u32 DrawKind(daTree_c* tree, u32 kind);
+    u32 DrawKind(u32 kind);
     // The kind of a parameter word.
     static u8 KindOf(u32 param);
 };

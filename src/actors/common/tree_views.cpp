@@ -21,4 +21,4 @@ const s32* tree_variant_position(int variant, u32 index) {
 Model* tree_model(daTree_c* tree) { return tree->kind < kTreeKinds ? &tree->models[tree->kind] : nullptr; }
 u8 tree_variant_byte(const daTree_c* tree) { return tree->kind; }
 
-s32 datree_render(daTree_c* self) { return daTree_c::Render(self); }
+s32 datree_render(daTree_c* self) { return self->Render(); }

@@ -72,42 +72,42 @@ Vec3 daBmb_c::HoldOffset(u32 index) {
 
 // ---- Set-up ----
 
-s32 daBmb_c::InitResources(daBmb_c* b) {
+s32 daBmb_c::InitResources() {
     const WalkingBombFiles f = walking_bomb_files();
-    if (f.walk && SharedFilePtr::LoadBCA(f.walk)) b->filesHeld |= 2;
-    if (f.hold && SharedFilePtr::LoadBCA(f.hold)) b->filesHeld |= 4;
+    if (f.walk && SharedFilePtr::LoadBCA(f.walk)) filesHeld |= 2;
+    if (f.hold && SharedFilePtr::LoadBCA(f.hold)) filesHeld |= 4;
     if (f.model)
         if (void* data = SharedFilePtr::LoadBMD(f.model)) {
-            b->filesHeld |= 1;
-            Model::DoSetFile(&b->model, data, 1, -1);
+            filesHeld |= 1;
+            Model::DoSetFile(&model, data, 1, -1);
         }
-    ShadowModel::InitCylinder(&b->shadow);
-    b->kind = u8(b->param & 7);
-    b->viewCone = kCone;
-    b->WalkStart();
-    dCcAc_c::Init(&b->cylinder, b, kRadius, kHeight, kCylinderFlags, 0);
-    b->terminalVelocity = -55 * kOne;
-    b->carriesCoin = b->kind == 0 || b->kind == 1 || b->kind == 3;
-    if (b->kind == 2) {
-        b->cylinder.kind |= 2;
-        b->actorFlags &= ~kActorNoBehaveFar;
+    ShadowModel::InitCylinder(&shadow);
+    kind = u8(param & 7);
+    viewCone = kCone;
+    WalkStart();
+    dCcAc_c::Init(&cylinder, this, kRadius, kHeight, kCylinderFlags, 0);
+    terminalVelocity = -55 * kOne;
+    carriesCoin = kind == 0 || kind == 1 || kind == 3;
+    if (kind == 2) {
+        cylinder.kind |= 2;
+        actorFlags &= ~kActorNoBehaveFar;
     }
-    b->home = b->position;
-    b->homeYaw = b->rotation[1];
-    b->scale = kOne;
-    dBgCh_Actr::Setup(&b->checker, b, kCheckerSize, kCheckerSize, 0, 0);
-    b->checker.SetSubFlag2();
-    b->visible = 1;
-    b->damage = 2;
+    home = position;
+    homeYaw = rotation[1];
+    scale = kOne;
+    dBgCh_Actr::Setup(&checker, this, kCheckerSize, kCheckerSize, 0, 0);
+    checker.SetSubFlag2();
+    visible = 1;
+    damage = 2;
     return 1;
 }
 
-s32 daBmb_c::CleanupResources(daBmb_c* b) {
+s32 daBmb_c::CleanupResources() {
     const WalkingBombFiles f = walking_bomb_files();
-    if ((b->filesHeld & 1) && f.model) SharedFilePtr::Release(f.model);
-    if ((b->filesHeld & 2) && f.walk) SharedFilePtr::Release(f.walk);
-    if ((b->filesHeld & 4) && f.hold) SharedFilePtr::Release(f.hold);
-    b->filesHeld = 0;
+    if ((filesHeld & 1) && f.model) SharedFilePtr::Release(f.model);
+    if ((filesHeld & 2) && f.walk) SharedFilePtr::Release(f.walk);
+    if ((filesHeld & 4) && f.hold) SharedFilePtr::Release(f.hold);
+    filesHeld = 0;
     return 1;
 }
 
@@ -391,82 +391,82 @@ void daBmb_c::HeldFrame(s32 held) {
     UpdateMatrices();
 }
 
-s32 daBmb_c::Behavior(daBmb_c* b) {
-    if (b->explodeRequest) {
-        b->Explode();
+s32 daBmb_c::Behavior() {
+    if (explodeRequest) {
+        Explode();
         return 1;
     }
-    if (const s32 held = b->StepHeld(&b->checker)) {
-        b->HeldFrame(held);
+    if (const s32 held = StepHeld(&checker)) {
+        HeldFrame(held);
         return 1;
     }
-    if (b->kind == 2) {
+    if (kind == 2) {
         // Falling out of a block: lit on landing.
-        b->Move(nullptr);
-        b->UpdateBgCheck(&b->checker, 0);
-        b->UpdateMatrices();
-        dCc_c::Register(&b->cylinder);
-        if (b->checker.state & kActrLanded) dEnemyBase_c::EffectAtGround(&b->position, false);
-        if (b->checker.IsOnGround()) {
-            b->cylinder.kind &= ~2u;
-            b->kind = 3;
-            b->WalkStart();
+        Move(nullptr);
+        UpdateBgCheck(&checker, 0);
+        UpdateMatrices();
+        dCc_c::Register(&cylinder);
+        if (checker.state & kActrLanded) dEnemyBase_c::EffectAtGround(&position, false);
+        if (checker.IsOnGround()) {
+            cylinder.kind &= ~2u;
+            kind = 3;
+            WalkStart();
         }
         return 1;
     }
-    switch (b->StepDefeat(&b->checker, &b->model.transform, 0)) {
+    switch (StepDefeat(&checker, &model.transform, 0)) {
         case 1: return 1;
-        case 2: b->Explode(); return 1;
+        case 2: Explode(); return 1;
         default: break;
     }
-    if (b->deathState) {
-        b->RunStateAndMove(&b->checker);
-        b->HitReactions();
-        if (b->actorFlags & 0x100) {
-            b->deathState = 0;
+    if (deathState) {
+        RunStateAndMove(&checker);
+        HitReactions();
+        if (actorFlags & 0x100) {
+            deathState = 0;
         } else {
-            b->UpdateMatrices();
-            dCc_c::ClearHits(&b->cylinder);
-            dCc_c::Register(&b->cylinder);
+            UpdateMatrices();
+            dCc_c::ClearHits(&cylinder);
+            dCc_c::Register(&cylinder);
             return 1;
         }
     }
-    b->RunMove();
-    if (b->shouldBeKilled) return 1;
+    RunMove();
+    if (shouldBeKilled) return 1;
 
-    if (b->move != kBombHidden && b->gravity != 0) {
-        if (b->cylinder.hitFlags & kHitKnock) {
-            b->KnockAway(kKnockSpin, FindWithUniqueId(b->cylinder.hitOwnerId));
-            b->Move(nullptr);
-            b->UpdateBgCheck(&b->checker, 0);
-            dCc_c::ClearHits(&b->cylinder);
+    if (move != kBombHidden && gravity != 0) {
+        if (cylinder.hitFlags & kHitKnock) {
+            KnockAway(kKnockSpin, FindWithUniqueId(cylinder.hitOwnerId));
+            Move(nullptr);
+            UpdateBgCheck(&checker, 0);
+            dCc_c::ClearHits(&cylinder);
             return 1;
         }
-        b->Move(nullptr);
-        const bool special = game_current_level() == 6 && b->move == kBombWalk && b->horzSpeed == kWalkSpeed &&
+        Move(nullptr);
+        const bool special = game_current_level() == 6 && move == kBombWalk && horzSpeed == kWalkSpeed &&
                              game_current_act() == 3;
-        b->UpdateBgCheck(&b->checker, special ? 3 : 2);
-        if ((b->checker.state & kActrLanded) && on_water(&b->checker)) {
-            b->Explode();
+        UpdateBgCheck(&checker, special ? 3 : 2);
+        if ((checker.state & kActrLanded) && on_water(&checker)) {
+            Explode();
             return 1;
         }
-        if (b->checker.HasContactFlag8() && b->move == kBombWalk) b->TurnStart();
+        if (checker.HasContactFlag8() && move == kBombWalk) TurnStart();
     }
 
-    if (b->StepFuse()) return 1;
-    const u32 hit = b->cylinder.hitFlags;
-    if (hit & kHitSwell) b->CapFuse(4);
-    if (b->move == kBombThrown && b->fuse) {
-        dActor_c* who = FindWithUniqueId(b->cylinder.hitOwnerId);
+    if (StepFuse()) return 1;
+    const u32 hit = cylinder.hitFlags;
+    if (hit & kHitSwell) CapFuse(4);
+    if (move == kBombThrown && fuse) {
+        dActor_c* who = FindWithUniqueId(cylinder.hitOwnerId);
         if (hit && who && who->profileId == kProfileAttacker189) {
-            b->CapFuse(2);
-            b->cylinder.kind |= kHitSwell;
+            CapFuse(2);
+            cylinder.kind |= kHitSwell;
         }
     }
-    b->UpdateMatrices();
-    dCc_c::ClearHits(&b->cylinder);
-    if (b->move != kBombHidden) dCc_c::Register(&b->cylinder);
-    if (b->fuse && (b->kind == 2 || b->kind == 3) && b->position.y < b->home.y - kFallLimit) b->CapFuse(4);
+    UpdateMatrices();
+    dCc_c::ClearHits(&cylinder);
+    if (move != kBombHidden) dCc_c::Register(&cylinder);
+    if (fuse && (kind == 2 || kind == 3) && position.y < home.y - kFallLimit) CapFuse(4);
     return 1;
 }
 
@@ -506,25 +506,25 @@ void daBmb_c::UpdateMatrices() {
     }
 }
 
-s32 daBmb_c::Render(daBmb_c* b) {
-    if (!b->visible || (b->actorFlags & kHiddenRender)) return 1;
-    const fx32 s[3] = {b->scale, b->scale, b->scale};
-    if (b->model.data.file) ModelAnim::Render(&b->model, s);
+s32 daBmb_c::Render() {
+    if (!visible || (actorFlags & kHiddenRender)) return 1;
+    const fx32 s[3] = {scale, scale, scale};
+    if (model.data.file) ModelAnim::Render(&model, s);
     return 1;
 }
 
 // ---- Eating ----
 
-s32 daBmb_c::OnDinnetTryEat(daBmb_c* b, Player*) { return b->move == kBombHeld ? 0 : 1; }
+s32 daBmb_c::OnDinnetTryEat(Player*) { return move == kBombHeld ? 0 : 1; }
 
-s32 daBmb_c::OnTurnIntoEgg(daBmb_c* b, Player* eater) {
-    if (b->carriesCoin && eater) {
+s32 daBmb_c::OnTurnIntoEgg(Player* eater) {
+    if (carriesCoin && eater) {
         Sound::PlayBank3(kEatSound, &eater->cameraPosition.x);
         AddPlayerCoins(eater->mPlayerNo, 1);
         Player::Heal(eater, 256);
-        b->carriesCoin = 0;
+        carriesCoin = 0;
     }
-    b->Reset();
+    Reset();
     return 0;
 }
 

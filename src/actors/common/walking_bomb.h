@@ -59,12 +59,12 @@ struct daBmb_c : dEnemyBase_c {
     u8 visible;
     u8 filesHeld;  // host bookkeeping: bit 0 the model, 1 the walk, 2 the hold animation
 
-    static s32 InitResources(daBmb_c* bomb);
-    static s32 CleanupResources(daBmb_c* bomb);
-    static s32 Behavior(daBmb_c* bomb);
-    static s32 Render(daBmb_c* bomb);
-    static s32 OnDinnetTryEat(daBmb_c* bomb, Player* eater);
-    static s32 OnTurnIntoEgg(daBmb_c* bomb, Player* eater);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
+    s32 OnDinnetTryEat(Player* eater);
+    s32 OnTurnIntoEgg(Player* eater);
 
     // What other objects call: the fuse lit at 150 frames with the closest
     // player as the target; the fuse capped at n frames (n when unlit or

@@ -46,81 +46,81 @@ void water_bomb_state_seat(StateTable<StateMemberFn>& table) {
 
 // ---- Set-up ----
 
-s32 WaterBomb::InitResources(WaterBomb* b) {
+s32 WaterBomb::InitResources() {
     WaterBomb_row::states::run();
-    b->kind = s32(b->param & 0xF);
+    kind = s32(param & 0xF);
     const WaterBombFiles f = water_bomb_files();
-    if (f.bomb && SharedFilePtr::LoadBMD(f.bomb)) b->filesHeld |= 1;
-    if (f.fragment && SharedFilePtr::LoadBMD(f.fragment)) b->filesHeld |= 2;
-    SharedFilePtr* mine = file_of(b->kind);
-    if (!mine || !mine->data || !Model::DoSetFile(&b->model, mine->data.get(), 1, -1)) return 0;
-    ShadowModel::InitCylinder(&b->shadow);
-    b->stateIndex = b->kind == kWaterDropper ? kWaterStateDropper : kWaterStateFalling;
-    if (b->kind == kWaterFragment) {
-        b->classVector = {kOne / 2, kOne / 2, kOne / 2};
-        dCcAc_c::Init(&b->cylinder, b, 0x14000, 0x28000, 0x200004, 0);
-        dBgCh_Actr::Setup(&b->checker, b, 0x1E000, 0x1E000, 0, 0);
-    } else if (b->kind != kWaterDropper) {
-        b->classVector = {kOne, kOne, kOne};
-        dCcAc_c::Init(&b->cylinder, b, 0x28000, 0x50000, 0x204004, 0);
-        dBgCh_Actr::Setup(&b->checker, b, 0x32000, 0x32000, 0, 0);
+    if (f.bomb && SharedFilePtr::LoadBMD(f.bomb)) filesHeld |= 1;
+    if (f.fragment && SharedFilePtr::LoadBMD(f.fragment)) filesHeld |= 2;
+    SharedFilePtr* mine = file_of(kind);
+    if (!mine || !mine->data || !Model::DoSetFile(&model, mine->data.get(), 1, -1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    stateIndex = kind == kWaterDropper ? kWaterStateDropper : kWaterStateFalling;
+    if (kind == kWaterFragment) {
+        classVector = {kOne / 2, kOne / 2, kOne / 2};
+        dCcAc_c::Init(&cylinder, this, 0x14000, 0x28000, 0x200004, 0);
+        dBgCh_Actr::Setup(&checker, this, 0x1E000, 0x1E000, 0, 0);
+    } else if (kind != kWaterDropper) {
+        classVector = {kOne, kOne, kOne};
+        dCcAc_c::Init(&cylinder, this, 0x28000, 0x50000, 0x204004, 0);
+        dBgCh_Actr::Setup(&checker, this, 0x32000, 0x32000, 0, 0);
     }
-    b->bounces = 0;
-    b->phase = 0;
-    b->cooldown = 0;
-    b->start = b->position;
-    if (b->kind == kWaterFalling || b->kind == kWaterFragment) {
-        b->gravity = -0x3000;
-        b->terminalVelocity = -0x50000;
+    bounces = 0;
+    phase = 0;
+    cooldown = 0;
+    start = position;
+    if (kind == kWaterFalling || kind == kWaterFragment) {
+        gravity = -0x3000;
+        terminalVelocity = -0x50000;
     }
-    b->UpdateMatrices();
+    UpdateMatrices();
     return 1;
 }
 
-s32 WaterBomb::CleanupResources(WaterBomb* b) {
+s32 WaterBomb::CleanupResources() {
     const WaterBombFiles f = water_bomb_files();
-    if ((b->filesHeld & 1) && f.bomb) SharedFilePtr::Release(f.bomb);
-    if ((b->filesHeld & 2) && f.fragment) SharedFilePtr::Release(f.fragment);
-    b->filesHeld = 0;
+    if ((filesHeld & 1) && f.bomb) SharedFilePtr::Release(f.bomb);
+    if ((filesHeld & 2) && f.fragment) SharedFilePtr::Release(f.fragment);
+    filesHeld = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 WaterBomb::Behavior(WaterBomb* b) {
-    if (b->cylinder.hitFlags) {
-        dActor_c* who = FindWithUniqueId(b->cylinder.hitOwnerId);
+s32 WaterBomb::Behavior() {
+    if (cylinder.hitFlags) {
+        dActor_c* who = FindWithUniqueId(cylinder.hitOwnerId);
         bool burst = false;
         if (who && who->profileId == kPlayerProfile) {
-            Player::Hurt(reinterpret_cast<Player*>(who), &b->position, 1, 0xC000, 0, 0, 1);
-            burst = b->kind == kWaterFalling;
+            Player::Hurt(reinterpret_cast<Player*>(who), &position, 1, 0xC000, 0, 0, 1);
+            burst = kind == kWaterFalling;
         } else if (who && who->profileId == kProfileWalkingBomb) {
-            burst = b->kind == kWaterFalling;
+            burst = kind == kWaterFalling;
         }
         if (burst) {
-            for (u32 e : kSplashEffects) dPa_c::Spawn(e, b->position.x, b->position.y, b->position.z);
-            b->Burst();
-            b->UpdateMatrices();
-            dCc_c::ClearHits(&b->cylinder);
+            for (u32 e : kSplashEffects) dPa_c::Spawn(e, position.x, position.y, position.z);
+            Burst();
+            UpdateMatrices();
+            dCc_c::ClearHits(&cylinder);
             return 1;
         }
     }
-    WaterBomb_row::states::RunState(b);
-    if (b->shouldBeKilled) return 1;
-    if (b->kind == kWaterDropper) {
-        if (b->cooldown) --b->cooldown;
+    WaterBomb_row::states::RunState(this);
+    if (shouldBeKilled) return 1;
+    if (kind == kWaterDropper) {
+        if (cooldown) --cooldown;
         return 1;
     }
-    b->Move(nullptr);
-    b->UpdateBgCheck(&b->checker, 0);
-    if (b->checker.HasContactFlag8()) {
-        if (b->kind == kWaterFalling) b->Burst();
-        else b->MarkForDestruction();
+    Move(nullptr);
+    UpdateBgCheck(&checker, 0);
+    if (checker.HasContactFlag8()) {
+        if (kind == kWaterFalling) Burst();
+        else MarkForDestruction();
         return 1;
     }
-    b->UpdateMatrices();
-    dCc_c::ClearHits(&b->cylinder);
-    dCc_c::Register(&b->cylinder);
+    UpdateMatrices();
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
@@ -228,9 +228,9 @@ void WaterBomb::UpdateMatrices() {
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, mul(160 * kOne, classVector.x), 0x3E8000, 6);
 }
 
-s32 WaterBomb::Render(WaterBomb* b) {
-    if (b->kind == kWaterDropper || !b->model.data.file) return 1;
-    Model::Render(&b->model, &b->classVector.x);
+s32 WaterBomb::Render() {
+    if (kind == kWaterDropper || !model.data.file) return 1;
+    Model::Render(&model, &classVector.x);
     return 1;
 }
 

@@ -45,10 +45,10 @@ struct WaterBomb : dEnemyBase_c {
     s32 kind;        // WaterBombKind
     u16 cooldown;
 
-    static s32 InitResources(WaterBomb* bomb);
-    static s32 CleanupResources(WaterBomb* bomb);
-    static s32 Behavior(WaterBomb* bomb);
-    static s32 Render(WaterBomb* bomb);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     // The states.
     void StateDropper();

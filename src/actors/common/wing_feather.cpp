@@ -34,80 +34,80 @@ fx32 mul12(fx32 a, fx32 b) { return fx32((s64(a) * b) >> 12); }
 
 SharedFilePtr* wing_feather_model_file() { return data_binding<SharedFilePtr>("wing_feather.model_file"); }
 
-s32 WingFeather::InitResources(WingFeather* f) {
+s32 WingFeather::InitResources() {
     SharedFilePtr* file = wing_feather_model_file();
     if (!file) return 0;
     const u8 before = file->ref_count;
     void* data = SharedFilePtr::LoadBMD(file);
-    if (file->ref_count > before) f->fileHeld = 1;
-    if (!data || !Model::DoSetFile(&f->model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&f->shadow);
-    f->gravity = kGravity;
-    f->terminalVelocity = kTerminal;
-    dCcAc_c::Init(&f->cylinder, f, kCylinderSize, kCylinderSize, kCylinderFlags, 0);
-    dBgCh_Actr::Setup(&f->checker, f, kCheckerRadius, kCheckerHeight, 0, 0);
-    f->rotation[0] = kPitch;
-    f->rotation[2] = kRoll;
-    if (!versus()) f->rotation[1] = u16(game_camera_angle() + kAcross);
-    f->UpdateMatrices();
-    f->lifetime = kLife;
-    f->velocity.y = kRise;
+    if (file->ref_count > before) fileHeld = 1;
+    if (!data || !Model::DoSetFile(&model, data, 1, 1)) return 0;
+    ShadowModel::InitCylinder(&shadow);
+    gravity = kGravity;
+    terminalVelocity = kTerminal;
+    dCcAc_c::Init(&cylinder, this, kCylinderSize, kCylinderSize, kCylinderFlags, 0);
+    dBgCh_Actr::Setup(&checker, this, kCheckerRadius, kCheckerHeight, 0, 0);
+    rotation[0] = kPitch;
+    rotation[2] = kRoll;
+    if (!versus()) rotation[1] = u16(game_camera_angle() + kAcross);
+    UpdateMatrices();
+    lifetime = kLife;
+    velocity.y = kRise;
     return 1;
 }
 
-s32 WingFeather::CleanupResources(WingFeather* f) {
-    if (f->fileHeld)
+s32 WingFeather::CleanupResources() {
+    if (fileHeld)
         if (SharedFilePtr* file = wing_feather_model_file()) SharedFilePtr::Release(file);
-    f->fileHeld = 0;
+    fileHeld = 0;
     return 1;
 }
 
 // ---- The frame ----
 
-s32 WingFeather::Behavior(WingFeather* f) {
+s32 WingFeather::Behavior() {
     if (!versus()) {
         // Only the first character may fly with it.
-        const Player* closest = f->ClosestPlayer();
+        const Player* closest = ClosestPlayer();
         if (closest && (Player::CurrentCharacter(closest) != 0 || Player::IsChangingCharacter(closest))) {
-            SpawnSmokePuffAtActor(f);
-            f->MarkForDestruction();
+            SpawnSmokePuffAtActor(this);
+            MarkForDestruction();
             return 1;
         }
     }
-    f->sparkleFx = dPa_c::SpawnOrMove(f->sparkleFx, kSparkleFx, f->position.x, f->position.y, f->position.z, nullptr,
+    sparkleFx = dPa_c::SpawnOrMove(sparkleFx, kSparkleFx, position.x, position.y, position.z, nullptr,
                                       nullptr);
-    f->Move(nullptr);
-    dBgCh_Actr::Check(&f->checker);
-    if (f->checker.IsOnGround()) {
-        s32 phase = s16(f->swingPhase);
+    Move(nullptr);
+    dBgCh_Actr::Check(&checker);
+    if (checker.IsOnGround()) {
+        s32 phase = s16(swingPhase);
         ApproachLinear(&phase, 0, kSwingSettle);
-        f->swingPhase = u16(phase);
-        ApproachLinear(&f->horzSpeed, 0, kSpeedSettle);
-        if (f->lifetime) --f->lifetime;
-        if (f->lifetime == 0) {
-            dPa_c::Spawn(kVanishFx, f->position.x, f->position.y, f->position.z);
-            f->MarkForDestruction();
+        swingPhase = u16(phase);
+        ApproachLinear(&horzSpeed, 0, kSpeedSettle);
+        if (lifetime) --lifetime;
+        if (lifetime == 0) {
+            dPa_c::Spawn(kVanishFx, position.x, position.y, position.z);
+            MarkForDestruction();
             return 1;
         }
     } else {
-        f->swingPhase = u16(f->swingPhase + kSwingStep);
-        f->horzSpeed = mul12(f->swingAmplitude, cos_of(f->swingPhase));
-        ApproachLinear(&f->swingAmplitude, kAmplitude, kAmplitudeStep);
+        swingPhase = u16(swingPhase + kSwingStep);
+        horzSpeed = mul12(swingAmplitude, cos_of(swingPhase));
+        ApproachLinear(&swingAmplitude, kAmplitude, kAmplitudeStep);
     }
-    f->rotation[0] = u16(sin_of(f->swingPhase) + kPitch);
-    f->rotation[2] = u16(2 * cos_of(f->swingPhase) - 0x6000);
-    if (!versus()) f->rotation[1] = u16(game_camera_angle() + kAcross);
+    rotation[0] = u16(sin_of(swingPhase) + kPitch);
+    rotation[2] = u16(2 * cos_of(swingPhase) - 0x6000);
+    if (!versus()) rotation[1] = u16(game_camera_angle() + kAcross);
 
-    const dActor_c* toucher = FindWithUniqueId(f->cylinder.hitOwnerId);
+    const dActor_c* toucher = FindWithUniqueId(cylinder.hitOwnerId);
     if (toucher && toucher->profileId == kPlayerProfile) {
         Player_SetFlag(const_cast<dActor_c*>(toucher), 1);
-        dPa_c::Spawn(kVanishFx, f->position.x, f->position.y, f->position.z);
-        f->MarkForDestruction();
+        dPa_c::Spawn(kVanishFx, position.x, position.y, position.z);
+        MarkForDestruction();
         return 1;
     }
-    dCc_c::ClearHits(&f->cylinder);
-    dCc_c::Register(&f->cylinder);
-    f->UpdateMatrices();
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
+    UpdateMatrices();
     return 1;
 }
 
@@ -136,9 +136,9 @@ void WingFeather::UpdateMatrices() {
     dActor_c::UpdateShadow(this, &shadow, &shadowMatrix, width, depth, 15);
 }
 
-bool WingFeather::IsDrawn(const WingFeather* f) { return !(f->lifetime <= 44 && (f->lifetime & 1)); }
+bool WingFeather::IsDrawn() const { return !(lifetime <= 44 && (lifetime & 1)); }
 
-s32 WingFeather::Render(WingFeather* f) {
-    if (IsDrawn(f) && f->model.data.file) Model::Render(&f->model, &f->classVector.x);
+s32 WingFeather::Render() {
+    if (IsDrawn() && model.data.file) Model::Render(&model, &classVector.x);
     return 1;
 }

@@ -36,12 +36,12 @@ struct WingFeather : dActor_c {
     u16 lifetime;
     u8 fileHeld;  // host bookkeeping: the model file reference was taken
 
-    static s32 InitResources(WingFeather* f);
-    static s32 CleanupResources(WingFeather* f);
-    static s32 Behavior(WingFeather* f);
-    static s32 Render(WingFeather* f);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
     // Not on the odd frames of the last 44 of its life.
-    static bool IsDrawn(const WingFeather* f);
+    bool IsDrawn() const;
     void UpdateMatrices();
 };
 static_assert(sizeof(WingFeather) <= kWingFeatherFactorySize);

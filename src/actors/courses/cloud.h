@@ -34,9 +34,9 @@ struct daObjKumo_c : dActor_c {
     u8 fileHeld;  // host bookkeeping: the model file is held by this cloud
     u8 pad[3];
 
-    static s32 InitResources(daObjKumo_c* c);
-    static s32 CleanupResources(daObjKumo_c* c);
-    static s32 Behavior(daObjKumo_c* c);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
 };
 static_assert(sizeof(daObjKumo_c) == kCloudFactorySize);
 #pragma GCC diagnostic push

@@ -104,15 +104,15 @@ struct RotatingUpDownPlatformUtm : dBgActor_c {
 
     bool IsSoundCopy() const { return param == kLoopingPlatformSoundCopy; }
 
-    static s32 InitResources(RotatingUpDownPlatformUtm* self);
-    static s32 CleanupResources(RotatingUpDownPlatformUtm* self);
-    static s32 Behavior(RotatingUpDownPlatformUtm* self);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // The giant player's hit (id 29 only): the chain bonus, the knock-away.
-    static s32 OnHitByMegaChar(RotatingUpDownPlatformUtm* self, Player* giant);
+    s32 OnHitByMegaChar(Player* giant);
     // The end of the knock-away flight: the platform bursts and hides.
-    static s32 Burst(RotatingUpDownPlatformUtm* self);
+    s32 Burst();
     // The sound copy's respawn of a burst platform at its start point.
-    static void Respawn(RotatingUpDownPlatformUtm* self);
+    void Respawn();
 };
 
 // A plain dBgActor_c with a seat of its own: slides back and forth along one
@@ -123,10 +123,10 @@ struct SlidingPlatform : dBgActor_c {
     u8 filesHeld;  // host bookkeeping: bit 0 the model, bit 1 the collision file
     Vec3 spawnPosition;
 
-    static s32 InitResources(SlidingPlatform* self);
-    static s32 CleanupResources(SlidingPlatform* self);
-    static s32 Behavior(SlidingPlatform* self);
-    static s32 Render(SlidingPlatform* self);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 
 struct daGqsBase_c : dBgActor_c {

@@ -92,7 +92,7 @@ void fall(daObjFallBlock_c* b) {
     if (b->timer) --b->timer;
     const bool below = b->position.y < b->groundHeight;
     if (b->timer && !below) return;
-    if (below) daObjFallBlock_c::Break(b);
+    if (below) b->Break();
     go_home(b);
     b->state = kFallBlockGone;
 }
@@ -116,71 +116,71 @@ void place(daObjFallBlock_c* b) {
 
 }  // namespace
 
-s32 daObjFallBlock_c::Behavior(daObjFallBlock_c* b) {
-    if (b->profileId == kFallBlockStarWaiter && b->waitingForStar && wait_for_star(b)) return 1;
-    if (!b->neighboursSearched) find_neighbours(b);
-    if (b->removedTimer) {
-        if (--b->removedTimer == 0) mesh_out(b);
+s32 daObjFallBlock_c::Behavior() {
+    if (profileId == kFallBlockStarWaiter && waitingForStar && wait_for_star(this)) return 1;
+    if (!neighboursSearched) find_neighbours(this);
+    if (removedTimer) {
+        if (--removedTimer == 0) mesh_out(this);
         return 1;
     }
-    if (b->profileId != kFallBlockStarWaiter) chain_return(b);
-    switch (b->state) {
+    if (profileId != kFallBlockStarWaiter) chain_return(this);
+    switch (state) {
         case kFallBlockIdle:
-            if (b->stepped) {
-                b->timer = kFallBlockStartTimer;
-                b->state = kFallBlockShaking;
-                b->far = 0;
+            if (stepped) {
+                timer = kFallBlockStartTimer;
+                state = kFallBlockShaking;
+                far = 0;
             }
             break;
         case kFallBlockShaking:
-            if (b->timer) --b->timer;
-            if (b->timer) {
-                b->position.y = b->home.y + fx32((s64(sin_of(b->shakePhase)) * kShakeHeight) >> 12);
-                b->shakePhase = u16(b->shakePhase + kShakeStep);
+            if (timer) --timer;
+            if (timer) {
+                position.y = home.y + fx32((s64(sin_of(shakePhase)) * kShakeHeight) >> 12);
+                shakePhase = u16(shakePhase + kShakeStep);
             } else {
-                b->state = kFallBlockFalling;
-                Sound::PlayBank3(kDropSound, &b->cameraPosition.x);
-                b->timer = kFallFrames;
+                state = kFallBlockFalling;
+                Sound::PlayBank3(kDropSound, &cameraPosition.x);
+                timer = kFallFrames;
             }
             break;
         case kFallBlockFalling:
-            fall(b);
+            fall(this);
             break;
         default:
-            watch_gone(b);
+            watch_gone(this);
             break;
     }
-    place(b);
-    b->stepped = 0;
+    place(this);
+    stepped = 0;
     return 1;
 }
 
-s32 daObjFallBlock_c::Render(daObjFallBlock_c* b) {
-    if (b->waitingForStar || b->state == kFallBlockGone) return 1;
-    auto* model = reinterpret_cast<Model*>(b->model);
+s32 daObjFallBlock_c::Render() {
+    if (waitingForStar || state == kFallBlockGone) return 1;
+    auto* model = reinterpret_cast<Model*>(this->model);
     if (model->data.file) slot_call<model_slot::Render>(model, static_cast<const fx32*>(nullptr));
     return 1;
 }
 
-s32 daObjFallBlock_c::OnHitByMegaChar(daObjFallBlock_c* b, Player*) {
-    if (!b->removedTimer) {
-        Break(b);
-        b->removedTimer = kGiantRemovedFrames;
-        b->state = kFallBlockGone;
-        b->timer = kGiantGoneTimer;
+s32 daObjFallBlock_c::OnHitByMegaChar(Player*) {
+    if (!removedTimer) {
+        Break();
+        removedTimer = kGiantRemovedFrames;
+        state = kFallBlockGone;
+        timer = kGiantGoneTimer;
     }
     return kGiantResult;
 }
 
-s32 daObjFallBlock_c::Break(daObjFallBlock_c* b) {
-    const Vec3 at{b->position.x, b->position.y + kBreakAbove, b->position.z};
-    dPa_c::Spawn(b->profileId == kFallBlockOwnBreak ? kOwnBreakEffect : kBreakEffect, at.x, at.y, at.z);
+s32 daObjFallBlock_c::Break() {
+    const Vec3 at{position.x, position.y + kBreakAbove, position.z};
+    dPa_c::Spawn(profileId == kFallBlockOwnBreak ? kOwnBreakEffect : kBreakEffect, at.x, at.y, at.z);
     SpawnSmokePuff(&at);
-    Sound::PlayBank3(kBreakSound, &b->cameraPosition.x);
-    b->far = 0;
-    b->timer = kBreakTimer;
-    go_home(b);
+    Sound::PlayBank3(kBreakSound, &cameraPosition.x);
+    far = 0;
+    timer = kBreakTimer;
+    go_home(this);
     return 0;
 }
 
-void daObjFallBlock_c::OnStep(daObjFallBlock_c* b, dActor_c*) { b->stepped = 1; }
+void daObjFallBlock_c::OnStep(dActor_c*) { stepped = 1; }

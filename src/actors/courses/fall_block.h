@@ -43,15 +43,15 @@ struct daObjFallBlock_c : dBgActor_c {
     P32<daObjFallBlock_c> behind;
     P32<daObjFallBlock_c> front;
 
-    static s32 Behavior(daObjFallBlock_c* block);
-    static s32 Render(daObjFallBlock_c* block);
+    s32 Behavior();
+    s32 Render();
     // Unless the removed timer runs: the break, the mesh out 10 frames later,
     // gone. 60 either way.
-    static s32 OnHitByMegaChar(daObjFallBlock_c* block, Player* giant);
+    s32 OnHitByMegaChar(Player* giant);
     // The break: the effect and the smoke puff 50.0 above, the sound, back
     // home; 0.
-    static s32 Break(daObjFallBlock_c* block);
+    s32 Break();
     // The mesh's second callback: something stands on the block.
-    static void OnStep(daObjFallBlock_c* block, dActor_c* toucher);
+    void OnStep(dActor_c* toucher);
 };
 static_assert(sizeof(daObjFallBlock_c) <= kFallBlockFactorySize);

@@ -4,7 +4,7 @@ namespace {
 constexpr u16 kProfilePlayer = 191;
 }  // namespace
 
-void FireSeaElevator::OnTouched(FireSeaElevator* e, dActor_c* toucher) {
-    if (toucher && toucher->profileId == kProfilePlayer) e->stoodOn = 1;
+void FireSeaElevator::OnTouched(dActor_c* toucher) {
+    if (toucher && toucher->profileId == kProfilePlayer) stoodOn = 1;
 }
 

@@ -17,5 +17,5 @@ struct FireSeaElevator : dBgActor_c {
     u8 state;
 
     // Sets stood-on when the toucher is a player (actor 191).
-    static void OnTouched(FireSeaElevator* elevator, dActor_c* toucher);
+    void OnTouched(dActor_c* toucher);
 };

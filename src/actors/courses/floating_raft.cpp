@@ -5,6 +5,6 @@
 
 #include "src/actors/courses/pirate_bay.h"
 
-s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c*, const BgActorFiles*) {
+s32 daObjKi_Ita_c::InitFromFiles(const BgActorFiles*) {
     return unbuilt_member<FloatOnWaterPlatformHbr_row, "InitFromFiles">(0);
 }

@@ -34,8 +34,8 @@ struct daObjKi_Ita_c : dBgActor_c {
 
     // The set-up from a file set {model, collision file, CLPS table}: 1, or
     // 0 when the raft is not built.
-    static s32 InitFromFiles(daObjKi_Ita_c* raft, const BgActorFiles* files);
-    static s32 CleanupResources(daObjKi_Ita_c* raft);
-    static s32 Behavior(daObjKi_Ita_c* raft);
+    s32 InitFromFiles(const BgActorFiles* files);
+    s32 CleanupResources();
+    s32 Behavior();
 };
 

@@ -4,7 +4,7 @@
 
 #include "src/actors/courses/pirate_bay.h"
 
-s32 daObjKi_Ita_c::CleanupResources(daObjKi_Ita_c*) {
+s32 daObjKi_Ita_c::CleanupResources() {
     return unbuilt_member<FloatOnWaterPlatformHbr_row, "CleanupResources">(1);
 }
-s32 daObjKi_Ita_c::Behavior(daObjKi_Ita_c*) { return unbuilt_member<FloatOnWaterPlatformHbr_row, "Behavior">(1); }
+s32 daObjKi_Ita_c::Behavior() { return unbuilt_member<FloatOnWaterPlatformHbr_row, "Behavior">(1); }

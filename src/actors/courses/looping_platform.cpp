@@ -123,7 +123,7 @@ s32 sound_copy_behavior(Platform* copy) {
                 const auto* player = reinterpret_cast<const dActor_c*>(copy->ClosestPlayer());
                 if (player && Vec3::Dist(&copy->position, &player->position) > kRespawnRange)
                     for (Platform* p : {a, b})
-                        if (p->hidden) Platform::Respawn(p);
+                        if (p->hidden) p->Respawn();
             }
             if (both_hidden) return 1;
         }
@@ -156,74 +156,74 @@ const BgActorFiles* looping_platform_files(u32 variant) {
     return bg_actor_variant_files<RotatingUpDownPlatformUtm_row>(variant);
 }
 
-s32 RotatingUpDownPlatformUtm::InitResources(Platform* p) {
-    if (p->IsSoundCopy()) {
-        p->actorFlags &= ~kActorNoDrawFar;
-        dActor_c::SetClipRanges(p, 0, kWhole, 0, 0);
+s32 RotatingUpDownPlatformUtm::InitResources() {
+    if (IsSoundCopy()) {
+        actorFlags &= ~kActorNoDrawFar;
+        dActor_c::SetClipRanges(this, 0, kWhole, 0, 0);
         return 1;
     }
-    p->home = p->position;
-    ShadowModel::InitCylinder(&p->shadow);
-    p->variant = p->profileId == kProfileRotatingUpDownPlatformScv ? 2
+    home = position;
+    ShadowModel::InitCylinder(&shadow);
+    variant = profileId == kProfileRotatingUpDownPlatformScv ? 2
                  : game_level_words().current_level == kSecondVariantLevel ? 1
                                                                            : 0;
-    p->step = u8(p->param & 0xF);
-    if (p->step >= kLoopingPlatformPoints) {
-        std::fprintf(stderr, "[looping platform] start point %u is past the loop's ten points: not built\n", p->step);
+    step = u8(param & 0xF);
+    if (step >= kLoopingPlatformPoints) {
+        std::fprintf(stderr, "[looping platform] start point %u is past the loop's ten points: not built\n", step);
         return 0;
     }
-    const Vec3* points = loop_points(p->variant);
-    const BgActorFiles* files = looping_platform_files(p->variant);
+    const Vec3* points = loop_points(variant);
+    const BgActorFiles* files = looping_platform_files(variant);
     if (!points || !files) {
         static bool told = false;
         if (!told) std::fprintf(stderr, "[looping platform] this build's tables give no loop or files: not built\n");
         told = true;
         return 0;
     }
-    if (p->step == 2) {
+    if (step == 2) {
         // The copy is made at once: its constructor reads the place now.
-        Vec3 at = plus(p->home, points[0]);
+        Vec3 at = plus(home, points[0]);
         at.y += points[5].y;
-        Actor::Spawn(kProfileRotatingUpDownPlatform, kLoopingPlatformSoundCopy, &at, nullptr, p->area, kNoSpawnSlot);
+        Actor::Spawn(kProfileRotatingUpDownPlatform, kLoopingPlatformSoundCopy, &at, nullptr, area, kNoSpawnSlot);
     }
     Matrix4x3 yaw;
-    Mtx43::LoadRotationY(&yaw, p->rotation[1]);
-    p->position = plus(p->home, rotated(points[p->step], yaw));
+    Mtx43::LoadRotationY(&yaw, rotation[1]);
+    position = plus(home, rotated(points[step], yaw));
 
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return 0;
-    p->filesHeld |= 1;
-    Model::DoSetFile(reinterpret_cast<Model*>(p->model), data, 1, -1);
-    place(p);
-    if (!dBgActor_c_TakeMesh(p, files, kMeshScale, &p->filesHeld)) return 0;
-    dBgW_KcMbg::SetTransform(&p->mesh, &p->clsnMatrix, s16(p->rotation[1]));
-    p->mesh.SetCarryCallback(&MeshRider_CarryPointAndTurn);
-    p->floorHeight = floor_below(p);
-    for (int i = 0; i < 3; ++i) p->spawnAngles[i] = s16(p->rotation[i]);
+    filesHeld |= 1;
+    Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+    place(this);
+    if (!dBgActor_c_TakeMesh(this, files, kMeshScale, &filesHeld)) return 0;
+    dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
+    mesh.SetCarryCallback(&MeshRider_CarryPointAndTurn);
+    floorHeight = floor_below(this);
+    for (int i = 0; i < 3; ++i) spawnAngles[i] = s16(rotation[i]);
     return 1;
 }
 
-s32 RotatingUpDownPlatformUtm::CleanupResources(Platform* p) {
-    if (p->IsSoundCopy()) return 1;
-    unregister(p);
-    dBgActor_c_ReleaseFiles(looping_platform_files(p->variant), &p->filesHeld);
+s32 RotatingUpDownPlatformUtm::CleanupResources() {
+    if (IsSoundCopy()) return 1;
+    unregister(this);
+    dBgActor_c_ReleaseFiles(looping_platform_files(variant), &filesHeld);
     return 1;
 }
 
-s32 RotatingUpDownPlatformUtm::Behavior(Platform* p) {
-    if (p->hidden) return 1;
-    if (p->IsSoundCopy()) return sound_copy_behavior(p);
-    if (megachar_probe(p, reinterpret_cast<void*>(uintptr_t(kFlightSpin)), nullptr, nullptr, nullptr)) return 1;
-    const Vec3* points = loop_points(p->variant);
+s32 RotatingUpDownPlatformUtm::Behavior() {
+    if (hidden) return 1;
+    if (IsSoundCopy()) return sound_copy_behavior(this);
+    if (megachar_probe(this, reinterpret_cast<void*>(uintptr_t(kFlightSpin)), nullptr, nullptr, nullptr)) return 1;
+    const Vec3* points = loop_points(variant);
     if (!points) return 1;
-    p->floorHeight = floor_below(p);
+    floorHeight = floor_below(this);
 
     Matrix4x3 yaw;
-    Mtx43::LoadRotationY(&yaw, p->rotation[1]);
-    const Vec3 point = rotated(points[p->step], yaw);
-    const Vec3 previous = rotated(points[p->step == 0 ? kLoopingPlatformPoints - 1 : p->step - 1u], yaw);
-    const Vec3 target = plus(p->home, point);
-    const Vec3 to_target{p->position.x - target.x, p->position.y - target.y, p->position.z - target.z};
+    Mtx43::LoadRotationY(&yaw, rotation[1]);
+    const Vec3 point = rotated(points[step], yaw);
+    const Vec3 previous = rotated(points[step == 0 ? kLoopingPlatformPoints - 1 : step - 1u], yaw);
+    const Vec3 target = plus(home, point);
+    const Vec3 to_target{position.x - target.x, position.y - target.y, position.z - target.z};
     const Vec3 segment{point.x - previous.x, point.y - previous.y, point.z - previous.z};
     const fx32 remaining = Vec3::Len(&to_target);
     const fx32 length = Vec3::Len(&segment);
@@ -231,65 +231,65 @@ s32 RotatingUpDownPlatformUtm::Behavior(Platform* p) {
     // The tilt by the part of the segment covered (the whole step on a
     // segment of no length).
     const s64 covered = length > 0 ? (s64(length - remaining) << 12) / length : kWhole;
-    p->rotation[0] = u16(p->baseTilt + s16((covered * p->tiltStep + 0x800) >> 12));
+    rotation[0] = u16(baseTilt + s16((covered * tiltStep + 0x800) >> 12));
 
-    const fx32 speed = speed_of(p->variant);
+    const fx32 speed = speed_of(variant);
     if (remaining > 0 && remaining > speed) {
-        p->position.x -= fx32(s64(to_target.x) * speed / remaining);
-        p->position.y -= fx32(s64(to_target.y) * speed / remaining);
-        p->position.z -= fx32(s64(to_target.z) * speed / remaining);
+        position.x -= fx32(s64(to_target.x) * speed / remaining);
+        position.y -= fx32(s64(to_target.y) * speed / remaining);
+        position.z -= fx32(s64(to_target.z) * speed / remaining);
     } else {
-        const u8 reached = p->step;
-        p->position = target;
-        p->baseTilt = s16(p->baseTilt + p->tiltStep);
-        if (++p->step >= kLoopingPlatformPoints) {
-            p->step = 0;
-            p->tiltStep = 0;
+        const u8 reached = step;
+        position = target;
+        baseTilt = s16(baseTilt + tiltStep);
+        if (++step >= kLoopingPlatformPoints) {
+            step = 0;
+            tiltStep = 0;
         } else {
-            p->tiltStep = reached >= 3 && reached <= 6 ? kTiltStep : 0;
+            tiltStep = reached >= 3 && reached <= 6 ? kTiltStep : 0;
         }
     }
-    place(p);
+    place(this);
 
     u32 registered;
-    if (p->profileId == kProfileRotatingUpDownPlatform) {
-        update_shadow(p, shadow_sizes(p->variant));
-        p->mesh.SetCullRange(kMeshRange);
-        p->mesh.SetCullHeightOffset(kMeshHeight);
-        registered = dBgActor_c::UpdateClsnByRange(p, kMeshRange, kMeshHeight);
+    if (profileId == kProfileRotatingUpDownPlatform) {
+        update_shadow(this, shadow_sizes(variant));
+        mesh.SetCullRange(kMeshRange);
+        mesh.SetCullHeightOffset(kMeshHeight);
+        registered = dBgActor_c::UpdateClsnByRange(this, kMeshRange, kMeshHeight);
     } else {
-        registered = dBgActor_c::UpdateClsnByRange(p, 0, 0);
+        registered = dBgActor_c::UpdateClsnByRange(this, 0, 0);
     }
-    if (registered) dBgW_KcMbg::SetTransform(&p->mesh, &p->clsnMatrix, s16(p->rotation[1]));
+    if (registered) dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
     return 1;
 }
 
-s32 RotatingUpDownPlatformUtm::OnHitByMegaChar(Platform* p, Player* giant) {
-    if (p->profileId == kProfileRotatingUpDownPlatformScv || p->IsSoundCopy() || p->hidden || p->tumble) return 0;
+s32 RotatingUpDownPlatformUtm::OnHitByMegaChar(Player* giant) {
+    if (profileId == kProfileRotatingUpDownPlatformScv || IsSoundCopy() || hidden || tumble) return 0;
     if (giant) Player::AwardChainBonus(giant);
-    Sound::PlayBank3(kHitSound, &p->cameraPosition.x);
-    dBgActor_c::KnockAwayByGiant(p, giant);
-    p->rotation[1] = p->motionAngle[1];
+    Sound::PlayBank3(kHitSound, &cameraPosition.x);
+    dBgActor_c::KnockAwayByGiant(this, giant);
+    rotation[1] = motionAngle[1];
     return 0;
 }
 
-s32 RotatingUpDownPlatformUtm::Burst(Platform* p) {
-    dPa_c::Spawn(kBurstEffect, p->position.x, p->position.y, p->position.z);
-    SpawnSmokePuff(&p->position);
-    Sound::PlayBank3(kBurstSound, &p->cameraPosition.x);
-    p->hidden = 1;
-    p->tumble = 0;
-    unregister(p);
+s32 RotatingUpDownPlatformUtm::Burst() {
+    dPa_c::Spawn(kBurstEffect, position.x, position.y, position.z);
+    SpawnSmokePuff(&position);
+    Sound::PlayBank3(kBurstSound, &cameraPosition.x);
+    hidden = 1;
+    tumble = 0;
+    unregister(this);
     return 0;
 }
 
-void RotatingUpDownPlatformUtm::Respawn(Platform* p) {
-    const Vec3* points = loop_points(p->variant);
-    for (int i = 0; i < 3; ++i) p->rotation[i] = u16(p->spawnAngles[i]);
-    p->hidden = 0;
-    p->step = u8(p->param & 0xF);
-    if (!points || p->step >= kLoopingPlatformPoints) return;
+void RotatingUpDownPlatformUtm::Respawn() {
+    const Vec3* points = loop_points(variant);
+    for (int i = 0; i < 3; ++i) rotation[i] = u16(spawnAngles[i]);
+    hidden = 0;
+    step = u8(param & 0xF);
+    if (!points || step >= kLoopingPlatformPoints) return;
     Matrix4x3 yaw;
-    Mtx43::LoadRotationY(&yaw, p->rotation[1]);
-    p->position = plus(p->home, rotated(points[p->step], yaw));
+    Mtx43::LoadRotationY(&yaw, rotation[1]);
+    position = plus(home, rotated(points[step], yaw));
 }

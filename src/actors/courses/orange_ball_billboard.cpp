@@ -5,17 +5,17 @@
 #include "src/actors/courses/placed_model.h"
 
 // Turned by the yaw alone; the matrix stays as it is set here.
-s32 daObjKb1Billboard_c::InitResources(daObjKb1Billboard_c* b) {
-    return placed_model_set_up(b, &b->model, &b->fileHeld, UnitModule<daObjKb1Billboard_c_row>::file(0), 1, -1);
+s32 daObjKb1Billboard_c::InitResources() {
+    return placed_model_set_up(this, &model, &fileHeld, UnitModule<daObjKb1Billboard_c_row>::file(0), 1, -1);
 }
 
-s32 daObjKb1Billboard_c::CleanupResources(daObjKb1Billboard_c* b) {
-    placed_model_release(&b->fileHeld, UnitModule<daObjKb1Billboard_c_row>::file(0));
+s32 daObjKb1Billboard_c::CleanupResources() {
+    placed_model_release(&fileHeld, UnitModule<daObjKb1Billboard_c_row>::file(0));
     return 1;
 }
 
-s32 daObjKb1Billboard_c::Render(daObjKb1Billboard_c* b) {
-    if (b->model.data.file) slot_call<model_slot::Render>(&b->model, static_cast<const fx32*>(nullptr));
+s32 daObjKb1Billboard_c::Render() {
+    if (model.data.file) slot_call<model_slot::Render>(&model, static_cast<const fx32*>(nullptr));
     return 1;
 }
 

@@ -33,9 +33,9 @@ struct daObjKb1Billboard_c : dActor_c {
     u8 fileHeld;  // host bookkeeping: the model file is held by this billboard
     u8 pad[3];
 
-    static s32 InitResources(daObjKb1Billboard_c* b);
-    static s32 CleanupResources(daObjKb1Billboard_c* b);
-    static s32 Render(daObjKb1Billboard_c* b);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Render();
 };
 static_assert(sizeof(daObjKb1Billboard_c) == kOrangeBallBillboardFactorySize);
 #pragma GCC diagnostic push

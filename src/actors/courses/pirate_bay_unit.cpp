@@ -29,5 +29,5 @@ void slitheron_state_seat(StateTable<ActorState>& table) {
 }
 
 s32 ov016_Raft_InitResources(daObjKi_Ita_c* raft) {
-    return daObjKi_Ita_c::InitFromFiles(raft, data_binding<const BgActorFiles>("pirate_bay.raft.files"));
+    return raft->InitFromFiles(data_binding<const BgActorFiles>("pirate_bay.raft.files"));
 }

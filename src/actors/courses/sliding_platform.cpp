@@ -42,9 +42,9 @@ s16 heading_offset(u32 variant) {
 
 const BgActorFiles* sliding_platform_files(u32 variant) { return bg_actor_variant_files<SlidingPlatform_row>(variant); }
 
-s32 SlidingPlatform::InitResources(SlidingPlatform* p) {
-    p->variant = variant_of(p->profileId);
-    const BgActorFiles* files = sliding_platform_files(p->variant);
+s32 SlidingPlatform::InitResources() {
+    variant = variant_of(profileId);
+    const BgActorFiles* files = sliding_platform_files(variant);
     if (!files) {
         static bool told = false;
         if (!told) std::fprintf(stderr, "[sliding platform] this build's tables give no platform files: not built\n");
@@ -53,45 +53,45 @@ s32 SlidingPlatform::InitResources(SlidingPlatform* p) {
     }
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return 0;
-    p->filesHeld |= 1;
-    Model::DoSetFile(reinterpret_cast<Model*>(p->model), data, 1, -1);
-    const u16 yaw = p->rotation[1];
-    p->motionAngle[1] = u16(yaw + (p->rotation[0] != 0 ? p->rotation[0] : u16(heading_offset(p->variant))));
-    p->runCounter = run_length(p->variant);
-    p->spawnPosition = p->position;
-    p->horzSpeed = kSlideSpeed;
-    dBgActor_c::UpdateModelMatrix(p);
-    dBgActor_c::UpdateClsnTransform(p);
-    if (!dBgActor_c_TakeMesh(p, files, p->variant == kFullSizeVariant ? kWhole : kSmallScale, &p->filesHeld))
+    filesHeld |= 1;
+    Model::DoSetFile(reinterpret_cast<Model*>(model), data, 1, -1);
+    const u16 yaw = rotation[1];
+    motionAngle[1] = u16(yaw + (rotation[0] != 0 ? rotation[0] : u16(heading_offset(variant))));
+    runCounter = run_length(variant);
+    spawnPosition = position;
+    horzSpeed = kSlideSpeed;
+    dBgActor_c::UpdateModelMatrix(this);
+    dBgActor_c::UpdateClsnTransform(this);
+    if (!dBgActor_c_TakeMesh(this, files, variant == kFullSizeVariant ? kWhole : kSmallScale, &filesHeld))
         return 0;
-    p->mesh.SetCarryCallback(&MeshRider_CarryPoint);
+    mesh.SetCarryCallback(&MeshRider_CarryPoint);
     return 1;
 }
 
-s32 SlidingPlatform::CleanupResources(SlidingPlatform* p) {
-    if (dBgW::IsRegistered(&p->mesh)) dBgW::Unregister(&p->mesh);
-    dBgActor_c_ReleaseFiles(sliding_platform_files(p->variant), &p->filesHeld);
+s32 SlidingPlatform::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    dBgActor_c_ReleaseFiles(sliding_platform_files(variant), &filesHeld);
     return 1;
 }
 
-s32 SlidingPlatform::Behavior(SlidingPlatform* p) {
+s32 SlidingPlatform::Behavior() {
     // The base's byte timer counts the pause at each end.
-    if (DecIfAbove0_Byte(&p->tumbleCountdown) == 0) {
-        if (DecIfAbove0_Short(&p->runCounter) != 0) {
-            p->Move(nullptr);
+    if (DecIfAbove0_Byte(&tumbleCountdown) == 0) {
+        if (DecIfAbove0_Short(&runCounter) != 0) {
+            Move(nullptr);
         } else {
-            p->runCounter = run_length(p->variant);
-            p->motionAngle[1] = u16(p->motionAngle[1] - 0x8000);
-            p->tumbleCountdown = kSlidingPlatformPause;
+            runCounter = run_length(variant);
+            motionAngle[1] = u16(motionAngle[1] - 0x8000);
+            tumbleCountdown = kSlidingPlatformPause;
         }
     }
-    dBgActor_c::UpdateModelMatrix(p);
-    if (dBgActor_c::UpdateClsnByRange(p, 0, 0)) dBgActor_c::UpdateClsnTransform(p);
+    dBgActor_c::UpdateModelMatrix(this);
+    if (dBgActor_c::UpdateClsnByRange(this, 0, 0)) dBgActor_c::UpdateClsnTransform(this);
     return 1;
 }
 
-s32 SlidingPlatform::Render(SlidingPlatform* p) {
-    auto* m = reinterpret_cast<Model*>(p->model);
+s32 SlidingPlatform::Render() {
+    auto* m = reinterpret_cast<Model*>(model);
     if (m->data.file) Model::Render(m, nullptr);
     return 1;
 }

@@ -86,9 +86,9 @@ struct daObjWc_Obj02_c : dBgActor_c {
     u8 step;            // 0 idle, 1 out, 2 wait, 3 back, 4 wait
     u8 filesHeld;       // host bookkeeping: bit 0 the model, bit 1 the collision file
 
-    static s32 InitResources(daObjWc_Obj02_c* lift);
-    static s32 CleanupResources(daObjWc_Obj02_c* lift);
-    static s32 Behavior(daObjWc_Obj02_c* lift);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
 };
 static_assert(sizeof(daObjWc_Obj02_c) <= kArrowLiftFactorySize);
 
@@ -102,9 +102,9 @@ struct daObjWc_Obj03_c : dActor_c {
     u8 spinning;
     u8 filesHeld;
 
-    static s32 InitResources(daObjWc_Obj03_c* diamond);
-    static s32 CleanupResources(daObjWc_Obj03_c* diamond);
-    static s32 Behavior(daObjWc_Obj03_c* diamond);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
 };
 static_assert(sizeof(daObjWc_Obj03_c) <= kWaterDiamondFactorySize);
 
@@ -119,10 +119,10 @@ struct daObjWc_Obj04_c : dBgActor_c {
     u8 eventBit;            // parameter bits 0-4
     u8 filesHeld;
 
-    static s32 InitResources(daObjWc_Obj04_c* plank);
-    static s32 CleanupResources(daObjWc_Obj04_c* plank);
-    static s32 Behavior(daObjWc_Obj04_c* plank);
-    static s32 Render(daObjWc_Obj04_c* plank);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 };
 static_assert(sizeof(daObjWc_Obj04_c) <= kSwitchPlankFactorySize);
 // A plank blinks once it has been shown this many frames.
@@ -139,11 +139,11 @@ struct daObjWc_Obj05_c : dBgActor_c {
     u8 state;           // 0 idle, 1 down, 2 wait, 3 parked
     u8 filesHeld;
 
-    static s32 InitResources(daObjWc_Obj05_c* lift);
-    static s32 CleanupResources(daObjWc_Obj05_c* lift);
-    static s32 Behavior(daObjWc_Obj05_c* lift);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // The mesh's touch callback: a player marks the lift ridden.
-    static void OnRide(daObjWc_Obj05_c* lift, dActor_c* toucher);
+    void OnRide(dActor_c* toucher);
 };
 static_assert(sizeof(daObjWc_Obj05_c) <= kCageLiftFactorySize);
 inline constexpr fx32 kCageLiftDrop = 0xA28000;  // 2600.0 below its top
@@ -164,11 +164,11 @@ struct daObjWc_Mizu_c : dBgActor_c {
     u16 pad2;
     s32 shownHeight;    // the height plus the wave
 
-    static s32 InitResources(daObjWc_Mizu_c* water);
-    static s32 CleanupResources(daObjWc_Mizu_c* water);
-    static s32 Behavior(daObjWc_Mizu_c* water);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
     // The draw entry into the castle moat water's Render.
-    static s32 Render(daObjWc_Mizu_c* water);
+    s32 Render();
 };
 static_assert(sizeof(daObjWc_Mizu_c) <= kTidWaterFactorySize);
 inline constexpr fx32 kWaterStep = 0xA000;  // 10.0 a frame toward the target

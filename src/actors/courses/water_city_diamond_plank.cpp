@@ -69,125 +69,125 @@ void plank_matrices(daObjWc_Obj04_c* p) {
 
 // ---- The diamond ----
 
-s32 daObjWc_Obj03_c::InitResources(daObjWc_Obj03_c* d) {
+s32 daObjWc_Obj03_c::InitResources() {
     SharedFilePtr* model = water_city_file(kDiamondModelFile);
     if (!model) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;
-    Model::DoSetFile(&d->model, data, 1, -1);
-    d->filesHeld = 1;
-    dCcAc_c::Init(&d->cylinder, d, kDiamondRadius, kDiamondHeight, kDiamondCylinderFlags, 0);
-    d->waterIndex = u8(d->param & 1);
-    d->waterId = 0;
-    d->spinning = 0;
-    d->rotation[1] = 0;
+    Model::DoSetFile(&this->model, data, 1, -1);
+    filesHeld = 1;
+    dCcAc_c::Init(&cylinder, this, kDiamondRadius, kDiamondHeight, kDiamondCylinderFlags, 0);
+    waterIndex = u8(param & 1);
+    waterId = 0;
+    spinning = 0;
+    rotation[1] = 0;
     return 1;
 }
 
-s32 daObjWc_Obj03_c::CleanupResources(daObjWc_Obj03_c* d) {
-    if (d->filesHeld)
+s32 daObjWc_Obj03_c::CleanupResources() {
+    if (filesHeld)
         if (SharedFilePtr* model = water_city_file(kDiamondModelFile)) SharedFilePtr::Release(model);
-    d->filesHeld = 0;
+    filesHeld = 0;
     return 1;
 }
 
-s32 daObjWc_Obj03_c::Behavior(daObjWc_Obj03_c* d) {
-    daObjWc_Mizu_c* water = water_of(d);
+s32 daObjWc_Obj03_c::Behavior() {
+    daObjWc_Mizu_c* water = water_of(this);
     if (!water) {
-        d->waterId = 0;
+        waterId = 0;
         for (dActor_c* a = dActor_c::FindWithActorId(kProfileTidWater, nullptr); a;
              a = dActor_c::FindWithActorId(kProfileTidWater, a)) {
             auto* w = static_cast<daObjWc_Mizu_c*>(static_cast<dBgActor_c*>(a));
-            if (w->kind == d->waterIndex) {
+            if (w->kind == waterIndex) {
                 water = w;
-                d->waterId = a->serialId;
+                waterId = a->serialId;
                 break;
             }
         }
         if (!water) {
-            d->MarkForDestruction();
+            MarkForDestruction();
             return 1;
         }
     }
-    if (!d->spinning && touched_by_player(d->cylinder) && water->position.y == water->targetHeight &&
-        d->position.y != water->targetHeight) {
-        water->targetHeight = d->position.y;
-        Sound::PlayBank3(kTouchSound, &d->cameraPosition.x);
-        d->spinning = 1;
+    if (!spinning && touched_by_player(cylinder) && water->position.y == water->targetHeight &&
+        position.y != water->targetHeight) {
+        water->targetHeight = position.y;
+        Sound::PlayBank3(kTouchSound, &cameraPosition.x);
+        spinning = 1;
     }
-    if (d->spinning) {
-        if (water->targetHeight != d->position.y) {
-            d->rotation[1] = 0;
-            d->spinning = 0;
+    if (spinning) {
+        if (water->targetHeight != position.y) {
+            rotation[1] = 0;
+            spinning = 0;
         } else {
-            d->rotation[1] = u16(d->rotation[1] + kSpinStep);
-            if (water->position.y == d->position.y && d->rotation[1] == 0) d->spinning = 0;
+            rotation[1] = u16(rotation[1] + kSpinStep);
+            if (water->position.y == position.y && rotation[1] == 0) spinning = 0;
         }
     }
-    diamond_matrix(d);
-    dCc_c::ClearHits(&d->cylinder);
-    dCc_c::Register(&d->cylinder);
+    diamond_matrix(this);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
     return 1;
 }
 
 // ---- The plank ----
 
-s32 daObjWc_Obj04_c::InitResources(daObjWc_Obj04_c* p) {
+s32 daObjWc_Obj04_c::InitResources() {
     const BgActorFiles files = plank_files();
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(files.model.get());
     if (!data) return 0;
-    Model::DoSetFile(&p->plank, data, 1, -1);
-    p->filesHeld = 1;
-    plank_matrices(p);
+    Model::DoSetFile(&plank, data, 1, -1);
+    filesHeld = 1;
+    plank_matrices(this);
     void* kcl = SharedFilePtr::LoadKCL(files.kcl.get());
     if (!kcl) {
         SharedFilePtr::Release(files.model.get());
-        p->filesHeld = 0;
+        filesHeld = 0;
         return 0;
     }
-    p->filesHeld |= 2;
-    dBgW_KcMbg::SetFile(&p->mesh, static_cast<const KclFile*>(kcl), &p->meshMatrix, kTenth, s16(p->rotation[1]),
+    filesHeld |= 2;
+    dBgW_KcMbg::SetFile(&mesh, static_cast<const KclFile*>(kcl), &meshMatrix, kTenth, s16(rotation[1]),
                         files.clps.get());
-    p->mesh.SetCarryCallback(&MeshRider_CarryPoint);
-    p->state = kPlankHidden;
-    p->eventBit = u8(p->param & 0x1F);
+    mesh.SetCarryCallback(&MeshRider_CarryPoint);
+    state = kPlankHidden;
+    eventBit = u8(param & 0x1F);
     return 1;
 }
 
-s32 daObjWc_Obj04_c::CleanupResources(daObjWc_Obj04_c* p) {
-    if (dBgW::IsRegistered(&p->mesh)) dBgW::Unregister(&p->mesh);
+s32 daObjWc_Obj04_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
     const BgActorFiles files = plank_files();
-    dBgActor_c_ReleaseFiles(&files, &p->filesHeld);
+    dBgActor_c_ReleaseFiles(&files, &filesHeld);
     return 1;
 }
 
-s32 daObjWc_Obj04_c::Behavior(daObjWc_Obj04_c* p) {
-    p->mesh.SetCullRange(kPlankRange);
-    if (p->state == kPlankHidden) {
-        if (TestGlobalFlagBit(p->eventBit)) {
-            p->state = kPlankShown;
-            p->counter = 0;
-            p->shown = 1;
-            if (!dBgW::IsRegistered(&p->mesh)) dBgW::Register(&p->mesh, p);
-            plank_matrices(p);
-            dBgW_KcMbg::SetTransform(&p->mesh, &p->meshMatrix, s16(p->rotation[1]));
+s32 daObjWc_Obj04_c::Behavior() {
+    mesh.SetCullRange(kPlankRange);
+    if (state == kPlankHidden) {
+        if (TestGlobalFlagBit(eventBit)) {
+            state = kPlankShown;
+            counter = 0;
+            shown = 1;
+            if (!dBgW::IsRegistered(&mesh)) dBgW::Register(&mesh, this);
+            plank_matrices(this);
+            dBgW_KcMbg::SetTransform(&mesh, &meshMatrix, s16(rotation[1]));
         }
         return 1;
     }
-    if (p->counter >= kPlankSteadyFrames) p->shown = p->counter & 1;
-    ++p->counter;
-    if (!TestGlobalFlagBit(p->eventBit)) {
-        if (dBgW::IsRegistered(&p->mesh)) dBgW::Unregister(&p->mesh);
-        p->state = kPlankHidden;
-        p->shown = 0;
-        p->counter = 0;
+    if (counter >= kPlankSteadyFrames) shown = counter & 1;
+    ++counter;
+    if (!TestGlobalFlagBit(eventBit)) {
+        if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+        state = kPlankHidden;
+        shown = 0;
+        counter = 0;
     }
     return 1;
 }
 
-s32 daObjWc_Obj04_c::Render(daObjWc_Obj04_c* p) {
-    if (p->shown && (p->filesHeld & 1)) Model::Render(&p->plank, nullptr);
+s32 daObjWc_Obj04_c::Render() {
+    if (shown && (filesHeld & 1)) Model::Render(&plank, nullptr);
     return 1;
 }
 

@@ -68,124 +68,124 @@ void play(dActor_c* a, u32 id) { Sound::PlayBank3(id, &a->cameraPosition.x); }
 
 // ---- The arrow lift ----
 
-s32 daObjWc_Obj02_c::InitResources(daObjWc_Obj02_c* l) {
+s32 daObjWc_Obj02_c::InitResources() {
     const BgActorFiles files = arrow_lift_files();
-    if (!take_files(l, &files, kTenth, &l->filesHeld)) return 0;
-    l->motionAngle[1] = u16(l->motionAngle[1] + kQuarterTurn);
-    l->mesh.SetCarryCallback(&MeshRider_CarryPoint);
-    l->mesh.SetTouchCallback(&touch_entry<&FireSeaElevator::OnTouched>);
-    l->travelled = 0;
-    l->waitCounter = 0;
-    l->ridden = 0;
-    l->step = kIdle;
+    if (!take_files(this, &files, kTenth, &filesHeld)) return 0;
+    motionAngle[1] = u16(motionAngle[1] + kQuarterTurn);
+    mesh.SetCarryCallback(&MeshRider_CarryPoint);
+    mesh.SetTouchCallback(&touch_entry<&FireSeaElevator::OnTouched>);
+    travelled = 0;
+    waitCounter = 0;
+    ridden = 0;
+    step = kIdle;
     return 1;
 }
 
-s32 daObjWc_Obj02_c::CleanupResources(daObjWc_Obj02_c* l) {
-    if (dBgW::IsRegistered(&l->mesh)) dBgW::Unregister(&l->mesh);
+s32 daObjWc_Obj02_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
     const BgActorFiles files = arrow_lift_files();
-    dBgActor_c_ReleaseFiles(&files, &l->filesHeld);
+    dBgActor_c_ReleaseFiles(&files, &filesHeld);
     return 1;
 }
 
-s32 daObjWc_Obj02_c::Behavior(daObjWc_Obj02_c* l) {
-    switch (l->step) {
+s32 daObjWc_Obj02_c::Behavior() {
+    switch (step) {
         case kIdle:
-            if (l->ridden) {
-                play(l, kRunSound);
-                l->step = kOut;
+            if (ridden) {
+                play(this, kRunSound);
+                step = kOut;
             }
-            l->horzSpeed = kRunSpeed;
+            horzSpeed = kRunSpeed;
             break;
         case kOut:
         case kBack:
-            l->Move(nullptr);
-            l->travelled += l->horzSpeed;
-            if (l->travelled >= kRunLength) {
-                l->step = u8(l->step + 1);
-                l->travelled = 0;
-                l->waitCounter = 0;
+            Move(nullptr);
+            travelled += horzSpeed;
+            if (travelled >= kRunLength) {
+                step = u8(step + 1);
+                travelled = 0;
+                waitCounter = 0;
             }
             break;
         case kWaitOut:
         case kWaitBack:
-            if (++l->waitCounter >= kRunWait) {
-                l->motionAngle[1] = u16(l->motionAngle[1] - kHalfTurn);
-                if (l->step == kWaitBack) {
-                    l->step = kIdle;
+            if (++waitCounter >= kRunWait) {
+                motionAngle[1] = u16(motionAngle[1] - kHalfTurn);
+                if (step == kWaitBack) {
+                    step = kIdle;
                 } else {
-                    l->step = kBack;
-                    play(l, kRunSound);
+                    step = kBack;
+                    play(this, kRunSound);
                 }
             }
             break;
         default:
             break;
     }
-    dBgActor_c::UpdateModelMatrix(l);
-    if (dBgActor_c::UpdateClsnByRangeIfShown(l, kArrowLiftRange, 0)) dBgActor_c::UpdateClsnTransform(l);
-    l->ridden = 0;
+    dBgActor_c::UpdateModelMatrix(this);
+    if (dBgActor_c::UpdateClsnByRangeIfShown(this, kArrowLiftRange, 0)) dBgActor_c::UpdateClsnTransform(this);
+    ridden = 0;
     return 1;
 }
 
 // ---- The cage lift ----
 
-void daObjWc_Obj05_c::OnRide(daObjWc_Obj05_c* l, dActor_c* toucher) {
-    if (toucher && toucher->profileId == kProfilePlayer) l->ridden = 1;
+void daObjWc_Obj05_c::OnRide(dActor_c* toucher) {
+    if (toucher && toucher->profileId == kProfilePlayer) ridden = 1;
 }
 
-s32 daObjWc_Obj05_c::InitResources(daObjWc_Obj05_c* l) {
+s32 daObjWc_Obj05_c::InitResources() {
     const BgActorFiles files = cage_lift_files();
-    if (!take_files(l, &files, kOne, &l->filesHeld)) return 0;
-    l->mesh.SetCarryCallback(&MeshRider_CarryPoint);
-    l->mesh.SetTouchCallback(&touch_entry<&daObjWc_Obj05_c::OnRide>);
-    l->state = (l->param & 1) ? kCageParked : kCageIdle;
-    l->topHeight = l->position.y;
+    if (!take_files(this, &files, kOne, &filesHeld)) return 0;
+    mesh.SetCarryCallback(&MeshRider_CarryPoint);
+    mesh.SetTouchCallback(&touch_entry<&daObjWc_Obj05_c::OnRide>);
+    state = (param & 1) ? kCageParked : kCageIdle;
+    topHeight = position.y;
     return 1;
 }
 
-s32 daObjWc_Obj05_c::CleanupResources(daObjWc_Obj05_c* l) {
-    if (dBgW::IsRegistered(&l->mesh)) dBgW::Unregister(&l->mesh);
+s32 daObjWc_Obj05_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
     const BgActorFiles files = cage_lift_files();
-    dBgActor_c_ReleaseFiles(&files, &l->filesHeld);
+    dBgActor_c_ReleaseFiles(&files, &filesHeld);
     return 1;
 }
 
-s32 daObjWc_Obj05_c::Behavior(daObjWc_Obj05_c* l) {
-    l->mesh.SetCullRange(kCageRange);
-    const fx32 bottom = l->topHeight - kCageLiftDrop;
-    switch (l->state) {
+s32 daObjWc_Obj05_c::Behavior() {
+    mesh.SetCullRange(kCageRange);
+    const fx32 bottom = topHeight - kCageLiftDrop;
+    switch (state) {
         case kCageIdle:
-            if (l->ridden && !l->riddenBefore) l->state = kCageDown;
+            if (ridden && !riddenBefore) state = kCageDown;
             break;
         case kCageDown:
-            l->position.y -= kDropSpeed;
-            l->loopSound = Sound::PlayLoopingAt(l->loopSound, kSoundKind, kCageSound, &l->cameraPosition.x, 0);
-            if (l->position.y <= bottom) {
-                l->position.y = bottom;
-                l->state = kCageWait;
-                l->counter = 0;
+            position.y -= kDropSpeed;
+            loopSound = Sound::PlayLoopingAt(loopSound, kSoundKind, kCageSound, &cameraPosition.x, 0);
+            if (position.y <= bottom) {
+                position.y = bottom;
+                state = kCageWait;
+                counter = 0;
             }
             break;
         case kCageWait:
-            if (l->counter < kBottomWait) {
-                ++l->counter;
+            if (counter < kBottomWait) {
+                ++counter;
                 break;
             }
-            l->position.y += kClimbSpeed;
-            l->loopSound = Sound::PlayLoopingAt(l->loopSound, kSoundKind, kCageSound, &l->cameraPosition.x, 0);
-            if (l->position.y >= l->topHeight) {
-                l->position.y = l->topHeight;
-                l->state = kCageIdle;
+            position.y += kClimbSpeed;
+            loopSound = Sound::PlayLoopingAt(loopSound, kSoundKind, kCageSound, &cameraPosition.x, 0);
+            if (position.y >= topHeight) {
+                position.y = topHeight;
+                state = kCageIdle;
             }
             break;
         default:  // parked
             break;
     }
-    dBgActor_c::UpdateModelMatrix(l);
-    if (dBgActor_c::UpdateClsnByRange(l, kCageRange, 0)) dBgActor_c::UpdateClsnTransform(l);
-    l->riddenBefore = l->ridden;
-    l->ridden = 0;
+    dBgActor_c::UpdateModelMatrix(this);
+    if (dBgActor_c::UpdateClsnByRange(this, kCageRange, 0)) dBgActor_c::UpdateClsnTransform(this);
+    riddenBefore = ridden;
+    ridden = 0;
     return 1;
 }
 

@@ -19,7 +19,7 @@ constexpr fx32 kProbeAbove = 0x14000;  // 20.0
 // platform placed above it comes down onto the ground between, or onto the
 // rest height when there is none; the base position follows.
 s32 floating_platform_init(daObjKi_Ita_c* p, const BgActorFiles* files) {
-    if (!daObjKi_Ita_c::InitFromFiles(p, files)) return 0;
+    if (!p->InitFromFiles(files)) return 0;
     const fx32 rest = water_city_rest_height(p);
     if (rest < p->position.y) {
         dBgCh_Lin line;

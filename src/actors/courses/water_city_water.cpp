@@ -33,81 +33,81 @@ static_assert(offsetof(daObjWc_Mizu_c, texture) == offsetof(daObjMcWater_c, text
 
 }  // namespace
 
-s32 daObjWc_Mizu_c::InitResources(daObjWc_Mizu_c* w) {
+s32 daObjWc_Mizu_c::InitResources() {
     SharedFilePtr* model = water_city_file(kWaterModelFile);
     const BgActorFiles files = {model, water_city_file(kWaterKclFile), water_city_attributes("water_city.water.attributes")};
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;
-    Model::DoSetFile(model_of(w), data, 1, -1);
-    w->filesHeld |= 1;
+    Model::DoSetFile(model_of(this), data, 1, -1);
+    filesHeld |= 1;
     const DataTable<u8> table = data_table<u8>("water_city.water.texture_animation");
     if (void* anim = texture_animation_in(table.rows, table.count)) {
-        TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
+        TextureTransformer::BindMaterials(model_of(this)->data.file.get(), anim);
+        TextureTransformer::SetAnim(&texture, anim, 0, kOne, 0);
     }
-    w->kind = u8(w->param & 1);
-    if (w->kind == 0)
+    kind = u8(param & 1);
+    if (kind == 0)
         if (const DataTable<const s32> heights = data_table<const s32>("water_city.water_heights");
             water_city_entry_setting() < heights.count)
-            w->position.y = heights[water_city_entry_setting()];
-    w->targetHeight = w->position.y;
-    stage_words().waterHeight = w->position.y;
-    dBgActor_c::UpdateModelMatrix(w);
-    dBgActor_c::UpdateClsnTransform(w);
-    if (!dBgActor_c_TakeMesh(w, &files, kOne, &w->filesHeld)) return 0;
-    dBgW::Register(&w->mesh, w);
-    w->savedArea = w->area;
-    w->wavePhase = 0;
-    w->area = kEveryArea;
+            position.y = heights[water_city_entry_setting()];
+    targetHeight = position.y;
+    stage_words().waterHeight = position.y;
+    dBgActor_c::UpdateModelMatrix(this);
+    dBgActor_c::UpdateClsnTransform(this);
+    if (!dBgActor_c_TakeMesh(this, &files, kOne, &filesHeld)) return 0;
+    dBgW::Register(&mesh, this);
+    savedArea = area;
+    wavePhase = 0;
+    area = kEveryArea;
     return 1;
 }
 
-s32 daObjWc_Mizu_c::CleanupResources(daObjWc_Mizu_c* w) {
-    if (dBgW::IsRegistered(&w->mesh)) dBgW::Unregister(&w->mesh);
+s32 daObjWc_Mizu_c::CleanupResources() {
+    if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
     const BgActorFiles files = {water_city_file(kWaterModelFile), water_city_file(kWaterKclFile), nullptr};
-    dBgActor_c_ReleaseFiles(&files, &w->filesHeld);
+    dBgActor_c_ReleaseFiles(&files, &filesHeld);
     return 1;
 }
 
-s32 daObjWc_Mizu_c::Behavior(daObjWc_Mizu_c* w) {
-    w->area = kEveryArea;
-    if (!IsAreaShowing(w->savedArea)) {
-        w->area = w->savedArea;
-        if (dBgW::IsRegistered(&w->mesh)) dBgW::Unregister(&w->mesh);
-    } else if (!dBgW::IsRegistered(&w->mesh)) {
-        dBgW::Register(&w->mesh, w);
+s32 daObjWc_Mizu_c::Behavior() {
+    area = kEveryArea;
+    if (!IsAreaShowing(savedArea)) {
+        area = savedArea;
+        if (dBgW::IsRegistered(&mesh)) dBgW::Unregister(&mesh);
+    } else if (!dBgW::IsRegistered(&mesh)) {
+        dBgW::Register(&mesh, this);
     }
 
-    const fx32 before = w->position.y;
-    if (w->position.y < w->targetHeight) {
-        w->position.y = w->targetHeight - w->position.y > kWaterStep ? w->position.y + kWaterStep : w->targetHeight;
-    } else if (w->position.y > w->targetHeight) {
-        w->position.y = w->position.y - w->targetHeight > kWaterStep ? w->position.y - kWaterStep : w->targetHeight;
+    const fx32 before = position.y;
+    if (position.y < targetHeight) {
+        position.y = targetHeight - position.y > kWaterStep ? position.y + kWaterStep : targetHeight;
+    } else if (position.y > targetHeight) {
+        position.y = position.y - targetHeight > kWaterStep ? position.y - kWaterStep : targetHeight;
     }
-    if (w->position.y != before)
-        w->loopSound = Sound::PlayLoopingAt(w->loopSound, kSoundKind, kMoveSound, &w->cameraPosition.x, 0);
+    if (position.y != before)
+        loopSound = Sound::PlayLoopingAt(loopSound, kSoundKind, kMoveSound, &cameraPosition.x, 0);
 
-    w->wavePhase = u16(w->wavePhase + kWaveStep);
-    w->shownHeight = w->position.y + kWaveHeight * sin_of(w->wavePhase);
-    stage_words().waterHeight = w->shownHeight;
+    wavePhase = u16(wavePhase + kWaveStep);
+    shownHeight = position.y + kWaveHeight * sin_of(wavePhase);
+    stage_words().waterHeight = shownHeight;
 
-    Matrix4x3& m = w->ModelMatrix();
-    Mtx43::LoadTranslation(&m, w->position.x >> 3, w->shownHeight >> 3, w->position.z >> 3);
-    w->clsnMatrix = m;
-    w->clsnMatrix.m[3][0] = w->position.x;
-    w->clsnMatrix.m[3][1] = w->shownHeight;
-    w->clsnMatrix.m[3][2] = w->position.z;
-    dBgW_KcMbg::SetTransform(&w->mesh, &w->clsnMatrix, s16(w->rotation[1]));
+    Matrix4x3& m = ModelMatrix();
+    Mtx43::LoadTranslation(&m, position.x >> 3, shownHeight >> 3, position.z >> 3);
+    clsnMatrix = m;
+    clsnMatrix.m[3][0] = position.x;
+    clsnMatrix.m[3][1] = shownHeight;
+    clsnMatrix.m[3][2] = position.z;
+    dBgW_KcMbg::SetTransform(&mesh, &clsnMatrix, s16(rotation[1]));
 
-    w->texture.anim.speed = kOne;
-    Animation::Advance(&w->texture.anim);
+    texture.anim.speed = kOne;
+    Animation::Advance(&texture.anim);
     return 1;
 }
 
 // The water is drawn as the castle moat's: the surface frame on the model's
 // materials, then the model.
-s32 daObjWc_Mizu_c::Render(daObjWc_Mizu_c* w) {
-    return daObjMcWater_c::Render(reinterpret_cast<daObjMcWater_c*>(static_cast<dBgActor_c*>(w)));
+s32 daObjWc_Mizu_c::Render() {
+    return reinterpret_cast<daObjMcWater_c*>(static_cast<dBgActor_c*>(this))->Render();
 }
 

@@ -41,7 +41,7 @@ u8 dCapEnemy_c::SetCap(u32 n) {
     }
     if (!loaded) return cap = kNoCap;
     actorFlags &= ~1u;
-    dCapIcon_c::Register(&capIcon, this, cap, iconFlag, alternate);
+    capIcon.Register(this, cap, iconFlag, alternate);
     if (IsCapOfPlayer()) cap |= kCapOfPlayer;
     return cap;
 }
@@ -68,13 +68,13 @@ s32 dCapEnemy_c::CheckCapIcon() {
     if ((cap & 7) >= kNoCap || versus()) return 1;
     const auto* p = reinterpret_cast<const dActor_c*>(ClosestPlayer());
     if (!p || character_of(p) != cap) return 1;
-    if (!(extraFlags & 4)) dCapIcon_c::Unlink(&capIcon);
+    if (!(extraFlags & 4)) capIcon.Unlink();
     return 0;
 }
 
 dActor_c* dCapEnemy_c::DropCap(const Vec3* offset) {
     if ((cap & 7) >= kNoCap) return nullptr;
-    dCapIcon_c::Unlink(&capIcon);
+    capIcon.Unlink();
     if (cap >= kNoCap) return this;
     Vec3 at = position;
     if (offset) Vec3::Add(&at, &at, offset);
@@ -94,13 +94,13 @@ s32 dCapEnemy_c::HandCapToHolder(const Vec3* offset) {
     if (h && h->profileId == kPlayerProfile) reinterpret_cast<Player*>(h)->mHeldObj = capActor;
     capActor->actorFlags |= kEnemyGrabbed;
     actorFlags &= ~kEnemyGrabbed;
-    if (!alternate) dCapIcon_c::Register(&capIcon, this, character, 0, 0);
+    if (!alternate) capIcon.Register(this, character, 0, 0);
     holder = nullptr;
     return 1;
 }
 
 dActor_c* dCapEnemy_c::SpawnCopy() {
-    dCapIcon_c::Unlink(&capIcon);
+    capIcon.Unlink();
     if ((cap & 7) >= kNoCap) return nullptr;
     auto* copy = static_cast<dActor_c*>(Actor::Spawn(profileId, param, &position, rotation, area, 0xFFFF));
     if (!copy) return nullptr;

@@ -38,18 +38,18 @@ struct daMky_c : dActor_c {
 
     // The ticks of states 3 to 7 and 9 (state 8, the lead to the cage, and
     // the others are the class's).
-    static void TickGrabbedThief(daMky_c* m);   // 3
-    static void TickGrabbedStar(daMky_c* m);    // 4
-    static void TickHeldThief(daMky_c* m);      // 5
-    static void TickHeldStar(daMky_c* m);       // 6
-    static void TickFlying(daMky_c* m);         // 7
-    static void TickWalkingBack(daMky_c* m);    // 9
+    void TickGrabbedThief();   // 3
+    void TickGrabbedStar();    // 4
+    void TickHeldThief();      // 5
+    void TickHeldStar();       // 6
+    void TickFlying();         // 7
+    void TickWalkingBack();    // 9
 
     // Within 1300.0 of the home point and higher than 300.0 below it.
-    static bool AtHome(const daMky_c* m);
+    bool AtHome() const;
     // 100.0 from the talker toward the camera's eye, at the monkey's height
     // raised by 100.0.
-    static Vec3 TalkPoint(const daMky_c* m, const Player* talker);
+    Vec3 TalkPoint(const Player* talker) const;
 };
 
 inline constexpr u32 kMonkeyKeepLinked = 0x200, kMonkeyCarried = 0x100, kMonkeyNoGroundCheck = 0x4000;

@@ -77,251 +77,251 @@ void change(daMky_c* m, s32 state) { Chitterbo_ChangeState(m, state); }
 
 }  // namespace
 
-bool daMky_c::AtHome(const daMky_c* m) {
-    return Vec3::Dist(&m->position, &m->home) < kHomeRadius && m->position.y > m->home.y - kHomeDrop;
+bool daMky_c::AtHome() const {
+    return Vec3::Dist(&position, &home) < kHomeRadius && position.y > home.y - kHomeDrop;
 }
 
-Vec3 daMky_c::TalkPoint(const daMky_c* m, const Player* t) {
+Vec3 daMky_c::TalkPoint(const Player* t) const {
     const Camera* c = as_game_camera(game_current_camera());
     const u16 yaw = c ? static_cast<u16>(Vec3_HorzAngle(&t->position, &c->mEye)) : t->rotation[1];
-    return {t->position.x + mul12(kTalkReach, sin_of(yaw)), m->position.y + kTalkRise,
+    return {t->position.x + mul12(kTalkReach, sin_of(yaw)), position.y + kTalkRise,
             t->position.z + mul12(kTalkReach, cos_of(yaw))};
 }
 
 // ---- State 3: the thief grabbed to talk ----
 
-void daMky_c::TickGrabbedThief(daMky_c* m) {
-    Player* t = talker_of(m);
-    if (!t) return end_frame(m);
-    face_talker(m, t);
-    switch (m->step) {
+void daMky_c::TickGrabbedThief() {
+    Player* t = talker_of(this);
+    if (!t) return end_frame(this);
+    face_talker(this, t);
+    switch (step) {
         case 0:
-            if (m->capFlag) {
-                m->talkerOwnCharacter = Player::CurrentCharacter(t) == t->mCharacter;
-                if (m->talkerOwnCharacter) Player_SetPresenceBit();
+            if (capFlag) {
+                talkerOwnCharacter = Player::CurrentCharacter(t) == t->mCharacter;
+                if (talkerOwnCharacter) Player_SetPresenceBit();
                 else t->mCapLost = 1;
                 const s32 character = Player::CurrentCharacter(t) & 7;
-                dActor_c* cap = spawn_cap(m, character, kCapAtHome, &m->position);
-                m->keptCap = cap ? cap->serialId : 0;
-                m->keptCharacter = character;
-            } else if (m->talkerOwnCharacter) {
+                dActor_c* cap = spawn_cap(this, character, kCapAtHome, &position);
+                keptCap = cap ? cap->serialId : 0;
+                keptCharacter = character;
+            } else if (talkerOwnCharacter) {
                 Sound::PlayBank2(kMonkeyCapBackSound);
             }
-            m->step = 1;
+            step = 1;
             [[fallthrough]];
         case 1: {
-            const Vec3 point = TalkPoint(m, t);
-            if (talk(m, t, m->capFlag ? kTakeCapMessage : kGiveCapMessage, &point, kEndRestoreMusic)) m->step = 2;
+            const Vec3 point = TalkPoint(t);
+            if (talk(this, t, capFlag ? kTakeCapMessage : kGiveCapMessage, &point, kEndRestoreMusic)) step = 2;
             break;
         }
         case 2:
             if (talk_ended(t)) {
                 // With the cap the talker must let go for good: the link
                 // flag is off for the call and on again after it.
-                if (m->capFlag) m->actorFlags &= ~kMonkeyKeepLinked;
+                if (capFlag) actorFlags &= ~kMonkeyKeepLinked;
                 Player::ReleaseHeld(t);
-                if (m->capFlag) m->actorFlags |= kMonkeyKeepLinked;
-                m->step = 3;
+                if (capFlag) actorFlags |= kMonkeyKeepLinked;
+                step = 3;
             }
             break;
         case 3:
-            if (m->actorFlags & kMonkeyCarried) break;
-            if (m->capFlag) {
-                if (!m->talkerOwnCharacter) Player::BeginCharacterChange(t, t->mCharacter, 0);
-                m->returnState = 1;
-                change(m, 2);
+            if (actorFlags & kMonkeyCarried) break;
+            if (capFlag) {
+                if (!talkerOwnCharacter) Player::BeginCharacterChange(t, t->mCharacter, 0);
+                returnState = 1;
+                change(this, 2);
             } else {
-                if (daObjPelloCap_c* cap = kept_cap(m)) {
+                if (daObjPelloCap_c* cap = kept_cap(this)) {
                     cap->holder = nullptr;
                     cap->position = t->position;
                 }
-                m->keptCap = 0;
-                change(m, 10);
+                keptCap = 0;
+                change(this, 10);
             }
-            m->talker = nullptr;
+            talker = nullptr;
             break;
         case 4:
             if (!Player_IsBusy(t)) {
-                m->capFlag = !m->capFlag;
-                m->step = 0;
+                capFlag = !capFlag;
+                step = 0;
                 break;
             }
             [[fallthrough]];
         default:
-            if (!grabbed_to_talk(m)) {
-                change(m, 10);
-                m->talker = nullptr;
+            if (!grabbed_to_talk(this)) {
+                change(this, 10);
+                talker = nullptr;
             }
             break;
     }
-    end_frame(m);
+    end_frame(this);
 }
 
 // ---- State 4: the star keeper grabbed to talk ----
 
-void daMky_c::TickGrabbedStar(daMky_c* m) {
-    Player* t = talker_of(m);
-    if (!t) return end_frame(m);
-    face_talker(m, t);
-    if (m->waitTimer) --m->waitTimer;
-    if (!grabbed_to_talk(m)) {
+void daMky_c::TickGrabbedStar() {
+    Player* t = talker_of(this);
+    if (!t) return end_frame(this);
+    face_talker(this, t);
+    if (waitTimer) --waitTimer;
+    if (!grabbed_to_talk(this)) {
         dBgCh_Lin probe;
         const Vec3 from{t->position.x, t->position.y + kProbeRise, t->position.z};
-        dBgCh_Lin::SetLine(&probe, &from, &m->position, m);
-        if (dBgCh_Lin::Check(&probe)) dBgCh_Lin::GetHitPos(&probe, &m->position);
-        change(m, AtHome(m) ? 1 : 9);
-        m->talker = nullptr;
+        dBgCh_Lin::SetLine(&probe, &from, &position, this);
+        if (dBgCh_Lin::Check(&probe)) dBgCh_Lin::GetHitPos(&probe, &position);
+        change(this, AtHome() ? 1 : 9);
+        talker = nullptr;
         return;
     }
-    switch (m->step) {
+    switch (step) {
         case 0:
-            m->waitTimer = kWait;
-            if (AtHome(m) && Player::CanGrab(t, m, true)) {
-                const Vec3 point = TalkPoint(m, t);
-                talk(m, t, kLeadMessage, &point, kEndRestoreMusic);
-                m->step = 1;
+            waitTimer = kWait;
+            if (AtHome() && Player::CanGrab(t, this, true)) {
+                const Vec3 point = TalkPoint(t);
+                talk(this, t, kLeadMessage, &point, kEndRestoreMusic);
+                step = 1;
             }
             break;
         case 1:
             if (!talk_ended(t)) break;
             if (answer() == 1) {
                 Player::ReleaseHeld(t);
-                change(m, 8);
+                change(this, 8);
             } else if (answer() == 2) {
-                m->step = 2;
+                step = 2;
             }
             break;
         default:
-            if (!m->waitTimer) m->step = 0;
+            if (!waitTimer) step = 0;
             break;
     }
-    end_frame(m);
+    end_frame(this);
 }
 
 // ---- State 5: the thief held ----
 
-void daMky_c::TickHeldThief(daMky_c* m) {
-    Player* t = talker_of(m);
+void daMky_c::TickHeldThief() {
+    Player* t = talker_of(this);
     if (!t) return;
-    if (held(m)) m->position = t->position;
-    switch (m->step) {
+    if (held(this)) position = t->position;
+    switch (step) {
         case 0:
-            if (held(m)) {
-                if (m->capFlag)
-                    if (daObjPelloCap_c* cap = kept_cap(m)) {
+            if (held(this)) {
+                if (capFlag)
+                    if (daObjPelloCap_c* cap = kept_cap(this)) {
                         cap->actorFlags |= kEnemyHeld;
                         cap->holder = t;
                     }
-                m->step = 1;
-            } else if (free_of_hands(m)) {
-                m->talker = nullptr;
-                change(m, m->returnState);
+                step = 1;
+            } else if (free_of_hands(this)) {
+                talker = nullptr;
+                change(this, returnState);
             }
             break;
         case 1:
-            if (thrown(m)) {
-                change(m, 7);
+            if (thrown(this)) {
+                change(this, 7);
                 break;
             }
-            if (talk(m, t, m->capFlag ? kHeldCapMessage : kHeldNoCapMessage, nullptr, kEndResume)) m->step = 2;
+            if (talk(this, t, capFlag ? kHeldCapMessage : kHeldNoCapMessage, nullptr, kEndResume)) step = 2;
             break;
         case 2:
             if (talk_ended(t)) {
                 Player::ReleaseHeld(t);
-                m->step = 3;
+                step = 3;
             }
             break;
         default:
-            if (!thrown(m)) break;
-            if (m->capFlag) {
-                spawn_cap(m, m->keptCharacter, kCapGivenBack, &t->position);
-                if (daObjPelloCap_c* cap = kept_cap(m)) cap->MarkForDestruction();
-                m->keptCap = 0;
-                m->capFlag = 0;
-                m->returnState = 10;
+            if (!thrown(this)) break;
+            if (capFlag) {
+                spawn_cap(this, keptCharacter, kCapGivenBack, &t->position);
+                if (daObjPelloCap_c* cap = kept_cap(this)) cap->MarkForDestruction();
+                keptCap = 0;
+                capFlag = 0;
+                returnState = 10;
             }
-            change(m, 7);
+            change(this, 7);
             break;
     }
 }
 
 // ---- State 6: the star keeper held ----
 
-void daMky_c::TickHeldStar(daMky_c* m) {
-    Player* t = talker_of(m);
+void daMky_c::TickHeldStar() {
+    Player* t = talker_of(this);
     if (!t) return;
-    if (m->waitTimer) --m->waitTimer;
-    if (held(m)) m->position = t->position;
-    if (thrown(m)) {
-        m->returnState = 1;
-        change(m, 7);
+    if (waitTimer) --waitTimer;
+    if (held(this)) position = t->position;
+    if (thrown(this)) {
+        returnState = 1;
+        change(this, 7);
         return;
     }
-    switch (m->step) {
+    switch (step) {
         case 0:
-            if (held(m)) {
-                m->step = 1;
-            } else if (free_of_hands(m)) {
-                m->talker = nullptr;
-                change(m, m->returnState);
+            if (held(this)) {
+                step = 1;
+            } else if (free_of_hands(this)) {
+                talker = nullptr;
+                change(this, returnState);
             }
             break;
         case 1:
-            m->waitTimer = kWait;
-            if (AtHome(m)) {
-                talk(m, t, kHeldStarMessage, nullptr, kEndResume);
-                m->step = 2;
+            waitTimer = kWait;
+            if (AtHome()) {
+                talk(this, t, kHeldStarMessage, nullptr, kEndResume);
+                step = 2;
             }
             break;
         case 2:
             if (!talk_ended(t)) break;
             if (answer() == 1) {
                 Player::ReleaseHeld(t);
-                m->returnState = 8;
-                change(m, 7);
+                returnState = 8;
+                change(this, 7);
             } else if (answer() == 2) {
-                m->step = 3;
+                step = 3;
             }
             break;
         default:
-            if (!m->waitTimer) m->step = 1;
+            if (!waitTimer) step = 1;
             break;
     }
 }
 
 // ---- State 7: flying after a throw or a hit ----
 
-void daMky_c::TickFlying(daMky_c* m) {
-    Chitterbo_AdvanceTexture(m);
-    m->Move(nullptr);
-    const u32 wall = ActorGroundCheck(m, &m->checker, 0, nullptr, nullptr);
-    if (wall || m->checker.IsOnGround()) {
-        m->velocity.y = 0;
-        if (m->profileId == kChitterboThief) change(m, stage_floor(m) ? m->returnState : 9);
-        else change(m, AtHome(m) ? m->returnState : 9);
+void daMky_c::TickFlying() {
+    Chitterbo_AdvanceTexture(this);
+    Move(nullptr);
+    const u32 wall = ActorGroundCheck(this, &checker, 0, nullptr, nullptr);
+    if (wall || checker.IsOnGround()) {
+        velocity.y = 0;
+        if (profileId == kChitterboThief) change(this, stage_floor(this) ? returnState : 9);
+        else change(this, AtHome() ? returnState : 9);
     }
-    Chitterbo_ContactStep(m);
-    dCc_c::ClearHits(&m->cylinder);
+    Chitterbo_ContactStep(this);
+    dCc_c::ClearHits(&cylinder);
 }
 
 // ---- State 9: walking back ----
 
-void daMky_c::TickWalkingBack(daMky_c* m) {
-    Chitterbo_AnimStep(m);
-    Chitterbo_AdvanceTexture(m);
-    m->Move(nullptr);
+void daMky_c::TickWalkingBack() {
+    Chitterbo_AnimStep(this);
+    Chitterbo_AdvanceTexture(this);
+    Move(nullptr);
     bool checked = false;
-    if (!(m->actorFlags & kMonkeyNoGroundCheck)) {
-        const int kind = m->profileId == kChitterboThief && m->stateNumber != 9 ? 1 : 0;
-        ActorGroundCheck(m, &m->checker, kind, nullptr, nullptr);
+    if (!(actorFlags & kMonkeyNoGroundCheck)) {
+        const int kind = profileId == kChitterboThief && stateNumber != 9 ? 1 : 0;
+        ActorGroundCheck(this, &checker, kind, nullptr, nullptr);
         checked = true;
     }
-    Chitterbo_ContactStep(m);
-    dCc_c::ClearHits(&m->cylinder);
-    dCc_c::Register(&m->cylinder);
-    if (m->profileId == kChitterboStar) {
-        if (AtHome(m)) change(m, 1);
-    } else if (checked && m->checker.IsOnGround() && (stage_floor(m) || !m->checker.sphere.floor.mesh)) {
-        change(m, 0);
+    Chitterbo_ContactStep(this);
+    dCc_c::ClearHits(&cylinder);
+    dCc_c::Register(&cylinder);
+    if (profileId == kChitterboStar) {
+        if (AtHome()) change(this, 1);
+    } else if (checked && checker.IsOnGround() && (stage_floor(this) || !checker.sphere.floor.mesh)) {
+        change(this, 0);
     }
 }

@@ -11,6 +11,7 @@
 #include "src/framework/bg_actor.h"
 #include "src/framework/process_create.h"
 #include "src/particle/particle_manager.h"
+#include "src/player/player.h"
 #include "src/sound/sound_entries.h"
 
 namespace {
@@ -65,7 +66,7 @@ void face_away(dEnemyBase_c* e, const dActor_c* a) {
 
 // The end of a death state: coin burst, the actor gone for this level part.
 s32 finish(dEnemyBase_c* e) {
-    dEnemyBase_c::SpawnCoinBurst(e);
+    e->SpawnCoinBurst();
     dActor_c::DestroyForLevelPart(e);
     e->deathState = 0;
     return 1;
@@ -123,42 +124,42 @@ u32 dEnemyBase_c::UpdateBgCheck(dBgCh_Actr* c, int kind) { return ActorGroundChe
 
 // ---- The death states ----
 
-s32 dEnemyBase_c::EnterState(dEnemyBase_c* e, u32 state, dActor_c* a) {
+s32 dEnemyBase_c::EnterState(u32 state, dActor_c* a) {
     switch (state) {
         case 1:
-            e->actorFlags &= ~kActorSolidFlag;
-            e->horzSpeed = 0;
-            e->velocity.y = 0;
-            e->deathTimer = 15;
+            actorFlags &= ~kActorSolidFlag;
+            horzSpeed = 0;
+            velocity.y = 0;
+            deathTimer = 15;
             return 1;
-        case 2: face_like(e, a); launch(e, a); return 1;
-        case 3: face_like(e, a); knock(e, a); play0(e, 10); return 1;
-        case 4: face_like(e, a); knock(e, a); return 1;
-        case 5: face_away(e, a); launch(e, a); return 1;
-        case 6: face_away(e, a); knock(e, a); return 1;
+        case 2: face_like(this, a); launch(this, a); return 1;
+        case 3: face_like(this, a); knock(this, a); play0(this, 10); return 1;
+        case 4: face_like(this, a); knock(this, a); return 1;
+        case 5: face_away(this, a); launch(this, a); return 1;
+        case 6: face_away(this, a); knock(this, a); return 1;
         case 7: {
-            face_away(e, a);
-            e->velocity.y = 0xA000;
+            face_away(this, a);
+            velocity.y = 0xA000;
             const s32 v = player_speed_value(a);
-            e->horzSpeed = (v < 0 ? kLaunchSpeed : enemy_launch_speed(v)) / 6;
-            e->actorFlags &= ~kActorSolidFlag;
-            e->deathTimer = 8;
-            play0(e, 10);
+            horzSpeed = (v < 0 ? kLaunchSpeed : enemy_launch_speed(v)) / 6;
+            actorFlags &= ~kActorSolidFlag;
+            deathTimer = 8;
+            play0(this, 10);
             return 1;
         }
         default: return 0;
     }
 }
 
-s32 dEnemyBase_c::TickState(dEnemyBase_c* e, u32 state, dBgCh_Actr* c) {
+s32 dEnemyBase_c::TickState(u32 state, dBgCh_Actr* c) {
     switch (state) {
-        case 1: return tick_shrink(e);
+        case 1: return tick_shrink(this);
         case 2:
         case 3:
         case 5:
-        case 6: return c && on_ground(c) ? finish(e) : 0;
-        case 4: return tick_smoke(e, c);
-        case 7: return e->deathTimer == 0 || (c && (on_ground(c) || at_wall(c))) ? finish(e) : 0;
+        case 6: return c && on_ground(c) ? finish(this) : 0;
+        case 4: return tick_smoke(this, c);
+        case 7: return deathTimer == 0 || (c && (on_ground(c) || at_wall(c))) ? finish(this) : 0;
         default: return 0;
     }
 }
@@ -185,7 +186,7 @@ s32 dEnemyBase_c::RunStateAndMove(dBgCh_Actr* c) {
 // ---- The defeat countdown and its twin ----
 
 void dEnemyBase_c::FinishDefeat(u32 flags) {
-    if (flags & 1) SpawnCoinBurst(this);
+    if (flags & 1) SpawnCoinBurst();
     if (flags & 2) DestroyForLevelPart(this);
     deathState = 0;
 }
@@ -328,8 +329,8 @@ void dEnemyBase_c::SpawnHitSparks(dActor_c* actor, dActor_c* attacker, const Con
     for (u32 effect : {67u, 68u, 191u, 192u}) dPa_c::Spawn(effect, at.x, at.y, at.z);
 }
 
-void dEnemyBase_c::SpawnCoinBurst(dEnemyBase_c* e) {
-    u32 kind = e->coinKind;
+void dEnemyBase_c::SpawnCoinBurst() {
+    u32 kind = coinKind;
     if (kind == 0) return;
     if (kind > 3) kind = 1;
     const DataTable<const u16> ids = data_table<const u16>("enemy.coin_burst_actors");
@@ -339,9 +340,9 @@ void dEnemyBase_c::SpawnCoinBurst(dEnemyBase_c* e) {
         told = true;
         return;
     }
-    const Vec3 at{e->position.x, e->position.y + 0x78000, e->position.z};
-    for (u32 i = 0; i <= e->coinCount; ++i) {
-        auto* coin = static_cast<dActor_c*>(Actor::Spawn(ids[kind + 5], 242, &at, nullptr, e->area, 0xFFFF));
+    const Vec3 at{position.x, position.y + 0x78000, position.z};
+    for (u32 i = 0; i <= coinCount; ++i) {
+        auto* coin = static_cast<dActor_c*>(Actor::Spawn(ids[kind + 5], 242, &at, nullptr, area, 0xFFFF));
         if (!coin) continue;
         const u16 step = u16(RandomStep(&game_random_word()) >> 16) & 0xF800;
         const u32 h = RandomStep(&game_random_word()) >> 16;
@@ -349,5 +350,18 @@ void dEnemyBase_c::SpawnCoinBurst(dEnemyBase_c* e) {
         coin->motionAngle[1] = u16(i * step);
         coin->horzSpeed = fx32(s64((h % 50) + 100) * 32768 / 100);
     }
-    SpawnSmokePuff(&e->position);
+    SpawnSmokePuff(&position);
+}
+
+// The enemy base's hand placement: a held enemy in its holder's hand.
+Matrix4x3* dEnemyBase_c::AttachToHand(Player* holder, const Vec3* offset) {
+    static Matrix4x3 scratch;
+    if (!Player_HandMatrix(holder, &scratch)) return nullptr;
+    const Vec3 t{scratch.m[3][0], scratch.m[3][1], scratch.m[3][2]};
+    rotation[1] = motionAngle[1] = holder->rotation[1];
+    Mtx43::LoadTranslation(&scratch, t.x, t.y, t.z);
+    Mtx43::RotateZYX(&scratch, rotation[0], rotation[1], rotation[2]);
+    Mtx43::Translate(&scratch, offset->x >> 3, offset->y >> 3, offset->z >> 3);
+    position = {scratch.m[3][0] << 3, scratch.m[3][1] << 3, scratch.m[3][2] << 3};
+    return &scratch;
 }

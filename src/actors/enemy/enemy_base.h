@@ -81,7 +81,7 @@ struct dEnemyBase_c : dActor_c {
     s32 StepHeld(dBgCh_Actr* checker);
     // The cylinder pass's reaction while in flight: 1 when sparks were spawned.
     s32 OnHitSparks(dCc_c* cylinder);
-    static void SpawnCoinBurst(dEnemyBase_c* enemy);
+    void SpawnCoinBurst();
     // A contact record: the distance toward the attacker and the height.
     struct Contact {
         fx32 distance;
@@ -102,13 +102,13 @@ struct dEnemyBase_c : dActor_c {
     // Places a held enemy in its holder's hand, moved by `offset` (>> 3), and
     // gives the matrix it built (a shared scratch matrix); null when the
     // holder has no hand.
-    static Matrix4x3* AttachToHand(dEnemyBase_c* enemy, Player* holder, const Vec3* offset);
+    Matrix4x3* AttachToHand(Player* holder, const Vec3* offset);
     // Effect 177 above the enemy (see SpawnEffect177).
     void SpawnEffect177AtActor(bool drop);
 
     // The death states' host routines (the shared tables' cells hold them).
-    static s32 EnterState(dEnemyBase_c* enemy, u32 state, dActor_c* attacker);
-    static s32 TickState(dEnemyBase_c* enemy, u32 state, dBgCh_Actr* checker);
+    s32 EnterState(u32 state, dActor_c* attacker);
+    s32 TickState(u32 state, dBgCh_Actr* checker);
 
   private:
     void MoveDefeated(Matrix4x3* matrix);

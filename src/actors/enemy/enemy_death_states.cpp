@@ -10,10 +10,10 @@
 namespace {
 
 template <u32 S> s32 enter_state(void* self, dActor_c* attacker) {
-    return dEnemyBase_c::EnterState(static_cast<dEnemyBase_c*>(self), S, attacker);
+    return static_cast<dEnemyBase_c*>(self)->EnterState(S, attacker);
 }
 template <u32 S> s32 tick_state(void* self, dBgCh_Actr* checker) {
-    return dEnemyBase_c::TickState(static_cast<dEnemyBase_c*>(self), S, checker);
+    return static_cast<dEnemyBase_c*>(self)->TickState(S, checker);
 }
 template <class F> StateEntry* entry_of(F* f) { return reinterpret_cast<StateEntry*>(f); }
 

@@ -28,10 +28,10 @@ struct Fangbloom : dEnemyBase_c {
     // Regrow (state 8): the three scale words start at 0.32 on the state's
     // first frame and grow by 82 a frame; past 4095 they are 1.0 and the
     // plant rests (state 0).
-    static s32 StateRegrow(Fangbloom* plant);
+    s32 StateRegrow();
     // Pop (state 6): sound 287 and full scale on its first frame; the two
     // emitters kept 30.0 above the plant; the scale shrinks by 163 a frame and
     // at 0 a carried blue coin comes out 120.0 above (once) and the plant is
     // gone (state 7).
-    static s32 StatePop(Fangbloom* plant);
+    s32 StatePop();
 };

@@ -14,39 +14,39 @@ void set_scale(Fangbloom* plant, fx32 s) { plant->classVector = {s, s, s}; }
 
 }  // namespace
 
-s32 Fangbloom::StateRegrow(Fangbloom* plant) {
-    if (plant->stateFrames == 0) set_scale(plant, kFangbloomRegrowFrom);
-    const fx32 s = plant->classVector.x + kFangbloomRegrowStep;
+s32 Fangbloom::StateRegrow() {
+    if (stateFrames == 0) set_scale(this, kFangbloomRegrowFrom);
+    const fx32 s = classVector.x + kFangbloomRegrowStep;
     if (s > kFullScale - 1) {
-        set_scale(plant, kFullScale);
-        plant->state = kFangbloomRest;
+        set_scale(this, kFullScale);
+        state = kFangbloomRest;
     } else {
-        set_scale(plant, s);
+        set_scale(this, s);
     }
     return 1;
 }
 
-s32 Fangbloom::StatePop(Fangbloom* plant) {
-    if (plant->stateFrames == 0) {
-        Sound::PlayBank3(kFangbloomPopSound, &plant->cameraPosition.x);
-        set_scale(plant, kFullScale);
+s32 Fangbloom::StatePop() {
+    if (stateFrames == 0) {
+        Sound::PlayBank3(kFangbloomPopSound, &cameraPosition.x);
+        set_scale(this, kFullScale);
     }
-    const Vec3& p = plant->position;
+    const Vec3& p = position;
     for (int i = 0; i < 2; ++i)
-        plant->popEmitters[i] =
-            SpawnParticles(plant->popEmitters[i], kFangbloomPopEffects[i], p.x, p.y + kFangbloomPopRise, p.z, nullptr);
-    const fx32 s = plant->classVector.x - kFangbloomShrinkStep;
+        popEmitters[i] =
+            SpawnParticles(popEmitters[i], kFangbloomPopEffects[i], p.x, p.y + kFangbloomPopRise, p.z, nullptr);
+    const fx32 s = classVector.x - kFangbloomShrinkStep;
     if (s > 0) {
-        set_scale(plant, s);
+        set_scale(this, s);
         return 1;
     }
-    set_scale(plant, 0);
-    if (plant->carriesBlueCoin) {
+    set_scale(this, 0);
+    if (carriesBlueCoin) {
         const Vec3 above{p.x, p.y + kFangbloomCoinRise, p.z};
         const u16 no_rotation[3] = {0, 0, 0};
-        Actor::Spawn(kProfileBlueCoinActor, 0, &above, no_rotation, plant->area, kNoSpawnSlot);
-        plant->carriesBlueCoin = 0;
+        Actor::Spawn(kProfileBlueCoinActor, 0, &above, no_rotation, area, kNoSpawnSlot);
+        carriesBlueCoin = 0;
     }
-    plant->state = kFangbloomGone;
+    state = kFangbloomGone;
     return 1;
 }

@@ -39,9 +39,9 @@ struct Gorrak : dActor_c {
     u8 cameraWait;
 
     // One frame of the leap from below the arena back onto it. Returns 1.
-    static s32 StepLeapIn(Gorrak* villain);
+    s32 StepLeapIn();
     // One frame of the intro camera (FireSeaCamera_Step).
-    static s32 UpdateIntroCamera(Gorrak* villain);
+    s32 UpdateIntroCamera();
 };
 
 // One step of the villain's intro camera around it and the closest player,
@@ -50,7 +50,7 @@ struct Gorrak : dActor_c {
 // toward the villain, 3 looks at its front and answers 1 once the camera's
 // look point is there, 4 gives the camera back. 1 without a player, else 0.
 s32 FireSeaCamera_Step(Gorrak* villain);
-inline s32 Gorrak::UpdateIntroCamera(Gorrak* villain) { return FireSeaCamera_Step(villain); }
+inline s32 Gorrak::UpdateIntroCamera() { return FireSeaCamera_Step(this); }
 
 // The first villain stage's module's last static initialiser, the module data
 // its classes' rows name: shared references to files 1621 and 1622 (handles of

@@ -52,68 +52,68 @@ s32 abs32(s32 v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-s32 Gorrak::StepLeapIn(Gorrak* v) {
+s32 Gorrak::StepLeapIn() {
     bool on_mesh = false;
-    const fx32 g = ground_height(v, &on_mesh);
-    v->flags |= kGorrakLeapFlag;
-    switch (v->leapPhase) {
+    const fx32 g = ground_height(this, &on_mesh);
+    flags |= kGorrakLeapFlag;
+    switch (leapPhase) {
         case 0:
-            if (v->actionTimer == 0) v->rotation[0] = v->rotation[2] = 0;
-            v->rotation[0] = static_cast<u16>(v->rotation[0] + kTurnStep);
-            v->rotation[2] = static_cast<u16>(v->rotation[2] + kTurnStep);
-            if (v->rotation[0] == 0) {
+            if (actionTimer == 0) rotation[0] = rotation[2] = 0;
+            rotation[0] = static_cast<u16>(rotation[0] + kTurnStep);
+            rotation[2] = static_cast<u16>(rotation[2] + kTurnStep);
+            if (rotation[0] == 0) {
                 // The take-off animation plays once, from the take-off's start.
-                v->leapPhase = 1;
-                Gorrak_ChangeAnimation(v, kGorrakTakeOffAnim, kAnimHold);
+                leapPhase = 1;
+                Gorrak_ChangeAnimation(this, kGorrakTakeOffAnim, kAnimHold);
             }
-            hide(v);
+            hide(this);
             break;
         case 1:
-            if (v->body.anim.frame < kTakeOffFrame) {
-                hide(v);
+            if (body.anim.frame < kTakeOffFrame) {
+                hide(this);
                 break;
             }
-            v->rotation[1] = v->motionAngle[1] = v->yawToCentre;
-            v->velocity.y = kTakeOffSpeed;
-            Sound::PlayBank3(kGorrakLeapSound, &v->cameraPosition.x);
-            v->gravity = 0;
-            v->oneFrame = 255;
-            v->leapPhase = 2;
-            v->secondCounter = 0;
+            rotation[1] = motionAngle[1] = yawToCentre;
+            velocity.y = kTakeOffSpeed;
+            Sound::PlayBank3(kGorrakLeapSound, &cameraPosition.x);
+            gravity = 0;
+            oneFrame = 255;
+            leapPhase = 2;
+            secondCounter = 0;
             break;
         case 2: {
-            if (v->position.y >= v->floorHeight) {
-                v->gravity = kFlightFall;
-                const fx32 brake_radius = v->fightMode == 1 ? kBrakeRadiusMode1 : kBrakeRadius;
-                if (v->centreDistance < brake_radius && abs32(g - v->floorHeight) < kBrakeHeight)
-                    ApproachLinear(&v->horzSpeed, 0, kBrakeStep);
+            if (position.y >= floorHeight) {
+                gravity = kFlightFall;
+                const fx32 brake_radius = fightMode == 1 ? kBrakeRadiusMode1 : kBrakeRadius;
+                if (centreDistance < brake_radius && abs32(g - floorHeight) < kBrakeHeight)
+                    ApproachLinear(&horzSpeed, 0, kBrakeStep);
                 else
-                    ApproachLinear(&v->horzSpeed, kCruise, kCruiseStep);
+                    ApproachLinear(&horzSpeed, kCruise, kCruiseStep);
             }
-            if (Gorrak_LandingTest(v)) {
-                v->leapPhase = 3;
+            if (Gorrak_LandingTest(this)) {
+                leapPhase = 3;
                 if (!on_mesh) {
-                    Gorrak_FallOff(v);
-                } else if (v->fightMode == 2) {
-                    v->action = kMeshLandingAction;
-                    v->actionArgument = kMeshLandingArgument;
-                    v->gravity = kLandedFall;
+                    Gorrak_FallOff(this);
+                } else if (fightMode == 2) {
+                    action = kMeshLandingAction;
+                    actionArgument = kMeshLandingArgument;
+                    gravity = kLandedFall;
                 }
-                if (v->fightMode == 1) {
-                    v->action = kArenaAction;
+                if (fightMode == 1) {
+                    action = kArenaAction;
                     if (const dActor_c* arena = dActor_c::FindWithActorId(kGorrakFireSeaArena, nullptr))
-                        v->arenaSerial = arena->serialId;
-                    v->gravity = kLandedFall;
+                        arenaSerial = arena->serialId;
+                    gravity = kLandedFall;
                 }
             }
-            Gorrak_UpdateMatrices(v);
+            Gorrak_UpdateMatrices(this);
             break;
         }
         case 3:
-            if (Animation::IsAtEnd(&v->body.anim)) {
-                v->flags &= ~kGorrakLeapFlag;
-                v->action = 0;
-                v->gravity = kLandedFall;
+            if (Animation::IsAtEnd(&body.anim)) {
+                flags &= ~kGorrakLeapFlag;
+                action = 0;
+                gravity = kLandedFall;
             }
             break;
         default: break;

@@ -30,9 +30,9 @@ SharedFilePtr* model_file() {
 }
 
 void rebuild_icon(daPuwakCap_c* c, u8 kind) {
-    dCapIcon_c::Destroy(&c->icon);
-    dCapIcon_c::Construct(&c->icon);
-    dCapIcon_c::Register(&c->icon, c, kCapCharacter, kind, 0);
+    c->icon.Destroy();
+    c->icon.Construct();
+    c->icon.Register(c, kCapCharacter, kind, 0);
 }
 
 dActor_c* spawn_cap(daPuwakCap_c* c, const Vec3* at) {
@@ -48,7 +48,7 @@ s32 daPuwakCap_c::InitResources() {
         if (data && Model::DoSetFile(&model, data, 1, -1)) modelHeld = 1;
         else if (data) SharedFilePtr::Release(f);
     }
-    dCapIcon_c::Register(&icon, this, kCapCharacter, kIconShownKind, 0);
+    icon.Register(this, kCapCharacter, kIconShownKind, 0);
     dCcAc_c::Init(&cylinder, this, kCylinderSize, kCylinderSize, kCylinderFlags, kCylinderAttack);
     wearer = nullptr;
     return 1;

@@ -47,6 +47,14 @@ struct Oculon : dActor_c {
 
     // Its main slots and state routines are not built yet (its row is marked
     // so): the defeat is (oculon_defeat.cpp).
+    //
+    // One frame of the eye's defeat: the spin toward its target (sound 281 at
+    // every lap of the spin's sum), the two emitters following the eye while
+    // both exist, then the step: the pitch wobble for the death counter's
+    // frames, the death animation, the shrink to 0.04 (the body's radius 85
+    // times the size), and the reward (a blue coin for 262, the power star of
+    // kind 4 for 263) with sound 196 and the eye's removal. Returns 1.
+    s32 StepDefeat();
 
     // The spin speed: the low half of the horizontal-speed word.
     s16 spinSpeed() const { return static_cast<s16>(horzSpeed); }
@@ -67,11 +75,3 @@ inline constexpr fx32 kOculonCoinRise = 0x78000;
 inline constexpr u32 kOculonStarKind = 4;
 inline constexpr u32 kOculonStarEffects[3] = {292, 293, 294};
 inline constexpr s8 kOculonReleaseLevel = 46;
-
-// One frame of the eye's defeat: the spin toward its target (sound 281 at
-// every lap of the spin's sum), the two emitters following the eye while both
-// exist, then the step: the pitch wobble for the death counter's frames, the
-// death animation, the shrink to 0.04 (the body's radius 85 times the size),
-// and the reward (a blue coin for 262, the power star of kind 4 for 263)
-// with sound 196 and the eye's removal. Returns 1.
-s32 Oculon_StepDefeat(Oculon* eye);

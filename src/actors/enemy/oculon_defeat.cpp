@@ -63,32 +63,32 @@ void reward_and_leave(Oculon* eye) {
 
 }  // namespace
 
-s32 Oculon_StepDefeat(Oculon* eye) {
-    spin(eye);
-    follow_emitters(eye);
-    switch (eye->deathStep) {
+s32 Oculon::StepDefeat() {
+    spin(this);
+    follow_emitters(this);
+    switch (deathStep) {
         case 0: {
-            eye->rotation[0] = static_cast<u16>(mul12(eye->wobbleAmplitude, sin_of(eye->wobblePhase)));
-            eye->wobblePhase = static_cast<u16>(eye->wobblePhase - kOculonWobbleStep);
-            ApproachLinear(&eye->wobbleAmplitude, 0, kOculonWobbleFade);
-            if (eye->deathCounter != 0) --eye->deathCounter;
-            if (eye->deathCounter == 0) eye->deathStep = 1;
+            rotation[0] = static_cast<u16>(mul12(wobbleAmplitude, sin_of(wobblePhase)));
+            wobblePhase = static_cast<u16>(wobblePhase - kOculonWobbleStep);
+            ApproachLinear(&wobbleAmplitude, 0, kOculonWobbleFade);
+            if (deathCounter != 0) --deathCounter;
+            if (deathCounter == 0) deathStep = 1;
             break;
         }
         case 1:
-            Animation::Advance(&eye->model.anim);
-            if (Animation::IsAtEnd(&eye->model.anim)) eye->deathStep = 2;
+            Animation::Advance(&model.anim);
+            if (Animation::IsAtEnd(&model.anim)) deathStep = 2;
             break;
         case 2: {
-            const bool there = ApproachLinear(&eye->size, kOculonLeastSize, kOculonShrinkStep);
-            eye->classVector = {eye->size, eye->size, eye->size};
-            eye->body.radius = eye->size * kOculonRadiusFactor;
-            if (there) eye->deathStep = 3;
+            const bool there = ApproachLinear(&size, kOculonLeastSize, kOculonShrinkStep);
+            classVector = {size, size, size};
+            body.radius = size * kOculonRadiusFactor;
+            if (there) deathStep = 3;
             break;
         }
         case 3:
-            reward_and_leave(eye);
-            eye->deathStep = 4;
+            reward_and_leave(this);
+            deathStep = 4;
             break;
         default: break;
     }

@@ -53,62 +53,62 @@ GnarlFiles gnarl_files() {
 
 // ---- Set-up and clean-up ----
 
-s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
+s32 UnchainedGnarl::InitResources() {
     const GnarlFiles files = gnarl_files();
-    load(files.body, FileKind::model, 1, &g->filesHeld);
-    load(files.link, FileKind::model, 2, &g->filesHeld);
-    load(files.anims[0], FileKind::animation, 4, &g->filesHeld);
-    load(files.anims[1], FileKind::animation, 8, &g->filesHeld);
-    load(files.shadow, FileKind::plain, 16, &g->filesHeld);
+    load(files.body, FileKind::model, 1, &filesHeld);
+    load(files.link, FileKind::model, 2, &filesHeld);
+    load(files.anims[0], FileKind::animation, 4, &filesHeld);
+    load(files.anims[1], FileKind::animation, 8, &filesHeld);
+    load(files.shadow, FileKind::plain, 16, &filesHeld);
     LoadSharedBlockModels();
-    g->filesHeld |= kHeldShared;
-    if (g->filesHeld & 1) Model::DoSetFile(&g->body, files.body->data.get(), 1, -1);
+    filesHeld |= kHeldShared;
+    if (filesHeld & 1) Model::DoSetFile(&body, files.body->data.get(), 1, -1);
     for (int i = 0; i < kGnarlLinks; ++i) {
-        if (g->filesHeld & 2) Model::DoSetFile(&g->links[i], files.link->data.get(), 1, -1);
-        ShadowModel::InitCylinder(&g->linkShadows[i]);
+        if (filesHeld & 2) Model::DoSetFile(&links[i], files.link->data.get(), 1, -1);
+        ShadowModel::InitCylinder(&linkShadows[i]);
     }
-    ShadowModel::InitCylinder(&g->bodyShadow);
+    ShadowModel::InitCylinder(&bodyShadow);
 
-    const u8 index = u8(g->param);
-    g->pathIndex = index == 0xFF ? 0 : index;
-    g->starId = u8((g->param >> 8) & 0xF);
-    g->path.path = level_path_record(g->pathIndex);
-    g->pointCount = PathPtr::NumPoints(&g->path);
-    g->gravity = kFall;
-    g->terminalVelocity = kMaxFall;
+    const u8 index = u8(param);
+    pathIndex = index == 0xFF ? 0 : index;
+    starId = u8((param >> 8) & 0xF);
+    path.path = level_path_record(pathIndex);
+    pointCount = PathPtr::NumPoints(&path);
+    gravity = kFall;
+    terminalVelocity = kMaxFall;
     const Vec3* offset = data_binding<const Vec3>("unchained_gnarl.cylinder_offset");
     const Vec3 none = {0, 0, 0};
-    dCcAcPos_c::InitWithOwner(&g->cylinder, g, offset ? offset : &none, kRadius, kHeight, kCylinderFlags, kAttack);
-    g->motionAngle[1] = g->targetYaw = g->rotation[1];
-    g->classBytes[0] = 31;
-    g->classBytes[1] = 3;
-    g->rewardId = 0;
-    for (Vec3& p : g->linkPos) p = g->position;
-    g->coinTimer = kCoinEvery;
+    dCcAcPos_c::InitWithOwner(&cylinder, this, offset ? offset : &none, kRadius, kHeight, kCylinderFlags, kAttack);
+    motionAngle[1] = targetYaw = rotation[1];
+    classBytes[0] = 31;
+    classBytes[1] = 3;
+    rewardId = 0;
+    for (Vec3& p : linkPos) p = position;
+    coinTimer = kCoinEvery;
     // Point 1 where the path has it; a path of one point has only its first,
     // and a path of none leaves the ball where it was placed.
-    g->point = g->pointCount > 1 ? 1 : 0;
-    if (g->pointCount > 0 && PathPtr::GetPoint(&g->path, &g->position, u32(g->point))) g->position.y += kAboveStart;
-    g->classVector = {kOne, kOne, kOne};
-    Enter(g);
+    point = pointCount > 1 ? 1 : 0;
+    if (pointCount > 0 && PathPtr::GetPoint(&path, &position, u32(point))) position.y += kAboveStart;
+    classVector = {kOne, kOne, kOne};
+    Enter();
     return 1;
 }
 
-s32 UnchainedGnarl::CleanupResources(UnchainedGnarl* g) {
+s32 UnchainedGnarl::CleanupResources() {
     const GnarlFiles files = gnarl_files();
     SharedFilePtr* held[5] = {files.body, files.link, files.anims[0], files.anims[1], files.shadow};
     for (int i = 0; i < 5; ++i)
-        if ((g->filesHeld & (1 << i)) && held[i]) SharedFilePtr::Release(held[i]);
-    if (g->filesHeld & kHeldShared) ReleaseSharedBlockModels();
-    g->filesHeld = 0;
+        if ((filesHeld & (1 << i)) && held[i]) SharedFilePtr::Release(held[i]);
+    if (filesHeld & kHeldShared) ReleaseSharedBlockModels();
+    filesHeld = 0;
     return 1;
 }
 
 // ---- The state ----
 
-void UnchainedGnarl::Enter(UnchainedGnarl* g) {
+void UnchainedGnarl::Enter() {
     SharedFilePtr* bite = gnarl_files().anims[0];
-    if ((g->filesHeld & 4) && bite) ModelAnim::SetAnim(&g->body, bite->data.get(), 0, kOne, 0);
+    if ((filesHeld & 4) && bite) ModelAnim::SetAnim(&body, bite->data.get(), 0, kOne, 0);
 }
 
 void UnchainedGnarl::UpdateChain() {
@@ -165,24 +165,24 @@ void UnchainedGnarl::KeepReward() {
     }
 }
 
-void UnchainedGnarl::Tick(UnchainedGnarl* g) {
-    g->body.anim.speed = kOne;
-    Animation::Advance(&g->body.anim);
-    g->UpdateChain();
+void UnchainedGnarl::Tick() {
+    body.anim.speed = kOne;
+    Animation::Advance(&body.anim);
+    UpdateChain();
     const Vec3 none = {0, 0, 0};
     const Vec3* offset = data_binding<const Vec3>("unchained_gnarl.cylinder_offset");
-    dCcAcPos_c::UpdatePos(&g->cylinder, offset ? offset : &none);
-    if (g->cylinder.hitFlags) {
-        dActor_c* who = dActor_c::FindWithUniqueId(g->cylinder.hitOwnerId);
-        const bool egg = who && who->profileId == kProfileDinnetEgg && (g->cylinder.hitFlags & kEggFlag);
-        if ((g->cylinder.hitFlags & kStunFlags) || egg) {
-            g->classVector = {kStunScale, kStunScale, kStunScale};
-            g->stunTimer = kStunFrames;
+    dCcAcPos_c::UpdatePos(&cylinder, offset ? offset : &none);
+    if (cylinder.hitFlags) {
+        dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
+        const bool egg = who && who->profileId == kProfileDinnetEgg && (cylinder.hitFlags & kEggFlag);
+        if ((cylinder.hitFlags & kStunFlags) || egg) {
+            classVector = {kStunScale, kStunScale, kStunScale};
+            stunTimer = kStunFrames;
         } else if (who && who->profileId == kPlayerProfile && !static_cast<Player*>(who)->mTextureForm) {
-            Player::Hurt(static_cast<Player*>(who), &g->position, 2, 0xC000, 1, 0, 1);
+            Player::Hurt(static_cast<Player*>(who), &position, 2, 0xC000, 1, 0, 1);
         }
     }
-    g->KeepReward();
+    KeepReward();
 }
 
 // ---- The frame ----
@@ -225,48 +225,48 @@ void UnchainedGnarl::UpdateMatrices() {
     }
 }
 
-s32 UnchainedGnarl::Behavior(UnchainedGnarl* g) {
-    if (g->coinTimer) --g->coinTimer;
-    if (g->soundTimer) --g->soundTimer;
-    if (g->stunTimer) {
-        --g->stunTimer;
-        approach(&g->classVector.x, kOne, kScaleBack);
-        approach(&g->classVector.y, kOne, kScaleBack);
-        approach(&g->classVector.z, kOne, kScaleBack);
-        g->UpdateMatrices();
-        g->horzSpeed = 0;
-        g->Move(nullptr);
-        if (g->GroundHit()) g->terminalVelocity = 0;
-        dCc_c::ClearHits(&g->cylinder);
+s32 UnchainedGnarl::Behavior() {
+    if (coinTimer) --coinTimer;
+    if (soundTimer) --soundTimer;
+    if (stunTimer) {
+        --stunTimer;
+        approach(&classVector.x, kOne, kScaleBack);
+        approach(&classVector.y, kOne, kScaleBack);
+        approach(&classVector.z, kOne, kScaleBack);
+        UpdateMatrices();
+        horzSpeed = 0;
+        Move(nullptr);
+        if (GroundHit()) terminalVelocity = 0;
+        dCc_c::ClearHits(&cylinder);
     } else {
-        g->terminalVelocity = kMaxFall;
-        Tick(g);
-        g->horzSpeed = kCrawlSpeed;
-        g->Move(nullptr);
-        if (g->GroundHit()) {
-            if (!g->soundTimer) Sound::PlayBank3(kLandSound, &g->cameraPosition.x);
-            g->velocity.y = kHopSpeed;
-            if (versus() && !g->coinTimer) {
-                const u16 rotation[3] = {0, u16(g->point ? 0x10000 / g->point : 0), 0};
-                auto* coin = static_cast<dActor_c*>(Actor::Spawn(kProfileCoin, 2, &g->position, rotation, g->area, kNoSlot));
+        terminalVelocity = kMaxFall;
+        Tick();
+        horzSpeed = kCrawlSpeed;
+        Move(nullptr);
+        if (GroundHit()) {
+            if (!soundTimer) Sound::PlayBank3(kLandSound, &cameraPosition.x);
+            velocity.y = kHopSpeed;
+            if (versus() && !coinTimer) {
+                const u16 rotation[3] = {0, u16(point ? 0x10000 / point : 0), 0};
+                auto* coin = static_cast<dActor_c*>(Actor::Spawn(kProfileCoin, 2, &position, rotation, area, kNoSlot));
                 if (coin) coin->velocity.y = kCoinRise;
-                if (!g->soundTimer) Sound::PlayBank3(kCoinSound, &g->cameraPosition.x);
-                g->coinTimer = kCoinEvery;
+                if (!soundTimer) Sound::PlayBank3(kCoinSound, &cameraPosition.x);
+                coinTimer = kCoinEvery;
             }
         }
-        g->FollowPath();
-        g->UpdateMatrices();
-        dCc_c::ClearHits(&g->cylinder);
+        FollowPath();
+        UpdateMatrices();
+        dCc_c::ClearHits(&cylinder);
     }
-    const Player* p = g->ClosestPlayer();
-    if (p && !p->mTextureForm) dCc_c::Register(&g->cylinder);
+    const Player* p = ClosestPlayer();
+    if (p && !p->mTextureForm) dCc_c::Register(&cylinder);
     return 1;
 }
 
-s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
-    if (g->body.data.file) ModelAnim::Render(&g->body, &g->classVector.x);
+s32 UnchainedGnarl::Render() {
+    if (body.data.file) ModelAnim::Render(&body, &classVector.x);
     for (int i = 0; i < kGnarlLinks - 1; ++i)
-        if (g->links[i].data.file) Model::Render(&g->links[i], nullptr);
+        if (links[i].data.file) Model::Render(&links[i], nullptr);
     return 1;
 }
 

@@ -64,14 +64,14 @@ struct UnchainedGnarl : dEnemyBase_c {
     u8 rewardDone;
     u8 filesHeld;     // host bookkeeping: one bit per file taken, bit 7 the shared models
 
-    static s32 InitResources(UnchainedGnarl* g);
-    static s32 CleanupResources(UnchainedGnarl* g);
-    static s32 Behavior(UnchainedGnarl* g);
-    static s32 Render(UnchainedGnarl* g);
+    s32 InitResources();
+    s32 CleanupResources();
+    s32 Behavior();
+    s32 Render();
 
     // The one state's two halves.
-    static void Enter(UnchainedGnarl* g);
-    static void Tick(UnchainedGnarl* g);
+    void Enter();
+    void Tick();
 
     void UpdateChain();
     void UpdateMatrices();

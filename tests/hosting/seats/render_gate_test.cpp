@@ -283,7 +283,7 @@ daTree_c* place_trees() {
         new (&t) PlacedTree();
         t.tree()->param = param;
         t.tree()->position = {x, y, z};
-        daTree_c::InitResources(t.tree());
+        t.tree()->InitResources();
     };
     // The list keeps the last placed first: its records read (4096, 0x1F000,
     // -4096), then (-1, 0x1DFFF, 1).

@@ -21,7 +21,7 @@ struct CapIcons : ::testing::Test {
         std::memset(owners, 0, sizeof owners);
         for (int i = 0; i < 3; ++i) {
             owner(i)->serialId = 100 + u32(i);
-            dCapIcon_c::Construct(&icons[i]);
+            icons[i].Construct();
         }
     }
     static dActor_c* owner(int i) { return reinterpret_cast<dActor_c*>(owners[i]); }
@@ -38,7 +38,7 @@ TEST_F(CapIcons, OnlyAFixedIconOrOneOfKind3RequestsARedraw) {
     for (const Case& c : cases) {
         SetUp();
         list(1).state = 0x03;
-        dCapIcon_c::Register(&icons[0], owner(0), 1, c.kind, c.flag);
+        icons[0].Register(owner(0), 1, c.kind, c.flag);
         EXPECT_EQ((list(1).state & 3) == 0, c.redraw) << int(c.kind) << "/" << int(c.flag);
         EXPECT_EQ((list(1).state & 8) != 0, c.mark3) << int(c.kind);
         EXPECT_EQ(list(1).head.get(), &icons[0].view);
@@ -51,7 +51,7 @@ TEST_F(CapIcons, OnlyAFixedIconOrOneOfKind3RequestsARedraw) {
 
 TEST_F(CapIcons, ACharacterOf3OrMoreIsNeverListed) {
     for (u8 character : {u8(3), u8(6), u8(255)}) {
-        dCapIcon_c::Register(&icons[0], owner(0), character, 0, 1);
+        icons[0].Register(owner(0), character, 0, 1);
         EXPECT_TRUE(icons[0].view.flags & kCapIconUnregistered) << int(character);
     }
     for (int c = 0; c < 3; ++c) {
@@ -61,7 +61,7 @@ TEST_F(CapIcons, ACharacterOf3OrMoreIsNeverListed) {
 }
 
 TEST_F(CapIcons, UnlinkingMendsTheListAndClearsTheOwnersTableEntryOnce) {
-    for (int i = 0; i < 3; ++i) dCapIcon_c::Register(&icons[i], owner(i), 2, 0, 0);
+    for (int i = 0; i < 3; ++i) icons[i].Register(owner(i), 2, 0, 0);
     // The list is 2, 1, 0 from the head.
     ASSERT_EQ(list(2).head.get(), &icons[2].view);
     StageWords& s = stage_words();
@@ -69,7 +69,7 @@ TEST_F(CapIcons, UnlinkingMendsTheListAndClearsTheOwnersTableEntryOnce) {
     s.capIconSlots[4].actor = owner(1);
     s.capIconSlots[4].visible = 1;
     list(2).state = 0x03;
-    dCapIcon_c::Unlink(&icons[1]);
+    icons[1].Unlink();
     EXPECT_EQ(s.capIconSlots[4].actor.get(), nullptr);
     EXPECT_EQ(s.capIconSlots[4].visible, 0);
     EXPECT_EQ(list(2).state & 3, 0) << "a redraw";
@@ -82,24 +82,24 @@ TEST_F(CapIcons, UnlinkingMendsTheListAndClearsTheOwnersTableEntryOnce) {
     icons[2].view.slot = 5;
     s.capIconSlots[5].actor = owner(0);
     list(2).state = 0x03;
-    dCapIcon_c::Unlink(&icons[2]);
+    icons[2].Unlink();
     EXPECT_EQ(s.capIconSlots[5].actor.get(), owner(0));
     EXPECT_EQ(list(2).state & 3, 3);
     EXPECT_EQ(list(2).head.get(), &icons[0].view) << "the head moved on";
-    dCapIcon_c::Unlink(&icons[0]);
+    icons[0].Unlink();
     EXPECT_EQ(list(2).head.get(), nullptr);
     EXPECT_EQ(list(2).show, 0);
-    dCapIcon_c::Unlink(&icons[0]);
+    icons[0].Unlink();
     EXPECT_EQ(list(2).show, 0) << "a second unlink does nothing";
 }
 
 TEST_F(CapIcons, ATableIndexPastTheNineSlotsIsNeverWritten) {
-    dCapIcon_c::Register(&icons[0], owner(0), 0, 0, 0);
+    icons[0].Register(owner(0), 0, 0, 0);
     icons[0].view.slot = 9;
     StageWords& s = stage_words();
     const CapIconList after_list = list(0);
     u32 word_before = s.capIconWord;
-    dCapIcon_c::Unlink(&icons[0]);
+    icons[0].Unlink();
     EXPECT_EQ(s.capIconWord, word_before);
     EXPECT_EQ(list(0).head.get(), nullptr);
     (void)after_list;

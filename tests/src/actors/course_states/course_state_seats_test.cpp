@@ -199,7 +199,7 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
         {"the sound object's cell 4", &g_cues[4],
          [](std::vector<std::uint64_t>& s) -> void* {
              daSoundObj_c* o = zeroed<daSoundObj_c>(s, kProfileSoundObject);
-             EXPECT_EQ(daSoundObj_c::RunCell(o, 4), 1u);
+             EXPECT_EQ(o->RunCell(4), 1u);
              return o;
          }},
         {"the switch's enter of row 2", &g_switch[kSwitchDown].init,
@@ -219,7 +219,7 @@ TEST(CourseStateSeats, TheClassesRunThroughTheImageRows) {
         {"the water bomb's dropper", &g_water[kWaterStateDropper],
          [](std::vector<std::uint64_t>& s) -> void* {
              WaterBomb* b = zeroed<WaterBomb>(s, kProfileWaterBomb);
-             WaterBomb::Behavior(b);
+             b->Behavior();
              return b;
          }},
     };
@@ -303,7 +303,7 @@ TEST(CourseStateSeats, AStatePastTheTableQuarantinesTheActor) {
              },
              "Coin state 9 is past the 9 rows of its state table"},
             {"the cap's record 9", kCapProfile,
-             [](void* a) { daObjPelloCap_c::Enter(static_cast<daObjPelloCap_c*>(a), 9); },
+             [](void* a) { static_cast<daObjPelloCap_c*>(a)->Enter(9); },
              "daObjPelloCap_c state 9 is past the 9 rows of its state table"},
             {"the path lift's change to row 3", kProfilePathLift,
              [](void* a) { dPathLiftActor_c_row::states::ChangeState(static_cast<dPathLiftActor_c*>(a), 3); },

@@ -230,9 +230,9 @@ void World::TearDown() {
 
 // The raft is not built: its set-up here only records what it was given and
 // answers as the test asks.
-s32 daObjKi_Ita_c::InitFromFiles(daObjKi_Ita_c* raft, const BgActorFiles* files) {
+s32 daObjKi_Ita_c::InitFromFiles(const BgActorFiles* files) {
     water_city_world::RaftSetups& r = water_city_world::raft_setups();
     r.files.push_back(files);
-    r.raft = raft;
+    r.raft = this;
     return r.answer;
 }

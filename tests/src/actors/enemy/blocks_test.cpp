@@ -785,7 +785,7 @@ TEST_F(Tags, OneOpenedHatchOpensEveryHatchOnceItHasSlid200) {
             static_cast<dBgActor_c*>(spawn(kProfileCannonHatch, 0, {3000 * kWhole, 0, 0})));
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
-        daObjCannonShutter_c::Open(a);
+        a->Open();
         int frames = 0;
         while (!b->open && frames < 400) {
             ProcessManager::StepFrame();

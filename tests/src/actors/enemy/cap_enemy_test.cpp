@@ -119,7 +119,7 @@ TEST_F(CapEnemy, TheExtraFlagBytesBitTwoKeepsTheIconOfAPlayedCap) {
             closest_player_cache() = {};
             EXPECT_EQ(x->CheckCapIcon(), 0);
             EXPECT_EQ(listed(2), extra ? 1 : 0) << "the icon stays only with bit 2";
-            dCapIcon_c::Unlink(&x->capIcon);
+            x->capIcon.Unlink();
             x->MarkForDestruction();
             p->param = 1;
         }

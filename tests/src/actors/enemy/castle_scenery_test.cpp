@@ -85,7 +85,7 @@ TEST_F(Scenery, TheMuteWordIsSetByTheGameAnAmbientPointStartsIn) {
             ASSERT_NE(a, nullptr);
             EXPECT_EQ(sound_setter_word(), c.mute);
             EXPECT_EQ(a->param, 5u) << "only the slot bits are kept";
-            EXPECT_EQ(daSetSE_c::SoundNow(a), c.mute ? 0u : 505u);
+            EXPECT_EQ(a->SoundNow(), c.mute ? 0u : 505u);
             a->MarkForDestruction();
             frames(1);
         });
@@ -97,12 +97,12 @@ TEST_F(Scenery, ASinglePlayerGameKeepsQuietUntilTheWordIsCleared) {
     enemy_world::on_low_stack([&] {
         auto* a = static_cast<daSetSE_c*>(spawn(kProfileAmbientSound, 2));
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(daSetSE_c::SoundNow(a), 0u);
+        EXPECT_EQ(a->SoundNow(), 0u);
         frames(3);
         EXPECT_EQ(a->loop, 0u) << "nothing was started while muted";
         // A script's record clears the word.
         sound_setter_word() = 0;
-        EXPECT_EQ(daSetSE_c::SoundNow(a), 502u);
+        EXPECT_EQ(a->SoundNow(), 502u);
     });
 }
 
@@ -119,9 +119,9 @@ TEST_F(Scenery, SlotsOneToFourKeepQuietInTheScriptedSequences) {
             auto* a = static_cast<daSetSE_c*>(spawn(kProfileAmbientSound, c.slot));
             ASSERT_NE(a, nullptr);
             game_sequence_word() = c.sequence;
-            EXPECT_EQ(daSetSE_c::SoundNow(a), c.sound) << c.slot << " in " << c.sequence;
+            EXPECT_EQ(a->SoundNow(), c.sound) << c.slot << " in " << c.sequence;
             grounds_world::ambient_table(false);
-            EXPECT_EQ(daSetSE_c::SoundNow(a), 0u) << "no table, no sound";
+            EXPECT_EQ(a->SoundNow(), 0u) << "no table, no sound";
             grounds_world::ambient_table(true);
             a->MarkForDestruction();
             frames(1);

@@ -332,11 +332,11 @@ TEST_F(Coins, BlinkingFromFortyFourOnlyEvenLifetimesDrawn) {
         } cases[] = {{210, true}, {45, true}, {44, true}, {43, false}, {42, true}, {41, false}, {2, true}, {1, false}};
         for (const auto& k : cases) {
             c->lifetime = k.lifetime;
-            EXPECT_EQ(Coin::IsDrawn(c), k.drawn) << k.lifetime;
+            EXPECT_EQ(c->IsDrawn(), k.drawn) << k.lifetime;
         }
         c->lifetime = 210;
         c->actorFlags |= 0x40000;  // held
-        EXPECT_FALSE(Coin::IsDrawn(c));
+        EXPECT_FALSE(c->IsDrawn());
     });
 }
 
@@ -347,7 +347,7 @@ TEST_F(Coins, ARestingCoinGoesWhenItsLifetimeRunsOut) {
         const u32 serial = c->serialId;
         frames(100);
         ASSERT_TRUE(alive(serial));
-        EXPECT_TRUE(Coin::IsDrawn(c));  // lifetime above 44
+        EXPECT_TRUE(c->IsDrawn());  // lifetime above 44
         frames(100);
         ASSERT_TRUE(alive(serial));
         frames(12);

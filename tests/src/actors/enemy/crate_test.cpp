@@ -339,7 +339,7 @@ TEST_F(Crates, ABrokenCrateNeverReappearsWithAPlayerWithin2000) {
     enemy_world::on_low_stack([&] {
         Crate* crate = spawn({0, 0, 0}, kCulledArea);
         ASSERT_NE(crate, nullptr);
-        Crate::Break(crate);
+        crate->Break();
         ASSERT_EQ(crate->stateIndex, kCrateGone);
         for (const fx32 d : {100 * kWhole, 1999 * kWhole, 2000 * kWhole}) {
             player()->position = {0, 0, d};

@@ -172,7 +172,7 @@ TEST_F(EnemyBase, TheCoinBurstGivesCountPlusOneCoinsOfItsKindAndSevenCountsAsOne
             dEnemyBase_c* e = enemy({0, 50 * kWhole, 0});
             e->coinKind = c.kind;
             e->coinCount = c.count;
-            dEnemyBase_c::SpawnCoinBurst(e);
+            e->SpawnCoinBurst();
             EXPECT_EQ(int(made().size()), c.coins) << int(c.kind);
             EXPECT_EQ(made_count(c.id), c.coins) << int(c.kind);
             for (std::size_t i = 0; i < made().size(); ++i) {
@@ -194,8 +194,8 @@ TEST_F(EnemyBase, ABurstWithoutTheCartridgeTableRefusesWithOneLine) {
         dEnemyBase_c* e = enemy();
         e->coinKind = 1;
         testing::internal::CaptureStderr();
-        dEnemyBase_c::SpawnCoinBurst(e);
-        dEnemyBase_c::SpawnCoinBurst(e);
+        e->SpawnCoinBurst();
+        e->SpawnCoinBurst();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(made().empty());
         // The line is told once per process; an earlier refusal may have told it.

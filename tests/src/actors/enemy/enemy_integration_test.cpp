@@ -81,7 +81,7 @@ TEST_F(CapEnemyLife, FromSpawnThroughDefeatToTheCleanup) {
         EXPECT_EQ(enemy_world::cap_files()[1].ref_count, 1);
 
         // The cleanup pass destroys it through its table's census.
-        dCapIcon_c::Register(&e->capIcon, e, 1, 0, 0);
+        e->capIcon.Register(e, 1, 0, 0);
         const u32 censused = dtor_census_dispatches();
         for (int i = 0; i < 3; ++i) ProcessManager::StepFrame();
         EXPECT_EQ(dActor_c::FindWithUniqueId(serial), nullptr);

@@ -232,7 +232,7 @@ fBase_c* cap_enemy_create() {
     seat_bind(e, image_dcapenemy_table());
     auto* c = static_cast<dCapEnemy_c*>(e);
     Model::Construct(&c->capModel);
-    dCapIcon_c::Construct(&c->capIcon);
+    c->capIcon.Construct();
     made().push_back({kCapEnemyId, e});
     return e;
 }

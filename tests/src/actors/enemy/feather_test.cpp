@@ -198,7 +198,7 @@ TEST_F(Feathers, OnTheGroundItSettlesAndBlinksOutAfterItsLife) {
     enemy_world::on_low_stack([&] {
         for (; frame < 400 && alive(serial); ++frame) {
             frames(1);
-            if (alive(serial) && !WingFeather::IsDrawn(f)) hidden.push_back(f->lifetime);
+            if (alive(serial) && !f->IsDrawn()) hidden.push_back(f->lifetime);
         }
     });
     EXPECT_FALSE(alive(serial));

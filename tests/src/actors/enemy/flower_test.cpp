@@ -233,7 +233,7 @@ TEST_F(PowerFlowers, AStandingFlowerBlinksForItsLast44FramesThenGoes) {
     enemy_world::on_low_stack([&] {
         for (int i = 0; i < 200 && alive(serial); ++i) {
             frames(1);
-            if (alive(serial) && !PowerFlower::IsDrawn(f)) hidden.push_back(f->lifeTimer);
+            if (alive(serial) && !f->IsDrawn()) hidden.push_back(f->lifeTimer);
         }
     });
     EXPECT_FALSE(alive(serial));
@@ -260,7 +260,7 @@ TEST_F(PowerFlowers, TheStandingFlowerIsOnlyForCharacterOneAndNeverTimesOut) {
     enemy_world::on_low_stack([&] {
         for (int i = 0; i < 300; ++i) {
             frames(1);
-            if (!PowerFlower::IsDrawn(f)) ++hidden;
+            if (!f->IsDrawn()) ++hidden;
         }
     });
     EXPECT_EQ(hidden, 0);

@@ -304,7 +304,7 @@ TEST_F(PathLifts, AKindTwoLiftReturnsAfterThreeHundredIdleFramesBlinkingInTheLas
         for (int i = 1; i < 300; ++i) {
             frame(l, false);
             ASSERT_EQ(l->state, u32(kLiftMoving)) << "idle frame " << i;
-            if (daObjPathLift_c::BlinkedOut(l)) hidden.push_back(i);
+            if (l->BlinkedOut()) hidden.push_back(i);
         }
         ASSERT_EQ(hidden.size(), 45u);
         EXPECT_EQ(hidden.front(), 211);
@@ -314,7 +314,7 @@ TEST_F(PathLifts, AKindTwoLiftReturnsAfterThreeHundredIdleFramesBlinkingInTheLas
         EXPECT_EQ(l->state, u32(kLiftWaiting)) << "back at its start, waiting again";
         EXPECT_EQ(l->position.x, start.x);
         EXPECT_EQ(l->position.z, start.z);
-        EXPECT_FALSE(daObjPathLift_c::BlinkedOut(l));
+        EXPECT_FALSE(l->BlinkedOut());
     });
 }
 

@@ -326,7 +326,7 @@ TEST_F(Mushrooms, EatenByTheDinosaurItGivesWhatATouchGives) {
     da1up_c* one = spawn(276, 3);
     ASSERT_NE(one, nullptr);
     s32 answer = -1;
-    enemy_world::on_low_stack([&] { answer = da1up_c::OnTurnIntoEgg(one, the_player()); });
+    enemy_world::on_low_stack([&] { answer = one->OnTurnIntoEgg(the_player()); });
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(pending_level().lives, 4);
     EXPECT_TRUE(one->shouldBeKilled);
@@ -335,7 +335,7 @@ TEST_F(Mushrooms, EatenByTheDinosaurItGivesWhatATouchGives) {
     da1up_c* parent = spawn(276, 0x15);
     da1up_c* piece = spawn(276, 11);
     ASSERT_TRUE(parent && piece);
-    enemy_world::on_low_stack([&] { da1up_c::OnTurnIntoEgg(piece, the_player()); });
+    enemy_world::on_low_stack([&] { piece->OnTurnIntoEgg(the_player()); });
     EXPECT_EQ(parent->count, 0);
     EXPECT_EQ(*player_coin_count(0), 1);
     EXPECT_EQ(pending_level().lives, 4) << "a piece gives no life";

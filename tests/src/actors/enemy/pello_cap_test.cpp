@@ -505,8 +505,8 @@ TEST_F(Cap, TheCleanupGivesBackTheModelAndTheIconGoesWithTheCap) {
         daObjPelloCap_c* lying = spawn(cap_param(4, 0));
         ASSERT_NE(plain, nullptr);
         ASSERT_NE(lying, nullptr);
-        EXPECT_EQ(daObjPelloCap_c::OnDinnetTryEat(plain, nullptr), 0);
-        EXPECT_EQ(daObjPelloCap_c::OnDinnetTryEat(lying, nullptr), 4);
+        EXPECT_EQ(plain->OnDinnetTryEat(nullptr), 0);
+        EXPECT_EQ(lying->OnDinnetTryEat(nullptr), 4);
     });
 }
 

@@ -481,7 +481,7 @@ TEST_F(Shells, AShellFromABlockBlinksForItsLast44FramesThenGoes) {
         for (int frame = 0; frame < 70 && alive(serial); ++frame) {
             frames(1);
             if (!alive(serial)) break;
-            if (!TarrakShell::IsDrawn(s)) hidden.push_back(s->idleTimer);
+            if (!s->IsDrawn()) hidden.push_back(s->idleTimer);
         }
     });
     EXPECT_FALSE(alive(serial)) << "gone once the idle time ran out";
@@ -493,9 +493,9 @@ TEST_F(Shells, AShellFromABlockBlinksForItsLast44FramesThenGoes) {
 TEST_F(Shells, AHeldShellIsNotDrawn) {
     TarrakShell* s = spawn(0, {0, 0, 0});
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(TarrakShell::IsDrawn(s));
+    EXPECT_TRUE(s->IsDrawn());
     s->actorFlags |= 0x40000;
-    EXPECT_FALSE(TarrakShell::IsDrawn(s));
+    EXPECT_FALSE(s->IsDrawn());
 }
 
 TEST_F(Shells, TheEatAnswerSpitsTheRideableShellAndSwallowsTheOthers) {

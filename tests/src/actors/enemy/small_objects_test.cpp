@@ -131,7 +131,7 @@ TEST_F(SmallObjects, TenTreesOfAKindMakeOneActorThatDrawsAndCollidesAll) {
     EXPECT_EQ(owner->models[2].data.file != nullptr, true) << "the kind's model is the owner's";
     EXPECT_EQ(frame(), 10) << "every tree's cylinder is registered";
     u32 drawn = 0;
-    enemy_world::on_low_stack([&drawn, owner] { drawn = daTree_c::DrawKind(owner, 2); });
+    enemy_world::on_low_stack([&drawn, owner] { drawn = owner->DrawKind(2); });
     EXPECT_EQ(drawn, 10u) << "and every tree is drawn";
     owner->MarkForDestruction();
     for (int i = 0; i < 3; ++i) frame();

@@ -110,7 +110,7 @@ TEST_F(Chitterbo, TheThiefTakesTheCapOfAPlayerPlayingAnotherCharacter) {
         player->mCharacter = k.own;
         player->param = k.current;
         called();
-        daMky_c::TickGrabbedThief(monkey);
+        monkey->TickGrabbedThief();
         EXPECT_EQ(monkey->rotation[1], 0x4000) << "facing as the talker";
         EXPECT_EQ(monkey->motionAngle[1], 0x4000);
         ASSERT_EQ(g_spawned.size(), 1u);
@@ -141,15 +141,15 @@ TEST_F(Chitterbo, WithTheCapTheTalkerLetsGoForGoodAndChangesBack) {
     player->mHeldObj = monkey;
     player->mHatCharacter = 9;
     called();
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(monkey->step, 2) << "the talk still runs";
     talk_over(0);
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(monkey->step, 3);
     EXPECT_EQ(player->mHeldObj.get(), nullptr) << "let go although the monkey keeps its link flag";
     EXPECT_EQ(monkey->actorFlags & kMonkeyKeepLinked, kMonkeyKeepLinked) << "set again after the call";
     EXPECT_EQ(monkey->actorFlags & kMonkeyCarried, 0u);
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(g_changes, std::vector<s32>{2}) << "off it jumps";
     EXPECT_EQ(monkey->returnState, 1);
     EXPECT_EQ(monkey->talker.get(), nullptr);
@@ -163,14 +163,14 @@ TEST_F(Chitterbo, GivingTheCapBackPutsItAtTheTalkerAndTheThiefFlees) {
     monkey->step = 3;
     monkey->keptCap = 0;
     monkey->actorFlags = 0;
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(g_changes, std::vector<s32>{10});
     EXPECT_EQ(monkey->talker.get(), nullptr);
     // Still carried: it waits.
     SetUp();
     monkey->step = 3;
     monkey->actorFlags = kMonkeyCarried;
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_TRUE(g_changes.empty());
 }
 
@@ -180,17 +180,17 @@ TEST_F(Chitterbo, ABusyTalkerKeepsTheThiefWaitingUntilItIsLetGo) {
     monkey->capFlag = 0;
     player->mGiantForm = 1;
     monkey->actorFlags = kMonkeyCarried;
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(monkey->step, 4);
     EXPECT_TRUE(g_changes.empty()) << "still grabbed";
     player->mGiantForm = 0;
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(monkey->step, 0);
     EXPECT_EQ(monkey->capFlag, 1) << "the cap flag flips";
     SetUp();
     monkey->step = 5;
     monkey->actorFlags = kMonkeyCarried | 0x2000;
-    daMky_c::TickGrabbedThief(monkey);
+    monkey->TickGrabbedThief();
     EXPECT_EQ(g_changes, std::vector<s32>{10}) << "no longer grabbed to talk";
     EXPECT_EQ(monkey->talker.get(), nullptr);
 }
@@ -215,7 +215,7 @@ TEST_F(Chitterbo, TheStarKeeperAsksOnlyAtHomeAndFollowsTheAnswer) {
         monkey->position = k.at;
         monkey->actorFlags = kMonkeyCarried;
         called();
-        daMky_c::TickGrabbedStar(monkey);
+        monkey->TickGrabbedStar();
         EXPECT_EQ(monkey->waitTimer, 60);
         EXPECT_EQ(monkey->step, k.asks ? 1 : 0);
         EXPECT_EQ(player->mEventMessage, k.asks ? 192 : 0);
@@ -227,11 +227,11 @@ TEST_F(Chitterbo, TheStarKeeperAsksOnlyAtHomeAndFollowsTheAnswer) {
         monkey->profileId = kChitterboStar;
         monkey->actorFlags = kMonkeyCarried;
         called();
-        daMky_c::TickGrabbedStar(monkey);
+        monkey->TickGrabbedStar();
         ASSERT_EQ(monkey->step, 1);
         player->mHeldObj = monkey;
         talk_over(a);
-        daMky_c::TickGrabbedStar(monkey);
+        monkey->TickGrabbedStar();
         if (a == 1) {
             EXPECT_EQ(g_changes, std::vector<s32>{8}) << "yes: it leads the way";
             EXPECT_EQ(player->mHeldObj.get(), nullptr);
@@ -241,7 +241,7 @@ TEST_F(Chitterbo, TheStarKeeperAsksOnlyAtHomeAndFollowsTheAnswer) {
         monkey->actorFlags = kMonkeyCarried;  // the release left it carried
         int frames = 1;
         while (monkey->step == 2 && frames < 100) {
-            daMky_c::TickGrabbedStar(monkey);
+            monkey->TickGrabbedStar();
             ++frames;
         }
         EXPECT_EQ(monkey->step, 0);
@@ -256,7 +256,7 @@ TEST_F(Chitterbo, LetGoTheStarKeeperGoesHomeOrWalksBack) {
         monkey->profileId = kChitterboStar;
         monkey->position = home ? Vec3{0, 0, 0} : Vec3{0, 0, 5000 * U};
         monkey->actorFlags = 0;
-        daMky_c::TickGrabbedStar(monkey);
+        monkey->TickGrabbedStar();
         EXPECT_EQ(g_changes, std::vector<s32>{home ? 1 : 9});
         EXPECT_EQ(monkey->talker.get(), nullptr);
         EXPECT_EQ(g_textures, 0) << "nothing else that frame";
@@ -272,20 +272,20 @@ TEST_F(Chitterbo, TheHeldThiefTalksAndGivesTheCapBackWhenThrown) {
     monkey->returnState = 0;
     monkey->actorFlags = kEnemyHeld;
     player->position = {70 * U, 30 * U, -10 * U};
-    daMky_c::TickHeldThief(monkey);
+    monkey->TickHeldThief();
     EXPECT_EQ(monkey->position.x, 70 * U) << "in the player's hands";
     EXPECT_EQ(monkey->step, 1);
     called();
-    daMky_c::TickHeldThief(monkey);
+    monkey->TickHeldThief();
     EXPECT_EQ(player->mEventMessage, 194);
     EXPECT_EQ(monkey->step, 2);
     talk_over(0);
-    daMky_c::TickHeldThief(monkey);
+    monkey->TickHeldThief();
     EXPECT_EQ(monkey->step, 3);
-    daMky_c::TickHeldThief(monkey);
+    monkey->TickHeldThief();
     EXPECT_TRUE(g_changes.empty()) << "waits for the throw";
     monkey->actorFlags |= kEnemyThrown;
-    daMky_c::TickHeldThief(monkey);
+    monkey->TickHeldThief();
     ASSERT_EQ(g_spawned.size(), 1u);
     EXPECT_EQ(g_spawned[0].param, 2u * 256 + 5) << "the cap given back";
     EXPECT_EQ(g_spawned[0].at.x, 70 * U) << "at the player";
@@ -296,7 +296,7 @@ TEST_F(Chitterbo, TheHeldThiefTalksAndGivesTheCapBackWhenThrown) {
     SetUp();
     monkey->returnState = 4;
     monkey->actorFlags = 0;
-    daMky_c::TickHeldThief(monkey);
+    monkey->TickHeldThief();
     EXPECT_EQ(g_changes, std::vector<s32>{4});
     EXPECT_EQ(monkey->talker.get(), nullptr);
 }
@@ -305,23 +305,23 @@ TEST_F(Chitterbo, TheHeldStarKeeperAsksAtHomeAndAThrowSendsItFlying) {
     monkey->profileId = kChitterboStar;
     monkey->actorFlags = kEnemyHeld;
     player->position = {0, 0, 0};
-    daMky_c::TickHeldStar(monkey);
+    monkey->TickHeldStar();
     EXPECT_EQ(monkey->step, 1);
     called();
-    daMky_c::TickHeldStar(monkey);
+    monkey->TickHeldStar();
     EXPECT_EQ(player->mEventMessage, 193);
     EXPECT_EQ(monkey->waitTimer, 60);
     EXPECT_EQ(monkey->step, 2);
     player->mHeldObj = monkey;
     talk_over(1);
-    daMky_c::TickHeldStar(monkey);
+    monkey->TickHeldStar();
     EXPECT_EQ(monkey->returnState, 8);
     EXPECT_EQ(g_changes, std::vector<s32>{7});
     SetUp();
     monkey->profileId = kChitterboStar;
     monkey->actorFlags = kEnemyHeld | kEnemyThrown;
     monkey->returnState = 9;
-    daMky_c::TickHeldStar(monkey);
+    monkey->TickHeldStar();
     EXPECT_EQ(monkey->returnState, 1);
     EXPECT_EQ(g_changes, std::vector<s32>{7});
 }
@@ -381,7 +381,7 @@ TEST_F(Chitterbo, AFlightEndsOnTheFloorInTheReturnStateOrTheWalkBack) {
         monkey->terminalVelocity = -60 * U;
         monkey->returnState = 6;
         dBgCh_Actr::Setup(&monkey->checker, monkey, 50 * U, 50 * U, 0, 0);
-        daMky_c::TickFlying(monkey);
+        monkey->TickFlying();
         EXPECT_EQ(g_textures, 1);
         EXPECT_EQ(g_contacts, 1);
         if (k.next < 0) {
@@ -402,13 +402,13 @@ TEST_F(Chitterbo, WalkingBackTheStarKeeperTurnsToItsHomeStateWhenThere) {
     dBgCh_Actr::Setup(&monkey->checker, monkey, 50 * U, 50 * U, 0, 0);
     monkey->profileId = kChitterboStar;
     monkey->position = {0, 0, 3000 * U};
-    daMky_c::TickWalkingBack(monkey);
+    monkey->TickWalkingBack();
     EXPECT_TRUE(g_changes.empty());
     EXPECT_EQ(g_anims, 1);
     EXPECT_EQ(g_textures, 1);
     EXPECT_EQ(g_contacts, 1);
     monkey->position = {0, 0, 100 * U};
-    daMky_c::TickWalkingBack(monkey);
+    monkey->TickWalkingBack();
     EXPECT_EQ(g_changes, std::vector<s32>{1});
     collider_list_head() = nullptr;
 }

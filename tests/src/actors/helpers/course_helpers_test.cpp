@@ -230,7 +230,7 @@ TEST(OculonDefeat, TheSpinApproachesItsTargetAndSoundsAtEveryLapOfItsSum) {
         eye->spinTravel = k.travel;
         eye->rotation[1] = 0x1000;
         clear_records();
-        EXPECT_EQ(Oculon_StepDefeat(eye), 1);
+        EXPECT_EQ(eye->StepDefeat(), 1);
         EXPECT_EQ(eye->spinSpeed(), k.speed_after);
         EXPECT_EQ(static_cast<u32>(eye->horzSpeed) >> 16, 0x1234u) << "the high half of the word is kept";
         EXPECT_EQ(eye->rotation[1], u16(0x1000 + k.speed_after));
@@ -249,7 +249,7 @@ TEST(OculonDefeat, ItWobblesForItsCounterThenPlaysItsAnimationThenShrinks) {
     for (int frame = 1; frame <= 46; ++frame) {
         SCOPED_TRACE("wobble frame " + std::to_string(frame));
         ASSERT_EQ(eye->deathStep, 0);
-        Oculon_StepDefeat(eye);
+        eye->StepDefeat();
         const double swing = amplitude * std::sin(phase * 2.0 * M_PI / 65536.0);
         EXPECT_NEAR(static_cast<s16>(eye->rotation[0]), swing, 2.0);
         phase = u16(phase - 0x2000);
@@ -261,7 +261,7 @@ TEST(OculonDefeat, ItWobblesForItsCounterThenPlaysItsAnimationThenShrinks) {
     // The animation: advanced once a frame until it stands at its end.
     int frames = 0;
     while (eye->deathStep == 1 && frames < 100) {
-        Oculon_StepDefeat(eye);
+        eye->StepDefeat();
         ++frames;
     }
     // The frame counter's own end: as many advances as a copy of it takes.
@@ -278,7 +278,7 @@ TEST(OculonDefeat, ItWobblesForItsCounterThenPlaysItsAnimationThenShrinks) {
     // The shrink: 164 a frame to 164, the scales and the body's radius with it.
     frames = 0;
     while (eye->deathStep == 2 && frames < 100) {
-        Oculon_StepDefeat(eye);
+        eye->StepDefeat();
         ++frames;
         ASSERT_EQ(eye->classVector.x, eye->size);
         ASSERT_EQ(eye->classVector.z, eye->size);
@@ -318,7 +318,7 @@ TEST(OculonDefeat, TheRewardByProfileThenTheSoundAndTheRemoval) {
         LevelPart_ClearFlagBit(9);
         eye->deathStep = 3;
         clear_records();
-        actor_world::on_low_stack([&] { Oculon_StepDefeat(eye); });
+        actor_world::on_low_stack([&] { eye->StepDefeat(); });
         ASSERT_EQ(g_spawned.size(), 1u);
         EXPECT_EQ(g_spawned[0].id, k.spawned);
         EXPECT_EQ(g_spawned[0].param, k.param);
@@ -334,7 +334,7 @@ TEST(OculonDefeat, TheRewardByProfileThenTheSoundAndTheRemoval) {
         if (k.profile == kProfileBigOculon) EXPECT_EQ(eye->starSlot, 255) << "the star's slot is given back";
         // A later frame of the same eye spawns nothing more.
         clear_records();
-        actor_world::on_low_stack([&] { Oculon_StepDefeat(eye); });
+        actor_world::on_low_stack([&] { eye->StepDefeat(); });
         EXPECT_TRUE(g_spawned.empty());
         EXPECT_TRUE(g_sounds.empty());
     }
@@ -359,7 +359,7 @@ TEST(OculonDefeat, TheEmittersFollowTheEyeOnlyWhileBothExist) {
         ASSERT_EQ(eye->sparkEmitter != 0, k.spark);
         const u32 dust = eye->dustEmitter, spark = eye->sparkEmitter;
         clear_records();
-        Oculon_StepDefeat(eye);
+        eye->StepDefeat();
         if (!k.follow) {
             EXPECT_TRUE(g_kept.empty());
             for (u32 h : {dust, spark})

@@ -43,11 +43,11 @@ Fangbloom* plant_in(u32 state) {
 
 // Runs a state as the plant's Behavior does: its step, then the count (kept
 // from 0 on every change of state). Gives the frames it took.
-int run_state(Fangbloom* plant, s32 (*step)(Fangbloom*), int limit) {
+int run_state(Fangbloom* plant, s32 (Fangbloom::*step)(), int limit) {
     const u32 state = plant->state;
     int frames = 0;
     while (plant->state == state && frames < limit) {
-        EXPECT_EQ(step(plant), 1);
+        EXPECT_EQ((plant->*step)(), 1);
         ++frames;
         plant->stateFrames = plant->state == state ? plant->stateFrames + 1 : 0;
     }
@@ -57,12 +57,12 @@ int run_state(Fangbloom* plant, s32 (*step)(Fangbloom*), int limit) {
 TEST(FangbloomStates, RegrowFromAThirdToFullThenRest) {
     Fangbloom* plant = plant_in(8);
     plant->classVector = {0, 0, 0};  // as the pop left it
-    EXPECT_EQ(Fangbloom::StateRegrow(plant), 1);
+    EXPECT_EQ(plant->StateRegrow(), 1);
     EXPECT_EQ(plant->classVector.x, 1310 + 82) << "the first frame starts from 0.32";
     plant->stateFrames = 1;
     std::vector<fx32> seen{plant->classVector.x};
     while (plant->state == 8 && seen.size() < 100) {
-        Fangbloom::StateRegrow(plant);
+        plant->StateRegrow();
         ++plant->stateFrames;
         seen.push_back(plant->classVector.x);
         EXPECT_EQ(plant->classVector.y, plant->classVector.x);
@@ -166,7 +166,7 @@ TEST(VillainLeap, TheSpinTurnsPitchAndRollAFullTurnIn32FramesHiddenBelowTheFloor
     for (int frame = 1; frame <= 32; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         ASSERT_EQ(v->leapPhase, 0);
-        EXPECT_EQ(Gorrak::StepLeapIn(v), 1);
+        EXPECT_EQ(v->StepLeapIn(), 1);
         ++v->actionTimer;  // the villain's own update counts the action's frames
         EXPECT_EQ(v->rotation[0], u16(frame * 0x800)) << "set to 0 first while the action timer is 0";
         EXPECT_EQ(v->rotation[2], u16(frame * 0x800));
@@ -184,7 +184,7 @@ TEST(VillainLeap, TheSpinTurnsPitchAndRollAFullTurnIn32FramesHiddenBelowTheFloor
     Gorrak* w = villain_in(0);
     w->actionTimer = 3;
     w->rotation[0] = 0x1000;
-    Gorrak::StepLeapIn(w);
+    w->StepLeapIn();
     EXPECT_EQ(w->rotation[0], 0x1800);
 }
 
@@ -213,7 +213,7 @@ TEST(VillainLeap, TheHideStepPutsItBackOnTheRimButNeverInward) {
         v->position.y = kFloor - 50 * U;
         v->horzSpeed = 9 * U;
         v->oneFrame = 255;
-        Gorrak::StepLeapIn(v);
+        v->StepLeapIn();
         EXPECT_NEAR(v->position.x, k.at.x, 8);
         EXPECT_NEAR(v->position.z, k.at.z, 8);
         EXPECT_EQ(v->position.y, k.latch ? kFloor - 50 * U : kFloor - 1000 * U);
@@ -229,12 +229,12 @@ TEST(VillainLeap, TheTakeOffWaitsForFrame32ThenJumpsTowardTheCentre) {
     v->gravity = -U;
     v->secondCounter = 77;
     v->body.anim.frame = 0x20000 - 1;
-    Gorrak::StepLeapIn(v);
+    v->StepLeapIn();
     EXPECT_EQ(v->leapPhase, 1);
     EXPECT_EQ(v->position.y, kFloor - 1000 * U) << "hidden until frame 32";
     EXPECT_TRUE(g_sounds.empty());
     v->body.anim.frame = 0x20000;
-    Gorrak::StepLeapIn(v);
+    v->StepLeapIn();
     EXPECT_EQ(v->leapPhase, 2);
     EXPECT_EQ(v->rotation[1], 0x3000);
     EXPECT_EQ(v->motionAngle[1], 0x3000);
@@ -274,7 +274,7 @@ TEST(VillainLeap, InFlightItCruisesOrBrakesNearTheCentreOverItsFloor) {
         v->horzSpeed = k.speed;
         v->gravity = -3 * U;
         villain_ground(k.ground, k.groundHeight);
-        Gorrak::StepLeapIn(v);
+        v->StepLeapIn();
         EXPECT_EQ(v->horzSpeed, k.speed_after);
         EXPECT_EQ(v->gravity, k.gravity_after);
         EXPECT_EQ(v->leapPhase, 2);
@@ -314,7 +314,7 @@ TEST(VillainLeap, ALandingByMeshAndFightMode) {
         v->arenaSerial = 0xABCD;
         villain_ground(true, kFloor, k.mesh);
         g_villain.landing = 1;
-        Gorrak::StepLeapIn(v);
+        v->StepLeapIn();
         EXPECT_EQ(v->leapPhase, 3);
         EXPECT_EQ(g_villain.fallOffs, k.fallOffs);
         EXPECT_EQ(v->action, k.action);
@@ -330,12 +330,12 @@ TEST(VillainLeap, LandedItEndsWithItsAnimation) {
     Animation::Start(&v->body.anim, 20, 0x40000000, U, 0);
     v->action = 19;
     v->gravity = 0;
-    Gorrak::StepLeapIn(v);
+    v->StepLeapIn();
     EXPECT_EQ(v->flags & 0x10000u, 0x10000u) << "set while the landing animation plays";
     EXPECT_EQ(v->action, 19);
     v->body.anim.frame = 20 * U - 1;
     ASSERT_TRUE(Animation::IsAtEnd(&v->body.anim));
-    Gorrak::StepLeapIn(v);
+    v->StepLeapIn();
     EXPECT_EQ(v->flags & 0x10000u, 0u);
     EXPECT_EQ(v->action, 0);
     EXPECT_EQ(v->gravity, -2 * U);

@@ -61,7 +61,7 @@ TEST_F(NumberTest, ItHopsTwiceAndGoesAtTheSecondLanding) {
     Number* n = number({0, 100 * kUnitN, 0});
     int frames = 0, first = 0;
     while (!n->shouldBeKilled && frames < 100) {
-        Number::Behavior(n);
+        n->Behavior();
         ++frames;
         if (n->phase == 1 && !first) first = frames;
     }
@@ -78,11 +78,11 @@ TEST_F(NumberTest, ALinkedNumberKeepsItsHopOverTheMovingActor) {
     rider->position = {10 * kUnitN, 0, 10 * kUnitN};
     Number* n = number({10 * kUnitN, 80 * kUnitN, 10 * kUnitN});
     number_link_actor(n, rider->serialId, 80 * kUnitN);
-    Number::Behavior(n);
+    n->Behavior();
     const fx32 hop = n->position.y - n->startPos.y;
     EXPECT_EQ(n->model.transform.m[3][1], (80 * kUnitN + hop) >> 3);
     rider->position = {300 * kUnitN, 40 * kUnitN, -50 * kUnitN};
-    Number::Behavior(n);
+    n->Behavior();
     const fx32 hop2 = n->position.y - n->startPos.y;
     EXPECT_EQ(n->model.transform.m[3][0], (300 * kUnitN) >> 3);
     EXPECT_EQ(n->model.transform.m[3][1], (80 * kUnitN + 40 * kUnitN + hop2) >> 3);
@@ -94,9 +94,9 @@ TEST_F(NumberTest, ANumberGoesWhileACollectionIsShown) {
     s->state = kStarRaise;
     s->frameCount = 100;
     Number* n = number({0, 0, 0});
-    Number::Render(n);
+    n->Render();
     EXPECT_FALSE(n->shouldBeKilled) << "no freeze";
-    PowerStar::SetFreeze(s);
-    Number::Render(n);
+    s->SetFreeze();
+    n->Render();
     EXPECT_TRUE(n->shouldBeKilled);
 }

@@ -142,7 +142,7 @@ TEST_F(PowerStarTest, TheHopSplitsItsFiftyFramesAtTheApex) {
     for (const Case& c : cases) {
         PowerStar* s = star(1, 4, {0, c.from_y, 0});
         const Vec3 target{500 * U, c.to_y, 0};
-        PowerStar::JumpTo(s, &target, c.h);
+        s->JumpTo(&target, c.h);
         EXPECT_EQ(s->gravity, c.gravity) << c.what;
         EXPECT_EQ(s->velocity.y, c.speed_y) << c.what;
         EXPECT_EQ(s->terminalVelocity, -0x32000) << c.what;
@@ -154,7 +154,7 @@ TEST_F(PowerStarTest, TheHopSplitsItsFiftyFramesAtTheApex) {
 TEST_F(PowerStarTest, ACourseStarComesOutFrozenFliesToItsMarkerAndSettlesAboveIt) {
     dActor_c* m = marker(3, {800 * U, 100 * U, 600 * U});
     PowerStar* s = star(3, 4, {0, 0, 0});
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_TRUE(PowerStar::Frozen());
     EXPECT_TRUE(s->actorFlags & kStarFreeze);
     EXPECT_EQ(s->cameraStep, 0);
@@ -165,7 +165,7 @@ TEST_F(PowerStarTest, ACourseStarComesOutFrozenFliesToItsMarkerAndSettlesAboveIt
     EXPECT_EQ(g_spawned, std::vector<u16>{359});  // the flight sound (refused here: the latch stays armed)
     int frames = 0;
     for (; s->state != kStarIdle && frames < 400; ++frames) {
-        PowerStar::RunRow(s);
+        s->RunRow();
         s->Move(nullptr);
     }
     EXPECT_EQ(s->state, u32(kStarIdle));
@@ -184,7 +184,7 @@ TEST_F(PowerStarTest, ACourseStarComesOutFrozenFliesToItsMarkerAndSettlesAboveIt
 TEST_F(PowerStarTest, AStarOfAnotherNumberOrWithoutMarkerIsDestroyed) {
     marker(2, {100 * U, 0, 0});
     PowerStar* s = star(5, 4, {0, 0, 0});
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_TRUE(s->shouldBeKilled);
     EXPECT_FALSE(PowerStar::Frozen());
 }
@@ -199,7 +199,7 @@ TEST_F(PowerStarTest, TheWorldEndsPastEightyThousand) {
                           {{0, -1000 * U, 0}, true},        {{0, -1000 * U - 1, 0}, false}};
     for (const Case& c : cases) {
         PowerStar* s = star(1, 0, c.at);
-        EXPECT_EQ(PowerStar::InBounds(s), c.in) << c.at.x << "," << c.at.y << "," << c.at.z;
+        EXPECT_EQ(s->InBounds(), c.in) << c.at.x << "," << c.at.y << "," << c.at.z;
     }
 }
 
@@ -208,11 +208,11 @@ TEST_F(PowerStarTest, ALostWaitingStarGoesBackHiddenAndTheMarkerShowsAgain) {
     marker_of(m).flags = kMarkerRelease;
     PowerStar* s = star(4, 3, {10 * U, 0, 0});
     s->homeState = kStarWaitMarker;
-    ASSERT_EQ(PowerStar::FindMarker(s), m);
+    ASSERT_EQ(s->FindMarker(), m);
     s->state = kStarLoose;
     s->starFlags = kStarVisible | 0x20;
     s->position = {0, -2000 * U, 0};
-    PowerStar::CheckOutOfBounds(s);
+    s->CheckOutOfBounds();
     EXPECT_EQ(s->state, u32(kStarWaitMarker));
     EXPECT_EQ(s->position.x, 10 * U);
     EXPECT_EQ(s->position.y, 0);
@@ -227,21 +227,21 @@ TEST_F(PowerStarTest, AHiddenVersusStarShowsInItsTurnAndFallsWhenReleased) {
     PowerStar* s = star(2, 3, {0, 0, 0});
     s->homeState = s->state = kStarWaitMarker;
     s->starFlags = kStarNotYet;
-    PowerStar::RunRow(s);  // finds the marker
-    PowerStar::RunRow(s);
+    s->RunRow();  // finds the marker
+    s->RunRow();
     EXPECT_FALSE(s->starFlags & kStarVisible);  // not its turn
     set_star_order(2);
     marker_of(m).delayTimer = 1;
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_FALSE(s->starFlags & kStarVisible);  // the marker's timer runs
     marker_of(m).delayTimer = 0;
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_TRUE(s->starFlags & kStarVisible);
     EXPECT_EQ(g_bank3, std::vector<u32>{84});
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_EQ(s->state, u32(kStarWaitMarker));
     marker_of(m).flags = kMarkerRelease;
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_EQ(s->state, u32(kStarLoose));
     EXPECT_EQ(s->velocity.y, 32 * U);
     EXPECT_EQ(s->delayCounter, 15);
@@ -272,10 +272,10 @@ TEST_F(PowerStarTest, ALooseStarLandsByTheFloorItMeets) {
         s->safePos = safe;
         s->starFlags = u16(kStarVisible | kStarNotYet | c.water);
         s->delayCounter = 9;
-        ASSERT_NE(PowerStar::FindMarker(s), nullptr);
+        ASSERT_NE(s->FindMarker(), nullptr);
         s->checker.sphere.floor.clps.low = c.attribute << 19;
         g_bank3.clear();
-        PowerStar::Land(s);
+        s->Land();
         EXPECT_EQ(g_bank3, std::vector<u32>{85}) << c.attribute;
         EXPECT_FALSE(s->starFlags & kStarNotYet) << c.attribute;
         if (c.speed_y >= 0) EXPECT_EQ(s->velocity.y, c.speed_y) << c.attribute;
@@ -294,7 +294,7 @@ TEST_F(PowerStarTest, TheSilverStarBobsAndACourseStarRearmsItsFlightSound) {
     silver->spawnPos = {0, 0, 0};
     silver->state = kStarIdle;
     silver->flightSoundLatch = kFlightSoundSpawned;
-    PowerStar::RunRow(silver);
+    silver->RunRow();
     EXPECT_EQ(silver->position.y, 0);
     EXPECT_EQ(silver->velocity.y, 16 * U);
     EXPECT_EQ(silver->flightSoundLatch, kFlightSoundSpawned);
@@ -302,7 +302,7 @@ TEST_F(PowerStarTest, TheSilverStarBobsAndACourseStarRearmsItsFlightSound) {
     course->spawnPos = {0, 0, 0};
     course->state = kStarIdle;
     course->flightSoundLatch = kFlightSoundSpawned;
-    PowerStar::RunRow(course);
+    course->RunRow();
     EXPECT_EQ(course->position.y, -U);
     EXPECT_EQ(course->flightSoundLatch, kFlightSoundArmed);
 }
@@ -327,7 +327,7 @@ TEST_F(PowerStarTest, TheSetUpStartsEachKindInItsRow) {
     for (const Case& c : cases) {
         PowerStar* s = star(0, 0, {0, 0, 0});
         s->param = c.param;
-        EXPECT_EQ(PowerStar::InitResources(s), 0) << std::hex << c.param;
+        EXPECT_EQ(s->InitResources(), 0) << std::hex << c.param;
         EXPECT_EQ(s->state, c.state) << std::hex << c.param;
         EXPECT_EQ(s->homeState, c.state) << std::hex << c.param;
         EXPECT_EQ(s->kind, c.kind) << std::hex << c.param;
@@ -343,7 +343,7 @@ TEST_F(PowerStarTest, TheSetUpStartsEachKindInItsRow) {
 TEST_F(PowerStarTest, ADroppedStarFallsWithItsDelayAndTrail) {
     PowerStar* s = star(0, 0, {0, 0, 0});
     s->param = 0x10;
-    PowerStar::InitResources(s);
+    s->InitResources();
     EXPECT_EQ(s->velocity.y, 32 * U);
     EXPECT_EQ(s->gravity, -5632);
     EXPECT_EQ(s->terminalVelocity, -32 * U);
@@ -354,12 +354,12 @@ TEST_F(PowerStarTest, ADroppedStarFallsWithItsDelayAndTrail) {
 TEST_F(PowerStarTest, AStarThatComesOutIsFiledInTheTrackedObjectTable) {
     // A kind-4 star is filed whatever its look; a placed star of look 0 is not.
     PowerStar* placed = star(1, 0, {0, 0, 0});
-    PowerStar::TakeTrackSlot(placed);
+    placed->TakeTrackSlot();
     EXPECT_EQ(placed->trackSlot, kStarNoTrackSlot);
     PowerStar* flying = star(1, 4, {0, 0, 0});
-    PowerStar::TakeTrackSlot(flying);
+    flying->TakeTrackSlot();
     ASSERT_NE(flying->trackSlot, kStarNoTrackSlot);
-    PowerStar::CleanupResources(flying);
+    flying->CleanupResources();
     EXPECT_EQ(flying->trackSlot, kStarNoTrackSlot);
 }
 
@@ -378,7 +378,7 @@ TEST_F(PowerStarTest, TheVanishingStarRunsItsAnimationAndGoesAtTheLastFrame) {
         Animation::Start(&s->modelNormal.anim, c.frames, 0x40000000, U, 0);
         int steps = 0;
         while (!s->shouldBeKilled && steps < 200) {
-            PowerStar::RunRow(s);
+            s->RunRow();
             ++steps;
         }
         EXPECT_EQ(steps, c.removed_after) << c.frames << " frames";

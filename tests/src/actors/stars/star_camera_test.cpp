@@ -98,23 +98,23 @@ TEST_F(StarCameraTest, TheShotIsGivenBackExactlyAndTheFreezeCleared) {
         const Vec3 target = camera->mTarget, eye = camera->mEye;
         PowerStar* s = star(2);
         s->homeArea = 3;
-        PowerStar::SetFreeze(s);
+        s->SetFreeze();
         s->cameraStep = c.start;
-        PowerStar::StepCamera(s);
+        s->StepCamera();
         EXPECT_TRUE(camera->mFlags & kCamFrozen) << c.what << ": the camera taken";
         EXPECT_EQ(s->cameraStep, c.start + 1) << c.what;
         EXPECT_EQ(camera->mTarget.x, s->position.x) << c.what << ": looking at the star";
         if (c.hand_back) {
-            for (int i = 0; i < 10; ++i) PowerStar::StepCamera(s);
+            for (int i = 0; i < 10; ++i) s->StepCamera();
             EXPECT_EQ(s->cameraStep, 1) << c.what << ": the shot waits for the star";
             s->cameraStep = c.hand_back;
         } else {
-            PowerStar::StepCamera(s);
+            s->StepCamera();
             EXPECT_EQ(s->cameraStep, 438) << c.what << ": full size seen at once";
         }
         int frames = 0;
         while (s->cameraStep != kStarCameraIdle && frames < 200) {
-            PowerStar::StepCamera(s);
+            s->StepCamera();
             ++frames;
         }
         EXPECT_EQ(frames, c.frames) << c.what;
@@ -133,7 +133,7 @@ TEST_F(StarCameraTest, NothingMovesWithoutTheFreeze) {
     const Vec3 eye = camera->mEye;
     PowerStar* s = star(2);
     s->cameraStep = 0;
-    PowerStar::StepCamera(s);
+    s->StepCamera();
     EXPECT_EQ(s->cameraStep, 0);
     EXPECT_EQ(std::memcmp(&camera->mEye, &eye, sizeof eye), 0);
 }
@@ -148,12 +148,12 @@ TEST_F(StarCameraTest, TheFirstStarCameraOfTheStarsNumberGivesTheEye) {
     second->param = 0x02;
     second->position = {9 * kU, 9 * kU, 9 * kU};
     PowerStar* s = star(2);
-    EXPECT_EQ(PowerStar::UseStarCamera(s), 1);
+    EXPECT_EQ(s->UseStarCamera(), 1);
     EXPECT_EQ(camera->mEye.x, 1 * kU);
     EXPECT_EQ(camera->mEye.z, 3 * kU);
     EXPECT_EQ(camera->mTarget.y, s->position.y);
     PowerStar* none = star(5);
-    EXPECT_EQ(PowerStar::UseStarCamera(none), 0);
+    EXPECT_EQ(none->UseStarCamera(), 0);
 }
 
 // The star at (100, 50, -20) looks out for its eye from 200.0 above it: four
@@ -193,7 +193,7 @@ TEST_F(StarCameraTest, TheEyeIsTheFirstFreeSpotOrTheSavedEyeWhenAllAreBlocked) {
         PowerStar* s = star(2);
         s->savedCamEye = {100 * kU, 250 * kU + 700 * kU, -20 * kU};  // 700.0 straight above the base point
         s->cameraStep = 0;
-        PowerStar::PlaceCameraEye(s);
+        s->PlaceCameraEye();
         ASSERT_EQ(int(g_line_ends.size()), c.checks);
         // The first spot: 700.0 from the base point (200.0 above the star),
         // level with it, along the yaw toward the saved eye.

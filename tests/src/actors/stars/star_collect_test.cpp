@@ -161,7 +161,7 @@ TEST_F(StarCollectTest, ATouchIsRefusedWhileAnotherCollectionRunsOrThePlayerMayN
         PowerStar* s = star(3, 0);
         touch(s, p, c.flags);
         if (!c.flags) s->cylinder.hitOwnerId = 0;
-        PowerStar::StateIdle(s);
+        s->StateIdle();
         EXPECT_EQ(s->state, c.row) << c.what;
         EXPECT_EQ(s->collector.get() != nullptr, c.row == kStarPickedUp) << c.what;
         TearDown();
@@ -194,7 +194,7 @@ TEST_F(StarCollectTest, TheStarTriggerArmsTheTouchThatTheStarsOwnRowCollects) {
                   static_cast<void*>(s), p->serialId);
     EXPECT_EQ(text, want);
     EXPECT_EQ(s->cylinder.hitOwnerId, p->serialId);
-    PowerStar::StateIdle(s);
+    s->StateIdle();
     EXPECT_EQ(s->state, kStarPickedUp) << "the star's own row took the touch";
     EXPECT_EQ(s->collector.get(), p);
 }
@@ -220,7 +220,7 @@ TEST_F(StarCollectTest, ThePickupKindFollowsTheStarAndTheMode) {
         game_level_words().versus_mode = c.versus ? 1 : 0;
         PowerStar* s = star(c.id, 0, c.profile);
         s->homeState = c.home;
-        EXPECT_EQ(PowerStar::PickupKind(s), c.kind) << c.what;
+        EXPECT_EQ(s->PickupKind(), c.kind) << c.what;
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     const bool before = SaveData::IsStarCollectedHere(0);
     *game_last_collected_star() = -1;
     touch(s, p);
-    PowerStar::StateIdle(s);
+    s->StateIdle();
     ASSERT_EQ(s->state, kStarPickedUp);
     EXPECT_EQ(*game_last_collected_star(), 0) << "the star saved";
     EXPECT_EQ(star_collect_words().lastStarId, 0);
@@ -247,32 +247,32 @@ TEST_F(StarCollectTest, ACourseStarIsSavedFrozenHeldUpAndFinished) {
     // state (a star caught in the air), takes it into the pose once the player
     // stands in it, and falls from a player who has left the state.
     p->position = {10 * kUnit, 20 * kUnit, 30 * kUnit};
-    PowerStar::RunRow(s);
+    s->RunRow();
     ASSERT_EQ(s->state, kStarPickedUp) << "a player landing in its pick-up state holds the star up";
     EXPECT_EQ(s->position.y, 20 * kUnit + 200 * kUnit) << "200.0 over the player";
     Player::ChangeState(p, ST_WALK);
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_EQ(s->state, kStarLoose) << "a player who left its pick-up state lets go";
     s->state = kStarPickedUp;
     ASSERT_EQ(Player::StartPickupState(p, 1, 390, false), 1);
     holds_star_up(p);
-    PowerStar::RunRow(s);
+    s->RunRow();
     ASSERT_EQ(s->state, kStarRaise);
     EXPECT_EQ(s->position.y, 20 * kUnit + 30 * kUnit) << "held 30.0 above the player";
     EXPECT_TRUE(s->starFlags & kStarVisible);
-    PowerStar::RunRow(s);
+    s->RunRow();
     ASSERT_EQ(s->state, kStarPresent);
 
     // The presentation waits while the player holds its pose, then the
     // after-collect steps; with no after-star choice the star waits in step 2.
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_EQ(s->state, kStarPresent);
     p->mStep = 0;
-    PowerStar::RunRow(s);
+    s->RunRow();
     ASSERT_EQ(s->state, kStarAfterCollect);
     EXPECT_EQ(s->afterStep, 2);
     EXPECT_FALSE(p->actorFlags & kStarFreeze) << "the collector runs again";
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_EQ(s->afterStep, 2);
     EXPECT_TRUE(TestGlobalFlagBit(30));
 }
@@ -286,21 +286,21 @@ TEST_F(StarCollectTest, ALevelEndingUnderAPresentationTakesTheFreezeWithIt) {
     Player* p = player(0);
     PowerStar* s = star(1, 0);
     touch(s, p);
-    PowerStar::StateIdle(s);
+    s->StateIdle();
     holds_star_up(p);
-    PowerStar::RunRow(s);  // 5
-    PowerStar::RunRow(s);  // 6
-    PowerStar::RunRow(s);  // 7
-    PowerStar::RunRow(s);
+    s->RunRow();  // 5
+    s->RunRow();  // 6
+    s->RunRow();  // 7
+    s->RunRow();
     ASSERT_EQ(s->state, kStarPresent) << "a second star waits in its presentation";
     ASSERT_TRUE(actor_flag_mask() & kStarFreeze);
 
     PowerStar* idle = star(2, 0);
-    PowerStar::CleanupResources(idle);
+    idle->CleanupResources();
     EXPECT_TRUE(actor_flag_mask() & kStarFreeze) << "a star that was not being collected";
     EXPECT_TRUE(TestGlobalFlagBit(30));
 
-    PowerStar::CleanupResources(s);
+    s->CleanupResources();
     EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "the next level runs";
     EXPECT_FALSE(p->actorFlags & kStarFreeze);
     EXPECT_FALSE(TestGlobalFlagBit(30)) << "the next level's stars can be collected";
@@ -318,20 +318,20 @@ TEST_F(StarCollectTest, TheAfterStarChoiceOpensTheMessageOrOnlyRestoresTheMusic)
         Player* p = player(0);
         PowerStar* s = star(0, 0);
         touch(s, p);
-        PowerStar::StateIdle(s);
+        s->StateIdle();
         star_collect_words().afterStarEvent = c.event;  // set by an object during the collection
         holds_star_up(p);
-        PowerStar::RunRow(s);  // 5
-        PowerStar::RunRow(s);  // 6
-        PowerStar::RunRow(s);  // 7: the choice is taken
+        s->RunRow();  // 5
+        s->RunRow();  // 6
+        s->RunRow();  // 7: the choice is taken
         p->mStep = 0;
-        PowerStar::RunRow(s);  // 7 -> 11
-        PowerStar::RunRow(s);
+        s->RunRow();  // 7 -> 11
+        s->RunRow();
         EXPECT_EQ(s->afterStep, c.step) << int(c.event);
         EXPECT_EQ((p->mStateFlags & 0x800) != 0, c.event == 1) << "the message wait";
         if (c.step == 4) {
-            PowerStar::RunRow(s);  // no milestone message: step 6
-            PowerStar::RunRow(s);
+            s->RunRow();  // no milestone message: step 6
+            s->RunRow();
             EXPECT_FALSE(TestGlobalFlagBit(30)) << "the collection is over";
             EXPECT_FALSE(actor_flag_mask() & kStarFreeze);
             EXPECT_FALSE(s->starFlags & kStarVisible);
@@ -348,7 +348,7 @@ TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
     Player* p1 = player(1);
     PowerStar* a = star(3, 0);
     touch(a, p1);
-    PowerStar::StateIdle(a);
+    a->StateIdle();
     EXPECT_EQ(band(1), 1);
     EXPECT_EQ(band(0), 0);
     EXPECT_FALSE(actor_flag_mask() & kStarFreeze) << "no freeze in a match";
@@ -356,7 +356,7 @@ TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
     // Player 1 leaves its pick-up state before its pose: the star falls and
     // the count goes.
     Player::ChangeState(p1, ST_WALK);
-    PowerStar::RunRow(a);
+    a->RunRow();
     EXPECT_EQ(a->state, kStarLoose);
     EXPECT_EQ(a->velocity.y, 32 * kUnit);
     EXPECT_EQ(a->horzSpeed, 12 * kUnit);
@@ -365,9 +365,9 @@ TEST_F(StarCollectTest, TheVersusBandGrowsAndShrinksPerPlayer) {
     game_vs_star_counts()[0] = 2;
     PowerStar* b = star(3, 0);
     touch(b, p0);
-    PowerStar::StateIdle(b);
+    b->StateIdle();
     holds_star_up(p0);
-    PowerStar::RunRow(b);
+    b->RunRow();
     EXPECT_EQ(b->state, kStarRaise);
     EXPECT_EQ(band(0), 3);
     EXPECT_EQ(band(1), 0);
@@ -382,10 +382,10 @@ TEST_F(StarCollectTest, TheKingTargetCapsAHeldCountAtOne) {
         game_vs_star_counts()[0] = 2;
         PowerStar* s = star(3, 0);
         touch(s, p);
-        PowerStar::StateIdle(s);
+        s->StateIdle();
         c.eq(int(band(0)), 3, "the pick-up adds one");
         holds_star_up(p);
-        PowerStar::RunRow(s);
+        s->RunRow();
         c.eq(s->state, u32(kStarRaise), "raised");
         c.eq(int(band(0)), 1, "capped at one");
     });
@@ -398,10 +398,10 @@ TEST_F(StarCollectTest, APlayerOfNumberFourOrMoreHasNoBandByte) {
     Player* p = player(4);
     PowerStar* s = star(3, 0);
     touch(s, p);
-    PowerStar::StateIdle(s);
+    s->StateIdle();
     ASSERT_EQ(s->state, kStarPickedUp);
     holds_star_up(p);
-    PowerStar::RunRow(s);
+    s->RunRow();
     EXPECT_EQ(s->state, kStarRaise);
     for (int i = 0; i < kVsPlayers; ++i) EXPECT_EQ(counts[i], 7) << "byte " << i;
     EXPECT_EQ(star_band_byte(p), nullptr);
@@ -425,13 +425,13 @@ TEST_F(StarCollectTest, ASilverStarShowsItsCountAsTheCollectionEnds) {
         game_vs_star_counts()[0] = u8(c.before);
         PowerStar* s = star(3, 0, kProfileSilverStarActor);
         touch(s, p);
-        PowerStar::StateIdle(s);
+        s->StateIdle();
         holds_star_up(p);
-        PowerStar::RunRow(s);  // 5
-        PowerStar::RunRow(s);  // 6
+        s->RunRow();  // 5
+        s->RunRow();  // 6
         u16 ended = 0;
         for (int f = 0; f < 8 && !ended; ++f) {
-            PowerStar::RunRow(s);
+            s->RunRow();
             if (!TestGlobalFlagBit(30)) ended = s->frameCount;
         }
         EXPECT_EQ(ended, c.frame) << c.what;
@@ -451,14 +451,14 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     s->classVector = {0, 0, 0};
     int frames = 0;
     while (s->classVector.x != kUnit && frames < 200) {
-        PowerStar::StepVersusStar(s);
+        s->StepVersusStar();
         ++frames;
     }
     EXPECT_EQ(frames, 20 + 10 + 16) << "the limit, ten frames, then 1/16 a frame";
     EXPECT_TRUE(s->starFlags & kStarGrown);
     EXPECT_EQ(s->cameraStep, 100);
     EXPECT_TRUE(actor_flag_mask() & kStarFreeze);
-    PowerStar::StepVersusStar(s);
+    s->StepVersusStar();
     EXPECT_EQ(s->scaleTimer, 61);
 
     // It stops qualifying: 61 frames at full size, 16 held, then 16 to nothing.
@@ -466,7 +466,7 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     actor_flag_mask() = 0;
     frames = 0;
     while (s->classVector.x != 0 && frames < 400) {
-        PowerStar::StepVersusStar(s);
+        s->StepVersusStar();
         ++frames;
     }
     EXPECT_EQ(frames, 61 + 16 + 16);
@@ -478,7 +478,7 @@ TEST_F(StarCollectTest, AVersusStarGrowsWhileItQualifiesAndShrinksAfterwards) {
     m->starFlags |= kStarFromMarker;
     m->classVector = {0, 0, 0};
     vs_stars_obtained_set(5);
-    for (int i = 0; i < 100; ++i) PowerStar::StepVersusStar(m);
+    for (int i = 0; i < 100; ++i) m->StepVersusStar();
     EXPECT_EQ(m->classVector.x, 0);
 }
 

@@ -72,7 +72,7 @@ TEST_F(StarMarkerTest, EachKindTakesItsModeAndLook) {
     };
     for (const Case& c : cases) {
         StarMarker* m = marker(c.param);
-        EXPECT_EQ(StarMarker::InitResources(m), 0) << std::hex << c.param;
+        EXPECT_EQ(m->InitResources(), 0) << std::hex << c.param;
         EXPECT_EQ(m->mode, c.mode) << std::hex << c.param;
         EXPECT_EQ(m->flags, c.flags) << std::hex << c.param;
         EXPECT_EQ(m->starNumber, c.param & 0xF) << std::hex << c.param;
@@ -81,54 +81,54 @@ TEST_F(StarMarkerTest, EachKindTakesItsModeAndLook) {
 
 TEST_F(StarMarkerTest, KindSixSpawnsItsStarAndLeavesNoMarker) {
     StarMarker* m = marker(0x64);
-    EXPECT_EQ(StarMarker::InitResources(m), 0);
+    EXPECT_EQ(m->InitResources(), 0);
     EXPECT_EQ(g_spawned, std::vector<u16>{kProfileStar});
 }
 
 TEST_F(StarMarkerTest, APlainMarkerSpinsAndNeverCollects) {
     StarMarker* m = marker(0x01);
-    StarMarker::InitResources(m);
+    m->InitResources();
     m->rotation[1] = 0xFF00;
-    StarMarker::Behavior(m);
+    m->Behavior();
     EXPECT_EQ(m->rotation[1], 0x0300);
-    StarMarker::Behavior(m);
+    m->Behavior();
     EXPECT_EQ(m->rotation[1], 0x0700);
     EXPECT_TRUE(g_bank3.empty());
 }
 
 TEST_F(StarMarkerTest, AVersusMarkerShowsInItsTurnAtOnceOrFortyTwoFramesLater) {
     StarMarker* now = marker(0x15);
-    StarMarker::InitResources(now);
+    now->InitResources();
     set_star_order(5);
-    StarMarker::Behavior(now);
+    now->Behavior();
     EXPECT_EQ(now->flags & (kMarkerShown | kMarkerOrderCheck), kMarkerShown);
     EXPECT_EQ(now->cylinder.kind & 1, 0u);
 
     StarMarker* later = marker(0x16 | 0x1);  // kind 1, star 7
-    StarMarker::InitResources(later);
+    later->InitResources();
     set_star_order(2);
-    StarMarker::Behavior(later);
+    later->Behavior();
     EXPECT_EQ(later->delayTimer, kMarkerVsDelay);
     EXPECT_FALSE(later->flags & kMarkerShown);
-    StarMarker::Behavior(later);
+    later->Behavior();
     EXPECT_EQ(later->delayTimer, kMarkerVsDelay);  // not its turn: the timer stands
     set_star_order(7);
     int frames = 0;
-    for (; !(later->flags & kMarkerShown) && frames < 100; ++frames) StarMarker::Behavior(later);
+    for (; !(later->flags & kMarkerShown) && frames < 100; ++frames) later->Behavior();
     EXPECT_EQ(frames, 42);
     EXPECT_EQ(later->cylinder.kind & 1, 0u);
 }
 
 TEST_F(StarMarkerTest, TheTouchOfAPlayerCollectsAVersusMarker) {
     StarMarker* m = marker(0x12);
-    StarMarker::InitResources(m);
+    m->InitResources();
     set_star_order(2);
-    StarMarker::Behavior(m);
+    m->Behavior();
     ASSERT_TRUE(m->flags & kMarkerShown);
     dActor_c* player = made.emplace_back(static_cast<dActor_c*>(::new (low_map(sizeof(dActor_c))) dActor_c()));
     m->cylinder.hitOwnerId = player->serialId;
     m->cylinder.hitFlags = 0x8000;
-    StarMarker::Behavior(m);
+    m->Behavior();
     EXPECT_EQ(m->flags & (kMarkerShown | kMarkerRelease), kMarkerRelease);
     EXPECT_EQ(m->collector.get(), reinterpret_cast<Player*>(player));
     EXPECT_EQ(g_bank3, std::vector<u32>{83});

@@ -152,7 +152,7 @@ TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     Animation::Start(&s->modelNormal.anim, 10, kAnimHold, 4096, 0);
     s->modelNormal.anim.frame = 9 * U;
     s->state = kStarVanishAnim;
-    EXPECT_EQ(PowerStar::RunRow(s), 1);
+    EXPECT_EQ(s->RunRow(), 1);
     EXPECT_TRUE(s->shouldBeKilled);
 }
 
@@ -171,7 +171,7 @@ TEST(StarStates, AStatePastTheTableQuarantinesTheStarWithItsLine) {
         std::string text;
         {
             StderrCapture err;
-            process_call_guarded([](void* a) { PowerStar::RunRow(static_cast<PowerStar*>(a)); }, s);
+            process_call_guarded([](void* a) { static_cast<PowerStar*>(a)->RunRow(); }, s);
             text = err.text();
         }
         c.expect(actor_is_quarantined(s), "frozen");
@@ -203,9 +203,9 @@ TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     ModelAnim::Construct(&s->modelNormal);
     s->position = {1000 * U, 200 * U, -300 * U};
     // Without node matrices the point is the star's own place.
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1000 * U);
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->y, 200 * U);
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    EXPECT_EQ(s->GetNumberPoint()->x, 1000 * U);
+    EXPECT_EQ(s->GetNumberPoint()->y, 200 * U);
+    EXPECT_EQ(s->GetNumberPoint()->z, -300 * U);
     // A first node 10 model units ahead (x) and 20 up, the star turned a
     // quarter: the node stands 80.0 along -z and 160.0 up.
     auto* nodes = static_cast<Matrix4x3*>(low_map(sizeof(Matrix4x3)));
@@ -215,17 +215,17 @@ TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     s->modelNormal.data.matrices = nodes;
     s->motionAngle[1] = 0x4000;
     // The cache holds until the frame clears it.
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    EXPECT_EQ(s->GetNumberPoint()->z, -300 * U);
     s->numberPoint = {0, 0, 0};
-    const Vec3 at = *PowerStar::GetNumberPoint(s);
+    const Vec3 at = *s->GetNumberPoint();
     EXPECT_EQ(at.x, 1000 * U);
     EXPECT_EQ(at.y, 360 * U);
     EXPECT_EQ(at.z, -380 * U);
     // Facing ahead (yaw 0) the node stands along +x.
     s->numberPoint = {0, 0, 0};
     s->motionAngle[1] = 0;
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1080 * U);
-    EXPECT_EQ(PowerStar::GetNumberPoint(s)->z, -300 * U);
+    EXPECT_EQ(s->GetNumberPoint()->x, 1080 * U);
+    EXPECT_EQ(s->GetNumberPoint()->z, -300 * U);
 }
 
 // The height word is read from the star's normal model file at the place the
@@ -257,7 +257,7 @@ TEST(StarHeightWord, ReadFromTheModelFileAtTheGivenPlace) {
         data.bind("power_star.height_word_at", place);
         EXPECT_EQ(star_model_height_word(s), k.expected);
         s->numberPoint = {0, 0, 0};
-        EXPECT_EQ(PowerStar::GetNumberPoint(s)->y, 100 * U + 13 * k.expected);
+        EXPECT_EQ(s->GetNumberPoint()->y, 100 * U + 13 * k.expected);
     }
     {
         // Before the model has its file the word reads 0.
