@@ -3,7 +3,7 @@
 // scene, download play and the minigame menu. And the game over scene's
 // letters, rows and art: eight letters, G A M E and O V E R, four sliding in
 // from the left and four from the right onto two words across the top screen
-// over a backdrop of coloured bands, and the two menu plates of the lower
+// over a backdrop of coloured bands, and the two menu rows of the lower
 // screen. A
 // slot the class takes from the scene base holds the console address of the
 // base's shared body (the scene-fill address table knows it); a slot of the
@@ -113,72 +113,23 @@ DemoBytes letter_sprite(u32 tile) {
     return DemoBytes().u16v(0xF8).u16v(0x1F8 | 1u << 14).u16v(tile).u16v(0xFFFF);
 }
 
-// The lower screen's plates: map rows 7-10 and 13-16 of columns 2-29, a frame
-// of tile 1 round a face of tile 2 (the rows' paint gives each its palette);
-// the backdrop behind them, diagonal bands.
-Bytes plate_map() {
-    Bytes d(2 * 32 * 32, 0);
-    for (u32 top : {7u, 13u})
-        for (u32 y = top; y < top + 4; ++y)
-            for (u32 x = 2; x < 30; ++x) {
-                const bool frame = y == top || y == top + 3 || x == 2 || x == 29;
-                d[2 * (32 * y + x)] = static_cast<u8>(frame ? 1 : 2);
-                d[2 * (32 * y + x) + 1] = 0x10;
-            }
-    return d;
-}
-
-// The plates' palettes: row 1 plain blue, row 2 the highlight gold; the
-// backdrop bands use rows 3-12.
-Bytes plate_palette() {
-    Bytes d = demo_art::palettes(16);
-    auto set_colour = [&](u32 row, u32 c, u16 v) {
-        d[2 * (16 * row + c)] = static_cast<u8>(v);
-        d[2 * (16 * row + c) + 1] = static_cast<u8>(v >> 8);
-    };
-    set_colour(1, 1, demo_art::rgb(20, 24, 31));
-    set_colour(1, 2, demo_art::rgb(4, 8, 22));
-    set_colour(2, 1, demo_art::rgb(31, 31, 20));
-    set_colour(2, 2, demo_art::rgb(28, 20, 2));
-    return d;
-}
-
-Bytes sub_band_map() {
-    Bytes d = band_map(10, 99, 99);
-    for (std::size_t at = 1; at < d.size(); at += 2) d[at] = static_cast<u8>(d[at] + 0x30);
-    return d;
-}
-
-// A frame of tile 3 round the upper screen's edge, shown with the menu.
-Bytes frame_map() {
-    Bytes d(2 * 32 * 32, 0);
-    for (u32 y = 0; y < 24; ++y)
-        for (u32 x = 0; x < 32; ++x)
-            if (y == 0 || y == 23 || x == 0 || x == 31) {
-                d[2 * (32 * y + x)] = 3;
-                d[2 * (32 * y + x) + 1] = 0xC0;
-            }
-    return d;
-}
-
 void game_over_art(DemoSet& set) {
     using demo_art::palettes;
     using demo_art::solid_tiles;
     // The upper screen: BG2's characters (member 12 of the language archive),
-    // palette (416 bytes) and map, the letters clear of the bands; BG0's frame.
+    // palette (416 bytes) and map, the letters clear of the bands. BG0's map
+    // (file 604) is a map of the level's upper screen as well: the demo
+    // leaves it out.
     set.archive_member("ARCHIVE/cee.narc", 12, lz77_compress(solid_tiles(16)));
     set.file_at_id(561, "game_over_bg.pal", lz77_compress(palettes(13)));
     set.file_at_id(562, "game_over_bg2.map", lz77_compress(band_map(13, 10, 14)));
-    set.file_at_id(604, "game_over_bg0.map", lz77_compress(frame_map()));
     // The letters' characters and palette.
     set.file_at_id(563, "game_over_letters.chr", lz77_compress(letter_characters()));
     set.file_at_id(564, "game_over_letters.pal", lz77_compress(letter_palette()));
-    // The lower screen: BG1's characters (member 13 of the language archive),
-    // the palette, the plates' map and BG2's backdrop.
-    set.archive_member("ARCHIVE/cee.narc", 13, lz77_compress(solid_tiles(16)));
-    set.archive_member("ARCHIVE/c2d.narc", 7, lz77_compress(plate_palette()));
-    set.archive_member("ARCHIVE/c2d.narc", 1, lz77_compress(plate_map()));
-    set.file_at_id(552, "game_over_sub_bg2.map", lz77_compress(sub_band_map()));
+    // The lower screen's files (the palette 0x9807, the rows' map 0x9801 and
+    // the characters of member 13) are the level's lower screen's as well,
+    // which copies that palette as it is: the demo leaves them out, and the
+    // menu's rows are painted on a lower screen with no art of its own.
 }
 
 void game_over_tables(DemoSet& set) {
