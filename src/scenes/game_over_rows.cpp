@@ -1,6 +1,7 @@
 // The game over menu's two rows repainted: each keeps its tiles and takes
-// palette 2 (the highlight) when it is the cursor's row, nothing is chosen yet
-// and the paint is not an all-normal one; otherwise palette 1.
+// palette 2 (the highlight) when it is the cursor's row, no blink is running
+// and the paint is not an all-normal one; otherwise palette 1. So a row
+// chosen again blinks off for the blink's frames and is lit once it ends.
 #include <cstdint>
 #include <cstdio>
 
@@ -29,7 +30,7 @@ void GameOver_PaintMenuRows(dScGameOver_c* s, bool all_normal) {
                          option, offset);
             continue;
         }
-        const bool lit = !all_normal && option == s->cursor && s->choiceState == 0;
+        const bool lit = !all_normal && option == s->cursor && s->blinkTimer == 0;
         const u16 palette = lit ? kHighlight : kNormal;
         for (u32 r = 0; r < kRows; ++r)
             for (u32 c = 0; c < kRowEntries; ++c) {

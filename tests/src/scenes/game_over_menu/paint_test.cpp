@@ -31,7 +31,7 @@ int row_palette(u32 offset) {
     return first;
 }
 
-// The scene record, zeroed (only its cursor and chosen bytes are read).
+// The scene record, zeroed (only its cursor, chosen and blink bytes are read).
 alignas(16) u8 g_scene_block[sizeof(dScGameOver_c)];
 
 struct GameOverRows : ::testing::Test {
@@ -59,24 +59,27 @@ struct RowData {
 
 namespace {
 
-TEST_F(GameOverRows, TheCursorsRowIsLitUntilARowIsChosenOrThePaintIsAllNormal) {
+TEST_F(GameOverRows, TheCursorsRowIsLitButWhileItBlinksOrThePaintIsAllNormal) {
     struct Case {
         const char* name;
         u8 cursor;
         u8 chosen;
+        u8 blink;
         bool all_normal;
         int first, second;
     };
     const Case cases[] = {
-        {"cursor on the first row", 0, 0, false, 2, 1},
-        {"cursor on the second row", 1, 0, false, 1, 2},
-        {"a row already chosen", 1, 1, false, 1, 1},
-        {"an all-normal paint", 0, 0, true, 1, 1},
+        {"cursor on the first row", 0, 0, 0, false, 2, 1},
+        {"cursor on the second row", 1, 0, 0, false, 1, 2},
+        {"the chosen row while its blink runs", 1, 1, 8, false, 1, 1},
+        {"the chosen row once its blink is over", 1, 1, 0, false, 1, 2},
+        {"an all-normal paint", 0, 0, 0, true, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene.cursor = c.cursor;
         scene.choiceState = c.chosen;
+        scene.blinkTimer = c.blink;
         GameOver_PaintMenuRows(&scene, c.all_normal);
         EXPECT_EQ(row_palette(0x40), c.first);
         EXPECT_EQ(row_palette(0xC0), c.second);
