@@ -87,7 +87,7 @@ s32 ArrowSignRight::OnAttacked1(ArrowSignRight* self, Player* attacker) {
 // when the countdown runs out. A sign already tumbling keeps its countdown.
 s32 ArrowSignRight::OnHitByMegaChar(ArrowSignRight* self, Player* player) {
     if (self->tumble) return 0;
-    if (player) Player::AwardChainBonus(player);
+    if (player) player->AwardChainBonus();
     Sound::PlayBank3(30, &self->cameraPosition.x);
     self->tumble = 1;
     self->tumbleCountdown = kArrowSignTumbleFrames;

@@ -21,10 +21,10 @@ const ControllerRecord& pad() {
 }
 
 ModelAnim* body(Player* p) {
-    return p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    return p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
 }
 const Animation* body_anim(const Player* p) {
-    const ModelAnim* m = p->mBodyModels[Player::BodyModelIndex(p, Player::CurrentCharacter(p), false)].get();
+    const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
     return m ? &m->anim : nullptr;
 }
 bool anim_ended(const Player* p) {
@@ -73,7 +73,7 @@ void voice(Player* p, u32 id) { Sound::PlayCharVoice(p->mCharacter, id, &p->came
 
 }  // namespace player_moves
 
-s32 Player::BodyFrame(const Player* p) {
-    const Animation* a = player_moves::body_anim(p);
+s32 Player::BodyFrame() const {
+    const Animation* a = player_moves::body_anim(this);
     return a ? a->frame >> 12 : 0;
 }

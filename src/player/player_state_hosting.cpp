@@ -56,7 +56,7 @@ void trace(Player* p, u32 address, int level) {
         printed_any = true;
     }
     if (level >= 3 && is_entry_substep(address)) {
-        const ModelAnim* body = p->mBodyModels[Player::CharacterColumn(Player::CurrentCharacter(p))];
+        const ModelAnim* body = p->mBodyModels[Player::CharacterColumn(p->CurrentCharacter())];
         const Animation* anim = body ? &body->anim : nullptr;
         std::fprintf(stderr,
                      "  [enter] fn=%08x mode=%u step=%u hold6de=%u f2bc=%u hold6a6=%u cur=%d nff=0x%08x fin=%d\n",
@@ -76,7 +76,7 @@ bool player_owner_sync_animates(Player* p, StateEntry* entry) {
     if (p->mPlayerNo == GetLocalPlayerIndex()) return false;
     const PlayerState* current = p->mCurrentState;
     if (!current || current->main.function != p32_narrow(reinterpret_cast<const void*>(entry))) return false;
-    Player::AdvanceAnim(p);
+    p->AdvanceAnim();
     return true;
 }
 

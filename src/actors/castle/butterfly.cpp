@@ -235,7 +235,7 @@ void Butterfly::HomingBomb(Butterfly* b) {
     if (b->cylinder.hitFlags) {
         dActor_c* who = dActor_c::FindWithUniqueId(b->cylinder.hitOwnerId);
         if (who && who->profileId == kProfilePlayer)
-            Player::Hurt(static_cast<Player*>(who), &b->position, 2, 0xC000, 1, 0, 1);
+            static_cast<Player*>(who)->Hurt(&b->position, 2, 0xC000, 1, 0, 1);
         gone = true;
     }
     if (b->checker.IsOnGround() || b->checker.HasContactFlag8() || b->checker.HitCeiling() || b->timer >= kBombLife)

@@ -236,7 +236,7 @@ void CirropBro::UpdateShadowMirror(CirropBro* c) {
     const Vec3 image = mirror_of(q->position, mirror_plane());
     Mtx43::LoadTranslation(&c->mirrorShadowMatrix, image.x >> 3, image.y >> 3, image.z >> 3);
     fx32 height = 0, radius = 0;
-    Player::ShadowSize(q, &height, &radius);
+    q->ShadowSize(&height, &radius);
     dActor_c::UpdateShadow(c, &c->shadowB, &c->mirrorShadowMatrix, height, radius, kShadowOpacity);
 }
 
@@ -247,7 +247,7 @@ void CirropBro::EnterWaitAtDoor(CirropBro* c) { c->hidden = 1; }
 void CirropBro::TickWaitAtDoor(CirropBro* c) {
     Player* p = c->ClosestPlayer();
     if (!p || !word2_has(kBriefingTriggerBit) || p->position.z < -0x27FFF) return;
-    if (!Player::StartPickupState(p, kMeetingAction, -1, false)) return;
+    if (!p->StartPickupState(kMeetingAction, -1, false)) return;
     p->mEventPoint = c->position;
     c->position = {p->position.x - 1000 * kOne, p->mGroundY + 1000 * kOne, p->position.z};
     c->home = c->position;
@@ -289,7 +289,7 @@ void CirropBro::TickBriefing(CirropBro* c) {
     switch (c->talkStep) {
     case 0:
         p->mStateFlags |= 0x400;
-        if (Player::StartTalk(p, c, kBriefingMessage, &c->position, 1, 0)) c->talkStep = 1;
+        if (p->StartTalk(c, kBriefingMessage, &c->position, 1, 0)) c->talkStep = 1;
         break;
     case 1:
         if (text_mode() == 7) c->talkStep = 2;
@@ -305,7 +305,7 @@ void CirropBro::TickBriefing(CirropBro* c) {
         if (text_mode() == 9) c->talkStep = 4;
         break;
     default:
-        if (Player::GetHoldKind(p) == 2) CirropStates::ChangeState(c, kCirropFlyAway);
+        if (p->GetHoldKind() == 2) CirropStates::ChangeState(c, kCirropFlyAway);
         break;
     }
 }
@@ -395,7 +395,7 @@ void CirropBro::TickTalk(CirropBro* c) {
     const s32 old = c->frame++;
     switch (old) {
     case 0: Message::Open(2); break;
-    case 19: Player::ChangeState(p, PlayerStateId(57)); break;
+    case 19: p->ChangeState(PlayerStateId(57)); break;
     case 39:
     case 237: script_advance(); break;
     case 139: Message::Open(3); break;
@@ -422,7 +422,7 @@ void CirropBro::TickHover(CirropBro* c) {
     c->phase += 0x500;
     ++c->frame;
     c->position.y = c->home.y + mul(sin_of(u16(c->phase)), 0x1A000);
-    if (c->frame == 50) Player::SetAnim(p, 179, 0, kOne, 0);
+    if (c->frame == 50) p->SetAnim(179, 0, kOne, 0);
     c->rotation[1] = c->motionAngle[1] = 0x6000;
     ApproachLinear(&c->horzSpeed, c->frame < 75 ? 0x4000 : 0x8000, 0x1000);
     loop_sound(c);
@@ -484,7 +484,7 @@ void CirropBro::TickPullBack(CirropBro* c) {
     c->frame = c->phase = 0;
     c->velocity = {0, 0, 0};
     c->rotation[0] = 0;
-    Player::ChangeState(p, PlayerStateId(14));
+    p->ChangeState(PlayerStateId(14));
     word2_set(kIntroSeenBit, true);
     CirropStates::ChangeState(c, kCirropWaitAtDoor);
 }

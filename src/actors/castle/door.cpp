@@ -149,7 +149,7 @@ Vec3 point_on_side(const Door* d, fx32 x, fx32 z) {
 }
 
 bool start_talk(Door* d, Player* p, u32 message) {
-    return Player::StartTalk(p, d, message, &d->interactPoint, 0, 2) != 0;
+    return p->StartTalk(d, message, &d->interactPoint, 0, 2) != 0;
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ s32 Door::Render(Door* d) {
 }
 
 bool Door::Open(Player* p, DoorStateId next) {
-    if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
+    if (!p->StartPickupState(kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
     face_through(this, p);
     p->position = point_on_side(this, 0, kOpenAhead);
     DoorStates::ChangeState(this, next, p);
@@ -337,7 +337,7 @@ void Door::TickClosed(Door* d, Player* p) {
     if (row.requirement < 0 && row.keyBit >= 0) {
         if (!word_has(1, unlocked_bit(d))) {
             if (word_has(1, key_bit(d))) {
-                if (Player::StartPickupState(p, kActionKey, -1, false)) DoorStates::ChangeState(d, kDoorKeyUnlock, p);
+                if (p->StartPickupState(kActionKey, -1, false)) DoorStates::ChangeState(d, kDoorKeyUnlock, p);
             } else if (music_idle()) {
                 u32 message = kMessageNoKey;
                 if (row.keyBit == 6)
@@ -354,7 +354,7 @@ void Door::TickClosed(Door* d, Player* p) {
     } else if (row.requirement >= 0 && !word_has(1, opened_bit(d))) {
         if (NumStars() < u32(row.requirement)) {
             if (music_idle() && start_talk(d, p, u32(row.message))) DoorStates::ChangeState(d, kDoorMessage, p);
-        } else if (Player::StartPickupState(p, kActionStar, row.requirement, false)) {
+        } else if (p->StartPickupState(kActionStar, row.requirement, false)) {
             DoorStates::ChangeState(d, kDoorStarUnlock, p);
         }
         return;
@@ -369,7 +369,7 @@ void Door::EnterMessage(Door* d, Player*) {
 
 void Door::TickMessage(Door* d, Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
-    if (Player::GetHoldKind(p) == -1 && !d->PlayerAtDoor(p)) DoorStates::ChangeState(d, kDoorAfterMessage, p);
+    if (p->GetHoldKind() == -1 && !d->PlayerAtDoor(p)) DoorStates::ChangeState(d, kDoorAfterMessage, p);
 }
 
 void Door::TickAfterMessage(Door* d, Player* p) {
@@ -377,7 +377,7 @@ void Door::TickAfterMessage(Door* d, Player* p) {
 }
 
 void Door::TickStarUnlock(Door* d, Player* p) {
-    if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (p->IsSpecialStateKind(kActionStar) || p->mHeldObj.get()) return;
     word_set(1, opened_bit(d));
     d->Open(p, kDoorOpening);
 }
@@ -395,7 +395,7 @@ void Door::EnterKeyUnlock(Door* d, Player* p) {
 }
 
 void Door::TickKeyUnlock(Door* d, Player* p) {
-    if (Player::IsSpecialStateKind(p, kActionKey)) return;
+    if (p->IsSpecialStateKind(kActionKey)) return;
     word_set(1, unlocked_bit(d));
     DoorStates::ChangeState(d, kDoorClosed, p);
 }
@@ -431,7 +431,7 @@ void Door::TickOpening(Door* d, Player* p) {
         if (Animation::WillPassFrame(&a, frames - 28)) {
             cam_clear(kCamDoorBits);
             if (s32(d->param) != kKindEnd)
-                Sound::PlayCharVoice(Player::CurrentCharacter(p), kDoorVoice, &d->cameraPosition.x);
+                Sound::PlayCharVoice(p->CurrentCharacter(), kDoorVoice, &d->cameraPosition.x);
             else if (!d->characterDoor)
                 Sound::PlayCharVoice(p->mCharacter, kEndDoorVoice, &p->cameraPosition.x);
         }
@@ -462,7 +462,7 @@ void Door::TickCharacterKey(Door* d, Player* p) {
         } else {
             // The freed character: the one whose bit the finish sets.
             const u8 freed = u8(d->keyVariant - 1);
-            Player::BeginCharacterChange(p, p->mCharacter == freed ? 3 : freed, 0);
+            p->BeginCharacterChange(p->mCharacter == freed ? 3 : freed, 0);
             if (d->characterDoor) {
                 p->mPoseFlag = 1;
                 Sound::PlayOnSystemHandle(1, 126);
@@ -483,11 +483,11 @@ void Door::TickCharacterKey(Door* d, Player* p) {
 void Door::TickFinishing(Door* d, Player* p) {
     bool done = false;
     if (s32(d->param) == kKindEnd) {
-        if (d->musicStep == 0) d->musicStep = Player::StartPickupState(p, kActionCharacter17, -1, true) ? 1 : 2;
+        if (d->musicStep == 0) d->musicStep = p->StartPickupState(kActionCharacter17, -1, true) ? 1 : 2;
         done = d->musicStep == 1;
         if (d->musicStep == 2) d->musicStep = 0;
     } else if (d->musicStep == 0) {
-        if (Player::StartPickupState(p, kActionCharacter16, -1, false)) {
+        if (p->StartPickupState(kActionCharacter16, -1, false)) {
             Sound::FadeMusicTo(43, 0, 127, 87654, 0);
             d->musicStep = kFinishSteps;
         }

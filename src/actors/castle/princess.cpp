@@ -144,7 +144,7 @@ void PrincessAmarel::TickWait(PrincessAmarel* p) {
     auto* pl = static_cast<Player*>(dActor_c::FindWithUniqueId(p->cylinder.hitOwnerId));
     if (!pl || pl->profileId != kPlayerProfile) return;
     p->talker = pl;
-    if (Player::CanGrab(pl, p, false)) PrincessStates::ChangeState(p, kPrincessSpeak);
+    if (pl->CanGrab(p, false)) PrincessStates::ChangeState(p, kPrincessSpeak);
 }
 
 void PrincessAmarel::EnterSpeak(PrincessAmarel* p) {
@@ -162,16 +162,16 @@ void PrincessAmarel::TickSpeak(PrincessAmarel* p) {
     }
     switch (p->talkStep) {
     case 0:
-        if (Player::CanGrab(t, p, true)) p->talkStep = 1;
+        if (t->CanGrab(p, true)) p->talkStep = 1;
         return;
     case 1: {
         if (!StepAngleToward(&p->rotation[1], u16(Vec3_HorzAngle(&p->position, &t->position)), kTalkTurn)) return;
         const Vec3 look{p->position.x, p->position.y + kTalkLookAbove, p->position.z};
-        if (Player::StartTalk(t, p, kPrincessMessage, &look, 0, 0)) p->talkStep = 2;
+        if (t->StartTalk(p, kPrincessMessage, &look, 0, 0)) p->talkStep = 2;
         return;
     }
     default:
-        if (Player::GetHoldKind(t) == -1) PrincessStates::ChangeState(p, kPrincessWait);
+        if (t->GetHoldKind() == -1) PrincessStates::ChangeState(p, kPrincessWait);
         return;
     }
 }

@@ -233,12 +233,12 @@ void daHopsel_c::CatchTalk() {
             sound = kind == 6 ? 352 : 354;
         }
         jingle_to(jingle, kMusicLow, kJingleUp, kJingleRate);
-        if (Player::StartTalk(h, this, message, nullptr, 0, 0)) {
+        if (h->StartTalk(this, message, nullptr, 0, 0)) {
             Sound::PlayBank3(sound, &cameraPosition.x);
             catchTalkStep = 1;
         }
-    } else if (Player::GetHoldKind(h) == -1) {
-        Player::ReleaseHeld(h);
+    } else if (h->GetHoldKind() == -1) {
+        h->ReleaseHeld();
         catchTalkStep = 2;
         h->mStateFlags |= kMessageWait;
     }
@@ -460,7 +460,7 @@ void daHopsel_c::TickCaught(daHopsel_c* r) {
             r->motionAngle[1] = r->rotation[1];
             if (AngleDiffAbs(r->rotation[1], yaw_to(r->position, h->position)) > 0x200) return;
         }
-        if (!((r->actorFlags & kFlagCarried) || r->mode == 2) || !Player::CanGrab(h, r, false)) return;
+        if (!((r->actorFlags & kFlagCarried) || r->mode == 2) || !h->CanGrab(r, false)) return;
         u32 message = 0, sound = 0;
         s32 jingle = 0;
         const bool k6 = r->kind == 6;
@@ -490,15 +490,15 @@ void daHopsel_c::TickCaught(daHopsel_c* r) {
             jingle_to(jingle, kMusicLow, kJingleUp, kJingleRate);
         }
         const Vec3 point = above(r, kTalkAbove);
-        if (!Player::StartTalk(h, r, message, &point, 0, 0)) return;
+        if (!h->StartTalk(r, message, &point, 0, 0)) return;
         r->step = 1;
         if (sound) Sound::PlayBank3(sound, &r->cameraPosition.x);
         return;
     }
     if (text_box_view().open && text_box_view().mode == 9 && (r->kind == 7 || !owned || r->gold))
         jingle_to(39, kMusicLow, 0, kJingleQuietRate);
-    if (Player::GetHoldKind(h) != -1) return;
-    Player::ReleaseHeld(h);
+    if (h->GetHoldKind() != -1) return;
+    h->ReleaseHeld();
     r->actorFlags &= ~kFlagCaught;
     r->horzSpeed = 0;
     const Vec3 at = above(r, kKeyAbove);
@@ -568,7 +568,7 @@ void daHopsel_c::TickFree(daHopsel_c* r) {
     if (p && (p->mStateFlags & kMessageWait)) return;
     if (!(r->cylinder.hitFlags & kFlagTalkTouch)) return;
     auto* toucher = static_cast<Player*>(dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId));
-    if (!toucher || toucher->profileId != kPlayerProfile || !Player::CanGrab(toucher, r, false)) return;
+    if (!toucher || toucher->profileId != kPlayerProfile || !toucher->CanGrab(r, false)) return;
     r->talker = toucher;
     RabbitStates::ChangeState(r, kRabbitChat);
 }
@@ -583,11 +583,11 @@ void daHopsel_c::TickChat(daHopsel_c* r) {
     }
     const bool turned = StepAngleToward(&r->rotation[1], yaw_to(r->position, t->position), 0x800) != 0;
     r->motionAngle[1] = r->rotation[1];
-    const s32 hold = Player::GetHoldKind(t);
+    const s32 hold = t->GetHoldKind();
     if (hold == 0 && turned && jingle_to(38, kMusicLow, kJingleUp, kJingleRate)) {
         Sound::DuckBgm();
         const Vec3 point = above(r, kChatAbove);
-        Player::StartTalk(t, r, r->kind == 6 ? 314 : r->kind == 7 ? 317 : 313, &point, 0, 0);
+        t->StartTalk(r, r->kind == 6 ? 314 : r->kind == 7 ? 317 : 313, &point, 0, 0);
     }
     if (hold != 0 && hold != 1 && jingle_to(38, kJingleUp, 0, kJingleOffRate)) {
         Sound::RestoreBgmVolume();
@@ -614,7 +614,7 @@ void daHopsel_c::TickStarTalk(daHopsel_c* r) {
     };
     if (r->step == 0) {
         const Vec3 point = above(r, kStarTalkAbove);
-        if (Player::StartTalk(t, r, 328, &point, 0, 0)) {
+        if (t->StartTalk(r, 328, &point, 0, 0)) {
             Sound::PlayBank2(10);
             r->step = 1;
         }

@@ -136,7 +136,7 @@ void RabbitKey::EnterCollect(RabbitKey* k) {
         SetRabbitKeyBit(u32(k->kind), p ? p->param & 7 : 0);
         k->step = 0;
     }
-    if (p) Player::StartPickupState(p, kPickupPose, s32(message), true);
+    if (p) p->StartPickupState(kPickupPose, s32(message), true);
 }
 
 void RabbitKey::TickCollect(RabbitKey* k) {
@@ -171,7 +171,7 @@ void RabbitKey::TickCollect(RabbitKey* k) {
         k->MarkForDestruction();
         return;
     case 4:
-        if (Player::StartTalk(p, k, 395, nullptr, 1, 0)) {
+        if (p->StartTalk(k, 395, nullptr, 1, 0)) {
             k->asked = 1;
             k->step = 0;
         }

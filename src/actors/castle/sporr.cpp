@@ -139,7 +139,7 @@ s32 Sporr::InitResources(Sporr* s) {
         preload_cap_files(s);
         Player* q = s->ClosestPlayer();
         if (CapUnlockedForCurrentCharacter() && q) {
-            const u32 param = u32(Player::CurrentCharacter(q)) * 256 + kCapWorn;
+            const u32 param = u32(q->CurrentCharacter()) * 256 + kCapWorn;
             if (fBase_c* c = Actor::Spawn(kProfileCap, param, &s->position, nullptr, s->area, kNoSlot))
                 s->cap = static_cast<dActor_c*>(c)->serialId;
         }
@@ -251,7 +251,7 @@ void Sporr::TickStand(Sporr* s) {
     auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId));
     if (!p || p->profileId != kPlayerProfile) return;
     s->talker = p;
-    if (!Player::CanGrab(p, s, false)) return;
+    if (!p->CanGrab(s, false)) return;
     Sound::DuckBgm();
     SporrStates::ChangeState(s, kSporrTalk);
 }
@@ -268,7 +268,7 @@ void Sporr::TickTalk(Sporr* s) {
         SporrStates::ChangeState(s, kSporrStand);
         return;
     }
-    const s32 hold = Player::GetHoldKind(t);
+    const s32 hold = t->GetHoldKind();
     if (hold == 0) {
         const u16 yaw = u16(Vec3_HorzAngle(&s->position, &t->position));
         if (!StepAngleToward(&s->rotation[1], yaw, kTalkTurn)) return;
@@ -277,7 +277,7 @@ void Sporr::TickTalk(Sporr* s) {
         if (!Sound::FadeMusicTo(kJingle, kJingleMusic, kJingleUp, kJingleRate, 1)) return;
         s->talkStep = 1;
         const Vec3 look = above(s, kTalkLookAbove);
-        Player::StartTalk(t, s, s->MessageNumber(), &look, 0, 0);
+        t->StartTalk(s, s->MessageNumber(), &look, 0, 0);
         return;
     }
     if (hold == 1) return;
@@ -294,7 +294,7 @@ void Sporr::TickTalk(Sporr* s) {
             c->MarkForDestruction();
             s->cap = 0;
             Actor::Spawn(kProfileSoundObject, 1, &s->position, nullptr, s->area, kNoSlot);
-            const u32 param = u32(Player::CurrentCharacter(t)) * 256 + kCapHandedOver;
+            const u32 param = u32(t->CurrentCharacter()) * 256 + kCapHandedOver;
             Actor::Spawn(kProfileCap, param, &t->position, nullptr, s->area, kNoSlot);
         }
     }

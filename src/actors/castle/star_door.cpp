@@ -117,7 +117,7 @@ s32 daStarGate_c::Render(daStarGate_c* d) {
 }
 
 bool daStarGate_c::Open(Player* p) {
-    if (!Player::StartPickupState(p, kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
+    if (!p->StartPickupState(kActionDoor, PlayerBehind() ? 1 : 0, false)) return false;
     p->rotation[1] = p->motionAngle[1] = u16(rotation[1] + (PlayerBehind() ? kHalfTurn : 0) + kHalfTurn);
     StarDoorStates::ChangeState(this, kStarDoorOpenClose, p);
     HoldAllPlayerInputs();
@@ -137,13 +137,13 @@ void daStarGate_c::TickWait(daStarGate_c* d, Player* p) {
         return;
     }
     if (main_character(p) && !d->IsLastDoor() && enough) {
-        if (Player::StartPickupState(p, kActionStar, 1, false)) StarDoorStates::ChangeState(d, kStarDoorUnlocking, p);
+        if (p->StartPickupState(kActionStar, 1, false)) StarDoorStates::ChangeState(d, kStarDoorUnlocking, p);
         return;
     }
     if (!Sound::IsMusicIdle()) return;
     const Vec3 point{d->position.x, d->position.y + kTalkAbove, d->position.z};
     const u32 message = u32(main_character(p) ? row.messageMain : row.messageOthers);
-    if (!Player::StartTalk(p, d, message, &point, 0, 2)) return;
+    if (!p->StartTalk(d, message, &point, 0, 2)) return;
     if (d->IsLastDoor()) Player_SetNoDamageFlag(p);
     StarDoorStates::ChangeState(d, kStarDoorTalking, p);
 }
@@ -155,7 +155,7 @@ void daStarGate_c::EnterTalking(daStarGate_c* d, Player*) {
 
 void daStarGate_c::TickTalking(daStarGate_c* d, Player* p) {
     Sound::SetDuckTimer(kDuckFrames);
-    if (Player::GetHoldKind(p) != -1) return;
+    if (p->GetHoldKind() != -1) return;
     if (d->IsLastDoor()) {
         d->Open(p);
         return;
@@ -170,7 +170,7 @@ void daStarGate_c::TickStayClosed(daStarGate_c* d, Player* p) {
 void daStarGate_c::EnterUnlocking(daStarGate_c*, Player* p) { Player_SetNoDamageFlag(p); }
 
 void daStarGate_c::TickUnlocking(daStarGate_c* d, Player* p) {
-    if (Player::IsSpecialStateKind(p, kActionStar) || p->mHeldObj.get()) return;
+    if (p->IsSpecialStateKind(kActionStar) || p->mHeldObj.get()) return;
     if (u32* w = save_flag_word(1)) *w |= opened_bit(d->Row().openedBit);
     d->Open(p);
 }

@@ -288,12 +288,12 @@ void TunnoMole::HandleHits() {
         Player_StompBounce(p, kStompBounce);
         return;
     }
-    if (!Player::CanBeHurt(p)) return;
+    if (!p->CanBeHurt()) return;
     if (!(hits & kStompBit)) {
-        Player::Hurt(p, &position, 2, kHurtSpeed, 1, 0, 1);
+        p->Hurt(&position, 2, kHurtSpeed, 1, 0, 1);
     } else {
         Sound::PlayBank3(kStompSound, &position.x);
-        Player::AwardChainBonus(p);
+        p->AwardChainBonus();
         Defeat();
     }
 }
@@ -326,8 +326,8 @@ s32 TunnoMoleRock::Behavior(TunnoMoleRock* r) {
     mark_by_closest_player(r, r->cylinder);
     if (r->cylinder.hitFlags & kTouched) {
         dActor_c* a = dActor_c::FindWithUniqueId(r->cylinder.hitOwnerId);
-        if (a && a->profileId == kPlayerProfile && Player::CanBeHurt(static_cast<Player*>(a)))
-            Player::Hurt(static_cast<Player*>(a), &r->position, 1, kHurtSpeed, 1, 0, 1);
+        if (a && a->profileId == kPlayerProfile && static_cast<Player*>(a)->CanBeHurt())
+            static_cast<Player*>(a)->Hurt(&r->position, 1, kHurtSpeed, 1, 0, 1);
     }
     if (r->checker.IsOnGround() || r->checker.HasContact()) {
         if (!r->small)

@@ -60,7 +60,7 @@ s32 WallSign::CleanupResources(WallSign* s) {
 void WallSign::LeadReader(Player* r) {
     const Vec3 spot{position.x + mul(sin_of(rotation[1]), kSpotAhead), position.y,
                     position.z + mul(cos_of(rotation[1]), kSpotAhead)};
-    const s32 hold = Player::GetHoldKind(r);
+    const s32 hold = r->GetHoldKind();
     if (hold == 1) return;
     if (hold != 0) {
         reader = nullptr;
@@ -72,18 +72,18 @@ void WallSign::LeadReader(Player* r) {
             step = 1;
         } else if (StepAngleToward(&r->rotation[1], u16(Vec3_HorzAngle(&r->position, &spot)), kTurn)) {
             step = 1;
-            Player::SetSignAnim(r, 1, 0, 0x1000, 0);
+            r->SetSignAnim(1, 0, 0x1000, 0);
         }
         return;
     case 1:
         if (ApproachPointXZ(&r->position, &spot, kCloseStep)) {
-            Player::SetSignAnim(r, 0, 0, 0x1000, 0);
+            r->SetSignAnim(0, 0, 0x1000, 0);
             step = 2;
         }
         return;
     default:
         if (StepAngleToward(&r->rotation[1], u16(rotation[1] - 0x8000), kTurn)) {
-            Player::StartGrab(r, this, u32(u16(message)), &position, 0, 1);
+            r->StartGrab(this, u32(u16(message)), &position, 0, 1);
             step = 0;
         }
         return;
@@ -96,7 +96,7 @@ s32 WallSign::Behavior(WallSign* s) {
     } else if (s->cylinder.hitFlags & kTalkTouch) {
         auto* p = static_cast<Player*>(dActor_c::FindWithUniqueId(s->cylinder.hitOwnerId));
         if (p && p->profileId == kPlayerProfile && in_front_of(s->position, s->rotation[1], p->position) &&
-            Player::CanGrab(p, s, false))
+            p->CanGrab(s, false))
             s->reader = p;
     }
     dCc_c::ClearHits(&s->cylinder);

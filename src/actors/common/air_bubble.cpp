@@ -37,7 +37,7 @@ s32 daObjAbuku_c::Behavior(daObjAbuku_c* b) {
     if (b->cylinder.hitFlags) {
         dActor_c* who = dActor_c::FindWithUniqueId(b->cylinder.hitOwnerId);
         if (who && who->profileId == kPlayer) {
-            Player::Heal(static_cast<Player*>(who), kRefill);
+            static_cast<Player*>(who)->Heal(kRefill);
             b->Pop();
             return 1;
         }

@@ -286,13 +286,13 @@ void Coin::Collect(Coin* c, Player* p) {
     if (c->colour == 2) {
         Sound::PlayBank3(kBlueSound, &c->cameraPosition.x);
         AddPlayerCoins(n, 5);
-        Player::Heal(p, 1280);
+        p->Heal(1280);
         return;
     }
     Sound::PlayBank3(p->mInWater ? kCoinSoundWater : kCoinSound, &c->cameraPosition.x);
     if (c->colour == 0) {
         AddPlayerCoins(n, 1);
-        Player::Heal(p, 256);
+        p->Heal(256);
         return;
     }
     if (c->group >= 1 && c->group <= 7) {
@@ -303,7 +303,7 @@ void Coin::Collect(Coin* c, Player* p) {
         interface_sound(u32(kCountSound + total));
     }
     AddPlayerCoins(n, 2);
-    Player::Heal(p, 512);
+    p->Heal(512);
     if (c->group < 1 || c->group > 7 || TotalRedCoins() != kRedStarCoins) return;
     dActor_c* marker = FindRedCoinStarMarker(c);
     StarMarkerBytes m{};

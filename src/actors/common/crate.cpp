@@ -231,7 +231,7 @@ void Crate::EnterRow(s32 state) {
 
 s32 Crate::Behavior(Crate* c) {
     if ((actor_flag_mask() & kFreeze) && (c->actorFlags & kFreeze) && c->holder)
-        if (Player* h = c->holder.get()) Player::ReleaseHeld(h);
+        if (Player* h = c->holder.get()) h->ReleaseHeld();
     if (c->stateIndex != kCrateGone && (c->actorFlags & kCulled) &&
         (c->position.x != c->home.x || c->position.y != c->home.y || c->position.z != c->home.z) &&
         !player_within(c, kCrateRespawnDistance))
@@ -286,7 +286,7 @@ void Crate::TickRest() {
 
 void Crate::TickHeld() {
     if (checker.IsOnGround() && OverWater() && holder) {
-        if (Player* h = holder.get()) Player::ReleaseHeld(h);
+        if (Player* h = holder.get()) h->ReleaseHeld();
         Break(this);
         return;
     }
@@ -409,7 +409,7 @@ void Crate::HitReactions() {
     if (f & kPlayerAttacks) {
         Break(this);
     } else if (!(f & kGrabHit)) {
-        if (stateIndex == kCrateThrown && p != thrower.get()) Player::Hurt(p, &position, 1, 0xC000, 1, 0, 1);
+        if (stateIndex == kCrateThrown && p != thrower.get()) p->Hurt(&position, 1, 0xC000, 1, 0, 1);
     } else if (Player_TryPickUp(p, this)) {
         holder = p;
         CrateStates::ChangeState(this, kCrateHeld);
@@ -505,7 +505,7 @@ s32 Crate::Break(Crate* c) {
 s32 Crate::OnDinnetTryEat(Crate* c, Player*) { return c->burnTimer ? 0 : 6; }
 
 s32 Crate::OnTurnIntoEgg(Crate* c, Player* eater) {
-    if (eater && !Player::IsChangingCharacter(eater)) {
+    if (eater && !eater->IsChangingCharacter()) {
         Player_SetActionParam(eater, c->coinsGiven ? 0 : kCrateCoins, 0, 0);
         c->coinsGiven = 1;
     }

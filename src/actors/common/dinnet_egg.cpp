@@ -339,7 +339,7 @@ bool DinnetEgg::CheckHit() {
             DinnetEggStates::ChangeState(this, kEggDropped);
             return true;
         }
-        if (!(cylinder.hitFlags & kHurtless)) Player::Hurt(static_cast<Player*>(who), &position, 1, 0xC000, 1, 0, 1);
+        if (!(cylinder.hitFlags & kHurtless)) static_cast<Player*>(who)->Hurt(&position, 1, 0xC000, 1, 0, 1);
     }
     if (breaks_eggs(who->profileId)) {
         Break();

@@ -95,7 +95,7 @@ s32 Fireball::Behavior(Fireball* f) {
             return 1;
         }
         // A player in a protected state is neither burned nor stops the fireball.
-        if (hitter && hitter->profileId == kPlayer && Player::StartBurning(static_cast<Player*>(hitter))) {
+        if (hitter && hitter->profileId == kPlayer && static_cast<Player*>(hitter)->StartBurning()) {
             f->Burst();
             if (f->fireKind == 4) Sound::PlayBank3(kBurstSound, &f->cameraPosition.x);
             f->MarkForDestruction();

@@ -55,7 +55,7 @@ s32 daObjFire_c::Behavior(daObjFire_c* f) {
     }
     if (f->cylinder.hitFlags && !(f->cylinder.hitFlags & kProtected)) {
         dActor_c* who = dActor_c::FindWithUniqueId(f->cylinder.hitOwnerId);
-        if (who && who->profileId == kProfilePlayer) Player::StartBurning(static_cast<Player*>(who));
+        if (who && who->profileId == kProfilePlayer) static_cast<Player*>(who)->StartBurning();
     }
     dCc_c::ClearHits(&f->cylinder);
     dCc_c::Register(&f->cylinder);

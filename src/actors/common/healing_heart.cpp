@@ -72,7 +72,7 @@ s32 HealingHeart::Behavior(HealingHeart* h) {
         dActor_c* who = dActor_c::FindWithUniqueId(h->cylinder.hitOwnerId);
         if (!h->cooldown && who && who->profileId == kProfilePlayer) {
             auto* p = static_cast<Player*>(who);
-            Player::Heal(p, HealAmount(p->horzSpeed));
+            p->Heal(HealAmount(p->horzSpeed));
             Sound::PlayBank3(kHealSound, &h->cameraPosition.x);
             h->cooldown = kHeartCooldown;
         }

@@ -319,7 +319,7 @@ bool RollingIronBall::Contact() {
         KnockAway(kNoSpin, p);
         checker.state &= ~kCheckerGround;
     } else if (!(f & kAttackFlags)) {
-        Player::Hurt(p, &position, 2, 0xC000, 1, 0, 1);
+        p->Hurt(&position, 2, 0xC000, 1, 0, 1);
     } else if (u8(p->param) == kGiantCharacter) {
         Break();
         return true;

@@ -61,11 +61,11 @@ s32 LightBeam::Behavior(LightBeam* b) {
         if (!LightBeam_JingleStep(&b->jingleFrames)) return 1;
         Vec3 talk;
         Vec3::RotateYAdd(&talk, &b->position, b->rotation[1], &kTalkPoint);
-        switch (Player::GetHoldKind(l)) {
+        switch (l->GetHoldKind()) {
             case 0:
                 if (StepAngleToward(&l->rotation[1], u16(b->rotation[1] - 0x8000), 0x800)) {
                     Sound::DuckBgm();
-                    Player::StartTalk(l, b, kMessage, &talk, 0, 0);
+                    l->StartTalk(b, kMessage, &talk, 0, 0);
                 }
                 break;
             case 1: break;
@@ -80,7 +80,7 @@ s32 LightBeam::Behavior(LightBeam* b) {
             auto* p = reinterpret_cast<Player*>(who);
             const u16 to = u16(Vec3_HorzAngle(&b->position, &p->position));
             if (AngleDiffAbs(to, b->rotation[1]) < 0x4000 && player_view_mode_byte(p) == kViewMode &&
-                Player::CanGrab(p, b, false)) {
+                p->CanGrab(b, false)) {
                 b->listener = p;
                 b->jingleFrames = 0;
             }

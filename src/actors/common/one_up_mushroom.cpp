@@ -193,7 +193,7 @@ void da1up_c::CountDownParent(Player* p) {
     }
     if (is_piece(type) && p) {
         AddPlayerCoins(p->mPlayerNo, 1);
-        Player::Heal(p, 256);
+        p->Heal(256);
         Sound::PlayBank3(p->mInWater ? kPieceSound : kPieceSoundDry, &cameraPosition.x);
     }
 }

@@ -245,7 +245,7 @@ void daObjPelloCap_c::TryPickup() {
     dActor_c* who = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!who || who->profileId != kPlayerProfile) return;
     auto* p = reinterpret_cast<Player*>(who);
-    if (Player::IsChangingCharacter(p)) return;
+    if (p->IsChangingCharacter()) return;
     if (p->mCharacter == 3 && p->mHatCharacter != character) return;
     switch (kind) {
         case 6: case 7:
@@ -265,8 +265,8 @@ void daObjPelloCap_c::TryPickup() {
         ChangeRecord(kCapPutOn);
         return;
     }
-    if (!Player::StartPickupState(p, 8, -1, false)) return;
-    Player::BeginCharacterChange(p, u8(character), 0);
+    if (!p->StartPickupState(8, -1, false)) return;
+    p->BeginCharacterChange(u8(character), 0);
     for (int i = 0; i < 3; ++i) rotation[i] = p->rotation[i];
     player = p;
     collectedStep = 0;
@@ -318,8 +318,8 @@ s32 daObjPelloCap_c::OnPendingDestroy(daObjPelloCap_c* c) {
 s32 daObjPelloCap_c::OnDinnetTryEat(daObjPelloCap_c* c, Player*) { return c->kind == 2 ? 0 : 4; }
 
 s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
-    if (!eater || !Player::StartPickupState(eater, 8, -1, false)) return 0;
-    Player::BeginCharacterChange(eater, u8(c->character), 0);
+    if (!eater || !eater->StartPickupState(8, -1, false)) return 0;
+    eater->BeginCharacterChange(u8(c->character), 0);
     const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
     if (anims.count > 0 && anims[0].data)
         ModelAnim::SetAnim(&c->model, anims[0].data.get(), kAnimHold, kOne, 0);

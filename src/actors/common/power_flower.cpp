@@ -115,7 +115,7 @@ void PowerFlower::CheckTouched() {
     dActor_c* toucher = FindWithUniqueId(cylinder.hitOwnerId);
     if (!toucher || toucher->profileId != kPlayerProfile) return;
     auto* p = reinterpret_cast<Player*>(toucher);
-    if (Player::IsChangingCharacter(p) || holds(p, kProfileHeldBlocker)) return;
+    if (p->IsChangingCharacter() || holds(p, kProfileHeldBlocker)) return;
     if (actorFlags & kGrabbed) {
         lifeTimer = kTouchedLife;
         return;

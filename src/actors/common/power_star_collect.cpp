@@ -142,7 +142,7 @@ s32 PowerStar::Collect(PowerStar* s, Player* p) {
     s->state = kStarCollectPending;
     if (marker) dActor_c::LinkTarget(marker, nullptr);
     s->collector = p;
-    if (silver(s) && Player::IsInStateKeepingTarget(p)) {
+    if (silver(s) && p->IsInStateKeepingTarget()) {
         s->state = kStarSilverPull;
         s->starFlags &= u16(~kStarCollectedBefore);
         s->frameCount = 0;
@@ -156,7 +156,7 @@ s32 PowerStar::Collect(PowerStar* s, Player* p) {
     s32 music = -1;
     if (k != 0 && !versus() && !silver(s) && s->homeState != kStarWaitMarker)
         music = s->starId == 0 ? kMusicFirstStar : IsSpecialCourse(s) ? kMusicSpecialCourse : -1;
-    if (!Player::StartPickupState(p, k, music, false)) return 0;
+    if (!p->StartPickupState(k, music, false)) return 0;
     const bool ducked = music != -1;
     if (ducked) Sound::DuckBgm();
     if (versus()) star_band_add(p, 1);
@@ -188,7 +188,7 @@ s32 PowerStar::Collect(PowerStar* s, Player* p) {
         SetFreeze(s);
     }
     drop_hits(s);
-    if (!silver(s) && k != 0) Player::Heal(p, kFullHealth);
+    if (!silver(s) && k != 0) p->Heal(kFullHealth);
     StopMotion(s);
     w.afterStarEvent = 0;
     return 1;
@@ -247,7 +247,7 @@ void PowerStar::StepPickedUp(PowerStar* s) {
     Player* p = s->collector.get();
     if (!p) return;
     const u8 k = PickupKind(s);
-    if (Player::IsSpecialStateKind(p, k)) {
+    if (p->IsSpecialStateKind(k)) {
         if (k == 1 || k == 2) {
             SpawnJingle(s, kJingleVolume);
             s->jingleMode = 1;
@@ -341,7 +341,7 @@ void present_course_star(PowerStar* s, Player* p) {
         }
     }
     s->frameCount = 10;
-    if (!Player::IsSpecialStateKind(p, pose)) {
+    if (!p->IsSpecialStateKind(pose)) {
         s->frameCount = 0;
         s->afterStep = 2;
         s->state = kStarAfterCollect;
@@ -377,7 +377,7 @@ s32 PowerStar::StateAfterCollect(PowerStar* s) {
     s->motionAngle[1] = p->motionAngle[1];
     switch (s->afterStep) {
     case 2: {
-        if (Player::GetHoldKind(p) != -1) break;
+        if (p->GetHoldKind() != -1) break;
         const u16 choice = u16((s->starFlags & kAfterChoiceMask) >> kAfterChoiceShift);
         if (choice == 1) {
             StartMessageBox(kMessageAfterStar);
@@ -393,7 +393,7 @@ s32 PowerStar::StateAfterCollect(PowerStar* s) {
         if (!text_box_open()) s->afterStep = 4;
         break;
     case 4:
-        s->afterStep = Player::ShowStarMilestone(p) ? 5 : 6;
+        s->afterStep = p->ShowStarMilestone() ? 5 : 6;
         break;
     case 5:
         if (!text_box_open()) {

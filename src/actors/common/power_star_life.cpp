@@ -346,7 +346,7 @@ s32 PowerStar::Behavior(PowerStar* s) {
     if (s->StepHeld(&s->checker) != 0) {
         Player* holder = reinterpret_cast<Player*>(s->holder.get());
         if (s->state >= kStarPickedUp && s->state <= kStarPresent && holder) {
-            Player::DropHeld(holder);
+            holder->DropHeld();
             s->actorFlags &= ~kHeldFlags;
             s->holder = nullptr;
         } else if (Frozen() && (s->actorFlags & kStarFreeze) && s->holder) {

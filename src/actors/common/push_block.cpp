@@ -143,7 +143,7 @@ s32 daObjPushblock_c::Break(daObjPushblock_c* b) {
 
 s32 daObjPushblock_c::OnHitByMegaChar(daObjPushblock_c* b, Player* giant) {
     if (b->tumble) return 0;
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     dBgActor_c::KnockAwayByGiant(b, giant);
     return 0;
 }

@@ -282,7 +282,7 @@ s32 QuestionBlock::OnHitFromUnderneath(QuestionBlock* b, Player* player) {
 
 s32 QuestionBlock::OnHitByMegaChar(QuestionBlock* b, Player* player) {
     if (b->stateIndex == kHit || !CanBeHit(b)) return 0;
-    if (player) Player::AwardChainBonus(player);
+    if (player) player->AwardChainBonus();
     b->hitterByte = player ? u8(player->param) : 0;
     QuestionBlock_row::states::ChangeState(b, kHit);
     return 0;

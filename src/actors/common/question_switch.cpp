@@ -101,16 +101,16 @@ void run_talk(daObjHatenaSwitch_c* s) {
     Player* talker = s->talker.get();
     if (!talker) {
         Player* p = s->ClosestPlayer();
-        if (p && Player::CanGrab(p, s, true)) s->talker = p;
+        if (p && p->CanGrab(s, true)) s->talker = p;
         return;
     }
-    switch (Player::GetHoldKind(talker)) {
+    switch (talker->GetHoldKind()) {
     case 0:
         Sound::FadeMusicTo(32, 20, 127, 0x6B000, 0);
         s->musicTimer = kMusicHold;
         if (Animation::IsAtEnd(&s->switchModel.anim)) {
             Sound::DuckBgm();
-            Player::StartGrab(talker, s, kMessageHold, nullptr, 0, 1);
+            talker->StartGrab(s, kMessageHold, nullptr, 0, 1);
         }
         break;
     case 1: break;
@@ -119,7 +119,7 @@ void run_talk(daObjHatenaSwitch_c* s) {
             StartMessageBox(kMessageAfter);
             s->talk = kTalkBoxShown;
         } else if (!text_box_open()) {
-            Player::ReleaseTalkWait(talker);
+            talker->ReleaseTalkWait();
             Sound::RestoreBgmVolume();
             s->talker = nullptr;
             s->talk = 0;

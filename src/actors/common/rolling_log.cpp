@@ -126,7 +126,7 @@ void RollingLog::OnRide(RollingLog* l, dActor_c* toucher) {
 }
 
 s32 RollingLog::OnHitByMegaChar(RollingLog* l, Player* giant) {
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     Sound::PlayBank3(kKnockSound, &l->cameraPosition.x);
     dBgActor_c::KnockAwayByGiant(l, giant);
     return 0;

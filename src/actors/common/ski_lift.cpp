@@ -171,7 +171,7 @@ s32 SkiLift::Behavior(SkiLift* l) {
 }
 
 s32 SkiLift::OnHitByMegaChar(SkiLift* l, Player* giant) {
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     dBgActor_c::KnockAwayByGiant(l, giant);
     l->rotation[1] = u16(l->motionAngle[1] + kQuarterTurn);
     return 0;

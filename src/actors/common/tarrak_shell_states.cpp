@@ -37,7 +37,7 @@ s32 TarrakShell::EnterRide(TarrakShell* s) {
 
 s32 TarrakShell::TickRide(TarrakShell* s) {
     Player* p = s->rider;
-    if (!p || !Player::IsInStateKeepingTarget(p)) {
+    if (!p || !p->IsInStateKeepingTarget()) {
         smoke_and_go(s);
         return 0;
     }

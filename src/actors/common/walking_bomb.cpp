@@ -176,10 +176,10 @@ void daBmb_c::Explode() {
         actorFlags &= ~(kEnemyGrabbed | kEnemyHeld | kEnemyThrown);
         holder = nullptr;
         if (p->mHeldObj.get() == this) p->mHeldObj = nullptr;
-        Player::Hurt(p, &position, 2, 0xC000, 0, 0, 1);
+        p->Hurt(&position, 2, 0xC000, 0, 0, 1);
     } else if (cylinder.hitFlags & kHitHurts) {
         if (Player* p = as_player(FindWithUniqueId(cylinder.hitOwnerId)))
-            Player::Hurt(p, &position, u32(damage), 0xC000, 0, 0, 1);
+            p->Hurt(&position, u32(damage), 0xC000, 0, 0, 1);
     }
     Reset();
 }
@@ -521,7 +521,7 @@ s32 daBmb_c::OnTurnIntoEgg(daBmb_c* b, Player* eater) {
     if (b->carriesCoin && eater) {
         Sound::PlayBank3(kEatSound, &eater->cameraPosition.x);
         AddPlayerCoins(eater->mPlayerNo, 1);
-        Player::Heal(eater, 256);
+        eater->Heal(256);
         b->carriesCoin = 0;
     }
     b->Reset();

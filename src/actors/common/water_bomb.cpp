@@ -92,7 +92,7 @@ s32 WaterBomb::Behavior(WaterBomb* b) {
         dActor_c* who = FindWithUniqueId(b->cylinder.hitOwnerId);
         bool burst = false;
         if (who && who->profileId == kPlayerProfile) {
-            Player::Hurt(reinterpret_cast<Player*>(who), &b->position, 1, 0xC000, 0, 0, 1);
+            reinterpret_cast<Player*>(who)->Hurt(&b->position, 1, 0xC000, 0, 0, 1);
             burst = b->kind == kWaterFalling;
         } else if (who && who->profileId == kProfileWalkingBomb) {
             burst = b->kind == kWaterFalling;

@@ -68,7 +68,7 @@ s32 WingFeather::Behavior(WingFeather* f) {
     if (!versus()) {
         // Only the first character may fly with it.
         const Player* closest = f->ClosestPlayer();
-        if (closest && (Player::CurrentCharacter(closest) != 0 || Player::IsChangingCharacter(closest))) {
+        if (closest && (closest->CurrentCharacter() != 0 || closest->IsChangingCharacter())) {
             SpawnSmokePuffAtActor(f);
             f->MarkForDestruction();
             return 1;

@@ -502,7 +502,7 @@ void Key::PickUp(Player* p) {
         *w |= bit;
     }
     if (!IsStar()) {
-        Player::StartPickupState(p, 3, 0, false);
+        p->StartPickupState(3, 0, false);
         Sound::PlayBgm(kKeyMusic);
     }
     Key::SetPose(this, kKeyPickupPhase);
@@ -516,7 +516,7 @@ void Key::PickUp(Player* p) {
 void Key::CollectStar(Player* p) {
     // The star-collect state is the Player's three-part pose, which the
     // game's ending takes over from.
-    Player::ChangeState(p, ST_POSE);
+    p->ChangeState(ST_POSE);
     SetEventBit(kKeyEventBit);
     MarkForDestruction();
 }

@@ -266,7 +266,7 @@ s32 RotatingUpDownPlatformUtm::Behavior(Platform* p) {
 
 s32 RotatingUpDownPlatformUtm::OnHitByMegaChar(Platform* p, Player* giant) {
     if (p->profileId == kProfileRotatingUpDownPlatformScv || p->IsSoundCopy() || p->hidden || p->tumble) return 0;
-    if (giant) Player::AwardChainBonus(giant);
+    if (giant) giant->AwardChainBonus();
     Sound::PlayBank3(kHitSound, &p->cameraPosition.x);
     dBgActor_c::KnockAwayByGiant(p, giant);
     p->rotation[1] = p->motionAngle[1];

@@ -172,13 +172,13 @@ void Tornado::TryCatch() {
 
 s32 Player_EnterTornado(Player* p, dActor_c* tornado) {
     if (p->mPlayerNo != GetLocalPlayerIndex()) return 0;
-    if (Player::IsInState(p, ST_WHIRL) || Player::IsInState(p, ST_SPIN)) return 0;
+    if (p->IsInState(ST_WHIRL) || p->IsInState(ST_SPIN)) return 0;
     p->mActingActor = tornado;
-    Player::ChangeState(p, ST_WHIRL);
+    p->ChangeState(ST_WHIRL);
     return 1;
 }
 
-bool Player_IsInTornado(const Player* p) { return Player::IsInState(p, ST_WHIRL); }
+bool Player_IsInTornado(const Player* p) { return p->IsInState(ST_WHIRL); }
 
 // ---- The frame ----
 

@@ -244,7 +244,7 @@ void Duskflap::HitTest() {
     if ((hits & 0x20) || !p) return;
     const bool from_below = p->mAirborne && p->velocity.y > 0 && p->position.y < position.y;
     // The giant form is the player's invincible power.
-    if (from_below || Player::IsInStateKeepingTarget(p) || p->mGiantForm == 1) {
+    if (from_below || p->IsInStateKeepingTarget() || p->mGiantForm == 1) {
         SpawnSmokePuffAtActor(this);
         DestroyForLevelPart(this);
         Sound::PlayBank3(kDefeatSound, &cameraPosition.x);
@@ -253,7 +253,7 @@ void Duskflap::HitTest() {
         Player_StompBounce(p, kStompBounce);
         die(1);
     } else {
-        Player::Hurt(p, &position, 1, kHurtKnock, 1, 0, 1);
+        p->Hurt(&position, 1, kHurtKnock, 1, 0, 1);
         if (CurrentRow() == kBatChase) {
             Timer() = 0;
             ChangeRow(kBatReturn);

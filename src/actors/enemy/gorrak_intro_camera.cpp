@@ -51,7 +51,7 @@ s32 FireSeaCamera_Step(Gorrak* v) {
             return 0;
         case 1:
             Vec3_SmoothApproach(&c->mTarget, &v->cameraLook);
-            if (Player::IsHoldFlagSet(p)) {
+            if (p->IsHoldFlagSet()) {
                 v->cameraWait = 0;
             } else if (++v->cameraWait > kSettleFrames) {
                 v->cameraStep = 2;

@@ -393,7 +393,7 @@ s32 Plesko::Dip() {
         } else if (p && riderByte == kPleskoOnNeck && capCooldown == 0 &&
                    (!cap || !(cap->icon.view.flags & kCapIconShown)) && p->position.y >= headPoint.y &&
                    Vec3::HorzDist(&p->position, &headPoint) <= kClimbReach &&
-                   Player::StartPickupState(p, kClimbKind, 0, false)) {
+                   p->StartPickupState(kClimbKind, 0, false)) {
             start_rise(this);
             climber = p;
         }
@@ -409,11 +409,11 @@ s32 Plesko::Rise() {
         if (!Animation::IsAtEnd(&body.anim)) return 1;
         riseDone = 1;
         if (void* swim = animation(kPleskoSwimFile)) ModelAnim::SetAnim(&body, swim, 0, kWhole, 0);
-        if (Player* c = climber.get()) Player::EndSpecialKind(c, kClimbKind);
+        if (Player* c = climber.get()) c->EndSpecialKind(kClimbKind);
         return 1;
     }
     if (Player* c = climber.get())
-        if (Player::IsSpecialStateKind(c, kClimbKind)) return 1;
+        if (c->IsSpecialStateKind(kClimbKind)) return 1;
     climber = nullptr;
     riseDone = 0;
     step = kPleskoSwim;

@@ -59,7 +59,7 @@ bool daPuwakCap_c::HandOver() {
     dActor_c* a = dActor_c::FindWithUniqueId(cylinder.hitOwnerId);
     if (!a || a->profileId != kPlayer) return false;
     auto* p = static_cast<Player*>(a);
-    if (p->mAirborne || Player::IsSpecialStateKind(p, kClimbKind)) return false;
+    if (p->mAirborne || p->IsSpecialStateKind(kClimbKind)) return false;
     const u16 yaw = p->rotation[1];
     const Vec3 at{p->position.x + mul(sin_of(yaw), p->horzSpeed), p->position.y + kHandAbove,
                   p->position.z + mul(cos_of(yaw), p->horzSpeed)};

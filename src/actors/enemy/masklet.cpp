@@ -284,13 +284,13 @@ void daYurei_Bokur_c::HitTest() {
     }
     if (!p) return;
     // The giant form is the player's invincible power.
-    if (p->mGiantForm == 1 || Player::IsInStateKeepingTarget(p)) {
+    if (p->mGiantForm == 1 || p->IsInStateKeepingTarget()) {
         DefeatByTouch();
     } else if (dCc_c::CanHit(this, &cylinder, p, p->mAirborne)) {
         Player_StompBounce(p, kStompBounce);
         die(1);
     } else {
-        Player::Hurt(p, &position, 2, kHurtKnock, 1, 0, 1);
+        p->Hurt(&position, 2, kHurtKnock, 1, 0, 1);
     }
 }
 

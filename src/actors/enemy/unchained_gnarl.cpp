@@ -179,7 +179,7 @@ void UnchainedGnarl::Tick(UnchainedGnarl* g) {
             g->classVector = {kStunScale, kStunScale, kStunScale};
             g->stunTimer = kStunFrames;
         } else if (who && who->profileId == kPlayerProfile && !static_cast<Player*>(who)->mTextureForm) {
-            Player::Hurt(static_cast<Player*>(who), &g->position, 2, 0xC000, 1, 0, 1);
+            static_cast<Player*>(who)->Hurt(&g->position, 2, 0xC000, 1, 0, 1);
         }
     }
     g->KeepReward();

@@ -60,7 +60,7 @@ TEST(PlayerStateHosting, ARemoteMainOnlyAnimatesButAChangeStillRunsCleanupAndIni
         c.eq(g_body.anim.frame, 4096, "the body animation advanced one frame");
         {
             StderrCapture err;
-            c.eq(Player::ChangeState(p, b), 1, "the change");
+            c.eq(p->ChangeState(b), 1, "the change");
             c.eq(err.text(), unhosted_line(kPlayerStateRomCells[a][2]) + unhosted_line(kPlayerStateRomCells[b][0]),
                  "the old state's Cleanup and the new state's Init run");
         }
