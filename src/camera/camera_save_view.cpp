@@ -4,5 +4,5 @@
 #include "src/game_services.h"
 
 void camera_save_view_points() {
-    if (Camera* c = as_game_camera(game_current_camera())) Camera::SaveViewPoints(c);
+    if (Camera* c = as_game_camera(game_current_camera())) c->SaveViewPoints();
 }

@@ -119,7 +119,7 @@ void Player::SetClimbCamera() {
 }
 
 void Player::SetClimbCameraLow() {
-    if (Camera* c = as_game_camera(game_current_camera())) Camera::SetModeParams(c, kLowCameraMode);
+    if (Camera* c = as_game_camera(game_current_camera())) c->SetModeParams(kLowCameraMode);
 }
 
 s32 Player::ReleaseCarried() {

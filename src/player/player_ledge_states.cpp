@@ -281,7 +281,7 @@ s32 PoleTopInit(Player* p) {
     p->ClearSpeeds();
     if (void* c = local_camera(p)) {
         camera_enter_player_view(c, p, PlayerCameraView::PoleTop, 0);
-        if (Camera* camera = as_game_camera(c)) Camera::SetModeParams(camera, kPoleTopMode);
+        if (Camera* camera = as_game_camera(c)) camera->SetModeParams(kPoleTopMode);
     }
     return 1;
 }

@@ -7,5 +7,5 @@
 
 bool camera_fog_zone() {
     const auto* camera = static_cast<const Camera*>(game_current_camera());
-    return camera && Camera::IsUnderWater(camera);
+    return camera && camera->IsUnderWater();
 }

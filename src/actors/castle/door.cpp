@@ -177,7 +177,7 @@ void CameraStepAfterDoor(int player) {
     Camera* c = as_game_camera(game_current_camera());
     if (!c) return;
     c->mFlags &= ~kCamAfterDoorClear;
-    Camera::SetModeParams(c, kCameraModeAfterDoor);
+    c->SetModeParams(kCameraModeAfterDoor);
     c->mFlags |= kCamAfterDoorSet;
     const u32 chosen = camera_choose_ground_mode(c, static_cast<Player*>(game_player_actor(player)));
     if (chosen != 26 && chosen != 28) camera_default_target(c);

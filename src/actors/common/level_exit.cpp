@@ -37,7 +37,7 @@ void white_fade() {
 }
 
 void script_camera() {
-    if (Camera* c = as_game_camera(game_current_camera())) Camera::EnterScriptMode(c);
+    if (Camera* c = as_game_camera(game_current_camera())) c->EnterScriptMode();
 }
 
 // A dying player cannot leave through an exit.
