@@ -41,26 +41,26 @@ s32 model_setfile(Model* model, SharedFilePtr* file, s32 fog, s32 argument, bool
     void* data = SharedFilePtr::LoadBMD(file);
     if (!data) return 0;
     *held = true;
-    return Model::DoSetFile(model, data, fog, argument);
+    return model->Model::DoSetFile(data, fog, argument);
 }
 
 // Starts an animation whose file the model's load took.
 void anim_start(ModelAnim* m, SharedFilePtr* file, u32 mode) {
-    if (void* data = file->data.get()) ModelAnim::SetAnim(m, data, mode, 0x1000, 0);
+    if (void* data = file->data.get()) m->ModelAnim::SetAnim(data, mode, 0x1000, 0);
 }
 
 daDemo_c::anmModel_c* new_animated() {
     void* block = Memory::operator_new(sizeof(daDemo_c::anmModel_c));
     if (!block) return nullptr;
     auto* m = static_cast<daDemo_c::anmModel_c*>(block);
-    ModelAnim::Construct(m);
+    m->ModelAnim::Construct();
     return m;
 }
 daDemo_c::simpleModel_c* new_simple() {
     void* block = Memory::operator_new(sizeof(daDemo_c::simpleModel_c));
     if (!block) return nullptr;
     auto* m = static_cast<daDemo_c::simpleModel_c*>(block);
-    Model::Construct(m);
+    m->Model::Construct();
     return m;
 }
 
@@ -78,7 +78,7 @@ s32 daDemo_c::simpleModel_c::Load(simpleModel_c* m, SharedFilePtr* file, s32 arg
 void daDemo_c::simpleModel_c::Destroy(simpleModel_c* m) {
     if (SharedFilePtr* f = m->file.get()) SharedFilePtr::Release(f);
     m->file = nullptr;
-    Model::Destroy(m);
+    m->Model::Destroy();
 }
 
 s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count, P32<SharedFilePtr>* anims,
@@ -136,10 +136,10 @@ void daDemo_c::anmModel_c::SetAnimSet(anmModel_c* m, const AnimSetTable& table, 
 }
 
 void daDemo_c::anmModel_c::Step(anmModel_c* m, const AnimSetTable& table) {
-    Animation::Advance(&m->anim);
+    m->anim.Advance();
     if (!table.entries || m->entry >= table.count) return;
     const AnimSetEntry& e = table.entries[m->entry];
-    if (e.loop != 0 || e.next < 0 || !Animation::IsAtEnd(&m->anim)) return;
+    if (e.loop != 0 || e.next < 0 || !m->anim.IsAtEnd()) return;
     // The chain comes from the game's data: a next entry past the table, or a
     // chain of play-once entries that comes round to one it has passed (it
     // would hop from end to end for ever), is not followed; the model holds.
@@ -166,7 +166,7 @@ void daDemo_c::anmModel_c::Destroy(anmModel_c* m) {
         m->texSeq = nullptr;
     }
     m->file = nullptr;
-    ModelAnim::Destroy(m);
+    m->ModelAnim::Destroy();
 }
 
 // ---- The object ----
@@ -230,7 +230,7 @@ void CutsceneObject::PlaceModels(CutsceneObject* o) {
     if (daDemo_c::anmModel_c* a = o->animated.get()) {
         a->transform = m;
         daDemo_c::anmModel_c::Step(a, cutscene_anim_set_table());
-        if (TextureSequence* seq = a->texSeq.get()) Animation::Advance(&seq->anim);
+        if (TextureSequence* seq = a->texSeq.get()) seq->anim.Advance();
     }
 }
 
@@ -286,7 +286,7 @@ s32 CutsceneObject::Render(CutsceneObject* o) {
     if (daDemo_c::anmModel_c* a = o->animated.get()) {
         if (TextureSequence* seq = a->texSeq.get()) TextureSequenceOps::Update(seq, &a->data);
         Model::SetAlpha(&a->data, o->alpha);
-        ModelAnim::Render(a, &o->classVector.x);
+        a->ModelAnim::Render(&o->classVector.x);
     }
     return 1;
 }

@@ -19,7 +19,7 @@ static_assert(offsetof(Model, transform) == kModelTransformOffset && sizeof(Mode
 static_assert(offsetof(dBgActor_c, model) == sizeof(dActor_c));
 
 void dBgActor_c_ConstructMembers(dBgActor_c* actor) {
-    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    reinterpret_cast<Model*>(actor->model)->Model::Construct();
     new (&actor->mesh) dBgW_KcMbg();
 }
 
@@ -59,7 +59,7 @@ void dBgActor_c_ReleaseFiles(const BgActorFiles* f, u8* held) {
 
 dBgActor_c::~dBgActor_c() {
     cshim_dBgW_KcMbg_Dtor(&mesh);
-    Model::Destroy(reinterpret_cast<Model*>(model));
+    reinterpret_cast<Model*>(model)->Model::Destroy();
 }
 
 void dBgActor_c::UpdateModelMatrix(dBgActor_c* a) {

@@ -40,7 +40,7 @@ SolidHeap* cshim_SolidHeap_ctor(SolidHeap* heap, void* arena, u32 size, Heap* pa
 
 dBgActor_c* cshim_dBgActor_c_ctor(dBgActor_c* actor) {
     ::new (static_cast<void*>(actor)) dActor_c();
-    Model::Construct(reinterpret_cast<Model*>(actor->model));
+    reinterpret_cast<Model*>(actor->model)->Model::Construct();
     dBgActor_c_ConstructMembers(actor);
     seat_bind(static_cast<dActor_c*>(actor), image_dbgactor_base_table());
     return actor;

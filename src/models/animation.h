@@ -20,9 +20,9 @@ struct TextureSequence {
 struct TextureTransformer {
     Animation anim;
     P32<u8> file;
-    static void SetAnim(TextureTransformer* anim, void* file, u32 mode, fx32 speed, u32 start_frame);
+    void SetAnim(void* file, u32 mode, fx32 speed, u32 start_frame);
     static void BindMaterials(void* model_file, void* transform_file);
-    static u32 ApplyFrame(TextureTransformer* transformer, ModelData* data);
+    u32 ApplyFrame(ModelData* data);
 };
 struct MaterialChanger {
     Animation anim;

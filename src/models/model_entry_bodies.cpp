@@ -6,7 +6,7 @@
 #include "src/models/model.h"
 
 void shadow_model_init_cylinder(void* shadow_model) {
-    ShadowModel::InitCylinder(static_cast<ShadowModel*>(shadow_model));
+    static_cast<ShadowModel*>(shadow_model)->InitCylinder();
 }
 
 void model_set_alpha(void* model, u32 alpha) { Model::SetAlpha(&static_cast<Model*>(model)->data, alpha); }

@@ -359,7 +359,7 @@ void Player::ComboStart() {
 void Player::ComboCheckEnd() {
     const u8* ends = data_binding<const u8>("player.combo_end_frames");
     ModelAnim* body = body_of(this);
-    if (ends && body && Animation::WillPassFrame(&body->anim, ends[mComboStep & 7])) mSubStep |= 1;
+    if (ends && body && body->anim.WillPassFrame(ends[mComboStep & 7])) mSubStep |= 1;
 }
 
 bool Player::ComboSpeedStep() {

@@ -84,12 +84,12 @@ void Player::SetAnim(s32 anim, u32 flags, fx32 speed, u32 start_frame) {
                 CharacterColumn(mHatCharacter == CurrentCharacter() ? mLeavingChar : mHatCharacter);
             change_file(this, other, row);
             if (ModelAnim* body = body_model(this, other))
-                ModelAnim::SetAnim(body, loaded(anim_entry(row, other)), flags, speed, start_frame);
+                body->ModelAnim::SetAnim(loaded(anim_entry(row, other)), flags, speed, start_frame);
             ++mChangeTimer;
         }
     }
     if (ModelAnim* body = body_model(this, character))  // 3
-        ModelAnim::SetAnim(body, loaded(anim_entry(row, character)), flags, speed, start_frame);
+        body->ModelAnim::SetAnim(loaded(anim_entry(row, character)), flags, speed, start_frame);
     const s32 tex_row = anim < kTexSeqLastRow ? anim : kTexSeqLastRow;  // 4
     SharedFilePtr* seq_file = tex_row >= 0 ? player_texseq_file(u32(tex_row), character) : nullptr;
     TextureSequence_SetAnim(&mTexSeqs[character], loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
@@ -99,14 +99,14 @@ void Player::SetAnim(s32 anim, u32 flags, fx32 speed, u32 start_frame) {
 void Player::AdvanceAnim() {
     const u32 character = CharacterColumn(CurrentCharacter());
     if (ModelAnim* body = body_model(this, character))  // 1
-        if (!stands_still(&body->anim, body->bca.get(), "animation")) Animation::Advance(&body->anim);
+        if (!stands_still(&body->anim, body->bca.get(), "animation")) body->anim.Advance();
     TextureSequence& seq = mTexSeqs[character];
     for (s32 anim : kHeldTexSeqAnims)  // 2
         if (IsPlayingAnim(anim)) {
             seq.anim.frame = 0;
             break;
         }
-    if (!stands_still(&seq.anim, seq.file.get(), "texture sequence")) Animation::Advance(&seq.anim);  // 3
+    if (!stands_still(&seq.anim, seq.file.get(), "texture sequence")) seq.anim.Advance();  // 3
 }
 
 bool Player::IsPlayingAnim(s32 anim) const {

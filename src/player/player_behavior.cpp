@@ -165,7 +165,7 @@ s32 Player::Behavior() {
         KeepRipple(horzSpeed);
     mPrevFacingYaw = static_cast<s16>(rotation[1]);  // 13
     mStateFlags &= ~(0x40 | kStateFlagLeaveSpecial);
-    if (mFlightForm) Animation::Advance(&mWingModel.anim);  // 14
+    if (mFlightForm) mWingModel.anim.Advance();  // 14
     mPrevPos = position;                                     // 15
     UpdatePosition();
     if (CurrentCharacter() == kDinnet) UpdateDinnetTrail();
@@ -224,7 +224,7 @@ void Player::PoseDinnetHead() {
 void Player::UpdateBoneMatrices() {
     ModelAnim* body = body_model(this);
     if (!body) return;
-    ModelAnim::ApplyFrame(body);
+    body->ApplyFrame();
     AdjustBodyNodes();
     Model::UpdateVerts(body);
     if (CurrentCharacter() == kDinnet) PoseDinnetHead();

@@ -76,8 +76,8 @@ void polygon_mode(Model* m, u32 mode) {
 }
 void flash(Model* m, const u32* saved, bool on) {
     if (!material_count(m)) return;
-    if (!on) Model::ClearTexImageParams(m);
-    else if (saved) Model::RestoreTexImageParams(m, saved);
+    if (!on) m->ClearTexImageParams();
+    else if (saved) m->RestoreTexImageParams(saved);
 }
 
 // The body model and the head part of a character (first `parts` of three).
@@ -136,7 +136,7 @@ void phase_end_3(Player* p) {
     SharedFilePtr* f = anim_file(p, p->mHatCharacter);
     void* file = f ? cshim_SharedFilePtr_LoadBCA(f) : nullptr;
     if (to && from && file) {
-        ModelAnim::SetAnim(to, file, Animation::GetFlags(&from->anim), from->anim.speed, 0);
+        to->ModelAnim::SetAnim(file, from->anim.GetFlags(), from->anim.speed, 0);
         copy_anim_state(to, from);
     }
     p->mLoadFlags |= kLoadChanging;
@@ -280,8 +280,8 @@ void Player::ChangeCharacterNow(u8 character) {
     // The new body goes on with the old one's motion.
     ModelAnim* new_body = mBodyModels[character].get();
     if (old_body && new_body && new_body != old_body && file) {
-        ModelAnim::SetAnim(new_body, file, Animation::GetFlags(&old_body->anim), old_body->anim.speed, 0);
-        const s32 end = s32(Animation::GetFrameCount(&new_body->anim)) << 12;
+        new_body->ModelAnim::SetAnim(file, old_body->anim.GetFlags(), old_body->anim.speed, 0);
+        const s32 end = s32(new_body->anim.GetFrameCount()) << 12;
         new_body->anim.frame = old_body->anim.frame < end ? old_body->anim.frame : 0;
     }
     restart_texture_anim(this, character);

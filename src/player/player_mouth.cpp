@@ -97,6 +97,6 @@ void player_hand_frame_reset(Player* p) {
     if (!p) return;
     auto* head = static_cast<ModelAnim*>(p->mHeadModels[kDinnet].get());
     if (!head) return;
-    Animation::SetFlags(&head->anim, kAnimHold);
+    head->anim.SetFlags(kAnimHold);
     head->anim.frame = 0;
 }

@@ -29,7 +29,7 @@ const Animation* body_anim(const Player* p) {
 }
 bool anim_ended(const Player* p) {
     const Animation* a = body_anim(p);
-    return a && Animation::IsAtEnd(a);
+    return a && a->IsAtEnd();
 }
 bool anim_loops(const Player* p) {
     const Animation* a = body_anim(p);
@@ -37,7 +37,7 @@ bool anim_loops(const Player* p) {
 }
 bool anim_passes(const Player* p, s32 frame) {
     const Animation* a = body_anim(p);
-    return a && Animation::WillPassFrame(a, frame);
+    return a && a->WillPassFrame(frame);
 }
 
 bool opening_seen() {

@@ -89,7 +89,7 @@ Model* head_part(Player* p, u32 index) {
 void bind_sequence(TextureSequence* seq, Model* m) {
     if (!seq->file || !m || !m->data.file) return;
     if ((seq->anim.count_mode & 0x3FFFFFFF) == 0 || seq->anim.frame < 0) return;
-    if (u32(seq->anim.frame >> 12) >= Animation::GetFrameCount(&seq->anim)) return;
+    if (u32(seq->anim.frame >> 12) >= seq->anim.GetFrameCount()) return;
     TextureSequenceOps::Update(seq, &m->data);
 }
 

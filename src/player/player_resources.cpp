@@ -66,9 +66,9 @@ template <class M> M* build_model(SharedFilePtr* file, P32<void>* material_buffe
     if (!block) return nullptr;
     void* data = model_loadfile(file);
     M* model = static_cast<M*>(block);
-    M::Construct(model);
+    model->M::Construct();
     if (data) model_setfile(model, data, 1, -1);
-    if (data && material_buffer) *material_buffer = Model::SaveTexImageParams(model);
+    if (data && material_buffer) *material_buffer = model->SaveTexImageParams();
     return model;
 }
 
@@ -78,8 +78,8 @@ void destroy_model(Model* model, bool animated, SharedFilePtr* file, P32<void>* 
         *material_buffer = nullptr;
     }
     if (!model) return;
-    if (animated) ModelAnim::Destroy(static_cast<ModelAnim*>(model));
-    else Model::Destroy(model);
+    if (animated) static_cast<ModelAnim*>(model)->ModelAnim::Destroy();
+    else model->Model::Destroy();
     Deallocate(model);
     give_back(file);
 }
@@ -88,7 +88,7 @@ void destroy_model(Model* model, bool animated, SharedFilePtr* file, P32<void>* 
 // file table, when the file is loaded (the table's own references keep it).
 void start_anim(ModelAnim* model, u32 anim, u32 character) {
     SharedFilePtr* f = player_anim_file(anim * 4 + character);
-    if (model && f && f->data) ModelAnim::SetAnim(model, f->data.get(), 0, 4096, 0);
+    if (model && f && f->data) model->ModelAnim::SetAnim(f->data.get(), 0, 4096, 0);
 }
 
 // A member model bound to a shared file and its animation; what a binding
@@ -102,13 +102,13 @@ void bind_anim_model(ModelAnim* model, SharedFilePtr* file, SharedFilePtr* anim)
     }
     model_setfile(model, data, 1, -1);
     if (anim)
-        if (void* a = SharedFilePtr::LoadBCA(anim)) ModelAnim::SetAnim(model, a, 0, 4096, 0);
+        if (void* a = SharedFilePtr::LoadBCA(anim)) model->ModelAnim::SetAnim(a, 0, 4096, 0);
 }
 
 void unbind_anim_model(ModelAnim* model, SharedFilePtr* file, SharedFilePtr* anim) {
     if (!file || !model->data.file) return;
     const bool animated = model->bca.get() != nullptr;
-    ModelAnim::Destroy(model);
+    model->ModelAnim::Destroy();
     model->bca = nullptr;
     if (animated) give_back(anim);
     give_back(file);
@@ -265,7 +265,7 @@ void Player::LoadResources() {
     if (ModelAnim* head = build_model<ModelAnim>(rec(t->headModels[3]), &mMatBuffers[1][3])) {
         mHeadModels[3] = head;
         if (SharedFilePtr* a = rec(t->dinnetHeadAnim))
-            if (void* data = SharedFilePtr::LoadBCA(a)) ModelAnim::SetAnim(head, data, 0, 4096, 0);
+            if (void* data = SharedFilePtr::LoadBCA(a)) head->ModelAnim::SetAnim(data, 0, 4096, 0);
     }
     for (u32 c = 0; c < kPlayerCharacters; ++c)  // 8
         mExtraModels[c] = build_model<Model>(rec(t->extraModels[c]), &mMatBuffers[2][c]);
@@ -280,7 +280,7 @@ void Player::LoadResources() {
         }
     }
     if (versus() || !plain_level()) bind_anim_model(&mWingModel, rec(t->wingModel), rec(t->wingAnim));
-    ShadowModel::InitCylinder(&mShadow);  // 10
+    mShadow.InitCylinder();  // 10
     mVsPaletteWord = dinnet_palette_word(rec(t->bodyModels[kDinnet])) + 2u * mPlayerNo;  // 11
     for (int row = versus() ? kVersusTexSeqFirst : 0; row < kTexSeqRows; ++row)  // 12
         for (u32 c = 0; c < kPlayerCharacters; ++c) {

@@ -63,7 +63,7 @@ void trace(Player* p, u32 address, int level) {
                      address, unsigned(p->mStep), unsigned(p->mSubStep), unsigned(p->mAirborne),
                      unsigned(player_entry_logic_byte()), unsigned(p->mInvincibleTimer),
                      anim ? anim->frame >> 12 : 0, anim ? anim->count_mode : 0u,
-                     anim ? int(Animation::IsAtEnd(anim)) : 0);
+                     anim ? int(anim->IsAtEnd()) : 0);
     }
 }
 

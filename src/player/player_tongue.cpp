@@ -90,7 +90,7 @@ void tongue_anim_set(Player* p, u32 entry, fx32 speed) {
     const TongueAnimPair* pairs = data_binding<const TongueAnimPair>("player.tongue_anims");
     ModelAnim* t = tongue_model(p);
     if (!pairs || !t || entry >= kTongueAnims || !pairs[entry].tongueAnim) return;
-    if (void* file = pairs[entry].tongueAnim->data.get()) ModelAnim::SetAnim(t, file, kAnimHold, speed, 0);
+    if (void* file = pairs[entry].tongueAnim->data.get()) t->ModelAnim::SetAnim(file, kAnimHold, speed, 0);
 }
 
 s32 step_pulling(Player* p) {
@@ -434,7 +434,7 @@ s32 TongueMain(Player* p) {
     }
     if (changed) return 1;
     if (step != kThrowingEgg && !p->mTongueHold)
-        if (ModelAnim* t = tongue_model(p)) Animation::Advance(&t->anim);
+        if (ModelAnim* t = tongue_model(p)) t->anim.Advance();
     p->AdvanceAnim();
     return 1;
 }

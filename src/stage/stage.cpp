@@ -34,7 +34,7 @@ Stage* Stage::Create() {
     stage->flags |= kStageProcessFlags;
     seat_bind(stage, stage_table());
     dPa_c::level_c::Construct(&stage->mParticles);
-    Model::Construct(&stage->mLevelModel);
+    stage->mLevelModel.Model::Construct();
     new (&stage->mCollision) dBgW_Kc();
     return stage;
 }
@@ -42,7 +42,7 @@ Stage* Stage::Create() {
 void Stage::Destroy() {
     seat_bind(this, stage_table());
     cshim_dBgW_Kc_Dtor(&mCollision);
-    Model::Destroy(&mLevelModel);
+    mLevelModel.Model::Destroy();
     dPa_c::level_c::Destroy(&mParticles);
     seat_bind(this, dbase_seat());
     fBase_c::~fBase_c();
@@ -78,7 +78,7 @@ void Stage::LoadSkybox() {
         std::fprintf(stderr, "[stage] no room for the skybox model: the level has none\n");
         return;
     }
-    Model::Construct(model);
+    model->Model::Construct();
     mSkybox = model;
     Model::LoadAndSetFile(model, files[static_cast<u32>(id)], 0, 2);
 }

@@ -56,7 +56,7 @@ void mark_pass(Stage* stage, bool opaque_pass) {
             m.polygon_attr = drawn ? m.polygon_attr & ~kHidden : m.polygon_attr | kHidden;
         });
         if (opaque_pass && area.visible && area.transformer)
-            TextureTransformer::ApplyFrame(area.transformer, &stage->mLevelModel.data);
+            area.transformer->ApplyFrame(&stage->mLevelModel.data);
     }
 }
 
@@ -121,7 +121,7 @@ s32 Stage::Render() {
     if (!any_dialog_or_pause(s)) {
         const u32 areas = stage_level_areas();
         for (u32 a = 0; a < areas && a < kStageAreas; ++a)
-            if (mAreas[a].visible && mAreas[a].transformer) Animation::Advance(&mAreas[a].transformer->anim);
+            if (mAreas[a].visible && mAreas[a].transformer) mAreas[a].transformer->anim.Advance();
         dPa_c::level_c::Update(&mParticles);
     }
     // 2-6.

@@ -221,7 +221,7 @@ void ModelInstance::ApplyAnims(ModelInstance* m) {
             TextureTransformer t{};
             t.anim.frame = static_cast<fx32>(frame_in(c)) << 12;
             t.file = a;
-            TextureTransformer::ApplyFrame(&t, data);
+            t.ApplyFrame(data);
         }
     }
 }

@@ -130,7 +130,7 @@ s32 BasementWater::InitResources(BasementWater* w) {
     if (!take_model(w, f, 1, 20, &w->filesHeld)) return 0;
     if (void* anim = water_texture_animation()) {
         TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&w->textureAnim, anim, 0, kOne, 0);
+        w->textureAnim.SetAnim(anim, 0, kOne, 0);
     }
     rebuild(w);
     u8 held = w->filesHeld;
@@ -166,7 +166,7 @@ s32 BasementWater::Behavior(BasementWater* w) {
     rebuild(w);
     if (w->textureAnim.file.get()) {
         w->textureAnim.anim.speed = kOne;
-        Animation::Advance(&w->textureAnim.anim);
+        w->textureAnim.anim.Advance();
     }
     return 1;
 }

@@ -4,7 +4,7 @@
 
 s32 BasementWater::Render(BasementWater* w) {
     if (!(w->filesHeld & 1)) return 1;
-    if (w->textureAnim.file.get()) TextureTransformer::ApplyFrame(&w->textureAnim, &reinterpret_cast<Model*>(w->model)->data);
+    if (w->textureAnim.file.get()) w->textureAnim.ApplyFrame(&reinterpret_cast<Model*>(w->model)->data);
     Model::Render(reinterpret_cast<Model*>(w->model), nullptr);
     return 1;
 }

@@ -38,14 +38,14 @@ s32 Bird::InitResources(Bird* b) {
     if (SharedFilePtr* f = castle_file_handle(kBirdModelFile))
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             b->filesHeld |= 1;
-            Model::DoSetFile(&b->model, data, 1, -1);
+            b->model.Model::DoSetFile(data, 1, -1);
         }
     if (SharedFilePtr* f = castle_file_handle(kBirdAnimFile))
         if (void* data = SharedFilePtr::LoadBCA(f)) {
             b->filesHeld |= 2;
-            ModelAnim::SetAnim(&b->model, data, 0, kOne, 0);
+            b->model.ModelAnim::SetAnim(data, 0, kOne, 0);
         }
-    ShadowModel::InitCylinder(&b->shadow);
+    b->shadow.InitCylinder();
     b->leaderId = b->serialId;
     b->position.y += kRaise;
     b->target = b->position;
@@ -153,7 +153,7 @@ s32 Bird::Behavior(Bird* b) {
     Mtx43::RotateY(&b->model.transform, b->rotation[1]);
     Mtx43::RotateZ(&b->model.transform, b->rotation[2]);
     dActor_c::UpdateShadow(b, &b->shadow, &b->model.transform, kShadowRadius, kShadowDepth, 15);
-    Animation::Advance(&b->model.anim);
+    b->model.anim.Advance();
     return 1;
 }
 

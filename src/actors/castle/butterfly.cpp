@@ -69,11 +69,11 @@ s32 Butterfly::InitResources(Butterfly* b) {
     }
     // Any file missing: no butterfly (CleanupResources gives back what was taken).
     if (!model_data || !anim_data || !bomb_data || !extras) return 0;
-    if (!Model::DoSetFile(&b->model, model_data, 1, -1)) return 0;
-    ModelAnim::SetAnim(&b->model, anim_data, 0, kOne, 0);
-    ShadowModel::InitCylinder(&b->shadow);
-    if (!Model::DoSetFile(&b->bomb, bomb_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&b->bombShadow);
+    if (!b->model.Model::DoSetFile(model_data, 1, -1)) return 0;
+    b->model.ModelAnim::SetAnim(anim_data, 0, kOne, 0);
+    b->shadow.InitCylinder();
+    if (!b->bomb.Model::DoSetFile(bomb_data, 1, -1)) return 0;
+    b->bombShadow.InitCylinder();
 
     dBgCh_Actr::Setup(&b->checker, b, kSize, kSize, 0, 0);
     dCcAcPos_c::InitWithOwner(&b->cylinder, b, &kCylinderOffset, kSize, kCylinderHeight, kCylinderFlags, 0);
@@ -86,7 +86,7 @@ s32 Butterfly::InitResources(Butterfly* b) {
         b->state = kButterflyTrioStart;
     }
     b->home = b->position;
-    if (const u16 frames = Animation::GetFrameCount(&b->model.anim)) b->model.anim.frame = fx32(rnd() % frames) << 12;
+    if (const u16 frames = b->model.anim.GetFrameCount()) b->model.anim.frame = fx32(rnd() % frames) << 12;
     b->formScale = kOne;
     b->classVector = {kOne, kOne, kOne};
     b->visible = 1;
@@ -273,7 +273,7 @@ s32 Butterfly::Behavior(Butterfly* b) {
     m.m[3][2] = b->position.z >> 3;
     if (b->visible) {
         dActor_c::UpdateShadow(b, &b->shadow, &m, kShadowRadius, kShadowDepth, 15);
-        Animation::Advance(&b->model.anim);
+        b->model.anim.Advance();
     } else {
         dActor_c::UpdateShadow(b, &b->bombShadow, &m, kBombShadowRadius, kShadowDepth, 15);
     }
@@ -283,7 +283,7 @@ s32 Butterfly::Behavior(Butterfly* b) {
 s32 Butterfly::Render(Butterfly* b) {
     if (b->state == kButterflyTrioStart) return 1;
     if (b->visible) {
-        if (b->model.data.file) ModelAnim::Render(&b->model, nullptr);
+        if (b->model.data.file) b->model.ModelAnim::Render(nullptr);
     } else if (b->bomb.data.file) {
         Model::Render(&b->bomb, &b->classVector.x);
     }

@@ -51,13 +51,13 @@ s32 daMcFlag_c::InitResources(daMcFlag_c* f) {
     if (SharedFilePtr* file = castle_file_handle(kCastleFlagModelFile)) {
         if (void* data = SharedFilePtr::LoadBMD(file)) {
             f->filesHeld |= 1;
-            Model::DoSetFile(&f->model, data, 1, -1);
+            f->model.Model::DoSetFile(data, 1, -1);
         }
     }
     if (SharedFilePtr* file = castle_file_handle(kCastleFlagAnimFile)) {
         if (void* data = SharedFilePtr::LoadBCA(file)) {
             f->filesHeld |= 2;
-            ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+            f->model.ModelAnim::SetAnim(data, 0, kOne, 0);
         }
     }
     flag_matrix(f);
@@ -74,13 +74,13 @@ s32 daMcFlag_c::CleanupResources(daMcFlag_c* f) {
 }
 
 s32 daMcFlag_c::Behavior(daMcFlag_c* f) {
-    Animation::Advance(&f->model.anim);
+    f->model.anim.Advance();
     flag_matrix(f);
     return 1;
 }
 
 s32 daMcFlag_c::Render(daMcFlag_c* f) {
-    if (f->filesHeld & 1) ModelAnim::Render(&f->model, nullptr);
+    if (f->filesHeld & 1) f->model.ModelAnim::Render(nullptr);
     return 1;
 }
 

@@ -130,13 +130,13 @@ s32 CirropBro::InitResources(CirropBro* c) {
     void* model = SharedFilePtr::LoadBMD(files->model.get());
     if (!model) return 0;
     c->filesHeld |= 1;
-    if (!Model::DoSetFile(&c->body, model, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&c->shadowA);
-    ShadowModel::InitCylinder(&c->shadowB);
+    if (!c->body.Model::DoSetFile(model, 1, -1)) return 0;
+    c->shadowA.InitCylinder();
+    c->shadowB.InitCylinder();
     if (files->animation.get())
         if (void* anim = SharedFilePtr::LoadBCA(files->animation.get())) {
             c->filesHeld |= 2;
-            ModelAnim::SetAnim(&c->body, anim, 0, kOne, 0);
+            c->body.ModelAnim::SetAnim(anim, 0, kOne, 0);
         }
     if (files->lens.get())
         if (void* lens = SharedFilePtr::Load(files->lens.get())) {
@@ -172,8 +172,8 @@ s32 CirropBro::Behavior(CirropBro* c) {
     if (c->state.get()) CirropStates::TickState(c);
     if (!c->state.get()) return 1;
     c->Move(nullptr);
-    Animation::Advance(&c->body.anim);
-    Animation::Advance(&c->lens.anim);
+    c->body.anim.Advance();
+    c->lens.anim.Advance();
     const CirropBroStateId id = c->StateId();
     if (id == kCirropMirrorFollow)
         for (int i = 0; i < 3; ++i) c->rotation[i] = c->motionAngle[i];
@@ -188,7 +188,7 @@ s32 CirropBro::Behavior(CirropBro* c) {
 s32 CirropBro::Render(CirropBro* c) {
     if (c->hidden == 1 || !(c->filesHeld & 1)) return 1;
     if (c->lens.file.get()) TextureSequenceOps::Update(&c->lens, &c->body.data);
-    ModelAnim::Render(&c->body, nullptr);
+    c->body.ModelAnim::Render(nullptr);
     return 1;
 }
 

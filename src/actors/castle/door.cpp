@@ -235,7 +235,7 @@ s32 Door::InitResources(Door* d) {
 
     SharedFilePtr* model = row.model.get();
     void* model_data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
-    if (!model_data || !Model::DoSetFile(&d->model, model_data, 1, -1)) return 0;
+    if (!model_data || !d->model.Model::DoSetFile(model_data, 1, -1)) return 0;
     d->modelHeld = 1;
 
     const DoorFiles files = door_files();
@@ -257,7 +257,7 @@ s32 Door::InitResources(Door* d) {
         }
     }
     if (void* anim = SharedFilePtr::LoadBCA(files.animation)) {
-        ModelAnim::SetAnim(&d->model, anim, kPlayOnce, kOne, 0);
+        d->model.ModelAnim::SetAnim(anim, kPlayOnce, kOne, 0);
         d->animHeld = 1;
     }
     update_matrix(d);
@@ -267,12 +267,12 @@ s32 Door::InitResources(Door* d) {
             d->extraHeld = 1;
             if (void* block = Memory::operator_new(sizeof(Model))) {
                 auto* m = static_cast<Model*>(block);
-                Model::Construct(m);
-                if (Model::DoSetFile(m, data, 1, -1)) {
+                m->Model::Construct();
+                if (m->Model::DoSetFile(data, 1, -1)) {
                     m->transform = d->model.transform;
                     d->lockModel = m;
                 } else {
-                    Model::Destroy(m);
+                    m->Model::Destroy();
                     Memory::operator_delete(m);
                 }
             }
@@ -295,7 +295,7 @@ s32 Door::CleanupResources(Door* d) {
     if (d->modelHeld && row && row->model.get()) SharedFilePtr::Release(row->model.get());
     if (d->animHeld) SharedFilePtr::Release(door_files().animation);
     if (Model* m = d->lockModel.get()) {
-        Model::Destroy(m);
+        m->Model::Destroy();
         Memory::operator_delete(m);
         d->lockModel = nullptr;
     }
@@ -316,7 +316,7 @@ s32 Door::Behavior(Door* d) {
 
 s32 Door::Render(Door* d) {
     if (!IsAreaShowing(pitch_area(d)) && !IsAreaShowing(roll_area(d))) return 1;
-    if (d->modelHeld) ModelAnim::Render(&d->model, nullptr);
+    if (d->modelHeld) d->model.ModelAnim::Render(nullptr);
     if (Model* m = d->lockModel.get()) Model::Render(m, nullptr);
     return 1;
 }
@@ -416,7 +416,7 @@ void Door::EnterCharacterOpening(Door* d, Player* p) {
 }
 
 void Door::EnterArrival(Door* d, Player*) {
-    const s32 frames = Animation::GetFrameCount(&d->model.anim);
+    const s32 frames = d->model.anim.GetFrameCount();
     d->frameMark = (frames - 24) << 12;
     d->model.anim.frame = d->frameMark > 0 ? d->frameMark : 0;
     d->openingByte = 0;
@@ -424,22 +424,22 @@ void Door::EnterArrival(Door* d, Player*) {
 
 void Door::TickOpening(Door* d, Player* p) {
     Animation& a = d->model.anim;
-    const s32 frames = Animation::GetFrameCount(&a);
+    const s32 frames = a.GetFrameCount();
     // A character door's opening ends in its finish.
     const bool character = d->keyVariant != 0;
     if (d->keyVariant != 0) {
-        if (Animation::WillPassFrame(&a, frames - 28)) {
+        if (a.WillPassFrame(frames - 28)) {
             cam_clear(kCamDoorBits);
             if (s32(d->param) != kKindEnd)
                 Sound::PlayCharVoice(p->CurrentCharacter(), kDoorVoice, &d->cameraPosition.x);
             else if (!d->characterDoor)
                 Sound::PlayCharVoice(p->mCharacter, kEndDoorVoice, &p->cameraPosition.x);
         }
-    } else if (Animation::WillPassFrame(&a, frames - 24)) {
+    } else if (a.WillPassFrame(frames - 24)) {
         CameraStepAfterDoor(p->mPlayerNo);
     }
-    Animation::Advance(&a);
-    if (!Animation::IsAtEnd(&a) && d->animHeld) return;
+    a.Advance();
+    if (!a.IsAtEnd() && d->animHeld) return;
     // The far side: the roll area from the front, the pitch area from behind.
     const s8 far = d->PlayerBehind() ? pitch_area(d) : roll_area(d);
     p->area = far;
@@ -452,8 +452,8 @@ void Door::TickOpening(Door* d, Player* p) {
 void Door::TickCharacterKey(Door* d, Player* p) {
     Animation& a = d->model.anim;
     if (d->musicStep == 0 && !d->openingByte) {
-        Animation::Advance(&a);
-        if (!Animation::IsAtEnd(&a) && d->animHeld) return;
+        a.Advance();
+        if (!a.IsAtEnd() && d->animHeld) return;
         d->openingByte = 1;
         if (s32(d->param) == kKindEnd) {
             d->musicStep = kMusicSteps;

@@ -27,7 +27,7 @@ u32 rnd() { return SceneRandom(); }
 const dActor_c* closest(Fish* f) { return reinterpret_cast<const dActor_c*>(f->ClosestPlayer()); }
 
 void set_anim(Fish* f, SharedFilePtr* file) {
-    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+    if (void* data = file ? file->data.get() : nullptr) f->model.ModelAnim::SetAnim(data, 0, kOne, 0);
 }
 void own_anim(Fish* f) { set_anim(f, fish_files().anims[f->modelKind]); }
 
@@ -70,12 +70,12 @@ s32 Fish::InitResources(Fish* f) {
     if (SharedFilePtr* m = files.models[f->modelKind])
         if (void* data = SharedFilePtr::LoadBMD(m)) {
             f->filesHeld |= kHeldModel;
-            Model::DoSetFile(&f->model, data, 1, -1);
+            f->model.Model::DoSetFile(data, 1, -1);
         }
     if (SharedFilePtr* a = files.anims[f->modelKind])
         if (void* data = SharedFilePtr::LoadBCA(a)) {
             f->filesHeld |= kHeldAnim;
-            ModelAnim::SetAnim(&f->model, data, 0, kOne, 0);
+            f->model.ModelAnim::SetAnim(data, 0, kOne, 0);
         }
     f->spawnerId = f->serialId;
     f->spawner = 1;
@@ -101,7 +101,7 @@ void Fish::JoinSchool(const Fish* s) {
     gravity = 0;
     terminalVelocity = kMaxFall;
     spawner = 0;
-    if (const u16 frames = Animation::GetFrameCount(&model.anim)) model.anim.frame = fx32(rnd() % frames) << 12;
+    if (const u16 frames = model.anim.GetFrameCount()) model.anim.frame = fx32(rnd() % frames) << 12;
     spawnerId = s->serialId;
     if (swimKind) {
         motionAngle[1] = u16((rotation[1] & 0x8000) | kWanderHeadings[swimKind & 3] * 0x2000);
@@ -233,12 +233,12 @@ s32 Fish::Behavior(Fish* f) {
     f->model.transform.m[3][0] = f->position.x >> 3;
     f->model.transform.m[3][1] = f->position.y >> 3;
     f->model.transform.m[3][2] = f->position.z >> 3;
-    Animation::Advance(&f->model.anim);
+    f->model.anim.Advance();
     return 1;
 }
 
 s32 Fish::Render(Fish* f) {
-    if (!f->spawner && (f->filesHeld & kHeldModel)) ModelAnim::Render(&f->model, nullptr);
+    if (!f->spawner && (f->filesHeld & kHeldModel)) f->model.ModelAnim::Render(nullptr);
     return 1;
 }
 

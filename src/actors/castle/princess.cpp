@@ -51,7 +51,7 @@ PrincessStateId PrincessAmarel::StateId() const { return PrincessStateId(Princes
 void PrincessAmarel::Animate(u32 n, bool hold) {
     if (!(filesHeld & (2u << n))) return;
     if (void* data = file(n + 1) ? file(n + 1)->data.get() : nullptr)
-        ModelAnim::SetAnim(&body, data, hold ? kAnimHold : 0, kOne, 0);
+        body.ModelAnim::SetAnim(data, hold ? kAnimHold : 0, kOne, 0);
 }
 
 s32 PrincessAmarel::InitResources(PrincessAmarel* p) {
@@ -59,10 +59,10 @@ s32 PrincessAmarel::InitResources(PrincessAmarel* p) {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     p->filesHeld |= 1;
-    if (!Model::DoSetFile(&p->body, data, 1, -1)) return 0;
+    if (!p->body.Model::DoSetFile(data, 1, -1)) return 0;
     for (u32 n = 0; n < kAnims; ++n)
         if (SharedFilePtr* f = file(n + 1); f && SharedFilePtr::LoadBCA(f)) p->filesHeld |= u8(2u << n);
-    ShadowModel::InitCylinder(&p->shadow);
+    p->shadow.InitCylinder();
     dCcAc_c::Init(&p->cylinder, p, kCylRadius, kCylHeight, kCylFlags, 0);
     dBgCh_Actr::Setup(&p->checker, p, kChecker, kChecker, 0, 0);
     p->gravity = kGravity;
@@ -122,7 +122,7 @@ void PrincessAmarel::MoveOnGround() {
 s32 PrincessAmarel::Behavior(PrincessAmarel* p) {
     if (p->state.get()) PrincessStates::TickState(p);
     p->LookAtPlayer();
-    if (p->animMode != 1) Animation::Advance(&p->body.anim);
+    if (p->animMode != 1) p->body.anim.Advance();
     dCc_c::ClearHits(&p->cylinder);
     dCc_c::Register(&p->cylinder);
     p->BuildMatrices();
@@ -130,7 +130,7 @@ s32 PrincessAmarel::Behavior(PrincessAmarel* p) {
 }
 
 s32 PrincessAmarel::Render(PrincessAmarel* p) {
-    if (p->filesHeld & 1) ModelAnim::Render(&p->body, nullptr);
+    if (p->filesHeld & 1) p->body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -149,7 +149,7 @@ void PrincessAmarel::TickWait(PrincessAmarel* p) {
 
 void PrincessAmarel::EnterSpeak(PrincessAmarel* p) {
     p->Animate(kAnimSpeak, false);
-    Animation::Advance(&p->body.anim);
+    p->body.anim.Advance();
     p->talkStep = 1;
     p->animMode = 1;
 }

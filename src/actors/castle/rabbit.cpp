@@ -114,7 +114,7 @@ RabbitStateId daHopsel_c::StateId() const { return RabbitStateId(RabbitStates::S
 
 void daHopsel_c::Animate(u32 n, bool hold) {
     if (!(filesHeld & (1u << n))) return;
-    if (void* data = file(n) ? file(n)->data.get() : nullptr) ModelAnim::SetAnim(&body, data, hold ? kHold : 0, kOne, 0);
+    if (void* data = file(n) ? file(n)->data.get() : nullptr) body.ModelAnim::SetAnim(data, hold ? kHold : 0, kOne, 0);
 }
 
 bool daHopsel_c::KeyOwned(const Player* p) const {
@@ -142,9 +142,9 @@ s32 daHopsel_c::InitResources(daHopsel_c* r) {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     r->filesHeld |= 1;
-    if (!Model::DoSetFile(&r->body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&r->shadow);
-    ShadowModel::InitCylinder(&r->mirrorShadow);
+    if (!r->body.Model::DoSetFile(data, 1, -1)) return 0;
+    r->shadow.InitCylinder();
+    r->mirrorShadow.InitCylinder();
 
     r->path = s32(r->param & 0xFF) == 255 ? 0 : s32(r->param & 0xFF);
     r->kind = s32((r->param >> 8) & 0xF);
@@ -280,7 +280,7 @@ s32 daHopsel_c::Behavior(daHopsel_c* r) {
     }
     DecIfAbove0_Short(&r->deathTimer);
     if (r->state.get()) RabbitStates::TickState(r);
-    Animation::Advance(&r->body.anim);
+    r->body.anim.Advance();
 
     const bool carried = r->actorFlags & kFlagCarried;
     if (carried) {
@@ -330,7 +330,7 @@ s32 daHopsel_c::Render(daHopsel_c* r) {
     if (r->waiting || (r->actorFlags & kFlagHidden) || !(r->filesHeld & 1)) return 1;
     r->classVector = {kScale, kScale, kScale};
     Model_SetTextureFrame(&r->body, r->skinFrame);
-    ModelAnim::Render(&r->body, &r->classVector.x);
+    r->body.ModelAnim::Render(&r->classVector.x);
     return 1;
 }
 
@@ -362,7 +362,7 @@ void daHopsel_c::TickIdle(daHopsel_c* r) {
         r->targetYaw = s16(yaw_to(r->position, p->position) - 0x8000);
         r->deathTimer = 30;
     }
-    if (Animation::IsAtEnd(&r->body.anim)) {
+    if (r->body.anim.IsAtEnd()) {
         if (r->step == 1) {
             r->horzSpeed = kHopSpeed;
             r->Animate(kHopAnim, true);
@@ -388,7 +388,7 @@ void daHopsel_c::TickIdle(daHopsel_c* r) {
 
 void daHopsel_c::EnterCrouch(daHopsel_c* r) { r->Animate(kCrouchAnim, true); }
 void daHopsel_c::TickCrouch(daHopsel_c* r) {
-    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kCrouchAnim)))
+    if (r->body.anim.IsAtEnd() || !(r->filesHeld & (1u << kCrouchAnim)))
         RabbitStates::ChangeState(r, kRabbitRun);
 }
 
@@ -438,7 +438,7 @@ void daHopsel_c::TickRun(daHopsel_c* r) {
 
 void daHopsel_c::EnterLand(daHopsel_c* r) { r->Animate(kLandAnim, true); }
 void daHopsel_c::TickLand(daHopsel_c* r) {
-    if (Animation::IsAtEnd(&r->body.anim) || !(r->filesHeld & (1u << kLandAnim)))
+    if (r->body.anim.IsAtEnd() || !(r->filesHeld & (1u << kLandAnim)))
         RabbitStates::ChangeState(r, kRabbitIdle);
 }
 

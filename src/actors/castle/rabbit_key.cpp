@@ -53,8 +53,8 @@ s32 RabbitKey::InitResources(RabbitKey* k) {
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
     k->fileHeld = 1;
-    if (!Model::DoSetFile(&k->body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&k->shadow);
+    if (!k->body.Model::DoSetFile(data, 1, -1)) return 0;
+    k->shadow.InitCylinder();
     k->kind = s32(k->param & 0xFF);
     k->terminalVelocity = kLowest;
     k->asked = 0;

@@ -55,7 +55,7 @@ SharedFilePtr* file(u32 n) { return n < 3 ? &vx_sporr_files.get({860, 861, 862})
 
 void set_anim(Sporr* s, u32 n, u8 held) {
     if (!(s->filesHeld & held)) return;
-    if (void* data = file(n) ? file(n)->data.get() : nullptr) ModelAnim::SetAnim(&s->body, data, 0, 0x1000, 0);
+    if (void* data = file(n) ? file(n)->data.get() : nullptr) s->body.ModelAnim::SetAnim(data, 0, 0x1000, 0);
 }
 
 s16 approach(s16 value, s16 target, s16 step) {
@@ -123,8 +123,8 @@ s32 Sporr::InitResources(Sporr* s) {
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
     if (!data) return 0;
     s->filesHeld |= kModelHeld;
-    if (!Model::DoSetFile(&s->body, data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&s->shadow);
+    if (!s->body.Model::DoSetFile(data, 1, -1)) return 0;
+    s->shadow.InitCylinder();
     dCcAc_c::Init(&s->cylinder, s, kCylRadius, kCylHeight, kCylFlags, 0);
 
     const u16 base = u16(s->param & 0xFFFF);
@@ -230,7 +230,7 @@ s32 Sporr::Behavior(Sporr* s) {
     s->headPitch = approach(s->headPitch, s->headPitchTarget, s16(kHeadPitchStep));
     s->alpha = step_byte_toward(s->alpha, s->alphaTarget, kFadeStep);
 
-    Animation::Advance(&s->body.anim);
+    s->body.anim.Advance();
     s->BuildMatrices();
     s->body.anim.speed = 0x1000;
     Model::SetAlpha(&s->body.data, s->alpha >> 3);
@@ -240,7 +240,7 @@ s32 Sporr::Behavior(Sporr* s) {
 }
 
 s32 Sporr::Render(Sporr* s) {
-    if (s->filesHeld & kModelHeld) ModelAnim::Render(&s->body, nullptr);
+    if (s->filesHeld & kModelHeld) s->body.ModelAnim::Render(nullptr);
     return 1;
 }
 

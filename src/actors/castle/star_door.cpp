@@ -81,7 +81,7 @@ s32 daStarGate_c::InitResources(daStarGate_c* d) {
     void* data = file ? SharedFilePtr::LoadBMD(file) : nullptr;
     if (!data) return 0;
     d->modelHeld = 1;
-    if (!Model::DoSetFile(&d->model, data, 1, 1)) return 0;
+    if (!d->model.Model::DoSetFile(data, 1, 1)) return 0;
     update_matrix(d);
     StarDoorStates::ChangeState(d, kStarDoorWait, door_local_player());
     return 1;

@@ -63,7 +63,7 @@ s32 Cannon::InitResources(Cannon* c) {
     if (SharedFilePtr* f = cannon_model_file())
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             c->filesHeld |= 1;
-            Model::DoSetFile(&c->model, data, 1, -1);
+            c->model.Model::DoSetFile(data, 1, -1);
         }
     c->placed = c->position;
     c->kind = u8(c->param & 3);

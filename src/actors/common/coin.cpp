@@ -192,9 +192,9 @@ s32 Coin::InitResources(Coin* c) {
         c->filesHeld &= u8(~3);
     }
     if (!near_data || !far_data) return 0;
-    if (!CommonModel::DoSetFile(&c->nearModel, near_data, 1, -1)) return 0;
-    if (!CommonModel::DoSetFile(&c->farModel, far_data, 1, -1)) return 0;
-    ShadowModel::InitCylinder(&c->shadow);
+    if (!c->nearModel.DoSetFile(near_data, 1, -1)) return 0;
+    if (!c->farModel.DoSetFile(far_data, 1, -1)) return 0;
+    c->shadow.InitCylinder();
     dCcAc_c::Init(&c->cylinder, c, radius, height, kCylinderFlags, kAttack);
     dBgCh_Actr::Setup(&c->checker, c, kCheckerSize, kCheckerSize, 0, 0);
     c->checker.SetFlag80();

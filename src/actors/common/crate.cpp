@@ -96,9 +96,9 @@ s32 Crate::InitResources(Crate* c) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) c->filesHeld |= 1;
-        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(c->model), data, 1, -1)) return 0;
+        if (!data || !reinterpret_cast<Model*>(c->model)->Model::DoSetFile(data, 1, -1)) return 0;
     }
-    ShadowModel::InitCylinder(&c->shadow);
+    c->shadow.InitCylinder();
     c->UpdateMatrices();
     // A refused collision file: no crate rather than one the player passes.
     if (!files->kcl || !dBgActor_c_TakeMesh(c, files, kMeshScale, &c->filesHeld)) return 0;

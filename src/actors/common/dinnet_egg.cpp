@@ -68,7 +68,7 @@ void give_back(SharedFilePtr* f, u8 bit, u8* held) {
 void set_anim(DinnetEgg* e, bool flight, fx32 speed) {
     const EggFiles files = egg_files();
     SharedFilePtr* f = flight ? files.flightAnim : files.idleAnim;
-    if (f && f->data && e->model.data.file) ModelAnim::SetAnim(&e->model, f->data.get(), 0, speed, 0);
+    if (f && f->data && e->model.data.file) e->model.ModelAnim::SetAnim(f->data.get(), 0, speed, 0);
 }
 
 }  // namespace
@@ -85,13 +85,13 @@ s32 DinnetEgg::InitResources(DinnetEgg* e) {
     take(f.flightAnim, 8, &e->filesHeld, false);
     if (SharedFilePtr* m = f.model[variant]) {
         void* data = take(m, 1, &e->filesHeld, true);
-        if (!data || !Model::DoSetFile(&e->model, data, 1, -1)) return 0;
+        if (!data || !e->model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     if (SharedFilePtr* s = f.shadow[variant]) {
         void* data = take(s, 2, &e->filesHeld, true);
-        if (!data || !ShadowModel::DoSetFile(&e->shadow, data, 1)) return 0;
+        if (!data || !e->shadow.DoSetFile(data, 1)) return 0;
     } else {
-        ShadowModel::InitCylinder(&e->shadow);
+        e->shadow.InitCylinder();
     }
     set_anim(e, false, kOne);
     e->lastPos = e->position;
@@ -148,7 +148,7 @@ s32 DinnetEgg::Behavior(DinnetEgg* e) {
                      e->target, int(e->hops));
     DinnetEggStates::TickState(e);
     if (e->broken) return 1;
-    if (e->model.data.file) Animation::Advance(&e->model.anim);
+    if (e->model.data.file) e->model.anim.Advance();
     Player* o = e->owner.get();
     u32 alpha = 31;
     if (e->mode != 1 && o) {
@@ -170,7 +170,7 @@ s32 DinnetEgg::Render(DinnetEgg* e) {
         const EggOwnerView v = egg_owner_view(o);
         if (v.hides || v.fade == 0) return 1;
     }
-    if (e->model.data.file) ModelAnim::Render(&e->model, nullptr);
+    if (e->model.data.file) e->model.ModelAnim::Render(nullptr);
     return 1;
 }
 

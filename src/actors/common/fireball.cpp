@@ -36,7 +36,7 @@ u32 roll() { return (RandomStep(&game_random_word()) >> 16) % 10; }
 }  // namespace
 
 s32 Fireball::InitResources(Fireball* f) {
-    ShadowModel::InitCylinder(&f->shadow);
+    f->shadow.InitCylinder();
     dCcAc_c::Init(&f->cylinder, f, kRadius, kHeight, kCylinderFlags, 0);
     dBgCh_Actr::Setup(&f->checker, f, kCheckerSize, kCheckerSize, 0, 0);
     f->checker.SetSubFlag2();

@@ -42,7 +42,7 @@ s32 HealingHeart::InitResources(HealingHeart* h) {
     if (SharedFilePtr* f = healing_heart_model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             h->filesHeld |= 1;
-            Model::DoSetFile(&h->model, data, 1, -1);
+            h->model.Model::DoSetFile(data, 1, -1);
         }
     }
     if (SharedFilePtr* f = healing_heart_anim_file())
@@ -81,7 +81,7 @@ s32 HealingHeart::Behavior(HealingHeart* h) {
     }
     ApproachValueSmooth(&h->spinSpeed, h->cooldown >= kFastWhileAbove ? kFastSpin : kSlowSpin, 1024, 8192, 128);
     h->model.anim.speed = h->spinSpeed;
-    Animation::Advance(&h->model.anim);
+    h->model.anim.Advance();
     update_matrix(h);
     dCc_c::ClearHits(&h->cylinder);
     dCc_c::Register(&h->cylinder);
@@ -89,6 +89,6 @@ s32 HealingHeart::Behavior(HealingHeart* h) {
 }
 
 s32 HealingHeart::Render(HealingHeart* h) {
-    if (h->model.data.file) ModelAnim::Render(&h->model, nullptr);
+    if (h->model.data.file) h->model.ModelAnim::Render(nullptr);
     return 1;
 }

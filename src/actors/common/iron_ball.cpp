@@ -82,9 +82,9 @@ s32 RollingIronBall::InitResources(RollingIronBall* b) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) b->fileHeld = 1;
-        if (!data || !Model::DoSetFile(&b->model, data, 1, -1)) return 0;
+        if (!data || !b->model.Model::DoSetFile(data, 1, -1)) return 0;
     }
-    ShadowModel::InitCylinder(&b->shadow);
+    b->shadow.InitCylinder();
     b->gravity = kFall;
     b->terminalVelocity = kMaxFall;
     const u32 path_index = (b->param >> 4) & 0xF;

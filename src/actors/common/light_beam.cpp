@@ -43,7 +43,7 @@ s32 LightBeam::InitResources(LightBeam* b) {
     void* data = f ? SharedFilePtr::LoadBMD(f) : nullptr;
     if (data) b->fileHeld = 1;
     if (NumStars() < kLightBeamStars || save_word1_negative()) return 0;
-    if (data) Model::DoSetFile(&b->model, data, 1, 19);
+    if (data) b->model.Model::DoSetFile(data, 1, 19);
     dCcAcPos_c::InitWithOwner(&b->cylinder, b, &kCylinderCentre, kRadius, kHeight, kCylinderFlags, 0);
     matrix_from_yaw(&b->model, b);
     return 1;
@@ -111,7 +111,7 @@ s32 AmarelPainting::InitResources(AmarelPainting* a) {
     if (SharedFilePtr* f = portrait_model_file())
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             a->fileHeld = 1;
-            Model::DoSetFile(&a->model, data, 1, -1);
+            a->model.Model::DoSetFile(data, 1, -1);
         }
     a->alpha = 255;
     matrix_from_yaw(&a->model, a);

@@ -52,7 +52,7 @@ s32 Number::InitResources(Number* n) {
     void* list = list_file ? BMD::RelocateTextureList(list_file) : nullptr;
     SharedFilePtr* model_file = number_style_file(second);
     void* data = model_file ? SharedFilePtr::LoadBMD(model_file) : nullptr;
-    if (!data || !Model::DoSetFile(&n->model, data, 0, -1)) {
+    if (!data || !n->model.Model::DoSetFile(data, 0, -1)) {
         n->model.data.file = nullptr;
         if (data) SharedFilePtr::Release(model_file);
         if (list) SharedFilePtr::Release(list_file);

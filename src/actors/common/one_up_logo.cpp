@@ -25,7 +25,7 @@ s32 OneUpLogo::InitResources(OneUpLogo* l) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) l->filesHeld |= 1;
-        if (!data || !Model::DoSetFile(&l->model, data, 1, -1)) return 0;
+        if (!data || !l->model.Model::DoSetFile(data, 1, -1)) return 0;
     }
     const u32 frame = FrameOf(l->param);
     if (SharedFilePtr* f = data_binding<SharedFilePtr>("one_up_logo.texture_file")) {

@@ -75,8 +75,8 @@ s32 da1up_c::InitResources(da1up_c* m) {
     const u8 before = file->ref_count;
     void* data = piece ? file->data.get() : SharedFilePtr::LoadBMD(file);
     if (!piece && file->ref_count > before) m->fileHeld = 1;
-    if (!data || !Model::DoSetFile(&m->model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&m->shadow);
+    if (!data || !m->model.Model::DoSetFile(data, 1, 1)) return 0;
+    m->shadow.InitCylinder();
 
     const bool big = piece || m->type == kMushroomChild || m->type == kMushroomChaserChild;
     const fx32 size = m->profileId == kProfileMegaMushroom ? kMegaSize : kOneUpSize;

@@ -340,12 +340,12 @@ s32 daObjPathLift_c::InitResources(daObjPathLift_c* l) {
     if (f->marker) {
         if (void* data = SharedFilePtr::LoadBMD(f->marker.get())) {
             l->filesHeld |= kHeldMarker;
-            for (Model& m : l->markers) Model::DoSetFile(&m, data, 1, -1);
+            for (Model& m : l->markers) m.Model::DoSetFile(data, 1, -1);
         }
     }
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
         l->filesHeld |= kHeldModel;
-        Model::DoSetFile(lift_model(l), data, 1, -1);
+        lift_model(l)->Model::DoSetFile(data, 1, -1);
     }
     void* kcl = SharedFilePtr::LoadKCL(f->kcl.get());
     if (!kcl) {

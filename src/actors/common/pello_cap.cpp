@@ -126,13 +126,13 @@ s32 daObjPelloCap_c::InitResources(daObjPelloCap_c* c) {
     if (SharedFilePtr* f = model_file(c->character)) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
-        if (data && Model::DoSetFile(&c->model, data, 1, -1)) {
+        if (data && c->model.Model::DoSetFile(data, 1, -1)) {
             c->capFlags |= kCapModelHeld;
         } else if (f->ref_count > before) {
             SharedFilePtr::Release(f);
         }
     }
-    ShadowModel::InitCylinder(&c->shadow);
+    c->shadow.InitCylinder();
 
     c->classVector = {kOne, kOne, kOne};
     dCcAc_c::Init(&c->cylinder, c, 30 * kOne, 30 * kOne, kCylinderFlags, 0);
@@ -220,8 +220,8 @@ s32 daObjPelloCap_c::Behavior(daObjPelloCap_c* c) {
     if (c->shouldBeKilled) return 1;
     c->UpdateMatrices();
     if (c->model.bca) {
-        Animation::Advance(&c->model.anim);
-        if (Animation::GetFrameCount(&c->model.anim)) ModelAnim::ApplyFrame(&c->model);
+        c->model.anim.Advance();
+        if (c->model.anim.GetFrameCount()) c->model.ApplyFrame();
     }
 
     if (c->StepHeld(&c->checker)) return 1;
@@ -304,7 +304,7 @@ s32 daObjPelloCap_c::Render(daObjPelloCap_c* c) {
     if (c->iconKind != kCapNoIcon && !(c->capFlags & kCapShown)) return 1;
     if (c->classVector.x < 0x100) return 1;
     if (kind_in(c->kind, {4, 5, 6, 7, 8, 9, 11, 16, 17, 18}) && (c->blink & 1) && c->record != kCapPutOn) return 1;
-    if (c->model.data.file) ModelAnim::Render(&c->model, &c->classVector.x);
+    if (c->model.data.file) c->model.ModelAnim::Render(&c->classVector.x);
     return 1;
 }
 
@@ -322,7 +322,7 @@ s32 daObjPelloCap_c::OnTurnIntoEgg(daObjPelloCap_c* c, Player* eater) {
     eater->BeginCharacterChange(u8(c->character), 0);
     const DataTable<SharedFilePtr> anims = cap_animation_files(c->kind);
     if (anims.count > 0 && anims[0].data)
-        ModelAnim::SetAnim(&c->model, anims[0].data.get(), kAnimHold, kOne, 0);
+        c->model.ModelAnim::SetAnim(anims[0].data.get(), kAnimHold, kOne, 0);
     c->player = eater;
     c->ChangeRecord(kCapPutOn);
     return 0;

@@ -41,11 +41,11 @@ void* animation(const Cap* c, u32 i) {
 }
 
 void start_animation(Cap* c, u32 i, u32 mode) {
-    if (void* file = animation(c, i)) ModelAnim::SetAnim(&c->model, file, mode, kOne, 0);
+    if (void* file = animation(c, i)) c->model.ModelAnim::SetAnim(file, mode, kOne, 0);
 }
 
 // An animation has ended, or there is none to wait for.
-bool animation_done(const Cap* c) { return !c->model.bca || Animation::IsAtEnd(&c->model.anim); }
+bool animation_done(const Cap* c) { return !c->model.bca || c->model.anim.IsAtEnd(); }
 
 void spawn_cap(Cap* c, u32 param, const Vec3* at) {
     Actor::Spawn(kCapProfile, param, at, c->rotation, c->area, 0xFFFF);

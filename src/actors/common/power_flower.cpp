@@ -57,9 +57,9 @@ s32 PowerFlower::InitResources(PowerFlower* f) {
         const u8 before = file->ref_count;
         void* data = SharedFilePtr::LoadBMD(file);
         if (file->ref_count > before) f->filesHeld |= u8(1u << i);
-        if (!data || !Model::DoSetFile(models[i], data, 1, 1)) return 0;
+        if (!data || !models[i]->Model::DoSetFile(data, 1, 1)) return 0;
     }
-    ShadowModel::InitCylinder(&f->shadow);
+    f->shadow.InitCylinder();
     f->gravity = kPopGravity;
     f->terminalVelocity = kPopTerminal;
     f->classVector = {kScale, kScale, kScale};

@@ -61,8 +61,8 @@ void drop_hits(PowerStar* s) {
     dCc_c::ClearHits(&s->cylinder);
 }
 
-bool collect_anim_done(PowerStar* s) { return Animation::IsAtEnd(&s->modelNormal.anim); }
-void advance_collect_anim(PowerStar* s) { Animation::Advance(&s->modelNormal.anim); }
+bool collect_anim_done(PowerStar* s) { return s->modelNormal.anim.IsAtEnd(); }
+void advance_collect_anim(PowerStar* s) { s->modelNormal.anim.Advance(); }
 
 void follow_collector(PowerStar* s, const Player* p) {
     s->position = p->position;

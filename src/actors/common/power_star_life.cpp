@@ -81,7 +81,7 @@ void cylinder_off(PowerStar* s) { s->cylinder.kind |= 1; }
 bool set_model(ModelAnim* model, SharedFilePtr* file, s32 flags) {
     if (!file) return false;
     void* data = SharedFilePtr::LoadBMD(file);
-    if (data && Model::DoSetFile(model, data, flags, -1)) return true;
+    if (data && model->Model::DoSetFile(data, flags, -1)) return true;
     if (data) SharedFilePtr::Release(file);
     return false;
 }
@@ -90,8 +90,8 @@ void start_anim(PowerStar* s, u32 which) {
     SharedFilePtr* file = power_star_files().anims[which];
     void* data = file ? file->data.get() : nullptr;
     if (!data) return;
-    ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
-    ModelAnim::SetAnim(&s->modelCollected, data, kAnimHoldMode, kOne, 0);
+    s->modelNormal.ModelAnim::SetAnim(data, kAnimHoldMode, kOne, 0);
+    s->modelCollected.ModelAnim::SetAnim(data, kAnimHoldMode, kOne, 0);
 }
 
 dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
@@ -107,11 +107,11 @@ dActor_c* spawn_marker(PowerStar* s, const Vec3& at, u32 param) {
 // Held up by a player: the held animation, or under water the idle one.
 void PowerStar::StartHeldLook(PowerStar* s, bool in_water) {
     SharedFilePtr* file = power_star_files().anims[in_water ? kStarAnimIdle : kStarAnimHeld];
-    if (void* data = file ? file->data.get() : nullptr) ModelAnim::SetAnim(&s->modelNormal, data, kAnimHoldMode, kOne, 0);
+    if (void* data = file ? file->data.get() : nullptr) s->modelNormal.ModelAnim::SetAnim(data, kAnimHoldMode, kOne, 0);
 }
 
 void PowerStar::UpdateSparkles(PowerStar* s) {
-    if (Animation::IsAtEnd(&s->modelNormal.anim)) return;
+    if (s->modelNormal.anim.IsAtEnd()) return;
     const Vec3* point = GetNumberPoint(s);
     const fx32 scale = s->classVector.x;
     auto scaled = [scale](fx32 d) { return fx32((s64(d) * scale) >> 12); };
@@ -126,17 +126,17 @@ void PowerStar::UpdateSparkles(PowerStar* s) {
 void PowerStar::UpdateVanishEffects(PowerStar* s) {
     const Animation* anim = &s->modelNormal.anim;
     const Vec3* at = GetNumberPoint(s);
-    if (!Animation::IsAtEnd(anim) && anim->frame >= kVanishGlowFrom && star_model_height_word(s) != 0) {
+    if (!anim->IsAtEnd() && anim->frame >= kVanishGlowFrom && star_model_height_word(s) != 0) {
         s->glowFx = dPa_c::SpawnOrMove(s->glowFx, kVanishGlowEffect, at->x, at->y, at->z, nullptr, nullptr);
-    } else if (Animation::WillPassFrame(anim, kVanishBurstFrame)) {
+    } else if (anim->WillPassFrame(kVanishBurstFrame)) {
         dPa_c::Spawn(kVanishBurstEffect, at->x, at->y, at->z);
     }
 }
 
 s32 PowerStar::StateVanishAnim(PowerStar* s) {
-    Animation::Advance(&s->modelNormal.anim);
+    s->modelNormal.anim.Advance();
     UpdateVanishEffects(s);
-    if (Animation::IsAtEnd(&s->modelNormal.anim)) s->MarkForDestruction();
+    if (s->modelNormal.anim.IsAtEnd()) s->MarkForDestruction();
     return 1;
 }
 
@@ -195,7 +195,7 @@ s32 PowerStar::InitResources(PowerStar* s) {
         s->lookMode = 1;
     }
     start_anim(s, kStarAnimIdle);
-    ShadowModel::InitCylinder(&s->shadow);
+    s->shadow.InitCylinder();
     dCcAcPos_c::InitWithOwner(&s->cylinder, s, cylinder_offset(), kCylinderRadius, kCylinderHeight,
                               kCylinderFlags, kCylinderAttack);
     dBgCh_Actr::Setup(&s->checker, s, kCheckerRadius, 0, 0, 0);
@@ -374,7 +374,7 @@ s32 PowerStar::Behavior(PowerStar* s) {
 s32 PowerStar::Render(PowerStar* s) {
     if (s->classVector.x == 0 || (s->actorFlags & kHeldFlag) || !(s->starFlags & kStarVisible)) return 1;
     ModelAnim* model = (s->starFlags & kStarCollectedBefore) ? &s->modelCollected : &s->modelNormal;
-    ModelAnim::Render(model, &s->classVector.x);
+    model->ModelAnim::Render(&s->classVector.x);
     return 1;
 }
 

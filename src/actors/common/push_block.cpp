@@ -64,7 +64,7 @@ s32 daObjPushblock_c::InitResources(daObjPushblock_c* b) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::LoadBMD(f);
         if (f->ref_count > before) b->filesHeld |= 1;
-        if (!data || !Model::DoSetFile(reinterpret_cast<Model*>(b->model), data, 1, -1)) return 0;
+        if (!data || !reinterpret_cast<Model*>(b->model)->Model::DoSetFile(data, 1, -1)) return 0;
     }
     dBgActor_c::UpdateModelMatrix(b);
     dBgActor_c::UpdateClsnTransform(b);

@@ -119,7 +119,7 @@ s32 QuestionBlock::InitResources(QuestionBlock* b) {
     }
     if (kind == 0) {
         if (void* m = take(f.inactiveModel, kQbHeldInactiveModel, &b->filesHeld, true))
-            Model::DoSetFile(&b->inactive, m, 1, -1);
+            b->inactive.Model::DoSetFile(m, 1, -1);
         take(f.inactiveAnim, kQbHeldInactiveAnim, &b->filesHeld, false);
         b->inactive.anim.speed = kOne;
     }
@@ -130,7 +130,7 @@ s32 QuestionBlock::InitResources(QuestionBlock* b) {
     }
     const ContentFiles c = content_files(b, f);
     for (int i = 0; i < 3; ++i) take(c.list[i], c.bits[i], &b->filesHeld, true);
-    ShadowModel::InitCylinder(&b->shadow);
+    b->shadow.InitCylinder();
 
     QuestionBlock_row::states::ChangeState(b, kIdle);
     b->terminalVelocity = kTerminalVelocity;
@@ -194,7 +194,7 @@ s32 QuestionBlock::Behavior(QuestionBlock* b) {
     b->mesh.SetCullHeightOffset(kCullHeight);
     if (b->stateIndex == kIdle) {
         if (IsInactive(b)) {
-            Animation::Advance(&b->inactive.anim);
+            b->inactive.anim.Advance();
             unregister(b);
         } else if (versus()) {
             if (!dBgW::IsRegistered(&b->mesh)) dBgW::Register(&b->mesh, b);
@@ -251,7 +251,7 @@ void QuestionBlock::UpdateShadow(QuestionBlock* b) {
 s32 QuestionBlock::Render(QuestionBlock* b) {
     if (b->stateIndex == kUsed) return 1;
     if (IsInactive(b)) {
-        if (b->inactive.data.file) ModelAnim::Render(&b->inactive, nullptr);
+        if (b->inactive.data.file) b->inactive.ModelAnim::Render(nullptr);
         return 1;
     }
     if (b->filesHeld & kQbHeldModelSet) Model::Render(model_of(b), &b->classVector.x);

@@ -84,7 +84,7 @@ bool take_mesh(daObjHatenaSwitch_c* s, dBgW_KcMbg* mesh, SharedFilePtr* file, co
 }
 
 fx32 anim_last_frame(const daObjHatenaSwitch_c* s) {
-    const u16 n = Animation::GetFrameCount(&s->switchModel.anim);
+    const u16 n = s->switchModel.anim.GetFrameCount();
     return n ? fx32(n - 1) * kOne : 0;
 }
 
@@ -108,7 +108,7 @@ void run_talk(daObjHatenaSwitch_c* s) {
     case 0:
         Sound::FadeMusicTo(32, 20, 127, 0x6B000, 0);
         s->musicTimer = kMusicHold;
-        if (Animation::IsAtEnd(&s->switchModel.anim)) {
+        if (s->switchModel.anim.IsAtEnd()) {
             Sound::DuckBgm();
             talker->StartGrab(s, kMessageHold, nullptr, 0, 1);
         }
@@ -141,13 +141,13 @@ s32 daObjHatenaSwitch_c::InitResources(daObjHatenaSwitch_c* s) {
     const QuestionSwitchFiles* f = question_switch_files();
     if (!f) return 0;
     if (void* data = f->model ? SharedFilePtr::LoadBMD(f->model.get()) : nullptr) {
-        Model::DoSetFile(&s->switchModel, data, 1, -1);
+        s->switchModel.Model::DoSetFile(data, 1, -1);
         s->filesHeld |= kHeldModel;
     }
     const bool pressed = pressed_flag();
     if (void* anim = f->anim ? SharedFilePtr::LoadBCA(f->anim.get()) : nullptr) {
         s->filesHeld |= kHeldAnim;
-        ModelAnim::SetAnim(&s->switchModel, anim, kAnimHold, kOne, 0);
+        s->switchModel.ModelAnim::SetAnim(anim, kAnimHold, kOne, 0);
         if (pressed) s->switchModel.anim.frame = anim_last_frame(s);
     }
     update_matrices(s);
@@ -201,9 +201,9 @@ s32 daObjHatenaSwitch_c::Behavior(daObjHatenaSwitch_c* s) {
         Animation* anim = &s->switchModel.anim;
         if (mesh == &s->raisedMesh) {
             anim->frame = 0;
-        } else if (!Animation::IsAtEnd(anim)) {
-            Animation::Advance(anim);
-            if (Animation::IsAtEnd(anim)) Sound::PlayBank3(kPressSound, &s->cameraPosition.x);
+        } else if (!anim->IsAtEnd()) {
+            anim->Advance();
+            if (anim->IsAtEnd()) Sound::PlayBank3(kPressSound, &s->cameraPosition.x);
         }
         update_matrices(s);
         dBgW_KcMbg::SetTransform(mesh, &s->clsnMatrix, s16(s->rotation[1]));
@@ -221,7 +221,7 @@ s32 daObjHatenaSwitch_c::Render(daObjHatenaSwitch_c* s) {
                      static_cast<void*>(&s->switchModel), static_cast<void*>(s->switchModel.data.file.get()),
                      static_cast<void*>(&s->switchModel.transform), cell[0], cell[1]);
     }
-    if (s->filesHeld & kHeldModel) ModelAnim::Render(&s->switchModel, nullptr);
+    if (s->filesHeld & kHeldModel) s->switchModel.ModelAnim::Render(nullptr);
     return 1;
 }
 

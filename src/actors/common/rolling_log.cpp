@@ -86,7 +86,7 @@ void RollingLog::UpdateCollisionMtx(RollingLog* l) {
 s32 RollingLog::InitBody(RollingLog* l, const BgActorFiles* f) {
     if (!f || !f->model || !f->kcl) return 0;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        Model::DoSetFile(reinterpret_cast<Model*>(l->model), data, 1, -1);
+        reinterpret_cast<Model*>(l->model)->Model::DoSetFile(data, 1, -1);
         l->filesHeld |= 1;
     }
     UpdateCollisionMtx(l);

@@ -26,13 +26,13 @@ s32 daObjWakame_c::InitResources(daObjWakame_c* w) {
     if (SharedFilePtr* f = model_file()) {
         if (void* data = SharedFilePtr::LoadBMD(f)) {
             w->filesHeld |= 1;
-            Model::DoSetFile(&w->model, data, 1, -1);
+            w->model.Model::DoSetFile(data, 1, -1);
         }
     }
     if (SharedFilePtr* f = anim_file()) {
         if (void* anim = SharedFilePtr::LoadBCA(f)) {
             w->filesHeld |= 2;
-            if (w->filesHeld & 1) ModelAnim::SetAnim(&w->model, anim, 0, kAnimSpeed, 0);
+            if (w->filesHeld & 1) w->model.ModelAnim::SetAnim(anim, 0, kAnimSpeed, 0);
         }
     }
     update_matrix(w);
@@ -49,12 +49,12 @@ s32 daObjWakame_c::CleanupResources(daObjWakame_c* w) {
 }
 
 s32 daObjWakame_c::Behavior(daObjWakame_c* w) {
-    if ((w->filesHeld & 3) == 3) Animation::Advance(&w->model.anim);
+    if ((w->filesHeld & 3) == 3) w->model.anim.Advance();
     return 1;
 }
 
 s32 daObjWakame_c::Render(daObjWakame_c* w) {
-    if (w->model.data.file) ModelAnim::Render(&w->model, nullptr);
+    if (w->model.data.file) w->model.ModelAnim::Render(nullptr);
     return 1;
 }
 

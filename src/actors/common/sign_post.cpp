@@ -317,7 +317,7 @@ s32 SignPost::InitResources(SignPost* s) {
         model_setfile(model_of(s), data, 1, -1);
         s->filesHeld |= 1;
     }
-    ShadowModel::InitCylinder(&s->shadow);
+    s->shadow.InitCylinder();
     dBgCh_Gnd ground;
     const Vec3 from{s->position.x, s->position.y + kProbeAbove, s->position.z};
     dBgCh_Gnd::SetPos(&ground, &from, s);

@@ -122,7 +122,7 @@ s32 SkiLift::InitResources(SkiLift* l) {
     const BgActorFiles* f = ski_lift_files();
     l->pathIndex = path;
     if (void* data = SharedFilePtr::LoadBMD(f->model.get())) {
-        Model::DoSetFile(reinterpret_cast<Model*>(l->model), data, 1, -1);
+        reinterpret_cast<Model*>(l->model)->Model::DoSetFile(data, 1, -1);
         l->filesHeld |= 1;
     }
     UpdateMatrix(l);

@@ -40,7 +40,7 @@ void cylinder_on(StarMarker* m, bool on) {
 bool set_model(StarMarker* m, SharedFilePtr* file, s32 flags, u8 bit) {
     if (!file) return false;
     void* data = SharedFilePtr::LoadBMD(file);
-    if (data && Model::DoSetFile(&m->model, data, flags, -1)) {
+    if (data && m->model.Model::DoSetFile(data, flags, -1)) {
         m->filesHeld |= bit;
         return true;
     }
@@ -107,7 +107,7 @@ s32 StarMarker::InitResources(StarMarker* m) {
     }
 
     if (!bind_files(m)) return 0;
-    ShadowModel::InitCylinder(&m->shadow);
+    m->shadow.InitCylinder();
     if (!(m->flags & kMarkerShown)) cylinder_on(m, false);
     m->home = m->position;
     m->linkedStar = 0;

@@ -60,8 +60,8 @@ s32 TarrakShell::InitResources(TarrakShell* s) {
     const u8 before = file->ref_count;
     void* data = SharedFilePtr::LoadBMD(file);
     if (file->ref_count > before) s->fileHeld = 1;
-    if (!data || !Model::DoSetFile(&s->model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&s->shadow);
+    if (!data || !s->model.Model::DoSetFile(data, 1, 1)) return 0;
+    s->shadow.InitCylinder();
 
     dCcAc_c::Init(&s->bodyCyl, s, kBodyRadius, kBodyHeight, kBodyFlags, kBodyAttack);
     s->homePos = s->position;

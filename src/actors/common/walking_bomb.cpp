@@ -79,9 +79,9 @@ s32 daBmb_c::InitResources(daBmb_c* b) {
     if (f.model)
         if (void* data = SharedFilePtr::LoadBMD(f.model)) {
             b->filesHeld |= 1;
-            Model::DoSetFile(&b->model, data, 1, -1);
+            b->model.Model::DoSetFile(data, 1, -1);
         }
-    ShadowModel::InitCylinder(&b->shadow);
+    b->shadow.InitCylinder();
     b->kind = u8(b->param & 7);
     b->viewCone = kCone;
     b->WalkStart();
@@ -115,7 +115,7 @@ void daBmb_c::WalkStart() {
     move = kBombWalk;
     horzSpeed = kind == 1 ? 0 : kWalkSpeed;
     const WalkingBombFiles f = walking_bomb_files();
-    if (f.walk && f.walk->data) ModelAnim::SetAnim(&model, f.walk->data.get(), 0, kOne, 0);
+    if (f.walk && f.walk->data) model.ModelAnim::SetAnim(f.walk->data.get(), 0, kOne, 0);
     gravity = -0x2000;
     thrower = nullptr;
     walkTimer = kWalkFrames;
@@ -230,7 +230,7 @@ void daBmb_c::HitReactions() {
             horzSpeed = 0;
             velocity = {0, 0, 0};
             const WalkingBombFiles f = walking_bomb_files();
-            if (f.hold && f.hold->data) ModelAnim::SetAnim(&model, f.hold->data.get(), 0, kOne, 0);
+            if (f.hold && f.hold->data) model.ModelAnim::SetAnim(f.hold->data.get(), 0, kOne, 0);
             CapFuse(kBombFuseLit);
             cylinder.kind = (cylinder.kind & ~4u) | 2;
             holdTarget = HoldOffset((p->param >> 16) & 0xFF);
@@ -509,7 +509,7 @@ void daBmb_c::UpdateMatrices() {
 s32 daBmb_c::Render(daBmb_c* b) {
     if (!b->visible || (b->actorFlags & kHiddenRender)) return 1;
     const fx32 s[3] = {b->scale, b->scale, b->scale};
-    if (b->model.data.file) ModelAnim::Render(&b->model, s);
+    if (b->model.data.file) b->model.ModelAnim::Render(s);
     return 1;
 }
 

@@ -53,8 +53,8 @@ s32 WaterBomb::InitResources(WaterBomb* b) {
     if (f.bomb && SharedFilePtr::LoadBMD(f.bomb)) b->filesHeld |= 1;
     if (f.fragment && SharedFilePtr::LoadBMD(f.fragment)) b->filesHeld |= 2;
     SharedFilePtr* mine = file_of(b->kind);
-    if (!mine || !mine->data || !Model::DoSetFile(&b->model, mine->data.get(), 1, -1)) return 0;
-    ShadowModel::InitCylinder(&b->shadow);
+    if (!mine || !mine->data || !b->model.Model::DoSetFile(mine->data.get(), 1, -1)) return 0;
+    b->shadow.InitCylinder();
     b->stateIndex = b->kind == kWaterDropper ? kWaterStateDropper : kWaterStateFalling;
     if (b->kind == kWaterFragment) {
         b->classVector = {kOne / 2, kOne / 2, kOne / 2};

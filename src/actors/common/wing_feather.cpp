@@ -40,8 +40,8 @@ s32 WingFeather::InitResources(WingFeather* f) {
     const u8 before = file->ref_count;
     void* data = SharedFilePtr::LoadBMD(file);
     if (file->ref_count > before) f->fileHeld = 1;
-    if (!data || !Model::DoSetFile(&f->model, data, 1, 1)) return 0;
-    ShadowModel::InitCylinder(&f->shadow);
+    if (!data || !f->model.Model::DoSetFile(data, 1, 1)) return 0;
+    f->shadow.InitCylinder();
     f->gravity = kGravity;
     f->terminalVelocity = kTerminal;
     dCcAc_c::Init(&f->cylinder, f, kCylinderSize, kCylinderSize, kCylinderFlags, 0);

@@ -163,7 +163,7 @@ s32 RotatingUpDownPlatformUtm::InitResources(Platform* p) {
         return 1;
     }
     p->home = p->position;
-    ShadowModel::InitCylinder(&p->shadow);
+    p->shadow.InitCylinder();
     p->variant = p->profileId == kProfileRotatingUpDownPlatformScv ? 2
                  : game_level_words().current_level == kSecondVariantLevel ? 1
                                                                            : 0;
@@ -193,7 +193,7 @@ s32 RotatingUpDownPlatformUtm::InitResources(Platform* p) {
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return 0;
     p->filesHeld |= 1;
-    Model::DoSetFile(reinterpret_cast<Model*>(p->model), data, 1, -1);
+    reinterpret_cast<Model*>(p->model)->Model::DoSetFile(data, 1, -1);
     place(p);
     if (!dBgActor_c_TakeMesh(p, files, kMeshScale, &p->filesHeld)) return 0;
     dBgW_KcMbg::SetTransform(&p->mesh, &p->clsnMatrix, s16(p->rotation[1]));

@@ -54,7 +54,7 @@ s32 SlidingPlatform::InitResources(SlidingPlatform* p) {
     void* data = SharedFilePtr::LoadBMD(files->model.get());
     if (!data) return 0;
     p->filesHeld |= 1;
-    Model::DoSetFile(reinterpret_cast<Model*>(p->model), data, 1, -1);
+    reinterpret_cast<Model*>(p->model)->Model::DoSetFile(data, 1, -1);
     const u16 yaw = p->rotation[1];
     p->motionAngle[1] = u16(yaw + (p->rotation[0] != 0 ? p->rotation[0] : u16(heading_offset(p->variant))));
     p->runCounter = run_length(p->variant);

@@ -84,8 +84,8 @@ s32 TuwitTheOwl::InitResources() {
         void* data = file == kOwlModelFile ? SharedFilePtr::LoadBMD(f) : SharedFilePtr::LoadBCA(f);
         if (data) filesHeld |= file_bit(file);
     }
-    if (filesHeld & file_bit(kOwlModelFile)) Model::DoSetFile(&model, UnitModule<TuwitTheOwl_row>::file_of(kOwlModelFile)->data.get(), 1, -1);
-    ShadowModel::InitCylinder(&shadow);
+    if (filesHeld & file_bit(kOwlModelFile)) model.Model::DoSetFile(UnitModule<TuwitTheOwl_row>::file_of(kOwlModelFile)->data.get(), 1, -1);
+    shadow.InitCylinder();
     dCcAcPos_c::InitWithOwner(&cylinder, this, &cylinder_offset(), kRadius, kHeight, kCylinderFlags, 0);
     cylinder.kind |= kCylinderExtra;
     carried = nullptr;
@@ -140,7 +140,7 @@ s32 TuwitTheOwl::StateRoutine(u32 pair) {
 void TuwitTheOwl::StartAnim(u16 file, fx32 speed) {
     SharedFilePtr* f = UnitModule<TuwitTheOwl_row>::file_of(file);
     if (!f || !(filesHeld & file_bit(file))) return;
-    ModelAnim::SetAnim(&model, f->data.get(), 0, speed, 0);
+    model.ModelAnim::SetAnim(f->data.get(), 0, speed, 0);
 }
 
 void TuwitTheOwl::TurnToward(u16 yaw, u16 pitch) {
@@ -328,7 +328,7 @@ s32 TuwitTheOwl::Behavior() {
     const u32 cell = Cell();
     if (cell == kOwlHidden || cell >= kTuwitStateCells) return 1;
     model.anim.speed = animSpeed;
-    Animation::Advance(&model.anim);
+    model.anim.Advance();
     if (cell != kOwlCarrying && (model.anim.frame >> 12) == 0) Sound::PlayBank3(kWingSound, &cameraPosition.x);
     if (cell == kOwlCarrying) {
         Player* p = carried;
@@ -360,7 +360,7 @@ s32 TuwitTheOwl::Behavior() {
 s32 TuwitTheOwl::Render() {
     const u32 cell = Cell();
     if (cell == kOwlHidden || cell >= kTuwitStateCells || !model.data.file) return 1;
-    ModelAnim::Render(&model, nullptr);
+    model.ModelAnim::Render(nullptr);
     return 1;
 }
 

@@ -74,7 +74,7 @@ s32 daObjWc_Obj03_c::InitResources(daObjWc_Obj03_c* d) {
     if (!model) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;
-    Model::DoSetFile(&d->model, data, 1, -1);
+    d->model.Model::DoSetFile(data, 1, -1);
     d->filesHeld = 1;
     dCcAc_c::Init(&d->cylinder, d, kDiamondRadius, kDiamondHeight, kDiamondCylinderFlags, 0);
     d->waterIndex = u8(d->param & 1);
@@ -137,7 +137,7 @@ s32 daObjWc_Obj04_c::InitResources(daObjWc_Obj04_c* p) {
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(files.model.get());
     if (!data) return 0;
-    Model::DoSetFile(&p->plank, data, 1, -1);
+    p->plank.Model::DoSetFile(data, 1, -1);
     p->filesHeld = 1;
     plank_matrices(p);
     void* kcl = SharedFilePtr::LoadKCL(files.kcl.get());

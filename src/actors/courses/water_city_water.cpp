@@ -39,12 +39,12 @@ s32 daObjWc_Mizu_c::InitResources(daObjWc_Mizu_c* w) {
     if (!files.model || !files.kcl) return 0;
     void* data = SharedFilePtr::LoadBMD(model);
     if (!data) return 0;
-    Model::DoSetFile(model_of(w), data, 1, -1);
+    model_of(w)->Model::DoSetFile(data, 1, -1);
     w->filesHeld |= 1;
     const DataTable<u8> table = data_table<u8>("water_city.water.texture_animation");
     if (void* anim = texture_animation_in(table.rows, table.count)) {
         TextureTransformer::BindMaterials(model_of(w)->data.file.get(), anim);
-        TextureTransformer::SetAnim(&w->texture, anim, 0, kOne, 0);
+        w->texture.SetAnim(anim, 0, kOne, 0);
     }
     w->kind = u8(w->param & 1);
     if (w->kind == 0)
@@ -101,7 +101,7 @@ s32 daObjWc_Mizu_c::Behavior(daObjWc_Mizu_c* w) {
     dBgW_KcMbg::SetTransform(&w->mesh, &w->clsnMatrix, s16(w->rotation[1]));
 
     w->texture.anim.speed = kOne;
-    Animation::Advance(&w->texture.anim);
+    w->texture.anim.Advance();
     return 1;
 }
 

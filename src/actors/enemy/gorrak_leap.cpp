@@ -110,7 +110,7 @@ s32 Gorrak::StepLeapIn(Gorrak* v) {
             break;
         }
         case 3:
-            if (Animation::IsAtEnd(&v->body.anim)) {
+            if (v->body.anim.IsAtEnd()) {
                 v->flags &= ~kGorrakLeapFlag;
                 v->action = 0;
                 v->gravity = kLandedFall;

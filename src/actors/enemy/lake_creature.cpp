@@ -54,7 +54,7 @@ void* animation(u16 n) {
 }
 
 void play_once(Plesko* p, u16 n) {
-    if (void* a = animation(n)) ModelAnim::SetAnim(&p->body, a, kAnimHold, kWhole, 0);
+    if (void* a = animation(n)) p->body.ModelAnim::SetAnim(a, kAnimHold, kWhole, 0);
 }
 
 // The seven joints the meshes follow: the model's bone indices, from the
@@ -92,7 +92,7 @@ void place_body(Plesko* p) {
 // Each mesh at its joint: the joint's point in the world and its angles, the
 // two points of joint 2 kept for the head.
 void place_meshes(Plesko* p) {
-    ModelAnim::UpdateVerts(&p->body);
+    p->body.ModelAnim::UpdateVerts();
     const u8* j = joints();
     const u32 bones = bone_count(p);
     const ModelBone* pose = p->body.data.bones.get();
@@ -206,7 +206,7 @@ s32 Plesko::InitResources() {
     // could neither be drawn nor carry its meshes).
     SharedFilePtr* model = file(kPleskoModelFile);
     void* data = model ? SharedFilePtr::LoadBMD(model) : nullptr;
-    if (!data || !Model::DoSetFile(&body, data, 1, -1)) {
+    if (!data || !body.Model::DoSetFile(data, 1, -1)) {
         if (data) SharedFilePtr::Release(model);
         std::fprintf(stderr, "[plesko] model %u is missing or damaged: no creature\n", kPleskoModelFile);
         return 0;
@@ -217,7 +217,7 @@ s32 Plesko::InitResources() {
         SharedFilePtr* f = file(anims[i]);
         if (f && SharedFilePtr::LoadBCA(f)) filesHeld |= u8(2u << i);
     }
-    if (void* swim = animation(kPleskoSwimFile)) ModelAnim::SetAnim(&body, swim, 0, kWhole, 0);
+    if (void* swim = animation(kPleskoSwimFile)) body.ModelAnim::SetAnim(swim, 0, kWhole, 0);
     heading = rotation[1];
     place_body(this);
     place_meshes(this);
@@ -283,7 +283,7 @@ s32 Plesko::Behavior() {
     const u16 d = u16(yawToHome - heading);
     // The bulge follows the swim stroke: the phase is the animation's frame
     // over its length, a whole turn a stroke.
-    const u16 frames = Animation::GetFrameCount(&body.anim);
+    const u16 frames = body.anim.GetFrameCount();
     const u16 phase = frames ? u16((u32(body.anim.frame >> 12) << 16) / frames) : 0;
     const fx32 h = mul(sin_of(phase), cos_of(d)) * kBulge;
     fx32 inner, outer;
@@ -304,7 +304,7 @@ s32 Plesko::Behavior() {
     position.y = home.y - dipDepth - riderSink;
     rotation[1] = heading;
 
-    Animation::Advance(&body.anim);
+    body.anim.Advance();
     place_body(this);
     place_meshes(this);
     keep_meshes(this);
@@ -316,7 +316,7 @@ s32 Plesko::Behavior() {
 }
 
 s32 Plesko::Render() {
-    if (filesHeld & 1) ModelAnim::Render(&body, nullptr);
+    if (filesHeld & 1) body.ModelAnim::Render(nullptr);
     return 1;
 }
 
@@ -384,7 +384,7 @@ s32 Plesko::Dip() {
             dipPhase = kPleskoDipDone;
         }
     }
-    if (Animation::IsAtEnd(&body.anim)) {
+    if (body.anim.IsAtEnd()) {
         ++frameCounter;
         DecIfAbove0_Short(&capCooldown);
         Player* p = rider.get();
@@ -406,9 +406,9 @@ s32 Plesko::Dip() {
 
 s32 Plesko::Rise() {
     if (!riseDone) {
-        if (!Animation::IsAtEnd(&body.anim)) return 1;
+        if (!body.anim.IsAtEnd()) return 1;
         riseDone = 1;
-        if (void* swim = animation(kPleskoSwimFile)) ModelAnim::SetAnim(&body, swim, 0, kWhole, 0);
+        if (void* swim = animation(kPleskoSwimFile)) body.ModelAnim::SetAnim(swim, 0, kWhole, 0);
         if (Player* c = climber.get()) c->EndSpecialKind(kClimbKind);
         return 1;
     }

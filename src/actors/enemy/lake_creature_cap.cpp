@@ -45,7 +45,7 @@ dActor_c* spawn_cap(daPuwakCap_c* c, const Vec3* at) {
 s32 daPuwakCap_c::InitResources() {
     if (SharedFilePtr* f = model_file()) {
         void* data = SharedFilePtr::LoadBMD(f);
-        if (data && Model::DoSetFile(&model, data, 1, -1)) modelHeld = 1;
+        if (data && model.Model::DoSetFile(data, 1, -1)) modelHeld = 1;
         else if (data) SharedFilePtr::Release(f);
     }
     dCapIcon_c::Register(&icon, this, kCapCharacter, kIconShownKind, 0);

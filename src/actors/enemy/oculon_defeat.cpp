@@ -76,8 +76,8 @@ s32 Oculon_StepDefeat(Oculon* eye) {
             break;
         }
         case 1:
-            Animation::Advance(&eye->model.anim);
-            if (Animation::IsAtEnd(&eye->model.anim)) eye->deathStep = 2;
+            eye->model.anim.Advance();
+            if (eye->model.anim.IsAtEnd()) eye->deathStep = 2;
             break;
         case 2: {
             const bool there = ApproachLinear(&eye->size, kOculonLeastSize, kOculonShrinkStep);

@@ -62,12 +62,12 @@ s32 UnchainedGnarl::InitResources(UnchainedGnarl* g) {
     load(files.shadow, FileKind::plain, 16, &g->filesHeld);
     LoadSharedBlockModels();
     g->filesHeld |= kHeldShared;
-    if (g->filesHeld & 1) Model::DoSetFile(&g->body, files.body->data.get(), 1, -1);
+    if (g->filesHeld & 1) g->body.Model::DoSetFile(files.body->data.get(), 1, -1);
     for (int i = 0; i < kGnarlLinks; ++i) {
-        if (g->filesHeld & 2) Model::DoSetFile(&g->links[i], files.link->data.get(), 1, -1);
-        ShadowModel::InitCylinder(&g->linkShadows[i]);
+        if (g->filesHeld & 2) g->links[i].Model::DoSetFile(files.link->data.get(), 1, -1);
+        g->linkShadows[i].InitCylinder();
     }
-    ShadowModel::InitCylinder(&g->bodyShadow);
+    g->bodyShadow.InitCylinder();
 
     const u8 index = u8(g->param);
     g->pathIndex = index == 0xFF ? 0 : index;
@@ -108,7 +108,7 @@ s32 UnchainedGnarl::CleanupResources(UnchainedGnarl* g) {
 
 void UnchainedGnarl::Enter(UnchainedGnarl* g) {
     SharedFilePtr* bite = gnarl_files().anims[0];
-    if ((g->filesHeld & 4) && bite) ModelAnim::SetAnim(&g->body, bite->data.get(), 0, kOne, 0);
+    if ((g->filesHeld & 4) && bite) g->body.ModelAnim::SetAnim(bite->data.get(), 0, kOne, 0);
 }
 
 void UnchainedGnarl::UpdateChain() {
@@ -167,7 +167,7 @@ void UnchainedGnarl::KeepReward() {
 
 void UnchainedGnarl::Tick(UnchainedGnarl* g) {
     g->body.anim.speed = kOne;
-    Animation::Advance(&g->body.anim);
+    g->body.anim.Advance();
     g->UpdateChain();
     const Vec3 none = {0, 0, 0};
     const Vec3* offset = data_binding<const Vec3>("unchained_gnarl.cylinder_offset");
@@ -264,7 +264,7 @@ s32 UnchainedGnarl::Behavior(UnchainedGnarl* g) {
 }
 
 s32 UnchainedGnarl::Render(UnchainedGnarl* g) {
-    if (g->body.data.file) ModelAnim::Render(&g->body, &g->classVector.x);
+    if (g->body.data.file) g->body.ModelAnim::Render(&g->classVector.x);
     for (int i = 0; i < kGnarlLinks - 1; ++i)
         if (g->links[i].data.file) Model::Render(&g->links[i], nullptr);
     return 1;

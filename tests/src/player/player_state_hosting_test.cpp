@@ -34,7 +34,7 @@ Player* fresh_player() {
     if (!io_init()) ADD_FAILURE() << "the console's ranges";
     std::memset(&g_block, 0, sizeof g_block);
     Player* p = new (&g_block) Player();
-    ModelAnim::Construct(&g_body);
+    g_body.ModelAnim::Construct();
     g_body.anim.count_mode = 100u << 12;
     g_body.anim.speed = 4096;
     p->mBodyModels[0] = &g_body;

@@ -108,9 +108,9 @@ protected:
         PowerStar* s = static_cast<PowerStar*>(a);
         ::new (&s->cylinder) dCcAcPos_c();
         ::new (&s->checker) dBgCh_Actr();
-        ModelAnim::Construct(&s->modelNormal);
-        ModelAnim::Construct(&s->modelCollected);
-        ShadowModel::Construct(&s->shadow);
+        s->modelNormal.ModelAnim::Construct();
+        s->modelCollected.ModelAnim::Construct();
+        s->shadow.Construct();
         s->checker.actor = s;
         s->starId = id;
         s->kind = kind;

@@ -142,8 +142,8 @@ TEST(StarStates, TheSeatBuilderProvesTheTableAndEveryRowThenRunsTheHost) {
     // the star.
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
-    Animation::Start(&s->modelNormal.anim, 10, kAnimHold, 4096, 0);
+    s->modelNormal.ModelAnim::Construct();
+    s->modelNormal.anim.Start(10, kAnimHold, 4096, 0);
     s->modelNormal.anim.frame = 9 * U;
     s->state = kStarVanishAnim;
     EXPECT_EQ(PowerStar::RunRow(s), 1);
@@ -172,7 +172,7 @@ TEST(StarStates, AWrongRowStopsTheProgramAtItsSeat) {
 TEST(StarNumberPoint, TheFirstNodeTurnedByTheMotionYawOnceAFrame) {
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.ModelAnim::Construct();
     s->position = {1000 * U, 200 * U, -300 * U};
     // Without node matrices the point is the star's own place.
     EXPECT_EQ(PowerStar::GetNumberPoint(s)->x, 1000 * U);
@@ -213,7 +213,7 @@ TEST(StarHeightWord, ReadFromTheModelFileAtTheGivenPlace) {
     file_extent_note(file, kFileBytes);
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.ModelAnim::Construct();
     s->modelNormal.data.file = file;
     s->position = {0, 100 * U, 0};
     struct Case {
@@ -248,7 +248,7 @@ TEST(StarHeightWord, APlaceOutsideTheFileIsRefusedWithOneLine) {
     file_extent_note(file, 16);
     ListedActors listed;
     PowerStar* s = listed_as<PowerStar>(listed, kProfileStar);
-    ModelAnim::Construct(&s->modelNormal);
+    s->modelNormal.ModelAnim::Construct();
     s->modelNormal.data.file = file;
     u32 place[1] = {16};
     TestGameData data;

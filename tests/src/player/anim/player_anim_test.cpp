@@ -108,13 +108,13 @@ protected:
         model_file = load_bmd(synthetic_model::bmd());
         for (int c = 0; c < 5; ++c) {
             ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-            ModelAnim::Construct(m);
-            ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
+            m->ModelAnim::Construct();
+            ASSERT_EQ(m->ModelAnim::DoSetFile(model_file, 0, -1), 1);
             p->mBodyModels[c] = m;
         }
     }
     void TearDown() override {
-        for (int c = 0; c < 5; ++c) ModelAnim::Destroy(p->mBodyModels[c].get());
+        for (int c = 0; c < 5; ++c) p->mBodyModels[c].get()->ModelAnim::Destroy();
         p->~Player();
         ModelTest::TearDown();
     }
@@ -151,7 +151,7 @@ TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {
     EXPECT_EQ(p->mAnimRow, 20);
     EXPECT_EQ(body(kBrusk)->bca.get(), g_anim_table[5 * 4 + kBrusk]->data.get());
     EXPECT_EQ(body(kBrusk)->anim.frame, 2 << 12);
-    EXPECT_EQ(Animation::GetFrameCount(&body(kBrusk)->anim), 10);
+    EXPECT_EQ(body(kBrusk)->anim.GetFrameCount(), 10);
     p->AdvanceAnim();
     p->AdvanceAnim();
     struct Case {
@@ -171,7 +171,7 @@ TEST_F(PlayerAnim, TheSameNumberRunsOnAndAnotherRestartsAlsoOnTheSameFile) {
     for (const Case& c : cases) {
         p->SetAnim(c.anim, c.flags, c.speed, c.start);
         EXPECT_EQ(body(kBrusk)->anim.frame, c.frame) << "animation " << c.anim;
-        EXPECT_EQ(Animation::GetFlags(&body(kBrusk)->anim), c.mode) << "animation " << c.anim;
+        EXPECT_EQ(body(kBrusk)->anim.GetFlags(), c.mode) << "animation " << c.anim;
         EXPECT_EQ(body(kBrusk)->anim.speed, c.speed) << "animation " << c.anim;
         EXPECT_EQ(p->mAnimRow, c.anim * 4);
     }
@@ -215,7 +215,7 @@ TEST_F(PlayerAnim, TheTextureSequenceFollowsTheAnimation) {
     for (const Case& c : cases) {
         p->SetAnim(c.anim, 0, 4096, 0);
         EXPECT_EQ(p->mTexSeqs[kGarro].file.get(), rows[c.row]->data.get()) << "animation " << c.anim;
-        EXPECT_EQ(Animation::GetFlags(&p->mTexSeqs[kGarro].anim), c.mode) << "animation " << c.anim;
+        EXPECT_EQ(p->mTexSeqs[kGarro].anim.GetFlags(), c.mode) << "animation " << c.anim;
     }
     // 30 and 193 share row 24: the sequence ran on from 24 (frame kept).
     p->SetAnim(24, 0, 4096, 0);
@@ -287,7 +287,7 @@ TEST_F(PlayerAnim, TheAlternatingCharacterChangeStartsBothBodies) {
         if (c.other < 4) {
             EXPECT_EQ(body(c.other)->bca.get(), g_anim_table[9 * 4 + c.other]->data.get()) << "phase " << c.phase;
             EXPECT_EQ(body(c.other)->anim.frame, 2 << 12);
-            EXPECT_EQ(Animation::GetFlags(&body(c.other)->anim), kAnimHold);
+            EXPECT_EQ(body(c.other)->anim.GetFlags(), kAnimHold);
         }
     }
 }
@@ -303,7 +303,7 @@ TEST_F(PlayerAnim, FilesWithNoFramesStandOnFrameZero) {
         for (int i = 0; i < 3; ++i) p->AdvanceAnim();
         EXPECT_EQ(body(kPello)->anim.frame, 0);
         EXPECT_EQ(p->mTexSeqs[kPello].anim.frame, 0);
-        ModelAnim::ApplyFrame(body(kPello));
+        body(kPello)->ApplyFrame();
         p->SetAnim(5, mode, 4096, 0);
         p->AdvanceAnim();
         EXPECT_EQ(body(kPello)->anim.frame, 0);

@@ -714,9 +714,9 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     ASSERT_TRUE(in(ST_LOOK));
     // Dinnet's animated head part, its mouth halfway through a loop.
     static ModelAnim head;
-    ModelAnim::Construct(&head);
+    head.ModelAnim::Construct();
     head.anim.frame = 5 * 4096;
-    Animation::SetFlags(&head.anim, 0);
+    head.anim.SetFlags(0);
     Model* const own_head = p->mHeadModels[kDinnet].get();
     p->mHeadModels[kDinnet] = &head;
     *game_look_byte(0) = 0x80;
@@ -726,7 +726,7 @@ TEST_F(EventTest, TheLookKeyCyclesOneTwoZeroWithItsSounds) {
     main_once();
     EXPECT_TRUE(in(ST_WALK));
     EXPECT_EQ(head.anim.frame, 0) << "leaving the look plays the head part's animation from frame 0";
-    EXPECT_EQ(Animation::GetFlags(&head.anim), kAnimHold) << "once";
+    EXPECT_EQ(head.anim.GetFlags(), kAnimHold) << "once";
     p->mHeadModels[kDinnet] = own_head;
     press(kLookKey);
     EXPECT_EQ(p->mLookToggle, 0);
@@ -924,7 +924,7 @@ TEST_F(EventTest, TheExtraBodyDuringAChangeToBruskRestoresBothCharactersDrawing)
             Model* m = p->mBodyModels[ch].get();
             ASSERT_NE(m->data.materials.get(), nullptr);
             m->data.materials.get()[0].teximage_param = saved_param;
-            p->mMatBuffers[0][ch] = Model::SaveTexImageParams(m);
+            p->mMatBuffers[0][ch] = m->SaveTexImageParams();
         }
         const Model* body_of_to = p->mBodyModels[c.to].get();
         const Model* body_of_from = p->mBodyModels[kPello].get();

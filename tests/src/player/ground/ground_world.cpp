@@ -299,8 +299,8 @@ void GroundTest::SetUp() {
     model_file = load_bmd(synthetic_model::bmd());
     for (int c = 0; c < 5; ++c) {
         ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-        ModelAnim::Construct(m);
-        ASSERT_EQ(ModelAnim::DoSetFile(m, model_file, 0, -1), 1);
+        m->ModelAnim::Construct();
+        ASSERT_EQ(m->ModelAnim::DoSetFile(model_file, 0, -1), 1);
         p->mBodyModels[c] = m;
     }
     // The new body stands on row 0 (animation 0): it holds that row's files,
@@ -310,7 +310,7 @@ void GroundTest::SetUp() {
 
 void GroundTest::TearDown() {
     for (int c = 0; c < 5; ++c)
-        if (p->mBodyModels[c]) ModelAnim::Destroy(p->mBodyModels[c].get());
+        if (p->mBodyModels[c]) p->mBodyModels[c].get()->ModelAnim::Destroy();
     p->~Player();
     g_records.clear();
     g_test = nullptr;
@@ -366,7 +366,7 @@ s32 GroundTest::anim() const {
 s32 GroundTest::anim_frame() const { return p->BodyFrame(); }
 bool GroundTest::anim_once() const {
     const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
-    return m && (Animation::GetFlags(&m->anim) & kAnimHold) != 0;
+    return m && (m->anim.GetFlags() & kAnimHold) != 0;
 }
 
 fx32 GroundTest::body_speed() const {
@@ -376,7 +376,7 @@ fx32 GroundTest::body_speed() const {
 
 void GroundTest::until_anim_ends(int limit) {
     const ModelAnim* m = p->mBodyModels[p->BodyModelIndex(p->CurrentCharacter(), false)].get();
-    for (int i = 0; i < limit && m && !Animation::IsAtEnd(&m->anim); ++i) main_once();
+    for (int i = 0; i < limit && m && !m->anim.IsAtEnd(); ++i) main_once();
 }
 
 }  // namespace ground

@@ -33,10 +33,10 @@ protected:
         enter(ST_FREE_MOVE);
     }
     void replace_body(int c, void* file) {
-        ModelAnim::Destroy(p->mBodyModels[c].get());
+        p->mBodyModels[c].get()->ModelAnim::Destroy();
         ModelAnim* m = static_cast<ModelAnim*>(Memory::AllocFromHeap(sizeof(ModelAnim), 4, nullptr));
-        ModelAnim::Construct(m);
-        ASSERT_EQ(ModelAnim::DoSetFile(m, file, 0, -1), 1);
+        m->ModelAnim::Construct();
+        ASSERT_EQ(m->ModelAnim::DoSetFile(file, 0, -1), 1);
         p->mBodyModels[c] = m;
     }
     ModelAnim* body(int c) const { return p->mBodyModels[c].get(); }

@@ -144,7 +144,7 @@ TEST_F(HeldQueries, TheHandIsTheHoldBoneThroughTheBodysMatrix) {
     static File file{};
     static Matrix4x3 bones[16];
     static ModelAnim body;
-    ModelAnim::Construct(&body);
+    body.ModelAnim::Construct();
     file.header.bone_count = 16;
     for (Matrix4x3& m : bones) Mtx43::LoadTranslation(&m, 0, 0, 0);
     Mtx43::LoadTranslation(&bones[14], 4096, 0, 0);

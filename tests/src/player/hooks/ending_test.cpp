@@ -206,7 +206,7 @@ TEST_F(Ending, TheRunHandsOverToTheFlightInTheSameFrame) {
     set_path(wavy(8, 32000, 5));
     Player* p = make();
     static ModelAnim body;  // a body without an animation stands at its end
-    ModelAnim::Construct(&body);
+    body.ModelAnim::Construct();
     p->mBodyModels[0] = &body;
     p->mPhase = 1;
     p->mStep = 1;
