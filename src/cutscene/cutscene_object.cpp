@@ -114,7 +114,7 @@ s32 daDemo_c::anmModel_c::Load(anmModel_c* m, SharedFilePtr* file, u8 anim_count
             m->texAnimCount = static_cast<u8>(i + 1);
             if (m->data.file.get()) BTP::BindToModel(m->data.file.get(), data);
         }
-        if (void* data = tex_anims[0].get()->data.get()) TextureSequence_SetAnim(seq, data, 0, 0x1000, 0);
+        if (void* data = tex_anims[0].get()->data.get()) seq->SetAnim(data, 0, 0x1000, 0);
     }
     m->followGround = follow_ground;
     return 1;
@@ -132,7 +132,7 @@ void daDemo_c::anmModel_c::SetAnimSet(anmModel_c* m, const AnimSetTable& table, 
     if (TextureSequence* seq = m->texSeq.get(); seq && e.texAnim >= 0 && static_cast<u8>(e.texAnim) < m->texAnimCount &&
                                                 m->texAnims.get())
         if (SharedFilePtr* t = m->texAnims.get()[e.texAnim].get())
-            if (void* data = t->data.get()) TextureSequence_SetAnim(seq, data, mode, 0x1000, 0);
+            if (void* data = t->data.get()) seq->SetAnim(data, mode, 0x1000, 0);
 }
 
 void daDemo_c::anmModel_c::Step(anmModel_c* m, const AnimSetTable& table) {

@@ -356,11 +356,11 @@ s32 CommonModel::DoSetFile(void* file, s32 fog, s32 polygon_id) {
     return 1;
 }
 
-void CommonModel_Render(CommonModel* model, const fx32* scale) {
-    if (!model->shared) return;
+void CommonModel::Render(const fx32* scale) {
+    if (!shared) return;
     Matrix4x3 m;
-    Mtx43::Multiply(&model->transform, model_camera_matrix(), &m);
-    ModelBase::DrawShapes(model->shared.get(), &m, scale);
+    Mtx43::Multiply(&transform, model_camera_matrix(), &m);
+    ModelBase::DrawShapes(shared.get(), &m, scale);
 }
 
 // ---- Shadows ----

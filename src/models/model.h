@@ -182,8 +182,8 @@ struct CommonModel : ModelBase {
 
     void Construct();
     s32 DoSetFile(void* file, s32 fog, s32 polygon_id);
+    void Render(const fx32* scale);
 };
-void CommonModel_Render(CommonModel* model, const fx32* scale);
 
 struct ShadowModel : ModelBase {
     P32<ModelData> shared;

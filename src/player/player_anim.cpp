@@ -92,7 +92,7 @@ void Player::SetAnim(s32 anim, u32 flags, fx32 speed, u32 start_frame) {
         body->ModelAnim::SetAnim(loaded(anim_entry(row, character)), flags, speed, start_frame);
     const s32 tex_row = anim < kTexSeqLastRow ? anim : kTexSeqLastRow;  // 4
     SharedFilePtr* seq_file = tex_row >= 0 ? player_texseq_file(u32(tex_row), character) : nullptr;
-    TextureSequence_SetAnim(&mTexSeqs[character], loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
+    mTexSeqs[character].SetAnim(loaded(seq_file), anim == 1 ? kAnimHold : 0, 4096, 0);
     mAnimRow = row;  // 5
 }
 

@@ -116,7 +116,7 @@ SharedFilePtr* anim_file(const Player* p, u32 character) {
 void restart_texture_anim(Player* p, u32 c) {
     const P32<SharedFilePtr>* files = data_binding<const P32<SharedFilePtr>>("player.body_tex_anims");
     if (SharedFilePtr* tex = files && c < 4 ? files[c].get() : nullptr)
-        if (void* file = tex->data.get()) TextureSequence_SetAnim(&p->mTexSeqs[c], file, 0, kOne, 0);
+        if (void* file = tex->data.get()) p->mTexSeqs[c].SetAnim(file, 0, kOne, 0);
 }
 
 void phase_end_3(Player* p) {

@@ -58,7 +58,7 @@ void body_anim(VsRunner* r, u32 file, u32 mode, fx32 speed) {
 // The texture animation on `file`, from a random frame.
 void tex_anim_random(VsRunner* r, u32 file) {
     void* seq = vs_lineup_file_data(file);
-    TextureSequence_SetAnim(&r->texAnim, seq, 0, kOne, 0);
+    r->texAnim.SetAnim(seq, 0, kOne, 0);
     const u32 frames = r->texAnim.anim.GetFrameCount();
     if (frames) r->texAnim.anim.frame = fx32((SceneRandom() % frames) << 12);
 }

@@ -141,7 +141,7 @@ s32 CirropBro::InitResources(CirropBro* c) {
     if (files->lens.get())
         if (void* lens = SharedFilePtr::Load(files->lens.get())) {
             c->filesHeld |= 4;
-            TextureSequence_SetAnim(&c->lens, lens, 0, kOne, 0);
+            c->lens.SetAnim(lens, 0, kOne, 0);
         }
     c->body.anim.speed = kOne;
     if (p != 1) {

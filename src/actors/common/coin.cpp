@@ -382,7 +382,7 @@ bool Coin::IsDrawn(const Coin* c) {
 
 s32 Coin::Render(Coin* c) {
     if (!IsDrawn(c)) return 1;
-    CommonModel_Render((c->actorFlags & kFarFlag) ? &c->farModel : &c->nearModel, nullptr);
+    ((c->actorFlags & kFarFlag) ? &c->farModel : &c->nearModel)->Render(nullptr);
     return 1;
 }
 

@@ -65,7 +65,7 @@ s32 Number::InitResources(Number* n) {
         const u32 digit = DigitFrame(n->param) >> 12;
         const u32 frames = btp_is_checked(list) ? *static_cast<const u16*>(list) : 0;
         if (digit < frames) {
-            TextureSequence_SetAnim(&n->digits, list, 0, 0x1000, digit);
+            n->digits.SetAnim(list, 0, 0x1000, digit);
         } else {
             std::fprintf(stderr, "[number] the digit list of file id %#x has %u frame(s), none for digit %u\n",
                          list_file->file_id, frames, digit);

@@ -32,7 +32,7 @@ s32 OneUpLogo::InitResources(OneUpLogo* l) {
         const u8 before = f->ref_count;
         void* data = SharedFilePtr::Load(f);
         if (f->ref_count > before) l->filesHeld |= 2;
-        if (data && l->model.data.file) TextureSequence_SetAnim(&l->sequence, data, 0, 0, frame);
+        if (data && l->model.data.file) l->sequence.SetAnim(data, 0, 0, frame);
     }
     l->sequence.anim.frame = fx32(frame << 12);
     l->homePos = l->position;
