@@ -9,10 +9,13 @@
 #include <new>
 
 #include "hal/boot/boot_services.h"
+#include "hal/boot/small_game_routines_services.h"
 #include "hal/sdat/sound.h"
 #include "hosting/image_band.h"
 #include "hosting/seats/camera_seat.h"
+#include "hosting/seats/seat_services.h"
 #include "hosting/seats/stage_camera_services.h"
+#include "hosting/seats/stage_frame_services.h"
 #include "qvo/io/io.h"
 #include "src/camera/camera_helpers.h"
 #include "src/camera/camera_row.h"
@@ -351,4 +354,26 @@ void Camera::RestartStep() {
     const bool eye = Vec3_SmoothApproach(&mEye, &mRestartEye);
     if (target && eye) mFlags &= ~kCamRestarting;
     UpdateViewAngles();
+}
+
+// The camera's world position as the Stage's skybox follows it.
+const fx32* game_camera_position() { return &camera_global_view().position.x; }
+
+// The current camera's look-at point, for the render gate's distance test.
+const fx32* current_camera_look_at() {
+    auto* c = static_cast<Camera*>(game_current_camera());
+    return c ? &c->mTarget.x : nullptr;
+}
+
+// The current camera as the player's step reaches it, and its one-frame
+// look-at request (the camera snaps its next placement to it).
+void* current_camera() { return game_current_camera(); }
+void camera_player_request_set(void* camera, void* player) {
+    if (Camera* c = as_game_camera(camera)) c->mLookAtActor = static_cast<dActor_c*>(player);
+}
+
+// The host entry by which two camera states save the game camera's view for
+// the glide back: nothing while there is no game camera.
+void camera_save_view_points() {
+    if (Camera* c = as_game_camera(game_current_camera())) c->SaveViewPoints();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "hosting/init/init_services.h"
 #include "src/camera/camera.h"
 #include "src/fader/fader.h"
 
@@ -209,3 +210,11 @@ u32 Camera::RunStateMain() {
     if (!s || s->main == 0) return 1;
     return cam_state_dispatch(this, s->main);
 }
+
+// The camera-state table as the start-up's initialiser check reads it, and the
+// cartridge's static initialiser that writes it.
+u32* camera_state_table() { return &camera_states()[0].init; }
+
+// The cartridge's static initialiser of the camera-state table: the Init and
+// Main pairs of the 19 states, adjustment 0.
+void __sinit_02073a24() { camera_state_table_fill(); }

@@ -1,5 +1,6 @@
 // The C entries' model bodies: the cylinder shadow's set-up, whether a model
 // holds a file and the alpha of its materials.
+#include "hal/cartridge/load_file.h"
 #include "hosting/entries/entries_services.h"
 #include "hosting/models/model_services.h"
 #include "src/models/bmd.h"
@@ -16,3 +17,6 @@ bool model_has_file(const void* model) {
     if (base->seat == image_model_table(ModelTable::ShadowModel).address()) return static_cast<const ShadowModel*>(model)->shared;
     return static_cast<const Model*>(model)->data.file;
 }
+
+// The C entries' animation load: SharedFilePtr::LoadBCA.
+void* shared_file_load_bca(SharedFilePtr* file) { return SharedFilePtr::LoadBCA(file); }
